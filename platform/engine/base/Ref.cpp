@@ -1,0 +1,104 @@
+#include "base/Ref.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "base/ScriptSupport.h"
+
+namespace cc {
+
+static uint32_t s_nextObjectId = 0;
+
+Ref::Ref() : _ID(++s_nextObjectId) {}
+
+Ref::~Ref()
+{
+    if (_luaID) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+            engine->removeScriptObject(this);
+    }
+}
+
+void Ref::retain() { ++_referenceCount; }
+
+void Ref::release()
+{
+    if (--_referenceCount == 0)
+        delete this;
+}
+
+Ref* Ref::autorelease()
+{
+    PoolManager::getInstance()->getCurrentPool()->addObject(this);
+    return this;
+}
+
+AutoreleasePool::AutoreleasePool(const char* name) : _name(name)
+{
+    PoolManager::getInstance()->push(this);
+}
+
+AutoreleasePool::~AutoreleasePool()
+{
+    clear();
+    PoolManager::getInstance()->pop();
+}
+
+void AutoreleasePool::clear()
+{
+    // Releasing may autorelease new objects into this pool: take the list first.
+    std::vector<Ref*> objects;
+    objects.swap(_managedObjects);
+    for (Ref* object : objects)
+        object->release();
+}
+
+bool AutoreleasePool::contains(Ref* object) const
+{
+    return std::find(_managedObjects.begin(), _managedObjects.end(), object) != _managedObjects.end();
+}
+
+static PoolManager* s_poolManager = nullptr;
+
+PoolManager* PoolManager::getInstance()
+{
+    if (!s_poolManager) {
+        s_poolManager = new PoolManager();
+        new AutoreleasePool("engine autorelease pool"); // pushes itself
+    }
+    return s_poolManager;
+}
+
+void PoolManager::destroyInstance()
+{
+    delete s_poolManager;
+    s_poolManager = nullptr;
+}
+
+PoolManager::PoolManager() = default;
+
+PoolManager::~PoolManager()
+{
+    while (!_pools.empty())
+        delete _pools.back(); // pops itself
+}
+
+bool PoolManager::isObjectInPools(Ref* object) const
+{
+    return std::any_of(_pools.begin(), _pools.end(),
+                       [object](const AutoreleasePool* pool) { return pool->contains(object); });
+}
+
+void log(const char* format, ...)
+{
+    char buffer[16 * 1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    fprintf(stdout, "%s\n", buffer);
+    fflush(stdout);
+}
+
+} // namespace cc

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the bundled sample game.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+if [ -x build/bin/dorvane ]; then
+  exec build/bin/dorvane -workdir samples/hello
+fi
+echo "built; the program itself is not there yet"
