@@ -13,8 +13,10 @@ packages=(
   # engine stand-in
   zlib1g-dev libpng-dev libcurl4-openssl-dev rapidjson-dev
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  # game services
+  libprotobuf-dev protobuf-compiler
   # tests and benchmarks
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libcpp-httplib-dev lua-cjson python3-protobuf
 )
 
 missing=()
