@@ -1,0 +1,81 @@
+// Reference ids and handler ids: ties engine objects and Lua functions kept
+// by native code to Lua values, and maps run-time classes to Lua type names.
+//
+// Registry tables: "toluafix_refid_ptr_mapping" (id -> object address),
+// "toluafix_refid_type_mapping" (id -> Lua type name of the first push),
+// "toluafix_refid_function_mapping" (handler id -> function) and
+// "tolua_value_root" (object address -> userdata, made by tolua_open).
+// Main thread only.
+#pragma once
+
+#include <tolua++.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace cc {
+class Ref;
+}
+
+// Run-time type name of a native class (typeid(T).name()) -> Lua type name.
+extern std::unordered_map<std::string, std::string> lua_type_name_map;
+// Native class name without namespace -> Lua type name.
+extern std::unordered_map<std::string, std::string> lua_type_cast_map;
+
+// Creates the three "toluafix_refid_*" registry tables (empty).
+void refid_tables_open(lua_State* L);
+
+// Pushes an engine object under the Lua type of its run-time class (else
+// `type`), recording id, address and type on its first push and rooting the
+// userdata. Pushes exactly one value; -1 for a null object or id pointer,
+// else 0. A type without a registered metatable pushes nil and records
+// nothing. The userdata holds the object's cc::Ref address.
+int refid_push_object(lua_State* L, uint32_t id, int* luaID, cc::Ref* object, const char* type);
+
+// Convenience form for engine objects: passes object->_ID and &object->_luaID.
+template <class T>
+int refid_push_ref(lua_State* L, T* object, const char* type)
+{
+    return refid_push_object(L, object ? object->_ID : 0, object ? &object->_luaID : nullptr, object,
+                             type);
+}
+
+// Lua type name registered for the object's run-time class, else
+// `defaultName`; null for a null object. The text belongs to the map.
+const char* lua_type_name_for_object(const cc::Ref* object, const char* defaultName);
+
+// The usertype push: reuses the cached userdata of the address, moves it to
+// a more derived type when needed, and roots it when `root` is set (not when
+// its current type already derives from `type`). Pushes nil for a null
+// object or a type without a registered metatable.
+void push_usertype_with_root_flag(lua_State* L, void* object, const char* type, bool root);
+void push_usertype_rooted(lua_State* L, void* object, const char* type);
+
+// Stores the value on top of the stack in "tolua_value_root" under the
+// object's address and pops it.
+void value_root_add(lua_State* L, void* object);
+// Clears the "tolua_value_root" entry of the object's address.
+void value_root_remove(lua_State* L, void* object);
+
+// Detaches the userdata of a destroyed engine object: 0 on success, -1 for
+// id 0 or an inconsistent record, -2 for an unknown id, -3 when no userdata
+// is cached. Stack unchanged.
+int refid_remove_object(lua_State* L, int refid);
+
+// Files the function at `lo` under a new handler id (1, 2, ...) and returns
+// it; 0 (nothing filed) when the value is not a function.
+int refid_ref_function(lua_State* L, int lo);
+// Pushes the value filed under the handler id (nil when none).
+void refid_get_function(lua_State* L, int refid);
+// Drops the handler id's entry.
+void refid_remove_function(lua_State* L, int refid);
+
+// Type test of Lua-function arguments ("LUA_FUNCTION"); `type` and `def`
+// are ignored, a missing argument never passes.
+bool is_lua_function(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+// Companion table test: tolua_istable with `def`.
+bool is_lua_table(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+// Prints the stack from the top down to standard output.
+void lua_stack_dump(lua_State* L, const char* label);
