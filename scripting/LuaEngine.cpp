@@ -1,0 +1,123 @@
+// LuaEngine: the instance, forwarding to the LuaStack, and the calls that
+// take plain values.
+#include "LuaEngine.h"
+
+#include "ScriptHandlerMgr.h"
+
+#include <lua.hpp>
+
+namespace {
+
+LuaEngine* s_engine = nullptr;
+
+} // namespace
+
+LuaEngine* LuaEngine::getInstance()
+{
+    if (!s_engine) {
+        s_engine = new LuaEngine();
+        s_engine->start();
+    }
+    return s_engine;
+}
+
+void LuaEngine::start()
+{
+    _stack = LuaStack::create();
+    _stack->retain();
+}
+
+LuaEngine::~LuaEngine()
+{
+    if (_stack)
+        _stack->release();
+    if (s_engine == this)
+        s_engine = nullptr;
+}
+
+void LuaEngine::removeScriptObject(cc::Ref* object)
+{
+    _stack->removeScriptObject(object);
+    ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
+}
+
+void LuaEngine::releaseHandler(int handler) { _stack->releaseHandler(handler); }
+
+int LuaEngine::duplicateHandler(int handler)
+{
+    const int copy = _stack->duplicateHandler(handler);
+    _stack->clearStack();
+    return copy;
+}
+
+int LuaEngine::runString(const char* code)
+{
+    const int result = _stack->runString(code);
+    _stack->clearStack();
+    return result;
+}
+
+int LuaEngine::runScriptFile(const char* filename)
+{
+    const int result = _stack->runScriptFile(filename);
+    _stack->clearStack();
+    return result;
+}
+
+int LuaEngine::runGlobalFunction(const char* name)
+{
+    const int result = _stack->runGlobalFunction(name);
+    _stack->clearStack();
+    return result;
+}
+
+bool LuaEngine::raiseScriptAssert(const char* message)
+{
+    const bool raised = _stack->raiseScriptAssert(message);
+    _stack->clearStack();
+    return raised;
+}
+
+bool LuaEngine::parseConfigWithScript(ConfigType type, const std::string& text)
+{
+    lua_State* L = _stack->getLuaState();
+    lua_getglobal(L, "__onParseConfig");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushinteger(L, static_cast<int>(type));
+    lua_pushlstring(L, text.data(), text.size());
+    return _stack->callFunction(2) != 0;
+}
+
+void LuaEngine::appendScriptSearchPath(const std::string& path) { _stack->appendScriptSearchPath(path); }
+
+void LuaEngine::installModuleLoader(int (*loader)(lua_State*)) { _stack->installModuleLoader(loader); }
+
+int LuaEngine::reloadModule(const char* name) { return _stack->reloadModule(name); }
+
+int LuaEngine::call(int handler, int numArgs)
+{
+    const int result = _stack->callHandler(handler, numArgs);
+    _stack->clearStack();
+    return result;
+}
+
+int LuaEngine::callHandlerWithFloat(int handler, float value, cc::Ref* /*object*/)
+{
+    if (handler == 0)
+        return 0;
+    _stack->pushFloat(value);
+    return call(handler, 1);
+}
+
+int LuaEngine::callHandlerWithStringAndObject(int handler, const char* name, cc::Ref* source, const char* typeName)
+{
+    _stack->pushString(name);
+    if (source) {
+        _stack->pushObject(source, typeName ? typeName : "cc.Ref");
+        return call(handler, 2);
+    }
+    return call(handler, 1);
+}

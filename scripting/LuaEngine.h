@@ -1,0 +1,65 @@
+// The process's script engine: turns engine script events into calls of the
+// Lua handlers filed in ScriptHandlerMgr, and forwards script running and
+// handler housekeeping to its LuaStack.
+#pragma once
+
+#include "LuaEventRecords.h"
+#include "LuaRegistrations.h"
+#include "LuaStack.h"
+#include "base/ScriptSupport.h"
+
+class LuaEngine : public cc::ScriptEngineProtocol {
+public:
+    // Created with its LuaStack on first use; never destroyed during a run.
+    static LuaEngine* getInstance();
+
+    ~LuaEngine() override;
+
+    LuaStack* getLuaStack() const { return _stack; }
+
+    int getScriptKind() override { return 1; }
+    void removeScriptObject(cc::Ref* object) override;
+    void releaseHandler(int handler) override;
+    int duplicateHandler(int handler) override;
+    int runString(const char* code) override;
+    int runScriptFile(const char* filename) override;
+    int runGlobalFunction(const char* name) override;
+    int dispatchScriptEvent(cc::ScriptEvent* event) override;
+    bool raiseScriptAssert(const char* message) override;
+    // Calls the global "__onParseConfig" (kind, text) when it is a function.
+    bool parseConfigWithScript(ConfigType type, const std::string& text) override;
+    void appendScriptSearchPath(const std::string& path) override;
+    void installModuleLoader(int (*loader)(lua_State*)) override;
+    int reloadModule(const char* name) override;
+    int callHandlerWithFloat(int handler, float value, cc::Ref* object) override;
+    int callHandlerWithStringAndObject(int handler, const char* name, cc::Ref* source,
+                                       const char* typeName) override;
+    // kind 27-29; data is a HandlerKindEventRecord with a
+    // TableDataSourcePayload; callback is a const LuaResultReader*.
+    int dispatchTableDataSourceEvent(int kind, void* data, int resultCount, const void* callback) override;
+    // data is a HandlerKindEventRecord (see LuaEventRecords.h).
+    int dispatchHandlerKindEvent(int kind, void* data) override;
+
+private:
+    LuaEngine() = default;
+    void start();
+
+    int dispatchNodeEvent(void* data);
+    int dispatchMenuItemEvent(void* data);
+    int dispatchCallFuncEvent(void* data);
+    int dispatchScheduleEvent(void* data);
+    int dispatchTouchEvent(void* data);
+    int dispatchTouchesEvent(void* data);
+    int dispatchKeypadEvent(void* data);
+    int dispatchAccelerometerEvent(void* data);
+    int dispatchControlEvent(void* data);
+    int dispatchCommonEvent(void* data);
+
+    int dispatchArmatureEvent(int handler, void* payload);
+    int dispatchListenerEvent(int kind, int handler, void* payload);
+
+    // callHandler, then an empty stack.
+    int call(int handler, int numArgs);
+
+    LuaStack* _stack = nullptr;
+};

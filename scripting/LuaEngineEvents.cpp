@@ -1,0 +1,340 @@
+// LuaEngine: the script events of the engine and the handler-kind events of
+// the bridges, each turned into a call of the handler filed for its object.
+#include "LuaEngine.h"
+
+#include "ScriptHandlerMgr.h"
+#include "2d/Node.h"
+#include "base/Director.h"
+#include "base/Event.h"
+#include "base/EventCustom.h"
+#include "base/EventAcceleration.h"
+#include "base/Touch.h"
+#include "tolua_refid.h"
+
+#include <lua.hpp>
+
+namespace {
+
+using Kind = ScriptHandlerMgr::HandlerKind;
+
+int find(void* object, Kind kind) { return ScriptHandlerMgr::getInstance()->findHandler(object, kind); }
+int find(void* object, int kind) { return find(object, static_cast<Kind>(kind)); }
+
+const char* const kNodeEventNames[] = {"enter", "exit", "enterTransitionFinish", "exitTransitionStart", "cleanup"};
+const char* const kTouchEventNames[] = {"began", "moved", "ended", "cancelled"};
+
+constexpr int kKeyBack = 6;
+constexpr int kKeyMenu = 18;
+
+cc::Vec2 glLocation(cc::Touch* touch)
+{
+    return cc::Director::getInstance()->convertToGL(touch->getLocationInView());
+}
+
+// Script events carry the object as the Ref pointer it was pushed as.
+cc::Ref* asRef(void* object) { return static_cast<cc::Ref*>(object); }
+
+} // namespace
+
+int LuaEngine::dispatchScriptEvent(cc::ScriptEvent* event)
+{
+    if (!event || !event->data)
+        return 0;
+    switch (event->type) {
+    case cc::ScriptEventKind::NodeEvent: return dispatchNodeEvent(event->data);
+    case cc::ScriptEventKind::MenuItemEvent: return dispatchMenuItemEvent(event->data);
+    case cc::ScriptEventKind::CallFuncEvent: return dispatchCallFuncEvent(event->data);
+    case cc::ScriptEventKind::ScheduleEvent: return dispatchScheduleEvent(event->data);
+    case cc::ScriptEventKind::TouchEvent: return dispatchTouchEvent(event->data);
+    case cc::ScriptEventKind::TouchesEvent: return dispatchTouchesEvent(event->data);
+    case cc::ScriptEventKind::KeypadEvent: return dispatchKeypadEvent(event->data);
+    case cc::ScriptEventKind::AccelerometerEvent: return dispatchAccelerometerEvent(event->data);
+    case cc::ScriptEventKind::ControlEvent: return dispatchControlEvent(event->data);
+    case cc::ScriptEventKind::CommonEvent: return dispatchCommonEvent(event->data);
+    }
+    return 0;
+}
+
+int LuaEngine::dispatchNodeEvent(void* data)
+{
+    auto* basic = static_cast<cc::BasicScriptData*>(data);
+    auto* action = static_cast<int*>(basic->value);
+    const int handler = find(basic->nativeObject, Kind::NodeHandler);
+    if (!handler || !action || *action < 0 || *action > 4)
+        return 0;
+    _stack->pushString(kNodeEventNames[*action]);
+    return call(handler, 1);
+}
+
+int LuaEngine::dispatchMenuItemEvent(void* data)
+{
+    auto* basic = static_cast<cc::BasicScriptData*>(data);
+    const int handler = find(basic->nativeObject, Kind::MenuTapHandler);
+    auto* item = dynamic_cast<cc::Node*>(asRef(basic->nativeObject));
+    if (!handler || !item)
+        return 0;
+    _stack->pushInteger(item->getTag());
+    _stack->pushObject(item, "cc.MenuItem");
+    return call(handler, 2);
+}
+
+int LuaEngine::dispatchCallFuncEvent(void* data)
+{
+    auto* basic = static_cast<cc::BasicScriptData*>(data);
+    const int handler = find(basic->nativeObject, Kind::CallFuncHandler);
+    if (!handler)
+        return 0;
+    if (basic->value) {
+        _stack->pushObject(asRef(basic->value), "cc.Node");
+        return call(handler, 1);
+    }
+    return call(handler, 0);
+}
+
+int LuaEngine::dispatchScheduleEvent(void* data)
+{
+    auto* schedule = static_cast<cc::SchedulerScriptData*>(data);
+    _stack->pushFloat(schedule->elapse);
+    return call(schedule->handler, 1);
+}
+
+int LuaEngine::dispatchTouchEvent(void* data)
+{
+    auto* touchData = static_cast<cc::TouchScriptData*>(data);
+    if (!touchData->nativeObject || !touchData->touch)
+        return 0;
+    const int handler = find(touchData->nativeObject, Kind::LayerTouchHandler);
+    const int action = touchData->actionType;
+    if (!handler || action < 0 || action > 3)
+        return 0;
+    _stack->pushString(kTouchEventNames[action]);
+    const cc::Vec2 location = glLocation(touchData->touch);
+    _stack->pushFloat(location.x);
+    _stack->pushFloat(location.y);
+    return call(handler, 3);
+}
+
+int LuaEngine::dispatchTouchesEvent(void* data)
+{
+    auto* touchesData = static_cast<cc::TouchesScriptData*>(data);
+    if (!touchesData->nativeObject || !touchesData->touches || touchesData->touches->empty())
+        return 0;
+    const int handler = find(touchesData->nativeObject, Kind::LayerTouchHandler);
+    const int action = touchesData->actionType;
+    if (!handler || action < 0 || action > 3)
+        return 0;
+    _stack->pushString(kTouchEventNames[action]);
+    lua_State* L = _stack->getLuaState();
+    lua_newtable(L);
+    int index = 1;
+    for (cc::Touch* touch : *touchesData->touches) {
+        const cc::Vec2 location = glLocation(touch);
+        lua_pushnumber(L, location.x);
+        lua_rawseti(L, -2, index++);
+        lua_pushnumber(L, location.y);
+        lua_rawseti(L, -2, index++);
+        lua_pushinteger(L, touch->getId());
+        lua_rawseti(L, -2, index++);
+    }
+    return call(handler, 2);
+}
+
+int LuaEngine::dispatchKeypadEvent(void* data)
+{
+    auto* keypad = static_cast<cc::KeypadScriptData*>(data);
+    const int handler = find(keypad->nativeObject, Kind::KeypadHandler);
+    // Only the back and menu keys have a name to pass; others call nothing.
+    if (!handler || (keypad->keyCode != kKeyBack && keypad->keyCode != kKeyMenu))
+        return 0;
+    _stack->pushString(keypad->keyCode == kKeyBack ? "backClicked" : "menuClicked");
+    return call(handler, 1);
+}
+
+int LuaEngine::dispatchAccelerometerEvent(void* data)
+{
+    auto* accData = static_cast<cc::AccelerometerScriptData*>(data);
+    if (!accData->nativeObject || !accData->acc)
+        return 0;
+    const int handler = find(accData->nativeObject, Kind::AccelerometerHandler);
+    if (!handler)
+        return 0;
+    _stack->pushFloat(static_cast<float>(accData->acc->x));
+    _stack->pushFloat(static_cast<float>(accData->acc->y));
+    _stack->pushFloat(static_cast<float>(accData->acc->z));
+    _stack->pushFloat(static_cast<float>(accData->acc->timestamp));
+    return call(handler, 4);
+}
+
+int LuaEngine::dispatchControlEvent(void* data)
+{
+    auto* basic = static_cast<cc::BasicScriptData*>(data);
+    auto* mask = static_cast<int*>(basic->value);
+    if (!basic->nativeObject || !mask)
+        return 0;
+    int result = 0;
+    for (int bit = 0; bit <= 8; ++bit) {
+        if (!(*mask & (1 << bit)))
+            continue;
+        const int handler = find(basic->nativeObject, Kind::ControlEventHandler + bit);
+        if (!handler)
+            continue;
+        _stack->pushObject(asRef(basic->nativeObject), "cc.Ref");
+        _stack->pushInteger(*mask);
+        result = call(handler, 2);
+    }
+    return result;
+}
+
+int LuaEngine::dispatchCommonEvent(void* data)
+{
+    auto* record = static_cast<cc::HandlerEventData*>(data);
+    if (record->handler == 0)
+        return 0;
+    _stack->pushString(record->eventName);
+    if (record->eventSource) {
+        const char* type = record->eventSourceClassName[0] ? record->eventSourceClassName : "cc.Ref";
+        _stack->pushObject(record->eventSource, type);
+        return call(record->handler, 2);
+    }
+    return call(record->handler, 1);
+}
+
+int LuaEngine::dispatchHandlerKindEvent(int kind, void* data)
+{
+    auto* record = static_cast<HandlerKindEventRecord*>(data);
+    if (!record || !record->source || !record->payload)
+        return 0;
+    const int handler = find(record->source, kind);
+    if (!handler)
+        return 0;
+    if (kind >= 21 && kind <= 26) {
+        auto* payload = static_cast<TableViewEventPayload*>(record->payload);
+        if (kind >= 23 && !payload->cell)
+            return 0;
+        _stack->pushObject(record->source, "cc.TableView");
+        if (kind <= 22)
+            return call(handler, 1);
+        _stack->pushObject(payload->cell, "cc.TableViewCell");
+        return call(handler, 2);
+    }
+    if (kind >= 31 && kind <= 33) {
+        if (kind == 32)
+            return call(handler, 0);
+        _stack->pushInteger(static_cast<AssetsManagerEventPayload*>(record->payload)->value);
+        return call(handler, 1);
+    }
+    if (kind == 35)
+        return dispatchArmatureEvent(handler, record->payload);
+    if (kind >= 36 && kind <= 51)
+        return dispatchListenerEvent(kind, handler, record->payload);
+    return 0;
+}
+
+int LuaEngine::dispatchArmatureEvent(int handler, void* payload)
+{
+    auto* event = static_cast<ArmatureEventData*>(payload);
+    // Armature and bone derive from the engine's node first: their Ref part
+    // sits at their own address.
+    switch (event->eventType) {
+    case 0: {
+        auto* movement = static_cast<ArmatureMovementEventData*>(event->eventData);
+        if (!movement)
+            break;
+        _stack->pushObject(static_cast<cc::Ref*>(static_cast<void*>(movement->armature)), "ccs.Armature");
+        _stack->pushInteger(movement->movementType);
+        _stack->pushString(movement->movementID.c_str());
+        call(handler, 3);
+        return 0;
+    }
+    case 1: {
+        auto* frame = static_cast<ArmatureFrameEventData*>(event->eventData);
+        if (!frame)
+            break;
+        _stack->pushObject(static_cast<cc::Ref*>(static_cast<void*>(frame->bone)), "ccs.Bone");
+        _stack->pushString(frame->frameEventName.c_str());
+        _stack->pushInteger(frame->originFrameIndex);
+        _stack->pushInteger(frame->currentFrameIndex);
+        call(handler, 4);
+        return 0;
+    }
+    case 2:
+        if (!event->eventData)
+            break;
+        _stack->pushFloat(*static_cast<float*>(event->eventData));
+        call(handler, 1);
+        return 0;
+    default: break;
+    }
+    _stack->clearStack();
+    return 0;
+}
+
+int LuaEngine::dispatchListenerEvent(int kind, int handler, void* payload)
+{
+    lua_State* L = _stack->getLuaState();
+    if (kind == 36) {
+        auto* p = static_cast<AccelerationEventPayload*>(payload);
+        if (!p->acceleration || !p->event)
+            return 0;
+        _stack->pushObject(p->event, "cc.Event");
+        lua_pushnumber(L, p->acceleration->x);
+        lua_pushnumber(L, p->acceleration->y);
+        lua_pushnumber(L, p->acceleration->z);
+        lua_pushnumber(L, p->acceleration->timestamp);
+        return call(handler, 5);
+    }
+    if (kind == 37) {
+        _stack->pushObject(static_cast<cc::EventCustom*>(payload), "cc.EventCustom");
+        return call(handler, 1);
+    }
+    if (kind <= 39) {
+        auto* p = static_cast<KeyboardEventPayload*>(payload);
+        _stack->pushInteger(p->keyCode);
+        _stack->pushObject(p->event, "cc.Event");
+        return call(handler, 2);
+    }
+    if (kind <= 43) {
+        auto* p = static_cast<TouchEventPayload*>(payload);
+        if (!p->touch || !p->event)
+            return 0;
+        _stack->pushObject(p->touch, "cc.Touch");
+        _stack->pushObject(p->event, "cc.Event");
+        return call(handler, 2);
+    }
+    if (kind <= 47) {
+        auto* p = static_cast<TouchesEventPayload*>(payload);
+        if (p->touches.empty() || !p->event)
+            return 0;
+        lua_newtable(L);
+        int index = 1;
+        for (cc::Touch* touch : p->touches) {
+            _stack->pushObject(touch, "cc.Touch");
+            lua_rawseti(L, -2, index++);
+        }
+        _stack->pushObject(p->event, "cc.Event");
+        return call(handler, 2);
+    }
+    auto* p = static_cast<MouseEventPayload*>(payload);
+    if (!p->event)
+        return 0;
+    _stack->pushObject(p->event, "cc.Event");
+    return call(handler, 1);
+}
+
+int LuaEngine::dispatchTableDataSourceEvent(int kind, void* data, int resultCount, const void* callback)
+{
+    auto* record = static_cast<HandlerKindEventRecord*>(data);
+    if (kind < 27 || kind > 29 || resultCount <= 0 || !record || !record->source || !record->payload)
+        return 0;
+    auto* payload = static_cast<TableDataSourcePayload*>(record->payload);
+    const int handler = find(record->source, kind);
+    if (!handler || (kind != 29 && !payload->index))
+        return 0;
+    const LuaResultReader empty;
+    const LuaResultReader& reader = callback ? *static_cast<const LuaResultReader*>(callback) : empty;
+    _stack->pushObject(record->source, "cc.TableView");
+    if (kind == 29)
+        return _stack->callHandlerWithResults(handler, 1, 1, reader);
+    _stack->pushLong(static_cast<int32_t>(*payload->index));
+    return _stack->callHandlerWithResults(handler, 2, kind == 27 ? 2 : 1, reader);
+}

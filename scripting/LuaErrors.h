@@ -1,0 +1,26 @@
+// Fixed texts of the scripting core: log lines and Lua error messages.
+#pragma once
+
+namespace lua_texts {
+
+constexpr const char* kPrintLine = "[LUA-print] %s";
+constexpr const char* kPrintNeedsString = "'tostring' must return a string to 'print'";
+constexpr const char* kAssertFailed = "ASSERT FAILED ON LUA EXECUTE: %s";
+constexpr const char* kAssertUnknown = "unknown";
+// A failed call with no "__G__TRACKBACK__" to report it.
+constexpr const char* kScriptError = "[LUA ERROR] %s";
+// A signed script whose body does not decrypt.
+constexpr const char* kCannotDecrypt = "cannot decrypt script '%s'";
+
+constexpr const char* kRegisterArgs = "#ferror in function 'registerScriptHandler'.";
+constexpr const char* kUnregisterArgs = "#ferror in function 'unregisterScriptHandler'.";
+constexpr const char* kRemoveAllArgs = "#ferror in function 'removeObjectAllHandlers'.";
+constexpr const char* kGetInstanceArgs = "#ferror in function 'getInstance'.";
+constexpr const char* kRegisterSelf =
+    "invalid 'scriptHanlderMgr' in function 'tolua_cc_ScriptHandlerMgr_registerScriptHandler00'\n";
+constexpr const char* kUnregisterSelf =
+    "invalid 'scriptHanlderMgr' in function 'tolua_cc_ScriptHandlerMgr_unregisterScriptHandler00'\n";
+constexpr const char* kRemoveAllSelf =
+    "invalid 'scriptHanlderMgr' in function 'tolua_cc_ScriptHandlerMgr_removeObjectAllHandlers00'\n";
+
+} // namespace lua_texts

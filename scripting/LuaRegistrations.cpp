@@ -1,0 +1,44 @@
+// The two ordered registration lists, each ended by a null row. A later
+// registration extends what an earlier one declared, so each order is
+// binding. The lists hold the registrations that are built; the comments give
+// the full order.
+#include "LuaRegistrations.h"
+
+namespace {
+
+// Full order: lua_cc_register_module, bind_gl_modules,
+// lua_cc_manual_register_module, bind_cc_utils, bind_math_helpers,
+// lua_cc_experimental_register_module,
+// lua_cc_experimental_manual_register_module, bind_glnode_draw_handlers,
+// lua_cc_physics_register_module, lua_cc_physics_manual_register_module,
+// bind_deprecated_classes, bind_deprecated_extras,
+// register_script_handler_mgr.
+const LuaRegistration kStackRegistrations[] = {
+    {"ScriptHandlerMgr", register_script_handler_mgr},
+    {nullptr, nullptr},
+};
+
+// Full order: bind_simple_audio_module, bind_network_module,
+// bind_ccb_module, bind_studio_module, bind_ui_module,
+// bind_extension_module, bind_spine_module, bind_3d_module,
+// bind_experimental_audio_module, bind_physics3d_module,
+// bind_navmesh_module.
+const LuaRegistration kModuleOpeners[] = {
+    {nullptr, nullptr},
+};
+
+void runAll(const LuaRegistration* list, lua_State* L)
+{
+    for (; list->function; ++list)
+        list->function(L);
+}
+
+} // namespace
+
+void run_stack_registrations(lua_State* L) { runAll(kStackRegistrations, L); }
+
+int register_script_modules(lua_State* L)
+{
+    runAll(kModuleOpeners, L);
+    return 1;
+}

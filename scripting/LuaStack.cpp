@@ -1,0 +1,384 @@
+// LuaStack: state start-up, pushes and protected calls into Lua.
+#include "LuaStack.h"
+
+#include "LuaErrors.h"
+#include "LuaRegistrations.h"
+#include "ScriptLoader.h"
+#include "deprecated/Array.h"
+#include "deprecated/Scalars.h"
+#include "deprecated/String.h"
+#include "tolua_refid.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include <string>
+
+namespace {
+
+// Joins the arguments' tostring texts with tabs; raises when tostring gives
+// no string.
+std::string printText(lua_State* L)
+{
+    const int n = lua_gettop(L);
+    std::string text;
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t length = 0;
+        const char* s = lua_tolstring(L, -1, &length);
+        if (!s)
+            luaL_error(L, lua_texts::kPrintNeedsString);
+        if (i > 1)
+            text += '\t';
+        text.append(s, length);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return text;
+}
+
+int lua_print(lua_State* L)
+{
+    printText(L);
+    return 0;
+}
+
+int lua_release_print(lua_State* L)
+{
+    const std::string text = printText(L);
+    cc::log(lua_texts::kPrintLine, text.c_str());
+    return 0;
+}
+
+const luaL_Reg kGlobalFunctions[] = {
+    {"print", lua_print},
+    {"release_print", lua_release_print},
+    {nullptr, nullptr},
+};
+
+// A handler's first result as an integer: numbers and numeric strings
+// truncated, booleans 0 or 1, anything else 0.
+int resultAsInt(lua_State* L, int index)
+{
+    if (lua_isnumber(L, index))
+        return static_cast<int>(lua_tointeger(L, index));
+    if (lua_isboolean(L, index))
+        return lua_toboolean(L, index) ? 1 : 0;
+    return 0;
+}
+
+} // namespace
+
+LuaStack* LuaStack::create()
+{
+    auto* stack = new LuaStack();
+    stack->init();
+    stack->autorelease();
+    return stack;
+}
+
+LuaStack* LuaStack::attachState(lua_State* L)
+{
+    auto* stack = new LuaStack();
+    stack->_state = L;
+    stack->autorelease();
+    return stack;
+}
+
+LuaStack::~LuaStack()
+{
+    if (_state)
+        lua_close(_state);
+}
+
+bool LuaStack::init()
+{
+    _state = luaL_newstate();
+    luaL_openlibs(_state);
+    refid_tables_open(_state);
+    // Leaves _G on top while the registrations run: constants registered at
+    // top level land in the globals.
+    luaL_register(_state, "_G", kGlobalFunctions);
+    lua_type_name_map = std::unordered_map<std::string, std::string>(8);
+    run_stack_registrations(_state);
+    lua_pop(_state, 1);
+    installModuleLoader(lua_module_loader);
+    return true;
+}
+
+void LuaStack::appendScriptSearchPath(const std::string& directory)
+{
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "path");
+    const char* old = lua_tostring(_state, -1);
+    lua_pushfstring(_state, "%s;%s/?.lua", old ? old : "", directory.c_str());
+    lua_setfield(_state, -3, "path");
+    lua_pop(_state, 2);
+}
+
+void LuaStack::installModuleLoader(lua_CFunction loader)
+{
+    if (!loader)
+        return;
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "loaders");
+    const int n = static_cast<int>(lua_objlen(_state, -1));
+    for (int i = n + 1; i > 2; --i) {
+        lua_rawgeti(_state, -1, i - 1);
+        lua_rawseti(_state, -2, i);
+    }
+    lua_pushcfunction(_state, loader);
+    lua_rawseti(_state, -2, 2);
+    lua_setfield(_state, -2, "loaders");
+    lua_pop(_state, 1);
+}
+
+int LuaStack::reloadModule(const char* moduleName)
+{
+    if (!moduleName || !*moduleName)
+        return 1;
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "loaded");
+    lua_getfield(_state, -1, moduleName);
+    if (!lua_isnil(_state, -1)) {
+        lua_pushnil(_state);
+        lua_setfield(_state, -3, moduleName);
+    }
+    lua_pop(_state, 3);
+    const std::string code = std::string("require '") + moduleName + "'";
+    return runString(code.c_str());
+}
+
+int LuaStack::removeScriptObject(cc::Ref* object) { return refid_remove_object(_state, object->_luaID); }
+
+void LuaStack::releaseHandler(int handler) { refid_remove_function(_state, handler); }
+
+int LuaStack::duplicateHandler(int handler)
+{
+    if (!pushHandlerFunction(handler))
+        return -1;
+    return refid_ref_function(_state, -1);
+}
+
+int LuaStack::runString(const char* code)
+{
+    luaL_loadstring(_state, code);
+    return callFunction(0);
+}
+
+int LuaStack::runGlobalFunction(const char* name)
+{
+    lua_getglobal(_state, name);
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return 0;
+    }
+    return callFunction(0);
+}
+
+void LuaStack::clearStack() { lua_settop(_state, 0); }
+
+void LuaStack::pushInteger(int value) { lua_pushinteger(_state, value); }
+void LuaStack::pushFloat(float value) { lua_pushnumber(_state, static_cast<double>(value)); }
+void LuaStack::pushLong(int32_t value) { lua_pushnumber(_state, static_cast<double>(value)); }
+void LuaStack::pushBoolean(bool value) { lua_pushboolean(_state, value); }
+void LuaStack::pushStringWithLength(const char* bytes, int length) { lua_pushlstring(_state, bytes, length); }
+void LuaStack::pushString(const char* text) { lua_pushstring(_state, text); }
+void LuaStack::pushNil() { lua_pushnil(_state); }
+
+void LuaStack::pushObject(cc::Ref* object, const char* typeName)
+{
+    if (!object) {
+        lua_pushnil(_state);
+        return;
+    }
+    refid_push_object(_state, object->_ID, &object->_luaID, object, typeName);
+}
+
+void LuaStack::pushScriptValue(const ScriptValue& value)
+{
+    switch (value.kind()) {
+    case ScriptValueKind::Integer: pushInteger(value.intValue()); break;
+    case ScriptValueKind::Float: pushFloat(value.floatValue()); break;
+    case ScriptValueKind::Boolean: pushBoolean(value.boolValue()); break;
+    case ScriptValueKind::String: pushString(value.stringValue().c_str()); break;
+    case ScriptValueKind::Dict: pushScriptValueDict(value.dictValue()); break;
+    case ScriptValueKind::Array: pushScriptValueArray(value.arrayValue()); break;
+    case ScriptValueKind::Object: pushObject(value.objectValue(), value.typeName().c_str()); break;
+    }
+}
+
+void LuaStack::pushScriptValueDict(const ScriptValueDict& dict)
+{
+    lua_newtable(_state);
+    for (const auto& [key, value] : dict) {
+        lua_pushstring(_state, key.c_str());
+        pushScriptValue(value);
+        lua_rawset(_state, -3);
+    }
+}
+
+void LuaStack::pushScriptValueArray(const ScriptValueArray& array)
+{
+    lua_newtable(_state);
+    int index = 1;
+    for (const auto& value : array) {
+        pushScriptValue(value);
+        lua_rawseti(_state, -2, index++);
+    }
+}
+
+bool LuaStack::pushHandlerFunction(int handler)
+{
+    refid_get_function(_state, handler);
+    if (lua_isfunction(_state, -1))
+        return true;
+    lua_pop(_state, 1);
+    return false;
+}
+
+int LuaStack::insertMessageHandler(int numArgs)
+{
+    lua_getglobal(_state, "__G__TRACKBACK__");
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return 0;
+    }
+    const int index = -numArgs - 2;
+    lua_insert(_state, index);
+    return lua_gettop(_state) + index + 1;
+}
+
+void LuaStack::dropCallError(int handlerIndex)
+{
+    if (!handlerIndex) {
+        const char* message = lua_tostring(_state, -1);
+        cc::log(lua_texts::kScriptError, message ? message : lua_typename(_state, lua_type(_state, -1)));
+    }
+    lua_pop(_state, handlerIndex ? 2 : 1);
+}
+
+int LuaStack::callFunction(int numArgs)
+{
+    if (!lua_isfunction(_state, -(numArgs + 1))) {
+        lua_settop(_state, -numArgs - 2);
+        return 0;
+    }
+    const int handlerIndex = insertMessageHandler(numArgs);
+    ++_callDepth;
+    const int status = lua_pcall(_state, numArgs, 1, handlerIndex);
+    --_callDepth;
+    if (status != 0) {
+        dropCallError(handlerIndex);
+        return 0;
+    }
+    const int result = resultAsInt(_state, -1);
+    lua_pop(_state, handlerIndex ? 2 : 1);
+    return result;
+}
+
+int LuaStack::callHandler(int handler, int numArgs)
+{
+    int result = 0;
+    if (pushHandlerFunction(handler)) {
+        if (numArgs > 0)
+            lua_insert(_state, -(numArgs + 1));
+        result = callFunction(numArgs);
+    }
+    lua_settop(_state, 0);
+    return result;
+}
+
+int LuaStack::callHandlerWithResults(int handler, int numArgs, int numResults, const LuaResultReader& reader)
+{
+    if (!pushHandlerFunction(handler)) {
+        lua_pop(_state, numArgs);
+        return 0;
+    }
+    if (numArgs > 0)
+        lua_insert(_state, -(numArgs + 1));
+    const int handlerIndex = insertMessageHandler(numArgs);
+    ++_callDepth;
+    const int status = lua_pcall(_state, numArgs, numResults, handlerIndex);
+    --_callDepth;
+    if (status != 0) {
+        dropCallError(handlerIndex);
+        return 0;
+    }
+    if (numResults > 0 && reader)
+        reader(_state, numResults);
+    if (handlerIndex)
+        lua_pop(_state, 1);
+    return 1;
+}
+
+int LuaStack::callHandlerIntoArray(int handler, int numArgs, int numResults, cc::__Array* results)
+{
+    const int height = lua_gettop(_state) - numArgs;
+    if (!pushHandlerFunction(handler)) {
+        lua_settop(_state, height);
+        return 1;
+    }
+    if (numArgs > 0)
+        lua_insert(_state, -(numArgs + 1));
+    const int handlerIndex = insertMessageHandler(numArgs);
+    ++_callDepth;
+    const int status = lua_pcall(_state, numArgs, numResults, handlerIndex);
+    --_callDepth;
+    if (status != 0) {
+        dropCallError(handlerIndex);
+        lua_settop(_state, height);
+        return 0;
+    }
+    if (numResults <= 0) {
+        lua_settop(_state, height);
+        return 0;
+    }
+    for (int i = 0; i < numResults; ++i) {
+        if (lua_isboolean(_state, -1)) {
+            results->addObject(cc::__Bool::create(lua_toboolean(_state, -1) != 0));
+        } else if (lua_type(_state, -1) == LUA_TNUMBER) {
+            results->addObject(cc::__Double::create(lua_tonumber(_state, -1)));
+        } else if (lua_type(_state, -1) == LUA_TSTRING) {
+            size_t length = 0;
+            const char* s = lua_tolstring(_state, -1, &length);
+            results->addObject(cc::__String::create(std::string(s, length)));
+        } else if (lua_isuserdata(_state, -1)) {
+            // Only a userdata that holds an object is appended.
+            if (auto* object = static_cast<cc::Ref*>(tolua_tousertype(_state, -1, nullptr)))
+                results->addObject(object);
+        }
+        lua_pop(_state, 1);
+    }
+    lua_settop(_state, height);
+    return 1;
+}
+
+bool LuaStack::raiseScriptAssert(const char* message)
+{
+    if (_callDepth == 0)
+        return false;
+    luaL_error(_state, lua_texts::kAssertFailed, message ? message : lua_texts::kAssertUnknown);
+    return true;
+}
+
+void LuaStack::setScriptCipherKey(const char* key, int keyLength, const char* sign, int signLength)
+{
+    clearScriptCipherKey();
+    if (key && keyLength > 0 && sign && signLength > 0) {
+        _key.assign(key, static_cast<size_t>(keyLength));
+        _sign.assign(sign, static_cast<size_t>(signLength));
+        _decryptionEnabled = true;
+    } else {
+        _decryptionEnabled = false;
+    }
+}
+
+void LuaStack::clearScriptCipherKey()
+{
+    _key.clear();
+    _sign.clear();
+}
