@@ -1,0 +1,307 @@
+// FileUtils on the POSIX file system.
+#include "platform/FileUtils.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace cc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FileUtils* s_instance = nullptr;
+
+bool pathExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string withTrailingSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+// Folder of the running program, with a trailing "/".
+std::string programFolder()
+{
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::string();
+    return withTrailingSlash(exe.parent_path().string());
+}
+
+std::string defaultWritablePath()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (config && *config == '/')
+        base = config;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    else
+        base = "/tmp";
+    return base + "/dorvane/";
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Appends the whole content of a regular file to out; false when it cannot be read.
+template <class Buffer>
+bool readWholeFile(const std::string& path, Buffer& out)
+{
+    if (path.empty() || !isRegularFile(path))
+        return false;
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return false;
+    char chunk[64 * 1024];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        out.insert(out.end(), chunk, chunk + n);
+    return !std::ferror(file.get());
+}
+
+bool writeWholeFile(const std::string& path, const void* bytes, size_t size)
+{
+    if (path.empty())
+        return false;
+    FILE* raw = std::fopen(path.c_str(), "wb");
+    if (!raw)
+        return false;
+    FilePtr file(raw);
+    bool written = size == 0 || std::fwrite(bytes, 1, size, raw) == size;
+    return std::fclose(file.release()) == 0 && written;
+}
+
+} // namespace
+
+FileUtils* FileUtils::getInstance()
+{
+    if (!s_instance)
+        s_instance = new FileUtils();
+    return s_instance;
+}
+
+void FileUtils::destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+FileUtils::FileUtils() : _defaultResRootPath(programFolder()) {}
+
+std::string FileUtils::resolveSearchPath(const std::string& path) const
+{
+    return withTrailingSlash(isAbsolutePath(path) ? path : _defaultResRootPath + path);
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)
+{
+    _originalSearchPaths = searchPaths;
+    _searchPaths.clear();
+    for (const std::string& path : searchPaths)
+        _searchPaths.push_back(resolveSearchPath(path));
+    purgeCachedEntries();
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front)
+{
+    if (front) {
+        _originalSearchPaths.insert(_originalSearchPaths.begin(), path);
+        _searchPaths.insert(_searchPaths.begin(), resolveSearchPath(path));
+    } else {
+        _originalSearchPaths.push_back(path);
+        _searchPaths.push_back(resolveSearchPath(path));
+    }
+    purgeCachedEntries();
+}
+
+void FileUtils::setDefaultResourceRootPath(const std::string& path)
+{
+    _defaultResRootPath = withTrailingSlash(path);
+    // Re-base the relative search paths.
+    std::vector<std::string> original = _originalSearchPaths;
+    setSearchPaths(original);
+}
+
+std::string FileUtils::getWritablePath() const
+{
+    if (!_writablePath.empty())
+        return _writablePath;
+    std::string path = defaultWritablePath();
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return path;
+}
+
+void FileUtils::purgeCachedEntries()
+{
+    std::lock_guard<std::mutex> lock(_cacheMutex);
+    _fullPathCache.clear();
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const
+{
+    if (filename.empty())
+        return std::string();
+    if (isAbsolutePath(filename))
+        return pathExists(filename) ? filename : std::string();
+
+    {
+        std::lock_guard<std::mutex> lock(_cacheMutex);
+        auto cached = _fullPathCache.find(filename);
+        if (cached != _fullPathCache.end()) {
+            if (pathExists(cached->second))
+                return cached->second;
+            _fullPathCache.erase(cached);
+        }
+    }
+
+    for (const std::string& searchPath : _searchPaths) {
+        std::string candidate = searchPath + filename;
+        if (pathExists(candidate)) {
+            std::lock_guard<std::mutex> lock(_cacheMutex);
+            _fullPathCache[filename] = candidate;
+            return candidate;
+        }
+    }
+
+    // Not cached: the current directory may change between calls.
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (!ec) {
+        std::string candidate = withTrailingSlash(cwd.string()) + filename;
+        if (pathExists(candidate))
+            return candidate;
+    }
+    return std::string();
+}
+
+bool FileUtils::isFileExist(const std::string& filename) const
+{
+    return isRegularFile(fullPathForFilename(filename));
+}
+
+bool FileUtils::isDirectoryExist(const std::string& dirPath) const
+{
+    return isDirectory(fullPathForFilename(dirPath));
+}
+
+Data FileUtils::getDataFromFile(const std::string& filename) const
+{
+    std::vector<unsigned char> bytes;
+    Data data;
+    if (readWholeFile(fullPathForFilename(filename), bytes))
+        data.copy(bytes.data(), static_cast<ssize_t>(bytes.size()));
+    return data;
+}
+
+std::string FileUtils::getStringFromFile(const std::string& filename) const
+{
+    std::string text;
+    if (!readWholeFile(fullPathForFilename(filename), text))
+        text.clear();
+    return text;
+}
+
+bool FileUtils::writeStringToFile(const std::string& dataStr, const std::string& fullPath) const
+{
+    return writeWholeFile(fullPath, dataStr.data(), dataStr.size());
+}
+
+bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath) const
+{
+    return writeWholeFile(fullPath, data.getBytes(), data.isNull() ? 0 : static_cast<size_t>(data.getSize()));
+}
+
+bool FileUtils::renameFile(const std::string& path, const std::string& oldname, const std::string& name) const
+{
+    std::string folder = withTrailingSlash(path);
+    return renameFile(folder + oldname, folder + name);
+}
+
+bool FileUtils::renameFile(const std::string& oldfullpath, const std::string& newfullpath) const
+{
+    if (oldfullpath.empty() || newfullpath.empty())
+        return false;
+    return std::rename(oldfullpath.c_str(), newfullpath.c_str()) == 0;
+}
+
+bool FileUtils::removeFile(const std::string& filepath) const
+{
+    if (filepath.empty() || isDirectory(filepath))
+        return false;
+    return ::unlink(filepath.c_str()) == 0;
+}
+
+bool FileUtils::createDirectory(const std::string& dirPath) const
+{
+    if (dirPath.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(dirPath, ec);
+    return isDirectory(dirPath);
+}
+
+bool FileUtils::removeDirectory(const std::string& dirPath) const
+{
+    if (dirPath.empty())
+        return false;
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(dirPath, ec);
+    if (ec || !(fs::is_directory(status) || fs::is_symlink(status)))
+        return false;
+    fs::remove_all(dirPath, ec);
+    return !ec;
+}
+
+long FileUtils::getFileSize(const std::string& filepath) const
+{
+    std::string full = isAbsolutePath(filepath) ? filepath : fullPathForFilename(filepath);
+    struct stat st;
+    if (full.empty() || ::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<long>(st.st_size);
+}
+
+std::string FileUtils::getFileExtension(const std::string& filePath) const
+{
+    size_t slash = filePath.find_last_of('/');
+    size_t dot = filePath.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string extension = filePath.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return extension;
+}
+
+} // namespace cc

@@ -1,0 +1,90 @@
+// The engine's file utilities: name resolution through search paths, file
+// and directory operations on the local POSIX file system, the writable path.
+// Real: every operation reaches the disk. Simplified: no resolution orders,
+// lookup dictionaries or archives; paths are POSIX ("/"-separated).
+#pragma once
+
+#include <sys/types.h>
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/Data.h"
+
+namespace cc {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+    static void destroyInstance();
+
+    // Resolves name: empty gives empty; an absolute path is itself when it
+    // exists; otherwise the first search path holding it, then the current
+    // directory (as an absolute path); the empty text when nothing matches.
+    std::string fullPathForFilename(const std::string& filename) const;
+
+    // Search paths are stored absolute (a relative one lies under the default
+    // resource root) with a trailing "/".
+    void setSearchPaths(const std::vector<std::string>& searchPaths);
+    void addSearchPath(const std::string& path, bool front = false);
+    const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
+    // The paths as they were given.
+    const std::vector<std::string>& getOriginalSearchPaths() const { return _originalSearchPaths; }
+
+    // Stored with a trailing "/"; relative search paths are re-based on it.
+    void setDefaultResourceRootPath(const std::string& path);
+    const std::string& getDefaultResourceRootPath() const { return _defaultResRootPath; }
+
+    // Stored as given; unset, it is "$HOME/.config/dorvane/" (created on demand).
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& writablePath) { _writablePath = writablePath; }
+
+    bool isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }
+    // A regular file, resolved like fullPathForFilename.
+    bool isFileExist(const std::string& filename) const;
+    // A directory, absolute or under a search path.
+    bool isDirectoryExist(const std::string& dirPath) const;
+
+    // The whole file; null when it cannot be read.
+    Data getDataFromFile(const std::string& filename) const;
+    // The whole file, zero bytes included; empty when it cannot be read.
+    std::string getStringFromFile(const std::string& filename) const;
+    bool writeStringToFile(const std::string& dataStr, const std::string& fullPath) const;
+    bool writeDataToFile(const Data& data, const std::string& fullPath) const;
+
+    // Renames path/oldname to path/name.
+    bool renameFile(const std::string& path, const std::string& oldname, const std::string& name) const;
+    bool renameFile(const std::string& oldfullpath, const std::string& newfullpath) const;
+    bool removeFile(const std::string& filepath) const;
+    // Creates the directory and any missing parents.
+    bool createDirectory(const std::string& dirPath) const;
+    // Removes the directory and everything below it.
+    bool removeDirectory(const std::string& dirPath) const;
+    // Bytes, -1 when the file is missing.
+    long getFileSize(const std::string& filepath) const;
+    // Extension of the last path component with its dot, lower case; empty when none.
+    std::string getFileExtension(const std::string& filePath) const;
+
+    // Forgets resolved names.
+    void purgeCachedEntries();
+
+    FileUtils(const FileUtils&) = delete;
+    FileUtils& operator=(const FileUtils&) = delete;
+
+private:
+    FileUtils();
+    ~FileUtils() = default;
+
+    std::string resolveSearchPath(const std::string& path) const;
+
+    std::vector<std::string> _searchPaths;
+    std::vector<std::string> _originalSearchPaths;
+    std::string _defaultResRootPath;
+    std::string _writablePath;
+    mutable std::mutex _cacheMutex;
+    mutable std::unordered_map<std::string, std::string> _fullPathCache;
+};
+
+} // namespace cc
