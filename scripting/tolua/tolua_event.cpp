@@ -1,0 +1,405 @@
+// Metamethods of class metatables and module tables.
+//
+// On a userdata: index reads the peer table, then walks the metatable chain
+// (".geti" for numbers, raw members, ".get" accessors and arrays); newindex
+// calls ".seti"/".set" setters or stores into the peer table.
+// On a table (a class proxy or a class metatable): index walks the chain of
+// metatables; newindex calls a ".set" setter or stores the value in the
+// table's metatable, saving an overridden member once in ".backup"; call
+// reaches the metatable's ".call".
+#include "tolua_internal.h"
+#include "tolua_texts.h"
+
+using namespace tolua_detail;
+
+namespace {
+
+// obj key -> value: the peer first, then the class chain.
+int userdata_index(lua_State* L)
+{
+    lua_getfenv(L, 1);
+    if (!lua_rawequal(L, -1, TOLUA_NOPEER) && lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1))
+            return 1;
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, 1);                      // obj key level
+    while (lua_getmetatable(L, -1)) {
+        lua_remove(L, -2);                    // obj key mt
+        if (lua_isnumber(L, 2)) {
+            lua_pushstring(L, kGeti);
+            lua_rawget(L, -2);
+            if (lua_isfunction(L, -1)) {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 2);
+                lua_call(L, 2, 1);
+                return 1;
+            }
+        } else {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1))
+                return 1;
+            lua_pop(L, 1);
+            lua_pushstring(L, kGet);
+            lua_rawget(L, -2);                // obj key mt get
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, -2);
+                if (lua_iscfunction(L, -1)) {
+                    lua_pushvalue(L, 1);
+                    lua_pushvalue(L, 2);
+                    lua_call(L, 2, 1);
+                    return 1;
+                }
+                if (lua_istable(L, -1)) {     // array field: a view bound to the object
+                    lua_newtable(L);          // ... array view
+                    lua_pushstring(L, kSelf);
+                    lua_pushlightuserdata(L, boxed_address(L, 1));
+                    lua_rawset(L, -3);
+                    lua_insert(L, -2);
+                    lua_setmetatable(L, -2);
+                    return 1;
+                }
+            }
+        }
+        lua_settop(L, 3);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+// t key -> value along the metatables of t.
+int table_index(lua_State* L)
+{
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    for (;;) {                                // t key level
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1))
+            return 1;
+        lua_pop(L, 1);
+        lua_pushstring(L, kGet);
+        lua_rawget(L, -2);                    // t key level get
+        if (!lua_istable(L, -1))
+            break;
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_call(L, 0, 1);
+            return 1;
+        }
+        if (lua_istable(L, -1))
+            return 1;
+        lua_pop(L, 2);
+        if (!lua_getmetatable(L, -1))
+            break;
+        lua_remove(L, -2);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+// obj key value
+int userdata_newindex(lua_State* L)
+{
+    lua_settop(L, 3);
+    lua_pushvalue(L, 1);
+    while (lua_getmetatable(L, -1)) {
+        lua_remove(L, -2);                    // obj key value mt
+        bool numeric = lua_isnumber(L, 2);
+        lua_pushstring(L, numeric ? kSeti : kSet);
+        lua_rawget(L, -2);
+        if (numeric && lua_isfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 3);
+            lua_call(L, 3, 0);
+            return 0;
+        }
+        if (!numeric && lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (lua_iscfunction(L, -1)) {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 3);
+                lua_call(L, 2, 0);
+                return 0;
+            }
+        }
+        lua_settop(L, 4);
+    }
+    lua_settop(L, 3);
+    lua_getfenv(L, 1);                        // the peer, made on the first store
+    if (lua_rawequal(L, -1, TOLUA_NOPEER) || !lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfenv(L, 1);
+    }
+    lua_insert(L, 2);
+    lua_settable(L, 2);
+    return 0;
+}
+
+// Saves the value that an assignment to `key` overrides, once, at the
+// level of the chain from `mt` that defines it. Stack unchanged.
+void backup_overridden(lua_State* L, int mt, int key)
+{
+    int top = lua_gettop(L);
+    lua_pushvalue(L, mt);
+    for (;;) {                                // level
+        lua_pushstring(L, kBackup);
+        lua_rawget(L, -2);                    // level backup
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, key);
+            lua_rawget(L, -2);
+            bool saved = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (saved)
+                break;
+        }
+        lua_pushvalue(L, key);
+        lua_rawget(L, -3);                    // level backup value
+        if (!lua_isnil(L, -1)) {
+            if (!lua_istable(L, -2)) {
+                lua_newtable(L);
+                lua_pushstring(L, kBackup);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, -6);
+                lua_replace(L, -3);
+            }
+            lua_pushvalue(L, key);
+            lua_insert(L, -2);
+            lua_rawset(L, -3);
+            break;
+        }
+        lua_pop(L, 2);
+        if (!lua_getmetatable(L, -1))
+            break;
+        lua_remove(L, -2);
+    }
+    lua_settop(L, top);
+}
+
+// t key value
+int table_newindex(lua_State* L)
+{
+    lua_settop(L, 3);
+    if (!lua_getmetatable(L, 1)) {
+        lua_rawset(L, 1);
+        return 0;
+    }
+    int mt = 4;
+    lua_pushstring(L, kSet);
+    lua_rawget(L, mt);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+    }
+    lua_settop(L, mt);
+    lua_pushvalue(L, mt);
+    lua_replace(L, 1);                        // mt key value mt
+    lua_settop(L, 3);
+    backup_overridden(L, 1, 2);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int class_index_event(lua_State* L)
+{
+    int t = lua_type(L, 1);
+    if (t == LUA_TUSERDATA)
+        return userdata_index(L);
+    if (t == LUA_TTABLE)
+        return table_index(L);
+    lua_pushnil(L);
+    return 1;
+}
+
+int class_newindex_event(lua_State* L)
+{
+    int t = lua_type(L, 1);
+    if (t == LUA_TUSERDATA)
+        return userdata_newindex(L);
+    if (t == LUA_TTABLE)
+        return table_newindex(L);
+    return 0;
+}
+
+// A class table called like a function: metatable[".call"](metatable, ...).
+int class_call_event(lua_State* L)
+{
+    if (lua_istable(L, 1) && lua_getmetatable(L, 1)) {
+        lua_replace(L, 1);
+        lua_pushstring(L, kCall);
+        lua_rawget(L, 1);
+        if (lua_isfunction(L, -1)) {
+            lua_insert(L, 1);
+            lua_call(L, lua_gettop(L) - 1, 1);
+            return 1;
+        }
+    }
+    tolua_error(L, tolua_text::kNotCallable, nullptr);
+    return 0;
+}
+
+// Looks the operator up along the metatables of operand 1 and calls it with
+// both operands; pushes the result and returns true when found.
+bool call_operator(lua_State* L, const char* op)
+{
+    if (!lua_isuserdata(L, 1))
+        return false;
+    lua_settop(L, 2);
+    lua_pushvalue(L, 1);
+    while (lua_getmetatable(L, -1)) {
+        lua_remove(L, -2);                    // op1 op2 mt
+        lua_pushstring(L, op);
+        lua_rawget(L, -2);
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 2);
+            lua_call(L, 2, 1);
+            return true;
+        }
+        lua_settop(L, 3);
+    }
+    return false;
+}
+
+int do_operator(lua_State* L, const char* op)
+{
+    if (!call_operator(L, op))
+        tolua_error(L, tolua_text::kInvalidOperand, nullptr);
+    return 1;
+}
+
+int class_add_event(lua_State* L) { return do_operator(L, ".add"); }
+int class_sub_event(lua_State* L) { return do_operator(L, ".sub"); }
+int class_mul_event(lua_State* L) { return do_operator(L, ".mul"); }
+int class_div_event(lua_State* L) { return do_operator(L, ".div"); }
+int class_lt_event(lua_State* L) { return do_operator(L, ".lt"); }
+int class_le_event(lua_State* L) { return do_operator(L, ".le"); }
+
+// Two distinct objects without an ".eq" operator are unequal.
+int class_eq_event(lua_State* L)
+{
+    if (!call_operator(L, ".eq"))
+        lua_pushboolean(L, 0);
+    return 1;
+}
+
+// t key: the module's ".get" accessors, then the old metatable's __index.
+int module_index_event(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_pushstring(L, kGet);
+    lua_rawget(L, 1);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_call(L, 0, 1);
+            return 1;
+        }
+        if (lua_istable(L, -1))
+            return 1;
+    }
+    lua_settop(L, 2);
+    if (lua_getmetatable(L, 1) && lua_getmetatable(L, -1)) {
+        lua_pushstring(L, "__index");
+        lua_rawget(L, -2);
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 2);
+            lua_call(L, 2, 1);
+            return 1;
+        }
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_gettable(L, -2);
+            return 1;
+        }
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+// t key value: a ".set" setter of the module, else a raw store.
+int module_newindex_event(lua_State* L)
+{
+    lua_settop(L, 3);
+    lua_pushstring(L, kSet);
+    lua_rawget(L, 1);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+void set_field(lua_State* L, const char* name, lua_CFunction f)
+{
+    lua_pushstring(L, name);
+    lua_pushcfunction(L, f);
+    lua_rawset(L, -3);
+}
+
+} // namespace
+
+namespace tolua_detail {
+
+void install_class_events(lua_State* L)
+{
+    set_field(L, "__index", class_index_event);
+    set_field(L, "__newindex", class_newindex_event);
+    set_field(L, "__add", class_add_event);
+    set_field(L, "__sub", class_sub_event);
+    set_field(L, "__mul", class_mul_event);
+    set_field(L, "__div", class_div_event);
+    set_field(L, "__lt", class_lt_event);
+    set_field(L, "__le", class_le_event);
+    set_field(L, "__eq", class_eq_event);
+    set_field(L, "__call", class_call_event);
+    lua_pushstring(L, "__gc");
+    push_registry(L, kGcEvent);
+    lua_rawset(L, -3);
+}
+
+void install_module_events(lua_State* L)
+{
+    set_field(L, "__index", module_index_event);
+    set_field(L, "__newindex", module_newindex_event);
+}
+
+bool has_module_metatable(lua_State* L)
+{
+    if (!lua_getmetatable(L, -1))
+        return false;
+    lua_pushstring(L, "__index");
+    lua_rawget(L, -2);
+    bool r = lua_tocfunction(L, -1) == module_index_event;
+    lua_pop(L, 2);
+    return r;
+}
+
+} // namespace tolua_detail

@@ -1,0 +1,69 @@
+// Shared internals of the binding runtime: registry keys, the class and
+// module events, and the type tests that several files use.
+#pragma once
+
+#include <tolua++.h>
+
+namespace tolua_detail {
+
+// Registry keys.
+constexpr const char* kOpened = "tolua_opened";
+constexpr const char* kUbox = "tolua_ubox";
+constexpr const char* kSuper = "tolua_super";
+constexpr const char* kGc = "tolua_gc";
+constexpr const char* kGcEvent = "tolua_gc_event";
+constexpr const char* kCommonClass = "tolua_commonclass";
+constexpr const char* kValueRoot = "tolua_value_root";
+
+// Hidden fields of class and module tables.
+constexpr const char* kIsClass = ".isclass";
+constexpr const char* kClassName = ".classname";
+constexpr const char* kBackup = ".backup";
+constexpr const char* kGet = ".get";
+constexpr const char* kSet = ".set";
+constexpr const char* kGeti = ".geti";
+constexpr const char* kSeti = ".seti";
+constexpr const char* kCall = ".call";
+constexpr const char* kCollector = ".collector";
+constexpr const char* kCInstance = ".c_instance";
+constexpr const char* kSelf = ".self";
+
+// Absolute form of a stack index (pseudo-indices unchanged).
+inline int absindex(lua_State* L, int i)
+{
+    return (i < 0 && i > LUA_REGISTRYINDEX) ? lua_gettop(L) + i + 1 : i;
+}
+
+// Pushes registry[key] (raw).
+void push_registry(lua_State* L, const char* key);
+
+// The object address boxed in a full userdata at `i`; null for any other
+// value, including light userdata and blocks too small to hold a pointer.
+void* boxed_address(lua_State* L, int i);
+
+// Creates the metatable `name` when missing (recording its name in the
+// registry and installing the class events) and sets its ".classname".
+// Leaves nothing on the stack; true when it was new.
+bool newmetatable(lua_State* L, const char* name);
+
+// Installs the class events on the table at the top.
+void install_class_events(lua_State* L);
+// Installs the module events on the table at the top.
+void install_module_events(lua_State* L);
+// True when the table at the top has a module metatable.
+bool has_module_metatable(lua_State* L);
+
+// When the table at `lo` carries ".c_instance" (tolua.inherit), replaces it
+// on the stack by that userdata and returns true.
+bool push_table_instance(lua_State* L, int lo);
+// True when the metatable at `mt` is registered as `type` or lists it in its
+// "tolua_super" entry. Stack unchanged.
+bool metatable_is_kind_of(lua_State* L, int mt, const char* type);
+// The usertype test: the value at `lo` (or its ".c_instance") has the type
+// `type` or derives from it.
+bool is_usertype(lua_State* L, int lo, const char* type);
+// The class-table test: the table at `lo` (a class proxy is replaced by its
+// metatable) is registered as `type` or as its non-const form.
+bool is_usertable(lua_State* L, int lo, const char* type);
+
+} // namespace tolua_detail

@@ -1,0 +1,242 @@
+// Reference ids of engine objects and handler ids of Lua functions: the
+// "toluafix_refid_*" registry tables, the object push that records them and
+// the removal that detaches a destroyed object's userdata.
+#include "tolua_refid.h"
+#include "tolua_internal.h"
+#include "tolua_texts.h"
+
+#include "base/Ref.h"
+
+#include <cstdio>
+#include <string>
+#include <typeinfo>
+
+using namespace tolua_detail;
+
+std::unordered_map<std::string, std::string> lua_type_name_map;
+std::unordered_map<std::string, std::string> lua_type_cast_map;
+
+namespace {
+
+constexpr const char* kPtrMapping = "toluafix_refid_ptr_mapping";
+constexpr const char* kTypeMapping = "toluafix_refid_type_mapping";
+constexpr const char* kFunctionMapping = "toluafix_refid_function_mapping";
+
+// Last handler id handed out; ids are never reused.
+int s_function_ref_id = 0;
+
+// registry[table][key] = value at the top (raw); pops the value.
+void set_entry(lua_State* L, const char* table, int key)
+{
+    push_registry(L, table);
+    lua_pushinteger(L, key);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
+// Pushes registry[table][key] (nil when the table is missing).
+void get_entry(lua_State* L, const char* table, int key)
+{
+    push_registry(L, table);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushinteger(L, key);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+void clear_entry(lua_State* L, const char* table, int key)
+{
+    lua_pushnil(L);
+    set_entry(L, table, key);
+}
+
+bool has_metatable(lua_State* L, const char* type)
+{
+    if (!type)
+        return false;
+    luaL_getmetatable(L, type);
+    bool found = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
+// Pushes the userdata cache used for objects of `type`.
+void push_ubox(lua_State* L, const char* type)
+{
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, kUbox);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        push_registry(L, kUbox);
+    }
+}
+
+} // namespace
+
+void refid_tables_open(lua_State* L)
+{
+    for (const char* key : {kPtrMapping, kTypeMapping, kFunctionMapping}) {
+        lua_pushstring(L, key);
+        lua_newtable(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
+const char* lua_type_name_for_object(const cc::Ref* object, const char* defaultName)
+{
+    if (!object)
+        return nullptr;
+    auto it = lua_type_name_map.find(typeid(*object).name());
+    return it != lua_type_name_map.end() ? it->second.c_str() : defaultName;
+}
+
+int refid_push_object(lua_State* L, uint32_t id, int* luaID, cc::Ref* object, const char* type)
+{
+    if (!object || !luaID) {
+        lua_pushnil(L);
+        return -1;
+    }
+    const char* name = lua_type_name_for_object(object, type);
+    if (!has_metatable(L, name)) {            // nothing to push as: nil, no records
+        lua_pushnil(L);
+        return 0;
+    }
+    void* address = object;
+    if (*luaID == 0) {
+        *luaID = static_cast<int>(id);
+        lua_pushlightuserdata(L, address);
+        set_entry(L, kPtrMapping, *luaID);
+        lua_pushstring(L, name);
+        set_entry(L, kTypeMapping, *luaID);
+    }
+    push_usertype_rooted(L, address, name);
+    return 0;
+}
+
+int refid_remove_object(lua_State* L, int refid)
+{
+    if (refid == 0)
+        return -1;
+    int top = lua_gettop(L);
+    get_entry(L, kPtrMapping, refid);
+    if (!lua_islightuserdata(L, -1)) {
+        lua_settop(L, top);
+        return -2;
+    }
+    void* ptr = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    clear_entry(L, kPtrMapping, refid);
+
+    get_entry(L, kTypeMapping, refid);
+    if (!lua_isstring(L, -1)) {
+        std::printf(tolua_text::kRemoveNullType, refid, ptr);
+        lua_settop(L, top);
+        return -1;
+    }
+    std::string type = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    clear_entry(L, kTypeMapping, refid);
+
+    push_ubox(L, type.c_str());
+    value_root_remove(L, ptr);
+    int result = -3;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2);                    // ubox ud
+        if (lua_type(L, -1) == LUA_TUSERDATA) {
+            lua_pushvalue(L, TOLUA_NOPEER);   // drops the peer
+            lua_setfenv(L, -2);
+            if (lua_objlen(L, -1) >= sizeof(void*))
+                *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+            lua_pushlightuserdata(L, ptr);
+            lua_pushnil(L);
+            lua_rawset(L, -4);
+            result = 0;
+        } else if (!lua_isnil(L, -1)) {
+            std::printf(tolua_text::kRemoveNullUserdata, refid, ptr, type.c_str());
+            result = -1;
+        }
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+int refid_ref_function(lua_State* L, int lo)
+{
+    if (!lua_isfunction(L, lo))
+        return 0;
+    lo = absindex(L, lo);
+    push_registry(L, kFunctionMapping);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    lua_pop(L, 1);
+    ++s_function_ref_id;
+    lua_pushvalue(L, lo);
+    set_entry(L, kFunctionMapping, s_function_ref_id);
+    return s_function_ref_id;
+}
+
+void refid_get_function(lua_State* L, int refid)
+{
+    get_entry(L, kFunctionMapping, refid);
+}
+
+void refid_remove_function(lua_State* L, int refid)
+{
+    push_registry(L, kFunctionMapping);
+    if (lua_istable(L, -1)) {
+        lua_pushinteger(L, refid);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+bool is_lua_function(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    if (lua_gettop(L) >= std::abs(lo) && lua_isfunction(L, lo))
+        return true;
+    err->index = lo;
+    err->array = 0;
+    err->type = "[not function]";
+    return false;
+}
+
+bool is_lua_table(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    return tolua_istable(L, lo, def, err);
+}
+
+void lua_stack_dump(lua_State* L, const char* label)
+{
+    int top = lua_gettop(L);
+    std::printf(tolua_text::kDumpHead, top, label ? label : "");
+    for (int i = -1; i >= -top; --i) {
+        switch (lua_type(L, i)) {
+        case LUA_TBOOLEAN:
+            std::printf(tolua_text::kDumpBoolean, i, lua_toboolean(L, i) ? "true" : "false");
+            break;
+        case LUA_TNUMBER:
+            std::printf(tolua_text::kDumpNumber, i, lua_tonumber(L, i));
+            break;
+        case LUA_TSTRING:
+            std::printf(tolua_text::kDumpString, i, lua_tostring(L, i));
+            break;
+        default:
+            std::printf(tolua_text::kDumpOther, i, lua_typename(L, lua_type(L, i)));
+            break;
+        }
+    }
+    std::printf("\n");
+}
