@@ -1,0 +1,66 @@
+// Menu label translations.
+#include "LangTable.h"
+
+#include "base/Ref.h"
+#include "platform/FileUtils.h"
+
+#include <memory>
+
+namespace {
+
+const char kLangFile[] = "lang";
+const char kReadFailed[] = "[WARNING]:read json file %s failed because of %d";
+const char kNotFound[] = "[WARNING]:not find %s";
+
+std::unique_ptr<LangTable> instance;
+
+} // namespace
+
+LangTable::LangTable() : _loaded(false), _fileName(kLangFile)
+{
+}
+
+LangTable* LangTable::getInstance()
+{
+    if (!instance) {
+        instance.reset(new LangTable);
+        instance->load();
+    }
+    return instance.get();
+}
+
+void LangTable::destroyInstance()
+{
+    instance.reset();
+}
+
+void LangTable::load()
+{
+    auto* files = cc::FileUtils::getInstance();
+    if (!files->isFileExist(_fileName)) {
+        cc::log(kNotFound, _fileName.c_str());
+        return;
+    }
+    std::string text = files->getStringFromFile(files->fullPathForFilename(_fileName));
+    if (text.empty())
+        return;
+    _document.Parse(text.c_str(), text.size());
+    if (_document.HasParseError()) {
+        cc::log(kReadFailed, _fileName.c_str(), static_cast<int>(_document.GetParseError()));
+        return;
+    }
+    _loaded = true;
+}
+
+std::string LangTable::tr(const std::string& language, const std::string& label) const
+{
+    if (!_loaded || !_document.IsObject())
+        return label;
+    auto lang = _document.FindMember(language.c_str());
+    if (lang == _document.MemberEnd() || !lang->value.IsObject())
+        return label;
+    auto text = lang->value.FindMember(label.c_str());
+    if (text == lang->value.MemberEnd() || !text->value.IsString())
+        return label;
+    return std::string(text->value.GetString(), text->value.GetStringLength());
+}

@@ -1,0 +1,161 @@
+// Code-page conversions: UTF-8 on both sides of every supported code page.
+#include "win_text.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool supportedCodePage(UINT codePage)
+{
+    return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8;
+}
+
+// Decodes one UTF-8 sequence at s[i]; advances i. Returns false on a
+// malformed, overlong or surrogate sequence (i then skips one byte).
+bool decodeUtf8(const unsigned char* s, size_t n, size_t& i, char32_t& out)
+{
+    unsigned char c = s[i];
+    if (c < 0x80) {
+        out = c;
+        ++i;
+        return true;
+    }
+    size_t len;
+    char32_t cp;
+    char32_t min;
+    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; min = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
+    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; min = 0x10000; }
+    else { ++i; return false; }
+    if (i + len > n) { ++i; return false; }
+    for (size_t k = 1; k < len; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80) { ++i; return false; }
+        cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return false; }
+    out = cp;
+    i += len;
+    return true;
+}
+
+void encodeUtf8(char32_t cp, std::string& out)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool validCodePoint(char32_t cp)
+{
+    return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+// Copies the converted units into the caller's buffer with the Win32 rules:
+// size 0 asks for the length; a short buffer fails with ERROR_INSUFFICIENT_BUFFER.
+template <typename Unit, typename Text>
+int deliver(const Text& converted, Unit* buffer, int capacity)
+{
+    int needed = static_cast<int>(converted.size());
+    if (capacity == 0)
+        return needed;
+    if (buffer == nullptr || capacity < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(buffer, converted.data(), converted.size() * sizeof(Unit));
+    return needed;
+}
+
+} // namespace
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByteStr, int cbMultiByte,
+                        LPWSTR wideCharStr, int cchWideChar)
+{
+    if (!supportedCodePage(codePage) || multiByteStr == nullptr || cbMultiByte == 0 ||
+        cbMultiByte < -1 || cchWideChar < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // -1: the text is zero-terminated and the terminator is converted too.
+    size_t n = cbMultiByte == -1 ? std::strlen(multiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+    const auto* s = reinterpret_cast<const unsigned char*>(multiByteStr);
+    std::wstring converted;
+    size_t i = 0;
+    while (i < n) {
+        char32_t cp;
+        if (!decodeUtf8(s, n, i, cp)) {
+            if (flags & MB_ERR_INVALID_CHARS) {
+                SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+                return 0;
+            }
+            cp = kReplacement;
+        }
+        converted += static_cast<wchar_t>(cp);
+    }
+    return deliver(converted, wideCharStr, cchWideChar);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideCharStr, int cchWideChar,
+                        LPSTR multiByteStr, int cbMultiByte, LPCSTR defaultChar, LPBOOL usedDefaultChar)
+{
+    // UTF-8 takes neither a default character nor its report.
+    if (!supportedCodePage(codePage) || wideCharStr == nullptr || cchWideChar == 0 ||
+        cchWideChar < -1 || cbMultiByte < 0 || defaultChar != nullptr || usedDefaultChar != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    size_t n = cchWideChar == -1 ? std::wcslen(wideCharStr) + 1 : static_cast<size_t>(cchWideChar);
+    std::string converted;
+    for (size_t i = 0; i < n; ++i) {
+        auto cp = static_cast<char32_t>(wideCharStr[i]);
+        if (!validCodePoint(cp)) {
+            if (flags & WC_ERR_INVALID_CHARS) {
+                SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+                return 0;
+            }
+            cp = kReplacement;
+        }
+        encodeUtf8(cp, converted);
+    }
+    return deliver(converted, multiByteStr, cbMultiByte);
+}
+
+namespace win32 {
+
+std::wstring toWide(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string toUtf8(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+} // namespace win32

@@ -1,0 +1,29 @@
+// Code-page conversions of the stand-in: MultiByteToWideChar and
+// WideCharToMultiByte. Real: counting, buffer-size and error rules.
+// Simplified: CP_ACP, CP_OEMCP and CP_UTF8 are all UTF-8; other code pages
+// fail with ERROR_INVALID_PARAMETER. Invalid input is replaced by U+FFFD
+// (or "?" towards bytes) unless the *_ERR_INVALID_CHARS flag asks to fail.
+#pragma once
+
+#include "win_types.h"
+
+#include <string>
+
+#define CP_ACP 0
+#define CP_OEMCP 1
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x8
+#define WC_ERR_INVALID_CHARS 0x80
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByteStr, int cbMultiByte,
+                        LPWSTR wideCharStr, int cchWideChar);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideCharStr, int cchWideChar,
+                        LPSTR multiByteStr, int cbMultiByte, LPCSTR defaultChar, LPBOOL usedDefaultChar);
+
+namespace win32 {
+
+// UTF-8 <-> wide text for the stand-in's own use (invalid input replaced).
+std::wstring toWide(const std::string& utf8);
+std::string toUtf8(const std::wstring& wide);
+
+} // namespace win32
