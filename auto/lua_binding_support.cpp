@@ -1,0 +1,59 @@
+// Error texts, receiver check and class registration of the generated
+// binding family (see lua_binding_support.h).
+#include "lua_binding_support.h"
+
+namespace bindings {
+
+const char* const kWrongCountInstance = "%s has wrong number of arguments: %d, was expecting %d \n";
+const char* const kWrongCountStatic = "%s has wrong number of arguments: %d, was expecting %d\n ";
+const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
+const char* const kInvalidArguments = "invalid arguments in function '%s'";
+const char* const kInvalidSelf = "%s: self is not a valid %s object";
+
+int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected)
+{
+    return luaL_error(L, form, message, argc, expected);
+}
+
+int invalid_arguments(lua_State* L, const char* binding)
+{
+    lua_pushfstring(L, kInvalidArguments, binding);
+    tolua_error(L, lua_tostring(L, -1), nullptr);
+    return 0;
+}
+
+bool is_self_of_type(lua_State* L, const char* type)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1))
+        return false;
+    // Fast path: the object's own class; else the inheritance test.
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    const bool same = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    if (same)
+        return true;
+    tolua_Error error;
+    return tolua_isusertype(L, 1, type, 0, &error) != 0;
+}
+
+int invalid_self(lua_State* L, const char* message, const char* type)
+{
+    return luaL_error(L, kInvalidSelf, message, type);
+}
+
+int register_class(lua_State* L, const char* name, const char* type, const char* base,
+                   const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector)
+{
+    StackCheck check(L, 0);
+    tolua_usertype(L, type);
+    tolua_cclass(L, name, type, base, collector);
+    tolua_beginmodule(L, name);
+    for (const luaL_Reg* method = methods; method->name; ++method)
+        tolua_function(L, method->name, method->func);
+    tolua_endmodule(L);
+    lua_type_name_map[rtti_name] = type;
+    lua_type_cast_map[name] = type;
+    return 1;
+}
+
+} // namespace bindings

@@ -1,0 +1,142 @@
+// Helpers shared by every generated binding module (tools/bindgen output):
+// the receiver check, the family's error texts, argument reading, result
+// pushing and the per-class registration. Generated bodies stay thin and
+// call only what is here and the scripting core's conversions.
+#pragma once
+
+#include <cassert>
+#include <string>
+#include <type_traits>
+
+#include <tolua++.h>
+
+#include "LuaBasicConversions.h"
+#include "base/Ref.h"
+#include "tolua_refid.h"
+
+namespace bindings {
+
+// Fixed error texts of the generated family.
+extern const char* const kWrongCountInstance;  // instance methods and new
+extern const char* const kWrongCountStatic;    // static methods with one signature
+extern const char* const kWrongCountBare;      // static methods with several signatures
+extern const char* const kInvalidArguments;    // a reader failed (one signature)
+extern const char* const kInvalidSelf;         // index 1 holds no live object of the class
+
+// Raise the wrong-count text `form` for `message`, the count given and the
+// count expected. Does not return.
+int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected);
+
+// Raise the invalid-argument text naming the binding function. Does not return.
+int invalid_arguments(lua_State* L, const char* binding);
+
+// True when index 1 holds a userdata of `type` or of a type derived from it.
+bool is_self_of_type(lua_State* L, const char* type);
+
+// Raise kInvalidSelf for `message` and `type`. Does not return.
+int invalid_self(lua_State* L, const char* message, const char* type);
+
+// The object at index 1, after checking that it is a live object of `type`.
+template <class T>
+T* checked_self(lua_State* L, const char* type, const char* message)
+{
+    if (is_self_of_type(L, type)) {
+        if (auto* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr)))
+            return self;
+    }
+    invalid_self(L, message, type);
+    return nullptr;  // not reached: invalid_self raises
+}
+
+// Read argument `index` with a conversion reader whose out type may differ
+// from the parameter's (an enumeration read as int32, a float read as a
+// double); the value is cast to the parameter type on success.
+template <class Out, class In>
+inline bool read_arg(lua_State* L, int index, Out* out, const char* message,
+                     bool (*reader)(lua_State*, int, In*, const char*))
+{
+    if constexpr (std::is_same_v<Out, In>) {
+        return reader(L, index, out, message);
+    } else {
+        In value{};
+        if (!reader(L, index, &value, message))
+            return false;
+        *out = static_cast<Out>(value);
+        return true;
+    }
+}
+
+template <class T>
+inline void push_number(lua_State* L, T value)
+{
+    if constexpr (std::is_enum_v<T>)
+        tolua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<T>>(value)));
+    else
+        tolua_pushnumber(L, static_cast<lua_Number>(value));
+}
+
+// The string with its own length: embedded zero bytes are kept.
+inline void push_string(lua_State* L, const std::string& value)
+{
+    lua_pushlstring(L, value.data(), value.size());
+}
+
+template <class T>
+inline void push_object(lua_State* L, const char* type, const T* object)
+{
+    push_lua_object<T>(L, type, const_cast<T*>(object));
+}
+
+// Hand a new object to Lua: reference-counted objects are autoreleased and
+// pushed with a reference id; others are owned by Lua from here on.
+template <class T>
+int push_new(lua_State* L, T* object, const char* type)
+{
+    if constexpr (std::is_base_of_v<cc::Ref, T>) {
+        object->autorelease();
+        refid_push_object(L, object->_ID, &object->_luaID, static_cast<void*>(object), type);
+    } else {
+        tolua_pushusertype(L, static_cast<void*>(object), type);
+        tolua_register_gc(L, lua_gettop(L));
+    }
+    return 1;
+}
+
+template <class T>
+int collect(lua_State* L)
+{
+    delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+
+// Collector of a class whose `new` objects Lua owns: it runs the destructor.
+// Reference-counted classes need none.
+template <class T>
+constexpr lua_CFunction collector_for()
+{
+    if constexpr (std::is_base_of_v<cc::Ref, T>)
+        return nullptr;
+    else
+        return &collect<T>;
+}
+
+// Declare the Lua type, place the class in the module on top of the stack,
+// install its methods in order and record it in both type-name maps.
+int register_class(lua_State* L, const char* name, const char* type, const char* base,
+                   const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector);
+
+// Scoped check that a registration leaves the stack as it found it plus
+// `delta` (debug builds).
+class StackCheck {
+public:
+    StackCheck(lua_State* L, int delta) : _L(L), _expected(lua_gettop(L) + delta) {}
+    ~StackCheck() { assert(lua_gettop(_L) == _expected); }
+    StackCheck(const StackCheck&) = delete;
+    StackCheck& operator=(const StackCheck&) = delete;
+
+private:
+    lua_State* _L;
+    int _expected;
+};
+
+} // namespace bindings

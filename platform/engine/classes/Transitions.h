@@ -1,0 +1,51 @@
+// Stand-in types of the engine: Scene transitions.
+// Each class exists with its engine base so that registrations, type maps and
+// bindings can name it; members are added as their bindings are built.
+#pragma once
+
+#include "2d/Scene.h"
+
+namespace cc {
+
+class TransitionScene : public Scene {};
+// Interface of the transitions that run an ease action.
+class TransitionEaseScene {
+public:
+    virtual ~TransitionEaseScene() = default;
+};
+class TransitionMoveInL : public TransitionScene, public TransitionEaseScene {};
+class TransitionMoveInB : public TransitionMoveInL {};
+class TransitionMoveInT : public TransitionMoveInL {};
+class TransitionMoveInR : public TransitionMoveInL {};
+class TransitionRotoZoom : public TransitionScene {};
+class TransitionSceneOriented : public TransitionScene {};
+class TransitionFlipX : public TransitionSceneOriented {};
+class TransitionProgress : public TransitionScene {};
+class TransitionProgressVertical : public TransitionProgress {};
+class TransitionFlipAngular : public TransitionSceneOriented {};
+class TransitionZoomFlipAngular : public TransitionSceneOriented {};
+class TransitionFadeTR : public TransitionScene, public TransitionEaseScene {};
+class TransitionFadeDown : public TransitionFadeTR {};
+class TransitionProgressHorizontal : public TransitionProgress {};
+class TransitionSplitCols : public TransitionScene, public TransitionEaseScene {};
+class TransitionShrinkGrow : public TransitionScene, public TransitionEaseScene {};
+class TransitionJumpZoom : public TransitionScene {};
+class TransitionFlipY : public TransitionSceneOriented {};
+class TransitionFadeBL : public TransitionFadeTR {};
+class TransitionSplitRows : public TransitionSplitCols {};
+class TransitionProgressRadialCCW : public TransitionProgress {};
+class TransitionPageTurn : public TransitionScene {};
+class TransitionZoomFlipX : public TransitionSceneOriented {};
+class TransitionFade : public TransitionScene {};
+class TransitionCrossFade : public TransitionScene {};
+class TransitionSlideInL : public TransitionScene, public TransitionEaseScene {};
+class TransitionSlideInT : public TransitionSlideInL {};
+class TransitionProgressInOut : public TransitionProgress {};
+class TransitionZoomFlipY : public TransitionSceneOriented {};
+class TransitionFadeUp : public TransitionFadeTR {};
+class TransitionProgressOutIn : public TransitionProgress {};
+class TransitionProgressRadialCW : public TransitionProgress {};
+class TransitionSlideInR : public TransitionSlideInL {};
+class TransitionSlideInB : public TransitionSlideInL {};
+
+} // namespace cc

@@ -1,0 +1,379 @@
+"""Binding descriptions: parse one module description into a model.
+
+A description is line oriented; docs/bindgen.md gives the format. This
+module knows the grammar only; it does not resolve types (typetable.py)
+and writes nothing (emit.py).
+"""
+
+from dataclasses import dataclass, field
+import re
+
+
+class DescriptionError(Exception):
+    def __init__(self, path, line, message):
+        super().__init__(f"{path}:{line}: {message}")
+
+
+@dataclass
+class Param:
+    type: str
+    default: str = None          # C++ text passed when the argument is left out
+
+
+@dataclass
+class Signature:
+    params: list
+    result: str = "void"
+    operation: str = None        # engine operation called instead of the method's own
+
+    def min_count(self):
+        return sum(1 for p in self.params if p.default is None)
+
+    def counts(self):
+        return list(range(self.min_count(), len(self.params) + 1))
+
+
+@dataclass
+class Method:
+    kind: str                    # "instance", "static", "new"
+    lua_name: str
+    engine_name: str
+    signatures: list
+    after_statics: bool = False  # registered after the static functions
+    custom: bool = False         # hand-written body under the standard name
+    count: int = None            # expected count named by the wrong-count text
+    line: int = 0
+
+
+@dataclass
+class Class:
+    name: str                    # class name: key in the module, last part of the Lua type
+    base: str                    # Lua type name of the base, "" for none
+    engine: str                  # engine class, fully qualified
+    lua_type: str
+    methods: list = field(default_factory=list)
+    line: int = 0
+
+    def registration_order(self):
+        """Methods in the order of their tolua_function calls."""
+        order = {"new": 0, "instance": 1, "static": 2}
+        return sorted(self.methods, key=lambda m: 3 if m.after_statics else order[m.kind])
+
+
+@dataclass
+class Module:
+    name: str
+    lua_namespace: str = None
+    prefix: str = None
+    register: str = None
+    table: str = "create"        # "create": tolua_module first; "reuse": enter the existing table
+    engine_namespace: str = "cc"
+    units: int = 1
+    includes: list = field(default_factory=list)
+    usertypes: dict = field(default_factory=dict)   # C++ class -> Lua type name
+    enums: set = field(default_factory=set)
+    opaque: set = field(default_factory=set)
+    classes: list = field(default_factory=list)
+
+    def class_register_name(self, cls):
+        return f"{self.prefix}{cls.name}_register"
+
+    def binding_name(self, cls, method):
+        if method.kind == "new":
+            return f"{self.prefix}{cls.name}_constructor"
+        return f"{self.prefix}{cls.name}_{method.engine_name}"
+
+    def message_name(self, cls, method):
+        if method.kind == "new":
+            return f"{cls.lua_type}:{cls.name}"
+        return f"{cls.lua_type}:{method.engine_name}"
+
+
+MODULE_KEYS = {"lua-namespace", "prefix", "register", "table", "engine-namespace", "units", "include"}
+IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*$")
+
+
+def parse_file(path):
+    with open(path, encoding="utf-8") as f:
+        return parse(f.read(), path)
+
+
+def parse(text, path="<description>"):
+    module = None
+    cls = None
+    in_module_block = False
+    for number, raw in enumerate(text.splitlines(), 1):
+        line = strip_comment(raw)
+        if not line.strip():
+            continue
+        indented = line[0] in " \t"
+        words = line.split()
+
+        def fail(message):
+            raise DescriptionError(path, number, message)
+
+        if not indented:
+            in_module_block = False
+            cls = None
+            head = words[0]
+            if head == "module":
+                if module is not None or len(words) != 2:
+                    fail("one 'module <name>' line, first")
+                module = Module(name=words[1])
+                in_module_block = True
+                continue
+            if module is None:
+                fail("the description starts with 'module <name>'")
+            if head == "class":
+                cls = parse_class(line, module, fail)
+                cls.line = number
+                if any(c.name == cls.name for c in module.classes):
+                    fail(f"class {cls.name} declared twice")
+                module.classes.append(cls)
+            elif head == "usertype":
+                m = re.match(r"usertype\s+(\S+)\s*=\s*(\S+)$", line.strip())
+                if not m:
+                    fail("expected 'usertype <C++ class> = <Lua type name>'")
+                module.usertypes[m.group(1)] = m.group(2)
+            elif head in ("enum", "opaque"):
+                names = [n.strip() for n in line.strip()[len(head):].split(",") if n.strip()]
+                if not names:
+                    fail(f"'{head}' needs at least one type")
+                (module.enums if head == "enum" else module.opaque).update(names)
+            else:
+                fail(f"unknown line '{head}'")
+            continue
+
+        if in_module_block:
+            key = words[0]
+            value = line.strip()[len(key):].strip()
+            if key not in MODULE_KEYS or not value:
+                fail(f"unknown module setting '{key}'")
+            if key == "include":
+                module.includes.append(value)
+            elif key == "units":
+                if not value.isdigit() or int(value) < 1:
+                    fail("units is a positive number")
+                module.units = int(value)
+            elif key == "table":
+                if value not in ("create", "reuse"):
+                    fail("table is 'create' or 'reuse'")
+                module.table = value
+            else:
+                setattr(module, key.replace("-", "_"), value)
+            continue
+
+        if cls is None:
+            fail("a method line belongs to a class")
+        method = parse_method(line.strip(), cls, fail)
+        method.line = number
+        if any(m.lua_name == method.lua_name for m in cls.methods):
+            fail(f"{cls.lua_type} registers '{method.lua_name}' twice")
+        cls.methods.append(method)
+
+    if module is None:
+        raise DescriptionError(path, 1, "empty description")
+    for key in ("lua_namespace", "prefix", "register"):
+        if getattr(module, key) is None:
+            raise DescriptionError(path, 1, f"module setting '{key.replace('_', '-')}' is missing")
+    check_bases(module, path)
+    return module
+
+
+def strip_comment(line):
+    index = line.find("#")
+    return line if index < 0 else line[:index].rstrip()
+
+
+def parse_class(line, module, fail):
+    m = re.match(r"class\s+([A-Za-z_]\w*)\s*(?::\s*(\S+))?\s*(?:=\s*(\S+))?\s*$", line.strip())
+    if not m:
+        fail("expected 'class <Name> [: <Base>] [= <engine class>]'")
+    name, base, engine = m.groups()
+    if base and "." not in base:
+        base = f"{module.lua_namespace}.{base}"
+    if engine is None:
+        engine = f"{module.engine_namespace}::{name}"
+    if engine.split("::")[-1] != name:
+        fail("the class name is the last part of the engine class")
+    return Class(name=name, base=base or "", engine=engine,
+                 lua_type=f"{module.lua_namespace}.{name}")
+
+
+def parse_method(text, cls, fail):
+    text, flags = split_flags(text, fail)
+    kind, after = "instance", False
+    if text.startswith("+"):
+        after, text = True, text[1:].lstrip()
+    head = text.split("(", 1)[0].split()
+    if not head:
+        fail("a method line needs a name")
+    if head[0] in ("static", "new"):
+        if head[0] == "static":
+            kind = "static"
+            head = head[1:]
+            text = text.split(None, 1)[1]
+        else:
+            kind = "new"
+    if len(head) != 1:
+        fail(f"cannot read the method name in '{text}'")
+    name = head[0]
+    rest = text[text.index(name) + len(name):].strip()
+    if kind == "new":
+        if after:
+            fail("'new' is registered first")
+        lua_name = engine_name = "new"
+    elif "=" in name:
+        lua_name, engine_name = name.split("=", 1)
+    else:
+        lua_name = engine_name = name
+    for n in (lua_name, engine_name):
+        if not IDENT.match(n):
+            fail(f"'{n}' is no name")
+    signatures = parse_signatures(rest, fail)
+    if kind == "new" and any(s.result != "void" or s.operation for s in signatures):
+        fail("'new' takes no result or operation")
+    method = Method(kind=kind, lua_name=lua_name, engine_name=engine_name,
+                    signatures=signatures, after_statics=after)
+    for key, value in flags.items():
+        if key == "custom" and value is None:
+            method.custom = True
+        elif key == "count" and value is not None and value.isdigit():
+            method.count = int(value)
+        else:
+            fail(f"unknown flag '{key}'")
+    return method
+
+
+def split_flags(text, fail):
+    flags = {}
+    if text.endswith("]"):
+        start = text.rfind("[")
+        if start < 0:
+            fail("unbalanced '['")
+        for item in text[start + 1:-1].split(","):
+            item = item.strip()
+            if not item:
+                continue
+            key, _, value = item.partition("=")
+            flags[key.strip()] = value.strip() or None
+        text = text[:start].rstrip()
+    return text, flags
+
+
+def parse_signatures(text, fail):
+    """'(A, B = 1) => op -> R | ()': each signature takes the nearest result at or after it."""
+    signatures = []
+    pending = []                 # signatures still waiting for a result
+    pos = 0
+    while True:
+        pos = skip_space(text, pos)
+        if pos >= len(text) or text[pos] != "(":
+            fail("a signature starts with '('")
+        end = matching(text, pos, fail)
+        sig = Signature(params=parse_params(text[pos + 1:end], fail))
+        pos = skip_space(text, end + 1)
+        if text.startswith("=>", pos):
+            m = re.compile(r"=>\s*([A-Za-z_][\w:]*)").match(text, pos)
+            if not m:
+                fail("'=>' names an engine operation")
+            sig.operation = m.group(1)
+            pos = skip_space(text, m.end())
+        pending.append(sig)
+        signatures.append(sig)
+        if text.startswith("->", pos):
+            stop = top_level_find(text, "|", pos + 2)
+            result = normalize_type(text[pos + 2:stop])
+            if not result:
+                fail("'->' names a result type")
+            for s in pending:
+                s.result = result
+            pending = []
+            pos = stop
+        pos = skip_space(text, pos)
+        if pos >= len(text):
+            break
+        if text[pos] != "|":
+            fail(f"unexpected '{text[pos:]}'")
+        pos += 1
+    for i, sig in enumerate(signatures):
+        defaults = [p.default is not None for p in sig.params]
+        if defaults != sorted(defaults):
+            fail("parameters with defaults come last")
+    return signatures
+
+
+def parse_params(text, fail):
+    params = []
+    for part in split_top_level(text, ","):
+        part = part.strip()
+        if not part:
+            fail("empty parameter")
+        eq = top_level_find(part, "=", 0)
+        default = None
+        if eq < len(part):
+            default = part[eq + 1:].strip()
+            part = part[:eq]
+            if not default:
+                fail("'=' needs a default value")
+        params.append(Param(type=normalize_type(part), default=default))
+    return params
+
+
+def normalize_type(text):
+    text = " ".join(text.split())
+    text = re.sub(r"\s*([*&<>,()])\s*", r"\1", text)
+    return text.replace(">>", "> >").replace(",", ", ")
+
+
+def skip_space(text, pos):
+    while pos < len(text) and text[pos].isspace():
+        pos += 1
+    return pos
+
+
+def matching(text, pos, fail):
+    depth = 0
+    for i in range(pos, len(text)):
+        if text[i] == "(":
+            depth += 1
+        elif text[i] == ")":
+            depth -= 1
+            if depth == 0:
+                return i
+    fail("unbalanced '('")
+
+
+def top_level_find(text, char, pos):
+    depth = 0
+    for i in range(pos, len(text)):
+        c = text[i]
+        if c in "(<":
+            depth += 1
+        elif c in ")>":
+            depth -= 1
+        elif c == char and depth == 0:
+            return i
+    return len(text)
+
+
+def split_top_level(text, char):
+    if not text.strip():
+        return []
+    parts, start = [], 0
+    while True:
+        i = top_level_find(text, char, start)
+        parts.append(text[start:i])
+        if i >= len(text):
+            return parts
+        start = i + 1
+
+
+def check_bases(module, path):
+    """Every base of this module is registered before the classes derived from it."""
+    seen = set()
+    own = {c.lua_type for c in module.classes}
+    for cls in module.classes:
+        if cls.base in own and cls.base not in seen:
+            raise DescriptionError(path, cls.line, f"{cls.lua_type} comes before its base {cls.base}")
+        seen.add(cls.lua_type)
