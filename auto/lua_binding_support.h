@@ -94,7 +94,7 @@ int push_new(lua_State* L, T* object, const char* type)
 {
     if constexpr (std::is_base_of_v<cc::Ref, T>) {
         object->autorelease();
-        refid_push_object(L, object->_ID, &object->_luaID, static_cast<void*>(object), type);
+        refid_push_ref(L, object, type);
     } else {
         tolua_pushusertype(L, static_cast<void*>(object), type);
         tolua_register_gc(L, lua_gettop(L));

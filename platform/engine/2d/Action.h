@@ -30,11 +30,14 @@ public:
     Node* getOriginalTarget() const { return _originalTarget; }
     int getTag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
+    unsigned int getFlags() const { return _flags; }
+    void setFlags(unsigned int flags) { _flags = flags; }
 
 protected:
     Node* _originalTarget = nullptr;
     Node* _target = nullptr;
     int _tag = -1;
+    unsigned int _flags = 0;
 };
 
 class FiniteTimeAction : public Action {

@@ -49,7 +49,6 @@ class Follow : public Action {};
 class Animate : public ActionInterval {};
 class ScaleBy : public ScaleTo {};
 class ReuseGrid : public ActionInstant {};
-class ActionManager : public Ref {};
 class OrbitCamera : public ActionCamera {};
 class RemoveSelf : public ActionInstant {};
 class RotateBy : public ActionInterval {};

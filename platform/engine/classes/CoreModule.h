@@ -32,6 +32,7 @@
 #include "renderer/Texture2D.h"
 
 #include "classes/ActionEase.h"
+#include "classes/ActionManager.h"
 #include "classes/Actions.h"
 #include "classes/EventKinds.h"
 #include "classes/Grid.h"
@@ -40,6 +41,7 @@
 #include "classes/NodeKinds.h"
 #include "classes/Particles.h"
 #include "classes/Physics.h"
+#include "classes/Renderer.h"
 #include "classes/Rendering.h"
 #include "classes/Services.h"
 #include "classes/Sprites.h"

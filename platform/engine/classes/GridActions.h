@@ -20,7 +20,6 @@ class Waves3D : public Grid3DAction {};
 class Twirl : public Grid3DAction {};
 class FadeOutBLTiles : public FadeOutTRTiles {};
 class TurnOffTiles : public TiledGrid3DAction {};
-class TransitionTurnOffTiles : public TransitionScene, public TransitionEaseScene {};
 class Liquid : public Grid3DAction {};
 class Ripple3D : public Grid3DAction {};
 class Lens3D : public Grid3DAction {};

@@ -47,5 +47,6 @@ class TransitionProgressOutIn : public TransitionProgress {};
 class TransitionProgressRadialCW : public TransitionProgress {};
 class TransitionSlideInR : public TransitionSlideInL {};
 class TransitionSlideInB : public TransitionSlideInL {};
+class TransitionTurnOffTiles : public TransitionScene, public TransitionEaseScene {};
 
 } // namespace cc
