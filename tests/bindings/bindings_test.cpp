@@ -1,0 +1,115 @@
+// Lua-level tests of the generated bindings of module cc: the binding
+// family's golden cases, the registration of all classes, a scene run with
+// mainLoop, plus the type-name maps and the module table from C++.
+#include "lua_cc_auto.hpp"
+
+#include "LuaBasicConversions.h"
+#include "LuaStack.h"
+#include "classes/CoreModule.h"
+#include "lua_harness.h"
+#include "tolua_refid.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+using lua_harness::FreshStack;
+
+TEST(CcBindings, FamilyGoldenCases)
+{
+    FreshStack stack;
+    EXPECT_TRUE(lua_harness::runFile(stack.state(), "family.lua"));
+}
+
+TEST(CcBindings, EveryClassRegisteredWithItsBase)
+{
+    FreshStack stack;
+    EXPECT_TRUE(lua_harness::runFile(stack.state(), "registration.lua"));
+}
+
+TEST(CcBindings, TypeNameMapsNameEveryClass)
+{
+    FreshStack stack;
+    lua_State* L = stack.state();
+    ASSERT_EQ(luaL_dofile(L, "cc_classes.lua"), 0) << lua_tostring(L, -1);
+    lua_getfield(L, -1, "classes");
+    const size_t count = lua_objlen(L, -1);
+    ASSERT_GT(count, 0u);
+    for (size_t i = 1; i <= count; ++i) {
+        lua_rawgeti(L, -1, static_cast<int>(i));
+        lua_rawgeti(L, -1, 1);
+        const std::string name = lua_tostring(L, -1);
+        lua_pop(L, 2);
+        const std::string luaType = "cc." + name;
+        EXPECT_EQ(lua_type_cast_map[name], luaType);
+        int entries = 0;
+        for (const auto& [key, value] : lua_type_name_map)
+            entries += value == luaType;
+        EXPECT_EQ(entries, 1) << luaType;
+    }
+    lua_pop(L, 2);
+    EXPECT_EQ(lua_type_name_map[typeid(cc::Sprite).name()], "cc.Sprite");
+    EXPECT_EQ(lua_type_name_map[typeid(cc::Node).name()], "cc.Node");
+}
+
+TEST(CcBindings, ModuleTableIsReusedOrReplacedAndTheStackKept)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    ASSERT_EQ(luaL_dostring(L, "cc = {marker = 1}"), 0);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    const int top = lua_gettop(L);
+    EXPECT_EQ(lua_cc_register_module(L), 1);
+    EXPECT_EQ(lua_gettop(L), top);
+    ASSERT_EQ(luaL_dostring(L, "assert(cc.marker == 1 and type(cc.Node) == 'table' and type(cc.LabelLetter) == 'table')"),
+              0)
+        << lua_tostring(L, -1);
+    ASSERT_EQ(luaL_dostring(L, "cc = 5"), 0);
+    lua_cc_register_module(L);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(luaL_dostring(L, "assert(type(cc) == 'table' and type(cc.Director) == 'table')"), 0)
+        << lua_tostring(L, -1);
+    lua_close(L);
+}
+
+// A node class that no module registers: vector results leave it out.
+class UnboundNode : public cc::Node {};
+
+TEST(CcBindings, VectorResultsSkipUnboundClassesWithoutHoles)
+{
+    FreshStack stack;
+    lua_State* L = stack.state();
+    auto* parent = cc::Node::create();
+    auto* first = cc::Node::create();
+    auto* last = cc::Scene::create();
+    auto* hidden = new UnboundNode;
+    parent->addChild(first);
+    parent->addChild(hidden);
+    parent->addChild(last);
+    hidden->release();
+    push_lua_object<cc::Node>(L, "cc.Node", parent);
+    lua_setglobal(L, "parent");
+    EXPECT_TRUE(lua_harness::runString(L, R"(
+        local children = parent:getChildren()
+        expect_eq(#children, 2, "children with a Lua class")
+        expect_eq(tolua.type(children[1]), "cc.Node", "first child")
+        expect_eq(tolua.type(children[2]), "cc.Scene", "a scene under its own class")
+        expect_eq(parent:getChildrenCount(), 3, "the engine holds three")
+        test_done()
+    )", "vector results"));
+}
+
+TEST(CcBindings, SceneGraphRunsThroughMainLoop)
+{
+    FreshStack stack;
+    lua_State* L = stack.state();
+    push_lua_object<cc::Scene>(L, "cc.Scene", cc::Scene::create());
+    lua_setglobal(L, "scene");
+    EXPECT_TRUE(lua_harness::runFile(L, "scene.lua"));
+}
+
+} // namespace

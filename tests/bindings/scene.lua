@@ -1,0 +1,91 @@
+-- A small scene graph built through cc.Node and cc.Director and run frame
+-- by frame with mainLoop: enter and exit, transforms, scheduling and the
+-- autorelease drain. The fixture hands over `scene` (a cc.Scene).
+local director = cc.Director:getInstance()
+local dt = 1 / 60
+
+local function frames(n)
+  for _ = 1, n do director:mainLoop(dt) end
+end
+
+local function near(actual, expected, label)
+  expect_true(math.abs(actual - expected) < 1e-4, string.format("%s: expected %g, got %g", label, expected, actual))
+end
+
+local function run_scene()
+  expect_eq(tolua.type(scene), "cc.Scene", "the fixture's scene")
+  expect_true(rawequal(director:runWithScene(scene), director), "runWithScene returns the director")
+  frames(1)
+  expect_true(rawequal(director:getRunningScene(), scene), "running scene")
+  expect_eq(scene:isRunning(), true, "scene entered")
+end
+
+local function enter_and_exit()
+  local parent, child = cc.Node:create(), cc.Node:create()
+  parent:addChild(child)
+  expect_eq(child:isRunning(), false, "not running outside the scene")
+  scene:addChild(parent)
+  expect_eq(parent:isRunning(), true, "parent entered with the scene")
+  expect_eq(child:isRunning(), true, "child entered with its parent")
+  expect_true(rawequal(child:getScene(), scene), "getScene")
+  parent:removeFromParent()
+  expect_eq(child:isRunning(), false, "child exited with its parent")
+end
+
+local function transforms()
+  local parent, child = cc.Node:create(), cc.Node:create()
+  scene:addChild(parent)
+  parent:addChild(child)
+  parent:setPosition(100, 50)
+  parent:setScale(2)
+  child:setPosition({x = 10, y = 5})
+  local world = child:convertToWorldSpace({x = 1, y = 1})
+  near(world.x, 100 + 2 * (10 + 1), "world x through a scaled parent")
+  near(world.y, 50 + 2 * (5 + 1), "world y through a scaled parent")
+  local back = child:convertToNodeSpace(world)
+  near(back.x, 1, "node space x round trip")
+  near(back.y, 1, "node space y round trip")
+  parent:setRotation(90)
+  world = child:convertToWorldSpace({x = 0, y = 0})
+  -- Rotation is clockwise in degrees: (10, 5) scaled by 2 turns to (10, -20).
+  near(world.x, 100 + 10, "rotated world x")
+  near(world.y, 50 - 20, "rotated world y")
+  local m = child:getNodeToWorldTransform()
+  near(m[13], world.x, "world matrix translation x")
+  near(m[14], world.y, "world matrix translation y")
+  parent:removeFromParent()
+end
+
+local function scheduling()
+  local node = cc.Node:create()
+  scene:addChild(node)
+  expect_true(rawequal(node:getScheduler(), director:getScheduler()), "a node uses the director's scheduler")
+  local frames_before = director:getTotalFrames()
+  frames(3)
+  expect_eq(director:getTotalFrames(), frames_before + 3, "each mainLoop is a frame")
+  expect_eq(node:isScheduled("missing"), false, "nothing scheduled under the key")
+  director:pause()
+  expect_eq(director:isPaused(), true, "paused")
+  director:resume()
+  expect_eq(director:isPaused(), false, "resumed")
+  node:removeFromParent()
+end
+
+local function autorelease_drain()
+  local kept, dropped = cc.Node:create(), cc.Node:create()
+  kept:retain()
+  frames(1)
+  expect_eq(tolua.isnull(dropped), true, "an unretained node is gone after the frame")
+  expect_eq(tolua.isnull(kept), false, "a retained node lives on")
+  kept:release()
+  expect_eq(tolua.isnull(kept), true, "the last release destroys it")
+  expect_error(function() kept:getTag() end, "cc.Node:getTag: self is not a valid cc.Node object",
+               "a destroyed receiver")
+end
+
+run_scene()
+enter_and_exit()
+transforms()
+scheduling()
+autorelease_drain()
+test_done()
