@@ -1,0 +1,570 @@
+#include "2d/Node.h"
+
+#include <algorithm>
+#include <regex>
+
+#include "2d/Scene.h"
+#include "base/Component.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+#include "base/ScriptSupport.h"
+
+namespace cc {
+
+namespace {
+
+int s_attachedNodeCount = 0;
+unsigned int s_globalOrderOfArrival = 0;
+
+void releaseScriptHandler(int handler)
+{
+    if (handler == 0)
+        return;
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+        engine->releaseHandler(handler);
+}
+
+} // namespace
+
+Node* Node::create()
+{
+    auto* node = new Node();
+    node->init();
+    node->autorelease();
+    return node;
+}
+
+int Node::getAttachedNodeCount() { return s_attachedNodeCount; }
+
+Node::Node()
+{
+    Director* director = Director::getInstance();
+    _scheduler = director->getScheduler();
+    if (_scheduler)
+        _scheduler->retain();
+    _eventDispatcher = director->getEventDispatcher();
+    if (_eventDispatcher)
+        _eventDispatcher->retain();
+}
+
+Node::~Node()
+{
+    releaseScriptHandler(_updateScriptHandler);
+    for (Node* child : _children)
+        child->_parent = nullptr;
+    removeAllComponents();
+    if (_scheduler) {
+        _scheduler->unscheduleAllForTarget(this);
+        _scheduler->release();
+    }
+    if (_eventDispatcher) {
+        _eventDispatcher->removeEventListenersForTarget(this);
+        _eventDispatcher->release();
+    }
+    if (_userObject)
+        _userObject->release();
+}
+
+bool Node::init() { return true; }
+
+std::string Node::getDescription() const { return "<Node | Tag = " + std::to_string(_tag) + ">"; }
+
+// Tree ---------------------------------------------------------------------
+
+void Node::addChild(Node* child) { addChild(child, child ? child->_localZOrder : 0); }
+
+void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child ? child->_tag : INVALID_TAG); }
+
+void Node::addChild(Node* child, int localZOrder, int tag)
+{
+    if (!child || child->_parent || child == this) {
+        log("Node::addChild - child is null, already added or the node itself");
+        return;
+    }
+    child->setTag(tag);
+    insertChild(child, localZOrder);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name)
+{
+    if (!child || child->_parent || child == this) {
+        log("Node::addChild - child is null, already added or the node itself");
+        return;
+    }
+    child->setName(name);
+    insertChild(child, localZOrder);
+}
+
+void Node::insertChild(Node* child, int z)
+{
+    _transformUpdated = true;
+    _reorderChildDirty = true;
+    _children.pushBack(child);
+    child->_setLocalZOrder(z);
+    child->updateOrderOfArrival();
+    child->setParent(this);
+    if (child->_usingNormalizedPosition)
+        child->updateNormalizedPosition();
+    if (_running) {
+        child->onEnter();
+        if (_isTransitionFinished)
+            child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled)
+        child->updateDisplayedColor(_displayedColor);
+    if (_cascadeOpacityEnabled)
+        child->updateDisplayedOpacity(_displayedOpacity);
+}
+
+Node* Node::getChildByTag(int tag) const
+{
+    for (Node* child : _children)
+        if (child->_tag == tag)
+            return child;
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const
+{
+    if (name.empty())
+        return nullptr;
+    for (Node* child : _children)
+        if (child->_name == name)
+            return child;
+    return nullptr;
+}
+
+void Node::enumerateChildren(const std::string& name, const std::function<bool(Node*)>& callback) const
+{
+    if (name.empty() || !callback)
+        return;
+    const bool recursive = name.compare(0, 2, "//") == 0;
+    std::regex pattern;
+    try {
+        pattern = std::regex(recursive ? name.substr(2) : name);
+    } catch (const std::regex_error&) {
+        log("Node::enumerateChildren - invalid name pattern: %s", name.c_str());
+        return;
+    }
+    // Returns true once the callback asked to stop.
+    std::function<bool(const Node*)> walk = [&](const Node* node) {
+        for (Node* child : node->_children) {
+            if (std::regex_match(child->_name, pattern) && callback(child))
+                return true;
+            if (recursive && walk(child))
+                return true;
+        }
+        return false;
+    };
+    walk(this);
+}
+
+void Node::removeFromParent() { removeFromParentAndCleanup(true); }
+
+void Node::removeFromParentAndCleanup(bool cleanup)
+{
+    if (_parent)
+        _parent->removeChild(this, cleanup);
+}
+
+void Node::detachChild(Node* child, bool doCleanup)
+{
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup)
+        child->cleanup();
+    child->setParent(nullptr);
+}
+
+void Node::removeChild(Node* child, bool cleanup)
+{
+    if (!child || _children.empty())
+        return;
+    const ssize_t index = _children.getIndex(child);
+    if (index < 0)
+        return;
+    child->retain(); // the exit callbacks may drop the last other reference
+    detachChild(child, cleanup);
+    _children.eraseObject(child);
+    child->release();
+}
+
+void Node::removeChildByTag(int tag, bool cleanup)
+{
+    if (Node* child = getChildByTag(tag))
+        removeChild(child, cleanup);
+    else
+        log("Node::removeChildByTag(tag = %d): child not found", tag);
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup)
+{
+    if (Node* child = getChildByName(name))
+        removeChild(child, cleanup);
+    else
+        log("Node::removeChildByName(name = %s): child not found", name.c_str());
+}
+
+void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+
+void Node::removeAllChildrenWithCleanup(bool cleanup)
+{
+    Vector<Node*> children(_children); // keeps them alive through their exit
+    for (Node* child : children)
+        detachChild(child, cleanup);
+    _children.clear();
+}
+
+void Node::reorderChild(Node* child, int localZOrder)
+{
+    if (!child || child->_parent != this)
+        return;
+    _reorderChildDirty = true;
+    child->updateOrderOfArrival();
+    child->_setLocalZOrder(localZOrder);
+}
+
+void Node::sortAllChildren()
+{
+    if (!_reorderChildDirty)
+        return;
+    auto& data = const_cast<std::vector<Node*>&>(_children.getData());
+    std::stable_sort(data.begin(), data.end(), [](const Node* a, const Node* b) {
+        if (a->_localZOrder != b->_localZOrder)
+            return a->_localZOrder < b->_localZOrder;
+        return a->_orderOfArrival < b->_orderOfArrival;
+    });
+    _reorderChildDirty = false;
+}
+
+Scene* Node::getScene() const
+{
+    const Node* root = this;
+    while (root->_parent)
+        root = root->_parent;
+    return dynamic_cast<Scene*>(const_cast<Node*>(root));
+}
+
+void Node::setUserObject(Ref* userObject)
+{
+    if (userObject)
+        userObject->retain();
+    if (_userObject)
+        _userObject->release();
+    _userObject = userObject;
+}
+
+void Node::setLocalZOrder(int localZOrder)
+{
+    if (_localZOrder == localZOrder)
+        return;
+    if (_parent)
+        _parent->reorderChild(this, localZOrder);
+    else
+        _localZOrder = localZOrder;
+}
+
+void Node::updateOrderOfArrival() { _orderOfArrival = ++s_globalOrderOfArrival; }
+
+// Running state ------------------------------------------------------------
+
+void Node::onEnter()
+{
+    if (!_running)
+        ++s_attachedNodeCount;
+    _running = true;
+    _isTransitionFinished = false;
+    resume();
+    if (_onEnterCallback)
+        _onEnterCallback();
+    ScriptEngineManager::sendNodeEventToLua(this, kNodeOnEnter);
+    for (Component* component : Vector<Component*>(_components))
+        component->onEnter();
+    sortAllChildren();
+    for (Node* child : Vector<Node*>(_children))
+        child->onEnter();
+}
+
+void Node::onEnterTransitionDidFinish()
+{
+    _isTransitionFinished = true;
+    if (_onEnterTransitionDidFinishCallback)
+        _onEnterTransitionDidFinishCallback();
+    ScriptEngineManager::sendNodeEventToLua(this, kNodeOnEnterTransitionDidFinish);
+    for (Node* child : Vector<Node*>(_children))
+        child->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart()
+{
+    for (Node* child : Vector<Node*>(_children))
+        child->onExitTransitionDidStart();
+    if (_onExitTransitionDidStartCallback)
+        _onExitTransitionDidStartCallback();
+    ScriptEngineManager::sendNodeEventToLua(this, kNodeOnExitTransitionDidStart);
+}
+
+void Node::onExit()
+{
+    for (Node* child : Vector<Node*>(_children))
+        child->onExit();
+    if (_running)
+        --s_attachedNodeCount;
+    pause();
+    _running = false;
+    if (_onExitCallback)
+        _onExitCallback();
+    ScriptEngineManager::sendNodeEventToLua(this, kNodeOnExit);
+    for (Component* component : Vector<Component*>(_components))
+        component->onExit();
+}
+
+void Node::cleanup()
+{
+    unscheduleAllCallbacks();
+    ScriptEngineManager::sendNodeEventToLua(this, kNodeOnCleanup);
+    for (Node* child : Vector<Node*>(_children))
+        child->cleanup();
+}
+
+// Scheduling ---------------------------------------------------------------
+
+void Node::setScheduler(Scheduler* scheduler)
+{
+    if (scheduler == _scheduler)
+        return;
+    if (_scheduler) {
+        _scheduler->unscheduleAllForTarget(this);
+        _scheduler->release();
+    }
+    _scheduler = scheduler;
+    if (_scheduler)
+        _scheduler->retain();
+}
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher)
+{
+    if (dispatcher == _eventDispatcher)
+        return;
+    if (_eventDispatcher) {
+        _eventDispatcher->removeEventListenersForTarget(this);
+        _eventDispatcher->release();
+    }
+    _eventDispatcher = dispatcher;
+    if (_eventDispatcher)
+        _eventDispatcher->retain();
+}
+
+bool Node::isScheduled(const std::string& key) const { return _scheduler && _scheduler->isScheduled(key, this); }
+
+void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+
+void Node::scheduleUpdateWithPriority(int priority)
+{
+    if (_scheduler)
+        _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::scheduleUpdateWithPriorityLua(int handler, int priority)
+{
+    unscheduleUpdate();
+    _updateScriptHandler = handler;
+    scheduleUpdateWithPriority(priority);
+}
+
+void Node::unscheduleUpdate()
+{
+    if (_scheduler)
+        _scheduler->unscheduleUpdate(this);
+    releaseScriptHandler(_updateScriptHandler);
+    _updateScriptHandler = 0;
+}
+
+void Node::schedule(const std::function<void(float)>& callback, const std::string& key)
+{
+    schedule(callback, 0.0f, CC_REPEAT_FOREVER, 0.0f, key);
+}
+
+void Node::schedule(const std::function<void(float)>& callback, float interval, const std::string& key)
+{
+    schedule(callback, interval, CC_REPEAT_FOREVER, 0.0f, key);
+}
+
+void Node::schedule(const std::function<void(float)>& callback, float interval, unsigned int repeat, float delay,
+                    const std::string& key)
+{
+    if (_scheduler)
+        _scheduler->schedule(callback, this, interval, repeat, delay, !_running, key);
+}
+
+void Node::scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key)
+{
+    schedule(callback, 0.0f, 0, delay, key);
+}
+
+void Node::unschedule(const std::string& key)
+{
+    if (_scheduler)
+        _scheduler->unschedule(key, this);
+}
+
+void Node::unscheduleAllCallbacks()
+{
+    if (_scheduler)
+        _scheduler->unscheduleAllForTarget(this);
+}
+
+void Node::resume()
+{
+    if (_scheduler)
+        _scheduler->resumeTarget(this);
+    if (_eventDispatcher)
+        _eventDispatcher->resumeEventListenersForTarget(this);
+}
+
+void Node::pause()
+{
+    if (_scheduler)
+        _scheduler->pauseTarget(this);
+    if (_eventDispatcher)
+        _eventDispatcher->pauseEventListenersForTarget(this);
+}
+
+void Node::update(float delta)
+{
+    if (_updateScriptHandler) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+            SchedulerScriptData data(_updateScriptHandler, delta);
+            ScriptEvent event(ScriptEventKind::ScheduleEvent, &data);
+            engine->dispatchScriptEvent(&event);
+        }
+    }
+    for (Component* component : Vector<Component*>(_components))
+        if (component->isEnabled())
+            component->update(delta);
+}
+
+// Components ---------------------------------------------------------------
+
+Component* Node::getComponent(const std::string& name)
+{
+    for (Component* component : _components)
+        if (component->getName() == name)
+            return component;
+    return nullptr;
+}
+
+bool Node::addComponent(Component* component)
+{
+    if (!component || component->getOwner())
+        return false;
+    if (!component->getName().empty() && getComponent(component->getName()))
+        return false;
+    _components.pushBack(component);
+    component->setOwner(this);
+    component->onAdd();
+    // Components are updated through the node's per-frame update.
+    scheduleUpdate();
+    if (_running)
+        component->onEnter();
+    return true;
+}
+
+bool Node::removeComponent(const std::string& name) { return removeComponent(getComponent(name)); }
+
+bool Node::removeComponent(Component* component)
+{
+    if (!component || !_components.contains(component))
+        return false;
+    component->retain();
+    if (_running)
+        component->onExit();
+    component->onRemove();
+    component->setOwner(nullptr);
+    _components.eraseObject(component);
+    component->release();
+    return true;
+}
+
+void Node::removeAllComponents()
+{
+    while (!_components.empty())
+        removeComponent(_components.back());
+}
+
+// Colour and opacity -------------------------------------------------------
+
+GLubyte Node::parentDisplayedOpacity() const
+{
+    return _parent && _parent->_cascadeOpacityEnabled ? _parent->_displayedOpacity : 255;
+}
+
+Color3B Node::parentDisplayedColor() const
+{
+    return _parent && _parent->_cascadeColorEnabled ? _parent->_displayedColor : Color3B::WHITE;
+}
+
+void Node::setOpacity(GLubyte opacity)
+{
+    _realOpacity = opacity;
+    updateDisplayedOpacity(parentDisplayedOpacity());
+}
+
+void Node::updateDisplayedOpacity(GLubyte parentOpacity)
+{
+    _displayedOpacity = static_cast<GLubyte>(_realOpacity * parentOpacity / 255);
+    if (_cascadeOpacityEnabled)
+        for (Node* child : _children)
+            child->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void Node::setCascadeOpacityEnabled(bool enabled)
+{
+    if (_cascadeOpacityEnabled == enabled)
+        return;
+    _cascadeOpacityEnabled = enabled;
+    updateDisplayedOpacity(parentDisplayedOpacity());
+    if (!enabled)
+        for (Node* child : _children)
+            child->updateDisplayedOpacity(255);
+}
+
+void Node::setColor(const Color3B& color)
+{
+    _realColor = color;
+    updateDisplayedColor(parentDisplayedColor());
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor)
+{
+    _displayedColor.r = static_cast<GLubyte>(_realColor.r * parentColor.r / 255);
+    _displayedColor.g = static_cast<GLubyte>(_realColor.g * parentColor.g / 255);
+    _displayedColor.b = static_cast<GLubyte>(_realColor.b * parentColor.b / 255);
+    if (_cascadeColorEnabled)
+        for (Node* child : _children)
+            child->updateDisplayedColor(_displayedColor);
+}
+
+void Node::setCascadeColorEnabled(bool enabled)
+{
+    if (_cascadeColorEnabled == enabled)
+        return;
+    _cascadeColorEnabled = enabled;
+    updateDisplayedColor(parentDisplayedColor());
+    if (!enabled)
+        for (Node* child : _children)
+            child->updateDisplayedColor(Color3B::WHITE);
+}
+
+void Node::setCameraMask(unsigned short mask, bool applyChildren)
+{
+    _cameraMask = mask;
+    if (applyChildren)
+        for (Node* child : _children)
+            child->setCameraMask(mask, applyChildren);
+}
+
+} // namespace cc

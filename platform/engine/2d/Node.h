@@ -1,0 +1,333 @@
+// The scene-graph node. Real: children ordered by local z order and order of
+// arrival, tags and names, running state with enter/exit callbacks and script
+// events, scheduling through the scheduler, components, event-listener
+// pausing, colour and opacity cascading, and the 2D transform (position,
+// anchor, rotation clockwise in degrees, scale, skew) as Mat4 math.
+// Simplified: 3D rotations around x and y are stored but not applied, and
+// drawing only visits the tree (nothing reaches a screen).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/Ref.h"
+#include "base/Types.h"
+#include "base/Vector.h"
+#include "math/Math.h"
+
+namespace cc {
+
+class Component;
+class EventDispatcher;
+class Renderer;
+class Scene;
+class Scheduler;
+class Touch;
+
+class Node : public Ref {
+public:
+    static const int INVALID_TAG = -1;
+    enum { FLAGS_TRANSFORM_DIRTY = 1 << 0, FLAGS_CONTENT_SIZE_DIRTY = 1 << 1, FLAGS_RENDER_AS_3D = 1 << 3 };
+
+    static Node* create();
+    // Number of nodes that are running (entered and not exited).
+    static int getAttachedNodeCount();
+
+    Node();
+    ~Node() override;
+    virtual bool init();
+    virtual std::string getDescription() const;
+
+    // Tree ------------------------------------------------------------------
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    virtual Node* getChildByTag(int tag) const;
+    virtual Node* getChildByName(const std::string& name) const;
+    // Calls back each child whose name matches (a regular expression; a
+    // leading "//" searches the whole subtree) until the callback returns true.
+    virtual void enumerateChildren(const std::string& name, const std::function<bool(Node*)>& callback) const;
+    virtual Vector<Node*>& getChildren() { return _children; }
+    virtual const Vector<Node*>& getChildren() const { return _children; }
+    virtual ssize_t getChildrenCount() const { return _children.size(); }
+    virtual void setParent(Node* parent) { _parent = parent; }
+    virtual Node* getParent() const { return _parent; }
+    virtual void removeFromParent();
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeChildByName(const std::string& name, bool cleanup = true);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    virtual void reorderChild(Node* child, int localZOrder);
+    // Stable order: local z order, then order of arrival.
+    virtual void sortAllChildren();
+    Scene* getScene() const;
+
+    virtual void setTag(int tag) { _tag = tag; }
+    virtual int getTag() const { return _tag; }
+    virtual const std::string& getName() const { return _name; }
+    virtual void setName(const std::string& name) { _name = name; }
+    virtual void setUserData(void* userData) { _userData = userData; }
+    virtual void* getUserData() { return _userData; }
+    // Retained.
+    virtual void setUserObject(Ref* userObject);
+    virtual Ref* getUserObject() { return _userObject; }
+
+    // Order -----------------------------------------------------------------
+    virtual void setLocalZOrder(int localZOrder);
+    void _setLocalZOrder(int z) { _localZOrder = z; }
+    virtual int getLocalZOrder() const { return _localZOrder; }
+    virtual void setGlobalZOrder(float globalZOrder) { _globalZOrder = globalZOrder; }
+    virtual float getGlobalZOrder() const { return _globalZOrder; }
+    void updateOrderOfArrival();
+    unsigned int getOrderOfArrival() const { return _orderOfArrival; }
+
+    // Geometry --------------------------------------------------------------
+    virtual void setPosition(const Vec2& position);
+    virtual void setPosition(float x, float y);
+    virtual const Vec2& getPosition() const { return _position; }
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x);
+    virtual float getPositionX() const { return _position.x; }
+    virtual void setPositionY(float y);
+    virtual float getPositionY() const { return _position.y; }
+    virtual void setPositionZ(float z);
+    virtual float getPositionZ() const { return _positionZ; }
+    virtual void setPosition3D(const Vec3& position);
+    virtual Vec3 getPosition3D() const { return Vec3(_position.x, _position.y, _positionZ); }
+    // Position as a fraction of the parent's content size.
+    virtual void setPositionNormalized(const Vec2& position);
+    virtual const Vec2& getPositionNormalized() const { return _normalizedPosition; }
+    void setNormalizedPosition(const Vec2& position) { setPositionNormalized(position); }
+    const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+
+    virtual void setScale(float scale);
+    virtual void setScale(float scaleX, float scaleY);
+    virtual float getScale() const { return _scaleX; }
+    virtual void setScaleX(float scaleX);
+    virtual float getScaleX() const { return _scaleX; }
+    virtual void setScaleY(float scaleY);
+    virtual float getScaleY() const { return _scaleY; }
+    virtual void setScaleZ(float scaleZ);
+    virtual float getScaleZ() const { return _scaleZ; }
+
+    // Degrees, clockwise.
+    virtual void setRotation(float rotation);
+    virtual float getRotation() const { return _rotationZ_X; }
+    virtual void setRotationSkewX(float rotationX);
+    virtual float getRotationSkewX() const { return _rotationZ_X; }
+    virtual void setRotationSkewY(float rotationY);
+    virtual float getRotationSkewY() const { return _rotationZ_Y; }
+    virtual void setRotation3D(const Vec3& rotation);
+    virtual Vec3 getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotationZ_X); }
+    virtual void setRotationQuat(const Quaternion& quat);
+    virtual Quaternion getRotationQuat() const { return _rotationQuat; }
+
+    // Degrees.
+    virtual void setSkewX(float skewX);
+    virtual float getSkewX() const { return _skewX; }
+    virtual void setSkewY(float skewY);
+    virtual float getSkewY() const { return _skewY; }
+
+    // Normalised: (0, 0) bottom left, (1, 1) top right of the content.
+    virtual void setAnchorPoint(const Vec2& anchorPoint);
+    virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
+    virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
+    virtual void setIgnoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
+    virtual void setContentSize(const Size& contentSize);
+    virtual const Size& getContentSize() const { return _contentSize; }
+    virtual Rect getBoundingBox() const;
+
+    virtual void setVisible(bool visible) { _visible = visible; }
+    virtual bool isVisible() const { return _visible; }
+
+    // Transforms ------------------------------------------------------------
+    virtual const Mat4& getNodeToParentTransform() const;
+    virtual Mat4 getNodeToParentTransform(Node* ancestor) const;
+    virtual AffineTransform getNodeToParentAffineTransform() const;
+    virtual AffineTransform getNodeToParentAffineTransform(Node* ancestor) const;
+    virtual void setNodeToParentTransform(const Mat4& transform);
+    virtual const Mat4& getParentToNodeTransform() const;
+    virtual AffineTransform getParentToNodeAffineTransform() const;
+    virtual Mat4 getNodeToWorldTransform() const;
+    virtual AffineTransform getNodeToWorldAffineTransform() const;
+    virtual Mat4 getWorldToNodeTransform() const;
+    virtual AffineTransform getWorldToNodeAffineTransform() const;
+    void setAdditionalTransform(const Mat4* additionalTransform);
+    void setAdditionalTransform(const AffineTransform& additionalTransform);
+
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    Vec2 convertTouchToNodeSpace(Touch* touch) const;
+    Vec2 convertTouchToNodeSpaceAR(Touch* touch) const;
+    // A point of this node's space in its parent's space.
+    Vec2 transformPoint(Vec2 point) const;
+
+    // Drawing ---------------------------------------------------------------
+    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    virtual void visit();
+    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    virtual void draw();
+    virtual void updateTransform();
+    // The transform of the last visit.
+    const Mat4& getModelViewTransform() const { return _modelViewTransform; }
+
+    // Running state ---------------------------------------------------------
+    virtual bool isRunning() const { return _running; }
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExitTransitionDidStart();
+    virtual void onExit();
+    virtual void cleanup();
+    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
+    const std::function<void()>& getOnEnterCallback() const { return _onEnterCallback; }
+    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
+    const std::function<void()>& getOnExitCallback() const { return _onExitCallback; }
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback)
+    {
+        _onEnterTransitionDidFinishCallback = callback;
+    }
+    const std::function<void()>& getonEnterTransitionDidFinishCallback() const
+    {
+        return _onEnterTransitionDidFinishCallback;
+    }
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback)
+    {
+        _onExitTransitionDidStartCallback = callback;
+    }
+    const std::function<void()>& getonExitTransitionDidStartCallback() const
+    {
+        return _onExitTransitionDidStartCallback;
+    }
+
+    // Scheduling ------------------------------------------------------------
+    virtual void setScheduler(Scheduler* scheduler);
+    virtual Scheduler* getScheduler() { return _scheduler; }
+    virtual void setEventDispatcher(EventDispatcher* dispatcher);
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+
+    bool isScheduled(const std::string& key) const;
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    // Each frame sends a schedule script event with the handler.
+    void scheduleUpdateWithPriorityLua(int handler, int priority);
+    void unscheduleUpdate();
+    void schedule(const std::function<void(float)>& callback, const std::string& key);
+    void schedule(const std::function<void(float)>& callback, float interval, const std::string& key);
+    void schedule(const std::function<void(float)>& callback, float interval, unsigned int repeat, float delay,
+                  const std::string& key);
+    void scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key);
+    void unschedule(const std::string& key);
+    void unscheduleAllCallbacks();
+    // Pauses or resumes the node's schedules and event listeners.
+    virtual void resume();
+    virtual void pause();
+    virtual void update(float delta);
+
+    // Components ------------------------------------------------------------
+    Component* getComponent(const std::string& name);
+    // Refused for null, for a component that has an owner, and for a name in use.
+    virtual bool addComponent(Component* component);
+    virtual bool removeComponent(const std::string& name);
+    virtual bool removeComponent(Component* component);
+    virtual void removeAllComponents();
+
+    // Colour and opacity ----------------------------------------------------
+    virtual GLubyte getOpacity() const { return _realOpacity; }
+    virtual GLubyte getDisplayedOpacity() const { return _displayedOpacity; }
+    virtual void setOpacity(GLubyte opacity);
+    virtual void updateDisplayedOpacity(GLubyte parentOpacity);
+    virtual bool isCascadeOpacityEnabled() const { return _cascadeOpacityEnabled; }
+    virtual void setCascadeOpacityEnabled(bool enabled);
+    virtual const Color3B& getColor() const { return _realColor; }
+    virtual const Color3B& getDisplayedColor() const { return _displayedColor; }
+    virtual void setColor(const Color3B& color);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
+    virtual void setCascadeColorEnabled(bool enabled);
+    virtual void setOpacityModifyRGB(bool value) { _opacityModifyRGB = value; }
+    virtual bool isOpacityModifyRGB() const { return _opacityModifyRGB; }
+
+    virtual unsigned short getCameraMask() const { return _cameraMask; }
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
+
+protected:
+    void insertChild(Node* child, int z);
+    void detachChild(Node* child, bool doCleanup);
+    void markTransformDirty();
+    void updateNormalizedPosition();
+    GLubyte parentDisplayedOpacity() const;
+    Color3B parentDisplayedColor() const;
+
+    Node* _parent = nullptr;
+    Vector<Node*> _children;
+    bool _reorderChildDirty = false;
+    int _tag = INVALID_TAG;
+    std::string _name;
+    void* _userData = nullptr;
+    Ref* _userObject = nullptr;
+
+    int _localZOrder = 0;
+    float _globalZOrder = 0;
+    unsigned int _orderOfArrival = 0;
+
+    Vec2 _position;
+    float _positionZ = 0;
+    Vec2 _normalizedPosition;
+    bool _usingNormalizedPosition = false;
+    float _scaleX = 1;
+    float _scaleY = 1;
+    float _scaleZ = 1;
+    float _rotationX = 0;
+    float _rotationY = 0;
+    float _rotationZ_X = 0;
+    float _rotationZ_Y = 0;
+    Quaternion _rotationQuat;
+    float _skewX = 0;
+    float _skewY = 0;
+    Vec2 _anchorPoint;
+    Vec2 _anchorPointInPoints;
+    bool _ignoreAnchorPointForPosition = false;
+    Size _contentSize;
+    bool _visible = true;
+
+    mutable Mat4 _transform;
+    mutable Mat4 _inverse;
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
+    bool _transformUpdated = true;
+    bool _contentSizeDirty = true;
+    Mat4 _additionalTransform;
+    bool _useAdditionalTransform = false;
+    Mat4 _modelViewTransform;
+
+    bool _running = false;
+    bool _isTransitionFinished = false;
+    std::function<void()> _onEnterCallback;
+    std::function<void()> _onExitCallback;
+    std::function<void()> _onEnterTransitionDidFinishCallback;
+    std::function<void()> _onExitTransitionDidStartCallback;
+
+    Scheduler* _scheduler = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    int _updateScriptHandler = 0;
+
+    Vector<Component*> _components;
+
+    GLubyte _displayedOpacity = 255;
+    GLubyte _realOpacity = 255;
+    Color3B _displayedColor = Color3B::WHITE;
+    Color3B _realColor = Color3B::WHITE;
+    bool _cascadeColorEnabled = false;
+    bool _cascadeOpacityEnabled = false;
+    bool _opacityModifyRGB = false;
+    unsigned short _cameraMask = 1;
+};
+
+} // namespace cc

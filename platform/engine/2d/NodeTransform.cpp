@@ -1,0 +1,365 @@
+// Node geometry: the node-to-parent matrix and everything derived from it,
+// and the visit of the tree.
+#include <algorithm>
+#include <cmath>
+
+#include "2d/Node.h"
+#include "base/Touch.h"
+
+namespace cc {
+
+namespace {
+
+float degreesToRadians(float degrees) { return degrees * 3.14159265358979323846f / 180.0f; }
+
+Vec2 applyToPoint(const Mat4& m, const Vec2& point)
+{
+    Vec3 v(point.x, point.y, 0.0f);
+    m.transformPoint(&v);
+    return Vec2(v.x, v.y);
+}
+
+AffineTransform toAffine(const Mat4& m)
+{
+    AffineTransform t;
+    GLToCGAffine(m.m, &t);
+    return t;
+}
+
+} // namespace
+
+void Node::markTransformDirty()
+{
+    _transformDirty = true;
+    _inverseDirty = true;
+    _transformUpdated = true;
+}
+
+void Node::setPosition(const Vec2& position) { setPosition(position.x, position.y); }
+
+void Node::setPosition(float x, float y)
+{
+    _usingNormalizedPosition = false;
+    if (_position.x == x && _position.y == y)
+        return;
+    _position.x = x;
+    _position.y = y;
+    markTransformDirty();
+}
+
+void Node::getPosition(float* x, float* y) const
+{
+    if (x)
+        *x = _position.x;
+    if (y)
+        *y = _position.y;
+}
+
+void Node::setPositionX(float x) { setPosition(x, _position.y); }
+
+void Node::setPositionY(float y) { setPosition(_position.x, y); }
+
+void Node::setPositionZ(float z)
+{
+    _positionZ = z;
+    markTransformDirty();
+}
+
+void Node::setPosition3D(const Vec3& position)
+{
+    setPositionZ(position.z);
+    setPosition(position.x, position.y);
+}
+
+void Node::setPositionNormalized(const Vec2& position)
+{
+    _normalizedPosition = position;
+    _usingNormalizedPosition = true;
+    updateNormalizedPosition();
+}
+
+void Node::updateNormalizedPosition()
+{
+    if (!_usingNormalizedPosition || !_parent)
+        return;
+    const Size& size = _parent->getContentSize();
+    _position.x = _normalizedPosition.x * size.width;
+    _position.y = _normalizedPosition.y * size.height;
+    markTransformDirty();
+}
+
+void Node::setScale(float scale)
+{
+    _scaleZ = scale;
+    setScale(scale, scale);
+}
+
+void Node::setScale(float scaleX, float scaleY)
+{
+    _scaleX = scaleX;
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+void Node::setScaleX(float scaleX) { setScale(scaleX, _scaleY); }
+
+void Node::setScaleY(float scaleY) { setScale(_scaleX, scaleY); }
+
+void Node::setScaleZ(float scaleZ)
+{
+    _scaleZ = scaleZ;
+    markTransformDirty();
+}
+
+void Node::setRotation(float rotation)
+{
+    _rotationZ_X = _rotationZ_Y = rotation;
+    markTransformDirty();
+}
+
+void Node::setRotationSkewX(float rotationX)
+{
+    _rotationZ_X = rotationX;
+    markTransformDirty();
+}
+
+void Node::setRotationSkewY(float rotationY)
+{
+    _rotationZ_Y = rotationY;
+    markTransformDirty();
+}
+
+void Node::setRotation3D(const Vec3& rotation)
+{
+    _rotationX = rotation.x;
+    _rotationY = rotation.y;
+    _rotationZ_X = _rotationZ_Y = rotation.z;
+    markTransformDirty();
+}
+
+void Node::setRotationQuat(const Quaternion& quat)
+{
+    _rotationQuat = quat;
+    markTransformDirty();
+}
+
+void Node::setSkewX(float skewX)
+{
+    _skewX = skewX;
+    markTransformDirty();
+}
+
+void Node::setSkewY(float skewY)
+{
+    _skewY = skewY;
+    markTransformDirty();
+}
+
+void Node::setAnchorPoint(const Vec2& anchorPoint)
+{
+    _anchorPoint = anchorPoint;
+    _anchorPointInPoints.x = _contentSize.width * anchorPoint.x;
+    _anchorPointInPoints.y = _contentSize.height * anchorPoint.y;
+    markTransformDirty();
+}
+
+void Node::setIgnoreAnchorPointForPosition(bool ignore)
+{
+    _ignoreAnchorPointForPosition = ignore;
+    markTransformDirty();
+}
+
+void Node::setContentSize(const Size& contentSize)
+{
+    _contentSize = contentSize;
+    _anchorPointInPoints.x = contentSize.width * _anchorPoint.x;
+    _anchorPointInPoints.y = contentSize.height * _anchorPoint.y;
+    _contentSizeDirty = true;
+    markTransformDirty();
+    for (Node* child : _children)
+        child->updateNormalizedPosition();
+}
+
+// parent <- node: translate(position) * rotate/scale * skew * translate(-anchor),
+// with the anchor added to the position when the node ignores it.
+const Mat4& Node::getNodeToParentTransform() const
+{
+    if (!_transformDirty)
+        return _transform;
+
+    float x = _position.x;
+    float y = _position.y;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+    // Clockwise degrees: the x axis turns by the y rotation skew, the y axis by the x one.
+    const float radiansX = -degreesToRadians(_rotationZ_X);
+    const float radiansY = -degreesToRadians(_rotationZ_Y);
+
+    Mat4 rotateScale;
+    rotateScale.m[0] = std::cos(radiansY) * _scaleX;
+    rotateScale.m[1] = std::sin(radiansY) * _scaleX;
+    rotateScale.m[4] = -std::sin(radiansX) * _scaleY;
+    rotateScale.m[5] = std::cos(radiansX) * _scaleY;
+    rotateScale.m[10] = _scaleZ;
+
+    Mat4 skew;
+    skew.m[1] = std::tan(degreesToRadians(_skewY));
+    skew.m[4] = std::tan(degreesToRadians(_skewX));
+
+    Mat4 translate;
+    Mat4::createTranslation(x, y, _positionZ, &translate);
+    Mat4 anchor;
+    Mat4::createTranslation(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0.0f, &anchor);
+
+    _transform = translate * rotateScale * skew * anchor;
+    if (_useAdditionalTransform)
+        _transform = _transform * _additionalTransform;
+    _transformDirty = false;
+    return _transform;
+}
+
+Mat4 Node::getNodeToParentTransform(Node* ancestor) const
+{
+    Mat4 t = getNodeToParentTransform();
+    for (const Node* p = _parent; p && p != ancestor; p = p->_parent)
+        t = p->getNodeToParentTransform() * t;
+    return t;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform() const { return toAffine(getNodeToParentTransform()); }
+
+AffineTransform Node::getNodeToParentAffineTransform(Node* ancestor) const
+{
+    return toAffine(getNodeToParentTransform(ancestor));
+}
+
+void Node::setNodeToParentTransform(const Mat4& transform)
+{
+    _transform = transform;
+    _transformDirty = false;
+    _inverseDirty = true;
+    _transformUpdated = true;
+}
+
+const Mat4& Node::getParentToNodeTransform() const
+{
+    if (_inverseDirty || _transformDirty) {
+        _inverse = getNodeToParentTransform().getInversed();
+        _inverseDirty = false;
+    }
+    return _inverse;
+}
+
+AffineTransform Node::getParentToNodeAffineTransform() const { return toAffine(getParentToNodeTransform()); }
+
+Mat4 Node::getNodeToWorldTransform() const { return getNodeToParentTransform(nullptr); }
+
+AffineTransform Node::getNodeToWorldAffineTransform() const { return toAffine(getNodeToWorldTransform()); }
+
+Mat4 Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().getInversed(); }
+
+AffineTransform Node::getWorldToNodeAffineTransform() const { return toAffine(getWorldToNodeTransform()); }
+
+void Node::setAdditionalTransform(const Mat4* additionalTransform)
+{
+    _useAdditionalTransform = additionalTransform != nullptr;
+    if (additionalTransform)
+        _additionalTransform = *additionalTransform;
+    markTransformDirty();
+}
+
+void Node::setAdditionalTransform(const AffineTransform& additionalTransform)
+{
+    Mat4 m;
+    CGAffineToGL(additionalTransform, m.m);
+    setAdditionalTransform(&m);
+}
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return applyToPoint(getWorldToNodeTransform(), worldPoint); }
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return applyToPoint(getNodeToWorldTransform(), nodePoint); }
+
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const
+{
+    return convertToNodeSpace(worldPoint) - _anchorPointInPoints;
+}
+
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const
+{
+    return convertToWorldSpace(nodePoint + _anchorPointInPoints);
+}
+
+Vec2 Node::convertTouchToNodeSpace(Touch* touch) const
+{
+    return touch ? convertToNodeSpace(touch->getLocation()) : Vec2();
+}
+
+Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const
+{
+    return touch ? convertToNodeSpaceAR(touch->getLocation()) : Vec2();
+}
+
+Vec2 Node::transformPoint(Vec2 point) const { return applyToPoint(getNodeToParentTransform(), point); }
+
+Rect Node::getBoundingBox() const
+{
+    const Mat4& t = getNodeToParentTransform();
+    const Vec2 corners[4] = {
+        applyToPoint(t, Vec2(0, 0)),
+        applyToPoint(t, Vec2(_contentSize.width, 0)),
+        applyToPoint(t, Vec2(0, _contentSize.height)),
+        applyToPoint(t, Vec2(_contentSize.width, _contentSize.height)),
+    };
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const Vec2& c : corners) {
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+// Drawing ------------------------------------------------------------------
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+    uint32_t flags = parentFlags;
+    if (_transformUpdated)
+        flags |= FLAGS_TRANSFORM_DIRTY;
+    if (_contentSizeDirty)
+        flags |= FLAGS_CONTENT_SIZE_DIRTY;
+    updateNormalizedPosition();
+    _modelViewTransform = parentTransform * getNodeToParentTransform();
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+
+    retain(); // a draw may remove this node from its parent
+    sortAllChildren();
+    Vector<Node*> children(_children);
+    ssize_t i = 0;
+    for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i)
+        children.at(i)->visit(renderer, _modelViewTransform, flags);
+    draw(renderer, _modelViewTransform, flags);
+    for (; i < children.size(); ++i)
+        children.at(i)->visit(renderer, _modelViewTransform, flags);
+    release();
+}
+
+void Node::visit() { visit(nullptr, _parent ? _parent->getNodeToWorldTransform() : Mat4::IDENTITY, 0); }
+
+void Node::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) {}
+
+void Node::draw() { draw(nullptr, _modelViewTransform, FLAGS_TRANSFORM_DIRTY); }
+
+void Node::updateTransform()
+{
+    for (Node* child : _children)
+        child->updateTransform();
+}
+
+} // namespace cc

@@ -1,0 +1,42 @@
+// A behaviour attached to a node: named, owned by at most one node, enabled
+// or not, told when its owner enters or leaves the scene and updated every
+// frame while the owner's update runs.
+#pragma once
+
+#include <string>
+
+#include "base/Ref.h"
+
+namespace cc {
+
+class Node;
+
+class Component : public Ref {
+public:
+    static Component* create();
+
+    Component() = default;
+    ~Component() override = default;
+
+    virtual bool init();
+    bool isEnabled() const { return _enabled; }
+    virtual void setEnabled(bool enabled) { _enabled = enabled; }
+    const std::string& getName() const { return _name; }
+    virtual void setName(const std::string& name) { _name = name; }
+    Node* getOwner() const { return _owner; }
+    virtual void setOwner(Node* owner) { _owner = owner; }
+
+    virtual void update(float delta);
+    virtual bool serialize(void* r);
+    virtual void onEnter();
+    virtual void onExit();
+    virtual void onAdd();
+    virtual void onRemove();
+
+protected:
+    Node* _owner = nullptr;
+    std::string _name;
+    bool _enabled = true;
+};
+
+} // namespace cc

@@ -1,0 +1,27 @@
+#include "base/EventMouse.h"
+
+#include "base/Director.h"
+
+namespace cc {
+
+void EventMouse::setCursorPosition(float x, float y)
+{
+    _x = x;
+    _y = y;
+    _prevPoint = _point;
+    _point.x = x;
+    _point.y = y;
+    if (!_startPointCaptured) {
+        _startPoint = _point;
+        _prevPoint = _point;
+        _startPointCaptured = true;
+    }
+}
+
+Vec2 EventMouse::getLocation() const { return Director::getInstance()->convertToGL(_point); }
+
+Vec2 EventMouse::getPreviousLocation() const { return Director::getInstance()->convertToGL(_prevPoint); }
+
+Vec2 EventMouse::getStartLocation() const { return Director::getInstance()->convertToGL(_startPoint); }
+
+} // namespace cc

@@ -1,0 +1,95 @@
+// The scheduler: per-target timers with keys, per-frame updates ordered by
+// priority, script timer entries and the queue of functions handed to the
+// main thread by worker threads. All of it is real; only the main-thread
+// queue is touched from other threads.
+#pragma once
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "base/Ref.h"
+
+namespace cc {
+
+using ccSchedulerFunc = std::function<void(float)>;
+
+// Repeat count of a timer that never stops.
+constexpr unsigned int CC_REPEAT_FOREVER = UINT_MAX - 1;
+
+class Scheduler : public Ref {
+public:
+    // Priority of the engine's own per-frame updates (run before any node's).
+    static const int PRIORITY_SYSTEM;
+    static const int PRIORITY_NON_SYSTEM_MIN;
+
+    Scheduler();
+    ~Scheduler() override;
+
+    float getTimeScale() const { return _timeScale; }
+    void setTimeScale(float timeScale) { _timeScale = timeScale; }
+
+    // One frame: per-frame updates (lowest priority first), timers, script
+    // entries, then the functions queued for the main thread.
+    void update(float dt);
+
+    // A keyed timer of a target. repeat counts the runs after the first one;
+    // CC_REPEAT_FOREVER never stops. Scheduling an existing key again only
+    // changes its interval.
+    void schedule(const ccSchedulerFunc& callback, void* target, float interval, unsigned int repeat,
+                  float delay, bool paused, const std::string& key);
+    void schedule(const ccSchedulerFunc& callback, void* target, float interval, bool paused,
+                  const std::string& key);
+
+    // Per-frame update of a target; a target has at most one.
+    void schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused);
+    template <class T>
+    void scheduleUpdate(T* target, int priority, bool paused)
+    {
+        schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
+    }
+
+    void unschedule(const std::string& key, void* target);
+    void unscheduleUpdate(void* target);
+    void unscheduleAllForTarget(void* target);
+    void unscheduleAll();
+    bool isScheduled(const std::string& key, const void* target) const;
+
+    // Script timers: each fire sends a schedule script event with the handler.
+    unsigned int scheduleScriptFunc(unsigned int handler, float interval, bool paused);
+    void unscheduleScriptEntry(unsigned int scheduleScriptEntryID);
+
+    void pauseTarget(void* target);
+    void resumeTarget(void* target);
+    bool isTargetPaused(void* target) const;
+
+    // Thread-safe: the function runs on the main thread in the next update.
+    void performFunctionInMainThread(std::function<void()> function);
+    void removeAllFunctionsToBePerformedInCocosThread();
+    // Runs the queued functions now (update does this at its end).
+    void runFunctionsInMainThread();
+
+private:
+    struct Timer;
+    struct UpdateEntry;
+
+    void runTimer(Timer& timer, float dt);
+    void fireTimer(Timer& timer, float elapsed);
+    void purgeCancelled();
+
+    float _timeScale = 1.0f;
+    std::vector<std::shared_ptr<UpdateEntry>> _updates; // by priority, stable
+    std::vector<std::shared_ptr<Timer>> _timers;        // in scheduling order
+    std::unordered_set<const void*> _pausedTargets;
+    unsigned int _nextScriptEntryId = 0;
+    bool _updating = false;
+
+    std::mutex _queueMutex;
+    std::vector<std::function<void()>> _functionsToPerform;
+};
+
+} // namespace cc
