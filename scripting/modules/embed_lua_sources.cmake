@@ -1,0 +1,23 @@
+# Writes OUTPUT: a C++ source holding the Lua files listed in MODULES
+# ("name=relative/path.lua" entries below SCRIPT_DIR) as byte arrays, with the
+# table `socket_script_sources` that preload_socket_scripts walks.
+set(body "// Generated from the Lua files in ${SCRIPT_DIR}; do not edit.\n")
+string(APPEND body "#include \"socket_scripts.h\"\n\nnamespace {\n")
+set(rows "")
+set(index 0)
+foreach(entry IN LISTS MODULES)
+  string(REGEX MATCH "^[^=]*" name "${entry}")
+  string(REGEX REPLACE "^[^=]*=" "" file "${entry}")
+  file(READ ${SCRIPT_DIR}/${file} hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const unsigned char source${index}[] = {\n${bytes}};\n")
+  string(APPEND rows "    {\"${name}\", \"@${file}\", reinterpret_cast<const char*>(source${index}), ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "} // namespace\n\nconst SocketScriptSource socket_script_sources[] = {\n${rows}    {nullptr, nullptr, nullptr, 0},\n};\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

@@ -1,0 +1,54 @@
+-- LuaSocket through the preloaded modules, on 127.0.0.1 only: a TCP pair in
+-- the script and HTTP requests to the server the test started (HTTP_PORT).
+local t = require("testlib")
+local socket = require("socket")
+local http = require("socket.http")
+local ltn12 = require("ltn12")
+
+local function tcpPair()
+    local server = assert(socket.bind("127.0.0.1", 0))
+    local _, port = server:getsockname()
+    local client = assert(socket.connect("127.0.0.1", port))
+    server:settimeout(2)
+    local peer = assert(server:accept())
+    peer:settimeout(2)
+    client:settimeout(2)
+    assert(client:send("ping\n"))
+    t.eq(peer:receive("*l"), "ping", "line received")
+    assert(peer:send("pong"))
+    t.eq(client:receive(4), "pong", "bytes received")
+    client:close()
+    peer:close()
+    server:close()
+end
+
+local function httpRequests()
+    http.TIMEOUT = 5
+    local base = "http://127.0.0.1:" .. HTTP_PORT
+    local body = {}
+    local ok, code = http.request({
+        url = base .. "/hello",
+        headers = { ["X-Test"] = "from lua" },
+        sink = ltn12.sink.table(body),
+    })
+    t.eq({ ok, code, table.concat(body) }, { 1, 200, "hello from lua" }, "GET")
+
+    local payload = string.rep("0123456789", 5000)
+    local echoed = {}
+    local _, status = http.request({
+        url = base .. "/echo",
+        method = "POST",
+        headers = { ["Content-Type"] = "application/octet-stream", ["Content-Length"] = #payload },
+        source = ltn12.source.string(payload),
+        sink = ltn12.sink.table(echoed),
+    })
+    t.eq({ status, table.concat(echoed) }, { 200, payload }, "POST")
+
+    local _, missing = http.request(base .. "/missing")
+    t.eq(missing, 404, "unknown path")
+end
+
+tcpPair()
+httpRequests()
+
+return t.END
