@@ -64,7 +64,9 @@ int tolua_bnd_isnull(lua_State* L)
 {
     int top = lua_gettop(L);
     bool null = true;
-    if (lua_islightuserdata(L, top))
+    if (top == 0)
+        null = true;
+    else if (lua_islightuserdata(L, top))
         null = lua_touserdata(L, top) == nullptr;
     else if (lua_type(L, top) == LUA_TUSERDATA)
         null = boxed_address(L, top) == nullptr;

@@ -1,0 +1,153 @@
+-- The functions of the module `tolua`, peers, ownership and collectors.
+local reg = debug.getregistry()
+
+local function type_names()
+    local rows = {
+        {{t.Node:create()}, "t.Node"},
+        {{t.Sprite()}, "t.Sprite"},
+        {{1}, "number"},
+        {{t.Node}, "table"},
+        {{reg["t.Node"]}, "class t.Node"},
+        {{testing.light()}, "userdata"},
+        {{nil}, "nil"},
+    }
+    for i, row in ipairs(rows) do
+        eq(tolua.type(unpack(row[1], 1, 1)), row[2], "tolua.type, case " .. i)
+    end
+end
+
+local function isnull()
+    local n = t.Node:create()
+    local rows = {
+        {{n}, false},
+        {{nil}, true},
+        {{}, true},
+        {{42}, true},
+        {{{}}, true},
+        {{testing.light()}, false},
+        {{testing.light(true)}, true},
+        {{nil, n}, false},
+    }
+    for i, row in ipairs(rows) do
+        eq(tolua.isnull(unpack(row[1], 1, table.maxn(row[1]))), row[2], "tolua.isnull, case " .. i)
+    end
+    n.note = "peer"
+    eq(testing.destroy(n), 0, "removal result")
+    eq(tolua.isnull(n), true, "isnull after removal")
+    eq(tolua.getpeer(n), nil, "removal drops the peer")
+    eq(n:isVisible(), false, "a removed object reads as no object")
+end
+
+local function iskindof()
+    local n, s = t.Node:create(), t.Sprite:create()
+    local rows = {
+        {s, "t.Node", true},
+        {s, "t.Base", true},
+        {s, "t.Sprite", true},
+        {n, "t.Sprite", false},
+        {n, "const t.Node", true},
+        {t.Sprite, "t.Node", true},
+        {t.Node, "t.Sprite", false},
+    }
+    for i, row in ipairs(rows) do
+        eq(tolua.iskindof(row[1], row[2]), row[3], "tolua.iskindof, case " .. i)
+    end
+    raises(function() tolua.iskindof({}, "t.Node") end,
+        "Invalid argument #1 to iskindof: class or object expected.", "iskindof of a plain table")
+    raises(function() tolua.iskindof(n) end,
+        "bad argument #2 to 'iskindof' (string expected, got no value)", "iskindof without a name")
+end
+
+local function getcfunction_errors()
+    raises(function() tolua.getcfunction(t.Node, 1) end,
+        "Invalid argument #2 to getcfunction: string expected.", "getcfunction with a number")
+    raises(function() tolua.getcfunction(5, "setVisible") end,
+        "Invalid argument #1 to getcfunction: class or object expected.", "getcfunction of a number")
+    eq(select("#", tolua.getcfunction(t.Node:create(), "setVisible")), 0, "nothing overridden")
+end
+
+local function cast()
+    local n, s = t.Node:create(), t.Sprite:create()
+    eq(rawequal(tolua.cast(s, "t.Node"), s), true, "cast to a base returns the same userdata")
+    eq(tolua.type(s), "t.Sprite", "cast to a base keeps the derived type")
+    eq(rawequal(tolua.cast(n, "t.Sprite"), n), true, "cast to a derived type reuses the userdata")
+    eq(tolua.type(n), "t.Sprite", "cast to a derived type moves the metatable")
+    eq(tolua.type(tolua.cast(testing.light(), "t.Node")), "t.Node", "cast of a light userdata")
+    eq(tolua.cast(s), nil, "cast without a type")
+    eq(tolua.cast(nil, "t.Node"), nil, "cast of nil")
+    eq(tolua.cast(s, "no.Such"), nil, "cast to an unregistered type")
+end
+
+local function peers()
+    local n = t.Node:create()
+    eq(tolua.getpeer(n), nil, "no peer at first")
+    n.custom = 42
+    eq(n.custom, 42, "field stored in the peer")
+    eq(rawget(tolua.getpeer(n), "custom"), 42, "peer made on the first store")
+    n.tag = 7
+    eq(rawget(tolua.getpeer(n), "tag"), nil, "a .set setter is not shadowed by the peer")
+    eq(n.tag, 7, "variable read through .get")
+    raises(function() n.tag = "x" end,
+        "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n",
+        "setter type error")
+    eq(rawequal(testing.pushAs(n, "t.Node"), n), true, "a second push reuses the userdata")
+    eq(testing.pushAs(n, "t.Node").custom, 42, "and so keeps its peer")
+
+    local peer = setmetatable({}, {__index = {greet = function() return "hi" end}})
+    tolua.setpeer(n, peer)
+    eq(n:greet(), "hi", "peer read with ordinary indexing")
+    eq(n.custom, nil, "old peer replaced")
+    n.setVisible = function() return "peer first" end
+    eq(n:setVisible(), "peer first", "peer fields shadow members")
+    tolua.setpeer(n, nil)
+    eq(tolua.getpeer(n), nil, "setpeer nil removes the peer")
+    raises(function() tolua.setpeer(1, {}) end,
+        "Invalid argument #1 to setpeer: userdata expected.", "setpeer of a number")
+end
+
+local function inherit()
+    local n = t.Node:create()
+    local lua_object = {}
+    tolua.inherit(lua_object, n)
+    t.Node.setVisible(lua_object, false)
+    eq(n:isVisible(), false, "a table with a C instance passes as the object")
+end
+
+local function ownership()
+    local blob = t.Blob:new(5)
+    eq(blob.value, 5, "owned object readable")
+    eq(tolua.takeownership(blob), false, "already owned")
+    blob = nil
+    collectgarbage()
+    eq(testing.blobsCollected(), 1, "collector ran for an owned object")
+
+    local kept = t.Blob:new(6)
+    eq(tolua.releaseownership(kept), true, "released")
+    eq(tolua.releaseownership(kept), false, "released twice")
+    collectgarbage()
+    eq(testing.blobsCollected(), 1, "a released object is not collected")
+    eq(tolua.takeownership(kept), true, "taken back")
+    kept = nil
+    collectgarbage()
+    eq(testing.blobsCollected(), 2, "collected again once owned")
+    eq(tolua.takeownership(testing.light()), false, "a light userdata is never owned")
+end
+
+local function operators()
+    local a, b = t.Node:create(), t.Node:create()
+    eq(a == b, false, "distinct objects are unequal without .eq")
+    eq(a == testing.pushAs(a, "t.Node"), true, "one object, one userdata")
+    raises(function() return a + b end,
+        "Attempt to perform operation on an invalid operand", "arithmetic without operator")
+end
+
+type_names()
+isnull()
+iskindof()
+getcfunction_errors()
+cast()
+peers()
+inherit()
+ownership()
+operators()
+finished = true

@@ -1,0 +1,168 @@
+// Published behaviours of the binding API that later bindings rely on:
+// type tests with their default rules, readers with defaults, the userdata
+// cache, collectors and tolua_open.
+#include "tolua_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tolua_test::TNode;
+using tolua_test::ToluaState;
+using tolua_test::TSprite;
+
+class ToluaApiTest : public testing::Test {
+protected:
+    ToluaState state;
+    lua_State* L = state.L;
+};
+
+TEST_F(ToluaApiTest, UsertypeTestFollowsInheritanceAndDefaults)
+{
+    lua_settop(L, 0);
+    refid_push_ref(L, state.make<TSprite>(), "t.Sprite");  // 1
+    refid_push_ref(L, state.make<TNode>(), "t.Node");      // 2
+    lua_pushnil(L);                                          // 3
+    lua_pushnumber(L, 1);                                    // 4
+    struct Row {
+        int index;
+        const char* type;
+        int def;
+        int expected;
+    } rows[] = {
+        {1, "t.Node", 0, 1}, {1, "t.Base", 0, 1},  {1, "const t.Node", 0, 1}, {2, "t.Sprite", 0, 0},
+        {3, "t.Node", 0, 1}, {4, "t.Node", 1, 0},  {5, "t.Node", 1, 1},       {5, "t.Node", 0, 0},
+    };
+    for (const Row& row : rows) {
+        tolua_Error err{};
+        EXPECT_EQ(tolua_isusertype(L, row.index, row.type, row.def, &err), row.expected)
+            << row.index << " " << row.type << " def " << row.def;
+        if (!row.expected) {
+            EXPECT_EQ(err.index, row.index);
+            EXPECT_STREQ(err.type, row.type);
+        }
+    }
+    EXPECT_EQ(lua_gettop(L), 4);
+}
+
+TEST_F(ToluaApiTest, BasicTestsAcceptNilAsPublished)
+{
+    lua_settop(L, 0);
+    lua_pushnil(L);
+    tolua_Error err{};
+    EXPECT_TRUE(tolua_isstring(L, 1, 0, &err));
+    EXPECT_TRUE(tolua_isboolean(L, 1, 0, &err));
+    EXPECT_TRUE(tolua_isuserdata(L, 1, 0, &err));
+    EXPECT_FALSE(tolua_isnumber(L, 1, 0, &err));
+    EXPECT_FALSE(tolua_istable(L, 1, 0, &err));
+    EXPECT_TRUE(tolua_isvaluenil(L, 1, &err));
+    EXPECT_FALSE(tolua_isvaluenil(L, 2, &err));
+    EXPECT_TRUE(tolua_isvalue(L, 2, 1, &err));
+    EXPECT_FALSE(tolua_isvalue(L, 2, 0, &err));
+    EXPECT_TRUE(tolua_isnoobj(L, 2, &err));
+    EXPECT_FALSE(tolua_isnoobj(L, 1, &err));
+    EXPECT_STREQ(err.type, "[no object]");
+}
+
+TEST_F(ToluaApiTest, ReadersAndTheirDefaults)
+{
+    lua_settop(L, 0);
+    TNode* node = state.make<TNode>();
+    void* address = static_cast<cc::Ref*>(node);
+    int cell = 0;
+    refid_push_ref(L, node, "t.Node");  // 1
+    lua_pushnil(L);                      // 2
+    lua_pushlightuserdata(L, &cell);     // 3
+    lua_newtable(L);                     // 4: a table with a C instance
+    lua_pushvalue(L, 1);
+    lua_setfield(L, 4, ".c_instance");
+    void* def = &cell + 1;
+
+    EXPECT_EQ(tolua_tousertype(L, 1, def), address);
+    EXPECT_EQ(tolua_tousertype(L, 2, def), nullptr) << "nil is a null object";
+    EXPECT_EQ(tolua_tousertype(L, 3, def), nullptr) << "a light userdata is no boxed object";
+    EXPECT_EQ(tolua_tousertype(L, 5, def), def) << "missing argument";
+    EXPECT_EQ(tolua_touserdata(L, 3, def), &cell);
+    EXPECT_EQ(tolua_touserdata(L, 1, def), address);
+    EXPECT_EQ(tolua_tousertype(L, 4, def), address);
+    EXPECT_EQ(lua_type(L, 4), LUA_TUSERDATA) << "the table is replaced by its instance";
+
+    EXPECT_DOUBLE_EQ(tolua_tonumber(L, 5, 9.5), 9.5);
+    EXPECT_STREQ(tolua_tostring(L, 5, "dflt"), "dflt");
+    EXPECT_EQ(tolua_tostring(L, 2, "dflt"), nullptr);
+    EXPECT_EQ(tolua_toboolean(L, 5, 1), 1);
+    EXPECT_EQ(tolua_tovalue(L, 2, 0), 2);
+
+    lua_newtable(L);  // 5: {10, "x"}
+    tolua_pushfieldnumber(L, 5, 1, 10);
+    tolua_pushfieldstring(L, 5, 2, "x");
+    EXPECT_DOUBLE_EQ(tolua_tofieldnumber(L, 5, 1, 0), 10);
+    EXPECT_STREQ(tolua_tofieldstring(L, 5, 2, nullptr), "x");
+    EXPECT_DOUBLE_EQ(tolua_tofieldnumber(L, 5, 3, -1), -1);
+    EXPECT_EQ(lua_gettop(L), 5);
+}
+
+TEST_F(ToluaApiTest, PushReusesTheCachedUserdata)
+{
+    int a = 0, b = 0;
+    tolua_pushusertype(L, &a, "t.Blob");
+    tolua_pushusertype(L, &a, "t.Blob");
+    tolua_pushusertype(L, &b, "t.Blob");
+    EXPECT_TRUE(lua_rawequal(L, -2, -3));
+    EXPECT_FALSE(lua_rawequal(L, -1, -2));
+    tolua_pushusertype(L, nullptr, "t.Blob");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    tolua_pushusertype(L, &a, "no.Such");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "an unregistered type pushes nil";
+    lua_settop(L, 0);
+
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_ubox");
+    lua_getmetatable(L, -1);
+    lua_getfield(L, -1, "__mode");
+    EXPECT_STREQ(lua_tostring(L, -1), "v");
+    lua_settop(L, 0);
+}
+
+TEST_F(ToluaApiTest, CollectorsRunForOwnedObjects)
+{
+    lua_settop(L, 0);
+    tolua_pushusertype_and_takeownership(L, new tolua_test::Blob{1}, "t.Blob");
+    EXPECT_EQ(tolua_register_gc(L, 1), 0) << "owned once";
+    lua_pushnil(L);
+    EXPECT_EQ(tolua_register_gc(L, 2), 0) << "nothing to own";
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(state.blobsCollected, 1);
+
+    tolua_pushusertype_and_takeownership(L, new tolua_test::Blob{2}, "t.Blob");
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(state.blobsCollected, 2);
+}
+
+TEST_F(ToluaApiTest, OpenBuildsOnce)
+{
+    EXPECT_EQ(lua_gettop(L), 0) << "the registrations leave the stack balanced";
+    lua_getglobal(L, "tolua");
+    const void* module = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    tolua_open(L);
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_getglobal(L, "tolua");
+    EXPECT_EQ(lua_topointer(L, -1), module);
+    const char* functions[] = {"type", "takeownership", "releaseownership", "cast", "isnull",
+                               "inherit", "setpeer", "getpeer", "getcfunction", "iskindof"};
+    for (const char* name : functions) {
+        lua_getfield(L, -1, name);
+        EXPECT_TRUE(lua_iscfunction(L, -1)) << name;
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 0);
+    for (const char* key : {"tolua_value_root", "tolua_super", "tolua_gc", "tolua_commonclass"}) {
+        lua_getfield(L, LUA_REGISTRYINDEX, key);
+        EXPECT_TRUE(lua_istable(L, -1)) << key;
+        lua_pop(L, 1);
+    }
+}
+
+} // namespace
