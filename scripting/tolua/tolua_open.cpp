@@ -83,10 +83,10 @@ int tolua_bnd_inherit(lua_State* L)
     return 0;
 }
 
-// tolua.setpeer(object, table or nil)
+// tolua.setpeer(object, table or nil); a light userdata takes no peer.
 int tolua_bnd_setpeer(lua_State* L)
 {
-    if (lua_type(L, -2) != LUA_TUSERDATA)
+    if (!lua_isuserdata(L, -2))
         return luaL_error(L, "%s", tolua_text::kSetpeerArg1);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);

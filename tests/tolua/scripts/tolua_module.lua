@@ -103,6 +103,8 @@ local function peers()
     eq(tolua.getpeer(n), nil, "setpeer nil removes the peer")
     raises(function() tolua.setpeer(1, {}) end,
         "Invalid argument #1 to setpeer: userdata expected.", "setpeer of a number")
+    raises(function() tolua.setpeer(n, 5) end,
+        "bad argument #2 to 'setpeer' (table expected, got number)", "setpeer with a number as peer")
 end
 
 local function inherit()
