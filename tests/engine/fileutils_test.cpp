@@ -1,0 +1,179 @@
+// FileUtils name resolution and file operations on a temporary directory tree.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/FileUtils.h"
+
+using namespace cc;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileUtilsTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/fileutils_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        fu = FileUtils::getInstance();
+        savedRoot = fu->getDefaultResourceRootPath();
+        savedPaths = fu->getOriginalSearchPaths();
+        savedCwd = fs::current_path();
+
+        write("a/x.txt", "from a");
+        write("b/x.txt", "from b");
+        write("b/only_b.txt", "b");
+        write("b/sub/deep.txt", "deep");
+        write("cwd/x.txt", "from cwd");
+        write("cwd/cwd_only.txt", "cwd");
+        fs::current_path(root + "/cwd");
+        fu->setDefaultResourceRootPath(root);
+        fu->setSearchPaths({"a", "b"});
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(savedCwd);
+        fu->setDefaultResourceRootPath(savedRoot);
+        fu->setSearchPaths(savedPaths);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    void write(const std::string& relative, const std::string& content)
+    {
+        fs::path path = fs::path(root) / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+    std::string at(const std::string& relative) const { return root + "/" + relative; }
+
+    FileUtils* fu = nullptr;
+    std::string root;
+    std::string savedRoot;
+    std::vector<std::string> savedPaths;
+    fs::path savedCwd;
+};
+
+} // namespace
+
+TEST_F(FileUtilsTree, SearchPathsAreRootedAndEndInSlash)
+{
+    EXPECT_EQ(fu->getSearchPaths(), (std::vector<std::string>{at("a/"), at("b/")}));
+    fu->addSearchPath(at("cwd"), true);
+    fu->addSearchPath("");
+    EXPECT_EQ(fu->getSearchPaths(), (std::vector<std::string>{at("cwd/"), at("a/"), at("b/"), root + "/"}));
+    EXPECT_EQ(fu->getOriginalSearchPaths().front(), at("cwd"));
+
+    // Re-rooting moves the relative paths, not the absolute ones.
+    write("other/a/x.txt", "other a");
+    fu->setDefaultResourceRootPath(at("other"));
+    EXPECT_EQ(fu->getSearchPaths()[0], at("cwd/"));
+    EXPECT_EQ(fu->getSearchPaths()[1], at("other/a/"));
+    EXPECT_EQ(fu->getDefaultResourceRootPath(), at("other/"));
+}
+
+TEST_F(FileUtilsTree, ResolutionOrder)
+{
+    struct Case { const char* name; std::string expected; };
+    const Case cases[] = {
+        {"x.txt", at("a/x.txt")},           // first search path wins over later ones and the cwd
+        {"only_b.txt", at("b/only_b.txt")}, // falls through to the second
+        {"sub/deep.txt", at("b/sub/deep.txt")},
+        {"cwd_only.txt", at("cwd/cwd_only.txt")}, // current directory, as an absolute path
+        {"missing.txt", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fu->fullPathForFilename(c.name), c.expected) << c.name;
+
+    EXPECT_EQ(fu->fullPathForFilename(at("b/x.txt")), at("b/x.txt"));
+    EXPECT_EQ(fu->fullPathForFilename(at("nowhere.txt")), "");
+
+    fu->addSearchPath("b", true);
+    EXPECT_EQ(fu->fullPathForFilename("x.txt"), at("b/x.txt"));
+    fu->setSearchPaths({"a"});
+    fu->addSearchPath("b");
+    EXPECT_EQ(fu->fullPathForFilename("x.txt"), at("a/x.txt"));
+
+    // A resolved name follows the file when it goes away.
+    fs::remove(at("a/x.txt"));
+    EXPECT_EQ(fu->fullPathForFilename("x.txt"), at("b/x.txt"));
+    fu->setSearchPaths({});
+    EXPECT_EQ(fu->fullPathForFilename("x.txt"), at("cwd/x.txt"));
+    EXPECT_EQ(fu->getStringFromFile("x.txt"), "from cwd");
+}
+
+TEST_F(FileUtilsTree, ReadsAndWritesWholeFilesWithZeroBytes)
+{
+    const std::string content("ab\0cd\0", 6);
+    ASSERT_TRUE(fu->writeStringToFile(content, at("b/zero.bin")));
+    EXPECT_EQ(fu->getStringFromFile("zero.bin"), content);
+    Data data = fu->getDataFromFile("zero.bin");
+    ASSERT_EQ(data.getSize(), 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.getBytes()), 6), content);
+    EXPECT_EQ(fu->getFileSize("zero.bin"), 6);
+
+    ASSERT_TRUE(fu->writeDataToFile(data, at("a/copy.bin")));
+    EXPECT_EQ(fu->getStringFromFile(at("a/copy.bin")), content);
+    ASSERT_TRUE(fu->writeStringToFile("", at("a/empty.txt")));
+    EXPECT_TRUE(fu->isFileExist("empty.txt"));
+    EXPECT_EQ(fu->getFileSize("empty.txt"), 0);
+
+    EXPECT_EQ(fu->getStringFromFile("missing.txt"), "");
+    EXPECT_TRUE(fu->getDataFromFile("missing.txt").isNull());
+    EXPECT_TRUE(fu->getDataFromFile("sub").isNull()); // a directory
+    EXPECT_EQ(fu->getFileSize("missing.txt"), -1);
+    EXPECT_FALSE(fu->writeStringToFile("x", at("no/such/dir/file")));
+}
+
+TEST_F(FileUtilsTree, FileAndDirectoryOperations)
+{
+    EXPECT_TRUE(fu->isFileExist("only_b.txt"));
+    EXPECT_FALSE(fu->isFileExist("sub"));
+    EXPECT_TRUE(fu->isDirectoryExist("sub"));
+    EXPECT_FALSE(fu->isDirectoryExist("only_b.txt"));
+    EXPECT_TRUE(fu->isAbsolutePath(root));
+    EXPECT_FALSE(fu->isAbsolutePath("a/b"));
+
+    ASSERT_TRUE(fu->createDirectory(at("made/p/q")));
+    EXPECT_TRUE(fu->isDirectoryExist(at("made/p/q")));
+    EXPECT_TRUE(fu->createDirectory(at("made/p/q"))); // already there
+
+    ASSERT_TRUE(fu->writeStringToFile("r", at("made/p/old.txt")));
+    EXPECT_TRUE(fu->renameFile(at("made/p"), "old.txt", "new.txt"));
+    EXPECT_FALSE(fs::exists(at("made/p/old.txt")));
+    EXPECT_TRUE(fu->renameFile(at("made/p/new.txt"), at("made/final.txt")));
+    EXPECT_EQ(fu->getStringFromFile(at("made/final.txt")), "r");
+    EXPECT_FALSE(fu->renameFile(at("made/p/old.txt"), at("made/x.txt")));
+
+    EXPECT_FALSE(fu->removeFile(at("made/p"))); // not a file
+    EXPECT_TRUE(fu->removeFile(at("made/final.txt")));
+    EXPECT_FALSE(fu->removeFile(at("made/final.txt")));
+
+    ASSERT_TRUE(fu->writeStringToFile("z", at("made/p/q/leaf.txt")));
+    EXPECT_TRUE(fu->removeDirectory(at("made")));
+    EXPECT_FALSE(fs::exists(at("made")));
+    EXPECT_FALSE(fu->removeDirectory(at("made")));
+    EXPECT_FALSE(fu->removeDirectory(at("b/only_b.txt")));
+    EXPECT_TRUE(fs::exists(at("b/only_b.txt")));
+}
+
+TEST(FileUtils, FileExtensionIsLowerCaseFromTheLastComponent)
+{
+    struct Case { const char* path; const char* extension; };
+    const Case cases[] = {
+        {"a/B.PNG", ".png"}, {"x.tar.GZ", ".gz"}, {"noext", ""}, {"dir.d/file", ""}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileUtils::getInstance()->getFileExtension(c.path), c.extension) << c.path;
+}
