@@ -1,0 +1,176 @@
+// The project file reader: defaults, member types, errors and screen sizes.
+#include "ProjectConfig/ConfigJsonReader.h"
+#include "TestSupport.h"
+#include "platform/FileUtils.h"
+
+#include <functional>
+#include <rapidjson/error/error.h>
+
+namespace {
+
+// Non-default values for every field, written as a valid project file.
+const char kKnownValues[] = R"({"init_cfg": {"width": 400, "height": 300, "name": "Known", "isLandscape": false,
+    "entry": "known.lua", "consolePort": 7001, "debugPort": 7002, "uploadPort": 7003, "isWindowTop": true}})";
+
+} // namespace
+
+class ConfigReader : public testing::Test {
+protected:
+    void SetUp() override { ConfigJsonReader::destroyInstance(); }
+    void TearDown() override { ConfigJsonReader::destroyInstance(); }
+
+    ConfigJsonReader* reader() { return ConfigJsonReader::getInstance(); }
+    void read(const std::string& text) { reader()->readConfig(_dir.write("config.json", text)); }
+
+    TempDir _dir;
+};
+
+TEST_F(ConfigReader, DefaultsAndAFullFile)
+{
+    EXPECT_EQ(reader()->getInitViewSize().width, 750);
+    EXPECT_EQ(reader()->getInitViewSize().height, 1500);
+    EXPECT_EQ(reader()->getInitViewName(), ConfigJsonReader::kDefaultViewName);
+    EXPECT_TRUE(reader()->isLandscape());
+    EXPECT_FALSE(reader()->isWindowTop());
+    EXPECT_EQ(reader()->getConsolePort(), 6010);
+    EXPECT_EQ(reader()->getUploadPort(), 6020);
+    EXPECT_EQ(reader()->getDebugPort(), 1024);
+    EXPECT_EQ(reader()->getEntryFile(), "");
+
+    read(kKnownValues);
+    EXPECT_EQ(reader()->getInitViewSize().width, 400);
+    EXPECT_EQ(reader()->getInitViewSize().height, 300);
+    EXPECT_EQ(reader()->getInitViewName(), "Known");
+    EXPECT_FALSE(reader()->isLandscape());
+    EXPECT_TRUE(reader()->isWindowTop());
+    EXPECT_EQ(reader()->getEntryFile(), "known.lua");
+    EXPECT_EQ(reader()->getConsolePort(), 7001);
+    EXPECT_EQ(reader()->getDebugPort(), 7002);
+    EXPECT_EQ(reader()->getUploadPort(), 7003);
+    EXPECT_TRUE(reader()->getDocument().IsObject());
+}
+
+TEST_F(ConfigReader, SizeIsTakenAsAPairLargerSideFirst)
+{
+    const struct {
+        const char* init;
+        float width, height;
+    } cases[] = {
+        {R"({"width": 720, "height": 1280})", 1280, 720},
+        {R"({"width": 1280, "height": 720})", 1280, 720},
+        {R"({"width": 720})", 400, 300},
+        {R"({"height": 720})", 400, 300},
+        {R"({"width": -1, "height": 720})", 400, 300},
+        {R"({"width": 720.5, "height": 1280})", 400, 300},
+        {R"({"width": "720", "height": 1280})", 400, 300},
+        {R"({"width": 0, "height": 10})", 10, 0},
+    };
+    for (const auto& c : cases) {
+        ConfigJsonReader::destroyInstance();
+        read(kKnownValues);
+        read(std::string(R"({"init_cfg": )") + c.init + "}");
+        EXPECT_EQ(reader()->getInitViewSize().width, c.width) << c.init;
+        EXPECT_EQ(reader()->getInitViewSize().height, c.height) << c.init;
+    }
+}
+
+TEST_F(ConfigReader, WrongMemberTypesAreIgnoredOneAtATime)
+{
+    using Check = std::function<void(ConfigJsonReader*)>;
+    // Each file holds one bad member next to a good one, which must still apply.
+    const struct {
+        const char* member;
+        Check kept;
+    } cases[] = {
+        {R"("name": 5)", [](ConfigJsonReader* r) { EXPECT_EQ(r->getInitViewName(), "Known"); }},
+        {R"("isLandscape": "yes")", [](ConfigJsonReader* r) { EXPECT_FALSE(r->isLandscape()); }},
+        {R"("isWindowTop": 1)", [](ConfigJsonReader* r) { EXPECT_TRUE(r->isWindowTop()); }},
+        {R"("consolePort": 0)", [](ConfigJsonReader* r) { EXPECT_EQ(r->getConsolePort(), 7001); }},
+        {R"("consolePort": -5)", [](ConfigJsonReader* r) { EXPECT_EQ(r->getConsolePort(), 7001); }},
+        {R"("consolePort": "7000")", [](ConfigJsonReader* r) { EXPECT_EQ(r->getConsolePort(), 7001); }},
+        {R"("debugPort": 1.5)", [](ConfigJsonReader* r) { EXPECT_EQ(r->getDebugPort(), 7002); }},
+        {R"("uploadPort": null)", [](ConfigJsonReader* r) { EXPECT_EQ(r->getUploadPort(), 7003); }},
+        {R"("width": [1], "height": 2)", [](ConfigJsonReader* r) { EXPECT_EQ(r->getInitViewSize().width, 400); }},
+    };
+    for (const auto& c : cases) {
+        ConfigJsonReader::destroyInstance();
+        read(kKnownValues);
+        read(std::string(R"({"init_cfg": {"entry": "next.lua", )") + c.member + "}}");
+        EXPECT_EQ(reader()->getEntryFile(), "next.lua") << c.member;
+        c.kept(reader());
+    }
+    read(R"({"init_cfg": {"entry": 3, "consolePort": 7000}})");
+    EXPECT_EQ(reader()->getEntryFile(), "next.lua");
+    EXPECT_EQ(reader()->getConsolePort(), 7000);
+    read(R"({"init_cfg": "not an object"})");
+    EXPECT_EQ(reader()->getConsolePort(), 7000);
+}
+
+TEST_F(ConfigReader, SyntaxErrorIsLoggedAndChangesNothing)
+{
+    read(kKnownValues);
+    CapturedOutput output;
+    std::string path = _dir.write("bad.json", R"({"init_cfg": {"consolePort": 9000},})");
+    reader()->readConfig(path);
+    EXPECT_EQ(output.take(), "read json file " + path + " failed because of " +
+                                 std::to_string(rapidjson::kParseErrorObjectMissName) + "\n");
+    EXPECT_EQ(reader()->getConsolePort(), 7001);
+    EXPECT_TRUE(reader()->getDocument().HasMember("init_cfg"));
+}
+
+TEST_F(ConfigReader, NonObjectTopLevelEmptyAndMissingFilesChangeNothingSilently)
+{
+    read(kKnownValues);
+    for (const char* text : {"[{\"init_cfg\": {\"consolePort\": 9000}}]", "\"text\"", "5", ""}) {
+        CapturedOutput output;
+        read(text);
+        EXPECT_EQ(output.take(), "") << text;
+        EXPECT_EQ(reader()->getConsolePort(), 7001) << text;
+        EXPECT_TRUE(reader()->getDocument().IsObject()) << text;
+    }
+    CapturedOutput output;
+    reader()->readConfig(_dir.path() + "/missing.json");
+    EXPECT_EQ(output.take(), "");
+    EXPECT_EQ(reader()->getEntryFile(), "known.lua");
+}
+
+TEST_F(ConfigReader, ScreenSizesAreAppendedAndNeverCleared)
+{
+    const char file[] = R"({"simulator_screen_size": [
+        {"title": "Phone", "width": 640, "height": 960},
+        {"title": "No height", "width": 640},
+        {"title": 7, "width": 1, "height": 2},
+        {"title": "Negative", "width": -1, "height": 2},
+        "not an object",
+        {"title": "Tablet", "width": 768, "height": 1024}]})";
+    read(file);
+    ASSERT_EQ(reader()->getScreenSizeCount(), 2);
+    EXPECT_EQ(reader()->getScreenSize(0).title, "Phone");
+    EXPECT_EQ(reader()->getScreenSize(1).width, 768);
+    EXPECT_EQ(reader()->getScreenSize(1).height, 1024);
+    read(file);
+    EXPECT_EQ(reader()->getScreenSizeCount(), 4);
+    read(R"({"simulator_screen_size": {"title": "x", "width": 1, "height": 1}})");
+    EXPECT_EQ(reader()->getScreenSizeCount(), 4);
+}
+
+TEST_F(ConfigReader, EmptyPathReadsConfigJsonThroughTheSearchPaths)
+{
+    _dir.write("config.json", R"({"init_cfg": {"entry": "found.lua"}})");
+    ScopedCwd cwd(_dir.path());
+    cc::FileUtils::getInstance()->purgeCachedEntries();
+    EXPECT_EQ(reader()->getEntryFile(), "found.lua"); // first use reads "config.json"
+    cc::FileUtils::getInstance()->purgeCachedEntries();
+}
+
+TEST_F(ConfigReader, SettersKeepOnlyPositivePorts)
+{
+    reader()->setConsolePort(0);
+    reader()->setUploadPort(-1);
+    reader()->setDebugPort(9229);
+    EXPECT_EQ(reader()->getConsolePort(), 6010);
+    EXPECT_EQ(reader()->getUploadPort(), 6020);
+    EXPECT_EQ(reader()->getDebugPort(), 9229);
+    reader()->setInitViewSize(cc::Size(300, 900));
+    EXPECT_EQ(reader()->getInitViewSize().height, 900); // stored unchanged
+}
