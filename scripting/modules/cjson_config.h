@@ -35,7 +35,7 @@ constexpr const char* kTooManyArguments = "found too many arguments";
 constexpr const char* kIntegerRange = "expected integer between %d and %d";
 constexpr const char* kCannotSerialise = "Cannot serialise %s: %s";
 constexpr const char* kExcessiveNesting = "Cannot serialise, excessive nesting (%d)";
-constexpr const char* kInvalidNumber = "must not be NaN or Infinity";
+constexpr const char* kNotFinite = "must not be NaN or Infinity";
 constexpr const char* kSparseArray = "excessively sparse array";
 constexpr const char* kBadKey = "table key must be a number or string";
 constexpr const char* kUnsupportedType = "type not supported";
@@ -43,6 +43,19 @@ constexpr const char* kUtf16 = "JSON parser does not support UTF-16 or UTF-32";
 constexpr const char* kTooDeep = "Found too many nested data structures (%d) at character %d";
 constexpr const char* kExpected = "Expected %s but found %s at character %d";
 constexpr const char* kProtectedCall = "Memory allocation error in CJSON protected call";
+// token errors of the decoder
+constexpr const char* kInvalidToken = "invalid token";
+constexpr const char* kInvalidNumber = "invalid number";
+constexpr const char* kEndOfString = "unexpected end of string";
+constexpr const char* kInvalidEscape = "invalid escape code";
+constexpr const char* kInvalidUnicode = "invalid unicode escape code";
+// what the decoder expected
+constexpr const char* kExpectValue = "value";
+constexpr const char* kExpectKey = "object key string";
+constexpr const char* kExpectColon = "colon";
+constexpr const char* kExpectObjectNext = "comma or object end";
+constexpr const char* kExpectArrayNext = "comma or array end";
+constexpr const char* kExpectEnd = "the end";
 } // namespace text
 
 // The configuration held as upvalue 1 of the running function; raises when absent.

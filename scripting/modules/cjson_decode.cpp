@@ -21,19 +21,6 @@ const char* const kTokenNames[] = {
     "T_NULL", "T_COLON", "T_COMMA", "T_END", "T_WHITESPACE", "T_ERROR", "T_UNKNOWN",
 };
 
-// Token errors and grammar expectations.
-constexpr const char* kInvalidToken = "invalid token";
-constexpr const char* kInvalidNumber = "invalid number";
-constexpr const char* kEndOfString = "unexpected end of string";
-constexpr const char* kInvalidEscape = "invalid escape code";
-constexpr const char* kInvalidUnicode = "invalid unicode escape code";
-constexpr const char* kExpectValue = "value";
-constexpr const char* kExpectKey = "object key string";
-constexpr const char* kExpectColon = "colon";
-constexpr const char* kExpectObjectNext = "comma or object end";
-constexpr const char* kExpectArrayNext = "comma or array end";
-constexpr const char* kExpectEnd = "the end";
-
 struct Tables {
     // Token class of each byte; T_UNKNOWN starts a value that needs a closer look.
     TokenType tokenClass[256];
@@ -162,7 +149,7 @@ public:
         value(t);
         next(t);
         if (t.type != T_END)
-            expected(kExpectEnd, t);
+            expected(text::kExpectEnd, t);
     }
 
 private:
@@ -192,7 +179,7 @@ private:
             t.type = T_END;
             return;
         case T_ERROR:
-            setError(t, kInvalidToken);
+            setError(t, text::kInvalidToken);
             return;
         case T_UNKNOWN:
             valueToken(t);
@@ -213,7 +200,7 @@ private:
             if (cfg_.decodeInvalidNumbers || !isInvalidNumber(ptr_))
                 numberToken(t);
             else
-                setError(t, kInvalidNumber);
+                setError(t, text::kInvalidNumber);
         } else if (std::strncmp(ptr_, "true", 4) == 0) {
             t.type = T_BOOLEAN;
             t.boolean = true;
@@ -228,7 +215,7 @@ private:
         } else if (cfg_.decodeInvalidNumbers && isInvalidNumber(ptr_)) {
             numberToken(t);
         } else {
-            setError(t, kInvalidToken);
+            setError(t, text::kInvalidToken);
         }
     }
 
@@ -237,7 +224,7 @@ private:
         const char* end;
         double v = parseNumber(ptr_, limit_, &end);
         if (end == ptr_) {
-            setError(t, kInvalidNumber);
+            setError(t, text::kInvalidNumber);
             return;
         }
         t.type = T_NUMBER;
@@ -258,30 +245,32 @@ private:
             ++ptr_;
             return;
         }
+        // Unescaped text is never longer than the rest of the JSON text.
         scratch_.clear();
-        scratch_.append(start, static_cast<std::size_t>(ptr_ - start));
+        scratch_.reserve(static_cast<std::size_t>(limit_ - start));
+        scratch_.appendUnchecked(start, static_cast<std::size_t>(ptr_ - start));
         for (;;) {
             char c = *ptr_;
             if (c == '"')
                 break;
             if (c == '\0')
-                return setError(t, kEndOfString);
+                return setError(t, text::kEndOfString);
             if (c != '\\') {
                 const char* run = ptr_;
                 while (kTables.plain[static_cast<unsigned char>(*ptr_)])
                     ++ptr_;
-                scratch_.append(run, static_cast<std::size_t>(ptr_ - run));
+                scratch_.appendUnchecked(run, static_cast<std::size_t>(ptr_ - run));
                 continue;
             }
             char escaped = kTables.escape[static_cast<unsigned char>(ptr_[1])];
             if (escaped == 0)
-                return setError(t, kInvalidEscape);
+                return setError(t, text::kInvalidEscape);
             if (escaped == 'u') {
                 if (!unicodeEscape())
-                    return setError(t, kInvalidUnicode);
+                    return setError(t, text::kInvalidUnicode);
                 continue;
             }
-            scratch_.put(escaped);
+            scratch_.putUnchecked(escaped);
             ptr_ += 2;
         }
         ++ptr_;
@@ -344,7 +333,7 @@ private:
             array(t);
             return;
         default:
-            expected(kExpectValue, t);
+            expected(text::kExpectValue, t);
         }
     }
 
@@ -356,11 +345,11 @@ private:
         if (t.type != T_OBJ_END) {
             for (;;) {
                 if (t.type != T_STRING)
-                    expected(kExpectKey, t);
+                    expected(text::kExpectKey, t);
                 lua_pushlstring(L_, t.string, t.length);
                 next(t);
                 if (t.type != T_COLON)
-                    expected(kExpectColon, t);
+                    expected(text::kExpectColon, t);
                 next(t);
                 value(t);
                 lua_rawset(L_, -3);
@@ -368,7 +357,7 @@ private:
                 if (t.type == T_OBJ_END)
                     break;
                 if (t.type != T_COMMA)
-                    expected(kExpectObjectNext, t);
+                    expected(text::kExpectObjectNext, t);
                 next(t);
             }
         }
@@ -388,7 +377,7 @@ private:
                 if (t.type == T_ARR_END)
                     break;
                 if (t.type != T_COMMA)
-                    expected(kExpectArrayNext, t);
+                    expected(text::kExpectArrayNext, t);
                 next(t);
             }
         }

@@ -111,7 +111,7 @@ private:
         if (!std::isfinite(v)) {
             switch (cfg_.encodeInvalidNumbers) {
             case InvalidNumbers::Off:
-                fail(-1, text::kInvalidNumber);
+                fail(-1, text::kNotFinite);
             case InvalidNumbers::Null:
                 out_.append("null", 4);
                 return;

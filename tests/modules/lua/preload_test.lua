@@ -42,6 +42,17 @@ local lfs = require("lfs")
 t.eq(lfs.attributes(".", "mode"), "directory", "lfs.attributes")
 t.eq(require("hook").new ~= nil, true, "hook module table")
 
+-- Lua errors raised inside Debian's C modules unwind through their frames
+-- (Lua is built as C++ here)
+local tcp = socket.tcp()
+t.raises("bad argument #1 to 'settimeout' (number expected, got string)", "socket error",
+    function() tcp:settimeout("x") end)
+tcp:close()
+t.raises("bad argument #1 to 'attributes' (string expected, got table)", "lfs error",
+    function() lfs.attributes({}) end)
+t.raises("bad argument #1 to 'b64' (string expected, got table)", "mime error",
+    function() require("mime.core").b64({}) end)
+
 -- errors in an embedded module name its file
 local ok, err = pcall(require("socket.url").build_path, nil)
 t.eq(ok, false, "socket.url.build_path without a path fails")
