@@ -1,0 +1,273 @@
+// Scene-graph nodes: transforms against hand-computed values, child order,
+// enter/exit order with callbacks and script events, components, and null
+// arguments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "2d/Node.h"
+#include "RecordingScriptEngine.h"
+#include "base/Component.h"
+#include "base/Scheduler.h"
+#include "base/ScriptSupport.h"
+
+using namespace cc;
+
+namespace {
+
+Vec2 apply(const Mat4& m, float x, float y)
+{
+    Vec3 v(x, y, 0);
+    m.transformPoint(&v);
+    return Vec2(v.x, v.y);
+}
+
+void expectNear(const Vec2& actual, float x, float y)
+{
+    EXPECT_NEAR(actual.x, x, 1e-3f);
+    EXPECT_NEAR(actual.y, y, 1e-3f);
+}
+
+// Nodes made with new: destroyed at the end of the test whatever the pool does.
+struct NodeFixture : ::testing::Test {
+    std::vector<Node*> owned;
+    Node* make()
+    {
+        owned.push_back(new Node());
+        return owned.back();
+    }
+    ~NodeFixture() override
+    {
+        for (Node* n : owned)
+            n->release();
+    }
+};
+
+} // namespace
+
+TEST_F(NodeFixture, NodeToParentTransformMatchesHandComputedPoints)
+{
+    struct Case {
+        const char* what;
+        Vec2 position, anchor;
+        Size size;
+        float rotation, scaleX, scaleY, skewX, skewY;
+        bool ignoreAnchor;
+        Vec2 local, expected;
+    };
+    const Case cases[] = {
+        // (0,0) - anchor (50,25) = (-50,-25), scaled (-100,-50), 90° clockwise (-50,100), + (10,20)
+        {"anchor, scale and rotation", {10, 20}, {0.5f, 0.5f}, {100, 50}, 90, 2, 2, 0, 0, false, {0, 0}, {-40, 120}},
+        {"translation only", {5, -7}, {0, 0}, {10, 10}, 0, 1, 1, 0, 0, false, {1, 2}, {6, -5}},
+        {"uneven scale", {0, 0}, {0, 0}, {10, 10}, 0, 3, -1, 0, 0, false, {2, 4}, {6, -4}},
+        {"rotation 30° clockwise", {0, 0}, {0, 0}, {0, 0}, 30, 1, 1, 0, 0, false, {2, 0}, {1.7320508f, -1}},
+        {"skew x 45°", {1, 1}, {0, 0}, {10, 10}, 0, 1, 1, 45, 0, false, {0, 10}, {11, 11}},
+        {"skew y 45°", {0, 0}, {0, 0}, {10, 10}, 0, 1, 1, 0, 45, false, {4, 0}, {4, 4}},
+        {"anchor ignored for position", {0, 0}, {0.5f, 0.5f}, {100, 50}, 0, 1, 1, 0, 0, true, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* n = make();
+        n->setContentSize(c.size);
+        n->setAnchorPoint(c.anchor);
+        n->setPosition(c.position);
+        n->setRotation(c.rotation);
+        n->setScaleX(c.scaleX);
+        n->setScaleY(c.scaleY);
+        n->setSkewX(c.skewX);
+        n->setSkewY(c.skewY);
+        n->setIgnoreAnchorPointForPosition(c.ignoreAnchor);
+        expectNear(apply(n->getNodeToParentTransform(), c.local.x, c.local.y), c.expected.x, c.expected.y);
+        expectNear(n->transformPoint(c.local), c.expected.x, c.expected.y);
+        // And back again.
+        expectNear(apply(n->getParentToNodeTransform(), c.expected.x, c.expected.y), c.local.x, c.local.y);
+    }
+}
+
+TEST_F(NodeFixture, ParentChainConversionsAndBoundingBox)
+{
+    Node* parent = make();
+    parent->setPosition(100, 0);
+    parent->setRotation(90);
+    Node* child = make();
+    child->setPosition(10, 0);
+    child->setContentSize(Size(4, 2));
+    child->setAnchorPoint(Vec2(0.5f, 0.5f));
+    parent->addChild(child);
+
+    // (10,0) in the parent turns to (0,-10), then moves by (100,0).
+    expectNear(child->convertToWorldSpace(Vec2(2, 1)), 100, -10);
+    expectNear(child->convertToWorldSpaceAR(Vec2(0, 0)), 100, -10);
+    expectNear(child->convertToNodeSpace(Vec2(100, -10)), 2, 1);
+    expectNear(child->convertToNodeSpaceAR(Vec2(100, -10)), 0, 0);
+    expectNear(apply(child->getNodeToWorldTransform(), 2, 1), 100, -10);
+    expectNear(apply(child->getWorldToNodeTransform(), 100, -10), 2, 1);
+    expectNear(apply(child->getNodeToParentTransform(parent), 2, 1), 10, 0);
+
+    Node* box = make();
+    box->setContentSize(Size(100, 50));
+    box->setRotation(90);
+    const Rect bounds = box->getBoundingBox();
+    EXPECT_NEAR(bounds.origin.x, 0, 1e-3f);
+    EXPECT_NEAR(bounds.origin.y, -100, 1e-3f);
+    EXPECT_NEAR(bounds.size.width, 50, 1e-3f);
+    EXPECT_NEAR(bounds.size.height, 100, 1e-3f);
+}
+
+TEST_F(NodeFixture, ChildrenSortByZOrderThenArrival)
+{
+    Node* parent = make();
+    auto add = [&](int z, const std::string& name, int tag) {
+        Node* n = make();
+        parent->addChild(n, z, name);
+        n->setTag(tag);
+        return n;
+    };
+    add(1, "one", 10);
+    Node* zeroA = add(0, "zeroA", 20);
+    add(-1, "minus", 30);
+    add(0, "zeroB", 40);
+    auto names = [&] {
+        parent->sortAllChildren();
+        std::vector<std::string> out;
+        for (Node* n : parent->getChildren())
+            out.push_back(n->getName());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"minus", "zeroA", "zeroB", "one"}));
+    parent->reorderChild(zeroA, 0); // same z, new arrival: after zeroB
+    EXPECT_EQ(names(), (std::vector<std::string>{"minus", "zeroB", "zeroA", "one"}));
+    zeroA->setLocalZOrder(5);
+    EXPECT_EQ(names(), (std::vector<std::string>{"minus", "zeroB", "one", "zeroA"}));
+
+    EXPECT_EQ(parent->getChildByTag(30)->getName(), "minus");
+    EXPECT_EQ(parent->getChildByName("one")->getTag(), 10);
+    EXPECT_EQ(parent->getChildByName("absent"), nullptr);
+    parent->removeChildByTag(30);
+    parent->removeChildByName("one");
+    EXPECT_EQ(names(), (std::vector<std::string>{"zeroB", "zeroA"}));
+    EXPECT_EQ(parent->getChildrenCount(), 2);
+    zeroA->removeFromParent();
+    EXPECT_EQ(zeroA->getParent(), nullptr);
+    parent->removeAllChildren();
+    EXPECT_EQ(parent->getChildrenCount(), 0);
+}
+
+TEST_F(NodeFixture, EnterRunsParentFirstAndExitRunsChildrenFirst)
+{
+    cc_test::ScriptEngineGuard guard;
+    std::vector<std::string> calls;
+    Node* parent = make();
+    Node* child = make();
+    Node* grandChild = make();
+    parent->addChild(child);
+    child->addChild(grandChild);
+    for (auto [node, name] : {std::pair<Node*, std::string>{parent, "parent"}, {child, "child"}, {grandChild, "grand"}}) {
+        node->setOnEnterCallback([&calls, name = name] { calls.push_back("enter " + name); });
+        node->setOnExitCallback([&calls, name = name] { calls.push_back("exit " + name); });
+    }
+
+    parent->onEnter();
+    EXPECT_EQ(calls, (std::vector<std::string>{"enter parent", "enter child", "enter grand"}));
+    EXPECT_TRUE(grandChild->isRunning());
+    calls.clear();
+    parent->onExit();
+    EXPECT_EQ(calls, (std::vector<std::string>{"exit grand", "exit child", "exit parent"}));
+    EXPECT_FALSE(child->isRunning());
+
+    // The same order reaches the script engine as node events.
+    const std::vector<std::pair<const void*, int>> expected = {
+        {parent, kNodeOnEnter}, {child, kNodeOnEnter}, {grandChild, kNodeOnEnter},
+        {grandChild, kNodeOnExit}, {child, kNodeOnExit}, {parent, kNodeOnExit},
+    };
+    std::vector<std::pair<const void*, int>> seen;
+    for (const auto& e : guard.engine->events)
+        seen.emplace_back(e.object, e.value);
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(NodeFixture, ChildrenJoiningOrLeavingARunningParentEnterAndExit)
+{
+    cc_test::ScriptEngineGuard guard;
+    Node* parent = make();
+    parent->onEnter();
+    parent->onEnterTransitionDidFinish();
+    Node* child = make();
+    int ticks = 0;
+    parent->addChild(child);
+    EXPECT_TRUE(child->isRunning());
+    child->schedule([&](float) { ++ticks; }, "tick");
+    EXPECT_TRUE(child->isScheduled("tick"));
+
+    guard.engine->events.clear();
+    parent->removeChild(child, true);
+    std::vector<int> actions;
+    for (const auto& e : guard.engine->events)
+        if (e.object == child)
+            actions.push_back(e.value);
+    EXPECT_EQ(actions, (std::vector<int>{kNodeOnExitTransitionDidStart, kNodeOnExit, kNodeOnCleanup}));
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_FALSE(child->isScheduled("tick")); // cleanup unschedules
+    parent->onExit();
+}
+
+namespace {
+
+struct RecordingComponent : Component {
+    std::vector<std::string>* log;
+    explicit RecordingComponent(std::vector<std::string>* l) : log(l) {}
+    void onAdd() override { log->push_back("add " + getName()); }
+    void onRemove() override { log->push_back("remove " + getName()); }
+    void onEnter() override { log->push_back("enter " + getName()); }
+    void onExit() override { log->push_back("exit " + getName()); }
+    void update(float) override { log->push_back("update " + getName()); }
+};
+
+} // namespace
+
+TEST_F(NodeFixture, ComponentsFollowTheirOwner)
+{
+    std::vector<std::string> log;
+    Node* owner = make();
+    auto* first = new RecordingComponent(&log);
+    first->setName("c");
+    auto* clash = new RecordingComponent(&log);
+    clash->setName("c");
+    EXPECT_TRUE(owner->addComponent(first));
+    EXPECT_FALSE(owner->addComponent(clash)); // name in use
+    EXPECT_FALSE(owner->addComponent(nullptr));
+    EXPECT_EQ(owner->getComponent("c"), first);
+    EXPECT_EQ(first->getOwner(), owner);
+
+    owner->onEnter();
+    owner->getScheduler()->update(0.1f);
+    first->setEnabled(false);
+    owner->getScheduler()->update(0.1f);
+    EXPECT_TRUE(owner->removeComponent("c"));
+    EXPECT_FALSE(owner->removeComponent("c"));
+    owner->onExit();
+    EXPECT_EQ(log, (std::vector<std::string>{"add c", "enter c", "update c", "exit c", "remove c"}));
+    EXPECT_EQ(first->getOwner(), nullptr);
+    first->release();
+    clash->release();
+}
+
+TEST_F(NodeFixture, NullArgumentsAreIgnored)
+{
+    Node* n = make();
+    n->addChild(nullptr);
+    n->addChild(nullptr, 1, "x");
+    n->addChild(n); // itself
+    n->removeChild(nullptr);
+    n->reorderChild(nullptr, 2);
+    n->setUserObject(nullptr);
+    EXPECT_EQ(n->getChildrenCount(), 0);
+    expectNear(n->convertTouchToNodeSpace(nullptr), 0, 0);
+    EXPECT_FALSE(n->removeComponent(static_cast<Component*>(nullptr)));
+    n->setScheduler(nullptr);
+    n->scheduleUpdate();
+    n->setEventDispatcher(nullptr);
+    n->onEnter();
+    n->onExit();
+}
