@@ -273,3 +273,25 @@ TEST_F(Win32Adapters, NoDevicesGiveNoData)
     IP_ADAPTER_INFO info;
     EXPECT_EQ(GetAdaptersInfo(&info, &size), ULONG(ERROR_NO_DATA));
 }
+
+TEST(Win32RegistrySeed, FileNamedByTheEnvironmentSeedsAFreshProcess)
+{
+    TempDir dir;
+    std::string file = dir.write("seed.reg", "[HKCU\\Software\\Seeded]\n\"fileparam\"=\"x_y\"\n");
+    ScopedEnv env;
+    env.set(win32::registry::kSeedVariable, file.c_str());
+    // The threadsafe style runs the check in a newly started copy of this binary.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HKEY key = nullptr;
+            WCHAR value[8] = {};
+            DWORD size = sizeof value;
+            bool ok = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Seeded", 0, KEY_READ, &key) == ERROR_SUCCESS &&
+                      RegQueryValueExW(key, L"fileparam", nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size) ==
+                          ERROR_SUCCESS &&
+                      std::wstring(value) == L"x_y";
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
