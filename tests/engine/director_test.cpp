@@ -1,0 +1,191 @@
+// Director frames: scene changes at the next frame with enter, exit and
+// cleanup, the scene stack, the autorelease drain, the per-frame events,
+// pausing and ending.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "2d/Scene.h"
+#include "base/Director.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "base/Scheduler.h"
+
+using namespace cc;
+
+namespace {
+
+const float kFrame = 1.0f / 60;
+
+// A scene that reports its enter, exit, cleanup and destruction.
+struct TracedScene : Scene {
+    std::string name;
+    std::vector<std::string>* log;
+    TracedScene(const std::string& n, std::vector<std::string>* l) : name(n), log(l) { init(); }
+    ~TracedScene() override { log->push_back("delete " + name); }
+    void onEnter() override
+    {
+        Scene::onEnter();
+        log->push_back("enter " + name);
+    }
+    void onExit() override
+    {
+        Scene::onExit();
+        log->push_back("exit " + name);
+    }
+    void cleanup() override
+    {
+        Scene::cleanup();
+        log->push_back("cleanup " + name);
+    }
+};
+
+struct DirectorFixture : ::testing::Test {
+    Director* director = Director::getInstance();
+    std::vector<std::string> log;
+
+    TracedScene* scene(const std::string& name)
+    {
+        auto* s = new TracedScene(name, &log);
+        s->autorelease();
+        return s;
+    }
+    // Ends whatever runs so that the next test starts without scenes.
+    ~DirectorFixture() override
+    {
+        director->resume();
+        director->end();
+        director->mainLoop(kFrame);
+    }
+};
+
+} // namespace
+
+TEST_F(DirectorFixture, ReplacedSceneLeavesAndIsFreedAtTheNextFrame)
+{
+    director->runWithScene(scene("a"));
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    director->mainLoop(kFrame);
+    ASSERT_NE(director->getRunningScene(), nullptr);
+    EXPECT_TRUE(director->getRunningScene()->isRunning());
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a"}));
+
+    director->replaceScene(scene("b"));
+    EXPECT_EQ(static_cast<TracedScene*>(director->getRunningScene())->name, "a");
+    director->mainLoop(kFrame);
+    EXPECT_EQ(static_cast<TracedScene*>(director->getRunningScene())->name, "b");
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a", "exit a", "cleanup a", "delete a", "enter b"}));
+}
+
+TEST_F(DirectorFixture, PushedScenesCoverWithoutCleanupAndPopBack)
+{
+    director->runWithScene(scene("root"));
+    director->mainLoop(kFrame);
+    Scene* root = director->getRunningScene();
+    int ticks = 0;
+    root->schedule([&](float) { ++ticks; }, "tick");
+
+    director->pushScene(scene("top"));
+    director->mainLoop(kFrame);
+    EXPECT_TRUE(root->isScheduled("tick")); // covered, not cleaned up
+    const int ticksWhileCovered = ticks;
+    director->mainLoop(kFrame);
+    EXPECT_EQ(ticks, ticksWhileCovered); // paused while not running
+
+    director->popScene();
+    director->mainLoop(kFrame);
+    EXPECT_EQ(director->getRunningScene(), root);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter root", "exit root", "enter top", "exit top", "cleanup top",
+                                             "delete top", "enter root"}));
+
+    director->pushScene(scene("x"));
+    director->pushScene(scene("y"));
+    director->mainLoop(kFrame);
+    log.clear();
+    director->popToRootScene();
+    director->mainLoop(kFrame);
+    EXPECT_EQ(director->getRunningScene(), root);
+    // x never ran: it is only cleaned up.
+    EXPECT_EQ(log, (std::vector<std::string>{"cleanup x", "delete x", "exit y", "cleanup y", "delete y", "enter root"}));
+}
+
+TEST_F(DirectorFixture, EachFrameDrainsTheAutoreleasePool)
+{
+    std::vector<std::string> deleted;
+    auto* kept = scene("kept");
+    kept->retain();
+    scene("dropped");
+    EXPECT_EQ(kept->getReferenceCount(), 2u);
+    director->startAnimation();
+    director->mainLoop(kFrame);
+    EXPECT_EQ(log, (std::vector<std::string>{"delete dropped"}));
+    EXPECT_EQ(kept->getReferenceCount(), 1u);
+    kept->release();
+    EXPECT_EQ(log, (std::vector<std::string>{"delete dropped", "delete kept"}));
+}
+
+TEST_F(DirectorFixture, FrameEventsFollowTheUpdateInOrder)
+{
+    director->runWithScene(scene("s"));
+    director->mainLoop(kFrame);
+    std::vector<std::string> order;
+    auto* dispatcher = director->getEventDispatcher();
+    std::vector<EventListener*> listeners;
+    for (const char* name : {Director::EVENT_AFTER_DRAW, Director::EVENT_AFTER_VISIT, Director::EVENT_AFTER_UPDATE})
+        listeners.push_back(dispatcher->addCustomEventListener(name, [&order, name](EventCustom* e) {
+            order.push_back(name);
+            EXPECT_EQ(e->getUserData(), Director::getInstance());
+        }));
+    director->getRunningScene()->scheduleOnce([&](float) { order.push_back("update"); }, 0, "once");
+    director->mainLoop(kFrame);
+    EXPECT_EQ(order, (std::vector<std::string>{"update", Director::EVENT_AFTER_UPDATE, Director::EVENT_AFTER_VISIT,
+                                               Director::EVENT_AFTER_DRAW}));
+    EXPECT_EQ(std::string(Director::EVENT_AFTER_DRAW), "director_after_draw");
+    for (auto* listener : listeners)
+        dispatcher->removeEventListener(listener);
+}
+
+TEST_F(DirectorFixture, PauseFreezesTimersButNotTheMainThreadQueue)
+{
+    director->runWithScene(scene("s"));
+    director->mainLoop(kFrame);
+    int ticks = 0;
+    int queued = 0;
+    const unsigned int frames = director->getTotalFrames();
+    director->getRunningScene()->schedule([&](float) { ++ticks; }, "tick");
+    director->pause();
+    EXPECT_TRUE(director->isPaused());
+    director->getScheduler()->performFunctionInMainThread([&] { ++queued; });
+    director->mainLoop(kFrame);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(director->getTotalFrames(), frames + 1);
+    director->resume();
+    director->mainLoop(kFrame);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(DirectorFixture, EndExitsTheSceneAtTheNextFrame)
+{
+    director->runWithScene(scene("s"));
+    director->mainLoop(kFrame);
+    director->end();
+    EXPECT_FALSE(director->isEnded());
+    director->mainLoop(kFrame);
+    EXPECT_TRUE(director->isEnded());
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter s", "exit s", "cleanup s", "delete s"}));
+}
+
+TEST_F(DirectorFixture, NullScenesAreIgnored)
+{
+    director->runWithScene(nullptr);
+    director->replaceScene(nullptr);
+    director->pushScene(nullptr);
+    director->popScene();
+    director->setNotificationNode(nullptr);
+    director->mainLoop(kFrame);
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+}
