@@ -22,8 +22,13 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideCharStr, int cch
 
 namespace win32 {
 
-// UTF-8 <-> wide text for the stand-in's own use (invalid input replaced).
-std::wstring toWide(const std::string& utf8);
-std::string toUtf8(const std::wstring& wide);
+// Narrow text of a code page <-> wide text, invalid input replaced; empty
+// when the code page is not supported.
+std::wstring toWide(const std::string& text, UINT codePage = CP_UTF8);
+std::string fromWide(const std::wstring& text, UINT codePage);
+inline std::string toUtf8(const std::wstring& text)
+{
+    return fromWide(text, CP_UTF8);
+}
 
 } // namespace win32

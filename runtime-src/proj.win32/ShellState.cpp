@@ -17,30 +17,6 @@ struct KeyCloser {
     ~KeyCloser() { RegCloseKey(key); }
 };
 
-std::wstring ansiToWide(const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), n);
-    wide.resize(static_cast<size_t>(n - 1));
-    return wide;
-}
-
-std::string wideToAnsi(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    int size = static_cast<int>(text.size());
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return {};
-    std::string narrow(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), size, narrow.data(), n, nullptr, nullptr);
-    return narrow;
-}
-
 } // namespace
 
 ShellState& shellState()
@@ -72,7 +48,7 @@ void setCommandLine(const std::string& commandLine)
 
 std::string readUninstallValue(const std::string& valueName)
 {
-    std::wstring name = ansiToWide(valueName);
+    std::wstring name = win32::toWide(valueName, CP_ACP);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return {};
@@ -87,7 +63,7 @@ std::string readUninstallValue(const std::string& valueName)
     size_t length = 0;
     while (length < kValueUnits && buffer[length] != L'\0')
         ++length;
-    return wideToAnsi(std::wstring(buffer, length));
+    return win32::fromWide(std::wstring(buffer, length), CP_ACP);
 }
 
 void setApplicationPath(const std::string& path)
@@ -102,15 +78,8 @@ void setMainWindow(HWND window)
 
 std::string wideToOemString(const std::wstring& text)
 {
-    // The whole text with its terminator, which is cut off again.
-    int n = WideCharToMultiByte(CP_OEMCP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return {};
-    std::string narrow(static_cast<size_t>(n), '\0');
-    if (WideCharToMultiByte(CP_OEMCP, 0, text.c_str(), -1, narrow.data(), n, nullptr, nullptr) != n)
-        return {};
-    narrow.resize(static_cast<size_t>(n - 1));
-    return narrow;
+    // The text up to its terminator, as a zero-ended conversion would take it.
+    return win32::fromWide(text.c_str(), CP_OEMCP);
 }
 
 void splitString(const std::string& text, const std::string& delimiters, std::vector<std::string>& pieces)

@@ -127,7 +127,7 @@ void ConfigJsonReader::readScreenSizes(const rapidjson::Value& list)
         const rapidjson::Value* width = member(item, "width");
         const rapidjson::Value* height = member(item, "height");
         if (title != nullptr && title->IsString() && isNonNegativeInt(width) && isNonNegativeInt(height))
-            _screenSizes.emplace_back(title->GetString(), width->GetInt(), height->GetInt());
+            _screenSizes.push_back({title->GetString(), width->GetInt(), height->GetInt()});
     }
 }
 

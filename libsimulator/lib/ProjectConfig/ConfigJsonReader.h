@@ -3,23 +3,13 @@
 // address, each with a default that a project file may overwrite.
 #pragma once
 
+#include "ProjectConfig/ScreenSizePresets.h"
 #include "math/Math.h"
 
 #include <rapidjson/document.h>
 
 #include <string>
 #include <vector>
-
-struct SimulatorScreenSize {
-    std::string title;
-    int width;
-    int height;
-
-    SimulatorScreenSize(const std::string& title, int width, int height)
-        : title(title), width(width), height(height)
-    {
-    }
-};
 
 class ConfigJsonReader {
 public:

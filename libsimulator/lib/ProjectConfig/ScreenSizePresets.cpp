@@ -34,7 +34,7 @@ int ScreenSizePresets::getCount() const
     return static_cast<int>(_sizes.size());
 }
 
-ScreenSizeInfo ScreenSizePresets::getInfo(int index) const
+SimulatorScreenSize ScreenSizePresets::getInfo(int index) const
 {
     return _sizes.at(static_cast<size_t>(index));
 }

@@ -1,4 +1,5 @@
-// The device screen sizes the player offers in its View menu.
+// The device screen sizes the player offers in its View menu, and the entry
+// type it shares with the project file's screen-size list.
 #pragma once
 
 #include "math/Math.h"
@@ -6,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct ScreenSizeInfo {
+struct SimulatorScreenSize {
     std::string title;
     int width;
     int height;
@@ -18,7 +19,7 @@ public:
 
     int getCount() const;
     // index below getCount().
-    ScreenSizeInfo getInfo(int index) const;
+    SimulatorScreenSize getInfo(int index) const;
     // Index of the first preset whose width is the smaller and whose height is
     // the larger side of size (sides truncated), or -1.
     int checkScreenSize(const cc::Size& size) const;
@@ -26,5 +27,5 @@ public:
 private:
     ScreenSizePresets();
 
-    std::vector<ScreenSizeInfo> _sizes;
+    std::vector<SimulatorScreenSize> _sizes;
 };
