@@ -52,20 +52,4 @@ inline void set_string(lua_State* L, const char* key, const char* value)
     lua_rawset(L, -3);
 }
 
-// Sets key = the value on top of the stack (popped) in the table below it.
-inline void set_top(lua_State* L, const char* key)
-{
-    lua_pushstring(L, key);
-    lua_insert(L, -2);
-    lua_rawset(L, -3);
-}
-
-// Sets t[i] = the value on top of the stack (popped) in the table below it.
-inline void set_top_at(lua_State* L, int i)
-{
-    lua_pushinteger(L, i);
-    lua_insert(L, -2);
-    lua_rawset(L, -3);
-}
-
 } // namespace conversions
