@@ -26,6 +26,7 @@ protected:
         fu = FileUtils::getInstance();
         savedRoot = fu->getDefaultResourceRootPath();
         savedPaths = fu->getOriginalSearchPaths();
+        savedOrders = fu->getSearchResolutionsOrder();
         savedCwd = fs::current_path();
 
         write("a/x.txt", "from a");
@@ -44,6 +45,8 @@ protected:
         fs::current_path(savedCwd);
         fu->setDefaultResourceRootPath(savedRoot);
         fu->setSearchPaths(savedPaths);
+        fu->setSearchResolutionsOrder(savedOrders);
+        fu->setFilenameLookupDictionary({});
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -61,6 +64,7 @@ protected:
     std::string root;
     std::string savedRoot;
     std::vector<std::string> savedPaths;
+    std::vector<std::string> savedOrders;
     fs::path savedCwd;
 };
 
@@ -111,6 +115,35 @@ TEST_F(FileUtilsTree, ResolutionOrder)
     fu->setSearchPaths({});
     EXPECT_EQ(fu->fullPathForFilename("x.txt"), at("cwd/x.txt"));
     EXPECT_EQ(fu->getStringFromFile("x.txt"), "from cwd");
+}
+
+TEST_F(FileUtilsTree, ResolutionOrdersAliasesAndListings)
+{
+    write("b/hd/x.txt", "hd");
+    fu->addSearchResolutionsOrder("hd");
+    EXPECT_EQ(fu->getSearchResolutionsOrder(), (std::vector<std::string>{"hd/", ""}));
+    // Each search path tries its resolution orders before the next path.
+    EXPECT_EQ(fu->fullPathForFilename("x.txt"), at("a/x.txt"));
+    fu->setSearchPaths({"b", "a"});
+    EXPECT_EQ(fu->fullPathForFilename("x.txt"), at("b/hd/x.txt"));
+    fu->setSearchResolutionsOrder({"none"});
+    EXPECT_EQ(fu->getSearchResolutionsOrder(), (std::vector<std::string>{"none/", ""}));
+    EXPECT_EQ(fu->fullPathForFilename("x.txt"), at("b/x.txt"));
+
+    fu->setFilenameLookupDictionary({{"alias.txt", Value("only_b.txt")}, {"bad", Value(3)}});
+    EXPECT_EQ(fu->fullPathForFilename("alias.txt"), at("b/only_b.txt"));
+    EXPECT_EQ(fu->getNewFilename("bad"), "bad");
+    EXPECT_EQ(fu->fullPathFromRelativeFile("alias.txt", "/ui/main.csb"), "/ui/only_b.txt");
+
+    EXPECT_EQ(fu->listFiles(at("b")), (std::vector<std::string>{at("b/hd/"), at("b/only_b.txt"), at("b/sub/"),
+                                                               at("b/x.txt")}));
+    EXPECT_EQ(fu->listFiles("sub"), std::vector<std::string>{at("b/sub/deep.txt")});
+    fs::create_directory_symlink(at("b"), at("b/sub/loop"));
+    std::vector<std::string> all;
+    fu->listFilesRecursively(at("b"), &all);
+    EXPECT_EQ(all, (std::vector<std::string>{at("b/hd/"), at("b/hd/x.txt"), at("b/only_b.txt"), at("b/sub/"),
+                                             at("b/sub/deep.txt"), at("b/sub/loop/"), at("b/x.txt")}));
+    EXPECT_TRUE(fu->listFiles("only_b.txt").empty());
 }
 
 TEST_F(FileUtilsTree, ReadsAndWritesWholeFilesWithZeroBytes)

@@ -168,10 +168,11 @@ void FileUtils::purgeCachedEntries()
     _fullPathCache.clear();
 }
 
-std::string FileUtils::fullPathForFilename(const std::string& filename) const
+std::string FileUtils::fullPathForFilename(const std::string& name) const
 {
-    if (filename.empty())
+    if (name.empty())
         return std::string();
+    const std::string filename = getNewFilename(name);
     if (isAbsolutePath(filename))
         return pathExists(filename) ? filename : std::string();
 
@@ -186,11 +187,13 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const
     }
 
     for (const std::string& searchPath : _searchPaths) {
-        std::string candidate = searchPath + filename;
-        if (pathExists(candidate)) {
-            std::lock_guard<std::mutex> lock(_cacheMutex);
-            _fullPathCache[filename] = candidate;
-            return candidate;
+        for (const std::string& resolution : _searchResolutionsOrder) {
+            std::string candidate = searchPath + resolution + filename;
+            if (pathExists(candidate)) {
+                std::lock_guard<std::mutex> lock(_cacheMutex);
+                _fullPathCache[filename] = candidate;
+                return candidate;
+            }
         }
     }
 
@@ -198,11 +201,86 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const
     std::error_code ec;
     fs::path cwd = fs::current_path(ec);
     if (!ec) {
-        std::string candidate = withTrailingSlash(cwd.string()) + filename;
-        if (pathExists(candidate))
-            return candidate;
+        for (const std::string& resolution : _searchResolutionsOrder) {
+            std::string candidate = withTrailingSlash(cwd.string()) + resolution + filename;
+            if (pathExists(candidate))
+                return candidate;
+        }
     }
     return std::string();
+}
+
+std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const
+{
+    size_t slash = relativeFile.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : relativeFile.substr(0, slash + 1);
+    return folder + getNewFilename(filename);
+}
+
+void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict)
+{
+    _filenameLookupDict = filenameLookupDict;
+    purgeCachedEntries();
+}
+
+std::string FileUtils::getNewFilename(const std::string& filename) const
+{
+    auto it = _filenameLookupDict.find(filename);
+    if (it == _filenameLookupDict.end() || it->second.getType() != Value::Type::STRING)
+        return filename;
+    return it->second.asString();
+}
+
+void FileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder)
+{
+    _searchResolutionsOrder.clear();
+    for (const std::string& order : searchResolutionsOrder)
+        _searchResolutionsOrder.push_back(withTrailingSlash(order));
+    if (std::find(_searchResolutionsOrder.begin(), _searchResolutionsOrder.end(), std::string())
+        == _searchResolutionsOrder.end())
+        _searchResolutionsOrder.emplace_back();
+    purgeCachedEntries();
+}
+
+void FileUtils::addSearchResolutionsOrder(const std::string& order, bool front)
+{
+    std::string resolution = withTrailingSlash(order);
+    if (front)
+        _searchResolutionsOrder.insert(_searchResolutionsOrder.begin(), resolution);
+    else if (!_searchResolutionsOrder.empty() && _searchResolutionsOrder.back().empty())
+        _searchResolutionsOrder.insert(_searchResolutionsOrder.end() - 1, resolution);
+    else
+        _searchResolutionsOrder.push_back(resolution);
+    purgeCachedEntries();
+}
+
+std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) const
+{
+    std::vector<std::string> files;
+    std::string full = fullPathForFilename(dirPath);
+    if (!isDirectory(full))
+        return files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(withTrailingSlash(full), ec)) {
+        std::string path = entry.path().string();
+        std::error_code typeError;
+        files.push_back(entry.is_directory(typeError) ? path + "/" : path);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void FileUtils::listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const
+{
+    if (!files)
+        return;
+    for (const std::string& path : listFiles(dirPath)) {
+        files->push_back(path);
+        // Linked folders are listed but not entered, so a link loop ends.
+        std::error_code ec;
+        if (path.back() == '/' && !fs::is_symlink(path.substr(0, path.size() - 1), ec))
+            listFilesRecursively(path, files);
+    }
 }
 
 bool FileUtils::isFileExist(const std::string& filename) const

@@ -1,7 +1,7 @@
 // The engine's file utilities: name resolution through search paths, file
 // and directory operations on the local POSIX file system, the writable path.
-// Real: every operation reaches the disk. Simplified: no resolution orders,
-// lookup dictionaries or archives; paths are POSIX ("/"-separated).
+// Real: every operation reaches the disk. Simplified: no property lists,
+// archives or asynchronous forms; paths are POSIX ("/"-separated).
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Data.h"
+#include "base/Value.h"
 
 namespace cc {
 
@@ -20,10 +21,24 @@ public:
     static FileUtils* getInstance();
     static void destroyInstance();
 
-    // Resolves name: empty gives empty; an absolute path is itself when it
-    // exists; otherwise the first search path holding it, then the current
+    // Resolves name (after the lookup dictionary): empty gives empty; an
+    // absolute path is itself when it exists; otherwise the first search path
+    // holding it (each resolution order tried in turn), then the current
     // directory (as an absolute path); the empty text when nothing matches.
     std::string fullPathForFilename(const std::string& filename) const;
+    // The folder of relativeFile (up to its last "/") joined with filename.
+    std::string fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const;
+
+    // Name aliases: a string entry under filename replaces it before resolution.
+    void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
+    std::string getNewFilename(const std::string& filename) const;
+
+    // Sub-folders tried below each search path, stored with a trailing "/";
+    // the empty order (the search path itself) is appended when a list lacks
+    // it, and orders added at the back go before it when it is last.
+    void setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder);
+    void addSearchResolutionsOrder(const std::string& order, bool front = false);
+    const std::vector<std::string>& getSearchResolutionsOrder() const { return _searchResolutionsOrder; }
 
     // Search paths are stored absolute (a relative one lies under the default
     // resource root) with a trailing "/".
@@ -67,8 +82,19 @@ public:
     // Extension of the last path component with its dot, lower case; empty when none.
     std::string getFileExtension(const std::string& filePath) const;
 
+    // Entries of a directory (resolved like a file name) as full paths, sorted;
+    // directories end in "/". Empty when it is not a directory.
+    std::vector<std::string> listFiles(const std::string& dirPath) const;
+    // Appends every file and directory below dirPath, depth first, sorted per
+    // level; linked directories are listed, not entered.
+    void listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const;
+
     // Forgets resolved names.
     void purgeCachedEntries();
+
+    // Whether a missing file would be reported in a popup; stored only.
+    void setPopupNotify(bool notify) { _popupNotify = notify; }
+    bool isPopupNotify() const { return _popupNotify; }
 
     FileUtils(const FileUtils&) = delete;
     FileUtils& operator=(const FileUtils&) = delete;
@@ -83,6 +109,9 @@ private:
     std::vector<std::string> _originalSearchPaths;
     std::string _defaultResRootPath;
     std::string _writablePath;
+    std::vector<std::string> _searchResolutionsOrder{std::string()};
+    ValueMap _filenameLookupDict;
+    bool _popupNotify = true;
     mutable std::mutex _cacheMutex;
     mutable std::unordered_map<std::string, std::string> _fullPathCache;
 };
