@@ -4,7 +4,6 @@
 
 #include "ScriptHandlerMgr.h"
 #include "2d/Node.h"
-#include "base/Director.h"
 #include "base/Event.h"
 #include "base/EventCustom.h"
 #include "base/EventAcceleration.h"
@@ -26,10 +25,8 @@ const char* const kTouchEventNames[] = {"began", "moved", "ended", "cancelled"};
 constexpr int kKeyBack = 6;
 constexpr int kKeyMenu = 18;
 
-cc::Vec2 glLocation(cc::Touch* touch)
-{
-    return cc::Director::getInstance()->convertToGL(touch->getLocationInView());
-}
+// The location in view, converted by the director to GL coordinates.
+cc::Vec2 glLocation(cc::Touch* touch) { return touch->getLocation(); }
 
 // Script events carry the object as the Ref pointer it was pushed as.
 cc::Ref* asRef(void* object) { return static_cast<cc::Ref*>(object); }

@@ -361,7 +361,9 @@ bool LuaStack::raiseScriptAssert(const char* message)
 {
     if (_callDepth == 0)
         return false;
-    luaL_error(_state, lua_texts::kAssertFailed, message ? message : lua_texts::kAssertUnknown);
+    // The text alone, without a position.
+    lua_pushfstring(_state, lua_texts::kAssertFailed, message ? message : lua_texts::kAssertUnknown);
+    lua_error(_state);
     return true;
 }
 

@@ -1,0 +1,231 @@
+// LuaStack: the start of the state, protected calls and their results, the
+// message handler, stack balance, print functions and housekeeping.
+#include "LuaStack.h"
+#include "lua_harness.h"
+#include "tolua_refid.h"
+
+#include "deprecated/Array.h"
+#include "deprecated/Scalars.h"
+#include "deprecated/String.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+
+namespace {
+
+class Stack : public ::testing::Test {
+protected:
+    lua_harness::FreshStack stack;
+    lua_State* L = stack.state();
+
+    // Files the function that the code returns under a new handler id.
+    int handlerOf(const std::string& code)
+    {
+        luaL_dostring(L, code.c_str());
+        const int handler = refid_ref_function(L, -1);
+        lua_settop(L, 0);
+        return handler;
+    }
+};
+
+} // namespace
+
+TEST(StackStart, EmptiesTheTypeNameMapAndRegistersThePrintFunctions)
+{
+    lua_type_name_map["SomeStaleClass"] = "cc.Stale";
+    lua_harness::FreshStack stack;
+    EXPECT_EQ(lua_type_name_map.count("SomeStaleClass"), 0u);
+    EXPECT_EQ(lua_gettop(stack.state()), 0);
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(lua_harness::runString(stack.state(), R"(
+        print("a", 1)
+        release_print("a", 1, nil)
+        expect_true(ScriptHandlerMgr ~= nil, "the ScriptHandlerMgr class is registered")
+        local meta = { __tostring = function() return {} end }
+        expect_error(function() release_print(setmetatable({}, meta)) end,
+                     "'tostring' must return a string to 'print'", "tostring giving a table")
+        test_done()
+    )"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[LUA-print] a\t1\tnil\n");
+}
+
+TEST_F(Stack, CallFunctionConvertsTheFirstResult)
+{
+    const struct {
+        const char* body;
+        int expected;
+    } cases[] = {
+        {"return 12", 12}, {"return '12'", 12}, {"return ' 0x10 '", 16}, {"return 3.9", 3}, {"return -2.5", -2},
+        {"return true", 1}, {"return false", 0}, {"return {}", 0},       {"return 'twelve'", 0}, {"return", 0},
+        {"return nil, 5", 0}, {"error('boom')", 0},
+    };
+    testing::internal::CaptureStdout();
+    for (const auto& c : cases) {
+        lua_pushinteger(L, 99); // a value below the call stays
+        ASSERT_EQ(luaL_loadstring(L, c.body), 0);
+        EXPECT_EQ(stack->callFunction(0), c.expected) << c.body;
+        EXPECT_EQ(lua_gettop(L), 1) << c.body;
+        EXPECT_EQ(lua_tointeger(L, 1), 99);
+        lua_settop(L, 0);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Stack, CallFunctionWithoutAFunctionRemovesItAndItsArguments)
+{
+    lua_pushinteger(L, 1);
+    lua_pushstring(L, "not a function");
+    lua_pushinteger(L, 2);
+    lua_pushinteger(L, 3);
+    EXPECT_EQ(stack->callFunction(2), 0);
+    EXPECT_EQ(lua_gettop(L), 1);
+}
+
+TEST_F(Stack, ErrorsReachTheMessageHandlerElseTheLog)
+{
+    testing::internal::CaptureStdout();
+    luaL_loadstring(L, "error('first', 0)");
+    EXPECT_EQ(stack->callFunction(0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[LUA ERROR] first\n");
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    luaL_dostring(L, "function __G__TRACKBACK__(m) reported = m; return 'handled' end");
+    testing::internal::CaptureStdout();
+    luaL_loadstring(L, "local a = ... ; error('second ' .. a, 0)");
+    lua_pushstring(L, "arg");
+    EXPECT_EQ(stack->callFunction(1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_getglobal(L, "reported");
+    EXPECT_STREQ(lua_tostring(L, -1), "second arg");
+    lua_settop(L, 0);
+
+    luaL_loadstring(L, "return 4");
+    EXPECT_EQ(stack->callFunction(0), 4) << "the handler does not disturb a good call";
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(Stack, CallHandlerAlwaysEmptiesTheStack)
+{
+    const int handler = handlerOf("return function(a, b) return a + b end");
+    for (int id : {handler, 0, handler + 100}) {
+        lua_pushinteger(L, 7);
+        lua_pushinteger(L, 5);
+        lua_pushinteger(L, 30);
+        EXPECT_EQ(stack->callHandler(id, 2), id == handler ? 35 : 0) << id;
+        EXPECT_EQ(lua_gettop(L), 0) << id;
+    }
+}
+
+TEST_F(Stack, CallHandlerWithResultsHandsTheResultsToTheReader)
+{
+    const int handler = handlerOf("return function(a) return a, a * 2 end");
+    const int failing = handlerOf("return function() error('no', 0) end");
+    lua_pushstring(L, "below");
+    lua_pushinteger(L, 21);
+    std::vector<lua_Integer> got;
+    const LuaResultReader reader = [&got](lua_State* S, int count) {
+        for (int i = -count; i < 0; ++i)
+            got.push_back(lua_tointeger(S, i));
+        lua_pop(S, count);
+    };
+    EXPECT_EQ(stack->callHandlerWithResults(handler, 1, 2, reader), 1);
+    EXPECT_EQ(got, (std::vector<lua_Integer>{21, 42}));
+    EXPECT_EQ(lua_gettop(L), 1);
+
+    // No function under the id: 0, and the arguments do not stay behind.
+    lua_pushinteger(L, 1);
+    EXPECT_EQ(stack->callHandlerWithResults(handler + 50, 1, 2, reader), 0);
+    EXPECT_EQ(lua_gettop(L), 1);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(stack->callHandlerWithResults(failing, 0, 1, reader), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(lua_gettop(L), 1);
+}
+
+TEST_F(Stack, CallHandlerIntoArrayAppendsResultsLastFirst)
+{
+    const int handler = handlerOf("return function() return 'text', 2.5, true, nil, {} end");
+    cc::__Array* results = cc::__Array::create();
+    lua_pushinteger(L, 8);
+    EXPECT_EQ(stack->callHandlerIntoArray(handler, 0, 5, results), 1);
+    EXPECT_EQ(lua_gettop(L), 1);
+    ASSERT_EQ(results->count(), 3u) << "nil and the table are left out";
+    auto* flag = dynamic_cast<cc::__Bool*>(results->getObjectAtIndex(0));
+    auto* number = dynamic_cast<cc::__Double*>(results->getObjectAtIndex(1));
+    auto* text = dynamic_cast<cc::__String*>(results->getObjectAtIndex(2));
+    ASSERT_TRUE(flag && number && text);
+    EXPECT_TRUE(flag->getValue());
+    EXPECT_EQ(number->getValue(), 2.5);
+    EXPECT_EQ(text->getCString(), std::string("text"));
+}
+
+TEST_F(Stack, RaiseScriptAssertOnlyInsideACall)
+{
+    EXPECT_FALSE(stack->raiseScriptAssert("outside"));
+    static LuaStack* current;
+    current = stack.get();
+    lua_register(L, "raise", [](lua_State* S) {
+        current->raiseScriptAssert(lua_tostring(S, 1));
+        return 0;
+    });
+    luaL_dostring(L, "function __G__TRACKBACK__(m) reported = m end");
+    luaL_loadstring(L, "raise('x')");
+    EXPECT_EQ(stack->callFunction(0), 0);
+    lua_getglobal(L, "reported");
+    EXPECT_STREQ(lua_tostring(L, -1), "ASSERT FAILED ON LUA EXECUTE: x");
+    luaL_loadstring(L, "raise(nil)");
+    stack->callFunction(0);
+    lua_getglobal(L, "reported");
+    EXPECT_STREQ(lua_tostring(L, -1), "ASSERT FAILED ON LUA EXECUTE: unknown");
+    lua_settop(L, 0);
+}
+
+TEST_F(Stack, SearchPathsAndModuleReload)
+{
+    stack->appendScriptSearchPath("scripts/");
+    ASSERT_TRUE(lua_harness::runString(L, R"(
+        expect_true(package.path:sub(-#";scripts//?.lua") == ";scripts//?.lua", "appended as given")
+        loads = 0
+        package.preload.counted = function() loads = loads + 1; return loads end
+        require "counted"
+        test_done()
+    )"));
+    EXPECT_EQ(stack->reloadModule(""), 1);
+    EXPECT_EQ(stack->reloadModule(nullptr), 1);
+    stack->reloadModule("counted");
+    stack->reloadModule("counted");
+    ASSERT_TRUE(lua_harness::runString(L, R"(
+        expect_eq(loads, 3, "each reload runs the module again")
+        test_done()
+    )"));
+}
+
+TEST_F(Stack, RunStringAndGlobalFunction)
+{
+    EXPECT_EQ(stack->runString("return 6"), 6);
+    EXPECT_EQ(stack->runString("return +"), 0) << "a chunk that does not compile";
+    EXPECT_EQ(lua_gettop(L), 0);
+    stack->runString("function answer() return 42 end; notfn = 1");
+    EXPECT_EQ(stack->runGlobalFunction("answer"), 42);
+    EXPECT_EQ(stack->runGlobalFunction("notfn"), 0);
+    EXPECT_EQ(stack->runGlobalFunction("absent"), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(Stack, DuplicateHandlerFilesTheSameFunctionAgain)
+{
+    const int handler = handlerOf("return function() return 9 end");
+    const int copy = stack->duplicateHandler(handler);
+    EXPECT_GT(copy, handler);
+    lua_settop(L, 0);
+    stack->releaseHandler(handler);
+    EXPECT_FALSE(stack->pushHandlerFunction(handler));
+    EXPECT_EQ(stack->callHandler(copy, 0), 9);
+    EXPECT_EQ(stack->duplicateHandler(handler), -1);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
