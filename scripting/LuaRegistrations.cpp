@@ -4,6 +4,8 @@
 // the full order.
 #include "LuaRegistrations.h"
 
+#include "lua_cc_auto.hpp"
+
 namespace {
 
 // Full order: lua_cc_register_module, bind_gl_modules,
@@ -14,6 +16,7 @@ namespace {
 // bind_deprecated_classes, bind_deprecated_extras,
 // register_script_handler_mgr.
 const LuaRegistration kStackRegistrations[] = {
+    {"cc", lua_cc_register_module},
     {"ScriptHandlerMgr", register_script_handler_mgr},
     {nullptr, nullptr},
 };

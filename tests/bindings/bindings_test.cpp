@@ -4,9 +4,11 @@
 #include "lua_cc_auto.hpp"
 
 #include "LuaBasicConversions.h"
+#include "LuaEngine.h"
 #include "LuaStack.h"
 #include "classes/CoreModule.h"
 #include "lua_harness.h"
+#include "base/ScriptSupport.h"
 #include "tolua_refid.h"
 
 #include <gtest/gtest.h>
@@ -103,10 +105,14 @@ TEST(CcBindings, VectorResultsSkipUnboundClassesWithoutHoles)
     )", "vector results"));
 }
 
+// The scene runs in the script engine's own state: destroyed engine objects
+// are then detached from their Lua values, as in the program.
 TEST(CcBindings, SceneGraphRunsThroughMainLoop)
 {
-    FreshStack stack;
-    lua_State* L = stack.state();
+    auto* engine = LuaEngine::getInstance();
+    if (cc::ScriptEngineManager::getInstance()->getScriptEngine() != engine)
+        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
     push_lua_object<cc::Scene>(L, "cc.Scene", cc::Scene::create());
     lua_setglobal(L, "scene");
     EXPECT_TRUE(lua_harness::runFile(L, "scene.lua"));

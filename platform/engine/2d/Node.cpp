@@ -9,6 +9,7 @@
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
+#include "classes/ActionManager.h"
 
 namespace cc {
 
@@ -46,6 +47,7 @@ Node::Node()
     _eventDispatcher = director->getEventDispatcher();
     if (_eventDispatcher)
         _eventDispatcher->retain();
+    setActionManager(director->getActionManager());
 }
 
 Node::~Node()
@@ -64,6 +66,10 @@ Node::~Node()
     }
     if (_userObject)
         _userObject->release();
+    setActionManager(nullptr);
+    setGLProgram(nullptr);
+    setGLProgramState(nullptr);
+    setPhysicsBody(nullptr);
 }
 
 bool Node::init() { return true; }
@@ -325,6 +331,7 @@ void Node::onExit()
 void Node::cleanup()
 {
     unscheduleAllCallbacks();
+    stopAllActions();
     ScriptEngineManager::sendNodeEventToLua(this, kNodeOnCleanup);
     for (Node* child : Vector<Node*>(_children))
         child->cleanup();
@@ -421,6 +428,8 @@ void Node::resume()
 {
     if (_scheduler)
         _scheduler->resumeTarget(this);
+    if (_actionManager)
+        _actionManager->resumeTarget(this);
     if (_eventDispatcher)
         _eventDispatcher->resumeEventListenersForTarget(this);
 }
@@ -429,6 +438,8 @@ void Node::pause()
 {
     if (_scheduler)
         _scheduler->pauseTarget(this);
+    if (_actionManager)
+        _actionManager->pauseTarget(this);
     if (_eventDispatcher)
         _eventDispatcher->pauseEventListenersForTarget(this);
 }

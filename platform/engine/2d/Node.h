@@ -18,7 +18,12 @@
 
 namespace cc {
 
+class Action;
+class ActionManager;
 class Component;
+class GLProgram;
+class GLProgramState;
+class PhysicsBody;
 class EventDispatcher;
 class Renderer;
 class Scene;
@@ -231,6 +236,27 @@ public:
     virtual void update(float delta);
 
     // Components ------------------------------------------------------------
+    // Actions, run by the action manager (classes/NodeServices.cpp).
+    virtual void setActionManager(ActionManager* actionManager);
+    virtual ActionManager* getActionManager() { return _actionManager; }
+    virtual Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    void stopActionsByFlags(unsigned int flags);
+    Action* getActionByTag(int tag);
+    ssize_t getNumberOfRunningActions() const;
+    ssize_t getNumberOfRunningActionsByTag(int tag) const;
+
+    // Shader program, its state and the physics body: kept, not used for drawing.
+    virtual GLProgram* getGLProgram() const { return _glProgram; }
+    virtual void setGLProgram(GLProgram* program);
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    virtual void setGLProgramState(GLProgramState* state);
+    PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    virtual void setPhysicsBody(PhysicsBody* body);
+
     Component* getComponent(const std::string& name);
     // Refused for null, for a component that has an owner, and for a name in use.
     virtual bool addComponent(Component* component);
@@ -272,6 +298,10 @@ protected:
     std::string _name;
     void* _userData = nullptr;
     Ref* _userObject = nullptr;
+    ActionManager* _actionManager = nullptr;
+    GLProgram* _glProgram = nullptr;
+    GLProgramState* _glProgramState = nullptr;
+    PhysicsBody* _physicsBody = nullptr;
 
     int _localZOrder = 0;
     float _globalZOrder = 0;

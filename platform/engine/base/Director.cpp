@@ -47,6 +47,7 @@ Director::~Director()
             event->release();
     if (_eventDispatcher)
         _eventDispatcher->release();
+    releaseServices();
     if (_scheduler)
         _scheduler->release();
     if (s_sharedDirector == this)
@@ -57,6 +58,7 @@ bool Director::init()
 {
     _scheduler = new Scheduler();
     _eventDispatcher = new EventDispatcher();
+    initServices();
     _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
     _eventAfterUpdate = new EventCustom(EVENT_AFTER_UPDATE);
     _eventAfterVisit = new EventCustom(EVENT_AFTER_VISIT);

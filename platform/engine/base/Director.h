@@ -14,12 +14,15 @@
 
 namespace cc {
 
+class ActionManager;
+class Console;
 class EventCustom;
 class EventDispatcher;
 class GLView;
 class Node;
 class Scene;
 class Scheduler;
+class TextureCache;
 
 enum class MATRIX_STACK_TYPE {
     MATRIX_STACK_MODELVIEW,
@@ -86,6 +89,11 @@ public:
 
     // Services --------------------------------------------------------------
     Scheduler* getScheduler() const { return _scheduler; }
+    // The action manager, texture cache and console (classes/NodeServices.cpp).
+    ActionManager* getActionManager() const { return _actionManager; }
+    void setActionManager(ActionManager* actionManager);
+    TextureCache* getTextureCache() const { return _textureCache; }
+    Console* getConsole() const { return _console; }
     void setScheduler(Scheduler* scheduler);
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
@@ -134,6 +142,9 @@ public:
     const Mat4& getProjectionMatrix(size_t index) const;
 
 private:
+    // Creates and releases the services of classes/NodeServices.cpp.
+    void initServices();
+    void releaseServices();
     void setNextScene();
     void purgeDirector();
     void exitRunningScene(bool cleanup);
@@ -143,6 +154,9 @@ private:
     std::vector<Mat4>* projectionStack(size_t index);
 
     Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    TextureCache* _textureCache = nullptr;
+    Console* _console = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     GLView* _openGLView = nullptr;
     EventCustom* _eventProjectionChanged = nullptr;
