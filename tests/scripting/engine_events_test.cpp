@@ -14,6 +14,12 @@ using Kind = ScriptHandlerMgr::HandlerKind;
 
 namespace {
 
+// A node class without a registered Lua type: pushed under the default name.
+class PlainNode : public cc::Node {
+public:
+    PlainNode() = default;
+};
+
 int dispatch(LuaEngine* engine, cc::ScriptEventKind kind, void* data)
 {
     cc::ScriptEvent event(kind, data);
@@ -43,7 +49,8 @@ TEST_F(EngineTest, NodeEventsPassTheirNameAndCode5CallsNothing)
 
 TEST_F(EngineTest, MenuCallFuncAndScheduleEvents)
 {
-    cc::Node* item = cc::Node::create();
+    PlainNode item_;
+    cc::Node* item = &item_;
     item->setTag(17);
     record(item, Kind::MenuTapHandler);
     cc::BasicScriptData menu(item);
@@ -160,7 +167,8 @@ TEST_F(EngineTest, CommonEventsPassNameAndSource)
     EXPECT_EQ(dispatch(engine, cc::ScriptEventKind::CommonEvent, &empty), 5);
     EXPECT_TRUE(check("expect_eq(got.n, 1, 'count'); expect_eq(got[1], '', 'empty name')"));
 
-    cc::Node* source = cc::Node::create();
+    Probe source_;
+    cc::Ref* source = &source_;
     cc::HandlerEventData unnamed(handler, "clicked", source);
     dispatch(engine, cc::ScriptEventKind::CommonEvent, &unnamed);
     EXPECT_TRUE(check("expect_eq(got.n, 2, 'count'); expect_eq(tolua.type(got[2]), 'cc.Ref', 'default type')"));
@@ -168,7 +176,7 @@ TEST_F(EngineTest, CommonEventsPassNameAndSource)
     EXPECT_EQ(dispatch(engine, cc::ScriptEventKind::CommonEvent, &none), 0);
 
     EXPECT_EQ(engine->callHandlerWithStringAndObject(handler, "named", source, "cc.Node"), 5);
-    EXPECT_TRUE(check("expect_eq(got[1], 'named', 'name'); expect_eq(tolua.type(got[2]), 'cc.Node', 'type')"));
+    EXPECT_TRUE(check("expect_eq(got[1], 'named', 'name'); expect_eq(tolua.type(got[2]), 'cc.Node', 'given type')"));
     EXPECT_EQ(engine->callHandlerWithFloat(handler, 1.5f, nullptr), 5);
     EXPECT_TRUE(check("expect_eq(got.n, 1, 'count'); expect_eq(got[1], 1.5, 'value')"));
     EXPECT_EQ(lua_gettop(L), 0);
@@ -226,7 +234,8 @@ TEST_F(EngineTest, ListenerEventsOfTheHandlerKinds)
 TEST_F(EngineTest, ViewAssetsAndArmatureEvents)
 {
     Probe view;
-    cc::Node* cell = cc::Node::create();
+    PlainNode cell_;
+    cc::Node* cell = &cell_;
     record(&view, Kind::TableCellTouchedHandler);
     TableViewEventPayload cellPayload{cell};
     HandlerKindEventRecord cellRecord{&view, &cellPayload};
