@@ -83,7 +83,20 @@ local function autorelease_drain()
                "a destroyed receiver")
 end
 
+-- The script component works in the script engine's state, which runs this file.
+local function script_component()
+  local component = cc.ComponentLua:new("missing_component.lua")
+  expect_eq(tolua.type(component), "cc.ComponentLua", "new makes a script component")
+  expect_eq(component:getScriptObject(), nil, "no script table without its script")
+  expect_eq(tolua.type(cc.ComponentLua:create("missing_component")), "cc.ComponentLua", "create")
+  expect_error(function() cc.ComponentLua:new({}) end,
+               "invalid arguments in function 'lua_cc_ComponentLua_constructor'", "new with a table")
+  expect_error(function() cc.ComponentLua:create() end,
+               "cc.ComponentLua:create has wrong number of arguments: 0, was expecting 1\n ", "create()")
+end
+
 run_scene()
+script_component()
 enter_and_exit()
 transforms()
 scheduling()
