@@ -2,6 +2,10 @@
 
 #include <lua.hpp>
 
+#include "mytolua_bindings/lua_CheckCSLoaderState.h"
+#include "mytolua_bindings/lua_ManagerDownload.h"
+#include "mytolua_bindings/lua_QelNetData.h"
+
 namespace {
 
 using Registration = int (*)(lua_State*);
@@ -13,7 +17,9 @@ using Registration = int (*)(lua_State*);
 // lua_MyLua_register_module, lua_BorderImage_register, lua_Dorvane_register_module;
 // each entry joins the list when its module is built.
 const Registration kGameModules[] = {
-    nullptr,
+    lua_QelNetData_register_module,
+    lua_autogenCheckCSLoaderStateLuaBindings_register_module,
+    lua_ManagerDownload_register_module,
 };
 
 } // namespace
@@ -21,7 +27,6 @@ const Registration kGameModules[] = {
 int registerGameModules(lua_State* L)
 {
     for (Registration registration : kGameModules)
-        if (registration)
-            registration(L);
+        registration(L);
     return 0;
 }

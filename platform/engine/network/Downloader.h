@@ -1,0 +1,89 @@
+// The engine's file downloader on libcurl. Real: HTTP(S) transfers on one
+// worker thread per downloader (curl multi), resume from the temporary file,
+// the temporary file replacing the storage path only on success, progress,
+// success and error reported on the main thread through the scheduler's
+// main-thread queue. Simplified: file tasks only (no in-memory data tasks),
+// no checksum or background-session options.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace cc {
+class Scheduler;
+}
+
+namespace cc::network {
+
+class DownloaderWorker;
+
+class DownloadTask {
+public:
+    // Error codes of onTaskError; all negative, so they never meet the
+    // positive codes that callers use for their own states.
+    static const int ERROR_NO_ERROR = 0;
+    static const int ERROR_INVALID_PARAMS = -1;
+    static const int ERROR_FILE_OP_FAILED = -2;
+    static const int ERROR_IMPL_INTERNAL = -3;
+
+    DownloadTask() = default;
+    virtual ~DownloadTask() = default;
+
+    std::string identifier;
+    std::string requestURL;
+    std::string storagePath;
+};
+
+struct DownloaderHints {
+    // Transfers running at the same time; the others wait in order.
+    uint32_t countOfMaxProcessingTasks = 6;
+    // Connect time-out, and the longest stall of a running transfer.
+    uint32_t timeoutInSeconds = 45;
+    // The transfer writes "<storagePath><suffix>" and renames it on success.
+    std::string tempFileNameSuffix = ".tmp";
+};
+
+// Create and destroy on the main thread. Destroying a downloader cancels its
+// transfers and joins its worker; no callback of it runs afterwards (also
+// when it is destroyed from inside one of its own callbacks).
+class Downloader final {
+public:
+    Downloader();
+    explicit Downloader(const DownloaderHints& hints);
+    ~Downloader();
+    Downloader(const Downloader&) = delete;
+    Downloader& operator=(const Downloader&) = delete;
+
+    // Main-thread callbacks. Progress: bytes since the last report, total
+    // received, total expected (0 while unknown); totals count the bytes
+    // already in a resumed temporary file. Error: one of the codes above,
+    // the internal code (curl's result code, the HTTP status for an HTTP
+    // error, errno for a file error) and a text.
+    std::function<void(const DownloadTask& task)> onFileTaskSuccess;
+    std::function<void(const DownloadTask& task, int64_t bytesReceived, int64_t totalBytesReceived,
+                       int64_t totalBytesExpected)>
+        onTaskProgress;
+    std::function<void(const DownloadTask& task, int errorCode, int errorCodeInternal, const std::string& errorStr)>
+        onTaskError;
+
+    // Starts (or queues) a transfer of the URL into the storage path. An
+    // empty URL or path is reported through onTaskError on the main thread.
+    std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& srcUrl,
+                                                               const std::string& storagePath,
+                                                               const std::string& identifier = "");
+
+    const DownloaderHints& getHints() const { return _hints; }
+
+private:
+    struct Delivery;
+    void post(std::function<void(Downloader&)> event);
+
+    DownloaderHints _hints;
+    Scheduler* _scheduler;               // retained
+    std::shared_ptr<Delivery> _delivery; // shared with queued main-thread calls
+    std::unique_ptr<DownloaderWorker> _worker;
+};
+
+} // namespace cc::network

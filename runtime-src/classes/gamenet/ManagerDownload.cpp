@@ -1,0 +1,132 @@
+#include "ManagerDownload.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "network/Downloader.h"
+
+namespace {
+
+constexpr const char* kEventNamePrefix = "__manager_download_";
+constexpr const char* kTaskIdentifier = "Download";
+
+// A byte count as the signed 32 bits the state keeps (its low 32 bits).
+int32_t low32(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
+
+int32_t truncated32(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+        return INT32_MIN;
+    return low32(int64_t(value));
+}
+
+} // namespace
+
+ManagerDownload* ManagerDownload::getInstance()
+{
+    static ManagerDownload* instance = new ManagerDownload();
+    return instance;
+}
+
+ManagerDownload::ManagerDownload()
+    : _eventDispatcher(cc::Director::getInstance()->getEventDispatcher())
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%p", kEventNamePrefix, static_cast<void*>(this));
+    _eventName = name;
+}
+
+int ManagerDownload::addTask(const std::string& requestURL, const std::string& storagePath)
+{
+    _requestURL = requestURL;
+    _storagePath = storagePath;
+    _retriesLeft = RETRY_COUNT;
+    _totalBytesReceived = 0;
+    _totalBytesExpected = -1;
+
+    cc::network::DownloaderHints hints;
+    hints.countOfMaxProcessingTasks = _maxProcessingTasks;
+    hints.timeoutInSeconds = TIMEOUT_SECONDS;
+    hints.tempFileNameSuffix = _tempFileSuffix;
+    // The old downloader goes first: its transfer is cancelled and joined
+    // before the new one may touch the same temporary file.
+    _downloader.reset();
+    _downloader = std::make_shared<cc::network::Downloader>(hints);
+    _downloader->onFileTaskSuccess = [this](const cc::network::DownloadTask& task) { taskSuccess(task); };
+    _downloader->onTaskProgress = [this](const cc::network::DownloadTask& task, int64_t, int64_t received,
+                                         int64_t expected) { taskProgress(task, received, expected); };
+    _downloader->onTaskError = [this](const cc::network::DownloadTask& task, int code, int internal,
+                                      const std::string& text) { taskError(task, code, internal, text); };
+    startTask();
+    return 0;
+}
+
+void ManagerDownload::startTask()
+{
+    _downloader->createDownloadFileTask(_requestURL, _storagePath, kTaskIdentifier);
+}
+
+EventListenerDownloadTask* ManagerDownload::createListener(
+    const std::function<void(EventManagerDownloadTask*)>& callback)
+{
+    return EventListenerDownloadTask::create(this, callback);
+}
+
+void ManagerDownload::onProgress(double totalBytesExpected, double totalBytesReceived, const std::string&,
+                                 const std::string&)
+{
+    _eventCode = EVENT_CODE_PROGRESS;
+    _totalBytesReceived = truncated32(totalBytesReceived);
+    _totalBytesExpected = truncated32(totalBytesExpected);
+}
+
+void ManagerDownload::onError(const cc::network::DownloadTask*, int errorCode, int, const std::string&)
+{
+    _eventCode = errorCode;
+    _totalBytesReceived = 0;
+    _totalBytesExpected = -1;
+}
+
+void ManagerDownload::onSuccess(const std::string&, const std::string&, const std::string&)
+{
+    _eventCode = EVENT_CODE_SUCCESS;
+    _totalBytesReceived = 0;
+    _totalBytesExpected = -1;
+    _requestURL.clear();
+    _storagePath.clear();
+    _retriesLeft = 0;
+}
+
+void ManagerDownload::dispatch(int eventCode, int32_t received, int32_t expected)
+{
+    EventManagerDownloadTask event(_eventName, this, eventCode, received, expected);
+    _eventDispatcher->dispatchEvent(&event);
+}
+
+void ManagerDownload::taskProgress(const cc::network::DownloadTask& task, int64_t received, int64_t expected)
+{
+    onProgress(double(expected), double(received), task.requestURL, task.identifier);
+    dispatch(EVENT_CODE_PROGRESS, low32(received), low32(expected));
+}
+
+void ManagerDownload::taskSuccess(const cc::network::DownloadTask& task)
+{
+    onSuccess(task.requestURL, task.storagePath, task.identifier);
+    dispatch(EVENT_CODE_SUCCESS, 0, -1);
+}
+
+void ManagerDownload::taskError(const cc::network::DownloadTask& task, int errorCode, int errorCodeInternal,
+                                const std::string& errorStr)
+{
+    if (_retriesLeft > 0) {
+        // The next attempt resumes from the temporary file; the storage path
+        // is left alone, so a good file there is never touched.
+        startTask();
+        --_retriesLeft;
+        return;
+    }
+    onError(&task, errorCode, errorCodeInternal, errorStr);
+    dispatch(errorCode, 0, -1);
+}

@@ -1,0 +1,9 @@
+#include "CheckCSLoaderState.h"
+
+#include "studio/CSLoader.h"
+
+bool CheckCSLoaderState::isCreatingProjectNode()
+{
+    cc::CSLoader::getInstance();
+    return cc::CSLoader::isCreatingProjectNode();
+}
