@@ -3,6 +3,7 @@
 #include "LuaEngine.h"
 
 #include "ScriptHandlerMgr.h"
+#include "deprecated/NotificationCenter.h"
 
 #include <lua.hpp>
 
@@ -102,6 +103,17 @@ int LuaEngine::call(int handler, int numArgs)
     const int result = _stack->callHandler(handler, numArgs);
     _stack->clearStack();
     return result;
+}
+
+int LuaEngine::notifyObserverHandler(cc::__NotificationCenter* center, const char* name)
+{
+    if (!center || !name)
+        return 0;
+    int handler = center->getObserverHandlerByName(name);
+    if (handler == 0)
+        return 0;
+    _stack->pushString(name);
+    return call(handler, 1);
 }
 
 int LuaEngine::callHandlerWithFloat(int handler, float value, cc::Ref* /*object*/)

@@ -31,6 +31,7 @@ public:
     void appendScriptSearchPath(const std::string& path) override;
     void installModuleLoader(int (*loader)(lua_State*)) override;
     int reloadModule(const char* name) override;
+    int notifyObserverHandler(cc::__NotificationCenter* center, const char* name) override;
     int callHandlerWithFloat(int handler, float value, cc::Ref* object) override;
     int callHandlerWithStringAndObject(int handler, const char* name, cc::Ref* source,
                                        const char* typeName) override;

@@ -6,6 +6,7 @@
 #include "base/EventAcceleration.h"
 #include "base/EventCustom.h"
 #include "base/Touch.h"
+#include "deprecated/NotificationCenter.h"
 #include "tolua_refid.h"
 
 #include <lua.hpp>
@@ -296,4 +297,31 @@ TEST_F(EngineTest, ParseConfigCallsTheScriptHook)
     EXPECT_TRUE(engine->parseConfigWithScript(cc::ScriptEngineProtocol::ConfigType::COCOSTUDIO, "cfg"));
     EXPECT_FALSE(engine->parseConfigWithScript(cc::ScriptEngineProtocol::ConfigType::NONE, "cfg"));
     EXPECT_TRUE(check("expect_eq(seen[1], 0, 'kind'); expect_eq(seen[2], 'cfg', 'text'); __onParseConfig = nil"));
+}
+
+TEST_F(EngineTest, NotificationObserverHandlerGetsTheName)
+{
+    auto* center = cc::__NotificationCenter::getInstance();
+    Probe observer;
+    EXPECT_EQ(engine->notifyObserverHandler(center, "unheard"), 0);
+
+    luaL_dostring(L, "return function(...) got = { n = select('#', ...), ... } return 4 end");
+    const int handler = refid_ref_function(L, -1);
+    lua_settop(L, 0);
+    center->registerScriptObserver(&observer, handler, "level_up");
+    EXPECT_EQ(engine->notifyObserverHandler(center, "level_up"), 4);
+    EXPECT_TRUE(check("expect_eq(got.n, 1, 'count'); expect_eq(got[1], 'level_up', 'name')"));
+
+    // A post reaches the native observers of its own name only.
+    luaL_dostring(L, "got = nil");
+    int calls = 0;
+    center->addObserver(&observer, [&](cc::Ref*) { ++calls; }, "level_up_native");
+    center->postNotification("level_up_native");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(check("expect_eq(got, nil, 'no script call for a native observer')"));
+
+    center->unregisterScriptObserver(&observer, "level_up");
+    EXPECT_EQ(center->getObserverHandlerByName("level_up"), 0);
+    EXPECT_EQ(center->removeAllObservers(&observer), 1);
+    refid_remove_function(L, handler);
 }
