@@ -30,6 +30,8 @@ typedef BYTE* LPBYTE;
 typedef ULONG* PULONG;
 typedef BOOL* LPBOOL;
 typedef void* LPVOID;
+typedef void* PVOID;
+typedef void* HANDLE;
 
 typedef struct HWND__* HWND;
 typedef struct HINSTANCE__* HINSTANCE;
@@ -42,6 +44,7 @@ typedef void* HLOCAL;
 
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_INVALID_PARAMETER 87L
@@ -50,6 +53,10 @@ typedef void* HLOCAL;
 #define ERROR_NO_DATA 232L
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
 
 DWORD GetLastError();
 void SetLastError(DWORD error);
