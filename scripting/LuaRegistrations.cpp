@@ -5,6 +5,7 @@
 #include "LuaRegistrations.h"
 
 #include "lua_cc_auto.hpp"
+#include "lua_module_openers.h"
 
 namespace {
 
@@ -21,12 +22,19 @@ const LuaRegistration kStackRegistrations[] = {
     {nullptr, nullptr},
 };
 
-// Full order: bind_simple_audio_module, bind_network_module,
-// bind_ccb_module, bind_studio_module, bind_ui_module,
-// bind_extension_module, bind_spine_module, bind_3d_module,
-// bind_experimental_audio_module, bind_physics3d_module,
-// bind_navmesh_module.
+// The openers (manual/lua_module_openers.h) in their fixed order.
 const LuaRegistration kModuleOpeners[] = {
+    {"simple_audio", bind_simple_audio_module},
+    {"network", bind_network_module},
+    {"ccb", bind_ccb_module},
+    {"studio", bind_studio_module},
+    {"ui", bind_ui_module},
+    {"extension", bind_extension_module},
+    {"spine", bind_spine_module},
+    {"3d", bind_3d_module},
+    {"experimental_audio", bind_experimental_audio_module},
+    {"physics3d", bind_physics3d_module},
+    {"navmesh", bind_navmesh_module},
     {nullptr, nullptr},
 };
 

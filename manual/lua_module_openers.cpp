@@ -1,0 +1,55 @@
+// The eleven module openers. Each lists the registrations of its module in
+// their fixed order: the generated part first, then the hand-written part,
+// so a hand-written function replaces a generated one of the same name.
+// A module's registrations join its list when they are built; until then the
+// opener checks "_G" and registers nothing.
+#include "lua_module_openers.h"
+
+#include "lua_binding_support.h"
+#include "lua_cmodules.h"
+
+#include <lua.hpp>
+
+#include <initializer_list>
+
+namespace {
+
+using Step = void (*)(lua_State*);
+
+// Pushes the global "_G"; only when it is a table runs the steps in order;
+// pops it. Leaves the stack as it found it.
+int openModule(lua_State* L, std::initializer_list<Step> steps)
+{
+    bindings::StackCheck check(L, 0);
+    lua_getfield(L, LUA_GLOBALSINDEX, "_G");
+    if (lua_istable(L, -1))
+        for (Step step : steps)
+            step(L);
+    lua_pop(L, 1);
+    return 1;
+}
+
+} // namespace
+
+int bind_simple_audio_module(lua_State* L) { return openModule(L, {}); }
+
+// The preload table first, so that every later script can require its modules.
+int bind_network_module(lua_State* L) { return openModule(L, {preloadLuaCModules}); }
+
+int bind_ccb_module(lua_State* L) { return openModule(L, {}); }
+
+int bind_studio_module(lua_State* L) { return openModule(L, {}); }
+
+int bind_ui_module(lua_State* L) { return openModule(L, {}); }
+
+int bind_extension_module(lua_State* L) { return openModule(L, {}); }
+
+int bind_spine_module(lua_State* L) { return openModule(L, {}); }
+
+int bind_3d_module(lua_State* L) { return openModule(L, {}); }
+
+int bind_experimental_audio_module(lua_State* L) { return openModule(L, {}); }
+
+int bind_physics3d_module(lua_State* L) { return openModule(L, {}); }
+
+int bind_navmesh_module(lua_State* L) { return openModule(L, {}); }

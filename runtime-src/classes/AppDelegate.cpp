@@ -1,0 +1,105 @@
+// The application delegate and the start-up's preload table.
+#include "AppDelegate.h"
+
+#include "GameModules.h"
+#include "LuaEngine.h"
+#include "ScriptSettings.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "lua_cmodules.h"
+#include "platform/FileUtils.h"
+#include "platform/GLView.h"
+
+#include <lua.hpp>
+
+namespace {
+
+namespace texts {
+constexpr const char* kFirstScript = "src/sdkMain.lua";
+constexpr const char* kFirstScriptCompiled = "src/sdkMain.luac";
+constexpr const char* kGameScript = "main.lua";
+constexpr const char* kMainScriptLine = "mainLua:%s";
+// Not reported by the script engine, which runs nothing for a missing file.
+constexpr const char* kMainScriptMissing = "mainLua: file not found: %s";
+constexpr const char* kRunGameLine = "runGame>>>>>>>>>>>>>>>>>";
+constexpr const char* kBackgroundEvent = "APP_ENTER_BACKGROUND_EVENT";
+constexpr const char* kForegroundEvent = "APP_ENTER_FOREGROUND_EVENT";
+constexpr const char* kSourcePath = "src/";
+constexpr const char* kResourcePath = "res/";
+} // namespace texts
+
+constexpr float kAnimationInterval = 1.0f / 60.0f;
+
+// Modules the start-up files itself, ended by a row with a null function.
+const luaL_Reg kPreloadTable[] = {
+    {"pack", luaopen_pack},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+void preloadLuaLibraries(lua_State* L)
+{
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");                // package, preload
+    for (const luaL_Reg* row = kPreloadTable; row->func; ++row) {
+        lua_pushcfunction(L, row->func);
+        lua_setfield(L, -2, row->name);
+    }
+    lua_pop(L, 2);
+}
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    cc::Director* director = cc::Director::getInstance();
+    director->setAnimationInterval(kAnimationInterval);
+
+    LuaEngine* engine = LuaEngine::getInstance();
+    cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    LuaStack* stack = engine->getLuaStack();
+    lua_State* L = stack->getLuaState();
+
+    register_script_modules(L);
+
+    const ScriptSettings& settings = ScriptSettings::current();
+    stack->setScriptCipherKey(settings.startKey.data(), static_cast<int>(settings.startKey.size()),
+                              settings.startSign.data(), static_cast<int>(settings.startSign.size()));
+
+    preloadLuaLibraries(L);
+    registerGameModules(L);
+
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    files->addSearchPath(texts::kSourcePath, false);
+    files->addSearchPath(texts::kResourcePath, false);
+
+    cc::log(texts::kMainScriptLine, texts::kFirstScript);
+    if (!files->isFileExist(texts::kFirstScriptCompiled) && !files->isFileExist(texts::kFirstScript))
+        cc::log(texts::kMainScriptMissing, texts::kFirstScript);
+    return engine->runScriptFile(texts::kFirstScript) == 0;
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    cc::Director* director = cc::Director::getInstance();
+    director->stopAnimation();
+    director->getEventDispatcher()->dispatchCustomEvent(texts::kBackgroundEvent);
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    cc::Director* director = cc::Director::getInstance();
+    director->startAnimation();
+    director->getEventDispatcher()->dispatchCustomEvent(texts::kForegroundEvent);
+}
+
+void AppDelegate::initGLContextAttrs()
+{
+    cc::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+    cc::GLView::setGLContextAttrs(attrs);
+}
+
+int AppDelegate::runGame()
+{
+    cc::log("%s", texts::kRunGameLine);
+    return LuaEngine::getInstance()->runScriptFile(texts::kGameScript);
+}
