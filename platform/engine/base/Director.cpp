@@ -9,6 +9,7 @@
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "platform/GLView.h"
+#include "renderer/Renderer.h"
 
 namespace cc {
 
@@ -48,6 +49,7 @@ Director::~Director()
     if (_eventDispatcher)
         _eventDispatcher->release();
     releaseServices();
+    delete _renderer;
     if (_scheduler)
         _scheduler->release();
     if (s_sharedDirector == this)
@@ -58,6 +60,7 @@ bool Director::init()
 {
     _scheduler = new Scheduler();
     _eventDispatcher = new EventDispatcher();
+    _renderer = new Renderer();
     initServices();
     _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
     _eventAfterUpdate = new EventCustom(EVENT_AFTER_UPDATE);
@@ -121,11 +124,16 @@ void Director::drawScene()
 
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     if (_runningScene) {
-        _runningScene->visit(nullptr, getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), 0);
+        _runningScene->visit(_renderer, getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), 0);
         dispatchDirectorEvent(_eventAfterVisit);
     }
     if (_notificationNode)
-        _notificationNode->visit(nullptr, Mat4::IDENTITY, 0);
+        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+    // The queued commands draw with GL: without a context they are dropped.
+    if (glReady)
+        _renderer->render();
+    else
+        _renderer->clean();
     dispatchDirectorEvent(_eventAfterDraw);
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 

@@ -20,6 +20,7 @@ class EventCustom;
 class EventDispatcher;
 class GLView;
 class Node;
+class Renderer;
 class Scene;
 class Scheduler;
 class TextureCache;
@@ -93,6 +94,8 @@ public:
     ActionManager* getActionManager() const { return _actionManager; }
     void setActionManager(ActionManager* actionManager);
     TextureCache* getTextureCache() const { return _textureCache; }
+    // Runs the commands queued while the tree is visited, before EVENT_AFTER_DRAW.
+    Renderer* getRenderer() const { return _renderer; }
     Console* getConsole() const { return _console; }
     void setScheduler(Scheduler* scheduler);
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
@@ -156,6 +159,7 @@ private:
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     TextureCache* _textureCache = nullptr;
+    Renderer* _renderer = nullptr;
     Console* _console = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     GLView* _openGLView = nullptr;

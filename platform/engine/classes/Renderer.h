@@ -1,9 +1,4 @@
-// Stand-in of the engine's renderer: the type that draw and visit take.
-// Nothing is queued here; nodes draw directly in the headless GL context.
+// The engine's renderer, for the bindings that name it.
 #pragma once
 
-namespace cc {
-
-class Renderer {};
-
-} // namespace cc
+#include "renderer/Renderer.h"

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "base/Ref.h"
+#include "platform/Image.h"
+#include "renderer/TextureCache.h"
 
 namespace cc {
 
@@ -15,8 +17,6 @@ class CameraBackgroundDepthBrush : public CameraBackgroundBrush {};
 class CameraBackgroundColorBrush : public CameraBackgroundDepthBrush {};
 class Technique : public RenderState {};
 class AutoPolygon {};
-class TextureCache : public Ref {};
-class Image : public Ref {};
 class Pass : public RenderState {};
 class Properties {};
 class SpriteFrame : public Ref {};

@@ -1,11 +1,192 @@
 #include "renderer/Texture2D.h"
 
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Image.h"
+
 namespace cc {
 
-Texture2D::Texture2D() = default;
+namespace {
 
-Texture2D::~Texture2D() = default;
+Texture2D::PixelFormat s_defaultAlphaPixelFormat = Texture2D::PixelFormat::RGBA8888;
 
-void Texture2D::setTexParameters(const TexParams& params) { _texParams = params; }
+// GL upload form of an uncompressed format.
+struct GLFormat {
+    Texture2D::PixelFormat format;
+    GLenum internalFormat;
+    GLenum format_;
+    GLenum type;
+    unsigned int bitsPerPixel;
+};
+
+const GLFormat kGLFormats[] = {
+    {Texture2D::PixelFormat::BGRA8888, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, 32},
+    {Texture2D::PixelFormat::RGBA8888, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 32},
+    {Texture2D::PixelFormat::RGB888, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 24},
+    {Texture2D::PixelFormat::RGB565, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16},
+    {Texture2D::PixelFormat::A8, GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 8},
+    {Texture2D::PixelFormat::I8, GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 8},
+    {Texture2D::PixelFormat::AI88, GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 16},
+    {Texture2D::PixelFormat::RGBA4444, GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 16},
+    {Texture2D::PixelFormat::RGB5A1, GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 16},
+};
+
+const GLFormat* glFormatOf(Texture2D::PixelFormat format)
+{
+    for (const GLFormat& entry : kGLFormats)
+        if (entry.format == format)
+            return &entry;
+    return nullptr;
+}
+
+uint8_t intensity(const uint8_t* p) { return static_cast<uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114 + 500) / 1000); }
+
+void put16(std::vector<uint8_t>& out, uint16_t value)
+{
+    out.push_back(static_cast<uint8_t>(value & 0xff));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+// Pixels of an image (RGBA8888 or RGB888) in another uncompressed format.
+std::vector<uint8_t> convertPixels(const uint8_t* src, size_t count, bool srcAlpha, Texture2D::PixelFormat to)
+{
+    using PF = Texture2D::PixelFormat;
+    const size_t step = srcAlpha ? 4 : 3;
+    std::vector<uint8_t> out;
+    out.reserve(count * Texture2D::getBitsPerPixelForFormat(to) / 8);
+    for (size_t i = 0; i < count; ++i, src += step) {
+        const uint8_t r = src[0], g = src[1], b = src[2], a = srcAlpha ? src[3] : 255;
+        switch (to) {
+        case PF::RGBA8888: out.insert(out.end(), {r, g, b, a}); break;
+        case PF::BGRA8888: out.insert(out.end(), {b, g, r, a}); break;
+        case PF::RGB888: out.insert(out.end(), {r, g, b}); break;
+        case PF::A8: out.push_back(a); break;
+        case PF::I8: out.push_back(intensity(src)); break;
+        case PF::AI88: out.insert(out.end(), {intensity(src), a}); break;
+        case PF::RGB565: put16(out, static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))); break;
+        case PF::RGBA4444:
+            put16(out, static_cast<uint16_t>(((r >> 4) << 12) | ((g >> 4) << 8) | ((b >> 4) << 4) | (a >> 4)));
+            break;
+        case PF::RGB5A1:
+            put16(out, static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | (a >> 7)));
+            break;
+        default: return {};
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void Texture2D::setDefaultAlphaPixelFormat(PixelFormat format) { s_defaultAlphaPixelFormat = format; }
+
+Texture2D::PixelFormat Texture2D::getDefaultAlphaPixelFormat() { return s_defaultAlphaPixelFormat; }
+
+unsigned int Texture2D::getBitsPerPixelForFormat(PixelFormat format)
+{
+    const GLFormat* entry = glFormatOf(format);
+    return entry ? entry->bitsPerPixel : 0;
+}
+
+Texture2D::Texture2D()
+{
+    _texParams = {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
+}
+
+Texture2D::~Texture2D() { releaseGLTexture(); }
+
+void Texture2D::releaseGLTexture()
+{
+    if (_name) {
+        glDeleteTextures(1, &_name);
+        _name = 0;
+    }
+}
+
+bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
+                             int pixelsHigh, const Size& contentSize)
+{
+    const GLFormat* entry = glFormatOf(pixelFormat);
+    if (!entry || pixelsWide < 0 || pixelsHigh < 0)
+        return false;
+    const size_t needed = static_cast<size_t>(pixelsWide) * static_cast<size_t>(pixelsHigh) * entry->bitsPerPixel / 8;
+    if (needed > 0 && (!data || dataLen < 0 || static_cast<size_t>(dataLen) < needed))
+        return false;
+
+    releaseGLTexture();
+    glGenTextures(1, &_name);
+    if (_name) {
+        glBindTexture(GL_TEXTURE_2D, _name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(entry->internalFormat), pixelsWide, pixelsHigh, 0,
+                     entry->format_, entry->type, needed > 0 ? data : nullptr);
+        applyTexParameters();
+    }
+    _pixelFormat = pixelFormat;
+    _pixelsWide = pixelsWide;
+    _pixelsHigh = pixelsHigh;
+    _contentSize = contentSize;
+    _hasPremultipliedAlpha = false;
+    return true;
+}
+
+bool Texture2D::initWithImage(Image* image) { return initWithImage(image, s_defaultAlphaPixelFormat); }
+
+bool Texture2D::initWithImage(Image* image, PixelFormat format)
+{
+    if (!image || !image->getData())
+        return false;
+    const PixelFormat own = image->getRenderFormat();
+    const PixelFormat target = (format == PixelFormat::AUTO || format == PixelFormat::NONE) ? own : format;
+    const int width = image->getWidth();
+    const int height = image->getHeight();
+    const Size size(static_cast<float>(width), static_cast<float>(height));
+    bool done;
+    if (target == own) {
+        done = initWithData(image->getData(), image->getDataLen(), own, width, height, size);
+    } else {
+        const std::vector<uint8_t> pixels = convertPixels(
+            image->getData(), static_cast<size_t>(width) * static_cast<size_t>(height), image->hasAlpha(), target);
+        done = !pixels.empty() &&
+               initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), target, width, height, size);
+    }
+    if (done)
+        _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
+    return done;
+}
+
+void Texture2D::setTexParameters(const TexParams& params)
+{
+    _texParams = params;
+    applyTexParameters();
+}
+
+void Texture2D::setAntiAliasTexParameters()
+{
+    _texParams.minFilter = GL_LINEAR;
+    _texParams.magFilter = GL_LINEAR;
+    applyTexParameters();
+}
+
+void Texture2D::setAliasTexParameters()
+{
+    _texParams.minFilter = GL_NEAREST;
+    _texParams.magFilter = GL_NEAREST;
+    applyTexParameters();
+}
+
+void Texture2D::applyTexParameters()
+{
+    if (!_name)
+        return;
+    glBindTexture(GL_TEXTURE_2D, _name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(_texParams.minFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(_texParams.magFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(_texParams.wrapS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(_texParams.wrapT));
+}
 
 } // namespace cc

@@ -1,10 +1,18 @@
-// A texture of the engine. Minimal for now: the pixel formats, the sampling
-// parameters record and the parameters last set; no GL storage yet.
+// A texture of the engine: a real GL texture in the current context, with its
+// pixel format, size in pixels, content size and sampling parameters.
+// Without a current GL context the texture keeps its sizes and format and
+// its name stays 0. Simplified: no mipmaps, no compressed formats, content
+// size in points equals the content size in pixels.
 #pragma once
 
+#include <sys/types.h>
+
 #include "base/Ref.h"
+#include "math/Math.h"
 
 namespace cc {
+
+class Image;
 
 class Texture2D : public Ref {
 public:
@@ -42,13 +50,50 @@ public:
         unsigned int wrapT = 0;
     };
 
+    // The format initWithImage gives a texture when none is named.
+    static void setDefaultAlphaPixelFormat(PixelFormat format);
+    static PixelFormat getDefaultAlphaPixelFormat();
+    // Bits per pixel of an uncompressed format; 0 for the others.
+    static unsigned int getBitsPerPixelForFormat(PixelFormat format);
+
     Texture2D();
     ~Texture2D() override;
 
+    // Uploads pixelsWide x pixelsHigh pixels of the format, rows packed from
+    // the first; false for a format that cannot be uploaded, a negative size
+    // or data shorter than the pixels need.
+    bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
+                      const Size& contentSize);
+    // The image in the default alpha pixel format, or in the format given
+    // (AUTO: the image's own), converted from its RGBA8888 or RGB888 pixels.
+    bool initWithImage(Image* image);
+    bool initWithImage(Image* image, PixelFormat format);
+    void releaseGLTexture();
+
+    unsigned int getName() const { return _name; }
+    PixelFormat getPixelFormat() const { return _pixelFormat; }
+    int getPixelsWide() const { return _pixelsWide; }
+    int getPixelsHigh() const { return _pixelsHigh; }
+    const Size& getContentSize() const { return _contentSize; }
+    const Size& getContentSizeInPixels() const { return _contentSize; }
+    unsigned int getBitsPerPixelForFormat() const { return getBitsPerPixelForFormat(_pixelFormat); }
+    bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+
     void setTexParameters(const TexParams& params);
     const TexParams& getTexParameters() const { return _texParams; }
+    // Linear or nearest filtering, keeping the wrap modes.
+    void setAntiAliasTexParameters();
+    void setAliasTexParameters();
 
 private:
+    void applyTexParameters();
+
+    unsigned int _name = 0;
+    PixelFormat _pixelFormat = PixelFormat::NONE;
+    int _pixelsWide = 0;
+    int _pixelsHigh = 0;
+    Size _contentSize;
+    bool _hasPremultipliedAlpha = false;
     TexParams _texParams;
 };
 

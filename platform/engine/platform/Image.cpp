@@ -1,0 +1,138 @@
+#include "platform/Image.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "platform/FileUtils.h"
+
+namespace cc {
+
+namespace {
+
+constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    if (text.size() < suffix.size())
+        return false;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        const char c = text[text.size() - suffix.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+// Owns a png_image for one read or write.
+struct PngImage {
+    png_image image;
+    PngImage()
+    {
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+    }
+    ~PngImage() { png_image_free(&image); }
+    PngImage(const PngImage&) = delete;
+    PngImage& operator=(const PngImage&) = delete;
+};
+
+} // namespace
+
+Image::Image() = default;
+
+Image::~Image() = default;
+
+void Image::reset()
+{
+    _data.clear();
+    _width = _height = 0;
+    _fileType = Format::UNKNOWN;
+    _renderFormat = Texture2D::PixelFormat::NONE;
+    _hasPremultipliedAlpha = false;
+}
+
+int Image::getBitPerPixel() const
+{
+    switch (_renderFormat) {
+    case Texture2D::PixelFormat::RGBA8888: return 32;
+    case Texture2D::PixelFormat::RGB888: return 24;
+    default: return 0;
+    }
+}
+
+bool Image::initWithImageFile(const std::string& path)
+{
+    _filePath = FileUtils::getInstance()->fullPathForFilename(path);
+    if (_filePath.empty())
+        return false;
+    Data data = FileUtils::getInstance()->getDataFromFile(_filePath);
+    return !data.isNull() && initWithImageData(data.getBytes(), data.getSize());
+}
+
+bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
+{
+    reset();
+    if (!data || dataLen < static_cast<ssize_t>(sizeof(kPngSignature)) ||
+        std::memcmp(data, kPngSignature, sizeof(kPngSignature)) != 0)
+        return false;
+
+    PngImage png;
+    if (!png_image_begin_read_from_memory(&png.image, data, static_cast<size_t>(dataLen)))
+        return false;
+    const bool alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png.image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(png.image));
+    if (!png_image_finish_read(&png.image, nullptr, pixels.data(), 0, nullptr))
+        return false;
+
+    _data = std::move(pixels);
+    _width = static_cast<int>(png.image.width);
+    _height = static_cast<int>(png.image.height);
+    _fileType = Format::PNG;
+    _renderFormat = alpha ? Texture2D::PixelFormat::RGBA8888 : Texture2D::PixelFormat::RGB888;
+    return true;
+}
+
+bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height, int bitsPerComponent,
+                            bool preMulti)
+{
+    reset();
+    if (!data || width <= 0 || height <= 0 || bitsPerComponent != 8)
+        return false;
+    const size_t length = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (dataLen < 0 || static_cast<size_t>(dataLen) < length)
+        return false;
+    _data.assign(data, data + length);
+    _width = width;
+    _height = height;
+    _fileType = Format::RAW_DATA;
+    _renderFormat = Texture2D::PixelFormat::RGBA8888;
+    _hasPremultipliedAlpha = preMulti;
+    return true;
+}
+
+bool Image::saveToFile(const std::string& filename, bool isToRGB)
+{
+    if (_data.empty() || !endsWith(filename, ".png"))
+        return false;
+
+    const bool alpha = hasAlpha() && !isToRGB;
+    std::vector<unsigned char> rgb;
+    const unsigned char* pixels = _data.data();
+    if (hasAlpha() && isToRGB) {
+        const size_t count = static_cast<size_t>(_width) * static_cast<size_t>(_height);
+        rgb.resize(count * 3);
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(&rgb[i * 3], &_data[i * 4], 3);
+        pixels = rgb.data();
+    }
+
+    PngImage png;
+    png.image.width = static_cast<png_uint_32>(_width);
+    png.image.height = static_cast<png_uint_32>(_height);
+    png.image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    return png_image_write_to_file(&png.image, filename.c_str(), 0, pixels, 0, nullptr) != 0;
+}
+
+} // namespace cc

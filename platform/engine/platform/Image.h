@@ -1,0 +1,62 @@
+// An engine image: decoded pixels in memory, read from and written to PNG
+// files with libpng. Real: decoding and encoding through libpng, files found
+// through FileUtils. Simplified: PNG is the only file format; pixels are kept
+// as stored (never premultiplied); a picture with alpha decodes to RGBA8888,
+// one without to RGB888, grey pictures are expanded to colour.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Ref.h"
+#include "renderer/Texture2D.h"
+
+namespace cc {
+
+class Image : public Ref {
+public:
+    enum class Format { PNG, RAW_DATA, UNKNOWN };
+
+    Image();
+    ~Image() override;
+
+    // Resolves the name through FileUtils and decodes the file.
+    bool initWithImageFile(const std::string& path);
+    // Decodes an encoded picture held in memory.
+    bool initWithImageData(const unsigned char* data, ssize_t dataLen);
+    // RGBA pixels with 8 bits per component, rows packed from the top; false
+    // when dataLen is shorter than width x height x 4 bytes.
+    bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height, int bitsPerComponent,
+                         bool preMulti = false);
+
+    // The pixels; null before a successful init.
+    unsigned char* getData() { return _data.empty() ? nullptr : _data.data(); }
+    ssize_t getDataLen() const { return static_cast<ssize_t>(_data.size()); }
+    Format getFileType() const { return _fileType; }
+    Texture2D::PixelFormat getRenderFormat() const { return _renderFormat; }
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    int getBitPerPixel() const;
+    bool hasAlpha() const { return _renderFormat == Texture2D::PixelFormat::RGBA8888; }
+    bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    const std::string& getFilePath() const { return _filePath; }
+
+    // Writes a PNG file (the name must end in ".png"); isToRGB drops the
+    // alpha channel.
+    bool saveToFile(const std::string& filename, bool isToRGB = true);
+
+private:
+    void reset();
+
+    std::vector<unsigned char> _data;
+    int _width = 0;
+    int _height = 0;
+    Format _fileType = Format::UNKNOWN;
+    Texture2D::PixelFormat _renderFormat = Texture2D::PixelFormat::NONE;
+    bool _hasPremultipliedAlpha = false;
+    std::string _filePath;
+};
+
+} // namespace cc

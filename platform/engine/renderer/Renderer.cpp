@@ -1,0 +1,30 @@
+#include "renderer/Renderer.h"
+
+#include <algorithm>
+
+#include "renderer/RenderCommand.h"
+
+namespace cc {
+
+void Renderer::addCommand(RenderCommand* command)
+{
+    if (command)
+        _queue.push_back(command);
+}
+
+void Renderer::render()
+{
+    std::vector<RenderCommand*> commands;
+    commands.swap(_queue);
+    std::stable_sort(commands.begin(), commands.end(), [](const RenderCommand* a, const RenderCommand* b) {
+        return a->getGlobalOrder() < b->getGlobalOrder();
+    });
+    const bool outer = !_rendering;
+    _rendering = true;
+    for (RenderCommand* command : commands)
+        command->execute();
+    if (outer)
+        _rendering = false;
+}
+
+} // namespace cc

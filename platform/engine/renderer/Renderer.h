@@ -1,0 +1,34 @@
+// The renderer the director owns: nodes queue commands while the tree is
+// visited and render runs them in the current GL context, ordered by global
+// z order (commands of equal order in the order they were added). Commands
+// are not owned; each must live until the render that runs it.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace cc {
+
+class RenderCommand;
+
+class Renderer {
+public:
+    Renderer() = default;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void addCommand(RenderCommand* command);
+    // Runs and drops the queued commands; those queued while it runs wait
+    // for the next render.
+    void render();
+    // Drops the queued commands without running them.
+    void clean() { _queue.clear(); }
+    size_t getQueuedCommandCount() const { return _queue.size(); }
+    bool isRendering() const { return _rendering; }
+
+private:
+    std::vector<RenderCommand*> _queue;
+    bool _rendering = false;
+};
+
+} // namespace cc
