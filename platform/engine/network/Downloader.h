@@ -23,10 +23,10 @@ class DownloadTask {
 public:
     // Error codes of onTaskError; all negative, so they never meet the
     // positive codes that callers use for their own states.
-    static const int ERROR_NO_ERROR = 0;
-    static const int ERROR_INVALID_PARAMS = -1;
-    static const int ERROR_FILE_OP_FAILED = -2;
-    static const int ERROR_IMPL_INTERNAL = -3;
+    static constexpr int ERROR_NO_ERROR = 0;
+    static constexpr int ERROR_INVALID_PARAMS = -1;
+    static constexpr int ERROR_FILE_OP_FAILED = -2;
+    static constexpr int ERROR_IMPL_INTERNAL = -3;
 
     DownloadTask() = default;
     virtual ~DownloadTask() = default;

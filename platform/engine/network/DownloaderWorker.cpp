@@ -57,17 +57,14 @@ struct DownloaderWorker::Transfer {
             curl_easy_cleanup(easy);
     }
 
-    // Opens the temporary file for the first bytes: appending when the
-    // server honoured the range, from scratch otherwise.
+    // Opens the temporary file for the first bytes, appending to what a
+    // previous attempt left.
     bool open()
     {
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        if (offset > 0 && status == 200)
-            offset = 0; // the range was ignored: the whole file comes again
         curl_off_t length = -1;
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         expected = length >= 0 ? offset + int64_t(length) : 0;
+        reported = offset;
         file = std::fopen(tempPath.c_str(), offset > 0 ? "ab" : "wb");
         if (!file) {
             fileError = errno ? errno : EIO;
@@ -169,7 +166,13 @@ void DownloaderWorker::run()
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             const CURLcode result = message->data.result;
             curl_multi_remove_handle(multi, message->easy_handle);
-            finish(transfer, result);
+            if (result == CURLE_RANGE_ERROR && transfer->offset > 0 && !transfer->started) {
+                // The server cannot resume: start the same task afresh.
+                std::remove(transfer->tempPath.c_str());
+                start(transfer->task);
+            } else {
+                finish(transfer, result);
+            }
             for (auto it = _running.begin(); it != _running.end(); ++it) {
                 if (it->get() == transfer) {
                     _running.erase(it);

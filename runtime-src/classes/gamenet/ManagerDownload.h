@@ -25,11 +25,11 @@ class Downloader;
 class ManagerDownload {
 public:
     // Event codes besides the downloader's (negative) error codes.
-    static const int EVENT_CODE_PROGRESS = 1;
-    static const int EVENT_CODE_SUCCESS = 2;
-    static const int RETRY_COUNT = 16;
-    static const int MAX_PROCESSING_TASKS = 32;
-    static const int TIMEOUT_SECONDS = 45;
+    static constexpr int EVENT_CODE_PROGRESS = 1;
+    static constexpr int EVENT_CODE_SUCCESS = 2;
+    static constexpr int RETRY_COUNT = 16;
+    static constexpr int MAX_PROCESSING_TASKS = 32;
+    static constexpr int TIMEOUT_SECONDS = 45;
 
     static ManagerDownload* getInstance();
 

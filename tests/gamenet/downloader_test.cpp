@@ -1,0 +1,197 @@
+// The engine's downloader on libcurl against loopback servers: resume from
+// the temporary file, servers that ignore ranges, error codes, and no
+// callback after the downloader is gone.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gamenet_support.h"
+#include "network/Downloader.h"
+#include "test_server.h"
+
+using namespace gamenet_test;
+using cc::network::DownloadTask;
+using cc::network::Downloader;
+
+namespace {
+
+std::string makeContent(size_t size)
+{
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        content[i] = char((i * 131 + 7) % 251);
+    return content;
+}
+
+// Everything one downloader reported.
+struct Outcome {
+    std::vector<std::string> successes; // storage paths
+    std::vector<int> errors;            // error codes
+    std::vector<int> internalErrors;
+    int64_t lastReceived = -1;
+    int64_t lastExpected = -1;
+    int64_t deltaSum = 0;
+
+    void watch(Downloader& downloader)
+    {
+        downloader.onFileTaskSuccess = [this](const DownloadTask& task) { successes.push_back(task.storagePath); };
+        downloader.onTaskError = [this](const DownloadTask&, int code, int internal, const std::string&) {
+            errors.push_back(code);
+            internalErrors.push_back(internal);
+        };
+        downloader.onTaskProgress = [this](const DownloadTask&, int64_t delta, int64_t received, int64_t expected) {
+            deltaSum += delta;
+            lastReceived = received;
+            lastExpected = expected;
+        };
+    }
+    size_t finished() const { return successes.size() + errors.size(); }
+};
+
+// A loopback port that was free a moment ago: nothing listens there.
+int unusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+TEST(Downloader, ResumesFromTheTemporaryFile)
+{
+    const std::string content = makeContent(100000);
+    std::string rangeSeen;
+    TestServer server;
+    server.http.Get("/file", [&](const httplib::Request& request, httplib::Response& response) {
+        rangeSeen = request.get_header_value("Range");
+        response.set_content(content, "application/octet-stream");
+    });
+    // Sends the whole file with status 200 whatever the request's range.
+    server.http.Get("/norange", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
+            sink.write(content.data(), content.size());
+            sink.done();
+            return true;
+        });
+    });
+    server.start();
+    gamenet_test::TempFolder folder;
+
+    struct {
+        const char* route;
+        const char* range;
+    } rows[] = {{"/file", "bytes=40000-"}, {"/norange", nullptr}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.route);
+        const std::string path = folder.file(std::string("sub/dir") + row.route);
+        std::filesystem::create_directories(folder.file("sub/dir"));
+        writeFile(path + ".tmp", content.substr(0, 40000));
+
+        Outcome outcome;
+        Downloader downloader;
+        outcome.watch(downloader);
+        downloader.createDownloadFileTask(server.url(row.route), path, "id");
+        ASSERT_TRUE(pumpUntil([&] { return outcome.finished() > 0; }));
+
+        ASSERT_EQ(outcome.successes, std::vector<std::string>{path});
+        EXPECT_TRUE(readFile(path) == content);
+        EXPECT_FALSE(fileExists(path + ".tmp"));
+        EXPECT_EQ(outcome.lastReceived, int64_t(content.size()));
+        if (row.range) {
+            EXPECT_EQ(rangeSeen, row.range);
+            EXPECT_EQ(outcome.lastExpected, int64_t(content.size()));
+            EXPECT_EQ(outcome.deltaSum, int64_t(content.size()) - 40000);
+        }
+    }
+}
+
+TEST(Downloader, ReportsNegativeErrorCodes)
+{
+    TestServer server;
+    server.http.Get("/missing", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    server.start();
+    gamenet_test::TempFolder folder;
+    writeFile(folder.file("plain"), "a file, not a folder");
+
+    const int closedPort = unusedPort();
+    struct {
+        const char* name;
+        std::string url;
+        std::string path;
+        int code;
+        int internal;
+    } rows[] = {
+        {"empty URL", "", folder.file("a"), DownloadTask::ERROR_INVALID_PARAMS, 0},
+        {"empty path", server.url("/missing"), "", DownloadTask::ERROR_INVALID_PARAMS, 0},
+        {"HTTP 404", server.url("/missing"), folder.file("b"), DownloadTask::ERROR_IMPL_INTERNAL, 404},
+        {"refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/x", folder.file("c"),
+         DownloadTask::ERROR_IMPL_INTERNAL, 7 /* CURLE_COULDNT_CONNECT */},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Outcome outcome;
+        Downloader downloader;
+        outcome.watch(downloader);
+        downloader.createDownloadFileTask(row.url, row.path);
+        ASSERT_TRUE(pumpUntil([&] { return outcome.finished() > 0; }));
+        EXPECT_TRUE(outcome.successes.empty());
+        ASSERT_EQ(outcome.errors, std::vector<int>{row.code});
+        EXPECT_EQ(outcome.internalErrors, std::vector<int>{row.internal});
+    }
+
+    // A storage path below a plain file cannot be written.
+    server.http.Get("/ok", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("data", "text/plain");
+    });
+    Outcome outcome;
+    Downloader downloader;
+    outcome.watch(downloader);
+    downloader.createDownloadFileTask(server.url("/ok"), folder.file("plain/inside"));
+    ASSERT_TRUE(pumpUntil([&] { return outcome.finished() > 0; }));
+    EXPECT_EQ(outcome.errors, std::vector<int>{DownloadTask::ERROR_FILE_OP_FAILED});
+}
+
+TEST(Downloader, NoCallbackAfterItIsDestroyedInsideItsOwnCallback)
+{
+    std::atomic<int> hits{0};
+    TestServer server;
+    server.http.Get(R"(/f\d)", [&](const httplib::Request&, httplib::Response& response) {
+        ++hits;
+        response.set_content("0123456789", "text/plain");
+    });
+    server.start();
+    gamenet_test::TempFolder folder;
+
+    cc::network::DownloaderHints hints;
+    hints.countOfMaxProcessingTasks = 1; // the second task waits for the first
+    auto downloader = std::make_unique<Downloader>(hints);
+    int calls = 0;
+    downloader->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t, int64_t) { ++calls; };
+    downloader->onFileTaskSuccess = [&](const DownloadTask&) {
+        ++calls;
+        downloader.reset();
+    };
+    downloader->createDownloadFileTask(server.url("/f1"), folder.file("f1"));
+    downloader->createDownloadFileTask(server.url("/f2"), folder.file("f2"));
+    ASSERT_TRUE(pumpUntil([&] { return downloader == nullptr; }));
+    const int callsAtDestruction = calls;
+    pumpFrames(30);
+    EXPECT_EQ(calls, callsAtDestruction);
+    EXPECT_EQ(readFile(folder.file("f1")), "0123456789");
+}

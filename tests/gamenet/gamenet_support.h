@@ -1,0 +1,33 @@
+// Helpers of the game-service tests: byte strings from hex, gzip, and the
+// process's Lua engine with the game modules registered.
+#pragma once
+
+#include <string>
+
+struct lua_State;
+
+namespace gamenet_test {
+
+// "08 E9 07" -> the three bytes.
+std::string bytes(const std::string& hex);
+std::string hex(const std::string& bytes);
+std::string gzip(const std::string& plain);
+// The LuaEngine's state (the one download handlers run in), with the game
+// modules registered and the engine installed as the script engine.
+lua_State* gameLuaState();
+// A fresh empty folder under the system's temporary folder, removed with
+// the object.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+bool fileExists(const std::string& path);
+
+} // namespace gamenet_test

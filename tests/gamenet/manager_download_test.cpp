@@ -1,0 +1,192 @@
+// The download manager against loopback servers, frames driven by
+// Director::mainLoop: events and state after success, 17 attempts before a
+// single error event, a good file kept through a final failure, and a task
+// replaced while its body is still arriving.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "gamenet/ManagerDownload.h"
+#include "gamenet_support.h"
+#include "network/Downloader.h"
+#include "test_server.h"
+
+using namespace gamenet_test;
+
+namespace {
+
+struct Seen {
+    int code;
+    float received;
+    float expected;
+    float percent;
+};
+
+// A listener of the manager's events for the life of the object.
+class Recorder {
+public:
+    explicit Recorder(ManagerDownload* manager)
+        : _listener(manager->createListener([this](EventManagerDownloadTask* event) {
+              events.push_back({event->getEventCode(), event->getTotalBytesReceived(),
+                                 event->getTotalBytesExpected(), event->getPercent()});
+          }))
+    {
+        cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(_listener, 1);
+    }
+    ~Recorder() { cc::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener); }
+
+    bool ended() const { return !events.empty() && events.back().code != ManagerDownload::EVENT_CODE_PROGRESS; }
+
+    std::vector<Seen> events;
+
+private:
+    EventListenerDownloadTask* _listener;
+};
+
+} // namespace
+
+TEST(ManagerDownload, SucceedsWithProgressThenOneSuccessEvent)
+{
+    const std::string content(300000, 'k');
+    TestServer server;
+    server.http.Get("/sized", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(content, "application/octet-stream");
+    });
+    server.http.Get("/chunked", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
+            for (size_t at = 0; at < content.size(); at += 65536)
+                sink.write(content.data() + at, std::min<size_t>(65536, content.size() - at));
+            sink.done();
+            return true;
+        });
+    });
+    server.start();
+    TempFolder folder;
+    ManagerDownload* manager = ManagerDownload::getInstance();
+
+    struct {
+        const char* route;
+        float expected; // in the progress events; 0 while unknown
+    } rows[] = {{"/sized", float(content.size())}, {"/chunked", 0.0f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.route);
+        Recorder recorder(manager);
+        const std::string path = folder.file(row.route + 1);
+        EXPECT_EQ(manager->addTask(server.url(row.route), path), 0);
+        EXPECT_EQ(manager->getRetriesLeft(), ManagerDownload::RETRY_COUNT);
+        ASSERT_TRUE(pumpUntil([&] { return recorder.ended(); }));
+
+        const auto& events = recorder.events;
+        ASSERT_GE(events.size(), 2u);
+        for (size_t i = 0; i + 1 < events.size(); ++i) {
+            EXPECT_EQ(events[i].code, ManagerDownload::EVENT_CODE_PROGRESS);
+            EXPECT_EQ(events[i].expected, row.expected);
+            if (row.expected == 0)
+                EXPECT_EQ(events[i].percent, -1.0f);
+        }
+        EXPECT_EQ(events[events.size() - 2].received, float(content.size()));
+        const Seen& last = events.back();
+        EXPECT_EQ(last.code, ManagerDownload::EVENT_CODE_SUCCESS);
+        EXPECT_EQ(last.received, 0.0f);
+        EXPECT_EQ(last.expected, -1.0f);
+
+        EXPECT_TRUE(readFile(path) == content);
+        EXPECT_FALSE(fileExists(path + ".tmp"));
+        EXPECT_EQ(manager->getCurrentTaskEventCode(), ManagerDownload::EVENT_CODE_SUCCESS);
+        EXPECT_EQ(manager->getRequestURL(), "");
+        EXPECT_EQ(manager->getStoragePath(), "");
+        EXPECT_EQ(manager->getRetriesLeft(), 0);
+        EXPECT_EQ(manager->getCurrentTaskPercent(), 0.0f);
+        EXPECT_TRUE(std::signbit(manager->getCurrentTaskPercent()));
+    }
+}
+
+TEST(ManagerDownload, FailsAfterSeventeenAttemptsAndKeepsTheGoodFile)
+{
+    std::atomic<int> hits{0};
+    TestServer server;
+    server.http.Get("/broken", [&](const httplib::Request&, httplib::Response& response) {
+        ++hits;
+        response.status = 500;
+        response.set_content("server error body", "text/plain");
+    });
+    server.start();
+    TempFolder folder;
+    const std::string path = folder.file("keep.bin");
+    writeFile(path, "the good file");
+
+    ManagerDownload* manager = ManagerDownload::getInstance();
+    Recorder recorder(manager);
+    manager->addTask(server.url("/broken"), path);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.ended(); }));
+    pumpFrames(20); // nothing further may come
+
+    EXPECT_EQ(hits.load(), 1 + ManagerDownload::RETRY_COUNT);
+    ASSERT_EQ(recorder.events.size(), 1u);
+    const Seen& error = recorder.events[0];
+    EXPECT_EQ(error.code, cc::network::DownloadTask::ERROR_IMPL_INTERNAL);
+    EXPECT_EQ(error.received, 0.0f);
+    EXPECT_EQ(error.expected, -1.0f);
+
+    EXPECT_EQ(manager->getCurrentTaskEventCode(), cc::network::DownloadTask::ERROR_IMPL_INTERNAL);
+    EXPECT_EQ(manager->getRequestURL(), server.url("/broken"));
+    EXPECT_EQ(manager->getStoragePath(), path);
+    EXPECT_EQ(manager->getRetriesLeft(), 0);
+    EXPECT_EQ(readFile(path), "the good file");
+    EXPECT_FALSE(fileExists(path + ".tmp"));
+}
+
+TEST(ManagerDownload, NewTaskReplacesASlowOneWithoutStaleEvents)
+{
+    const size_t slowSize = 1000000;
+    const std::string fast(5000, 'f');
+    std::atomic<bool> release{false};
+    TestServer server;
+    // Sends a first block, then stalls until released (at most 3 s).
+    server.http.Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(slowSize, "application/octet-stream",
+                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset == 0) {
+                                              const std::string block(1000, 's');
+                                              sink.write(block.data(), block.size());
+                                              return true;
+                                          }
+                                          for (int i = 0; i < 300 && !release; ++i)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                          return false;
+                                      });
+    });
+    server.http.Get("/fast", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(fast, "application/octet-stream");
+    });
+    server.start();
+    TempFolder folder;
+
+    ManagerDownload* manager = ManagerDownload::getInstance();
+    Recorder recorder(manager);
+    manager->addTask(server.url("/slow"), folder.file("slow.bin"));
+    ASSERT_TRUE(pumpUntil([&] { return !recorder.events.empty(); }));
+    EXPECT_EQ(recorder.events[0].expected, float(slowSize));
+
+    const size_t before = recorder.events.size();
+    manager->addTask(server.url("/fast"), folder.file("fast.bin"));
+    EXPECT_EQ(manager->getStoragePath(), folder.file("fast.bin"));
+    ASSERT_TRUE(pumpUntil([&] { return recorder.ended(); }));
+    pumpFrames(20);
+    release = true;
+
+    // Every event after the replacement belongs to the new task.
+    for (size_t i = before; i + 1 < recorder.events.size(); ++i) {
+        EXPECT_EQ(recorder.events[i].code, ManagerDownload::EVENT_CODE_PROGRESS);
+        EXPECT_EQ(recorder.events[i].expected, float(fast.size()));
+    }
+    EXPECT_EQ(recorder.events.back().code, ManagerDownload::EVENT_CODE_SUCCESS);
+    EXPECT_EQ(readFile(folder.file("fast.bin")), fast);
+    EXPECT_FALSE(fileExists(folder.file("slow.bin")));
+}

@@ -1,0 +1,71 @@
+// A cpp-httplib server on 127.0.0.1 with an ephemeral port, run on its own
+// thread for the life of the object, and a frame pump for the engine.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "base/Director.h"
+
+namespace gamenet_test {
+
+class TestServer {
+public:
+    // One request per connection: no keep-alive wait when the server stops.
+    TestServer() { http.set_keep_alive_max_count(1); }
+    ~TestServer() { stop(); }
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    httplib::Server http;
+
+    // Starts serving the routes set on `http` so far.
+    void start()
+    {
+        // The socket listens from here on: early requests wait in its backlog.
+        _port = http.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { http.listen_after_bind(); });
+    }
+    void stop()
+    {
+        http.stop();
+        if (_thread.joinable())
+            _thread.join();
+    }
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(_port) + path;
+    }
+
+private:
+    int _port = 0;
+    std::thread _thread;
+};
+
+// Runs engine frames until `done` holds; false when the deadline passes.
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Runs a few frames, for checks that nothing more arrives.
+inline void pumpFrames(int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+} // namespace gamenet_test
