@@ -87,8 +87,9 @@ TEST(ManagerDownload, SucceedsWithProgressThenOneSuccessEvent)
         for (size_t i = 0; i + 1 < events.size(); ++i) {
             EXPECT_EQ(events[i].code, ManagerDownload::EVENT_CODE_PROGRESS);
             EXPECT_EQ(events[i].expected, row.expected);
-            if (row.expected == 0)
+            if (row.expected == 0) {
                 EXPECT_EQ(events[i].percent, -1.0f);
+            }
         }
         EXPECT_EQ(events[events.size() - 2].received, float(content.size()));
         const Seen& last = events.back();
