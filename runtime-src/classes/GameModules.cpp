@@ -2,8 +2,12 @@
 
 #include <lua.hpp>
 
+#include "mytolua_bindings/lua_BorderImage.h"
 #include "mytolua_bindings/lua_CheckCSLoaderState.h"
+#include "mytolua_bindings/lua_Dorvane.h"
+#include "mytolua_bindings/lua_HandlerPlatform.h"
 #include "mytolua_bindings/lua_ManagerDownload.h"
+#include "mytolua_bindings/lua_MyLua.h"
 #include "mytolua_bindings/lua_QelNetData.h"
 
 namespace {
@@ -20,6 +24,10 @@ const Registration kGameModules[] = {
     lua_QelNetData_register_module,
     lua_autogenCheckCSLoaderStateLuaBindings_register_module,
     lua_ManagerDownload_register_module,
+    lua_lua_HanderPlatform_auto_register_module,
+    lua_MyLua_register_module,
+    lua_BorderImage_register,
+    lua_Dorvane_register_module,
 };
 
 } // namespace

@@ -206,6 +206,18 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const
             if (pathExists(candidate))
                 return candidate;
         }
+        // A relative search path ("src/") of a project that lives elsewhere
+        // than the program is found below the current directory too.
+        for (const std::string& searchPath : _originalSearchPaths) {
+            if (isAbsolutePath(searchPath))
+                continue;
+            for (const std::string& resolution : _searchResolutionsOrder) {
+                std::string candidate =
+                    withTrailingSlash(cwd.string()) + withTrailingSlash(searchPath) + resolution + filename;
+                if (pathExists(candidate))
+                    return candidate;
+            }
+        }
     }
     return std::string();
 }

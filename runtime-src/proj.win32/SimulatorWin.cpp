@@ -1,0 +1,375 @@
+// The Windows player shell (see SimulatorWin.h).
+#include "SimulatorWin.h"
+
+#include "AppDelegate.h"
+#include "AppEvent.h"
+#include "Dorvane.h"
+#include "GameWindow.h"
+#include "ProjectConfig/ConfigJsonReader.h"
+#include "ShellState.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+#include "platform/FileUtils.h"
+#include "platform/GLViewImpl.h"
+#include "platform/win32/PlayerWin.h"
+#include "runtime/RuntimeEngine.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+namespace texts {
+constexpr const char* kDropEvent = "APP.EVENT.DROP";
+constexpr const char* kProjectFile = "config.json";
+} // namespace texts
+
+constexpr int kAboutDialogId = 203;
+constexpr WORD kAboutCommandId = 32778;
+constexpr float kAnimationInterval = 1.0f / 60.0f;
+constexpr size_t kCommandLineUnits = 1024;
+constexpr DWORD kModulePathUnits = 260;
+
+SimulatorWin* s_shell = nullptr;
+WNDPROC s_previousWindowProc = nullptr;
+
+// The process's arguments, program path first: /proc/self/cmdline, the
+// counterpart of the wide argument vector of the Windows runtime.
+std::vector<std::string> processArguments()
+{
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start < all.size();) {
+        const size_t end = all.find('\0', start);
+        arguments.push_back(all.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return arguments;
+}
+
+INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+void dispatchDrop(HDROP drop)
+{
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0)
+        return;
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    std::wstring path(length + 1, L'\0');
+    path.resize(DragQueryFileW(drop, 0, path.data(), length + 1));
+    DragFinish(drop);
+    AppEvent event(texts::kDropEvent, APP_EVENT_DROP);
+    event.setDataString(win32::toUtf8(path));
+    cc::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+} // namespace
+
+SimulatorWin* SimulatorWin::getInstance()
+{
+    if (!s_shell)
+        s_shell = new SimulatorWin();
+    return s_shell;
+}
+
+SimulatorWin::~SimulatorWin()
+{
+    delete _app;
+    if (s_shell == this)
+        s_shell = nullptr;
+}
+
+int SimulatorWin::runShell()
+{
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    loadProjectSettings(_project);
+    const std::vector<std::string> arguments = processArguments();
+    _project.parseCommandLine(arguments);
+    if (_project.getProjectDir().empty() && arguments.size() == 2) {
+        _project.setProjectDir(arguments[1]);
+        _project.setDebuggerType(kProjectConfigDebuggerCodeIDE);
+    }
+
+    _app = new AppDelegate();
+    RuntimeEngine::getInstance()->setProjectConfig(_project);
+
+    if (_project.isWriteDebugLog()) {
+        auto log = std::make_unique<std::ofstream>(_project.getDebugLogFilePath(), std::ios::trunc);
+        if (log->is_open())
+            _writeDebugLogFile = std::move(log);
+    }
+
+    SetCurrentDirectoryA(_project.getProjectDir().c_str());
+
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    const std::string root = getExeDirectory() + "/";
+    files->setDefaultResourceRootPath(root);
+    files->setWritablePath(root);
+    ConfigJsonReader* reader = ConfigJsonReader::getInstance();
+    if (files->isDirectoryExist(root) && files->isFileExist(root + texts::kProjectFile))
+        reader->readConfig(root + texts::kProjectFile);
+
+    cc::Size frame;
+    const float zoom = frameForScreen(_project.getFrameSize(), _project.isRetinaDisplay(), screenDpiScale(), &frame);
+    reader->setInitViewSize(frame);
+
+    setDefaultGLContextAttrs();
+    const std::string title = reader->getInitViewName();
+    cc::GLViewImpl* view =
+        cc::GLViewImpl::createWithRect(title, cc::Rect(0, 0, frame.width, frame.height), zoom, false);
+
+    _hwnd = createGameWindow(title, static_cast<int>(frame.width * zoom), static_cast<int>(frame.height * zoom));
+    player::PlayerWin::createWithHwnd(_hwnd);
+    DragAcceptFiles(_hwnd, TRUE);
+    setMainWindow(_hwnd);
+
+    cc::Director* director = cc::Director::getInstance();
+    director->setOpenGLView(view);
+    director->setAnimationInterval(kAnimationInterval);
+
+    if (!_project.getProjectDir().empty())
+        setFrameZoom(_project.getFrameScale());
+
+    const cc::Vec2 offset = _project.getWindowOffset();
+    if (offset.x != 0 && offset.y != 0) {
+        RECT rect{};
+        GetWindowRect(_hwnd, &rect);
+        MoveWindow(_hwnd, static_cast<int>(offset.x), static_cast<int>(offset.y), rect.right - rect.left,
+                   rect.bottom - rect.top, FALSE);
+    }
+
+    files->addSearchPath(getExeDirectory());
+    files->setPopupNotify(false);
+    _project.dump();
+
+    hookWindowProc(_hwnd);
+    // Posted messages reach the windows once per frame, as a message loop would.
+    director->getScheduler()->schedulePerFrame([](float) { pumpWindowMessages(); }, this, 0, false);
+    return cc::Application::getInstance()->run();
+}
+
+void SimulatorWin::quit()
+{
+    cc::Director::getInstance()->end();
+}
+
+void SimulatorWin::relaunch()
+{
+    _project.setWindowOffset(cc::Vec2(static_cast<float>(getWindowX()), static_cast<float>(getWindowY())));
+    openPlayerProcess(_project);
+    quit();
+}
+
+void SimulatorWin::openNewPlayer()
+{
+    openPlayerProcess(_project);
+}
+
+bool SimulatorWin::openPlayerProcess(const ProjectConfig& config)
+{
+    const std::string commandLine = "\"" + getExePath() + "\" " + config.makeCommandLine(kProjectConfigAll);
+    const std::wstring wide = win32::toWide(commandLine);
+    if (wide.size() + 1 > kCommandLineUnits)
+        return false;
+    WCHAR buffer[kCommandLineUnits] = {};
+    wide.copy(buffer, wide.size());
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, buffer, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return true;
+}
+
+void SimulatorWin::openProject(const ProjectConfig& config)
+{
+    openPlayerProcess(config);
+    quit();
+}
+
+int SimulatorWin::getWindowX()
+{
+    RECT rect{};
+    GetWindowRect(_hwnd, &rect);
+    return rect.left;
+}
+
+int SimulatorWin::getWindowY()
+{
+    RECT rect{};
+    GetWindowRect(_hwnd, &rect);
+    return rect.top;
+}
+
+void SimulatorWin::showShellWindow(bool visible)
+{
+    ShowWindow(_hwnd, visible ? SW_SHOW : SW_HIDE);
+}
+
+void SimulatorWin::loadProjectSettings(ProjectConfig& config)
+{
+    ProjectConfig temporary;
+    const std::vector<std::string> arguments = processArguments();
+    if (arguments.size() >= 2) {
+        if (!arguments[1].empty() && arguments[1][0] == '/')
+            temporary.setProjectDir(arguments[1]);
+        temporary.parseCommandLine(arguments);
+    }
+    cc::FileUtils::getInstance()->setDefaultResourceRootPath(temporary.getProjectDir());
+
+    ConfigJsonReader* reader = ConfigJsonReader::getInstance();
+    reader->readConfig(temporary.getProjectDir() + texts::kProjectFile);
+    config.setConsolePort(reader->getConsolePort());
+    config.setUploadPort(reader->getUploadPort());
+    config.setFrameSize(reader->getInitViewSize());
+    if (reader->isLandscape())
+        config.makeFrameLandscape();
+    else
+        config.makeFramePortrait();
+    config.setScriptFile(reader->getEntryFile());
+}
+
+std::string SimulatorWin::getExePath() const
+{
+    WCHAR path[kModulePathUnits] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, kModulePathUnits);
+    return win32::toUtf8(std::wstring(path, length));
+}
+
+std::string SimulatorWin::getExeDirectory() const
+{
+    std::string path = getExePath();
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void SimulatorWin::setDefaultGLContextAttrs()
+{
+    cc::GLContextAttrs attrs{8, 8, 8, 8, 24, 8, 0};
+    cc::GLView::setGLContextAttrs(attrs);
+}
+
+void SimulatorWin::setFrameZoom(float frameZoom)
+{
+    _project.setFrameScale(frameZoom);
+    if (cc::GLView* view = cc::Director::getInstance()->getOpenGLView())
+        view->setFrameZoomFactor(frameZoom);
+}
+
+void SimulatorWin::writeDebugLine(const std::string& text)
+{
+    if (!_writeDebugLogFile)
+        return;
+    *_writeDebugLogFile << text << '\n';
+    _writeDebugLogFile->flush();
+}
+
+void SimulatorWin::showAboutDialog()
+{
+    DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kAboutDialogId), _hwnd, aboutDialogProc, 0);
+}
+
+void SimulatorWin::requestWindowClose()
+{
+    SendMessageW(_hwnd, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK SimulatorWin::windowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (!s_shell)
+        return 0;
+    switch (uMsg) {
+    case WM_CLOSE:
+        if (!Dorvane::askCloseWindow())
+            return 0;
+        break;
+    case WM_COPYDATA: {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        // The text ends at its first zero byte or at the stated size.
+        if (data && data->dwData == Dorvane::kCopyDataKind && data->lpData) {
+            const auto* bytes = static_cast<const char*>(data->lpData);
+            s_shell->writeDebugLine(std::string(bytes, strnlen(bytes, data->cbData)));
+        }
+        break;
+    }
+    case WM_DESTROY:
+        DragAcceptFiles(hWnd, FALSE);
+        break;
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+        // Accelerators (high word 1) are not menu commands. Items of the
+        // player's menu service post their events here once that service exists.
+        if (HIWORD(wParam) == 0 && LOWORD(wParam) == kAboutCommandId)
+            s_shell->showAboutDialog();
+        break;
+    case WM_DROPFILES:
+        dispatchDrop(reinterpret_cast<HDROP>(wParam));
+        break;
+    default:
+        break;
+    }
+    return CallWindowProcW(s_previousWindowProc, hWnd, uMsg, wParam, lParam);
+}
+
+void SimulatorWin::hookWindowProc(HWND hWnd)
+{
+    s_previousWindowProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProc)));
+}
+
+float SimulatorWin::dpiScale(int dpi)
+{
+    if (dpi >= 192)
+        return 2.0f;
+    if (dpi >= 144)
+        return 1.5f;
+    if (dpi >= 120)
+        return 1.25f;
+    return 1.0f;
+}
+
+float SimulatorWin::screenDpiScale()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpiScale(dpi);
+}
+
+float SimulatorWin::frameForScreen(const cc::Size& frame, bool retina, float scale, cc::Size* windowSize)
+{
+    if (retina) {
+        *windowSize = cc::Size(frame.width * scale, frame.height * scale);
+        return 1.0f;
+    }
+    *windowSize = frame;
+    return scale;
+}

@@ -1,0 +1,76 @@
+// The Windows player shell: gathers the project settings, creates the
+// application delegate, the GL view with its window and the player, puts its
+// window procedure in front of the game window's, and runs the engine's
+// application loop. Its window procedure holds the scripts' close veto,
+// writes debug text that other programs send into the debug log, turns menu
+// commands and dropped files into AppEvents and opens the About dialog.
+#pragma once
+
+#include "ProjectConfig/ProjectConfig.h"
+#include "math/Math.h"
+#include "windows_stub.h"
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+class AppDelegate;
+
+class SimulatorWin {
+public:
+    // The one shell, created with a default configuration on first call.
+    static SimulatorWin* getInstance();
+    virtual ~SimulatorWin();
+
+    // The start-up; the application loop's result.
+    int runShell();
+
+    virtual void quit();
+    // Starts another player at this window's place with this configuration, then quits.
+    virtual void relaunch();
+    virtual void openNewPlayer();
+    // Starts the program again with the configuration's options; false when
+    // no process was started.
+    virtual bool openPlayerProcess(const ProjectConfig& config);
+    virtual void openProject(const ProjectConfig& config);
+    virtual int getWindowX();
+    virtual int getWindowY();
+    virtual void showShellWindow(bool visible);
+
+    // Fills a configuration from the process arguments and "config.json".
+    void loadProjectSettings(ProjectConfig& config);
+    std::string getExePath() const;
+    // getExePath with "/" separators, cut before the last "/".
+    std::string getExeDirectory() const;
+    void setDefaultGLContextAttrs();
+    void setFrameZoom(float frameZoom);
+    // Writes the text and a newline to the debug log when it is open.
+    void writeDebugLine(const std::string& text);
+    void showAboutDialog();
+    // Sends WM_CLOSE to the game window.
+    void requestWindowClose();
+
+    const ProjectConfig& getProjectConfig() const { return _project; }
+    HWND getMainWindow() const { return _hwnd; }
+
+    // The hooked window procedure; 0 while the shell does not exist.
+    static LRESULT CALLBACK windowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // Puts windowProc in front of the window's procedure.
+    static void hookWindowProc(HWND hWnd);
+    // The scale of the screen's DPI: 1.25 from 120, 1.5 from 144, 2 from 192, else 1.
+    static float dpiScale(int dpi);
+    static float screenDpiScale();
+
+    // The window size and the zoom of a frame on a screen of the given scale:
+    // a retina frame is scaled up and keeps zoom 1, any other keeps its size
+    // and is zoomed by the scale.
+    static float frameForScreen(const cc::Size& frame, bool retina, float scale, cc::Size* windowSize);
+
+protected:
+    SimulatorWin() = default;
+
+    ProjectConfig _project;
+    HWND _hwnd = nullptr;
+    AppDelegate* _app = nullptr;
+    std::unique_ptr<std::ofstream> _writeDebugLogFile;
+};
