@@ -1,0 +1,169 @@
+// The application delegate's start: what the first script finds, how its
+// result becomes the start's result, and the background and foreground events.
+#include "AppDelegate.h"
+#include "GameModules.h"
+#include "LuaEngine.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "lua_harness.h"
+#include "platform/FileUtils.h"
+
+#include "../startup/TestSupport.h"
+
+#include <lua.hpp>
+
+#include <set>
+
+namespace {
+
+// A project folder as the current directory and a script engine made fresh
+// for each test (the delegate's start creates it).
+class AppDelegateTest : public testing::Test {
+protected:
+    AppDelegateTest() : _cwd(_project.path())
+    {
+        cc::FileUtils::getInstance()->setDefaultResourceRootPath(_project.path());
+    }
+    ~AppDelegateTest() override
+    {
+        cc::ScriptEngineManager::getInstance()->removeScriptEngine();
+        cc::PoolManager::getInstance()->getCurrentPool()->clear();
+        cc::FileUtils::destroyInstance();
+    }
+
+    void writeFirstScript(const std::string& text) { _project.write("src/sdkMain.lua", text); }
+    lua_State* state() const { return LuaEngine::getInstance()->getLuaStack()->getLuaState(); }
+
+    TempDir _project;
+    ScopedCwd _cwd;
+    AppDelegate _app;
+};
+
+std::set<std::string> globalNames(lua_State* L)
+{
+    std::set<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX)) {
+        if (lua_type(L, -2) == LUA_TSTRING)
+            names.insert(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    return names;
+}
+
+TEST_F(AppDelegateTest, FirstScriptResultDecidesTheStart)
+{
+    const struct {
+        const char* script;
+        bool started;
+    } cases[] = {
+        {"return 1", false},
+        {"return true", false},
+        {"return '7'", false},
+        {"", true},
+        {"return 'text'", true},
+        {"return 0", true},
+        {"return false", true},
+        {"error('raised')", true},
+    };
+    for (const auto& c : cases) {
+        writeFirstScript(c.script);
+        EXPECT_EQ(_app.applicationDidFinishLaunching(), c.started) << c.script;
+        cc::ScriptEngineManager::getInstance()->removeScriptEngine();
+        cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+TEST_F(AppDelegateTest, MissingFirstScriptStartsAndIsLogged)
+{
+    CapturedOutput output;
+    EXPECT_TRUE(_app.applicationDidFinishLaunching());
+    const std::string log = output.take();
+    const size_t named = log.find("mainLua:src/sdkMain.lua\n");
+    const size_t missing = log.find("mainLua: file not found: src/sdkMain.lua\n");
+    ASSERT_NE(named, std::string::npos) << log;
+    ASSERT_NE(missing, std::string::npos) << log;
+    EXPECT_LT(named, missing);
+}
+
+TEST_F(AppDelegateTest, SearchPathsEndWithSourcesAndResources)
+{
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    files->setSearchPaths({"first/"});
+    writeFirstScript("");
+    ASSERT_TRUE(_app.applicationDidFinishLaunching());
+    const std::vector<std::string>& paths = files->getSearchPaths();
+    ASSERT_EQ(paths.size(), 3u);
+    const std::string root = _project.path() + "/";
+    EXPECT_EQ(paths[0], root + "first/");
+    EXPECT_EQ(paths[1], root + "src/");
+    EXPECT_EQ(paths[2], root + "res/");
+}
+
+TEST_F(AppDelegateTest, PackCanBeRequiredAndDecryptionIsOnAfterStart)
+{
+    writeFirstScript("");
+    ASSERT_TRUE(_app.applicationDidFinishLaunching());
+    EXPECT_TRUE(LuaEngine::getInstance()->getLuaStack()->isDecryptionEnabled());
+    EXPECT_TRUE(lua_harness::runString(state(), R"lua(
+        expect_eq(string.pack, nil, "string.pack before require")
+        expect_eq(require("pack"), true, "require 'pack'")
+        expect_eq(type(string.pack), "function", "string.pack")
+        expect_eq(type(string.unpack), "function", "string.unpack")
+        expect_eq(type(package.preload["cjson"]), "function", "cjson preloaded by the network opener")
+        test_done()
+    )lua"));
+}
+
+TEST_F(AppDelegateTest, GameClassesExistBeforeTheFirstScriptRuns)
+{
+    // The globals the game-module list adds to a state that has the cc classes.
+    std::set<std::string> gameGlobals;
+    {
+        lua_harness::FreshStack fresh;
+        const std::set<std::string> before = globalNames(fresh.state());
+        registerGameModules(fresh.state());
+        for (const std::string& name : globalNames(fresh.state()))
+            if (!before.count(name))
+                gameGlobals.insert(name);
+    }
+    ASSERT_FALSE(gameGlobals.empty());
+
+    writeFirstScript("seen_globals = {} for name in pairs(_G) do seen_globals[name] = type(_G[name]) end");
+    ASSERT_TRUE(_app.applicationDidFinishLaunching());
+    lua_State* L = state();
+    lua_getglobal(L, "seen_globals");
+    ASSERT_TRUE(lua_istable(L, -1));
+    for (const std::string& name : gameGlobals) {
+        lua_getfield(L, -1, name.c_str());
+        EXPECT_TRUE(lua_isstring(L, -1)) << name << " missing when src/sdkMain.lua ran";
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+TEST_F(AppDelegateTest, BackgroundAndForegroundPostOneEventEach)
+{
+    cc::EventDispatcher* dispatcher = cc::Director::getInstance()->getEventDispatcher();
+    int background = 0;
+    int foreground = 0;
+    auto* onBackground =
+        cc::EventListenerCustom::create("APP_ENTER_BACKGROUND_EVENT", [&](cc::EventCustom*) { ++background; });
+    auto* onForeground =
+        cc::EventListenerCustom::create("APP_ENTER_FOREGROUND_EVENT", [&](cc::EventCustom*) { ++foreground; });
+    dispatcher->addEventListenerWithFixedPriority(onBackground, 1);
+    dispatcher->addEventListenerWithFixedPriority(onForeground, 1);
+
+    _app.applicationDidEnterBackground();
+    EXPECT_EQ(background, 1);
+    EXPECT_EQ(foreground, 0);
+    _app.applicationWillEnterForeground();
+    EXPECT_EQ(background, 1);
+    EXPECT_EQ(foreground, 1);
+
+    dispatcher->removeEventListener(onBackground);
+    dispatcher->removeEventListener(onForeground);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// The program end to end: build/bin/dorvane started on the fixture projects
+// in projects/, its output and exit code read back.
+#include "lua_cmodules.h"
+
+#include "../startup/TestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kDeadline = std::chrono::seconds(10);
+
+const std::string kProgram = DORVANE_BINARY_DIR "/bin/dorvane";
+const std::string kProjects = DORVANE_SOURCE_DIR "/tests/app/projects/";
+
+// The program running with its standard output on a pipe; killed when the
+// test ends without waiting for it.
+class Program {
+public:
+    explicit Program(const std::string& project)
+    {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        std::vector<std::string> args = {kProgram, "-workdir", project};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        _spawned = posix_spawn(&_pid, kProgram.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        _out = fds[0];
+    }
+    ~Program()
+    {
+        if (_spawned && !_waited) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+        close(_out);
+    }
+
+    bool spawned() const { return _spawned; }
+    const std::string& output() const { return _output; }
+    void signal(int number) { kill(_pid, number); }
+
+    // Reads until the output holds the text (empty: until the end); false at the deadline.
+    bool readUntil(const std::string& text, Clock::time_point deadline)
+    {
+        while (text.empty() || _output.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd fd = {_out, POLLIN, 0};
+            if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(_out, buffer, sizeof buffer);
+            if (n <= 0)
+                return text.empty();
+            _output.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
+
+    // Reads to the end and waits; the exit code, or -1 when it did not end in time.
+    int finish(Clock::time_point deadline)
+    {
+        if (!readUntil("", deadline))
+            return -1;
+        int status = 0;
+        while (waitpid(_pid, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline)
+                return -1;
+            usleep(10000);
+        }
+        _waited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t _pid = 0;
+    int _out = -1;
+    bool _spawned = false;
+    bool _waited = false;
+    std::string _output;
+};
+
+bool hasLine(const std::string& output, const std::string& line)
+{
+    std::istringstream lines(output);
+    for (std::string l; std::getline(lines, l);)
+        if (l == line)
+            return true;
+    return false;
+}
+
+std::string lineStartingWith(const std::string& output, const std::string& prefix)
+{
+    std::istringstream lines(output);
+    for (std::string l; std::getline(lines, l);)
+        if (l.compare(0, prefix.size(), prefix) == 0)
+            return l.substr(prefix.size());
+    return std::string();
+}
+
+TEST(Program, FirstScriptSeesTheStartedGame)
+{
+    TempDir dir;
+    const std::string seed = dir.write("seed.reg",
+                                       "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\plomvar]\n"
+                                       "\"fileparam\"=\"abc_123.def\"\n");
+    ScopedEnv env;
+    env.set("DORVANE_REGISTRY", seed.c_str());
+    const std::string project = kProjects + "seen";
+
+    Program program(project);
+    ASSERT_TRUE(program.spawned());
+    EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0) << program.output();
+    const std::string& out = program.output();
+
+    EXPECT_TRUE(hasLine(out, "-workdir " + project + " --fileparam=123")) << out;
+    EXPECT_TRUE(hasLine(out, "setCommandLine:>>>>>>>>>>>>>-workdir " + project)) << out;
+    EXPECT_TRUE(hasLine(out, "mainLua:src/sdkMain.lua")) << out;
+    EXPECT_TRUE(hasLine(out, "[LUA-print] seen: command line = -workdir " + project + " --fileparam=123")) << out;
+
+    std::istringstream preload(lineStartingWith(out, "[LUA-print] seen: preload = "));
+    std::vector<std::string> names;
+    for (std::string name; preload >> name;)
+        names.push_back(name);
+    std::vector<std::string> expected = {"pack"};
+    for (const luaL_Reg* row = lua_c_module_preload_table; row->name; ++row)
+        expected.push_back(row->name);
+    for (const std::string& name : expected)
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " not preloaded\n" << out;
+
+    for (const char* line : {"[LUA-print] seen: require pack = true", "[LUA-print] seen: string.pack = function",
+                             "[LUA-print] seen: src module = src", "[LUA-print] seen: res module = res",
+                             "[LUA-print] seen: module in both = src"})
+        EXPECT_TRUE(hasLine(out, line)) << line << "\n" << out;
+}
+
+TEST(Program, FirstScriptReturningOneFailsTheStart)
+{
+    Program program(kProjects + "fails");
+    ASSERT_TRUE(program.spawned());
+    EXPECT_EQ(program.finish(Clock::now() + kDeadline), 1) << program.output();
+    EXPECT_TRUE(hasLine(program.output(), "[LUA-print] fails: returning 1")) << program.output();
+}
+
+TEST(Program, StopSignalsEndTheLoop)
+{
+    for (int number : {SIGINT, SIGTERM}) {
+        Program program(kProjects + "idle");
+        ASSERT_TRUE(program.spawned());
+        const auto deadline = Clock::now() + kDeadline;
+        ASSERT_TRUE(program.readUntil("[LUA-print] idle: running\n", deadline)) << program.output();
+        program.signal(number);
+        EXPECT_EQ(program.finish(deadline), 0) << strsignal(number) << "\n" << program.output();
+    }
+}
+
+} // namespace

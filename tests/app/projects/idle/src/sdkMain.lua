@@ -1,0 +1,2 @@
+-- A first script that leaves the director running.
+release_print("idle: running")
