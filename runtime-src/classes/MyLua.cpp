@@ -1,0 +1,135 @@
+#include "MyLua.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "MyLuaStackBlur.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "platform/GLView.h"
+#include "platform/Image.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/Renderer.h"
+
+namespace {
+
+constexpr unsigned int kBlurRadius = 5;
+
+cc::CustomCommand blurCaptureCommand;
+cc::EventListenerCustom* pendingListener = nullptr;
+bool busy = false;
+
+// The frame in pixels: frame size x zoom x retina factor; 0 x 0 without a view.
+void framePixelSize(int* width, int* height)
+{
+    *width = *height = 0;
+    cc::GLView* view = cc::Director::getInstance()->getOpenGLView();
+    if (!view)
+        return;
+    const cc::Size frame = view->getFrameSize();
+    const float scale = view->getFrameZoomFactor() * static_cast<float>(view->getRetinaFactor());
+    *width = static_cast<int>(frame.width * scale);
+    *height = static_cast<int>(frame.height * scale);
+}
+
+bool leavesPixels(int width, int height, int factor)
+{
+    return factor >= 1 && width > 0 && height > 0 && width / factor > 0 && height / factor > 0;
+}
+
+std::unique_ptr<unsigned char[]> allocate(size_t bytes)
+{
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[bytes]);
+}
+
+struct BusyScope {
+    BusyScope() { busy = true; }
+    ~BusyScope() { busy = false; }
+};
+
+} // namespace
+
+bool MyLua::isCaptureArmed() { return pendingListener != nullptr; }
+
+bool MyLua::scheduleScreenBlur(const BlurCallback& callback, int factor)
+{
+    if (pendingListener)
+        return false;
+    int width, height;
+    framePixelSize(&width, &height);
+    if (!leavesPixels(width, height, factor))
+        return false;
+
+    blurCaptureCommand.init(std::numeric_limits<float>::max());
+    blurCaptureCommand.func = [callback, factor] { captureBlurredScreen(callback, factor); };
+    cc::Director* director = cc::Director::getInstance();
+    pendingListener = director->getEventDispatcher()->addCustomEventListener(
+        cc::Director::EVENT_AFTER_DRAW, [](cc::EventCustom*) {
+            cc::Director* director = cc::Director::getInstance();
+            director->getEventDispatcher()->removeEventListener(pendingListener);
+            pendingListener = nullptr;
+            director->getRenderer()->addCommand(&blurCaptureCommand);
+            director->getRenderer()->render();
+        });
+    return true;
+}
+
+// Takes the callback by value: a handler that arms the next capture replaces
+// the command's function while this one runs.
+void MyLua::captureBlurredScreen(BlurCallback callback, int factor)
+{
+    if (busy) {
+        callback(false, nullptr);
+        return;
+    }
+    BusyScope scope;
+
+    int width, height;
+    framePixelSize(&width, &height);
+    if (!leavesPixels(width, height, factor)) {
+        callback(false, nullptr);
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const size_t frameBytes = rowBytes * static_cast<size_t>(height);
+    const int reducedWidth = width / factor;
+    const int reducedHeight = height / factor;
+    const size_t reducedBytes = static_cast<size_t>(reducedWidth) * static_cast<size_t>(reducedHeight) * 4;
+
+    auto frame = allocate(frameBytes);
+    auto upright = allocate(frameBytes);
+    auto reduced = allocate(reducedBytes);
+    if (!frame || !upright || !reduced) {
+        callback(false, nullptr);
+        return;
+    }
+
+    // GL rows run from the bottom of the screen upward.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.get());
+    for (int i = 0; i < height; ++i)
+        std::memcpy(upright.get() + static_cast<size_t>(height - 1 - i) * rowBytes,
+                    frame.get() + static_cast<size_t>(i) * rowBytes, rowBytes);
+    frame.reset();
+
+    mylua::shrinkNearest(upright.get(), width, height, reduced.get(), reducedWidth, reducedHeight);
+    upright.reset();
+    mylua::stackBlur(reduced.get(), reducedWidth, reducedHeight, kBlurRadius);
+
+    cc::Image* image = new (std::nothrow) cc::Image();
+    if (!image || !image->initWithRawData(reduced.get(), static_cast<ssize_t>(reducedBytes), reducedWidth,
+                                          reducedHeight, 8, false)) {
+        if (image)
+            image->release();
+        callback(false, nullptr);
+        return;
+    }
+    reduced.reset();
+    image->autorelease();
+    callback(true, image);
+}

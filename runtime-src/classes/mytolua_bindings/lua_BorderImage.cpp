@@ -1,0 +1,124 @@
+// Lua binding of BorderImage: new, addPieceImage and getTexture. Allowed
+// dependencies: the class, the conversions, the script engine, the shared
+// binding helpers.
+#include "lua_BorderImage.h"
+
+#include <typeinfo>
+#include <vector>
+
+#include "BorderImage.h"
+#include "LuaBasicConversions.h"
+#include "LuaEngine.h"
+#include "lua_binding_support.h"
+#include "renderer/Texture2D.h"
+
+namespace {
+
+constexpr const char* kClass = "BorderImage";
+
+// Reads one field of the table on top of the stack with a reader; the
+// field's value is popped again.
+template <class T>
+bool readField(lua_State* L, const char* key, T* out, bool (*reader)(lua_State*, int, T*, const char*))
+{
+    lua_getfield(L, -1, key);
+    const bool ok = reader(L, -1, out, "lua_get_pieceSet");
+    lua_pop(L, 1);
+    return ok;
+}
+
+// The array of piece tables at index: {path = string, pos = {x =, y =}, id =}.
+// Indexing an element or a pos that is no table raises Lua's own error.
+bool lua_get_pieceSet(lua_State* L, int index, std::vector<PieceInfo>* pieces)
+{
+    tolua_Error error;
+    if (!tolua_istable(L, index, 0, &error))
+        return false;
+    const size_t count = lua_objlen(L, index);
+    for (size_t i = 1; i <= count; ++i) {
+        lua_pushnumber(L, static_cast<lua_Number>(i));
+        lua_gettable(L, index);
+        PieceInfo piece;
+        int x = 0;
+        int y = 0;
+        bool ok = readField(L, "path", &piece.path, read_lua_string);
+        if (ok) {
+            lua_getfield(L, -1, "pos");
+            ok = readField(L, "x", &x, read_lua_int32) && readField(L, "y", &y, read_lua_int32);
+            lua_pop(L, 1);
+        }
+        ok = ok && readField(L, "id", &piece.id, read_lua_int32);
+        lua_pop(L, 1);
+        if (!ok)
+            return false;
+        piece.pos = cc::Vec2(static_cast<float>(x), static_cast<float>(y));
+        pieces->push_back(std::move(piece));
+    }
+    return true;
+}
+
+// Not autoreleased: the script owns the creation reference.
+int lua_BorderImage_BorderImage_constructor(lua_State* L)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, "BorderImage", argc, 0);
+    auto* object = new BorderImage();
+    refid_push_ref(L, object, kClass);
+    return 1;
+}
+
+int lua_BorderImage_addPieceImage(lua_State* L)
+{
+    auto* self = bindings::checked_self<BorderImage>(L, kClass, "BorderImage:addPieceImage");
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, "BorderImage:addPieceImage", argc, 1);
+    std::vector<PieceInfo> pieces;
+    if (!lua_get_pieceSet(L, 2, &pieces))
+        return bindings::invalid_arguments(L, "lua_BorderImage_addPieceImage");
+    tolua_pushboolean(L, self->addPieceImage(pieces));
+    return 1;
+}
+
+// The texture reaches the script through the handler; the call returns nothing.
+int lua_BorderImage_getTexture(lua_State* L)
+{
+    auto* self = bindings::checked_self<BorderImage>(L, kClass, "BorderImage:getTexture");
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 2)
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, "BorderImage:getTexture", argc, 2);
+    std::vector<int> ids;
+    if (!read_lua_int_vector(L, 2, &ids, "lua_BorderImage_getTexture"))
+        return bindings::invalid_arguments(L, "lua_BorderImage_getTexture");
+    const int handler = refid_ref_function(L, 3);
+    self->getTexture(ids, [handler](cc::Texture2D* texture, float x, float y) {
+        LuaEngine* engine = LuaEngine::getInstance();
+        LuaStack* stack = engine->getLuaStack();
+        stack->pushObject(texture, "cc.Texture2D");
+        stack->pushFloat(x);
+        stack->pushFloat(y);
+        stack->callHandler(handler, 3);
+        engine->releaseHandler(handler);
+    });
+    return 0;
+}
+
+const luaL_Reg kFunctions[] = {
+    {"new", lua_BorderImage_BorderImage_constructor},
+    {"addPieceImage", lua_BorderImage_addPieceImage},
+    {"getTexture", lua_BorderImage_getTexture},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+int lua_BorderImage_register(lua_State* L)
+{
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    bindings::register_class(L, kClass, kClass, "cc.Ref", typeid(BorderImage).name(), kFunctions, nullptr);
+    tolua_endmodule(L);
+    return 1;
+}

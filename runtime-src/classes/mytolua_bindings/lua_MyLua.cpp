@@ -1,0 +1,63 @@
+// Lua binding of the blurred screenshot: the global table MyLua with
+// GaussianBlur. Allowed dependencies: MyLua, the conversions, the script
+// engine, the binding runtime.
+#include "lua_MyLua.h"
+
+#include "LuaBasicConversions.h"
+#include "LuaEngine.h"
+#include "MyLua.h"
+#include "platform/Image.h"
+#include "tolua_refid.h"
+
+namespace {
+
+constexpr int kDefaultFactor = 4;
+
+// MyLua:GaussianBlur(handler [, factor]) arms a capture whose result goes to
+// the handler as (ok, cc.Image or nil). A handler that is no function makes
+// the call do nothing; a factor that cannot be read, is below 1 or leaves
+// no pixel arms nothing and releases the handler, as does a call while a
+// capture is armed. Returns nothing.
+int lua_MyLua_GaussianBlur(lua_State* L)
+{
+    const int argc = lua_gettop(L);
+    const int handler = refid_ref_function(L, 2);
+    if (!handler)
+        return 0;
+    int factor = kDefaultFactor;
+    const bool armed = (argc != 3 || read_lua_int32(L, 3, &factor, "lua_MyLua_GaussianBlur")) &&
+                       MyLua::scheduleScreenBlur(
+                           [handler](bool flag, cc::Image* image) { sendBlurResultToLua(handler, flag, image); },
+                           factor);
+    if (!armed)
+        LuaEngine::getInstance()->releaseHandler(handler);
+    return 0;
+}
+
+} // namespace
+
+void sendBlurResultToLua(int handler, bool flag, cc::Image* image)
+{
+    LuaEngine* engine = LuaEngine::getInstance();
+    LuaStack* stack = engine->getLuaStack();
+    stack->pushBoolean(flag);
+    if (flag)
+        stack->pushObject(image, "cc.Image");
+    else
+        stack->pushNil();
+    stack->callHandler(handler, 2);
+    engine->releaseHandler(handler);
+}
+
+int lua_MyLua_register_module(lua_State* L)
+{
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_module(L, "MyLua", 0);
+    tolua_beginmodule(L, "MyLua");
+    tolua_function(L, "GaussianBlur", lua_MyLua_GaussianBlur);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+    return 1;
+}
