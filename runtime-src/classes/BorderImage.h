@@ -50,7 +50,8 @@ public:
     bool addPieceImage(const std::vector<PieceInfo>& pieces);
     // Builds the texture over the union of the pieces' rectangles (ids with
     // no stored piece are skipped) and calls back once, synchronously. An
-    // empty list gives a texture of the zero rectangle at (0, 0).
+    // empty list gives a texture of the zero rectangle at (0, 0). Nothing is
+    // made without a callback.
     void getTexture(const std::vector<int>& ids, const TextureCallback& callback);
 
     // Tokens of the first byte of every 4-byte step of pixels[0, length).
