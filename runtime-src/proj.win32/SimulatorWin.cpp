@@ -115,11 +115,8 @@ int SimulatorWin::runShell()
     _app = new AppDelegate();
     RuntimeEngine::getInstance()->setProjectConfig(_project);
 
-    if (_project.isWriteDebugLog()) {
-        auto log = std::make_unique<std::ofstream>(_project.getDebugLogFilePath(), std::ios::trunc);
-        if (log->is_open())
-            _writeDebugLogFile = std::move(log);
-    }
+    if (_project.isWriteDebugLog())
+        openDebugLog(_project.getDebugLogFilePath());
 
     SetCurrentDirectoryA(_project.getProjectDir().c_str());
 
@@ -282,6 +279,12 @@ void SimulatorWin::setFrameZoom(float frameZoom)
     _project.setFrameScale(frameZoom);
     if (cc::GLView* view = cc::Director::getInstance()->getOpenGLView())
         view->setFrameZoomFactor(frameZoom);
+}
+
+void SimulatorWin::openDebugLog(const std::string& path)
+{
+    auto log = std::make_unique<std::ofstream>(path, std::ios::trunc);
+    _writeDebugLogFile = log->is_open() ? std::move(log) : nullptr;
 }
 
 void SimulatorWin::writeDebugLine(const std::string& text)

@@ -44,6 +44,8 @@ public:
     std::string getExeDirectory() const;
     void setDefaultGLContextAttrs();
     void setFrameZoom(float frameZoom);
+    // Opens the debug log for writing (emptied); it stays closed on failure.
+    void openDebugLog(const std::string& path);
     // Writes the text and a newline to the debug log when it is open.
     void writeDebugLine(const std::string& text);
     void showAboutDialog();

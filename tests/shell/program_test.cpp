@@ -1,0 +1,61 @@
+// The program run end to end in the fixture project: the first script sets a
+// close callback, reads the command line with its registry suffix and leaves
+// through Dorvane.exitGame, which ends the loop and the process.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct ProgramRun {
+    std::string output;
+    int exitCode = -1;
+};
+
+ProgramRun runProgram(const std::string& arguments, const std::string& environment)
+{
+    const std::string command = environment + " " DORVANE_BINARY_DIR "/bin/dorvane " + arguments + " 2>&1";
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer;
+    size_t count = 0;
+    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.output.append(buffer.data(), count);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+} // namespace
+
+TEST(ShellProgram, FirstScriptReadsTheCommandLineAndExitsThroughDorvane)
+{
+    char name[] = "/tmp/shell-registry-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(name) << "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\plomvar]\n"
+                           "\"fileparam\"=\"pkg_77.zip\"\n";
+
+    const std::string project = DORVANE_SOURCE_DIR "/tests/shell/project";
+    const ProgramRun run = runProgram("-workdir " + project, std::string("DORVANE_REGISTRY=") + name + " DORVANE_SCREEN_DPI=96");
+    std::remove(name);
+
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[LUA-print] commandLine:-workdir " + project + " --fileparam=77\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("[LUA-print] applicationPath:" DORVANE_BINARY_DIR "/bin\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("windStr:0\n"), std::string::npos) << run.output;
+    // exitGame ends the director; the loop stops at its next frame.
+    EXPECT_NE(run.output.find("[LUA-print] exitGame returned"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("script error"), std::string::npos) << run.output;
+}
