@@ -5,6 +5,7 @@
 #include "LuaRegistrations.h"
 
 #include "lua_cc_auto.hpp"
+#include "lua_cc_manual.h"
 #include "lua_module_openers.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 // register_script_handler_mgr.
 const LuaRegistration kStackRegistrations[] = {
     {"cc", lua_cc_register_module},
+    {"cc manual", lua_cc_manual_register_module},
     {"ScriptHandlerMgr", register_script_handler_mgr},
     {nullptr, nullptr},
 };

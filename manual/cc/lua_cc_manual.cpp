@@ -1,0 +1,32 @@
+// The ordered list of the module's extend functions.
+#include "lua_cc_manual.h"
+
+namespace {
+
+using Extend = void (*)(lua_State*);
+
+// In call order; the list holds the extends that are built. The full order:
+// Node, Scene, Layer, MenuItem, MenuItemImage, MenuItemLabel, MenuItemFont,
+// MenuItemSprite, MenuItemToggle, Menu, Scheduler, Sequence, CallFunc, Spawn,
+// CardinalSplineBy, CatmullRomBy, CatmullRomTo, BezierBy, BezierTo, DrawNode,
+// Sprite, LayerColor, LayerMultiplex, ParticleSystem, FileUtils, UserDefault,
+// GLProgram, Texture2D, SpriteBatchNode, EventListenerKeyboard,
+// EventListenerTouchOneByOne, EventListenerTouchAllAtOnce, EventListenerMouse,
+// EventListenerCustom, EventListenerAcceleration, ActionCamera, GridAction,
+// MotionStreak, AtlasNode, ParticleBatchNode, Label, TMXTiledMap, Console,
+// GLProgramState, OrbitCamera, TMXLayer, Application, TextureCache, GLView,
+// Camera, Properties, AutoPolygon, PolygonInfo.
+const Extend kExtends[] = {
+    lua_cc_Scheduler_extend,
+};
+
+} // namespace
+
+int lua_cc_manual_register_module(lua_State* L)
+{
+    if (!L)
+        return 0;
+    for (Extend extend : kExtends)
+        extend(L);
+    return 0;
+}

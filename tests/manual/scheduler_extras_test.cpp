@@ -1,0 +1,52 @@
+// cc.Scheduler's script functions, run by the engine's scheduler through the
+// script engine.
+#include <gtest/gtest.h>
+
+#include "LuaEngine.h"
+#include "base/Director.h"
+#include "base/ScriptSupport.h"
+#include "lua_harness.h"
+
+#include <lua.hpp>
+
+namespace {
+
+TEST(SchedulerExtras, ScriptFunctionsRunEachIntervalUntilUnscheduled)
+{
+    auto* engine = LuaEngine::getInstance();
+    if (cc::ScriptEngineManager::getInstance()->getScriptEngine() != engine)
+        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
+
+    ASSERT_TRUE(lua_harness::runString(L, R"(
+        local scheduler = cc.Director:getInstance():getScheduler()
+        expect_error(function() scheduler:scheduleScriptFunc(function() end, 0.5) end,
+            "cc.Scheduler:scheduleScriptFunc has wrong number of arguments: 2, was expecting 3\n", "count")
+        expect_error(function() scheduler:unscheduleScriptEntry() end,
+            "cc.Scheduler:unscheduleScriptEntry has wrong number of arguments: 0, was expecting 1\n", "count")
+        expect_error(function() cc.Scheduler.unscheduleScriptEntry(cc.Node:create(), 1) end,
+            "cc.Scheduler:unscheduleScriptEntry: self is not a valid cc.Scheduler object", "receiver")
+        ticks = {}
+        entry = scheduler:scheduleScriptFunc(function(dt) ticks[#ticks + 1] = dt end, 0.5, false)
+        expect_eq(type(entry), "number", "entry id")
+        paused = scheduler:scheduleScriptFunc(function(dt) error("a paused entry ran") end, 0, true)
+        test_done()
+    )", "schedule"));
+
+    auto* director = cc::Director::getInstance();
+    for (int frame = 0; frame < 10; ++frame)
+        director->mainLoop(0.125f);
+
+    EXPECT_TRUE(lua_harness::runString(L, R"(
+        expect_eq(#ticks, 2, "two half seconds in ten frames of an eighth")
+        expect_eq(ticks[1], 0.5, "elapsed time of the entry")
+        cc.Director:getInstance():getScheduler():unscheduleScriptEntry(entry)
+        cc.Director:getInstance():getScheduler():unscheduleScriptEntry(paused)
+        test_done()
+    )", "unschedule"));
+    for (int frame = 0; frame < 8; ++frame)
+        director->mainLoop(0.125f);
+    EXPECT_TRUE(lua_harness::runString(L, "expect_eq(#ticks, 2, 'no tick after unscheduling') test_done()", "after"));
+}
+
+} // namespace
