@@ -1,6 +1,5 @@
 -- The first script the host runs. It walks the main road with what the host
--- offers so far and ends the game after a few seconds (at once while scripts
--- cannot reach the scheduler).
+-- offers so far and ends the game after a few seconds.
 --
 -- `print` is silent in this host: scripts write to the log with release_print.
 
@@ -53,23 +52,18 @@ local function main()
     -- call ends the director, which ends the program.
     local director = cc.Director:getInstance()
     local scheduler = director:getScheduler()
-    if scheduler.scheduleScriptFunc then
-        local calls = 0
-        local entry
-        entry = scheduler:scheduleScriptFunc(function(dt)
-            calls = calls + 1
-            say("hello: tick %d", calls)
-            if calls == 3 then
-                scheduler:unscheduleScriptEntry(entry)
-                say("hello: done, ending the director")
-                director:endToLua()
-            end
-        end, 0.5, false)
-        say("hello: waiting for three ticks")
-    else
-        say("hello: no scheduler functions for scripts yet; ending the director now")
-        director:endToLua()
-    end
+    local calls = 0
+    local entry
+    entry = scheduler:scheduleScriptFunc(function(dt)
+        calls = calls + 1
+        say("hello: tick %d", calls)
+        if calls == 3 then
+            scheduler:unscheduleScriptEntry(entry)
+            say("hello: done, ending the director")
+            director:endToLua()
+        end
+    end, 0.5, false)
+    say("hello: waiting for three ticks")
 end
 
 xpcall(main, __G__TRACKBACK__)
