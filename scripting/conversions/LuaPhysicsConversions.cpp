@@ -23,12 +23,10 @@ bool read_lua_physics_material(lua_State* L, int index, cc::PhysicsMaterial* out
 
 void push_lua_physics_material(lua_State* L, const cc::PhysicsMaterial& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "density", value.density);
-    set_number(L, "restitution", value.restitution);
-    set_number(L, "friction", value.friction);
+    if (L)
+        push_number_record(L, {{"density", value.density},
+                               {"restitution", value.restitution},
+                               {"friction", value.friction}});
 }
 
 void push_lua_physics_contact_data(lua_State* L, const cc::PhysicsContactData* data)

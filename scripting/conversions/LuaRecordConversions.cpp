@@ -83,19 +83,17 @@ bool read_lua_navmesh_agent_param(lua_State* L, int index, cc::NavMeshAgentParam
 
 void push_lua_navmesh_agent_param(lua_State* L, const cc::NavMeshAgentParam& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "radius", value.radius);
-    set_number(L, "height", value.height);
-    set_number(L, "maxAcceleration", value.maxAcceleration);
-    set_number(L, "maxSpeed", value.maxSpeed);
-    set_number(L, "collisionQueryRange", value.collisionQueryRange);
-    set_number(L, "pathOptimizationRange", value.pathOptimizationRange);
-    set_number(L, "separationWeight", value.separationWeight);
-    set_number(L, "updateFlags", value.updateFlags);
-    set_number(L, "obstacleAvoidanceType", value.obstacleAvoidanceType);
-    set_number(L, "queryFilterType", value.queryFilterType);
+    if (L)
+        push_number_record(L, {{"radius", value.radius},
+                               {"height", value.height},
+                               {"maxAcceleration", value.maxAcceleration},
+                               {"maxSpeed", value.maxSpeed},
+                               {"collisionQueryRange", value.collisionQueryRange},
+                               {"pathOptimizationRange", value.pathOptimizationRange},
+                               {"separationWeight", value.separationWeight},
+                               {"updateFlags", value.updateFlags},
+                               {"obstacleAvoidanceType", value.obstacleAvoidanceType},
+                               {"queryFilterType", value.queryFilterType}});
 }
 
 bool read_lua_off_mesh_link_data(lua_State* L, int index, cc::OffMeshLinkData* out)

@@ -268,128 +268,85 @@ bool read_lua_v3f_c4b_t2f(lua_State* L, int index, cc::V3F_C4B_T2F* out, const c
 
 void push_lua_vec2(lua_State* L, const cc::Vec2& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "x", value.x);
-    set_number(L, "y", value.y);
+    if (L)
+        push_number_record(L, {{"x", value.x}, {"y", value.y}});
 }
 
 void push_lua_vec3(lua_State* L, const cc::Vec3& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "x", value.x);
-    set_number(L, "y", value.y);
-    set_number(L, "z", value.z);
+    if (L)
+        push_number_record(L, {{"x", value.x}, {"y", value.y}, {"z", value.z}});
 }
 
 void push_lua_vec4(lua_State* L, const cc::Vec4& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "x", value.x);
-    set_number(L, "y", value.y);
-    set_number(L, "z", value.z);
-    set_number(L, "w", value.w);
+    if (L)
+        push_number_record(L, {{"x", value.x}, {"y", value.y}, {"z", value.z}, {"w", value.w}});
 }
 
 void push_lua_quaternion(lua_State* L, const cc::Quaternion& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "x", value.x);
-    set_number(L, "y", value.y);
-    set_number(L, "z", value.z);
-    set_number(L, "w", value.w);
+    if (L)
+        push_number_record(L, {{"x", value.x}, {"y", value.y}, {"z", value.z}, {"w", value.w}});
 }
 
 void push_lua_size(lua_State* L, const cc::Size& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "width", value.width);
-    set_number(L, "height", value.height);
+    if (L)
+        push_number_record(L, {{"width", value.width}, {"height", value.height}});
 }
 
 void push_lua_rect(lua_State* L, const cc::Rect& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "x", value.origin.x);
-    set_number(L, "y", value.origin.y);
-    set_number(L, "width", value.size.width);
-    set_number(L, "height", value.size.height);
+    if (L)
+        push_number_record(L, {{"x", value.origin.x},
+                               {"y", value.origin.y},
+                               {"width", value.size.width},
+                               {"height", value.size.height}});
 }
 
 void push_lua_color3b(lua_State* L, const cc::Color3B& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "r", value.r);
-    set_number(L, "g", value.g);
-    set_number(L, "b", value.b);
+    if (L)
+        push_number_record(L, {{"r", value.r}, {"g", value.g}, {"b", value.b}});
 }
 
 void push_lua_color4b(lua_State* L, const cc::Color4B& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "r", value.r);
-    set_number(L, "g", value.g);
-    set_number(L, "b", value.b);
-    set_number(L, "a", value.a);
+    if (L)
+        push_number_record(L, {{"r", value.r}, {"g", value.g}, {"b", value.b}, {"a", value.a}});
 }
 
 void push_lua_color4f(lua_State* L, const cc::Color4F& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "r", value.r);
-    set_number(L, "g", value.g);
-    set_number(L, "b", value.b);
-    set_number(L, "a", value.a);
+    if (L)
+        push_number_record(L, {{"r", value.r}, {"g", value.g}, {"b", value.b}, {"a", value.a}});
 }
 
 void push_lua_blend_func(lua_State* L, const cc::BlendFunc& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "src", value.src);
-    set_number(L, "dst", value.dst);
+    if (L)
+        push_number_record(L, {{"src", value.src}, {"dst", value.dst}});
 }
 
 void push_lua_affine_transform(lua_State* L, const cc::AffineTransform& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "a", value.a);
-    set_number(L, "b", value.b);
-    set_number(L, "c", value.c);
-    set_number(L, "d", value.d);
-    set_number(L, "tx", value.tx);
-    set_number(L, "ty", value.ty);
+    if (L)
+        push_number_record(L, {{"a", value.a},
+                               {"b", value.b},
+                               {"c", value.c},
+                               {"d", value.d},
+                               {"tx", value.tx},
+                               {"ty", value.ty}});
 }
 
 void push_lua_tex_params(lua_State* L, const cc::Texture2D::TexParams& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "minFilter", value.minFilter);
-    set_number(L, "magFilter", value.magFilter);
-    set_number(L, "wrapS", value.wrapS);
-    set_number(L, "wrapT", value.wrapT);
+    if (L)
+        push_number_record(L, {{"minFilter", value.minFilter},
+                               {"magFilter", value.magFilter},
+                               {"wrapS", value.wrapS},
+                               {"wrapT", value.wrapT}});
 }
 
 void push_lua_mat4(lua_State* L, const cc::Mat4& value)
@@ -406,13 +363,11 @@ void push_lua_mat4(lua_State* L, const cc::Mat4& value)
 
 void push_lua_mesh_vertex_attrib(lua_State* L, const cc::MeshVertexAttrib& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "size", value.size);
-    set_number(L, "type", value.type);
-    set_number(L, "vertexAttrib", value.vertexAttrib);
-    set_number(L, "attribSizeBytes", value.attribSizeBytes);
+    if (L)
+        push_number_record(L, {{"size", value.size},
+                               {"type", value.type},
+                               {"vertexAttrib", value.vertexAttrib},
+                               {"attribSizeBytes", value.attribSizeBytes}});
 }
 
 void push_lua_uniform(lua_State* L, const cc::Uniform& value)

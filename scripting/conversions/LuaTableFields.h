@@ -2,6 +2,8 @@
 // lua_gettable (an __index metamethod takes part); writes are raw sets.
 #pragma once
 
+#include <initializer_list>
+
 #include <lua.hpp>
 
 namespace conversions {
@@ -36,6 +38,23 @@ inline void set_number(lua_State* L, const char* key, double value)
     lua_pushstring(L, key);
     lua_pushnumber(L, value);
     lua_rawset(L, -3);
+}
+
+struct NumberField {
+    template <class Number>
+    NumberField(const char* key, Number value) : key(key), value(static_cast<double>(value))
+    {
+    }
+    const char* key;
+    double value;
+};
+
+// Pushes a new table holding the numbers under their keys (raw sets).
+inline void push_number_record(lua_State* L, std::initializer_list<NumberField> fields)
+{
+    lua_createtable(L, 0, static_cast<int>(fields.size()));
+    for (const NumberField& field : fields)
+        set_number(L, field.key, field.value);
 }
 
 inline void set_boolean(lua_State* L, const char* key, bool value)
