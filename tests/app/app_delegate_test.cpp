@@ -35,7 +35,7 @@ protected:
     void writeFirstScript(const std::string& text) { _project.write("src/sdkMain.lua", text); }
     lua_State* state() const { return LuaEngine::getInstance()->getLuaStack()->getLuaState(); }
 
-    TempDir _project;
+    TempFolder _project;
     ScopedCwd _cwd;
     AppDelegate _app;
 };

@@ -124,7 +124,7 @@ std::string lineStartingWith(const std::string& output, const std::string& prefi
 
 TEST(Program, FirstScriptSeesTheStartedGame)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string seed = dir.write("seed.reg",
                                        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\plomvar]\n"
                                        "\"fileparam\"=\"abc_123.def\"\n");

@@ -63,21 +63,6 @@ cc::GLViewImpl* frameView()
 
 } // namespace
 
-TempFolder::TempFolder()
-{
-    char pattern[] = "/tmp/border-test-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    if (!folder)
-        throw std::runtime_error("mkdtemp");
-    path = folder;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
 void writeMaskPng(const std::string& path, int width, int height, const std::vector<uint8_t>& mask)
 {
     std::vector<uint8_t> pixels;

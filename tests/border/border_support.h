@@ -3,6 +3,8 @@
 // process's Lua engine with the game modules registered.
 #pragma once
 
+#include "temp_folder.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,17 +18,7 @@ class Texture2D;
 
 namespace border_test {
 
-// A fresh empty folder under the system's temporary folder, removed with
-// the object.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
+using ::TempFolder;
 
 // Writes an RGBA PNG of width x height whose red channel holds the mask
 // values (rows from the top); green 7, blue 9, alpha 255.

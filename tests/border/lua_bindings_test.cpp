@@ -38,7 +38,7 @@ TEST(BorderImageLua, PiecesTexturesAndErrors)
     border_test::writeMaskPng(folder.file("a.png"), 4, 3, std::vector<uint8_t>(12, 0));
     border_test::writeMaskPng(folder.file("b.png"), 2, 2, std::vector<uint8_t>(4, 255));
     lua_State* L = gameLuaState();
-    lua_pushstring(L, folder.path.c_str());
+    lua_pushstring(L, folder.path().c_str());
     lua_setglobal(L, "piece_folder");
     const int handlers = filedHandlers(L);
     EXPECT_TRUE(lua_harness::runFile(L, "border_image.lua"));

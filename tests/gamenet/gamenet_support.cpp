@@ -71,21 +71,6 @@ lua_State* gameLuaState()
     return state;
 }
 
-TempFolder::TempFolder()
-{
-    char pattern[] = "/tmp/gamenet-test-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    if (!folder)
-        throw std::runtime_error("mkdtemp");
-    path = folder;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,8 @@
 // process's Lua engine with the game modules registered.
 #pragma once
 
+#include "temp_folder.h"
+
 #include <string>
 
 struct lua_State;
@@ -15,17 +17,7 @@ std::string gzip(const std::string& plain);
 // The LuaEngine's state (the one download handlers run in), with the game
 // modules registered and the engine installed as the script engine.
 lua_State* gameLuaState();
-// A fresh empty folder under the system's temporary folder, removed with
-// the object.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
+using ::TempFolder;
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);

@@ -1,4 +1,4 @@
-// Small fixtures of the start-up tests: a temporary folder, a changed working
+// Small fixtures of the start-up tests: a changed working
 // directory, changed environment variables and captured engine log lines.
 #pragma once
 
@@ -11,33 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-// A fresh folder under /tmp, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        char name[] = "/tmp/startup-test-XXXXXX";
-        _path = mkdtemp(name);
-    }
-    ~TempDir() { std::filesystem::remove_all(_path); }
-    const std::string& path() const { return _path; }
-    // Writes a file below the folder (parent folders created) and returns its path.
-    std::string write(const std::string& name, const std::string& text) const
-    {
-        std::filesystem::path full = std::filesystem::path(_path) / name;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary) << text;
-        return full.string();
-    }
-    std::string mkdirs(const std::string& name) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(_path) / name);
-        return _path + "/" + name;
-    }
-
-private:
-    std::string _path;
-};
+#include "temp_folder.h"
 
 class ScopedCwd {
 public:

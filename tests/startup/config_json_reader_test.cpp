@@ -22,7 +22,7 @@ protected:
     ConfigJsonReader* reader() { return ConfigJsonReader::getInstance(); }
     void read(const std::string& text) { reader()->readConfig(_dir.write("config.json", text)); }
 
-    TempDir _dir;
+    TempFolder _dir;
 };
 
 TEST_F(ConfigReader, DefaultsAndAFullFile)

@@ -35,7 +35,7 @@ TEST(DeviceInfo, LanguageFromThePreferredList)
 
 TEST(DeviceInfo, GuidFromTheFirstWiredAdapter)
 {
-    TempDir dir;
+    TempFolder dir;
     auto device = [&dir](const std::string& name, int index, const std::string& address, bool wireless) {
         dir.write(name + "/address", address + "\n");
         dir.write(name + "/ifindex", std::to_string(index));
@@ -76,7 +76,7 @@ protected:
         LangTable::getInstance();
         return output.take();
     }
-    TempDir _dir;
+    TempFolder _dir;
 };
 
 TEST_F(LangTableTest, MissingFileLogsAndLabelsStay)

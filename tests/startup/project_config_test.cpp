@@ -248,7 +248,7 @@ TEST(ProjectConfigDump, WritesTheConfigurationToTheLog)
 
 TEST(ProjectConfigFiles, CheckPathsAndLanguageData)
 {
-    TempDir dir;
+    TempFolder dir;
     dir.write("src/main.lua", "return 0");
     std::string strings = dir.write("strings.json", "{\"hello\": \"bonjour\"}");
     ProjectConfig config = parsed({"-workdir", dir.path(), "-entry", "src/main.lua", "-language-data-path", strings});

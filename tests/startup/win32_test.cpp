@@ -92,7 +92,7 @@ TEST_F(Win32Registry, OpensQueriesAndClosesWithWin32Results)
 
 TEST_F(Win32Registry, SeedFileGivesKeysStringsAndDwords)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string file = dir.write("seed.reg", "# start\n"
                                              "[HKEY_CURRENT_USER\\Software\\A]\n"
                                              "\"text\"=\"say \\\"hi\\\" \\\\ there\"\n"
@@ -239,7 +239,7 @@ protected:
     void SetUp() override { win32::setNetClassRoot(_dir.path()); }
     void TearDown() override { win32::setNetClassRoot("/sys/class/net"); }
 
-    TempDir _dir;
+    TempFolder _dir;
 };
 
 TEST_F(Win32Adapters, ListsDevicesInIndexOrderWithTypes)
@@ -276,7 +276,7 @@ TEST_F(Win32Adapters, NoDevicesGiveNoData)
 
 TEST(Win32RegistrySeed, FileNamedByTheEnvironmentSeedsAFreshProcess)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string file = dir.write("seed.reg", "[HKCU\\Software\\Seeded]\n\"fileparam\"=\"x_y\"\n");
     ScopedEnv env;
     env.set(win32::registry::kSeedVariable, file.c_str());
