@@ -6,26 +6,60 @@
 #include "Dorvane.h"
 #include "GameWindow.h"
 #include "ProjectConfig/ConfigJsonReader.h"
+#include "DeviceInfo.h"
+#include "LangTable.h"
+#include "ProjectConfig/ScreenSizePresets.h"
 #include "ShellState.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
 #include "platform/GLViewImpl.h"
+#include "platform/PlayerMenuItem.h"
 #include "platform/win32/PlayerWin.h"
 #include "runtime/RuntimeEngine.h"
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
 
 namespace texts {
+constexpr const char* kMenuEvent = "APP.EVENT";
 constexpr const char* kDropEvent = "APP.EVENT.DROP";
 constexpr const char* kProjectFile = "config.json";
+constexpr const char* kMenuClicked = "menuClicked";
 } // namespace texts
+
+// Menu ids of the player's menus.
+namespace menus {
+constexpr const char* kFile = "FILE_MENU";
+constexpr const char* kExit = "EXIT_MENU";
+constexpr const char* kClose = "CLOSE_MENU";
+constexpr const char* kView = "VIEW_MENU";
+constexpr const char* kViewSizePrefix = "VIEWSIZE_ITEM_MENU_";
+constexpr const char* kDirectionSeparator = "DIRECTION_MENU_SEP";
+constexpr const char* kPortrait = "DIRECTION_PORTRAIT_MENU";
+constexpr const char* kLandscape = "DIRECTION_LANDSCAPE_MENU";
+constexpr const char* kScaleSeparator = "VIEW_SCALE_MENU_SEP";
+constexpr const char* kScalePrefix = "VIEW_SCALE_MENU_";
+constexpr const char* kHelp = "HELP_MENU";
+constexpr const char* kAbout = "ABOUT_MENUITEM";
+constexpr const char* kRefreshSeparator = "REFRESH_MENU_SEP";
+constexpr const char* kRefresh = "REFRESH_MENU";
+constexpr const char* kSeparatorTitle = "-";
+constexpr int kChildOrder = 9999;
+// The zoom items, in menu order; the first is checked for any other scale.
+constexpr int kScalePercents[] = {100, 75, 50, 25};
+} // namespace menus
 
 constexpr int kAboutDialogId = 203;
 constexpr WORD kAboutCommandId = 32778;
@@ -83,6 +117,60 @@ void dispatchDrop(HDROP drop)
     cc::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
+player::PlayerMenuServiceProtocol* playerMenuService()
+{
+    player::PlayerProtocol* player = player::PlayerProtocol::getInstance();
+    return player ? player->getMenuService() : nullptr;
+}
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// {"data":"<menu id>","name":"menuClicked"}, the id escaped as a JSON string.
+std::string menuClickedData(const std::string& menuId)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("data");
+    writer.String(menuId.c_str(), static_cast<rapidjson::SizeType>(menuId.size()));
+    writer.Key("name");
+    writer.String(texts::kMenuClicked);
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void dispatchMenuCommand(WORD commandId)
+{
+    player::PlayerMenuServiceProtocol* service = playerMenuService();
+    player::PlayerMenuItem* item = service ? service->getItemByCommandId(commandId) : nullptr;
+    if (!item)
+        return;
+    AppEvent event(texts::kMenuEvent, APP_EVENT_MENU);
+    event.setUserData(item);
+    event.setDataString(menuClickedData(item->getMenuId()));
+    cc::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+// The "data" member of a menu event's text; false unless the text is a JSON
+// object whose "name" is "menuClicked".
+bool readMenuClick(const std::string& text, std::string* menuId)
+{
+    rapidjson::Document json;
+    json.Parse(text.c_str(), text.size());
+    if (json.HasParseError() || !json.IsObject())
+        return false;
+    const auto name = json.FindMember("name");
+    const auto data = json.FindMember("data");
+    if (name == json.MemberEnd() || !name->value.IsString() || std::strcmp(name->value.GetString(), texts::kMenuClicked) != 0 ||
+        data == json.MemberEnd() || !data->value.IsString())
+        return false;
+    menuId->assign(data->value.GetString(), data->value.GetStringLength());
+    return true;
+}
+
 } // namespace
 
 SimulatorWin* SimulatorWin::getInstance()
@@ -94,6 +182,11 @@ SimulatorWin* SimulatorWin::getInstance()
 
 SimulatorWin::~SimulatorWin()
 {
+    if (!_menuListeners.empty()) {
+        cc::EventDispatcher* dispatcher = cc::Director::getInstance()->getEventDispatcher();
+        for (cc::EventListenerCustom* listener : _menuListeners)
+            dispatcher->removeEventListener(listener);
+    }
     delete _app;
     if (s_shell == this)
         s_shell = nullptr;
@@ -305,6 +398,138 @@ void SimulatorWin::requestWindowClose()
     SendMessageW(_hwnd, WM_CLOSE, 0, 0);
 }
 
+void SimulatorWin::buildMenus()
+{
+    if (player::PlayerMenuServiceProtocol* service = playerMenuService()) {
+        const std::string language = DeviceInfo::getInstance()->getCurrentUILanguage();
+        const LangTable* lang = LangTable::getInstance();
+        const auto tr = [&](const char* label) { return lang->tr(language, label); };
+        const auto addChild = [service](const std::string& menuId, const std::string& title, const char* parentId,
+                                        bool checked) {
+            player::PlayerMenuItem* item = service->addItem(menuId, title, parentId, menus::kChildOrder);
+            if (item && checked)
+                item->setChecked(true);
+        };
+
+        service->addItem(menus::kFile, tr("File"));
+        addChild(menus::kExit, tr("Exit"), menus::kFile, false);
+
+        service->addItem(menus::kView, tr("View"));
+        ScreenSizePresets* presets = ScreenSizePresets::getInstance();
+        const int current = presets->checkScreenSize(_project.getFrameSize());
+        for (int index = 0; index < presets->getCount(); ++index)
+            addChild(menus::kViewSizePrefix + std::to_string(index), presets->getInfo(index).title, menus::kView,
+                     index == current);
+
+        addChild(menus::kDirectionSeparator, menus::kSeparatorTitle, menus::kView, false);
+        addChild(menus::kPortrait, tr("Portrait"), menus::kView, _project.isPortraitFrame());
+        addChild(menus::kLandscape, tr("Landscape"), menus::kView, _project.isLandscapeFrame());
+
+        addChild(menus::kScaleSeparator, menus::kSeparatorTitle, menus::kView, false);
+        const int scale = static_cast<int>(_project.getFrameScale() * 100);
+        bool scaleListed = false;
+        for (int percent : menus::kScalePercents)
+            scaleListed = scaleListed || percent == scale;
+        for (int percent : menus::kScalePercents) {
+            const bool checked = scaleListed ? percent == scale : percent == menus::kScalePercents[0];
+            addChild(menus::kScalePrefix + std::to_string(percent),
+                     tr("Zoom Out") + " (" + std::to_string(percent) + "%)", menus::kView, checked);
+        }
+
+        service->addItem(menus::kHelp, tr("Help"));
+        addChild(menus::kAbout, tr("About"), menus::kHelp, false);
+
+        addChild(menus::kRefreshSeparator, menus::kSeparatorTitle, menus::kView, false);
+        addChild(menus::kRefresh, tr("Refresh"), menus::kView, false);
+    }
+
+    cc::EventDispatcher* dispatcher = cc::Director::getInstance()->getEventDispatcher();
+    const std::pair<const char*, void (SimulatorWin::*)(cc::EventCustom*)> listeners[] = {
+        {texts::kMenuEvent, &SimulatorWin::onMenuEvent}, {texts::kDropEvent, &SimulatorWin::onDropEvent}};
+    for (const auto& [eventName, handler] : listeners) {
+        cc::EventListenerCustom* listener = cc::EventListenerCustom::create(
+            eventName, [this, handler = handler](cc::EventCustom* event) { (this->*handler)(event); });
+        dispatcher->addEventListenerWithFixedPriority(listener, 1);
+        _menuListeners.pushBack(listener);
+    }
+}
+
+void SimulatorWin::onMenuEvent(cc::EventCustom* event)
+{
+    auto* appEvent = dynamic_cast<AppEvent*>(event);
+    if (!appEvent)
+        return;
+    auto* item = static_cast<player::PlayerMenuItem*>(appEvent->getUserData());
+    std::string menuId;
+    if (!item || item->isChecked() || !readMenuClick(appEvent->getDataString(), &menuId))
+        return;
+
+    if (menuId == menus::kClose || menuId == menus::kExit) {
+        quit();
+    } else if (menuId == menus::kRefresh) {
+        relaunch();
+    } else if (startsWith(menuId, menus::kScalePrefix)) {
+        // The separator and any other id without a positive number are no zoom.
+        const float scale = std::atoi(menuId.c_str() + std::strlen(menus::kScalePrefix)) / 100.0f;
+        if (scale <= 0)
+            return;
+        setFrameZoom(scale);
+        if (player::PlayerMenuServiceProtocol* service = playerMenuService()) {
+            for (int percent : menus::kScalePercents)
+                if (player::PlayerMenuItem* scaleItem = service->getItem(menus::kScalePrefix + std::to_string(percent)))
+                    scaleItem->setChecked(false);
+        }
+        item->setChecked(true);
+        // The menu bar takes its height from the zoomed window.
+        RECT rect{};
+        if (GetWindowRect(_hwnd, &rect)) {
+            MoveWindow(_hwnd, rect.left, rect.top, rect.right - rect.left,
+                       rect.bottom - rect.top + GetSystemMetrics(SM_CYMENU), FALSE);
+            SendMessageW(_hwnd, WM_MOVE, 0, 0);
+        }
+    } else if (!startsWith(menuId, menus::kViewSizePrefix)) {
+        if (menuId == menus::kPortrait) {
+            _project.makeFramePortrait();
+            openProject(_project);
+        } else if (menuId == menus::kLandscape) {
+            _project.makeFrameLandscape();
+            openProject(_project);
+        } else if (menuId == menus::kAbout) {
+            showAboutDialog();
+        }
+    } else {
+        const int index = std::atoi(menuId.c_str() + std::strlen(menus::kViewSizePrefix));
+        ScreenSizePresets* presets = ScreenSizePresets::getInstance();
+        if (index < 0 || index >= presets->getCount())
+            return;
+        const SimulatorScreenSize preset = presets->getInfo(index);
+        cc::Size frame(static_cast<float>(preset.width), static_cast<float>(preset.height));
+        if (_project.isLandscapeFrame())
+            std::swap(frame.width, frame.height);
+        _project.setFrameSize(frame);
+        _project.setWindowOffset(cc::Vec2(static_cast<float>(getWindowX()), static_cast<float>(getWindowY())));
+        openProject(_project);
+    }
+}
+
+void SimulatorWin::onDropEvent(cc::EventCustom* event)
+{
+    auto* appEvent = dynamic_cast<AppEvent*>(event);
+    if (!appEvent)
+        return;
+    const std::string directory = appEvent->getDataString() + "/";
+    const std::string projectFile = directory + texts::kProjectFile;
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    if (!files->isDirectoryExist(directory) || !files->isFileExist(projectFile))
+        return;
+    ConfigJsonReader* reader = ConfigJsonReader::getInstance();
+    reader->readConfig(projectFile);
+    _project.setProjectDir(directory);
+    _project.setScriptFile(reader->getEntryFile());
+    _project.setWritablePath(directory);
+    RuntimeEngine::getInstance()->setProjectConfig(_project);
+}
+
 LRESULT CALLBACK SimulatorWin::windowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     if (!s_shell)
@@ -328,10 +553,12 @@ LRESULT CALLBACK SimulatorWin::windowProc(HWND hWnd, UINT uMsg, WPARAM wParam, L
         break;
     case WM_COMMAND:
     case WM_SYSCOMMAND:
-        // Accelerators (high word 1) are not menu commands. Items of the
-        // player's menu service post their events here once that service exists.
-        if (HIWORD(wParam) == 0 && LOWORD(wParam) == kAboutCommandId)
-            s_shell->showAboutDialog();
+        // Accelerators (high word 1) are not menu commands.
+        if (HIWORD(wParam) == 0) {
+            dispatchMenuCommand(LOWORD(wParam));
+            if (LOWORD(wParam) == kAboutCommandId)
+                s_shell->showAboutDialog();
+        }
         break;
     case WM_DROPFILES:
         dispatchDrop(reinterpret_cast<HDROP>(wParam));

@@ -3,10 +3,13 @@
 // window procedure in front of the game window's, and runs the engine's
 // application loop. Its window procedure holds the scripts' close veto,
 // writes debug text that other programs send into the debug log, turns menu
-// commands and dropped files into AppEvents and opens the About dialog.
+// commands and dropped files into AppEvents and opens the About dialog. The
+// development menus it can build act on those events.
 #pragma once
 
 #include "ProjectConfig/ProjectConfig.h"
+#include "base/EventListenerCustom.h"
+#include "base/Vector.h"
 #include "math/Math.h"
 #include "windows_stub.h"
 
@@ -15,6 +18,10 @@
 #include <string>
 
 class AppDelegate;
+
+namespace cc {
+class EventCustom;
+}
 
 class SimulatorWin {
 public:
@@ -52,6 +59,16 @@ public:
     // Sends WM_CLOSE to the game window.
     void requestWindowClose();
 
+    // Puts the File, View and Help items on the player's menu service (when
+    // the player has one) and listens to "APP.EVENT" and "APP.EVENT.DROP".
+    void buildMenus();
+    // A click on an unchecked menu item: quit, relaunch, zoom, orientation,
+    // screen size or the About dialog.
+    void onMenuEvent(cc::EventCustom* event);
+    // A dropped folder that holds "config.json" becomes the project, also
+    // for the runtime.
+    void onDropEvent(cc::EventCustom* event);
+
     const ProjectConfig& getProjectConfig() const { return _project; }
     HWND getMainWindow() const { return _hwnd; }
 
@@ -75,4 +92,6 @@ protected:
     HWND _hwnd = nullptr;
     AppDelegate* _app = nullptr;
     std::unique_ptr<std::ofstream> _writeDebugLogFile;
+    // The listeners buildMenus added, removed with the shell.
+    cc::Vector<cc::EventListenerCustom*> _menuListeners;
 };

@@ -3,14 +3,34 @@
 // services implement them for the game window.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace player {
+
+class PlayerMenuItem;
 
 class PlayerServiceProtocol {
 public:
     virtual ~PlayerServiceProtocol() = default;
 };
 
-class PlayerMenuServiceProtocol : public PlayerServiceProtocol {};
+// A tree of menu items keyed by the caller's menu ids.
+class PlayerMenuServiceProtocol : public PlayerServiceProtocol {
+public:
+    // A new top-level item at the end; null on failure.
+    virtual PlayerMenuItem* addItem(const std::string& menuId, const std::string& title) = 0;
+    // A new item under parentId (the top level when empty or unknown) at
+    // order, clamped to the parent's children; null on failure.
+    virtual PlayerMenuItem* addItem(const std::string& menuId, const std::string& title,
+                                    const std::string& parentId, int order) = 0;
+    virtual PlayerMenuItem* getItem(const std::string& menuId) = 0;
+    virtual bool removeItem(const std::string& menuId) = 0;
+    virtual void setMenuBarEnabled(bool enabled) = 0;
+    // The item behind a native menu command id, or null.
+    virtual PlayerMenuItem* getItemByCommandId(uint16_t commandId) = 0;
+};
+
 class PlayerMessageBoxServiceProtocol : public PlayerServiceProtocol {};
 class PlayerFileDialogServiceProtocol : public PlayerServiceProtocol {};
 class PlayerEditBoxServiceProtocol : public PlayerServiceProtocol {};
