@@ -164,8 +164,8 @@ bool readMenuClick(const std::string& text, std::string* menuId)
         return false;
     const auto name = json.FindMember("name");
     const auto data = json.FindMember("data");
-    if (name == json.MemberEnd() || !name->value.IsString() || std::strcmp(name->value.GetString(), texts::kMenuClicked) != 0 ||
-        data == json.MemberEnd() || !data->value.IsString())
+    if (name == json.MemberEnd() || !name->value.IsString() || data == json.MemberEnd() || !data->value.IsString() ||
+        std::strcmp(name->value.GetString(), texts::kMenuClicked) != 0)
         return false;
     menuId->assign(data->value.GetString(), data->value.GetStringLength());
     return true;

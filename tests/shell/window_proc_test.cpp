@@ -7,6 +7,7 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
+#include "menu_doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,41 @@ TEST_F(WindowProc, AboutCommandOpensTheDialogAndAcceleratorsDoNot)
     send(WM_SYSCOMMAND, MAKEWPARAM(32778, 0));
     EXPECT_EQ(win32::lastDialog().result, IDCANCEL);
     EXPECT_EQ(g_passedOn.size(), 4u) << "commands are passed on";
+}
+
+TEST_F(WindowProc, MenuCommandsPostTheItemsMenuEvent)
+{
+    menutest::Player player;
+    player::PlayerMenuItem* plain = player.menus.addItem("my.item", "Item");
+    player::PlayerMenuItem* quoted = player.menus.addItem("say \"hi\"", "Quoted");
+    struct Received {
+        int type;
+        std::string data;
+        void* userData;
+    };
+    std::vector<Received> received;
+    auto* dispatcher = cc::Director::getInstance()->getEventDispatcher();
+    auto* listener = dispatcher->addCustomEventListener("APP.EVENT", [&received](cc::EventCustom* event) {
+        auto* app = dynamic_cast<AppEvent*>(event);
+        ASSERT_NE(app, nullptr);
+        received.push_back({app->getEventType(), app->getDataString(), app->getUserData()});
+    });
+
+    EXPECT_EQ(send(WM_COMMAND, MAKEWPARAM(4097, 0)), 7);
+    send(WM_SYSCOMMAND, MAKEWPARAM(4098, 0));
+    // An accelerator, a system command and an unknown id find no item.
+    send(WM_COMMAND, MAKEWPARAM(4097, 1));
+    send(WM_SYSCOMMAND, MAKEWPARAM(0xF060, 0));
+    send(WM_COMMAND, MAKEWPARAM(4200, 0));
+
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].type, APP_EVENT_MENU);
+    EXPECT_EQ(received[0].data, R"({"data":"my.item","name":"menuClicked"})");
+    EXPECT_EQ(received[0].userData, plain);
+    EXPECT_EQ(received[1].data, R"({"data":"say \"hi\"","name":"menuClicked"})") << "the id stays a JSON string";
+    EXPECT_EQ(received[1].userData, quoted);
+    EXPECT_EQ(g_passedOn.size(), 5u) << "commands are passed on";
+    dispatcher->removeEventListener(listener);
 }
 
 TEST_F(WindowProc, DestroyStopsAcceptingDroppedFiles)
