@@ -32,6 +32,8 @@ public:
     void putUnchecked(char c) { data_[size_++] = c; }
     void appendUnchecked(const char* s, std::size_t n)
     {
+        if (n == 0) // data_ may still be null
+            return;
         std::memcpy(data_ + size_, s, n);
         size_ += n;
     }

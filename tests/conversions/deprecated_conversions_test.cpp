@@ -147,8 +147,9 @@ TEST_F(DeprecatedConversions, ReadVarargsArray)
         cc::__Array* array = nullptr;
         EXPECT_EQ(read_lua_varargs_array(L, lua_gettop(L) - 1, &array), c.ok);
         EXPECT_EQ(array ? array->count() : 0u, c.count);
-        if (c.ok && array)
+        if (c.ok && array) {
             EXPECT_EQ(dynamic_cast<cc::__Integer*>(array->getObjectAtIndex(0))->getValue(), 3);
+        }
         if (array)
             array->removeAllObjects();
         lua_settop(L, 0);

@@ -54,7 +54,7 @@ void collectDrawOrder(Node* node, std::unordered_map<const Node*, int>& order, i
 {
     node->sortAllChildren();
     const auto& children = node->getChildren();
-    size_t i = 0;
+    ssize_t i = 0;
     for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i)
         collectDrawOrder(children.at(i), order, index);
     order[node] = index++;

@@ -209,6 +209,7 @@ local function decoding()
 
     -- errors inside strings name what is wrong
     local stringErrors = {
+        { '"', "unexpected end of string" },
         { '"abc', "unexpected end of string" },
         { '"a\0b"', "unexpected end of string" },
         { '"\\q"', "invalid escape code" },
