@@ -40,6 +40,7 @@ local function events()
     { 1, 5, 0, 5, 0, -1 },
     { 2, 0, -1, 0, -1, -0 },
     { -3, 7.9, 2.5, 7, 2, 3.5 }, -- counts toward zero
+    { 1, 1073741824, 2147483647, 1073741824, 2147483648, 0.5 }, -- the float rounds up to 2^31
   }
   for i, case in ipairs(cases) do
     local event = EventManagerDownloadTask:new("name", manager, case[1], case[2], case[3])

@@ -11,7 +11,9 @@ EventManagerDownloadTask::EventManagerDownloadTask(const std::string& eventName,
 
 float EventManagerDownloadTask::getPercent() const
 {
-    if (int(_totalBytesExpected) == 0)
+    // The count came from an int, so it truncates to 0 only when it is 0; a
+    // cast back to int would overflow for counts that round up to 2^31.
+    if (_totalBytesExpected == 0.0f)
         return -1.0f;
     return _totalBytesReceived / _totalBytesExpected;
 }
