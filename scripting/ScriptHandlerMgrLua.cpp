@@ -1,6 +1,7 @@
 // The Lua class "ScriptHandlerMgr": getInstance, registerScriptHandler,
 // unregisterScriptHandler, removeObjectAllHandlers.
 #include "LuaErrors.h"
+#include "LuaNumberRules.h"
 #include "LuaRegistrations.h"
 #include "ScriptHandlerMgr.h"
 #include "base/Ref.h"
@@ -45,7 +46,7 @@ int ScriptHandlerMgr_registerScriptHandler(lua_State* L)
     ScriptHandlerMgr* self = selfOrRaise(L, lua_texts::kRegisterSelf);
     auto* object = static_cast<cc::Ref*>(tolua_tousertype(L, 2, nullptr));
     const int handler = refid_ref_function(L, 3);
-    const auto kind = static_cast<HandlerKind>(static_cast<int>(tolua_tonumber(L, 4, 0)));
+    const auto kind = static_cast<HandlerKind>(lua_number_to_int(tolua_tonumber(L, 4, 0)));
     self->registerScriptHandler(object, handler, kind);
     return 1;
 }
@@ -60,7 +61,7 @@ int ScriptHandlerMgr_unregisterScriptHandler(lua_State* L)
     }
     ScriptHandlerMgr* self = selfOrRaise(L, lua_texts::kUnregisterSelf);
     auto* object = static_cast<cc::Ref*>(tolua_tousertype(L, 2, nullptr));
-    const auto kind = static_cast<HandlerKind>(static_cast<int>(tolua_tonumber(L, 3, 0)));
+    const auto kind = static_cast<HandlerKind>(lua_number_to_int(tolua_tonumber(L, 3, 0)));
     self->unregisterScriptHandler(object, kind);
     return 1;
 }

@@ -6,6 +6,8 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
+
 using Kind = ScriptHandlerMgr::HandlerKind;
 
 namespace {
@@ -95,6 +97,19 @@ TEST_F(EngineTest, ScriptHandlerMgrFromLua)
     )"));
     EXPECT_EQ(mgr->findHandler(&object, Kind::KeypadHandler), 0);
     EXPECT_FALSE(resolves(stack, handler));
+
+    // A kind beyond 32 bits is filed as the lowest int, not cast out of range.
+    const auto outOfRange = static_cast<Kind>(INT32_MIN);
+    ASSERT_TRUE(lua_harness::runString(L, R"(
+        ScriptHandlerMgr:getInstance():registerScriptHandler(object, function() return 3 end, 1e10)
+        test_done()
+    )"));
+    EXPECT_EQ(stack->callHandler(mgr->findHandler(&object, outOfRange), 0), 3);
+    ASSERT_TRUE(lua_harness::runString(L, R"(
+        ScriptHandlerMgr:getInstance():unregisterScriptHandler(object, -1e10)
+        test_done()
+    )"));
+    EXPECT_EQ(mgr->findHandler(&object, outOfRange), 0);
     luaL_dostring(L, "object = nil");
 }
 
