@@ -6,10 +6,12 @@ using namespace tolua_detail;
 
 namespace {
 
-// tolua.type(value): the type name of the last argument.
+// tolua.type(value): the type name of the last argument; "[no object]"
+// without one (index 0 would read the slot above the stack top).
 int tolua_bnd_type(lua_State* L)
 {
-    tolua_typename(L, lua_gettop(L));
+    int top = lua_gettop(L);
+    tolua_typename(L, top > 0 ? top : 1);
     return 1;
 }
 

@@ -10,9 +10,10 @@ local function type_names()
         {{reg["t.Node"]}, "class t.Node"},
         {{testing.light()}, "userdata"},
         {{nil}, "nil"},
+        {{}, "[no object]", n = 0},
     }
     for i, row in ipairs(rows) do
-        eq(tolua.type(unpack(row[1], 1, 1)), row[2], "tolua.type, case " .. i)
+        eq(tolua.type(unpack(row[1], 1, row.n or 1)), row[2], "tolua.type, case " .. i)
     end
 end
 
