@@ -79,6 +79,8 @@ int tolua_bnd_isnull(lua_State* L)
 // tolua.inherit(table, object): table[".c_instance"] = object.
 int tolua_bnd_inherit(lua_State* L)
 {
+    lua_settop(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);         // a raw set needs a table
     lua_pushstring(L, kCInstance);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);

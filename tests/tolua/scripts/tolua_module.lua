@@ -114,6 +114,8 @@ local function inherit()
     tolua.inherit(lua_object, n)
     t.Node.setVisible(lua_object, false)
     eq(n:isVisible(), false, "a table with a C instance passes as the object")
+    raises(function() tolua.inherit(1, n) end,
+        "bad argument #1 to 'inherit' (table expected, got number)", "inherit into a number")
 end
 
 local function ownership()
