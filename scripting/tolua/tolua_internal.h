@@ -44,7 +44,7 @@ void* boxed_address(lua_State* L, int i);
 // Creates the metatable `name` when missing (recording its name in the
 // registry and installing the class events) and sets its ".classname".
 // Leaves nothing on the stack; true when it was new.
-bool newmetatable(lua_State* L, const char* name);
+bool tolua_newmetatable(lua_State* L, const char* name);
 
 // Installs the class events on the table at the top.
 void install_class_events(lua_State* L);

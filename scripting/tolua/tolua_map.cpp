@@ -106,7 +106,7 @@ void push_accessors(lua_State* L, const char* key)
 
 namespace tolua_detail {
 
-bool newmetatable(lua_State* L, const char* name)
+bool tolua_newmetatable(lua_State* L, const char* name)
 {
     bool created = luaL_newmetatable(L, name);
     if (created) {
@@ -127,7 +127,7 @@ bool newmetatable(lua_State* L, const char* name)
 TOLUA_API void tolua_usertype(lua_State* L, const char* type)
 {
     ConstName ctype(type);
-    if (newmetatable(L, ctype.text) && newmetatable(L, type))
+    if (tolua_newmetatable(L, ctype.text) && tolua_newmetatable(L, type))
         mapsuper(L, type, ctype.text);        // a T is also a const T
 }
 

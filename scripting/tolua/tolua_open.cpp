@@ -197,7 +197,7 @@ TOLUA_API void tolua_open(lua_State* L)
         lua_pushcclosure(L, class_gc_event, 2);
         lua_rawset(L, LUA_REGISTRYINDEX);
 
-        newmetatable(L, kCommonClass);
+        tolua_newmetatable(L, kCommonClass);
 
         tolua_module(L, nullptr, 0);
         tolua_beginmodule(L, nullptr);
