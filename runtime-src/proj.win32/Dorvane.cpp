@@ -55,6 +55,18 @@ void Dorvane::notifyLauncherExit()
                  reinterpret_cast<LPARAM>(&record));
 }
 
+bool Dorvane::forwardLoginResult(const wchar_t* text)
+{
+    const auto& callback = shellState().loginResultCallback;
+    if (callback) {
+        if (text)
+            callback(0, wideToOemString(text));
+        else
+            callback(1, std::string());
+    }
+    return true;
+}
+
 bool Dorvane::setCopyText(const std::string& text)
 {
     HWND owner = shellState().mainWindow;

@@ -21,6 +21,10 @@ public:
     // (UTF-8 here), owned by the main window. Without a main window, or when
     // memory or the clipboard cannot be had, nothing changes; false then.
     static bool setCopyText(const std::string& text);
+    // Hands an outside login result to the scripts' login callback: code 0
+    // and the text (through the OEM code page), or code 1 and an empty text
+    // when there is none. Nothing is called while no callback is set; true.
+    static bool forwardLoginResult(const wchar_t* text);
 
     // Copy-data kind of the exit notice and of debug text sent to the shell.
     static constexpr uintptr_t kCopyDataKind = 1;

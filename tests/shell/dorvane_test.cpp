@@ -144,6 +144,14 @@ TEST_F(DorvaneLua, LoginCallbackReceivesCodeAndText)
     ASSERT_TRUE(shellState().loginResultCallback);
     shellState().loginResultCallback(3, "ok");
     EXPECT_TRUE(run(R"(expect_eq(login_seen, "3:ok", "login result"))"));
+
+    // The forwarder of an outside login: code 0 with the text, code 1 without one.
+    EXPECT_TRUE(Dorvane::forwardLoginResult(L"caf\u00e9"));
+    EXPECT_TRUE(run("expect_eq(login_seen, '0:caf\\195\\169', 'forwarded text')"));
+    EXPECT_TRUE(Dorvane::forwardLoginResult(nullptr));
+    EXPECT_TRUE(run(R"(expect_eq(login_seen, "1:", "forwarded without a text"))"));
+    shellState().loginResultCallback = nullptr;
+    EXPECT_TRUE(Dorvane::forwardLoginResult(L"x")) << "no callback set";
 }
 
 TEST_F(DorvaneLua, WindowFunctionsReachTheMainWindow)
