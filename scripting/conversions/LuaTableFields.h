@@ -49,10 +49,12 @@ struct NumberField {
     double value;
 };
 
-// Pushes a new table holding the numbers under their keys (raw sets).
+// Pushes a new table holding the numbers under their keys (raw sets). The
+// table starts without preallocated slots, so pairs walks it as it walks a
+// table that a script filled key by key in the same order.
 inline void push_number_record(lua_State* L, std::initializer_list<NumberField> fields)
 {
-    lua_createtable(L, 0, static_cast<int>(fields.size()));
+    lua_createtable(L, 0, 0);
     for (const NumberField& field : fields)
         set_number(L, field.key, field.value);
 }

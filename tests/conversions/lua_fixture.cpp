@@ -5,13 +5,26 @@
 namespace {
 
 // keys(t): the table's keys as sorted text joined by ","; the check of a
-// writer's exact Lua form. rawkeys ignores metatables.
+// writer's exact Lua form. set_in_order(t, list): the order of its keys.
 const char* kPrelude = R"(
 function keys(t)
     local list = {}
     for k in pairs(t) do list[#list + 1] = tostring(k) end
     table.sort(list)
     return table.concat(list, ",")
+end
+
+-- Whether pairs walks t as it walks a table made empty and then given t's
+-- keys one by one in the listed order: a writer's key order.
+function set_in_order(t, list)
+    local built = {}
+    for key in string.gmatch(list, "[^,]+") do built[key] = t[key] end
+    local a, b = next(t), next(built)
+    while a ~= nil or b ~= nil do
+        if a ~= b then return false end
+        a, b = next(t, a), next(built, b)
+    end
+    return true
 end
 )";
 

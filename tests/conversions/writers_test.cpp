@@ -99,7 +99,8 @@ const std::vector<WriterCase>& cases()
         {"navmesh_agent_param", [](lua_State* L) { push_lua_navmesh_agent_param(L, cc::NavMeshAgentParam()); },
          "collisionQueryRange,height,maxAcceleration,maxSpeed,obstacleAvoidanceType,pathOptimizationRange,"
          "queryFilterType,radius,separationWeight,updateFlags",
-         "v.updateFlags == 27 and v.maxSpeed == 3.5"},
+         "v.updateFlags == 27 and v.maxSpeed == 3.5 and set_in_order(v, 'radius,height,maxAcceleration,maxSpeed,"
+         "collisionQueryRange,pathOptimizationRange,separationWeight,updateFlags,obstacleAvoidanceType,queryFilterType')"},
         {"off_mesh_link",
          [](lua_State* L) {
              cc::OffMeshLinkData link;
