@@ -53,7 +53,7 @@ public:
             return;
         }
         case LUA_TNUMBER:
-            number(lua_tonumber(L_, -1));
+            number(lua_tonumber(L_, -1), -1);
             return;
         case LUA_TBOOLEAN:
             if (lua_toboolean(L_, -1))
@@ -106,12 +106,13 @@ private:
         out_.commit(static_cast<std::size_t>(o - start));
     }
 
-    void number(double v)
+    // index: where the number stands on the stack (a key is named in the error).
+    void number(double v, int index)
     {
         if (!std::isfinite(v)) {
             switch (cfg_.encodeInvalidNumbers) {
             case InvalidNumbers::Off:
-                fail(-1, text::kNotFinite);
+                fail(index, text::kNotFinite);
             case InvalidNumbers::Null:
                 out_.append("null", 4);
                 return;
@@ -202,7 +203,7 @@ private:
             }
             case LUA_TNUMBER:
                 out_.put('"');
-                number(lua_tonumber(L_, -2));
+                number(lua_tonumber(L_, -2), -2);
                 out_.put('"');
                 break;
             default:

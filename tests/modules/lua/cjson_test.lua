@@ -109,6 +109,7 @@ local function encoding()
         { "Cannot serialise userdata: type not supported", io.stdout },
         { "Cannot serialise number: must not be NaN or Infinity", math.huge },
         { "Cannot serialise number: must not be NaN or Infinity", { x = 0 / 0 } },
+        { "Cannot serialise number: must not be NaN or Infinity", { [-math.huge] = "x" } },
         { "Cannot serialise table: excessively sparse array", { [math.huge] = 1 } },
         { "Cannot serialise table: excessively sparse array", { [1] = 1, [11] = 2 } },
         { "Cannot serialise table: excessively sparse array", { [2 ^ 40] = 1 } },
