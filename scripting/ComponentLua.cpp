@@ -58,6 +58,9 @@ namespace cc {
 
 ComponentLua* ComponentLua::create(const std::string& scriptFileName)
 {
+    lua_State* L = script_state();
+    push_component_table(L);
+    lua_pop(L, 1);
     std::string fileName = scriptFileName;
     fixScriptExtension(fileName);
     auto* component = new ComponentLua(fileName);

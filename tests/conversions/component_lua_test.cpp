@@ -102,6 +102,10 @@ TEST_F(ComponentLuaTest, ExtensionFixUp)
 
 TEST_F(ComponentLuaTest, ScriptsThatDoNotLoadGiveInertComponents)
 {
+    // create makes the registry table whether or not the script loads.
+    ASSERT_EQ(luaL_dostring(L, "debug.getregistry().component = nil"), 0);
+    cc::ComponentLua::create("component/missing.lua");
+    EXPECT_EQ(eval("next(debug.getregistry().component)"), "nil");
     for (const char* file : {"component/number.lua", "component/broken.lua", "component/raises.lua",
                              "component/missing.lua"}) {
         SCOPED_TRACE(file);
