@@ -81,10 +81,16 @@ inline void push_string(lua_State* L, const std::string& value)
     lua_pushlstring(L, value.data(), value.size());
 }
 
+// An object result. One whose Lua type no registration declares has no Lua
+// form: nothing stays pushed, so the call yields the stack top (the last
+// argument, or index 1), as for any result without conversion.
 template <class T>
 inline void push_object(lua_State* L, const char* type, const T* object)
 {
+    const int top = lua_gettop(L);
     push_lua_object<T>(L, type, const_cast<T*>(object));
+    if (object && lua_gettop(L) > top && lua_isnil(L, -1))
+        lua_settop(L, top);
 }
 
 // Hand a new object to Lua: reference-counted objects are autoreleased and

@@ -105,6 +105,26 @@ TEST(CcBindings, VectorResultsSkipUnboundClassesWithoutHoles)
     )", "vector results"));
 }
 
+// No registration of this state declares cc.PhysicsBody: a body result is
+// not pushed and the call yields the value on top, here the node itself.
+TEST(CcBindings, ObjectResultsWithoutLuaClassYieldTheStackTop)
+{
+    FreshStack stack;
+    lua_State* L = stack.state();
+    auto* node = cc::Node::create();
+    auto* body = new cc::PhysicsBody();
+    node->setPhysicsBody(body);
+    body->release();
+    push_lua_object<cc::Node>(L, "cc.Node", node);
+    lua_setglobal(L, "node");
+    EXPECT_TRUE(lua_harness::runString(L, R"(
+        expect_eq(debug.getregistry()["cc.PhysicsBody"], nil, "cc.PhysicsBody is not declared")
+        expect_true(rawequal(node:getPhysicsBody(), node), "the receiver comes back")
+        expect_eq(cc.Node:create():getPhysicsBody(), nil, "no body is nil")
+        test_done()
+    )", "unregistered result"));
+}
+
 // The scene runs in the script engine's own state: destroyed engine objects
 // are then detached from their Lua values, as in the program.
 TEST(CcBindings, SceneGraphRunsThroughMainLoop)
