@@ -308,8 +308,14 @@ int LuaStack::callHandlerWithResults(int handler, int numArgs, int numResults, c
         dropCallError(handlerIndex);
         return 0;
     }
-    if (numResults > 0 && reader)
-        reader(_state, numResults);
+    // The reader pops the results; without one they are dropped here, so
+    // that the pop below takes the message handler.
+    if (numResults > 0) {
+        if (reader)
+            reader(_state, numResults);
+        else
+            lua_pop(_state, numResults);
+    }
     if (handlerIndex)
         lua_pop(_state, 1);
     return 1;

@@ -63,7 +63,8 @@ public:
     virtual bool pushHandlerFunction(int handler);
 
     // Calls the handler with numArgs pushed arguments and numResults results,
-    // which the reader takes off the stack. 1 on success; 0 on a failed call
+    // which the reader takes off the stack (dropped when there is no
+    // reader). 1 on success; 0 on a failed call
     // or when the id holds no function (the arguments are then popped).
     virtual int callHandlerWithResults(int handler, int numArgs, int numResults, const LuaResultReader& reader);
     // Calls the function below the numArgs arguments; its first result as an

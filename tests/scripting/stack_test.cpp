@@ -145,6 +145,16 @@ TEST_F(Stack, CallHandlerWithResultsHandsTheResultsToTheReader)
     EXPECT_EQ(stack->callHandlerWithResults(failing, 0, 1, reader), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(lua_gettop(L), 1);
+
+    // Without a reader the results are dropped, with and without a message
+    // handler below them.
+    for (const char* trackback : {"__G__TRACKBACK__ = nil", "function __G__TRACKBACK__(m) return m end"}) {
+        luaL_dostring(L, trackback);
+        lua_pushinteger(L, 2);
+        EXPECT_EQ(stack->callHandlerWithResults(handler, 1, 2, LuaResultReader()), 1) << trackback;
+        EXPECT_EQ(lua_gettop(L), 1) << trackback;
+        EXPECT_STREQ(lua_tostring(L, 1), "below") << trackback;
+    }
 }
 
 TEST_F(Stack, CallHandlerIntoArrayAppendsResultsLastFirst)
