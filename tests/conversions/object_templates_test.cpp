@@ -93,6 +93,17 @@ TEST_F(ObjectTemplates, PushIdentityNilAndRooting)
     EXPECT_TRUE(lua_isnil(L, -1));
     lua_settop(L, 0);
 
+    // An unregistered subclass first pushed as a node, then as a sprite: one
+    // userdata moved to the sprite type, the type recorded first kept.
+    push_lua_object<TNode>(L, "t.Node", &secret);
+    push_lua_object<TSprite>(L, "t.Sprite", &secret);
+    EXPECT_TRUE(lua_rawequal(L, 1, 2));
+    EXPECT_EQ(type_on_top(), "t.Sprite");
+    lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_refid_type_mapping");
+    lua_rawgeti(L, -1, secret._luaID);
+    EXPECT_STREQ(lua_tostring(L, -1), "t.Node");
+    lua_settop(L, 0);
+
     push_lua_object<TNode>(L, "t.Node", nullptr);
     push_lua_object<TValue>(L, "t.Value", nullptr);
     // A plain type that has no Lua class still leaves one value: nil.

@@ -69,6 +69,12 @@ TEST_F(ValueConversions, ReadMapsAndVectors)
     ASSERT_TRUE(read_lua_value_vector(L, push("{1, 'a', print, true}"), &vector));
     EXPECT_TRUE(Value(vector) == Value(ValueVector{Value("kept"), Value(1.0), Value("a"), Value(true)}));
     EXPECT_FALSE(read_lua_value_vector(L, push("nil"), &vector));
+
+    // A hole is never read as a value, whatever length Lua gives the table.
+    ValueVector holed;
+    ASSERT_TRUE(read_lua_value_vector(L, push("{1, nil, 'a'}"), &holed));
+    ValueVector expected = holed.size() == 1 ? ValueVector{Value(1.0)} : ValueVector{Value(1.0), Value("a")};
+    EXPECT_TRUE(Value(holed) == Value(expected));
 }
 
 TEST_F(ValueConversions, VarargsSkipTheReceiver)
