@@ -97,6 +97,7 @@ class TypeTable(unittest.TestCase):
             "const char*": "cstring", "const Vec2&": "value", "Node*": "object",
             "const Node*": "object", "Renderer*": "object", "const Vector<Node*>&": "vector",
             "std::function<void()>": "function", "void*": "none", "float*": "none",
+            "const Vec3*": "object", "Mat4*": "object", "const Size*": "none",
             "Attrs": "none", "void": "void",
         }
         for text, kind in cases.items():
@@ -106,6 +107,7 @@ class TypeTable(unittest.TestCase):
     def test_usertype_and_class_objects_carry_their_lua_names(self):
         self.assertEqual(typetable.resolve("Renderer*", self.module).lua_type, "cc.Renderer")
         self.assertEqual(typetable.resolve("Node*", self.module).lua_type, "t.Node")
+        self.assertEqual(typetable.resolve("const Vec3*", self.module).lua_type, "cc.Vec3")
 
     def test_unknown_types_stop_the_generator(self):
         for text in ("Mystery", "Mystery*", "Vector<Mystery*>"):

@@ -98,6 +98,10 @@ VALUES = {
     "std::vector<float>": ("read_lua_float_vector", "push_lua_float_vector"),
 }
 
+# Pointers to these values are read and pushed as objects under "cc.<type>",
+# a Lua type that no registration declares: only nil passes, nothing is pushed.
+VALUE_POINTERS = {"Vec2", "Vec3", "Vec4", "Quaternion", "Mat4"}
+
 STRING = Conversion("string", "std::string", "read_lua_string", "bindings::push_string")
 CSTRING = Conversion("cstring", "std::string", "read_lua_string", "tolua_pushstring")
 VOID = Conversion("void")
@@ -160,6 +164,10 @@ def resolve(type_text, module):
             engine, lua_type = element
             return Conversion("object", f"{engine}*", f"read_lua_object<{engine}>",
                               f"bindings::push_object<{engine}>", lua_type)
+        if base in VALUE_POINTERS:
+            engine = f"cc::{base}"
+            return Conversion("object", f"{engine}*", f"read_lua_object<{engine}>",
+                              f"bindings::push_object<{engine}>", f"cc.{base}")
         if base == "void" or base in SCALARS or base in VALUES or base in module.opaque:
             return Conversion("none", type_text)
     raise TypeError_(f"no conversion known for '{type_text}'")
