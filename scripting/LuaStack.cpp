@@ -352,10 +352,10 @@ int LuaStack::callHandlerIntoArray(int handler, int numArgs, int numResults, cc:
             size_t length = 0;
             const char* s = lua_tolstring(_state, -1, &length);
             results->addObject(cc::__String::create(std::string(s, length)));
-        } else if (lua_isuserdata(_state, -1)) {
-            // Only a userdata that holds an object is appended.
-            if (auto* object = static_cast<cc::Ref*>(tolua_tousertype(_state, -1, nullptr)))
-                results->addObject(object);
+        } else if (auto* object = static_cast<cc::Ref*>(tolua_tousertype(_state, -1, nullptr))) {
+            // A userdata, or a table carrying one; values without an object
+            // are left out.
+            results->addObject(object);
         }
         lua_pop(_state, 1);
     }

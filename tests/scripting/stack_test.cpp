@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
+#include <tolua++.h>
 
 #include <string>
 
@@ -172,6 +173,18 @@ TEST_F(Stack, CallHandlerIntoArrayAppendsResultsLastFirst)
     EXPECT_TRUE(flag->getValue());
     EXPECT_EQ(number->getValue(), 2.5);
     EXPECT_EQ(text->getCString(), std::string("text"));
+
+    // A table that carries an object (tolua.inherit) gives that object.
+    cc::__String* object = cc::__String::create("object");
+    tolua_pushusertype(L, object, "cc.Ref");
+    lua_setglobal(L, "object");
+    const int carrier = handlerOf("return function() local t = {} tolua.inherit(t, object) return t, print end");
+    cc::__Array* carried = cc::__Array::create();
+    EXPECT_EQ(stack->callHandlerIntoArray(carrier, 0, 2, carried), 1);
+    ASSERT_EQ(carried->count(), 1u) << "the function is left out";
+    EXPECT_EQ(carried->getObjectAtIndex(0), object);
+    luaL_dostring(L, "object = nil");
+    lua_settop(L, 1);
 }
 
 TEST_F(Stack, RaiseScriptAssertOnlyInsideACall)
