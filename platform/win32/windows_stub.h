@@ -8,6 +8,7 @@
 #include "win_locale.h"
 #include "win_process.h"
 #include "win_registry.h"
+#include "win_shfolder.h"
 #include "win_spawn.h"
 #include "win_text.h"
 #include "win_types.h"

@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -396,6 +397,33 @@ void SimulatorWin::showAboutDialog()
 void SimulatorWin::requestWindowClose()
 {
     SendMessageW(_hwnd, WM_CLOSE, 0, 0);
+}
+
+// Wide paths are narrowed as the ANSI code page does: wcstombs under the C
+// locale cannot narrow text outside ASCII.
+std::string SimulatorWin::getDocumentsDirectory() const
+{
+    WCHAR path[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_PERSONAL, FALSE))
+        return {};
+    std::string directory = win32::fromWide(path, CP_ACP);
+    for (char& c : directory)
+        if (c == '\\')
+            c = '/';
+    return directory + "/";
+}
+
+std::string SimulatorWin::getExeFullDirectory() const
+{
+    WCHAR path[kModulePathUnits] = {};
+    if (GetModuleFileNameW(nullptr, path, kModulePathUnits) == 0)
+        return {};
+    std::string directory = win32::fromWide(path, CP_ACP);
+    const size_t cut = directory.find_last_of("\\/");
+    directory.erase(cut == std::string::npos ? 0 : cut);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(directory, error);
+    return error ? directory : absolute.string();
 }
 
 void SimulatorWin::buildMenus()

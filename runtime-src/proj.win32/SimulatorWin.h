@@ -58,6 +58,12 @@ public:
     void showAboutDialog();
     // Sends WM_CLOSE to the game window.
     void requestWindowClose();
+    // The user's documents folder with "/" separators and a trailing "/";
+    // empty when the system names none.
+    std::string getDocumentsDirectory() const;
+    // The executable's folder made absolute, without a trailing separator;
+    // empty when the module path cannot be read.
+    std::string getExeFullDirectory() const;
 
     // Puts the File, View and Help items on the player's menu service (when
     // the player has one) and listens to "APP.EVENT" and "APP.EVENT.DROP".

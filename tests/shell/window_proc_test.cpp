@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -214,4 +215,31 @@ TEST(ShellProcess, TooLongACommandLineStartsNothing)
     ProjectConfig config;
     config.setListenAddress(std::string(1100, 'a'));
     EXPECT_FALSE(SimulatorWin::getInstance()->openPlayerProcess(config));
+}
+
+TEST(ShellFolders, DocumentsAndProgramFolders)
+{
+    struct EnvKeeper {
+        std::string name;
+        bool had;
+        std::string value;
+        explicit EnvKeeper(const char* n) : name(n), had(std::getenv(n) != nullptr), value(had ? std::getenv(n) : "") {}
+        ~EnvKeeper() { had ? setenv(name.c_str(), value.c_str(), 1) : unsetenv(name.c_str()); }
+    } home("HOME"), documents("XDG_DOCUMENTS_DIR");
+    SimulatorWin* shell = SimulatorWin::getInstance();
+
+    unsetenv("XDG_DOCUMENTS_DIR");
+    setenv("HOME", "/home/\xE4\xB8\xAD", 1);
+    EXPECT_EQ(shell->getDocumentsDirectory(), "/home/\xE4\xB8\xAD/Documents/");
+    setenv("XDG_DOCUMENTS_DIR", "/srv/docs", 1);
+    EXPECT_EQ(shell->getDocumentsDirectory(), "/srv/docs/");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("HOME");
+    EXPECT_EQ(shell->getDocumentsDirectory(), "") << "no documents folder";
+
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    const std::string program = exe;
+    EXPECT_EQ(shell->getExeFullDirectory(), program.substr(0, program.rfind('/')));
+    EXPECT_EQ(shell->getExeFullDirectory(), shell->getExeDirectory());
 }
