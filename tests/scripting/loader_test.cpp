@@ -135,6 +135,14 @@ TEST_F(ScriptLoading, ByteOrderMarkIsSkippedOnlyWhenWhole)
     const std::string partial = "\xEF\xBBreturn 5";
     EXPECT_NE(stack->loadScriptBuffer(L, partial.data(), partial.size(), "partial"), 0);
     lua_settop(L, 0);
+    // One and two bytes: no mark test, loaded as they are.
+    for (const std::string& tiny : {std::string("\xEF"), std::string("\xEF\xBB"), std::string(" ")}) {
+        // A heap block of the exact length: nothing readable behind it.
+        std::vector<char> bytes(tiny.begin(), tiny.end());
+        EXPECT_EQ(stack->loadScriptBuffer(L, bytes.data(), bytes.size(), "tiny"), tiny == " " ? 0 : LUA_ERRSYNTAX)
+            << tiny.size();
+        lua_settop(L, 0);
+    }
 }
 
 TEST_F(ScriptLoading, TestSignIsOffUnlessItsKeyIsSet)
@@ -188,6 +196,15 @@ TEST_F(ScriptLoading, InstalledLoaderSitsAtEntryTwo)
         expect_eq(#loaders, 5, "four searchers of Lua and ours")
         package.preload.fromPreload = function() return "preloaded" end
         expect_eq(loaders[1]("fromPreload")(), "preloaded", "entry 1 is the preload searcher")
+        -- Lua's own searchers follow from 3: Lua file, C library, C root.
+        package.path, package.cpath = "./?.lua", "./?.so"
+        local messages = { [3] = "no file './none/such.lua'", [4] = "no file './none/such.so'",
+                           [5] = "no file './none.so'" }
+        for i = 3, 5 do
+            local message = loaders[i]("none.such")
+            expect_true(type(message) == "string" and message:find(messages[i], 1, true) ~= nil,
+                        "entry " .. i .. ": " .. tostring(message))
+        end
         test_done()
     )"));
     lua_getglobal(L, "package");
