@@ -125,6 +125,56 @@ TEST(CcBindings, ObjectResultsWithoutLuaClassYieldTheStackTop)
     )", "unregistered result"));
 }
 
+// schedule_key(node): schedules a callback on the node under "key"; a
+// cleanup unschedules it, so isScheduled tells whether a removal cleaned up.
+int scheduleKey(lua_State* L)
+{
+    auto* node = static_cast<cc::Node*>(tolua_tousertype(L, 1, nullptr));
+    node->schedule([](float) {}, "key");
+    return 0;
+}
+
+TEST(CcBindings, RemovalsPassTheirCleanupFlagAndCallbacksAreCleared)
+{
+    FreshStack stack;
+    lua_State* L = stack.state();
+    lua_register(L, "schedule_key", scheduleKey);
+    EXPECT_TRUE(lua_harness::runString(L, R"lua(
+        local cases = {
+          {"removeFromParent(false)", function(p, c) c:removeFromParent(false) end, true},
+          {"removeFromParent()", function(p, c) c:removeFromParent() end, false},
+          {"removeAllChildren(nil)", function(p, c) p:removeAllChildren(nil) end, true},
+          {"removeAllChildren()", function(p, c) p:removeAllChildren() end, false},
+          {"removeChild(c, false)", function(p, c) p:removeChild(c, false) end, true},
+          {"removeChild(c)", function(p, c) p:removeChild(c) end, false},
+          {"removeChildByTag(5)", function(p, c) p:removeChildByTag(5) end, false},
+        }
+        for _, case in ipairs(cases) do
+          local parent, child = cc.Node:create(), cc.Node:create()
+          parent:addChild(child, 0, 5)
+          schedule_key(child)
+          case[2](parent, child)
+          expect_eq(child:getParent(), nil, case[1] .. " removes")
+          expect_eq(child:isScheduled("key"), case[3], case[1] .. " keeps the schedule")
+        end
+        test_done()
+    )lua", "cleanup flags"));
+
+    auto* node = cc::Node::create();
+    int calls = 0;
+    node->setOnEnterCallback([&calls] { ++calls; });
+    push_lua_object<cc::Node>(L, "cc.Node", node);
+    lua_setglobal(L, "node");
+    EXPECT_TRUE(lua_harness::runString(L, R"(
+        expect_true(rawequal(node:setOnEnterCallback(print), node), "the node comes back")
+        test_done()
+    )", "function parameter"));
+    EXPECT_FALSE(node->getOnEnterCallback()) << "the setter received an empty callable";
+    node->onEnter();
+    EXPECT_EQ(calls, 0);
+    node->onExit();
+}
+
 // The scene runs in the script engine's own state: destroyed engine objects
 // are then detached from their Lua values, as in the program.
 TEST(CcBindings, SceneGraphRunsThroughMainLoop)
