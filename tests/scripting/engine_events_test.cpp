@@ -178,6 +178,9 @@ TEST_F(EngineTest, CommonEventsPassNameAndSource)
 
     EXPECT_EQ(engine->callHandlerWithStringAndObject(handler, "named", source, "cc.Node"), 5);
     EXPECT_TRUE(check("expect_eq(got[1], 'named', 'name'); expect_eq(tolua.type(got[2]), 'cc.Node', 'given type')"));
+    Probe unnamedSource;
+    EXPECT_EQ(engine->callHandlerWithStringAndObject(handler, "plain", &unnamedSource, nullptr), 5);
+    EXPECT_TRUE(check("expect_eq(got.n, 2, 'count'); expect_eq(tolua.type(got[2]), 'cc.Ref', 'no type name')"));
     EXPECT_EQ(engine->callHandlerWithFloat(handler, 1.5f, nullptr), 5);
     EXPECT_TRUE(check("expect_eq(got.n, 1, 'count'); expect_eq(got[1], 1.5, 'value')"));
     EXPECT_EQ(lua_gettop(L), 0);

@@ -85,6 +85,17 @@ TEST_F(EngineTest, ScriptHandlerMgrFromLua)
         local ok2, message2 = pcall(mgr.removeObjectAllHandlers, mgr)
         expect_true(not ok2 and message2:find("error in function 'removeObjectAllHandlers'", 1, true),
                     "missing object: " .. tostring(message2))
+        -- A nil self passes the type test and is refused by name.
+        local selfless = {
+            { "registerScriptHandler", { object, function() end, 5 } },
+            { "unregisterScriptHandler", { object, 5 } },
+            { "removeObjectAllHandlers", { object } },
+        }
+        for _, case in ipairs(selfless) do
+            local okNil, messageNil = pcall(mgr[case[1]], nil, unpack(case[2]))
+            expect_eq(messageNil, "invalid 'scriptHanlderMgr' in function 'tolua_cc_ScriptHandlerMgr_" .. case[1] ..
+                      "00'\n", case[1])
+        end
         test_done()
     )"));
     auto* mgr = ScriptHandlerMgr::getInstance();

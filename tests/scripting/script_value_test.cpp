@@ -34,6 +34,7 @@ TEST_F(EngineTest, ValuesPushAsTablesOfTheirKinds)
                           ScriptValue::fromString(nullptr), ScriptValue::fromObject(object, "cc.Node")};
     ScriptValueDict dict{{"list", ScriptValue::fromArray(list)},
                          {"empty", ScriptValue::fromDict({})},
+                         {"none", ScriptValue::fromArray({})},
                          {"name", ScriptValue::fromString("spine")}};
     stack->pushScriptValue(ScriptValue::fromDict(dict));
     lua_setglobal(L, "pushed");
@@ -43,6 +44,7 @@ TEST_F(EngineTest, ValuesPushAsTablesOfTheirKinds)
         expect_eq(l[1], 3, 'int'); expect_eq(l[2], 0.5, 'float'); expect_eq(l[3], true, 'bool')
         expect_eq(l[4], '', 'null text'); expect_eq(tolua.type(l[5]), 'cc.Node', 'object')
         expect_eq(next(pushed.empty), nil, 'empty dictionary')
+        expect_eq(type(pushed.none), 'table', 'empty array'); expect_eq(next(pushed.none), nil, 'empty array')
         expect_eq(pushed.name, 'spine', 'string')
         pushed = nil
     )"));
