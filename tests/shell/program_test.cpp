@@ -59,3 +59,14 @@ TEST(ShellProgram, FirstScriptReadsTheCommandLineAndExitsThroughDorvane)
     EXPECT_NE(run.output.find("[LUA-print] exitGame returned"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("script error"), std::string::npos) << run.output;
 }
+
+TEST(ShellProgram, ALoneArgumentIsTheProjectForCodeIde)
+{
+    const std::string project = DORVANE_SOURCE_DIR "/tests/shell/project";
+    const ProgramRun run = runProgram(project, "DORVANE_REGISTRY= DORVANE_SCREEN_DPI=96");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("    project dir: " + project + "/\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("    debugger: Code IDE\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[LUA-print] commandLine:" + project + " --fileparam=\n"), std::string::npos)
+        << run.output;
+}
