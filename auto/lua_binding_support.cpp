@@ -24,14 +24,17 @@ int invalid_arguments(lua_State* L, const char* binding)
 
 bool is_self_of_type(lua_State* L, const char* type)
 {
-    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1))
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        // Fast path: the object's own class; else the inheritance test.
+        lua_getfield(L, LUA_REGISTRYINDEX, type);
+        const bool same = lua_rawequal(L, -1, -2);
+        lua_pop(L, 2);
+        if (same)
+            return true;
+    } else if (!lua_istable(L, 1)) {
         return false;
-    // Fast path: the object's own class; else the inheritance test.
-    lua_getfield(L, LUA_REGISTRYINDEX, type);
-    const bool same = lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
-    if (same)
-        return true;
+    }
+    // The inheritance test; a table stands for the object in its ".c_instance".
     tolua_Error error;
     return tolua_isusertype(L, 1, type, 0, &error) != 0;
 }

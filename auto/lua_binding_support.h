@@ -30,7 +30,8 @@ int wrong_count(lua_State* L, const char* form, const char* message, int argc, i
 // Raise the invalid-argument text naming the binding function. Does not return.
 int invalid_arguments(lua_State* L, const char* binding);
 
-// True when index 1 holds a userdata of `type` or of a type derived from it.
+// True when index 1 holds a userdata of `type` or of a type derived from it,
+// or a table carrying one in ".c_instance" (tolua.inherit).
 bool is_self_of_type(lua_State* L, const char* type);
 
 // Raise kInvalidSelf for `message` and `type`. Does not return.

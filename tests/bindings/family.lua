@@ -133,6 +133,10 @@ local function node_calls()
   expect_eq(type(node:getDescription()), "string", "description")
   expect_eq(type(cc.Node:getAttachedNodeCount()), "number", "static number result")
   expect_eq(tolua.type(cc.Node:new()), "cc.Node", "new makes a cc.Node")
+  local carrier = {}
+  tolua.inherit(carrier, node)
+  node:setTag(9)
+  expect_eq(cc.Node.getTag(carrier), 9, "a table carrying the node in .c_instance is the node")
 end
 
 local function ref_calls()
