@@ -21,6 +21,16 @@ BlockHeader* header(HGLOBAL memory)
 }
 
 struct Clipboard {
+    Clipboard() = default;
+    Clipboard(const Clipboard&) = delete;
+    Clipboard& operator=(const Clipboard&) = delete;
+    // The blocks on the clipboard are its own until the process ends.
+    ~Clipboard()
+    {
+        for (auto& entry : formats)
+            GlobalFree(entry.second);
+    }
+
     bool open = false;
     HWND openedFor = nullptr;
     HWND owner = nullptr;
@@ -190,7 +200,12 @@ void failGlobalAllocAfter(int successfulCalls)
 void resetClipboard()
 {
     dropFormats();
-    clipboard() = Clipboard();
+    Clipboard& c = clipboard();
+    c.open = false;
+    c.openedFor = nullptr;
+    c.owner = nullptr;
+    c.ownerless = false;
+    c.allocationsLeft = -1;
 }
 
 } // namespace win32

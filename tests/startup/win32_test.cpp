@@ -1,9 +1,10 @@
 // The Windows stand-in: text conversion, registry, command lines, module path,
-// UI languages and network adapters.
+// UI languages, network adapters and the clipboard at process end.
 #include "TestSupport.h"
 #include "windows_stub.h"
 
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -292,6 +293,19 @@ TEST(Win32RegistrySeed, FileNamedByTheEnvironmentSeedsAFreshProcess)
                           ERROR_SUCCESS &&
                       std::wstring(value) == L"x_y";
             std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(Win32Clipboard, BlocksLeftOnItAreFreedWhenTheProcessEnds)
+{
+    // A leak checker in the child fails its exit code when a block outlives the clipboard.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            win32::setClipboardBytes(CF_TEXT, "replaced");
+            win32::setClipboardBytes(CF_TEXT, "left on the clipboard");
+            std::exit(win32::clipboardBytes(CF_TEXT) == "left on the clipboard" ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
