@@ -30,6 +30,9 @@ TEST(SchedulerExtras, ScriptFunctionsRunEachIntervalUntilUnscheduled)
         entry = scheduler:scheduleScriptFunc(function(dt) ticks[#ticks + 1] = dt end, 0.5, false)
         expect_eq(type(entry), "number", "entry id")
         paused = scheduler:scheduleScriptFunc(function(dt) error("a paused entry ran") end, 0, true)
+        -- Not a function: handler id 0, an entry that calls nothing.
+        idle = scheduler:scheduleScriptFunc(5, 0, false)
+        expect_eq(type(idle), "number", "entry id without a function")
         test_done()
     )", "schedule"));
 
@@ -42,6 +45,7 @@ TEST(SchedulerExtras, ScriptFunctionsRunEachIntervalUntilUnscheduled)
         expect_eq(ticks[1], 0.5, "elapsed time of the entry")
         cc.Director:getInstance():getScheduler():unscheduleScriptEntry(entry)
         cc.Director:getInstance():getScheduler():unscheduleScriptEntry(paused)
+        cc.Director:getInstance():getScheduler():unscheduleScriptEntry(idle)
         test_done()
     )", "unschedule"));
     for (int frame = 0; frame < 8; ++frame)
