@@ -29,7 +29,8 @@ TEST(SchedulerExtras, ScriptFunctionsRunEachIntervalUntilUnscheduled)
         ticks = {}
         entry = scheduler:scheduleScriptFunc(function(dt) ticks[#ticks + 1] = dt end, 0.5, false)
         expect_eq(type(entry), "number", "entry id")
-        paused = scheduler:scheduleScriptFunc(function(dt) error("a paused entry ran") end, 0, true)
+        paused_ticks = 0
+        paused = scheduler:scheduleScriptFunc(function(dt) paused_ticks = paused_ticks + 1 end, 0, true)
         -- Not a function: handler id 0, an entry that calls nothing.
         idle = scheduler:scheduleScriptFunc(5, 0, false)
         expect_eq(type(idle), "number", "entry id without a function")
@@ -43,6 +44,7 @@ TEST(SchedulerExtras, ScriptFunctionsRunEachIntervalUntilUnscheduled)
     EXPECT_TRUE(lua_harness::runString(L, R"(
         expect_eq(#ticks, 2, "two half seconds in ten frames of an eighth")
         expect_eq(ticks[1], 0.5, "elapsed time of the entry")
+        expect_eq(paused_ticks, 0, "a paused entry does not run")
         cc.Director:getInstance():getScheduler():unscheduleScriptEntry(entry)
         cc.Director:getInstance():getScheduler():unscheduleScriptEntry(paused)
         cc.Director:getInstance():getScheduler():unscheduleScriptEntry(idle)
