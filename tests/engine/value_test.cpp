@@ -180,7 +180,7 @@ TEST_F(RefContainers, AutoreleasedObjectsLiveWhileAVectorHoldsThem)
 {
     Vector<Counted*> held;
     {
-        AutoreleasePool pool("test pool");
+        AutoreleasePool pool;
         Counted* kept = make();
         kept->autorelease();
         Counted* dropped = make();

@@ -164,8 +164,9 @@ TEST_F(ShellMenus, BuildMenusPutsTheItemTableOnTheMenuService)
             added.emplace_back(item->getMenuId(), item->parentId);
             if (item->isChecked())
                 checked.insert(item->getMenuId());
-            if (!item->parentId.empty())
+            if (!item->parentId.empty()) {
                 EXPECT_EQ(item->getOrder(), 9999) << item->getMenuId();
+            }
         }
         EXPECT_EQ(added, expected);
         EXPECT_EQ(checked, c.checked) << c.frame.width << "x" << c.frame.height << " at " << c.scale;

@@ -34,7 +34,7 @@ Ref* Ref::autorelease()
     return this;
 }
 
-AutoreleasePool::AutoreleasePool(const char* name) : _name(name)
+AutoreleasePool::AutoreleasePool()
 {
     PoolManager::getInstance()->push(this);
 }
@@ -65,7 +65,7 @@ PoolManager* PoolManager::getInstance()
 {
     if (!s_poolManager) {
         s_poolManager = new PoolManager();
-        new AutoreleasePool("engine autorelease pool"); // pushes itself
+        new AutoreleasePool(); // pushes itself
     }
     return s_poolManager;
 }

@@ -36,7 +36,7 @@ public:
 
 class AutoreleasePool {
 public:
-    explicit AutoreleasePool(const char* name = "");
+    AutoreleasePool();
     ~AutoreleasePool();
     void addObject(Ref* object) { _managedObjects.push_back(object); }
     // Releases every object once, in the order they were added.
@@ -46,7 +46,6 @@ public:
 
 private:
     std::vector<Ref*> _managedObjects;
-    const char* _name;
 };
 
 class PoolManager {
