@@ -261,20 +261,37 @@ void LuaStack::dropCallError(int handlerIndex)
     lua_pop(_state, handlerIndex ? 2 : 1);
 }
 
+bool LuaStack::insertHandlerFunction(int handler, int numArgs)
+{
+    if (!pushHandlerFunction(handler))
+        return false;
+    if (numArgs > 0)
+        lua_insert(_state, -(numArgs + 1));
+    return true;
+}
+
+bool LuaStack::protectedCall(int numArgs, int numResults, int* handlerIndex)
+{
+    *handlerIndex = insertMessageHandler(numArgs);
+    ++_callDepth;
+    const int status = lua_pcall(_state, numArgs, numResults, *handlerIndex);
+    --_callDepth;
+    if (status != 0) {
+        dropCallError(*handlerIndex);
+        return false;
+    }
+    return true;
+}
+
 int LuaStack::callFunction(int numArgs)
 {
     if (!lua_isfunction(_state, -(numArgs + 1))) {
         lua_settop(_state, -numArgs - 2);
         return 0;
     }
-    const int handlerIndex = insertMessageHandler(numArgs);
-    ++_callDepth;
-    const int status = lua_pcall(_state, numArgs, 1, handlerIndex);
-    --_callDepth;
-    if (status != 0) {
-        dropCallError(handlerIndex);
+    int handlerIndex = 0;
+    if (!protectedCall(numArgs, 1, &handlerIndex))
         return 0;
-    }
     const int result = resultAsInt(_state, -1);
     lua_pop(_state, handlerIndex ? 2 : 1);
     return result;
@@ -282,32 +299,20 @@ int LuaStack::callFunction(int numArgs)
 
 int LuaStack::callHandler(int handler, int numArgs)
 {
-    int result = 0;
-    if (pushHandlerFunction(handler)) {
-        if (numArgs > 0)
-            lua_insert(_state, -(numArgs + 1));
-        result = callFunction(numArgs);
-    }
+    const int result = insertHandlerFunction(handler, numArgs) ? callFunction(numArgs) : 0;
     lua_settop(_state, 0);
     return result;
 }
 
 int LuaStack::callHandlerWithResults(int handler, int numArgs, int numResults, const LuaResultReader& reader)
 {
-    if (!pushHandlerFunction(handler)) {
+    if (!insertHandlerFunction(handler, numArgs)) {
         lua_pop(_state, numArgs);
         return 0;
     }
-    if (numArgs > 0)
-        lua_insert(_state, -(numArgs + 1));
-    const int handlerIndex = insertMessageHandler(numArgs);
-    ++_callDepth;
-    const int status = lua_pcall(_state, numArgs, numResults, handlerIndex);
-    --_callDepth;
-    if (status != 0) {
-        dropCallError(handlerIndex);
+    int handlerIndex = 0;
+    if (!protectedCall(numArgs, numResults, &handlerIndex))
         return 0;
-    }
     // The reader pops the results; without one they are dropped here, so
     // that the pop below takes the message handler.
     if (numResults > 0) {
@@ -324,18 +329,12 @@ int LuaStack::callHandlerWithResults(int handler, int numArgs, int numResults, c
 int LuaStack::callHandlerIntoArray(int handler, int numArgs, int numResults, cc::__Array* results)
 {
     const int height = lua_gettop(_state) - numArgs;
-    if (!pushHandlerFunction(handler)) {
+    if (!insertHandlerFunction(handler, numArgs)) {
         lua_settop(_state, height);
         return 1;
     }
-    if (numArgs > 0)
-        lua_insert(_state, -(numArgs + 1));
-    const int handlerIndex = insertMessageHandler(numArgs);
-    ++_callDepth;
-    const int status = lua_pcall(_state, numArgs, numResults, handlerIndex);
-    --_callDepth;
-    if (status != 0) {
-        dropCallError(handlerIndex);
+    int handlerIndex = 0;
+    if (!protectedCall(numArgs, numResults, &handlerIndex)) {
         lua_settop(_state, height);
         return 0;
     }

@@ -99,6 +99,14 @@ private:
     int insertMessageHandler(int numArgs);
     // Pops the error message, and the handler when there is one.
     void dropCallError(int handlerIndex);
+    // Puts the handler's function below the numArgs arguments on top; false,
+    // with nothing pushed, when no function is filed under the id.
+    bool insertHandlerFunction(int handler, int numArgs);
+    // Calls the function below the numArgs arguments on top, under the
+    // message handler when the scripts define one (its index goes to
+    // *handlerIndex, 0 when none). True with the results on top; false with
+    // the function, the arguments and the handler gone.
+    bool protectedCall(int numArgs, int numResults, int* handlerIndex);
 
     lua_State* _state = nullptr;
     int _callDepth = 0;
