@@ -106,16 +106,4 @@ std::vector<uint8_t> readAlphaTexture(cc::Texture2D* texture)
     return alpha;
 }
 
-lua_State* gameLuaState()
-{
-    static lua_State* state = [] {
-        LuaEngine* engine = LuaEngine::getInstance();
-        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        lua_State* L = engine->getLuaStack()->getLuaState();
-        registerGameModules(L);
-        return L;
-    }();
-    return state;
-}
-
 } // namespace border_test

@@ -3,6 +3,7 @@
 // process's Lua engine with the game modules registered.
 #pragma once
 
+#include "game_lua_state.h"
 #include "temp_folder.h"
 
 #include <cstdint>
@@ -40,8 +41,6 @@ void showFills(const std::vector<Fill>& fills);
 // The alpha bytes of an A8 texture, rows from the first uploaded.
 std::vector<uint8_t> readAlphaTexture(cc::Texture2D* texture);
 
-// The LuaEngine's state with the game modules registered and the engine
-// installed as the script engine.
-lua_State* gameLuaState();
+using ::gameLuaState;
 
 } // namespace border_test

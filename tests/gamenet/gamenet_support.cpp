@@ -59,18 +59,6 @@ std::string gzip(const std::string& plain)
     return out;
 }
 
-lua_State* gameLuaState()
-{
-    static lua_State* state = [] {
-        LuaEngine* engine = LuaEngine::getInstance();
-        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        lua_State* L = engine->getLuaStack()->getLuaState();
-        registerGameModules(L);
-        return L;
-    }();
-    return state;
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

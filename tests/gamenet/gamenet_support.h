@@ -2,6 +2,7 @@
 // process's Lua engine with the game modules registered.
 #pragma once
 
+#include "game_lua_state.h"
 #include "temp_folder.h"
 
 #include <string>
@@ -14,9 +15,7 @@ namespace gamenet_test {
 std::string bytes(const std::string& hex);
 std::string hex(const std::string& bytes);
 std::string gzip(const std::string& plain);
-// The LuaEngine's state (the one download handlers run in), with the game
-// modules registered and the engine installed as the script engine.
-lua_State* gameLuaState();
+using ::gameLuaState;
 using ::TempFolder;
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
