@@ -295,9 +295,9 @@ TEST_F(EngineTest, TableDataSourceResultsGoToTheReader)
 
 TEST_F(EngineTest, ParseConfigCallsTheScriptHook)
 {
-    EXPECT_FALSE(engine->parseConfigWithScript(cc::ScriptEngineProtocol::ConfigType::COCOSTUDIO, "x"));
+    EXPECT_FALSE(engine->parseConfigWithScript(cc::ScriptEngineProtocol::ConfigType::STUDIO, "x"));
     luaL_dostring(L, "function __onParseConfig(kind, text) seen = { kind, text } return kind end");
-    EXPECT_TRUE(engine->parseConfigWithScript(cc::ScriptEngineProtocol::ConfigType::COCOSTUDIO, "cfg"));
+    EXPECT_TRUE(engine->parseConfigWithScript(cc::ScriptEngineProtocol::ConfigType::STUDIO, "cfg"));
     EXPECT_FALSE(engine->parseConfigWithScript(cc::ScriptEngineProtocol::ConfigType::NONE, "cfg"));
     EXPECT_TRUE(check("expect_eq(seen[1], 0, 'kind'); expect_eq(seen[2], 'cfg', 'text'); __onParseConfig = nil"));
 }

@@ -167,7 +167,7 @@ void Scheduler::performFunctionInMainThread(std::function<void()> function)
     _functionsToPerform.push_back(std::move(function));
 }
 
-void Scheduler::removeAllFunctionsToBePerformedInCocosThread()
+void Scheduler::removeAllFunctionsToBePerformedInMainThread()
 {
     std::lock_guard<std::mutex> lock(_queueMutex);
     _functionsToPerform.clear();

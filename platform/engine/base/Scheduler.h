@@ -69,7 +69,7 @@ public:
 
     // Thread-safe: the function runs on the main thread in the next update.
     void performFunctionInMainThread(std::function<void()> function);
-    void removeAllFunctionsToBePerformedInCocosThread();
+    void removeAllFunctionsToBePerformedInMainThread();
     // Runs the queued functions now (update does this at its end).
     void runFunctionsInMainThread();
 

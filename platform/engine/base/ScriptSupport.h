@@ -96,7 +96,7 @@ struct HandlerEventData {
 
 class ScriptEngineProtocol {
 public:
-    enum class ConfigType { NONE, COCOSTUDIO };
+    enum class ConfigType { NONE, STUDIO };
 
     virtual ~ScriptEngineProtocol() = default;
     virtual int getScriptKind() { return 0; }
