@@ -1,6 +1,8 @@
 // Windows of the stand-in (see win_window.h).
 #include "win_window.h"
 
+#include "win_internal.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
@@ -8,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -17,8 +20,15 @@ struct Window {
     WNDPROC procedure = nullptr;
     LONG_PTR userData = 0;
     RECT rect{};
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;
+    HINSTANCE instance = nullptr;
     bool visible = false;
     bool topmost = false;
+    // Kept for the built-in edit class.
+    WPARAM font = 0;
+    LRESULT textLimit = 0;
 };
 
 // The screen of the stand-in.
@@ -29,11 +39,20 @@ constexpr int kMenuHeight = 20;
 // Handles start above zero and are never reused.
 constexpr uintptr_t kFirstHandle = 0x1000;
 
+LRESULT editWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Classes that exist in every process.
+std::map<std::wstring, WNDPROC> systemClasses()
+{
+    return {{L"edit", editWindowProc}};
+}
+
 struct WindowTable {
-    std::map<std::wstring, WNDPROC> classes; // by lower-case name
+    std::map<std::wstring, WNDPROC> classes = systemClasses(); // by lower-case name
     std::map<uintptr_t, std::unique_ptr<Window>> windows;
     uintptr_t nextHandle = kFirstHandle;
     HWND foreground = nullptr;
+    HWND focus = nullptr;
     std::mutex queueLock; // PostMessageW may come from any thread
     std::deque<MSG> queue;
     int screenDpi = 0; // 0: not set here
@@ -84,6 +103,29 @@ void place(HWND window, const RECT& rect)
         SendMessageW(window, WM_SIZE, 0, static_cast<LPARAM>(MAKEWPARAM(width, height)));
 }
 
+// The built-in edit control: its font and text limit; everything else is
+// the default procedure's.
+LRESULT editWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* w = find(window);
+    if (!w)
+        return 0;
+    switch (message) {
+    case WM_SETFONT:
+        w->font = wParam;
+        return 0;
+    case WM_GETFONT:
+        return static_cast<LRESULT>(w->font);
+    case EM_LIMITTEXT:
+        w->textLimit = static_cast<LRESULT>(wParam);
+        return 0;
+    case EM_GETLIMITTEXT:
+        return w->textLimit;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
 } // namespace
 
 ATOM RegisterClassW(const WNDCLASSW* wndClass)
@@ -109,9 +151,8 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE /*instance*/)
     return TRUE;
 }
 
-HWND CreateWindowExW(DWORD /*exStyle*/, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND /*parent*/, HMENU /*menu*/, HINSTANCE /*instance*/,
-                     LPVOID /*param*/)
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU /*menu*/, HINSTANCE instance, LPVOID /*param*/)
 {
     auto& t = table();
     auto cls = className ? t.classes.find(lower(className)) : t.classes.end();
@@ -124,6 +165,14 @@ HWND CreateWindowExW(DWORD /*exStyle*/, LPCWSTR className, LPCWSTR windowName, D
     window->text = windowName ? windowName : L"";
     window->procedure = cls->second;
     window->visible = (style & WS_VISIBLE) != 0;
+    window->style = style;
+    window->exStyle = exStyle;
+    window->instance = instance;
+    if (parent && !find(parent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    window->parent = parent;
     const int left = x == CW_USEDEFAULT ? 0 : x;
     const int top = y == CW_USEDEFAULT ? 0 : y;
     window->rect = RECT{left, top, left + (width == CW_USEDEFAULT ? 0 : width),
@@ -143,9 +192,19 @@ BOOL DestroyWindow(HWND window)
         return FALSE;
     SendMessageW(window, WM_DESTROY, 0, 0);
     auto& t = table();
+    // Children go with their parent, as do its menu bar and system menu.
+    std::vector<HWND> children;
+    for (const auto& [handle, w] : t.windows)
+        if (w->parent == window)
+            children.push_back(reinterpret_cast<HWND>(handle));
+    for (HWND child : children)
+        DestroyWindow(child);
+    win32::detail::destroyWindowMenus(window);
     t.windows.erase(reinterpret_cast<uintptr_t>(window));
     if (t.foreground == window)
         t.foreground = nullptr;
+    if (t.focus == window)
+        t.focus = nullptr;
     std::lock_guard<std::mutex> lock(t.queueLock);
     for (auto it = t.queue.begin(); it != t.queue.end();)
         it = it->hwnd == window ? t.queue.erase(it) : it + 1;
@@ -203,8 +262,49 @@ LONG_PTR GetWindowLongPtrW(HWND window, int index)
         return reinterpret_cast<LONG_PTR>(w->procedure);
     if (index == GWLP_USERDATA)
         return w->userData;
+    if (index == GWLP_HINSTANCE)
+        return reinterpret_cast<LONG_PTR>(w->instance);
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
+}
+
+LONG GetWindowLongW(HWND window, int index)
+{
+    Window* w = findOrFail(window);
+    if (!w)
+        return 0;
+    switch (index) {
+    case GWL_STYLE:
+        return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(w->exStyle);
+    case GWL_HINSTANCE:
+        // Only the low 32 bits fit, as for a 32-bit program.
+        return static_cast<LONG>(reinterpret_cast<uintptr_t>(w->instance));
+    default:
+        return static_cast<LONG>(GetWindowLongPtrW(window, index));
+    }
+}
+
+HWND GetParent(HWND window)
+{
+    Window* w = findOrFail(window);
+    return w ? w->parent : nullptr;
+}
+
+HWND SetFocus(HWND window)
+{
+    if (window && !findOrFail(window))
+        return nullptr;
+    auto& t = table();
+    HWND previous = t.focus;
+    t.focus = window;
+    return previous;
+}
+
+HWND GetFocus()
+{
+    return table().focus;
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -409,6 +509,19 @@ int GetDeviceCaps(HDC dc, int index)
     return 96;
 }
 
+namespace win32::detail {
+
+bool windowStyle(HWND window, DWORD* style)
+{
+    Window* w = find(window);
+    if (!w)
+        return false;
+    *style = w->style;
+    return true;
+}
+
+} // namespace win32::detail
+
 namespace win32 {
 
 const char* const kScreenDpiVariable = "DORVANE_SCREEN_DPI";
@@ -436,8 +549,11 @@ void resetWindows()
     auto& t = table();
     t.windows.clear();
     t.classes.clear();
+    t.classes = systemClasses();
     t.foreground = nullptr;
+    t.focus = nullptr;
     t.screenDpi = 0;
+    win32::detail::resetMenus();
     std::lock_guard<std::mutex> lock(t.queueLock);
     t.queue.clear();
 }

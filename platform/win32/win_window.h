@@ -37,6 +37,8 @@ typedef WORD ATOM;
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_SETTEXT 0x000C
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_COPYDATA 0x004A
@@ -45,9 +47,15 @@ typedef WORD ATOM;
 #define WM_SYSCOMMAND 0x0112
 #define WM_DROPFILES 0x0233
 #define WM_USER 0x0400
+#define EM_LIMITTEXT 0x00C5
+#define EM_GETLIMITTEXT 0x00D5
 
 #define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
 #define GWLP_USERDATA (-21)
+#define GWL_HINSTANCE (-6)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
 
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
@@ -63,6 +71,13 @@ typedef WORD ATOM;
 
 #define WS_OVERLAPPEDWINDOW 0x00CF0000L
 #define WS_VISIBLE 0x10000000L
+#define WS_CHILD 0x40000000L
+#define WS_VSCROLL 0x00200000L
+#define WS_EX_CLIENTEDGE 0x00000200L
+#define ES_MULTILINE 0x0004L
+#define ES_AUTOVSCROLL 0x0040L
+#define ES_AUTOHSCROLL 0x0080L
+#define ES_WANTRETURN 0x1000L
 #define CW_USEDEFAULT ((int)0x80000000)
 
 #define SM_CXSCREEN 0
@@ -127,6 +142,8 @@ typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 ATOM RegisterClassW(const WNDCLASSW* wndClass);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 // Sends WM_CREATE before returning; a procedure answering -1 fails the creation.
+// The class "Edit" always exists: it keeps WM_SETFONT and EM_LIMITTEXT for
+// WM_GETFONT and EM_GETLIMITTEXT. Destroying a window destroys its children.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);
@@ -137,6 +154,11 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrW(HWND window, int index);
+LONG GetWindowLongW(HWND window, int index);
+HWND GetParent(HWND window);
+// The keyboard focus of this thread; answers the previous focus window.
+HWND SetFocus(HWND window);
+HWND GetFocus();
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

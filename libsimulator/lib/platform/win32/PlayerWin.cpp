@@ -2,6 +2,11 @@
 #include "platform/win32/PlayerWin.h"
 
 #include "platform/SimulatorAssert.h"
+#include "platform/win32/PlayerEditBoxServiceWin.h"
+#include "platform/win32/PlayerFileDialogServiceWin.h"
+#include "platform/win32/PlayerMenuServiceWin.h"
+#include "platform/win32/PlayerMessageBoxServiceWin.h"
+#include "platform/win32/PlayerTaskServiceWin.h"
 
 namespace player {
 
@@ -24,10 +29,13 @@ PlayerWin::~PlayerWin()
 
 void PlayerWin::initServices()
 {
-    SIMULATOR_ASSERT(!_servicesStarted, "CAN'T INITIALIZATION SERVICES MORE THAN ONCE");
-    _servicesStarted = true;
-    // The menu, message box, file dialog, edit box and task services join
-    // here, in that order, each created for _hwnd.
+    if (!SIMULATOR_ASSERT(_menuService == nullptr, "CAN'T INITIALIZATION SERVICES MORE THAN ONCE"))
+        return;
+    _menuService = new PlayerMenuServiceWin(_hwnd);
+    _messageBoxService = new PlayerMessageBoxServiceWin(_hwnd);
+    _fileDialogService = new PlayerFileDialogServiceWin(_hwnd);
+    _editboxService = new PlayerEditBoxServiceWin(_hwnd);
+    _taskService = new PlayerTaskServiceWin(_hwnd);
 }
 
 } // namespace player

@@ -1,6 +1,6 @@
 // The player of the Windows build, created for the game window. It owns one
-// object of each native service; the services are added with their own
-// classes, and until then their getters answer null.
+// object of each native service (menus, message boxes, file dialogs, edit
+// boxes, tasks), made for the window when the player is created.
 #pragma once
 
 #include "base/Ref.h"
@@ -26,7 +26,8 @@ public:
 
 protected:
     PlayerWin() = default;
-    // Creates the services for the stored window; runs once.
+    // Creates the services for the stored window; a second call is a
+    // programming error and changes nothing.
     void initServices();
 
     PlayerMenuServiceProtocol* _menuService = nullptr;
@@ -34,7 +35,6 @@ protected:
     PlayerFileDialogServiceProtocol* _fileDialogService = nullptr;
     PlayerEditBoxServiceProtocol* _editboxService = nullptr;
     PlayerTaskServiceProtocol* _taskService = nullptr;
-    bool _servicesStarted = false;
     HWND _hwnd = nullptr;
 };
 
