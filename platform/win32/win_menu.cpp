@@ -91,7 +91,7 @@ bool findById(Menu* menu, UINT id, Location* where, int depth = 0)
         return false;
     for (size_t i = 0; i < menu->entries.size(); ++i) {
         const Entry& entry = menu->entries[i];
-        if (entry.id == id && entry.type != MFT_SEPARATOR && !entry.submenu) {
+        if (entry.id == id && !entry.submenu) {
             *where = Location{menu, i};
             return true;
         }
@@ -153,6 +153,8 @@ void apply(Entry& entry, LPCMENUITEMINFOW info)
         entry.submenu = info->hSubMenu;
     if (info->fMask & MIIM_STRING)
         entry.text = info->dwTypeData ? info->dwTypeData : L"";
+    if (entry.type & MFT_SEPARATOR) // a separator shows no text
+        entry.text.clear();
 }
 
 bool removeEntry(HMENU handle, UINT item, UINT flags, bool destroySubmenu)
