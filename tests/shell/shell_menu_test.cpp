@@ -9,6 +9,7 @@
 #include "menu_doubles.h"
 #include "platform/FileUtils.h"
 #include "platform/GLViewImpl.h"
+#include "platform/win32/PlayerWin.h"
 #include "runtime/RuntimeEngine.h"
 
 #include <gtest/gtest.h>
@@ -347,4 +348,70 @@ TEST(ShellDrop, AFolderWithAProjectFileBecomesTheRuntimesProject)
     drop(bare.path() + "/missing");
     EXPECT_EQ(shell.getProjectConfig().getProjectDir(), folder);
     EXPECT_EQ(RuntimeEngine::getInstance()->getProjectConfig().getProjectDir(), folder);
+}
+
+// The player's own menu service under the shell: the development menus in the
+// window's system menu, and a command of one of them reaching the shell.
+TEST_F(ShellMenus, DevelopmentMenusOnThePlayersMenuService)
+{
+    player.reset();
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = gameProc;
+    cls.lpszClassName = L"MenuGameWithSystemMenu";
+    ASSERT_NE(RegisterClassW(&cls), 0);
+    HWND window = CreateWindowExW(0, L"MenuGameWithSystemMenu", L"game", WS_OVERLAPPEDWINDOW, 0, 0, 480, 320,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    player::PlayerWin::createWithHwnd(window);
+    RecordingShell built;
+    built.setWindow(window);
+    built.project().setFrameSize(cc::Size(960, 640));
+    built.project().setFrameScale(0.5f);
+    built.buildMenus();
+
+    HMENU system = GetSystemMenu(window, FALSE);
+    const auto entry = [](HMENU menu, int position) {
+        WCHAR text[64] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = 64;
+        EXPECT_TRUE(GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info));
+        return std::make_pair(win32::toUtf8(text), info);
+    };
+    ASSERT_EQ(GetMenuItemCount(system), 3 + 7) << "File, View and Help before the window's own entries";
+    EXPECT_EQ(entry(system, 0).first, "File");
+    EXPECT_EQ(entry(system, 1).first, "View");
+    EXPECT_EQ(entry(system, 2).first, "Help");
+    HMENU view = entry(system, 1).second.hSubMenu;
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(GetMenuItemCount(view), 14 + 10);
+    const auto [firstPreset, firstInfo] = entry(view, 0);
+    EXPECT_EQ(firstPreset, "iPhone 3Gs (320x480)");
+    std::vector<std::string> checked;
+    int separators = 0;
+    for (int i = 0; i < GetMenuItemCount(view); ++i) {
+        const auto [text, info] = entry(view, i);
+        if (info.fState & MFS_CHECKED)
+            checked.push_back(text);
+        separators += (info.fType & MFT_SEPARATOR) ? 1 : 0;
+    }
+    EXPECT_EQ(checked, (std::vector<std::string>{"iPhone 4 (640x960)", "Landscape", "Zoom Out (50%)"}));
+    EXPECT_EQ(separators, 3);
+    EXPECT_EQ(entry(view, GetMenuItemCount(view) - 1).first, "Refresh");
+
+    // The command of "Exit" through the shell's window procedure.
+    SimulatorWin::getInstance();
+    SimulatorWin::hookWindowProc(window);
+    HMENU file = entry(system, 0).second.hSubMenu;
+    const UINT exitCommand = entry(file, 0).second.wID;
+    SendMessageW(window, WM_SYSCOMMAND, MAKEWPARAM(exitCommand, 0), 0);
+    EXPECT_EQ(built.quits, 1);
+    SendMessageW(window, WM_SYSCOMMAND, MAKEWPARAM(SC_CLOSE, 0), 0);
+    EXPECT_EQ(built.quits, 1) << "the window's own commands are no menu items";
+
+    player::PlayerProtocol::purgeInstance();
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(GetMenuItemCount(system), 7);
 }
