@@ -2,6 +2,7 @@
 // changed and removed with their command ids, the entries Windows holds for
 // them, the log lines, and what the service leaves behind when it goes.
 #include "base/Ref.h"
+#include "menu_entries.h"
 #include "platform/win32/PlayerMenuServiceWin.h"
 
 #include <gtest/gtest.h>
@@ -11,34 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct Entry {
-    UINT type = 0;
-    UINT state = 0;
-    UINT id = 0;
-    HMENU submenu = nullptr;
-    std::string text;
-};
-
-Entry entryAt(HMENU menu, int position)
-{
-    WCHAR text[128] = {};
-    MENUITEMINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
-    info.dwTypeData = text;
-    info.cch = 128;
-    EXPECT_TRUE(GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info)) << "position " << position;
-    return Entry{info.fType, info.fState, info.wID, info.hSubMenu, win32::toUtf8(text)};
-}
-
-std::vector<std::string> texts(HMENU menu)
-{
-    std::vector<std::string> result;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i)
-        result.push_back(entryAt(menu, i).text);
-    return result;
-}
 
 LRESULT plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -86,7 +59,7 @@ protected:
     }
     static void drainPool() { cc::PoolManager::getInstance()->getCurrentPool()->clear(); }
 
-    // Adds under a capture of the engine log; returns the item.
+    // An item under a parent (the top level by default) at an order.
     player::PlayerMenuItem* add(const std::string& id, const std::string& title, const std::string& parent = "",
                                 int order = 9999)
     {
@@ -105,30 +78,30 @@ TEST_F(PlayerMenus, ItemsGoIntoTheSystemMenuWithConsecutiveCommandIds)
     const uint16_t first = commandOf(file);
     EXPECT_GT(first, 4096);
     ASSERT_EQ(GetMenuItemCount(_root), kSystemEntries + 1);
-    const Entry fileEntry = entryAt(_root, 0);
+    const MenuEntry fileEntry = menuEntryAt(_root, 0);
     EXPECT_EQ(fileEntry.id, first);
     EXPECT_EQ(fileEntry.text, "File");
     EXPECT_EQ(fileEntry.type, static_cast<UINT>(MFT_STRING));
     EXPECT_EQ(fileEntry.state, 0u);
-    EXPECT_EQ(entryAt(_root, kSystemEntries).id, static_cast<UINT>(SC_CLOSE)) << "the window's own entries stay";
+    EXPECT_EQ(menuEntryAt(_root, kSystemEntries).id, static_cast<UINT>(SC_CLOSE)) << "the window's own entries stay";
 
     player::PlayerMenuItem* open = add("open", "Open", "file", 0);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(commandOf(open), first + 1);
     EXPECT_TRUE(file->isGroup());
     EXPECT_FALSE(open->isGroup());
-    HMENU fileMenu = entryAt(_root, 0).submenu;
+    HMENU fileMenu = menuEntryAt(_root, 0).submenu;
     ASSERT_NE(fileMenu, nullptr) << "the group's submenu hangs under its entry";
     ASSERT_EQ(GetMenuItemCount(fileMenu), 1);
-    EXPECT_EQ(entryAt(fileMenu, 0).id, commandOf(open));
+    EXPECT_EQ(menuEntryAt(fileMenu, 0).id, commandOf(open));
 
     // Orders are clamped and the siblings renumbered to their positions.
     player::PlayerMenuItem* save = add("save", "Save", "file", 9999);
     player::PlayerMenuItem* fresh = add("new", "New", "file", -5);
     player::PlayerMenuItem* line = add("line", "-", "file", 2);
     ASSERT_TRUE(save && fresh && line);
-    EXPECT_EQ(texts(fileMenu), (std::vector<std::string>{"New", "Open", "", "Save"}));
-    EXPECT_EQ(entryAt(fileMenu, 2).type, static_cast<UINT>(MFT_SEPARATOR));
+    EXPECT_EQ(menuTexts(fileMenu), (std::vector<std::string>{"New", "Open", "", "Save"}));
+    EXPECT_EQ(menuEntryAt(fileMenu, 2).type, static_cast<UINT>(MFT_SEPARATOR));
     EXPECT_EQ(fresh->getOrder(), 0);
     EXPECT_EQ(open->getOrder(), 1);
     EXPECT_EQ(line->getOrder(), 2);
@@ -168,7 +141,7 @@ TEST_F(PlayerMenus, RefusedItemsLogAndLeaveTheCounter)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(commandOf(next), commandOf(first) + 1) << "refusals take no command id";
-    EXPECT_EQ(entryAt(_root, 0).text, "Percent") << "order 0 of the top level";
+    EXPECT_EQ(menuEntryAt(_root, 0).text, "Percent") << "order 0 of the top level";
     EXPECT_EQ(GetMenuItemCount(_root), kSystemEntries + 2);
 }
 
@@ -180,7 +153,7 @@ TEST_F(PlayerMenus, RemovingAGroupRemovesItsChildrenFirst)
     add("one", "One", "recent");
     add("view", "View");
     player::PlayerMenuItem* help = add("help", "Help");
-    HMENU fileMenu = entryAt(_root, 0).submenu;
+    HMENU fileMenu = menuEntryAt(_root, 0).submenu;
     HMENU recentMenu = GetSubMenu(fileMenu, 1);
     ASSERT_TRUE(IsMenu(fileMenu) && IsMenu(recentMenu));
     const uint16_t openId = commandOf(service->getItem("open"));
@@ -200,7 +173,7 @@ TEST_F(PlayerMenus, RemovingAGroupRemovesItsChildrenFirst)
                    "MenuServiceWin::removeItem() - remove menu item (file)\n"
                    "PlayerMenuItemWin::~PlayerMenuItemWin() - file (HMENU)\n");
 
-    EXPECT_EQ(texts(_root)[1], "Help");
+    EXPECT_EQ(menuTexts(_root)[1], "Help");
     EXPECT_EQ(GetMenuItemCount(_root), kSystemEntries + 2);
     EXPECT_EQ(service->getItem("view")->getOrder(), 0) << "the remaining top-level items are renumbered";
     EXPECT_EQ(help->getOrder(), 1);
@@ -219,22 +192,22 @@ TEST_F(PlayerMenus, AGroupEmptiedKeepsItsSubmenuForNewChildren)
 {
     player::PlayerMenuItem* view = add("view", "View");
     add("zoom", "Zoom", "view");
-    HMENU viewMenu = entryAt(_root, 0).submenu;
+    HMENU viewMenu = menuEntryAt(_root, 0).submenu;
     EXPECT_TRUE(service->removeItem("zoom"));
     EXPECT_TRUE(view->isGroup());
     EXPECT_TRUE(IsMenu(viewMenu));
     EXPECT_EQ(GetMenuItemCount(viewMenu), 0);
     ASSERT_NE(add("fit", "Fit", "view"), nullptr);
-    EXPECT_EQ(entryAt(_root, 0).submenu, viewMenu);
-    EXPECT_EQ(texts(viewMenu), std::vector<std::string>{"Fit"});
+    EXPECT_EQ(menuEntryAt(_root, 0).submenu, viewMenu);
+    EXPECT_EQ(menuTexts(viewMenu), std::vector<std::string>{"Fit"});
 }
 
 TEST_F(PlayerMenus, FlagsChangeTheEntryStateTogether)
 {
     player::PlayerMenuItem* top = add("top", "Top");
     player::PlayerMenuItem* child = add("child", "Child", "top");
-    HMENU topMenu = entryAt(_root, 0).submenu;
-    const auto state = [&] { return entryAt(topMenu, 0).state; };
+    HMENU topMenu = menuEntryAt(_root, 0).submenu;
+    const auto state = [&] { return menuEntryAt(topMenu, 0).state; };
 
     child->setEnabled(false);
     EXPECT_EQ(state(), static_cast<UINT>(MFS_DISABLED));
@@ -246,11 +219,11 @@ TEST_F(PlayerMenus, FlagsChangeTheEntryStateTogether)
     EXPECT_TRUE(child->isChecked());
 
     child->setTitle("-");
-    EXPECT_EQ(entryAt(topMenu, 0).type, static_cast<UINT>(MFT_SEPARATOR));
+    EXPECT_EQ(menuEntryAt(topMenu, 0).type, static_cast<UINT>(MFT_SEPARATOR));
     EXPECT_EQ(child->getTitle(), "-");
     child->setTitle("Back");
-    EXPECT_EQ(entryAt(topMenu, 0).type, static_cast<UINT>(MFT_STRING));
-    EXPECT_EQ(entryAt(topMenu, 0).text, "Back");
+    EXPECT_EQ(menuEntryAt(topMenu, 0).type, static_cast<UINT>(MFT_STRING));
+    EXPECT_EQ(menuEntryAt(topMenu, 0).text, "Back");
     testing::internal::CaptureStdout();
     child->setTitle("");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -264,20 +237,20 @@ TEST_F(PlayerMenus, FlagsChangeTheEntryStateTogether)
     player::PlayerMenuItem* other = add("other", "Other");
     other->setEnabled(false);
     service->setMenuBarEnabled(false);
-    EXPECT_EQ(entryAt(_root, 0).state, static_cast<UINT>(MFS_DISABLED));
+    EXPECT_EQ(menuEntryAt(_root, 0).state, static_cast<UINT>(MFS_DISABLED));
     top->setEnabled(true);
     EXPECT_TRUE(top->isEnabled());
-    EXPECT_EQ(entryAt(_root, 0).state, static_cast<UINT>(MFS_DISABLED));
+    EXPECT_EQ(menuEntryAt(_root, 0).state, static_cast<UINT>(MFS_DISABLED));
     player::PlayerMenuItem* late = add("late", "Late");
-    EXPECT_EQ(entryAt(_root, 2).state, static_cast<UINT>(MFS_DISABLED))
+    EXPECT_EQ(menuEntryAt(_root, 2).state, static_cast<UINT>(MFS_DISABLED))
         << "a top-level item added to a disabled menu bar";
     EXPECT_TRUE(late->isEnabled());
     service->setMenuBarEnabled(true);
-    EXPECT_EQ(entryAt(_root, 0).state, 0u);
-    EXPECT_EQ(entryAt(_root, 1).state, static_cast<UINT>(MFS_DISABLED)) << "still disabled itself";
-    EXPECT_EQ(entryAt(_root, 2).state, 0u);
-    EXPECT_EQ(entryAt(_root, 3).text, "&Restore") << "the window's entries are not touched";
-    EXPECT_EQ(entryAt(_root, 3).state, static_cast<UINT>(MFS_DISABLED));
+    EXPECT_EQ(menuEntryAt(_root, 0).state, 0u);
+    EXPECT_EQ(menuEntryAt(_root, 1).state, static_cast<UINT>(MFS_DISABLED)) << "still disabled itself";
+    EXPECT_EQ(menuEntryAt(_root, 2).state, 0u);
+    EXPECT_EQ(menuEntryAt(_root, 3).text, "&Restore") << "the window's entries are not touched";
+    EXPECT_EQ(menuEntryAt(_root, 3).state, static_cast<UINT>(MFS_DISABLED));
     EXPECT_EQ(state(), static_cast<UINT>(MFS_CHECKED)) << "children are not touched";
 }
 
@@ -307,7 +280,7 @@ TEST_F(PlayerMenus, NativeFailuresLeaveTheFlags)
 
 TEST_F(PlayerMenus, TheServiceLeavesTheSystemMenuAsItWas)
 {
-    const std::vector<std::string> before = texts(_root);
+    const std::vector<std::string> before = menuTexts(_root);
     const size_t liveBefore = win32::liveMenuCount();
     add("file", "File");
     add("open", "Open", "file");
@@ -321,7 +294,7 @@ TEST_F(PlayerMenus, TheServiceLeavesTheSystemMenuAsItWas)
     drainPool(); // the removed item goes after the service
     EXPECT_TRUE(IsMenu(_root)) << "the window's system menu is never destroyed";
     EXPECT_EQ(GetSystemMenu(_window, FALSE), _root);
-    EXPECT_EQ(texts(_root), before);
+    EXPECT_EQ(menuTexts(_root), before);
     EXPECT_EQ(win32::liveMenuCount(), liveBefore);
     EXPECT_EQ(win32::failedMenuDestroyCount(), 0u);
 }
@@ -336,7 +309,7 @@ TEST_F(PlayerMenus, AWindowWithoutSystemMenuGetsAMenuBar)
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(own->addItem("file", "File"), nullptr);
     ASSERT_NE(own->addItem("open", "Open", "file", 0), nullptr);
-    EXPECT_EQ(texts(bar), std::vector<std::string>{"File"});
+    EXPECT_EQ(menuTexts(bar), std::vector<std::string>{"File"});
     own.reset();
     EXPECT_EQ(GetMenu(plain), nullptr) << "the window keeps no destroyed menu bar";
     EXPECT_FALSE(IsMenu(bar));

@@ -10,6 +10,8 @@
 #include "platform/win32/PlayerTaskServiceWin.h"
 #include "temp_folder.h"
 
+#include "file_text.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,13 +76,6 @@ public:
     void append(const std::string& bytes) { appendOutput(bytes.data(), bytes.size()); }
 };
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 } // namespace
 
@@ -287,9 +282,9 @@ TEST_F(PlayerTasks, TerminalRunsTakeAnArgumentVector)
         task->runInTerminal();
         EXPECT_TRUE(task->isIdle()) << "the task itself does not run";
         const auto deadline = Clock::now() + kDeadline;
-        while (readFile(record).empty() && Clock::now() < deadline)
+        while (fileText(record).empty() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(readFile(record),
+        EXPECT_EQ(fileText(record),
                   script + "\none\ntwo words\n;\ntouch\n" + injected + "\n$(id)\n")
             << (terminal ? terminal : "own terminal");
         EXPECT_FALSE(std::ifstream(injected).good()) << "no shell saw the arguments";

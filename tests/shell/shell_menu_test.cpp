@@ -7,6 +7,7 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "menu_doubles.h"
+#include "menu_entries.h"
 #include "platform/FileUtils.h"
 #include "platform/GLViewImpl.h"
 #include "platform/win32/PlayerWin.h"
@@ -370,42 +371,31 @@ TEST_F(ShellMenus, DevelopmentMenusOnThePlayersMenuService)
     built.buildMenus();
 
     HMENU system = GetSystemMenu(window, FALSE);
-    const auto entry = [](HMENU menu, int position) {
-        WCHAR text[64] = {};
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof(info);
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
-        info.dwTypeData = text;
-        info.cch = 64;
-        EXPECT_TRUE(GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info));
-        return std::make_pair(win32::toUtf8(text), info);
-    };
     ASSERT_EQ(GetMenuItemCount(system), 3 + 7) << "File, View and Help before the window's own entries";
-    EXPECT_EQ(entry(system, 0).first, "File");
-    EXPECT_EQ(entry(system, 1).first, "View");
-    EXPECT_EQ(entry(system, 2).first, "Help");
-    HMENU view = entry(system, 1).second.hSubMenu;
+    EXPECT_EQ(menuEntryAt(system, 0).text, "File");
+    EXPECT_EQ(menuEntryAt(system, 1).text, "View");
+    EXPECT_EQ(menuEntryAt(system, 2).text, "Help");
+    HMENU view = menuEntryAt(system, 1).submenu;
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(GetMenuItemCount(view), 14 + 10);
-    const auto [firstPreset, firstInfo] = entry(view, 0);
-    EXPECT_EQ(firstPreset, "iPhone 3Gs (320x480)");
+    EXPECT_EQ(menuEntryAt(view, 0).text, "iPhone 3Gs (320x480)");
     std::vector<std::string> checked;
     int separators = 0;
     for (int i = 0; i < GetMenuItemCount(view); ++i) {
-        const auto [text, info] = entry(view, i);
-        if (info.fState & MFS_CHECKED)
-            checked.push_back(text);
-        separators += (info.fType & MFT_SEPARATOR) ? 1 : 0;
+        const MenuEntry shown = menuEntryAt(view, i);
+        if (shown.state & MFS_CHECKED)
+            checked.push_back(shown.text);
+        separators += (shown.type & MFT_SEPARATOR) ? 1 : 0;
     }
     EXPECT_EQ(checked, (std::vector<std::string>{"iPhone 4 (640x960)", "Landscape", "Zoom Out (50%)"}));
     EXPECT_EQ(separators, 3);
-    EXPECT_EQ(entry(view, GetMenuItemCount(view) - 1).first, "Refresh");
+    EXPECT_EQ(menuEntryAt(view, GetMenuItemCount(view) - 1).text, "Refresh");
 
     // The command of "Exit" through the shell's window procedure.
     SimulatorWin::getInstance();
     SimulatorWin::hookWindowProc(window);
-    HMENU file = entry(system, 0).second.hSubMenu;
-    const UINT exitCommand = entry(file, 0).second.wID;
+    HMENU file = menuEntryAt(system, 0).submenu;
+    const UINT exitCommand = menuEntryAt(file, 0).id;
     SendMessageW(window, WM_SYSCOMMAND, MAKEWPARAM(exitCommand, 0), 0);
     EXPECT_EQ(built.quits, 1);
     SendMessageW(window, WM_SYSCOMMAND, MAKEWPARAM(SC_CLOSE, 0), 0);

@@ -9,6 +9,8 @@
 #include "base/EventListenerCustom.h"
 #include "menu_doubles.h"
 
+#include "file_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,13 +30,6 @@ LRESULT recordingProc(HWND, UINT message, WPARAM, LPARAM)
     return 7;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 } // namespace
 
@@ -98,7 +93,7 @@ TEST_F(WindowProc, DebugCopyDataIsWrittenWithinItsByteCount)
     COPYDATASTRUCT cut{1, 2, unterminated};
     send(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cut));
 
-    EXPECT_EQ(readFile(name), "abc\nxy\n");
+    EXPECT_EQ(fileText(name), "abc\nxy\n");
     EXPECT_EQ(g_passedOn.size(), 3u) << "copy data is passed on in every case";
     SimulatorWin::getInstance()->openDebugLog("/nonexistent-dir/debug.log");
     std::remove(name);

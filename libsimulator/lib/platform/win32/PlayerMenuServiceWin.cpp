@@ -99,23 +99,21 @@ void PlayerMenuItemWin::setTitle(const std::string& title)
 
 void PlayerMenuItemWin::setEnabled(bool enabled)
 {
-    const bool previous = _isEnabled;
-    _isEnabled = enabled;
-    if (!updateEntry(MIIM_STATE, std::wstring(), entryState())) {
-        _isEnabled = previous;
-        cc::log("MenuServiceWin::setEnabled() - set menu enabled failed, menu id (%s). error code = %u",
-                _menuId.c_str(), GetLastError());
-    }
+    setFlag(&_isEnabled, enabled, "MenuServiceWin::setEnabled() - set menu enabled failed, menu id (%s). error code = %u");
 }
 
 void PlayerMenuItemWin::setChecked(bool checked)
 {
-    const bool previous = _isChecked;
-    _isChecked = checked;
+    setFlag(&_isChecked, checked, "MenuServiceWin::setChecked() - set menu checked failed, menu id (%s). error code = %u");
+}
+
+void PlayerMenuItemWin::setFlag(bool* flag, bool value, const char* failure)
+{
+    const bool previous = *flag;
+    *flag = value;
     if (!updateEntry(MIIM_STATE, std::wstring(), entryState())) {
-        _isChecked = previous;
-        cc::log("MenuServiceWin::setChecked() - set menu checked failed, menu id (%s). error code = %u",
-                _menuId.c_str(), GetLastError());
+        *flag = previous;
+        cc::log(failure, _menuId.c_str(), GetLastError());
     }
 }
 

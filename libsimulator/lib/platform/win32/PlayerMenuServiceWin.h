@@ -42,6 +42,9 @@ protected:
 
     // The entry's state bits for the current flags.
     UINT entryState() const;
+    // Sets a flag and the entry's state with it; a state that Windows refuses
+    // leaves the flag as it was and logs `failure` (a fixed format of ours).
+    void setFlag(bool* flag, bool value, const char* failure);
     // Sets fields of the item's entry in its parent's menu.
     bool updateEntry(UINT mask, const std::wstring& text, UINT state);
     // Takes the item out of the native menus: its entry from the parent's
