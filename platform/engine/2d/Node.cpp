@@ -9,7 +9,7 @@
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
-#include "classes/ActionManager.h"
+#include "actions/ActionManager.h"
 
 namespace cc {
 

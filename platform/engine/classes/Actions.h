@@ -3,8 +3,8 @@
 // bindings can name it; members are added as their bindings are built.
 #pragma once
 
-#include "2d/Action.h"
-#include "2d/ActionInstant.h"
+#include "actions/Action.h"
+#include "actions/ActionInstant.h"
 
 namespace cc {
 

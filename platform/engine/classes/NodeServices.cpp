@@ -5,7 +5,7 @@
 #include "2d/Node.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
-#include "classes/ActionManager.h"
+#include "actions/ActionManager.h"
 #include "classes/Physics.h"
 #include "classes/Rendering.h"
 #include "classes/Services.h"

@@ -1,5 +1,5 @@
 // Call-func actions of the engine stand-in.
-#include "2d/ActionInstant.h"
+#include "actions/ActionInstant.h"
 
 namespace cc {
 

@@ -1,5 +1,5 @@
 // The action manager of the engine stand-in (see ActionManager.h).
-#include "classes/ActionManager.h"
+#include "actions/ActionManager.h"
 
 #include <algorithm>
 

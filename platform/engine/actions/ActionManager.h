@@ -5,7 +5,7 @@
 // searched linearly, enough for test scenes).
 #pragma once
 
-#include "2d/Action.h"
+#include "actions/Action.h"
 
 #include <vector>
 

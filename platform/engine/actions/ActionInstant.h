@@ -2,7 +2,7 @@
 // A step performs the action at once.
 #pragma once
 
-#include "2d/Action.h"
+#include "actions/Action.h"
 
 #include <functional>
 
