@@ -15,4 +15,10 @@ public:
     std::string getDescription() const override;
 };
 
+// Stand-in shells, members added as their bindings are built.
+class LayerColor : public Layer {};
+class LayerGradient : public LayerColor {};
+class LayerRadialGradient : public Layer {};
+class LayerMultiplex : public Layer {};
+
 } // namespace cc

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "base/Vector.h"
 #include "math/Math.h"
@@ -78,7 +79,7 @@ public:
     virtual void setUserData(void* userData) { _userData = userData; }
     virtual void* getUserData() { return _userData; }
     // Retained.
-    virtual void setUserObject(Ref* userObject);
+    virtual void setUserObject(Ref* userObject) { _userObject = userObject; }
     virtual Ref* getUserObject() { return _userObject; }
 
     // Order -----------------------------------------------------------------
@@ -236,7 +237,7 @@ public:
     virtual void update(float delta);
 
     // Components ------------------------------------------------------------
-    // Actions, run by the action manager (classes/NodeServices.cpp).
+    // Actions, run by the action manager.
     virtual void setActionManager(ActionManager* actionManager);
     virtual ActionManager* getActionManager() { return _actionManager; }
     virtual Action* runAction(Action* action);
@@ -297,11 +298,11 @@ protected:
     int _tag = INVALID_TAG;
     std::string _name;
     void* _userData = nullptr;
-    Ref* _userObject = nullptr;
-    ActionManager* _actionManager = nullptr;
-    GLProgram* _glProgram = nullptr;
-    GLProgramState* _glProgramState = nullptr;
-    PhysicsBody* _physicsBody = nullptr;
+    RefPtr<Ref> _userObject;
+    RefPtr<ActionManager> _actionManager;
+    RefPtr<GLProgram> _glProgram;
+    RefPtr<GLProgramState> _glProgramState;
+    RefPtr<PhysicsBody> _physicsBody;
 
     int _localZOrder = 0;
     float _globalZOrder = 0;
@@ -344,8 +345,8 @@ protected:
     std::function<void()> _onEnterTransitionDidFinishCallback;
     std::function<void()> _onExitTransitionDidStartCallback;
 
-    Scheduler* _scheduler = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
+    RefPtr<Scheduler> _scheduler;
+    RefPtr<EventDispatcher> _eventDispatcher;
     int _updateScriptHandler = 0;
 
     Vector<Component*> _components;

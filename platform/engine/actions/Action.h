@@ -49,4 +49,8 @@ protected:
     float _duration = 0.0f;
 };
 
+// Stand-in shells, members added as their bindings are built.
+class Speed : public Action {};
+class Follow : public Action {};
+
 } // namespace cc

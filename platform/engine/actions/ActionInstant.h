@@ -56,4 +56,13 @@ protected:
     std::function<void(Node*)> _functionN;
 };
 
+// Stand-in shells, members added as their bindings are built.
+class Show : public ActionInstant {};
+class Hide : public ActionInstant {};
+class ToggleVisibility : public ActionInstant {};
+class RemoveSelf : public ActionInstant {};
+class FlipX : public ActionInstant {};
+class FlipY : public ActionInstant {};
+class Place : public ActionInstant {};
+
 } // namespace cc
