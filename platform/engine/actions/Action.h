@@ -2,6 +2,7 @@
 // step protocol, and finite-time actions with a duration.
 #pragma once
 
+#include "base/Field.h"
 #include "base/Ref.h"
 
 #include <string>
@@ -25,28 +26,18 @@ public:
     virtual void step(float /*dt*/) {}
     virtual void update(float /*time*/) {}
 
-    Node* getTarget() const { return _target; }
-    void setTarget(Node* target) { _target = target; }
     Node* getOriginalTarget() const { return _originalTarget; }
-    int getTag() const { return _tag; }
-    void setTag(int tag) { _tag = tag; }
-    unsigned int getFlags() const { return _flags; }
-    void setFlags(unsigned int flags) { _flags = flags; }
+    CC_FIELD(Node*, _target, Target, nullptr)
+    CC_FIELD(int, _tag, Tag, -1)
+    CC_FIELD(unsigned int, _flags, Flags, 0)
 
 protected:
     Node* _originalTarget = nullptr;
-    Node* _target = nullptr;
-    int _tag = -1;
-    unsigned int _flags = 0;
 };
 
 class FiniteTimeAction : public Action {
 public:
-    float getDuration() const { return _duration; }
-    void setDuration(float duration) { _duration = duration; }
-
-protected:
-    float _duration = 0.0f;
+    CC_FIELD(float, _duration, Duration, 0.0f)
 };
 
 // Stand-in shells, members added as their bindings are built.
