@@ -87,7 +87,7 @@ inline void set_string(lua_State* L, const char* key, const char* value)
 // member back under the key:
 //   AsFloat, AsByte, AsInt, AsInt64, AsWrap32: a nil key gives the field's
 //     fallback, any other value lua_tonumber (0 for what is no number), then
-//     the number rule of the name (AsInt64 and AsWrap32 cast to the member);
+//     the number rule of the name, cast to the member;
 //   AsRequiredFloat: like AsFloat but a nil key fails the read;
 //   AsText: a value with a text form, whole (zero bytes kept), else "";
 //   AsCText: the same up to its first zero byte.
@@ -113,50 +113,22 @@ struct NumberRule {
     }
 };
 
-struct AsFloat : NumberRule {
+// A nil key gives the fallback, any other value lua_tonumber; then `Convert`.
+template <auto Convert>
+struct NumberAs : NumberRule {
     template <class Member>
     static bool read(lua_State* L, int table, const char* key, double fallback, Member& out)
     {
-        out = lua_number_to_float(number_field(L, table, key, fallback));
+        out = static_cast<Member>(Convert(number_field(L, table, key, fallback)));
         return true;
     }
 };
 
-struct AsByte : NumberRule {
-    template <class Member>
-    static bool read(lua_State* L, int table, const char* key, double fallback, Member& out)
-    {
-        out = lua_number_to_byte(number_field(L, table, key, fallback));
-        return true;
-    }
-};
-
-struct AsInt : NumberRule {
-    template <class Member>
-    static bool read(lua_State* L, int table, const char* key, double fallback, Member& out)
-    {
-        out = lua_number_to_int(number_field(L, table, key, fallback));
-        return true;
-    }
-};
-
-struct AsInt64 : NumberRule {
-    template <class Member>
-    static bool read(lua_State* L, int table, const char* key, double fallback, Member& out)
-    {
-        out = static_cast<Member>(lua_number_to_int64(number_field(L, table, key, fallback)));
-        return true;
-    }
-};
-
-struct AsWrap32 : NumberRule {
-    template <class Member>
-    static bool read(lua_State* L, int table, const char* key, double fallback, Member& out)
-    {
-        out = static_cast<Member>(lua_number_wrap32(number_field(L, table, key, fallback)));
-        return true;
-    }
-};
+using AsFloat = NumberAs<lua_number_to_float>;
+using AsByte = NumberAs<lua_number_to_byte>;
+using AsInt = NumberAs<lua_number_to_int>;
+using AsInt64 = NumberAs<lua_number_to_int64>;
+using AsWrap32 = NumberAs<lua_number_wrap32>;
 
 struct AsRequiredFloat : NumberRule {
     template <class Member>
