@@ -1,5 +1,6 @@
 // A full-window node that groups input-handling children; it ignores its
-// anchor for positioning like a scene.
+// anchor for positioning like a scene. The coloured, gradient and
+// multiplexing layers are shells so far.
 #pragma once
 
 #include "2d/Node.h"
@@ -15,7 +16,7 @@ public:
     std::string getDescription() const override;
 };
 
-// Stand-in shells, members added as their bindings are built.
+// Members are added as their bindings are built.
 class LayerColor : public Layer {};
 class LayerGradient : public LayerColor {};
 class LayerRadialGradient : public Layer {};

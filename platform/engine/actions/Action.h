@@ -1,5 +1,6 @@
 // Actions of the engine stand-in, minimal: the base with its target and the
-// step protocol, and finite-time actions with a duration.
+// step protocol, and finite-time actions with a duration. Speed and Follow
+// are shells so far.
 #pragma once
 
 #include "base/Field.h"
@@ -40,7 +41,7 @@ public:
     CC_FIELD(float, _duration, Duration, 0.0f)
 };
 
-// Stand-in shells, members added as their bindings are built.
+// Members are added as their bindings are built.
 class Speed : public Action {};
 class Follow : public Action {};
 

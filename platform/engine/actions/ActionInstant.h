@@ -1,5 +1,6 @@
 // Instant actions of the engine stand-in, minimal: the call-func actions.
-// A step performs the action at once.
+// A step performs the action at once. The other instant actions are shells
+// so far.
 #pragma once
 
 #include "actions/Action.h"
@@ -56,7 +57,7 @@ protected:
     std::function<void(Node*)> _functionN;
 };
 
-// Stand-in shells, members added as their bindings are built.
+// Members are added as their bindings are built.
 class Show : public ActionInstant {};
 class Hide : public ActionInstant {};
 class ToggleVisibility : public ActionInstant {};
