@@ -2,7 +2,7 @@
 // kind 2; a clone files the same Lua function under a new handler id.
 #pragma once
 
-#include "2d/ActionInstant.h"
+#include "actions/ActionInstant.h"
 
 #include <functional>
 

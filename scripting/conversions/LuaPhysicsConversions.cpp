@@ -10,23 +10,22 @@
 
 using namespace conversions;
 
+namespace {
+
+const auto kPhysicsMaterial = fields(field<AsFloat, &cc::PhysicsMaterial::density>("density"),
+                                     field<AsFloat, &cc::PhysicsMaterial::restitution>("restitution"),
+                                     field<AsFloat, &cc::PhysicsMaterial::friction>("friction"));
+
+} // namespace
+
 bool read_lua_physics_material(lua_State* L, int index, cc::PhysicsMaterial* out, const char*)
 {
-    tolua_Error error;
-    if (!L || !out || !tolua_istable(L, index, 0, &error))
-        return false;
-    out->density = lua_number_to_float(number_field(L, index, "density", 0));
-    out->restitution = lua_number_to_float(number_field(L, index, "restitution", 0));
-    out->friction = lua_number_to_float(number_field(L, index, "friction", 0));
-    return true;
+    return read_record(L, index, out, kPhysicsMaterial);
 }
 
 void push_lua_physics_material(lua_State* L, const cc::PhysicsMaterial& value)
 {
-    if (L)
-        push_number_record(L, {{"density", value.density},
-                               {"restitution", value.restitution},
-                               {"friction", value.friction}});
+    push_record(L, value, kPhysicsMaterial);
 }
 
 void push_lua_physics_contact_data(lua_State* L, const cc::PhysicsContactData* data)

@@ -34,32 +34,21 @@ bool position_field(lua_State* L, int table, const char* key, cc::Vec3* out)
     return ok;
 }
 
+// The name up to its first zero byte; the indices as integers, else 0.
+const auto kAnimationInfo = fields(field<AsCText, &ccs::timeline::AnimationInfo::name>("name"),
+                                   field<AsInt, &ccs::timeline::AnimationInfo::startIndex>("startIndex"),
+                                   field<AsInt, &ccs::timeline::AnimationInfo::endIndex>("endIndex"));
+
 } // namespace
 
 bool read_lua_animation_info(lua_State* L, int index, ccs::timeline::AnimationInfo* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    push_field(L, index, "name");
-    out->name = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
-    push_field(L, index, "startIndex");
-    out->startIndex = lua_isnumber(L, -1) ? lua_number_to_int(lua_tonumber(L, -1)) : 0;
-    lua_pop(L, 1);
-    push_field(L, index, "endIndex");
-    out->endIndex = lua_isnumber(L, -1) ? lua_number_to_int(lua_tonumber(L, -1)) : 0;
-    lua_pop(L, 1);
-    return true;
+    return read_record(L, index, out, kAnimationInfo);
 }
 
 void push_lua_animation_info(lua_State* L, const ccs::timeline::AnimationInfo& value)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_string(L, "name", value.name.c_str());
-    set_number(L, "startIndex", value.startIndex);
-    set_number(L, "endIndex", value.endIndex);
+    push_record(L, value, kAnimationInfo);
 }
 
 bool read_lua_navmesh_agent_param(lua_State* L, int index, cc::NavMeshAgentParam* out, const char*)

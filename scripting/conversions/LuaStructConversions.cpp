@@ -16,42 +16,48 @@ bool is_table(lua_State* L, int index)
     return tolua_istable(L, index, 0, &error) != 0;
 }
 
-float float_field(lua_State* L, int table, const char* key)
-{
-    return lua_number_to_float(number_field(L, table, key, 0));
-}
-
-uint8_t byte_field(lua_State* L, int table, const char* key, uint8_t fallback = 0)
-{
-    return lua_number_to_byte(number_field(L, table, key, fallback));
-}
-
-uint32_t wrap32_field(lua_State* L, int table, const char* key)
-{
-    return lua_number_wrap32(number_field(L, table, key, 0));
-}
-
-// The integer of a number value, else 0 (uniform and attribute records).
-int64_t integer_field_or_zero(lua_State* L, int table, const char* key)
-{
-    push_field(L, table, key);
-    int64_t value = lua_isnumber(L, -1) ? lua_number_to_int64(lua_tonumber(L, -1)) : 0;
-    lua_pop(L, 1);
-    return value;
-}
-
-std::string text_field_or_empty(lua_State* L, int table, const char* key)
-{
-    push_field(L, table, key);
-    std::string text;
-    if (lua_isstring(L, -1)) {
-        size_t length = 0;
-        const char* chars = lua_tolstring(L, -1, &length);
-        text.assign(chars, length);
-    }
-    lua_pop(L, 1);
-    return text;
-}
+// The field lists of the records, in the order their keys are written.
+const auto kVec2 = fields(field<AsFloat, &cc::Vec2::x>("x"), field<AsFloat, &cc::Vec2::y>("y"));
+const auto kVec3 = fields(field<AsFloat, &cc::Vec3::x>("x"), field<AsFloat, &cc::Vec3::y>("y"),
+                          field<AsFloat, &cc::Vec3::z>("z"));
+const auto kVec4 = fields(field<AsFloat, &cc::Vec4::x>("x"), field<AsFloat, &cc::Vec4::y>("y"),
+                          field<AsFloat, &cc::Vec4::z>("z"), field<AsFloat, &cc::Vec4::w>("w"));
+const auto kQuaternion = fields(field<AsFloat, &cc::Quaternion::x>("x"), field<AsFloat, &cc::Quaternion::y>("y"),
+                                field<AsFloat, &cc::Quaternion::z>("z"), field<AsFloat, &cc::Quaternion::w>("w"));
+const auto kSize = fields(field<AsFloat, &cc::Size::width>("width"), field<AsFloat, &cc::Size::height>("height"));
+const auto kRect = fields(field<AsFloat, &cc::Rect::origin, &cc::Vec2::x>("x"),
+                          field<AsFloat, &cc::Rect::origin, &cc::Vec2::y>("y"),
+                          field<AsFloat, &cc::Rect::size, &cc::Size::width>("width"),
+                          field<AsFloat, &cc::Rect::size, &cc::Size::height>("height"));
+const auto kTex2F = fields(field<AsFloat, &cc::Tex2F::u>("u"), field<AsFloat, &cc::Tex2F::v>("v"));
+const auto kColor3B = fields(field<AsByte, &cc::Color3B::r>("r"), field<AsByte, &cc::Color3B::g>("g"),
+                             field<AsByte, &cc::Color3B::b>("b"));
+// "a" defaults to 255.
+const auto kColor4B = fields(field<AsByte, &cc::Color4B::r>("r"), field<AsByte, &cc::Color4B::g>("g"),
+                             field<AsByte, &cc::Color4B::b>("b"), field<AsByte, &cc::Color4B::a>("a", 255));
+const auto kColor4F = fields(field<AsFloat, &cc::Color4F::r>("r"), field<AsFloat, &cc::Color4F::g>("g"),
+                             field<AsFloat, &cc::Color4F::b>("b"), field<AsFloat, &cc::Color4F::a>("a"));
+const auto kBlendFunc = fields(field<AsWrap32, &cc::BlendFunc::src>("src"), field<AsWrap32, &cc::BlendFunc::dst>("dst"));
+const auto kTexParams = fields(field<AsWrap32, &cc::Texture2D::TexParams::minFilter>("minFilter"),
+                               field<AsWrap32, &cc::Texture2D::TexParams::magFilter>("magFilter"),
+                               field<AsWrap32, &cc::Texture2D::TexParams::wrapS>("wrapS"),
+                               field<AsWrap32, &cc::Texture2D::TexParams::wrapT>("wrapT"));
+const auto kAffineTransform = fields(
+    field<AsRequiredFloat, &cc::AffineTransform::a>("a"), field<AsRequiredFloat, &cc::AffineTransform::b>("b"),
+    field<AsRequiredFloat, &cc::AffineTransform::c>("c"), field<AsRequiredFloat, &cc::AffineTransform::d>("d"),
+    field<AsRequiredFloat, &cc::AffineTransform::tx>("tx"), field<AsRequiredFloat, &cc::AffineTransform::ty>("ty"));
+const auto kMeshVertexAttrib = fields(field<AsInt, &cc::MeshVertexAttrib::size>("size"),
+                                      field<AsWrap32, &cc::MeshVertexAttrib::type>("type"),
+                                      field<AsWrap32, &cc::MeshVertexAttrib::vertexAttrib>("vertexAttrib"),
+                                      field<AsWrap32, &cc::MeshVertexAttrib::attribSizeBytes>("attribSizeBytes"));
+// Integers of number values, else 0; the name whole.
+const auto kUniform = fields(field<AsInt64, &cc::Uniform::location>("location"),
+                             field<AsInt64, &cc::Uniform::size>("size"), field<AsInt64, &cc::Uniform::type>("type"),
+                             field<AsText, &cc::Uniform::name>("name"));
+const auto kVertexAttrib = fields(field<AsInt64, &cc::VertexAttrib::index>("index"),
+                                  field<AsInt64, &cc::VertexAttrib::size>("size"),
+                                  field<AsInt64, &cc::VertexAttrib::type>("type"),
+                                  field<AsText, &cc::VertexAttrib::name>("name"));
 
 // Reads the table under `key` with `reader`; false when it is no table or the
 // reader fails. The value is popped either way.
@@ -68,148 +74,67 @@ bool sub_table(lua_State* L, int table, const char* key, Value* out, Reader read
 
 bool read_lua_vec2(lua_State* L, int index, cc::Vec2* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->x = float_field(L, index, "x");
-    out->y = float_field(L, index, "y");
-    return true;
+    return read_record(L, index, out, kVec2);
 }
 
 bool read_lua_vec3(lua_State* L, int index, cc::Vec3* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->x = float_field(L, index, "x");
-    out->y = float_field(L, index, "y");
-    out->z = float_field(L, index, "z");
-    return true;
+    return read_record(L, index, out, kVec3);
 }
 
 bool read_lua_vec4(lua_State* L, int index, cc::Vec4* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->x = float_field(L, index, "x");
-    out->y = float_field(L, index, "y");
-    out->z = float_field(L, index, "z");
-    out->w = float_field(L, index, "w");
-    return true;
+    return read_record(L, index, out, kVec4);
 }
 
 bool read_lua_quaternion(lua_State* L, int index, cc::Quaternion* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->x = float_field(L, index, "x");
-    out->y = float_field(L, index, "y");
-    out->z = float_field(L, index, "z");
-    out->w = float_field(L, index, "w");
-    return true;
+    return read_record(L, index, out, kQuaternion);
 }
 
 bool read_lua_size(lua_State* L, int index, cc::Size* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->width = float_field(L, index, "width");
-    out->height = float_field(L, index, "height");
-    return true;
+    return read_record(L, index, out, kSize);
 }
 
 bool read_lua_rect(lua_State* L, int index, cc::Rect* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->origin.x = float_field(L, index, "x");
-    out->origin.y = float_field(L, index, "y");
-    out->size.width = float_field(L, index, "width");
-    out->size.height = float_field(L, index, "height");
-    return true;
+    return read_record(L, index, out, kRect);
 }
 
 bool read_lua_tex2f(lua_State* L, int index, cc::Tex2F* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->u = float_field(L, index, "u");
-    out->v = float_field(L, index, "v");
-    return true;
+    return read_record(L, index, out, kTex2F);
 }
 
 bool read_lua_color3b(lua_State* L, int index, cc::Color3B* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->r = byte_field(L, index, "r");
-    out->g = byte_field(L, index, "g");
-    out->b = byte_field(L, index, "b");
-    return true;
+    return read_record(L, index, out, kColor3B);
 }
 
 bool read_lua_color4b(lua_State* L, int index, cc::Color4B* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->r = byte_field(L, index, "r");
-    out->g = byte_field(L, index, "g");
-    out->b = byte_field(L, index, "b");
-    out->a = byte_field(L, index, "a", 255);
-    return true;
+    return read_record(L, index, out, kColor4B);
 }
 
 bool read_lua_color4f(lua_State* L, int index, cc::Color4F* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->r = float_field(L, index, "r");
-    out->g = float_field(L, index, "g");
-    out->b = float_field(L, index, "b");
-    out->a = float_field(L, index, "a");
-    return true;
+    return read_record(L, index, out, kColor4F);
 }
 
 bool read_lua_blend_func(lua_State* L, int index, cc::BlendFunc* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->src = wrap32_field(L, index, "src");
-    out->dst = wrap32_field(L, index, "dst");
-    return true;
+    return read_record(L, index, out, kBlendFunc);
 }
 
 bool read_lua_tex_params(lua_State* L, int index, cc::Texture2D::TexParams* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->minFilter = wrap32_field(L, index, "minFilter");
-    out->magFilter = wrap32_field(L, index, "magFilter");
-    out->wrapS = wrap32_field(L, index, "wrapS");
-    out->wrapT = wrap32_field(L, index, "wrapT");
-    return true;
+    return read_record(L, index, out, kTexParams);
 }
 
 bool read_lua_affine_transform(lua_State* L, int index, cc::AffineTransform* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    struct Field {
-        const char* key;
-        float cc::AffineTransform::*member;
-    };
-    static const Field fields[] = {
-        {"a", &cc::AffineTransform::a},   {"b", &cc::AffineTransform::b},   {"c", &cc::AffineTransform::c},
-        {"d", &cc::AffineTransform::d},   {"tx", &cc::AffineTransform::tx}, {"ty", &cc::AffineTransform::ty},
-    };
-    for (const Field& field : fields) {
-        push_field(L, index, field.key);
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            return false;
-        }
-        out->*field.member = lua_number_to_float(lua_tonumber(L, -1));
-        lua_pop(L, 1);
-    }
-    return true;
+    return read_record(L, index, out, kAffineTransform);
 }
 
 bool read_lua_mat4(lua_State* L, int index, cc::Mat4* out, const char*)
@@ -226,35 +151,17 @@ bool read_lua_mat4(lua_State* L, int index, cc::Mat4* out, const char*)
 
 bool read_lua_mesh_vertex_attrib(lua_State* L, int index, cc::MeshVertexAttrib* out, const char*)
 {
-    if (!L || !out || lua_gettop(L) < index || !is_table(L, index))
-        return false;
-    out->size = lua_number_to_int(number_field(L, index, "size", 0));
-    out->type = wrap32_field(L, index, "type");
-    out->vertexAttrib = static_cast<int>(wrap32_field(L, index, "vertexAttrib"));
-    out->attribSizeBytes = static_cast<int>(wrap32_field(L, index, "attribSizeBytes"));
-    return true;
+    return L && lua_gettop(L) >= index && read_record(L, index, out, kMeshVertexAttrib);
 }
 
 bool read_lua_uniform(lua_State* L, int index, cc::Uniform* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->location = static_cast<int>(integer_field_or_zero(L, index, "location"));
-    out->size = static_cast<int>(integer_field_or_zero(L, index, "size"));
-    out->type = static_cast<unsigned int>(integer_field_or_zero(L, index, "type"));
-    out->name = text_field_or_empty(L, index, "name");
-    return true;
+    return read_record(L, index, out, kUniform);
 }
 
 bool read_lua_vertex_attrib(lua_State* L, int index, cc::VertexAttrib* out, const char*)
 {
-    if (!L || !out || !is_table(L, index))
-        return false;
-    out->index = static_cast<unsigned int>(integer_field_or_zero(L, index, "index"));
-    out->size = static_cast<int>(integer_field_or_zero(L, index, "size"));
-    out->type = static_cast<unsigned int>(integer_field_or_zero(L, index, "type"));
-    out->name = text_field_or_empty(L, index, "name");
-    return true;
+    return read_record(L, index, out, kVertexAttrib);
 }
 
 bool read_lua_v3f_c4b_t2f(lua_State* L, int index, cc::V3F_C4B_T2F* out, const char*)
@@ -266,88 +173,29 @@ bool read_lua_v3f_c4b_t2f(lua_State* L, int index, cc::V3F_C4B_T2F* out, const c
            sub_table(L, index, "texCoords", &out->texCoords, read_lua_tex2f);
 }
 
-void push_lua_vec2(lua_State* L, const cc::Vec2& value)
-{
-    if (L)
-        push_number_record(L, {{"x", value.x}, {"y", value.y}});
-}
+void push_lua_vec2(lua_State* L, const cc::Vec2& value) { push_record(L, value, kVec2); }
 
-void push_lua_vec3(lua_State* L, const cc::Vec3& value)
-{
-    if (L)
-        push_number_record(L, {{"x", value.x}, {"y", value.y}, {"z", value.z}});
-}
+void push_lua_vec3(lua_State* L, const cc::Vec3& value) { push_record(L, value, kVec3); }
 
-void push_lua_vec4(lua_State* L, const cc::Vec4& value)
-{
-    if (L)
-        push_number_record(L, {{"x", value.x}, {"y", value.y}, {"z", value.z}, {"w", value.w}});
-}
+void push_lua_vec4(lua_State* L, const cc::Vec4& value) { push_record(L, value, kVec4); }
 
-void push_lua_quaternion(lua_State* L, const cc::Quaternion& value)
-{
-    if (L)
-        push_number_record(L, {{"x", value.x}, {"y", value.y}, {"z", value.z}, {"w", value.w}});
-}
+void push_lua_quaternion(lua_State* L, const cc::Quaternion& value) { push_record(L, value, kQuaternion); }
 
-void push_lua_size(lua_State* L, const cc::Size& value)
-{
-    if (L)
-        push_number_record(L, {{"width", value.width}, {"height", value.height}});
-}
+void push_lua_size(lua_State* L, const cc::Size& value) { push_record(L, value, kSize); }
 
-void push_lua_rect(lua_State* L, const cc::Rect& value)
-{
-    if (L)
-        push_number_record(L, {{"x", value.origin.x},
-                               {"y", value.origin.y},
-                               {"width", value.size.width},
-                               {"height", value.size.height}});
-}
+void push_lua_rect(lua_State* L, const cc::Rect& value) { push_record(L, value, kRect); }
 
-void push_lua_color3b(lua_State* L, const cc::Color3B& value)
-{
-    if (L)
-        push_number_record(L, {{"r", value.r}, {"g", value.g}, {"b", value.b}});
-}
+void push_lua_color3b(lua_State* L, const cc::Color3B& value) { push_record(L, value, kColor3B); }
 
-void push_lua_color4b(lua_State* L, const cc::Color4B& value)
-{
-    if (L)
-        push_number_record(L, {{"r", value.r}, {"g", value.g}, {"b", value.b}, {"a", value.a}});
-}
+void push_lua_color4b(lua_State* L, const cc::Color4B& value) { push_record(L, value, kColor4B); }
 
-void push_lua_color4f(lua_State* L, const cc::Color4F& value)
-{
-    if (L)
-        push_number_record(L, {{"r", value.r}, {"g", value.g}, {"b", value.b}, {"a", value.a}});
-}
+void push_lua_color4f(lua_State* L, const cc::Color4F& value) { push_record(L, value, kColor4F); }
 
-void push_lua_blend_func(lua_State* L, const cc::BlendFunc& value)
-{
-    if (L)
-        push_number_record(L, {{"src", value.src}, {"dst", value.dst}});
-}
+void push_lua_blend_func(lua_State* L, const cc::BlendFunc& value) { push_record(L, value, kBlendFunc); }
 
-void push_lua_affine_transform(lua_State* L, const cc::AffineTransform& value)
-{
-    if (L)
-        push_number_record(L, {{"a", value.a},
-                               {"b", value.b},
-                               {"c", value.c},
-                               {"d", value.d},
-                               {"tx", value.tx},
-                               {"ty", value.ty}});
-}
+void push_lua_affine_transform(lua_State* L, const cc::AffineTransform& value) { push_record(L, value, kAffineTransform); }
 
-void push_lua_tex_params(lua_State* L, const cc::Texture2D::TexParams& value)
-{
-    if (L)
-        push_number_record(L, {{"minFilter", value.minFilter},
-                               {"magFilter", value.magFilter},
-                               {"wrapS", value.wrapS},
-                               {"wrapT", value.wrapT}});
-}
+void push_lua_tex_params(lua_State* L, const cc::Texture2D::TexParams& value) { push_record(L, value, kTexParams); }
 
 void push_lua_mat4(lua_State* L, const cc::Mat4& value)
 {
@@ -363,31 +211,9 @@ void push_lua_mat4(lua_State* L, const cc::Mat4& value)
 
 void push_lua_mesh_vertex_attrib(lua_State* L, const cc::MeshVertexAttrib& value)
 {
-    if (L)
-        push_number_record(L, {{"size", value.size},
-                               {"type", value.type},
-                               {"vertexAttrib", value.vertexAttrib},
-                               {"attribSizeBytes", value.attribSizeBytes}});
+    push_record(L, value, kMeshVertexAttrib);
 }
 
-void push_lua_uniform(lua_State* L, const cc::Uniform& value)
-{
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "location", value.location);
-    set_number(L, "size", value.size);
-    set_number(L, "type", value.type);
-    set_string(L, "name", value.name.c_str());
-}
+void push_lua_uniform(lua_State* L, const cc::Uniform& value) { push_record(L, value, kUniform); }
 
-void push_lua_vertex_attrib(lua_State* L, const cc::VertexAttrib& value)
-{
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    set_number(L, "index", value.index);
-    set_number(L, "size", value.size);
-    set_number(L, "type", value.type);
-    set_string(L, "name", value.name.c_str());
-}
+void push_lua_vertex_attrib(lua_State* L, const cc::VertexAttrib& value) { push_record(L, value, kVertexAttrib); }

@@ -1,8 +1,8 @@
 // The module openers: nothing opened when "_G" is not a table, the stack left
 // as found, and hand-written functions attached over generated ones.
+#include "2d/Sprite.h"
 #include "LuaRegistrations.h"
 #include "LuaStack.h"
-#include "classes/Sprites.h"
 #include "lua_class_extras.h"
 #include "lua_cmodules.h"
 #include "lua_harness.h"

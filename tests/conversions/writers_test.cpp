@@ -1,5 +1,6 @@
 // The writers: one new plain table each, its exact keys set raw, values of
-// the field's own type; Mat4 as its 16 elements in storage order.
+// the field's own type; Mat4 as its 16 elements in storage order. Every
+// record with a reader reads back what its writer pushed.
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,6 +153,101 @@ TEST_F(Writers, NullInputsPushNothing)
     data.count = -3;
     push_lua_physics_contact_data(L, &data);
     EXPECT_TRUE(holds("#v.points == 0"));
+}
+
+// A record pushed by its writer and read back by its reader: false when the
+// read fails or the result differs from what was pushed.
+using RoundTrip = std::function<bool(lua_State*)>;
+
+template <class Record, class Same>
+RoundTrip round_trip(Record value, void (*push)(lua_State*, const Record&),
+                     bool (*read)(lua_State*, int, Record*, const char*), Same same)
+{
+    return [=](lua_State* L) {
+        push(L, value);
+        Record back{};
+        const bool ok = read(L, lua_gettop(L), &back, "test");
+        lua_pop(L, 1);
+        return ok && same(value, back);
+    };
+}
+
+template <class Record>
+RoundTrip round_trip(Record value, void (*push)(lua_State*, const Record&),
+                     bool (*read)(lua_State*, int, Record*, const char*))
+{
+    return round_trip(value, push, read, [](const Record& a, const Record& b) { return a == b; });
+}
+
+TEST_F(Writers, EveryRecordReadsBackWhatItsWriterPushed)
+{
+    cc::MeshVertexAttrib mesh;
+    mesh.size = 3;
+    mesh.type = 0xFFFFFFFFu;
+    mesh.vertexAttrib = -1;
+    mesh.attribSizeBytes = 12;
+    cc::Uniform uniform;
+    uniform.location = -5;
+    uniform.size = 4;
+    uniform.type = 0x8B50;
+    uniform.name = "u_color";
+    cc::VertexAttrib attrib;
+    attrib.index = 4294967295u;
+    attrib.size = 2;
+    attrib.type = 5126;
+    attrib.name = "a_position";
+
+    const std::pair<const char*, RoundTrip> cases[] = {
+        {"vec2", round_trip(cc::Vec2(1.5f, -2), push_lua_vec2, read_lua_vec2)},
+        {"vec3", round_trip(cc::Vec3(1, 2.25f, -3), push_lua_vec3, read_lua_vec3)},
+        {"vec4", round_trip(cc::Vec4(1, 2, 3, 4.5f), push_lua_vec4, read_lua_vec4)},
+        {"quaternion", round_trip(cc::Quaternion(0.5f, 2, 3, 4), push_lua_quaternion, read_lua_quaternion)},
+        {"size", round_trip(cc::Size(3, 4.75f), push_lua_size, read_lua_size)},
+        {"rect", round_trip(cc::Rect(-1, 2, 3.5f, 4), push_lua_rect, read_lua_rect)},
+        {"color3b", round_trip(cc::Color3B(255, 0, 7), push_lua_color3b, read_lua_color3b)},
+        // an alpha of 0 must not come back as the reader's default of 255
+        {"color4b", round_trip(cc::Color4B(1, 2, 3, 0), push_lua_color4b, read_lua_color4b)},
+        {"color4f", round_trip(cc::Color4F(0.5f, 0.25f, 1, 0.125f), push_lua_color4f, read_lua_color4f)},
+        {"blend_func", round_trip(cc::BlendFunc{4294967295u, 771}, push_lua_blend_func, read_lua_blend_func)},
+        {"tex_params", round_trip(cc::Texture2D::TexParams{9729, 9728, 33071, 4294967295u}, push_lua_tex_params,
+                                  read_lua_tex_params, [](const auto& a, const auto& b) {
+                                      return a.minFilter == b.minFilter && a.magFilter == b.magFilter &&
+                                             a.wrapS == b.wrapS && a.wrapT == b.wrapT;
+                                  })},
+        {"affine", round_trip(cc::AffineTransformMake(1, -2, 3.5f, 4, 5, 6), push_lua_affine_transform,
+                              read_lua_affine_transform, [](const auto& a, const auto& b) {
+                                  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx &&
+                                         a.ty == b.ty;
+                              })},
+        {"mesh_vertex_attrib",
+         round_trip(mesh, push_lua_mesh_vertex_attrib, read_lua_mesh_vertex_attrib, [](const auto& a, const auto& b) {
+             return a.size == b.size && a.type == b.type && a.vertexAttrib == b.vertexAttrib &&
+                    a.attribSizeBytes == b.attribSizeBytes;
+         })},
+        {"uniform", round_trip(uniform, push_lua_uniform, read_lua_uniform, [](const auto& a, const auto& b) {
+             return a.location == b.location && a.size == b.size && a.type == b.type && a.name == b.name;
+         })},
+        {"vertex_attrib", round_trip(attrib, push_lua_vertex_attrib, read_lua_vertex_attrib,
+                                     [](const auto& a, const auto& b) {
+                                         return a.index == b.index && a.size == b.size && a.type == b.type &&
+                                                a.name == b.name;
+                                     })},
+        {"physics_material",
+         round_trip(cc::PhysicsMaterial(1, 0.5f, 0.25f), push_lua_physics_material, read_lua_physics_material,
+                    [](const auto& a, const auto& b) {
+                        return a.density == b.density && a.restitution == b.restitution && a.friction == b.friction;
+                    })},
+        {"animation_info",
+         round_trip(ccs::timeline::AnimationInfo("run", -2, 9), push_lua_animation_info, read_lua_animation_info,
+                    [](const auto& a, const auto& b) {
+                        return a.name == b.name && a.startIndex == b.startIndex && a.endIndex == b.endIndex;
+                    })},
+    };
+    for (const auto& [name, trip] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(trip(L));
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
 }
 
 } // namespace

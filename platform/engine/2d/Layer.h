@@ -1,5 +1,6 @@
 // A full-window node that groups input-handling children; it ignores its
-// anchor for positioning like a scene.
+// anchor for positioning like a scene. The coloured, gradient and
+// multiplexing layers are shells so far.
 #pragma once
 
 #include "2d/Node.h"
@@ -14,5 +15,11 @@ public:
     bool init() override;
     std::string getDescription() const override;
 };
+
+// Members are added as their bindings are built.
+class LayerColor : public Layer {};
+class LayerGradient : public LayerColor {};
+class LayerRadialGradient : public Layer {};
+class LayerMultiplex : public Layer {};
 
 } // namespace cc

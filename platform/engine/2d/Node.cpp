@@ -4,12 +4,15 @@
 #include <regex>
 
 #include "2d/Scene.h"
+#include "actions/ActionManager.h"
 #include "base/Component.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
-#include "classes/ActionManager.h"
+#include "physics/PhysicsBody.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
 
 namespace cc {
 
@@ -42,11 +45,7 @@ Node::Node()
 {
     Director* director = Director::getInstance();
     _scheduler = director->getScheduler();
-    if (_scheduler)
-        _scheduler->retain();
     _eventDispatcher = director->getEventDispatcher();
-    if (_eventDispatcher)
-        _eventDispatcher->retain();
     setActionManager(director->getActionManager());
 }
 
@@ -56,20 +55,12 @@ Node::~Node()
     for (Node* child : _children)
         child->_parent = nullptr;
     removeAllComponents();
-    if (_scheduler) {
+    if (_scheduler)
         _scheduler->unscheduleAllForTarget(this);
-        _scheduler->release();
-    }
-    if (_eventDispatcher) {
+    if (_eventDispatcher)
         _eventDispatcher->removeEventListenersForTarget(this);
-        _eventDispatcher->release();
-    }
-    if (_userObject)
-        _userObject->release();
-    setActionManager(nullptr);
-    setGLProgram(nullptr);
-    setGLProgramState(nullptr);
-    setPhysicsBody(nullptr);
+    stopAllActions();
+    // The retained members release what they hold as they go.
 }
 
 bool Node::init() { return true; }
@@ -254,15 +245,6 @@ Scene* Node::getScene() const
     return dynamic_cast<Scene*>(const_cast<Node*>(root));
 }
 
-void Node::setUserObject(Ref* userObject)
-{
-    if (userObject)
-        userObject->retain();
-    if (_userObject)
-        _userObject->release();
-    _userObject = userObject;
-}
-
 void Node::setLocalZOrder(int localZOrder)
 {
     if (_localZOrder == localZOrder)
@@ -343,26 +325,18 @@ void Node::setScheduler(Scheduler* scheduler)
 {
     if (scheduler == _scheduler)
         return;
-    if (_scheduler) {
-        _scheduler->unscheduleAllForTarget(this);
-        _scheduler->release();
-    }
-    _scheduler = scheduler;
     if (_scheduler)
-        _scheduler->retain();
+        _scheduler->unscheduleAllForTarget(this);
+    _scheduler = scheduler;
 }
 
 void Node::setEventDispatcher(EventDispatcher* dispatcher)
 {
     if (dispatcher == _eventDispatcher)
         return;
-    if (_eventDispatcher) {
-        _eventDispatcher->removeEventListenersForTarget(this);
-        _eventDispatcher->release();
-    }
-    _eventDispatcher = dispatcher;
     if (_eventDispatcher)
-        _eventDispatcher->retain();
+        _eventDispatcher->removeEventListenersForTarget(this);
+    _eventDispatcher = dispatcher;
 }
 
 bool Node::isScheduled(const std::string& key) const { return _scheduler && _scheduler->isScheduled(key, this); }
@@ -457,6 +431,76 @@ void Node::update(float delta)
         if (component->isEnabled())
             component->update(delta);
 }
+
+// Actions, shader program and physics body ------------------------------
+
+void Node::setActionManager(ActionManager* actionManager)
+{
+    if (actionManager == _actionManager)
+        return;
+    stopAllActions();
+    _actionManager = actionManager;
+}
+
+Action* Node::runAction(Action* action)
+{
+    if (_actionManager && action)
+        _actionManager->addAction(action, this, !_running);
+    return action;
+}
+
+void Node::stopAllActions()
+{
+    if (_actionManager)
+        _actionManager->removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action* action)
+{
+    if (_actionManager)
+        _actionManager->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag)
+{
+    if (_actionManager)
+        _actionManager->removeActionByTag(tag, this);
+}
+
+void Node::stopAllActionsByTag(int tag)
+{
+    if (_actionManager)
+        _actionManager->removeAllActionsByTag(tag, this);
+}
+
+void Node::stopActionsByFlags(unsigned int flags)
+{
+    if (_actionManager)
+        _actionManager->removeActionsByFlags(flags, this);
+}
+
+Action* Node::getActionByTag(int tag)
+{
+    return _actionManager ? _actionManager->getActionByTag(tag, this) : nullptr;
+}
+
+ssize_t Node::getNumberOfRunningActions() const
+{
+    return _actionManager ? _actionManager->getNumberOfRunningActionsInTarget(this) : 0;
+}
+
+ssize_t Node::getNumberOfRunningActionsByTag(int tag) const
+{
+    return _actionManager
+               ? static_cast<ssize_t>(_actionManager->getNumberOfRunningActionsInTargetByTag(this, tag))
+               : 0;
+}
+
+void Node::setGLProgram(GLProgram* program) { _glProgram = program; }
+
+void Node::setGLProgramState(GLProgramState* state) { _glProgramState = state; }
+
+void Node::setPhysicsBody(PhysicsBody* body) { _physicsBody = body; }
 
 // Components ---------------------------------------------------------------
 

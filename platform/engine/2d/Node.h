@@ -11,7 +11,9 @@
 #include <functional>
 #include <string>
 
+#include "base/Field.h"
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "base/Types.h"
 #include "base/Vector.h"
 #include "math/Math.h"
@@ -71,22 +73,19 @@ public:
     virtual void sortAllChildren();
     Scene* getScene() const;
 
-    virtual void setTag(int tag) { _tag = tag; }
-    virtual int getTag() const { return _tag; }
-    virtual const std::string& getName() const { return _name; }
-    virtual void setName(const std::string& name) { _name = name; }
+    CC_VIRTUAL_FIELD(int, _tag, Tag, INVALID_TAG)
+    CC_VIRTUAL_FIELD_REF(std::string, _name, Name, {})
     virtual void setUserData(void* userData) { _userData = userData; }
     virtual void* getUserData() { return _userData; }
     // Retained.
-    virtual void setUserObject(Ref* userObject);
+    virtual void setUserObject(Ref* userObject) { _userObject = userObject; }
     virtual Ref* getUserObject() { return _userObject; }
 
     // Order -----------------------------------------------------------------
     virtual void setLocalZOrder(int localZOrder);
     void _setLocalZOrder(int z) { _localZOrder = z; }
     virtual int getLocalZOrder() const { return _localZOrder; }
-    virtual void setGlobalZOrder(float globalZOrder) { _globalZOrder = globalZOrder; }
-    virtual float getGlobalZOrder() const { return _globalZOrder; }
+    CC_VIRTUAL_FIELD(float, _globalZOrder, GlobalZOrder, 0)
     void updateOrderOfArrival();
     unsigned int getOrderOfArrival() const { return _orderOfArrival; }
 
@@ -147,8 +146,7 @@ public:
     virtual const Size& getContentSize() const { return _contentSize; }
     virtual Rect getBoundingBox() const;
 
-    virtual void setVisible(bool visible) { _visible = visible; }
-    virtual bool isVisible() const { return _visible; }
+    CC_VIRTUAL_FLAG(_visible, Visible, true)
 
     // Transforms ------------------------------------------------------------
     virtual const Mat4& getNodeToParentTransform() const;
@@ -236,7 +234,7 @@ public:
     virtual void update(float delta);
 
     // Components ------------------------------------------------------------
-    // Actions, run by the action manager (classes/NodeServices.cpp).
+    // Actions, run by the action manager.
     virtual void setActionManager(ActionManager* actionManager);
     virtual ActionManager* getActionManager() { return _actionManager; }
     virtual Action* runAction(Action* action);
@@ -277,8 +275,7 @@ public:
     virtual void updateDisplayedColor(const Color3B& parentColor);
     virtual bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
     virtual void setCascadeColorEnabled(bool enabled);
-    virtual void setOpacityModifyRGB(bool value) { _opacityModifyRGB = value; }
-    virtual bool isOpacityModifyRGB() const { return _opacityModifyRGB; }
+    CC_VIRTUAL_FLAG(_opacityModifyRGB, OpacityModifyRGB, false)
 
     virtual unsigned short getCameraMask() const { return _cameraMask; }
     virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
@@ -294,17 +291,14 @@ protected:
     Node* _parent = nullptr;
     Vector<Node*> _children;
     bool _reorderChildDirty = false;
-    int _tag = INVALID_TAG;
-    std::string _name;
     void* _userData = nullptr;
-    Ref* _userObject = nullptr;
-    ActionManager* _actionManager = nullptr;
-    GLProgram* _glProgram = nullptr;
-    GLProgramState* _glProgramState = nullptr;
-    PhysicsBody* _physicsBody = nullptr;
+    RefPtr<Ref> _userObject;
+    RefPtr<ActionManager> _actionManager;
+    RefPtr<GLProgram> _glProgram;
+    RefPtr<GLProgramState> _glProgramState;
+    RefPtr<PhysicsBody> _physicsBody;
 
     int _localZOrder = 0;
-    float _globalZOrder = 0;
     unsigned int _orderOfArrival = 0;
 
     Vec2 _position;
@@ -325,7 +319,6 @@ protected:
     Vec2 _anchorPointInPoints;
     bool _ignoreAnchorPointForPosition = false;
     Size _contentSize;
-    bool _visible = true;
 
     mutable Mat4 _transform;
     mutable Mat4 _inverse;
@@ -344,8 +337,8 @@ protected:
     std::function<void()> _onEnterTransitionDidFinishCallback;
     std::function<void()> _onExitTransitionDidStartCallback;
 
-    Scheduler* _scheduler = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
+    RefPtr<Scheduler> _scheduler;
+    RefPtr<EventDispatcher> _eventDispatcher;
     int _updateScriptHandler = 0;
 
     Vector<Component*> _components;
@@ -356,7 +349,6 @@ protected:
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-    bool _opacityModifyRGB = false;
     unsigned short _cameraMask = 1;
 };
 

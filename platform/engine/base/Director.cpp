@@ -5,11 +5,15 @@
 #include <cmath>
 
 #include "2d/Scene.h"
+#include "actions/ActionManager.h"
+#include "base/Console.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
+#include "base/RefPtr.h"
 #include "base/Scheduler.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
+#include "renderer/TextureCache.h"
 
 namespace cc {
 
@@ -344,6 +348,32 @@ void Director::setEventDispatcher(EventDispatcher* dispatcher)
     dispatcher->retain();
     _eventDispatcher->release();
     _eventDispatcher = dispatcher;
+}
+
+void Director::initServices()
+{
+    _actionManager = new ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    _textureCache = new TextureCache();
+    _console = new Console();
+}
+
+void Director::releaseServices()
+{
+    setActionManager(nullptr);
+    assignRetained(_textureCache, static_cast<TextureCache*>(nullptr));
+    assignRetained(_console, static_cast<Console*>(nullptr));
+}
+
+void Director::setActionManager(ActionManager* actionManager)
+{
+    if (actionManager == _actionManager)
+        return;
+    if (_actionManager)
+        _scheduler->unscheduleUpdate(_actionManager);
+    if (actionManager)
+        _scheduler->scheduleUpdate(actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    assignRetained(_actionManager, actionManager);
 }
 
 void Director::setOpenGLView(GLView* openGLView)

@@ -90,7 +90,7 @@ public:
 
     // Services --------------------------------------------------------------
     Scheduler* getScheduler() const { return _scheduler; }
-    // The action manager, texture cache and console (classes/NodeServices.cpp).
+    // The action manager, texture cache and console.
     ActionManager* getActionManager() const { return _actionManager; }
     void setActionManager(ActionManager* actionManager);
     TextureCache* getTextureCache() const { return _textureCache; }
@@ -145,7 +145,7 @@ public:
     const Mat4& getProjectionMatrix(size_t index) const;
 
 private:
-    // Creates and releases the services of classes/NodeServices.cpp.
+    // Creates and releases the action manager, texture cache and console.
     void initServices();
     void releaseServices();
     void setNextScene();

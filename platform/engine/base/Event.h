@@ -2,6 +2,7 @@
 // node whose listener is being called.
 #pragma once
 
+#include "base/Field.h"
 #include "base/Ref.h"
 
 namespace cc {
@@ -26,13 +27,11 @@ public:
     void stopPropagation() { _isStopped = true; }
     bool isStopped() const { return _isStopped; }
     // The node of the scene-graph listener being called; null for fixed ones.
-    Node* getCurrentTarget() const { return _currentTarget; }
-    void setCurrentTarget(Node* target) { _currentTarget = target; }
+    CC_FIELD(Node*, _currentTarget, CurrentTarget, nullptr)
 
 protected:
     Type _type;
     bool _isStopped = false;
-    Node* _currentTarget = nullptr;
 };
 
 } // namespace cc

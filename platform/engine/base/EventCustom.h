@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/Event.h"
+#include "base/Field.h"
 
 namespace cc {
 
@@ -12,12 +13,10 @@ public:
     explicit EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName) {}
 
     const std::string& getEventName() const { return _eventName; }
-    void setUserData(void* data) { _userData = data; }
-    void* getUserData() const { return _userData; }
+    CC_FIELD(void*, _userData, UserData, nullptr)
 
 private:
     std::string _eventName;
-    void* _userData = nullptr;
 };
 
 } // namespace cc

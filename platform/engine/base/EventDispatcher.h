@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/EventListener.h"
+#include "base/Field.h"
 #include "base/Ref.h"
 
 namespace cc {
@@ -41,8 +42,7 @@ public:
     void resumeEventListenersForTarget(Node* target, bool recursive = false);
 
     void setPriority(EventListener* listener, int fixedPriority);
-    void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
-    bool isEnabled() const { return _isEnabled; }
+    CC_FLAG(_isEnabled, Enabled, true)
 
     void dispatchEvent(Event* event);
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
@@ -60,7 +60,6 @@ private:
     std::vector<EventListener*> _listeners; // retained, in order of addition
     std::vector<EventListener*> _toAdd;     // retained, added during a dispatch
     int _inDispatch = 0;
-    bool _isEnabled = true;
 };
 
 } // namespace cc

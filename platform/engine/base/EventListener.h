@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/Field.h"
 #include "base/Ref.h"
 
 namespace cc {
@@ -32,21 +33,16 @@ public:
     virtual bool checkAvailable();
     virtual EventListener* clone() = 0;
 
-    void setEnabled(bool enabled) { _isEnabled = enabled; }
-    bool isEnabled() const { return _isEnabled; }
+    CC_FLAG(_isEnabled, Enabled, true)
 
     Type getType() const { return _type; }
     const ListenerID& getListenerID() const { return _listenerID; }
 
     // Dispatcher bookkeeping.
-    void setPaused(bool paused) { _paused = paused; }
-    bool isPaused() const { return _paused; }
-    void setRegistered(bool registered) { _isRegistered = registered; }
-    bool isRegistered() const { return _isRegistered; }
-    void setFixedPriority(int priority) { _fixedPriority = priority; }
-    int getFixedPriority() const { return _fixedPriority; }
-    void setSceneGraphPriority(Node* node) { _node = node; }
-    Node* getSceneGraphPriority() const { return _node; }
+    CC_FLAG(_paused, Paused, true)
+    CC_FLAG(_isRegistered, Registered, false)
+    CC_FIELD(int, _fixedPriority, FixedPriority, 0)
+    CC_FIELD(Node*, _node, SceneGraphPriority, nullptr)
     const std::function<void(Event*)>& getCallback() const { return _onEvent; }
 
 protected:
@@ -56,11 +52,6 @@ protected:
     std::function<void(Event*)> _onEvent;
     Type _type = Type::UNKNOWN;
     ListenerID _listenerID;
-    bool _isRegistered = false;
-    bool _paused = true;
-    bool _isEnabled = true;
-    int _fixedPriority = 0;
-    Node* _node = nullptr;
 };
 
 } // namespace cc

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/EventListener.h"
+#include "base/Field.h"
 
 namespace cc {
 
@@ -19,8 +20,7 @@ public:
     EventListenerTouchOneByOne() = default;
     bool init();
 
-    void setSwallowTouches(bool needSwallow) { _needSwallow = needSwallow; }
-    bool isSwallowTouches() const { return _needSwallow; }
+    CC_FLAG(_needSwallow, SwallowTouches, false)
 
     // Available once onTouchBegan is set.
     bool checkAvailable() override;
@@ -35,7 +35,6 @@ public:
     std::vector<Touch*> _claimedTouches;
 
 private:
-    bool _needSwallow = false;
 };
 
 class EventListenerTouchAllAtOnce : public EventListener {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Event.h"
+#include "base/Field.h"
 #include "math/Math.h"
 
 namespace cc {
@@ -34,8 +35,7 @@ public:
 
     // Moves the cursor, in view coordinates; the first call sets the start.
     void setCursorPosition(float x, float y);
-    void setMouseButton(MouseButton button) { _mouseButton = button; }
-    MouseButton getMouseButton() const { return _mouseButton; }
+    CC_FIELD(MouseButton, _mouseButton, MouseButton, MouseButton::BUTTON_UNSET)
     float getCursorX() const { return _x; }
     float getCursorY() const { return _y; }
 
@@ -49,7 +49,6 @@ public:
 
 private:
     MouseEventType _mouseEventType;
-    MouseButton _mouseButton = MouseButton::BUTTON_UNSET;
     float _x = 0;
     float _y = 0;
     float _scrollX = 0;

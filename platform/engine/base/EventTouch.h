@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Event.h"
+#include "base/Field.h"
 
 namespace cc {
 
@@ -17,14 +18,8 @@ public:
 
     EventTouch() : Event(Type::TOUCH) {}
 
-    EventCode getEventCode() const { return _eventCode; }
-    void setEventCode(EventCode eventCode) { _eventCode = eventCode; }
-    const std::vector<Touch*>& getTouches() const { return _touches; }
-    void setTouches(const std::vector<Touch*>& touches) { _touches = touches; }
-
-private:
-    EventCode _eventCode = EventCode::BEGAN;
-    std::vector<Touch*> _touches;
+    CC_FIELD(EventCode, _eventCode, EventCode, EventCode::BEGAN)
+    CC_FIELD_REF(std::vector<Touch*>, _touches, Touches, {})
 };
 
 } // namespace cc

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/Field.h"
 #include "base/Ref.h"
 
 namespace cc {
@@ -30,8 +31,7 @@ public:
     Scheduler();
     ~Scheduler() override;
 
-    float getTimeScale() const { return _timeScale; }
-    void setTimeScale(float timeScale) { _timeScale = timeScale; }
+    CC_FIELD(float, _timeScale, TimeScale, 1.0f)
 
     // One frame: per-frame updates (lowest priority first), timers, script
     // entries, then the functions queued for the main thread.
@@ -81,7 +81,6 @@ private:
     void fireTimer(Timer& timer, float elapsed);
     void purgeCancelled();
 
-    float _timeScale = 1.0f;
     std::vector<std::shared_ptr<UpdateEntry>> _updates; // by priority, stable
     std::vector<std::shared_ptr<Timer>> _timers;        // in scheduling order
     std::unordered_set<const void*> _pausedTargets;

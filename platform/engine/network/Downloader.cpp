@@ -24,7 +24,6 @@ Downloader::Downloader(const DownloaderHints& hints)
 {
     static std::once_flag curlStarted;
     std::call_once(curlStarted, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    _scheduler->retain();
 
     // Each report copies the callback before calling it: the callback may
     // destroy this downloader.
@@ -55,7 +54,6 @@ Downloader::~Downloader()
 {
     _delivery->owner = nullptr;
     _worker.reset();
-    _scheduler->release();
 }
 
 void Downloader::post(std::function<void(Downloader&)> event)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "base/RefPtr.h"
+
 namespace cc {
 class Scheduler;
 }
@@ -81,7 +83,7 @@ private:
     void post(std::function<void(Downloader&)> event);
 
     DownloaderHints _hints;
-    Scheduler* _scheduler;               // retained
+    RefPtr<Scheduler> _scheduler;
     std::shared_ptr<Delivery> _delivery; // shared with queued main-thread calls
     std::unique_ptr<DownloaderWorker> _worker;
 };

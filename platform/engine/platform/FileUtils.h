@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Data.h"
+#include "base/Field.h"
 #include "base/Value.h"
 
 namespace cc {
@@ -93,8 +94,7 @@ public:
     void purgeCachedEntries();
 
     // Whether a missing file would be reported in a popup; stored only.
-    void setPopupNotify(bool notify) { _popupNotify = notify; }
-    bool isPopupNotify() const { return _popupNotify; }
+    CC_FLAG(_popupNotify, PopupNotify, true)
 
     FileUtils(const FileUtils&) = delete;
     FileUtils& operator=(const FileUtils&) = delete;
@@ -111,7 +111,6 @@ private:
     std::string _writablePath;
     std::vector<std::string> _searchResolutionsOrder{std::string()};
     ValueMap _filenameLookupDict;
-    bool _popupNotify = true;
     mutable std::mutex _cacheMutex;
     mutable std::unordered_map<std::string, std::string> _fullPathCache;
 };

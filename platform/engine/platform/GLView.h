@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Field.h"
 #include "base/Ref.h"
 #include "math/Math.h"
 
@@ -61,8 +62,7 @@ public:
 
     virtual Size getFrameSize() const { return _screenSize; }
     virtual void setFrameSize(float width, float height);
-    virtual void setFrameZoomFactor(float zoomFactor) { _frameZoomFactor = zoomFactor; }
-    virtual float getFrameZoomFactor() const { return _frameZoomFactor; }
+    CC_VIRTUAL_FIELD(float, _frameZoomFactor, FrameZoomFactor, 1.0f)
     virtual void setCursorVisible(bool isVisible) { _cursorVisible = isVisible; }
     virtual int getRetinaFactor() const { return 1; }
     virtual bool setContentScaleFactor(float /*scaleFactor*/) { return false; }
@@ -90,8 +90,7 @@ public:
 
     // Visits the scene; nothing is drawn through a null renderer.
     void renderScene(Scene* scene, Renderer* renderer);
-    void setVR(VRIRenderer* vrRenderer) { _vrImpl = vrRenderer; }
-    VRIRenderer* getVR() const { return _vrImpl; }
+    CC_FIELD(VRIRenderer*, _vrImpl, VR, nullptr)
 
     // Touches in frame coordinates, turned into design coordinates (y down)
     // and dispatched as touch events through the director's dispatcher.
@@ -115,10 +114,8 @@ protected:
     std::string _viewName;
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
-    float _frameZoomFactor = 1.0f;
     bool _cursorVisible = true;
     ResolutionPolicy _resolutionPolicy = ResolutionPolicy::UNKNOWN;
-    VRIRenderer* _vrImpl = nullptr;
 };
 
 } // namespace cc

@@ -1,0 +1,10 @@
+// Stand-in types of the engine: The task pool: work run on worker threads.
+// Each class exists with its engine base so that registrations, type maps and
+// bindings can name it; members are added as their bindings are built.
+#pragma once
+
+namespace cc {
+
+class AsyncTaskPool {};
+
+} // namespace cc

@@ -1,0 +1,12 @@
+// Stand-in types of the engine: Focus events of widgets.
+// Each class exists with its engine base so that registrations, type maps and
+// bindings can name it; members are added as their bindings are built.
+#pragma once
+
+#include "base/Event.h"
+
+namespace cc {
+
+class EventFocus : public Event {};
+
+} // namespace cc

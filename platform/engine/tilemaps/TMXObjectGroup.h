@@ -1,0 +1,12 @@
+// Stand-in types of the engine: An object group of a TMX tile map.
+// Each class exists with its engine base so that registrations, type maps and
+// bindings can name it; members are added as their bindings are built.
+#pragma once
+
+#include "base/Ref.h"
+
+namespace cc {
+
+class TMXObjectGroup : public Ref {};
+
+} // namespace cc
