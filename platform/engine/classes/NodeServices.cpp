@@ -100,10 +100,14 @@ void Node::setPhysicsBody(PhysicsBody* body) { assign(_physicsBody, body); }
 
 void Director::initServices()
 {
-    _actionManager = new ActionManager();
-    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
-    _textureCache = new TextureCache();
-    _console = new Console();
+    if (!_actionManager) {
+        _actionManager = new ActionManager();
+        _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    }
+    if (!_textureCache)
+        _textureCache = new TextureCache();
+    if (!_console)
+        _console = new Console();
 }
 
 void Director::releaseServices()
