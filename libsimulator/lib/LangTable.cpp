@@ -1,6 +1,7 @@
 // Menu label translations.
 #include "LangTable.h"
 
+#include "base/JsonText.h"
 #include "base/Ref.h"
 #include "platform/FileUtils.h"
 
@@ -44,9 +45,8 @@ void LangTable::load()
     std::string text = files->getStringFromFile(files->fullPathForFilename(_fileName));
     if (text.empty())
         return;
-    _document.Parse(text.c_str(), text.size());
-    if (_document.HasParseError()) {
-        cc::log(kReadFailed, _fileName.c_str(), static_cast<int>(_document.GetParseError()));
+    if (const rapidjson::ParseResult parsed = cc::parseJsonText(_document, text); parsed.IsError()) {
+        cc::log(kReadFailed, _fileName.c_str(), static_cast<int>(parsed.Code()));
         return;
     }
     _loaded = true;

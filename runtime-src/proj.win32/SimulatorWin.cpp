@@ -11,6 +11,7 @@
 #include "ProjectConfig/ScreenSizePresets.h"
 #include "ShellState.h"
 #include "base/Director.h"
+#include "base/JsonText.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
@@ -160,8 +161,7 @@ void dispatchMenuCommand(WORD commandId)
 bool readMenuClick(const std::string& text, std::string* menuId)
 {
     rapidjson::Document json;
-    json.Parse(text.c_str(), text.size());
-    if (json.HasParseError() || !json.IsObject())
+    if (cc::parseJsonText(json, text).IsError() || !json.IsObject())
         return false;
     const auto name = json.FindMember("name");
     const auto data = json.FindMember("data");

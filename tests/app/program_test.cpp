@@ -178,4 +178,51 @@ TEST(Program, StopSignalsEndTheLoop)
     }
 }
 
+TEST(Program, DeeplyNestedConfigFailsToParseAndTheStartGoesOn)
+{
+    TempFolder project;
+    const std::string config =
+        project.write("config.json", std::string(300000, '[') + std::string(300000, ']'));
+    project.write("src/sdkMain.lua", "release_print('nested: started')\ncc.Director:getInstance():endToLua()\n");
+
+    Program program(project.path());
+    ASSERT_TRUE(program.spawned());
+    EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0) << program.output();
+    EXPECT_TRUE(hasLine(program.output(), "[LUA-print] nested: started")) << program.output();
+    EXPECT_NE(program.output().find("read json file " + config + " failed because of "), std::string::npos)
+        << program.output();
+}
+
+// However long the animation interval, an end request or a stop signal ends
+// the loop at once; an interval that is not a finite positive number is refused.
+TEST(Program, LongAnimationIntervalsStillEndPromptly)
+{
+    const char* const kRefused = "0.016666667535901"; // the default 1/60 s kept
+    const struct {
+        const char *interval, *kept;
+    } cases[] = {{"2^31", "2147483648"}, {"1e30", "1.0000000150475e+30"}, {"1/0", kRefused},
+                 {"-1", kRefused},       {"0/0", kRefused},                 {"0", kRefused}};
+    for (const auto& [interval, kept] : cases) {
+        for (int number : {0, SIGTERM}) {
+            TempFolder project;
+            project.write("src/sdkMain.lua", std::string("local director = cc.Director:getInstance()\n"
+                                                         "director:setAnimationInterval(") +
+                                                 interval +
+                                                 ")\n"
+                                                 "release_print('interval: ' .. director:getAnimationInterval())\n" +
+                                                 (number ? "" : "director:endToLua()\n"));
+            Program program(project.path());
+            ASSERT_TRUE(program.spawned());
+            const auto deadline = Clock::now() + kDeadline;
+            ASSERT_TRUE(program.readUntil("[LUA-print] interval: " + std::string(kept) + "\n", deadline))
+                << interval << "\n" << program.output();
+            if (number) {
+                usleep(100000); // into the loop's wait
+                program.signal(number);
+            }
+            EXPECT_EQ(program.finish(deadline), 0) << interval << " " << number << "\n" << program.output();
+        }
+    }
+}
+
 } // namespace

@@ -175,17 +175,27 @@ TEST(CcBindings, RemovalsPassTheirCleanupFlagAndCallbacksAreCleared)
     node->onExit();
 }
 
-// The scene runs in the script engine's own state: destroyed engine objects
-// are then detached from their Lua values, as in the program.
-TEST(CcBindings, SceneGraphRunsThroughMainLoop)
+// The script engine's own state: destroyed engine objects are then detached
+// from their Lua values, as in the program.
+lua_State* scriptEngineState()
 {
     auto* engine = LuaEngine::getInstance();
     if (cc::ScriptEngineManager::getInstance()->getScriptEngine() != engine)
         cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    lua_State* L = engine->getLuaStack()->getLuaState();
+    return engine->getLuaStack()->getLuaState();
+}
+
+TEST(CcBindings, SceneGraphRunsThroughMainLoop)
+{
+    lua_State* L = scriptEngineState();
     push_lua_object<cc::Scene>(L, "cc.Scene", cc::Scene::create());
     lua_setglobal(L, "scene");
     EXPECT_TRUE(lua_harness::runFile(L, "scene.lua"));
+}
+
+TEST(CcBindings, RefusedCallsLeaveTheGameRunning)
+{
+    EXPECT_TRUE(lua_harness::runFile(scriptEngineState(), "refused_calls.lua"));
 }
 
 } // namespace

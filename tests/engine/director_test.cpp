@@ -1,8 +1,9 @@
 // Director frames: scene changes at the next frame with enter, exit and
 // cleanup, the scene stack, the autorelease drain, the per-frame events,
-// pausing and ending.
+// pausing and ending; a second init, and the values and releases refused.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,4 +189,87 @@ TEST_F(DirectorFixture, NullScenesAreIgnored)
     director->setNotificationNode(nullptr);
     director->mainLoop(kFrame);
     EXPECT_EQ(director->getRunningScene(), nullptr);
+}
+
+TEST_F(DirectorFixture, SecondInitKeepsWhatTheFirstMade)
+{
+    const std::vector<const void*> before = {director->getScheduler(),    director->getEventDispatcher(),
+                                             director->getRenderer(),     director->getActionManager(),
+                                             director->getTextureCache(), director->getConsole()};
+    director->initProjectionMatrixStack(2);
+    EXPECT_TRUE(director->init());
+    const std::vector<const void*> after = {director->getScheduler(),    director->getEventDispatcher(),
+                                            director->getRenderer(),     director->getActionManager(),
+                                            director->getTextureCache(), director->getConsole()};
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(director->getProjectionMatrixStackSize(), 1u);
+
+    // The frame events are the same objects: a listener still hears them.
+    director->startAnimation();
+    int heard = 0;
+    auto* listener = director->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_AFTER_DRAW, [&](EventCustom* e) { heard += e->getUserData() == director; });
+    director->mainLoop(kFrame);
+    EXPECT_EQ(heard, 1);
+    director->getEventDispatcher()->removeEventListener(listener);
+}
+
+TEST_F(DirectorFixture, AnimationIntervalIsAFinitePositiveNumber)
+{
+    director->setAnimationInterval(0.5f);
+    for (float refused : {0.0f, -0.25f, std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        director->setAnimationInterval(refused);
+        EXPECT_EQ(director->getAnimationInterval(), 0.5f) << refused;
+    }
+    for (float kept : {2147483648.0f, 1e30f, 1e-6f, 1.0f / 60}) {
+        director->setAnimationInterval(kept);
+        EXPECT_EQ(director->getAnimationInterval(), kept);
+    }
+}
+
+TEST_F(DirectorFixture, ProjectionMatrixStackCountsAreCapped)
+{
+    director->initProjectionMatrixStack(3);
+    EXPECT_EQ(director->getProjectionMatrixStackSize(), 3u);
+    for (size_t refused : {Director::kMaxProjectionMatrixStacks + 1, size_t(1) << 31, size_t(4294967295u),
+                           std::numeric_limits<size_t>::max()}) {
+        director->initProjectionMatrixStack(refused);
+        EXPECT_EQ(director->getProjectionMatrixStackSize(), 3u) << refused;
+    }
+    director->initProjectionMatrixStack(Director::kMaxProjectionMatrixStacks);
+    EXPECT_EQ(director->getProjectionMatrixStackSize(), Director::kMaxProjectionMatrixStacks);
+    director->initProjectionMatrixStack(0);
+    EXPECT_EQ(director->getProjectionMatrixStackSize(), 1u);
+}
+
+// An extra release of an object that only the pool still holds is refused:
+// the object lives until the drain, which frees it once.
+TEST_F(DirectorFixture, ReleaseOfAPoolsReferenceIsRefused)
+{
+    director->startAnimation();
+    auto* dropped = scene("dropped");
+    dropped->release();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(dropped->getReferenceCount(), 1u);
+
+    // Autoreleased twice and retained once: two releases take the pool's two
+    // references, so only the holder's own one can be given back early.
+    auto* twice = scene("twice");
+    twice->retain();
+    twice->retain();
+    twice->autorelease();
+    twice->release();
+    twice->release();
+    twice->release();
+    EXPECT_EQ(twice->getReferenceCount(), 2u);
+    EXPECT_TRUE(log.empty());
+
+    director->mainLoop(kFrame);
+    EXPECT_EQ(log, (std::vector<std::string>{"delete dropped", "delete twice"}));
+
+    // Outside any pool, a release frees the object at once.
+    auto* plain = new TracedScene("plain", &log);
+    plain->release();
+    EXPECT_EQ(log.back(), "delete plain");
 }

@@ -271,3 +271,65 @@ TEST_F(NodeFixture, NullArgumentsAreIgnored)
     n->onEnter();
     n->onExit();
 }
+
+// Each case builds a small tree and then tries one call that would make a
+// node its own parent, directly or further up; the call is refused, the tree
+// stays as it was and the transforms still reach the top.
+TEST_F(NodeFixture, ParentCyclesAreRefused)
+{
+    struct Case {
+        const char* what;
+        void (*build)(Node* a, Node* b, Node* c);
+        void (*attempt)(Node* a, Node* b, Node* c);
+    };
+    const Case cases[] = {
+        {"a under its child", [](Node* a, Node* b, Node*) { a->addChild(b); },
+         [](Node* a, Node* b, Node*) { b->addChild(a); }},
+        {"a under its grandchild", [](Node* a, Node* b, Node* c) {
+             a->addChild(b);
+             b->addChild(c);
+         },
+         [](Node* a, Node*, Node* c) { c->addChild(a, 1, "loop"); }},
+        {"a under its grandchild with a tag", [](Node* a, Node* b, Node* c) {
+             a->addChild(b);
+             b->addChild(c);
+         },
+         [](Node* a, Node*, Node* c) { c->addChild(a, 1, 7); }},
+        {"a its own parent", [](Node*, Node*, Node*) {}, [](Node* a, Node*, Node*) { a->setParent(a); }},
+        {"a's parent set to its child", [](Node* a, Node* b, Node*) { a->addChild(b); },
+         [](Node* a, Node* b, Node*) { a->setParent(b); }},
+        {"parents set both ways", [](Node* a, Node* b, Node*) { b->setParent(a); },
+         [](Node* a, Node* b, Node*) { a->setParent(b); }},
+    };
+    for (const Case& c : cases) {
+        Node *a = make(), *b = make(), *k = make();
+        c.build(a, b, k);
+        const Node* parents[] = {a->getParent(), b->getParent(), k->getParent()};
+        const ssize_t counts[] = {a->getChildrenCount(), b->getChildrenCount(), k->getChildrenCount()};
+        c.attempt(a, b, k);
+        EXPECT_EQ(a->getParent(), parents[0]) << c.what;
+        EXPECT_EQ(b->getParent(), parents[1]) << c.what;
+        EXPECT_EQ(k->getParent(), parents[2]) << c.what;
+        EXPECT_EQ(a->getChildrenCount(), counts[0]) << c.what;
+        EXPECT_EQ(b->getChildrenCount(), counts[1]) << c.what;
+        EXPECT_EQ(k->getChildrenCount(), counts[2]) << c.what;
+        for (Node* n : {a, b, k})
+            n->getNodeToWorldTransform();
+        // Detach the children first so each node is freed on its own.
+        k->setParent(nullptr);
+        b->removeAllChildren();
+        a->removeAllChildren();
+        b->setParent(nullptr);
+    }
+
+    // Moves that make no cycle still work.
+    Node *a = make(), *b = make();
+    a->addChild(b);
+    b->removeFromParent();
+    b->addChild(a);
+    EXPECT_EQ(a->getParent(), b);
+    b->removeAllChildren();
+    a->setParent(b);
+    EXPECT_EQ(a->getParent(), b);
+    a->setParent(nullptr);
+}

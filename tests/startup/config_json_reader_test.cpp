@@ -1,5 +1,6 @@
 // The project file reader: defaults, member types, errors and screen sizes.
 #include "ProjectConfig/ConfigJsonReader.h"
+#include "base/JsonText.h"
 #include "TestSupport.h"
 #include "platform/FileUtils.h"
 
@@ -116,6 +117,42 @@ TEST_F(ConfigReader, SyntaxErrorIsLoggedAndChangesNothing)
                                  std::to_string(rapidjson::kParseErrorObjectMissName) + "\n");
     EXPECT_EQ(reader()->getConsolePort(), 7001);
     EXPECT_TRUE(reader()->getDocument().HasMember("init_cfg"));
+}
+
+TEST_F(ConfigReader, NestingBeyondTheLimitIsLoggedAsAParseFailure)
+{
+    // A member nested so that the file's depth is exactly n.
+    const auto nested = [](size_t n) {
+        return R"({"init_cfg": {"consolePort": 9000}, "deep": )" + std::string(n - 1, '[') + std::string(n - 1, ']') +
+               "}";
+    };
+    read(kKnownValues);
+    const struct {
+        std::string text;
+        bool applied;
+    } cases[] = {
+        {nested(cc::kJsonMaxDepth), true},
+        {nested(cc::kJsonMaxDepth + 1), false},
+        {std::string(300000, '[') + std::string(300000, ']'), false},
+        {[] {
+             std::string text;
+             for (int i = 0; i < 300000; ++i)
+                 text += "{\"a\":";
+             return text + "0" + std::string(300000, '}');
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        ConfigJsonReader::destroyInstance();
+        read(kKnownValues);
+        CapturedOutput output;
+        const std::string path = _dir.write("deep.json", c.text);
+        reader()->readConfig(path);
+        const std::string failed = "read json file " + path + " failed because of " +
+                                   std::to_string(rapidjson::kParseErrorTermination) + "\n";
+        EXPECT_EQ(output.take(), c.applied ? "" : failed) << c.text.size();
+        EXPECT_EQ(reader()->getConsolePort(), c.applied ? 9000 : 7001) << c.text.size();
+    }
 }
 
 TEST_F(ConfigReader, NonObjectTopLevelEmptyAndMissingFilesChangeNothingSilently)

@@ -98,9 +98,13 @@ TEST_F(LangTableTest, TranslatesKnownLabelsAndFallsBack)
 
 TEST_F(LangTableTest, ParseErrorIsLoggedAndLabelsStay)
 {
-    std::string log = load("{\"zh-CN\": ");
-    EXPECT_EQ(log.rfind("[WARNING]:read json file lang failed because of ", 0), 0u) << log;
-    EXPECT_EQ(LangTable::getInstance()->tr("zh-CN", "File"), "File");
+    // A cut file, and one nested far deeper than any reader accepts.
+    for (const std::string& text : {std::string("{\"zh-CN\": "), std::string(300000, '[') + std::string(300000, ']')}) {
+        LangTable::destroyInstance();
+        std::string log = load(text.c_str());
+        EXPECT_EQ(log.rfind("[WARNING]:read json file lang failed because of ", 0), 0u) << log;
+        EXPECT_EQ(LangTable::getInstance()->tr("zh-CN", "File"), "File");
+    }
 }
 
 TEST(AppEvent, CarriesNameKindAndData)

@@ -2,6 +2,7 @@
 // than expected is ignored and its field kept.
 #include "ProjectConfig/ConfigJsonReader.h"
 
+#include "base/JsonText.h"
 #include "base/Ref.h"
 #include "platform/FileUtils.h"
 
@@ -84,9 +85,8 @@ void ConfigJsonReader::readConfig(const std::string& filePath)
     if (text.empty())
         return;
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError()) {
-        cc::log(kReadFailed, path.c_str(), static_cast<int>(document.GetParseError()));
+    if (const rapidjson::ParseResult parsed = cc::parseJsonText(document, text); parsed.IsError()) {
+        cc::log(kReadFailed, path.c_str(), static_cast<int>(parsed.Code()));
         return;
     }
     // Members are read only from an object; any other top level changes nothing.

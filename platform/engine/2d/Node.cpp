@@ -29,6 +29,15 @@ void releaseScriptHandler(int handler)
         engine->releaseHandler(handler);
 }
 
+// True when node is other or one of other's parents, grandparents, ...
+bool isSelfOrAncestor(const Node* node, const Node* other)
+{
+    for (const Node* up = other; up; up = up->getParent())
+        if (up == node)
+            return true;
+    return false;
+}
+
 } // namespace
 
 Node* Node::create()
@@ -69,14 +78,25 @@ std::string Node::getDescription() const { return "<Node | Tag = " + std::to_str
 
 // Tree ---------------------------------------------------------------------
 
+// A node is never its own parent, nor the parent of one of its parents: the
+// transforms walk up the parents and would never reach the top.
+void Node::setParent(Node* parent)
+{
+    if (parent && isSelfOrAncestor(this, parent)) {
+        log("Node::setParent - the parent is the node itself or one of its children");
+        return;
+    }
+    _parent = parent;
+}
+
 void Node::addChild(Node* child) { addChild(child, child ? child->_localZOrder : 0); }
 
 void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child ? child->_tag : INVALID_TAG); }
 
 void Node::addChild(Node* child, int localZOrder, int tag)
 {
-    if (!child || child->_parent || child == this) {
-        log("Node::addChild - child is null, already added or the node itself");
+    if (!child || child->_parent || isSelfOrAncestor(child, this)) {
+        log("Node::addChild - child is null, already added, the node itself or one of its parents");
         return;
     }
     child->setTag(tag);
@@ -85,8 +105,8 @@ void Node::addChild(Node* child, int localZOrder, int tag)
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name)
 {
-    if (!child || child->_parent || child == this) {
-        log("Node::addChild - child is null, already added or the node itself");
+    if (!child || child->_parent || isSelfOrAncestor(child, this)) {
+        log("Node::addChild - child is null, already added, the node itself or one of its parents");
         return;
     }
     child->setName(name);

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <utility>
 
 #include "2d/Scene.h"
 #include "actions/ActionManager.h"
@@ -60,18 +61,29 @@ Director::~Director()
         s_sharedDirector = nullptr;
 }
 
+// A second init keeps the objects that are already there: the engine and
+// the scripts may hold them.
 bool Director::init()
 {
-    _scheduler = new Scheduler();
-    _eventDispatcher = new EventDispatcher();
-    _renderer = new Renderer();
+    if (!_scheduler)
+        _scheduler = new Scheduler();
+    if (!_eventDispatcher)
+        _eventDispatcher = new EventDispatcher();
+    if (!_renderer)
+        _renderer = new Renderer();
     initServices();
-    _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
-    _eventAfterUpdate = new EventCustom(EVENT_AFTER_UPDATE);
-    _eventAfterVisit = new EventCustom(EVENT_AFTER_VISIT);
-    _eventAfterDraw = new EventCustom(EVENT_AFTER_DRAW);
-    for (EventCustom* event : {_eventProjectionChanged, _eventAfterUpdate, _eventAfterVisit, _eventAfterDraw})
-        event->setUserData(this);
+    const std::pair<EventCustom* Director::*, const char*> events[] = {
+        {&Director::_eventProjectionChanged, EVENT_PROJECTION_CHANGED},
+        {&Director::_eventAfterUpdate, EVENT_AFTER_UPDATE},
+        {&Director::_eventAfterVisit, EVENT_AFTER_VISIT},
+        {&Director::_eventAfterDraw, EVENT_AFTER_DRAW},
+    };
+    for (const auto& [member, name] : events) {
+        if (!(this->*member)) {
+            this->*member = new EventCustom(name);
+            (this->*member)->setUserData(this);
+        }
+    }
     initProjectionMatrixStack(1);
     resetMatrixStack();
     return true;
@@ -154,6 +166,16 @@ void Director::dispatchDirectorEvent(EventCustom* event)
 {
     if (_eventDispatcher && event)
         _eventDispatcher->dispatchEvent(event);
+}
+
+void Director::setAnimationInterval(float interval)
+{
+    if (!std::isfinite(interval) || interval <= 0.0f) {
+        log("Director::setAnimationInterval - %g is not a finite positive interval, %g kept", double(interval),
+            double(_animationInterval));
+        return;
+    }
+    _animationInterval = interval;
 }
 
 void Director::startAnimation()
@@ -352,10 +374,14 @@ void Director::setEventDispatcher(EventDispatcher* dispatcher)
 
 void Director::initServices()
 {
-    _actionManager = new ActionManager();
-    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
-    _textureCache = new TextureCache();
-    _console = new Console();
+    if (!_actionManager) {
+        _actionManager = new ActionManager();
+        _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    }
+    if (!_textureCache)
+        _textureCache = new TextureCache();
+    if (!_console)
+        _console = new Console();
 }
 
 void Director::releaseServices()
@@ -559,6 +585,11 @@ void Director::resetMatrixStack()
 
 void Director::initProjectionMatrixStack(size_t stackCount)
 {
+    if (stackCount > kMaxProjectionMatrixStacks) {
+        log("Director::initProjectionMatrixStack - %zu stacks refused, at most %zu", stackCount,
+            kMaxProjectionMatrixStacks);
+        return;
+    }
     _projectionMatrixStackList.assign(std::max<size_t>(stackCount, 1), std::vector<Mat4>(1, Mat4::IDENTITY));
 }
 

@@ -54,7 +54,8 @@ public:
     void mainLoop();
     void drawScene();
     float getAnimationInterval() const { return _animationInterval; }
-    void setAnimationInterval(float interval) { _animationInterval = interval; }
+    // An interval that is not a finite positive number of seconds is refused.
+    void setAnimationInterval(float interval);
     float getSecondsPerFrame() const { return _secondsPerFrame; }
     float getDeltaTime() const { return _deltaTime; }
     float getFrameRate() const { return _frameRate; }
@@ -71,6 +72,8 @@ public:
     void end();
     // True once an end took effect; startAnimation clears it.
     bool isEnded() const { return _ended; }
+    // An end or restart waits for the next frame.
+    bool hasPendingEndOrRestart() const { return _purgeDirectorInNextLoop || _restartDirectorInNextLoop; }
     void restart();
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
     bool isDisplayStats() const { return _displayStats; }
@@ -135,6 +138,8 @@ public:
     void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
     void resetMatrixStack();
+    // More than kMaxProjectionMatrixStacks stacks are refused; 0 makes one.
+    static constexpr size_t kMaxProjectionMatrixStacks = 256;
     void initProjectionMatrixStack(size_t stackCount);
     size_t getProjectionMatrixStackSize() const { return _projectionMatrixStackList.size(); }
     void pushProjectionMatrix(size_t index);

@@ -22,8 +22,15 @@ Ref::~Ref()
 
 void Ref::retain() { ++_referenceCount; }
 
+// The references that autorelease pools hold are theirs to release: a
+// release that would take one of them (an extra release from a script) is
+// refused, and the object lives until the pool lets it go.
 void Ref::release()
 {
+    if (_referenceCount <= _autoreleaseCount) {
+        log("Ref::release - object %u is held by an autorelease pool, release refused", _ID);
+        return;
+    }
     if (--_referenceCount == 0)
         delete this;
 }
@@ -50,8 +57,10 @@ void AutoreleasePool::clear()
     // Releasing may autorelease new objects into this pool: take the list first.
     std::vector<Ref*> objects;
     objects.swap(_managedObjects);
-    for (Ref* object : objects)
+    for (Ref* object : objects) {
+        --object->_autoreleaseCount;
         object->release();
+    }
 }
 
 bool AutoreleasePool::contains(Ref* object) const

@@ -26,6 +26,8 @@ public:
     uint32_t _ID;
     // Reference id of the object's Lua userdata; 0 until it is first pushed.
     int _luaID = 0;
+    // References that autorelease pools hold and release at their next drain.
+    unsigned int _autoreleaseCount = 0;
 };
 
 class Clonable {
@@ -38,7 +40,11 @@ class AutoreleasePool {
 public:
     AutoreleasePool();
     ~AutoreleasePool();
-    void addObject(Ref* object) { _managedObjects.push_back(object); }
+    void addObject(Ref* object)
+    {
+        _managedObjects.push_back(object);
+        ++object->_autoreleaseCount;
+    }
     // Releases every object once, in the order they were added.
     void clear();
     bool contains(Ref* object) const;

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,8 @@ namespace {
 
 Application* s_sharedApplication = nullptr;
 volatile std::sig_atomic_t s_exitRequested = 0;
+// The longest the loop waits before it looks at the exit and end requests again.
+constexpr float kLongestWait = 1.0f / 60.0f;
 
 struct LanguageEntry {
     const char* code;
@@ -111,8 +114,10 @@ int Application::run()
         const auto now = Clock::now();
         const float elapsed = std::chrono::duration<float>(now - last).count();
         const float interval = director->getAnimationInterval();
-        if (elapsed < interval) {
-            std::this_thread::sleep_for(std::chrono::duration<float>(interval - elapsed));
+        // Waits in short steps, so that a stop signal or an end request is
+        // seen within a frame whatever the interval.
+        if (elapsed < interval && !director->hasPendingEndOrRestart()) {
+            std::this_thread::sleep_for(std::chrono::duration<float>(std::min(interval - elapsed, kLongestWait)));
             continue;
         }
         last = now;

@@ -1,6 +1,7 @@
 // Localization managers over a flat JSON table.
 #include "studio/LocalizationManager.h"
 
+#include "base/JsonText.h"
 #include "base/Ref.h"
 #include "platform/FileUtils.h"
 
@@ -25,8 +26,7 @@ bool TableLocalizationManager::initLanguageData(std::string file)
     if (text.empty())
         return false;
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError() || !document.IsObject()) {
+    if (cc::parseJsonText(document, text).IsError() || !document.IsObject()) {
         cc::log("localization: %s is not a JSON object", file.c_str());
         return false;
     }

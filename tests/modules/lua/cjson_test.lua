@@ -142,6 +142,15 @@ local function encoding()
     c.encode_max_depth(2)
     t.eq(c.encode({ {} }), "[{}]", "depth 2 fits")
     t.raises("Cannot serialise, excessive nesting (3)", "depth 3", c.encode, { { {} } })
+    -- the Lua stack bounds the depth when the setting does not
+    c.encode_max_depth(2147483647)
+    local deep = {}
+    for _ = 1, 300000 do
+        deep = { deep }
+    end
+    local ok, err = pcall(c.encode, deep)
+    t.truthy(not ok and err:find("^Cannot serialise, excessive nesting %(%d+%)$"), "stack limit: " .. tostring(err))
+    c.encode_max_depth(2)
 
     c.encode_keep_buffer(false)
     t.eq(c.encode({ "x" }), '["x"]', "encode without kept buffer")
@@ -245,9 +254,12 @@ local function decoding()
         '{"a":{"b": {}}}')
     -- the Lua stack bounds the depth when the setting does not
     c.decode_max_depth(2147483647)
-    local ok, err = pcall(c.decode, string.rep("[", 100000))
-    t.truthy(not ok and err:find("^Found too many nested data structures %(%d+%) at character %d+$"),
-        "stack limit: " .. tostring(err))
+    for _, text in ipairs({ string.rep("[", 300000) .. string.rep("]", 300000),
+        string.rep('{"a":', 300000) .. "0" .. string.rep("}", 300000) }) do
+        local ok, err = pcall(c.decode, text)
+        t.truthy(not ok and err:find("^Found too many nested data structures %(%d+%) at character %d+$"),
+            "stack limit: " .. tostring(err))
+    end
 end
 
 moduleTable()
