@@ -2,6 +2,9 @@
 // binding family (see lua_binding_support.h).
 #include "lua_binding_support.h"
 
+#include <cxxabi.h>
+#include <exception>
+
 namespace bindings {
 
 const char* const kWrongCountInstance = "%s has wrong number of arguments: %d, was expecting %d \n";
@@ -32,9 +35,21 @@ int invalid_argument_at(lua_State* L, int position, const char* binding)
     return 0;
 }
 
-int raise_text(lua_State* L, const char* text)
+int raise_current_exception(lua_State* L)
 {
-    lua_pushstring(L, text);
+    std::string text;
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        text = error.what();
+    } catch (void*) {
+        throw;  // a Lua error
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        text = kUnknownException;
+    }
+    lua_pushlstring(L, text.data(), text.size());
     return lua_error(L);
 }
 

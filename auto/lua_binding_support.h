@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cassert>
-#include <cxxabi.h>
-#include <exception>
 #include <string>
 #include <type_traits>
 
@@ -123,27 +121,11 @@ constexpr lua_CFunction collector_for()
 int register_class(lua_State* L, const char* name, const char* type, const char* base,
                    const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector);
 
-// Raise `text` as a Lua error. Does not return.
-int raise_text(lua_State* L, const char* text);
-
-// The binding F as registered: a C++ exception escaping it becomes a Lua
-// error whose message is the exception's text. Lua's own errors (this Lua is
-// built as C++: it throws a pointer) and thread cancellation pass untouched.
-template <lua_CFunction F>
-int guarded(lua_State* L)
-{
-    try {
-        return F(L);
-    } catch (const std::exception& error) {
-        return raise_text(L, error.what());
-    } catch (void*) {
-        throw;
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        return raise_text(L, kUnknownException);
-    }
-}
+// Called in a handler around an engine call: a std::exception becomes a Lua error with its text,
+// any other C++ exception one with kUnknownException; Lua's own errors (this
+// Lua is built as C++ and throws a pointer) and thread cancellation are
+// rethrown untouched. Does not return.
+int raise_current_exception(lua_State* L);
 
 // Scoped check that a registration leaves the stack as it found it plus
 // `delta` (debug builds).

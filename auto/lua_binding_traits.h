@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -210,14 +209,37 @@ namespace detail {
 template <class... A>
 constexpr bool convertible = !(std::is_same_v<A, traits::None> || ...);
 
-template <class R, class... A, class F, std::size_t... I>
-inline int call(lua_State* L, F& f, std::tuple<typename A::type...>& values, std::index_sequence<I...>)
+// The locals of a signature's arguments, one slot per parameter.
+template <std::size_t I, class T>
+struct Slot {
+    T value{};
+};
+template <class Order, class... A>
+struct Values;
+template <std::size_t... I, class... A>
+struct Values<std::index_sequence<I...>, A...> : Slot<I, typename A::type>... {
+};
+
+template <std::size_t I, class T>
+inline T& slot(Slot<I, T>& s)
 {
-    if constexpr (std::is_same_v<R, traits::Self>) {
-        f(A::pass(std::get<I>(values))...);
-        traits::Self::push(L);
-    } else {
-        R::push(L, f(A::pass(std::get<I>(values))...));
+    return s.value;
+}
+
+// The engine call and the push of its result; a C++ exception escaping
+// them becomes a Lua error (raise_current_exception).
+template <class R, class... A, class F, class V, std::size_t... I>
+inline int call(lua_State* L, F& f, V& values, std::index_sequence<I...>)
+{
+    try {
+        if constexpr (std::is_same_v<R, traits::Self>) {
+            f(A::pass(slot<I>(values))...);
+            traits::Self::push(L);
+        } else {
+            R::push(L, f(A::pass(slot<I>(values))...));
+        }
+    } catch (...) {
+        raise_current_exception(L);
     }
     return 1;
 }
@@ -225,9 +247,9 @@ inline int call(lua_State* L, F& f, std::tuple<typename A::type...>& values, std
 template <class R, class... A, class F, std::size_t... I>
 inline int call_all(lua_State* L, const char* binding, F& f, std::index_sequence<I...> order)
 {
-    std::tuple<typename A::type...> values{};
+    Values<std::index_sequence<I...>, A...> values;
     bool ok = true;
-    ((ok &= A::read(L, static_cast<int>(I) + 2, std::get<I>(values))), ...);
+    ((ok &= A::read(L, static_cast<int>(I) + 2, slot<I>(values))), ...);
     if constexpr (convertible<A...>) {
         if (ok)
             return call<R, A...>(L, f, values, order);
@@ -238,8 +260,8 @@ inline int call_all(lua_State* L, const char* binding, F& f, std::index_sequence
 template <class R, class... A, class F, std::size_t... I>
 inline bool call_first(lua_State* L, F& f, std::index_sequence<I...> order)
 {
-    std::tuple<typename A::type...> values{};
-    const bool ok = (A::read(L, static_cast<int>(I) + 2, std::get<I>(values)) && ...);
+    Values<std::index_sequence<I...>, A...> values;
+    const bool ok = (A::read(L, static_cast<int>(I) + 2, slot<I>(values)) && ...);
     if constexpr (convertible<A...>) {
         if (ok) {
             call<R, A...>(L, f, values, order);

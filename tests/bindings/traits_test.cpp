@@ -38,8 +38,9 @@ protected:
             const bool traitOk = Trait::read(L, index, byTrait);
             const bool readerOk = reader(L, index, &byReader, "");
             EXPECT_EQ(traitOk, readerOk) << what << " at " << index;
-            if (traitOk && readerOk)
+            if (traitOk && readerOk) {
                 EXPECT_EQ(static_cast<Out>(byTrait), static_cast<Out>(byReader)) << what << " at " << index;
+            }
         }
     }
 
@@ -78,24 +79,32 @@ TEST_F(Traits, NarrowValuesKeepTheNumberRules)
     EXPECT_STREQ(bindings::traits::CString::pass(text), "a");
 }
 
-// Bindings that leave by each kind of failure.
-int throws_standard(lua_State*) { throw std::runtime_error("engine refused"); }
-int throws_other(lua_State*) { throw 42; }
-int raises_lua(lua_State* L) { return luaL_error(L, "lua says %d", 7); }
-int returns_two(lua_State* L)
+// Bindings whose engine call leaves by each kind of failure, through the
+// call template of one signature.
+template <class Engine>
+int binding(lua_State* L)
 {
-    lua_pushinteger(L, 1);
-    lua_pushinteger(L, 2);
-    return 2;
+    return bindings::call_all<bindings::traits::Int<int>>(L, "binding", [L] { return Engine{}(L); });
 }
+struct ThrowsStandard {
+    int operator()(lua_State*) { throw std::runtime_error("engine refused"); }
+};
+struct ThrowsOther {
+    int operator()(lua_State*) { throw 42; }
+};
+struct RaisesLua {
+    int operator()(lua_State* L) { return luaL_error(L, "lua says %d", 7); }
+};
+struct Returns {
+    int operator()(lua_State*) { return 5; }
+};
 
-// pcall of f through the guard: its status, its message or its result count.
-std::pair<int, std::string> call_guarded(lua_State* L, lua_CFunction f)
+// pcall of f with no arguments: its status and its message or result.
+std::pair<int, std::string> pcall(lua_State* L, lua_CFunction f)
 {
     lua_pushcfunction(L, f);
-    const int status = lua_pcall(L, 0, LUA_MULTRET, 0);
-    std::string outcome = status ? (lua_isstring(L, -1) ? lua_tostring(L, -1) : "<no string>")
-                                 : std::to_string(lua_gettop(L));
+    const int status = lua_pcall(L, 0, 1, 0);
+    std::string outcome = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<no string>";
     lua_settop(L, 0);
     return {status, outcome};
 }
@@ -103,12 +112,10 @@ std::pair<int, std::string> call_guarded(lua_State* L, lua_CFunction f)
 TEST(ExceptionGuard, EngineExceptionsBecomeLuaErrorsAndLuaErrorsPassUntouched)
 {
     lua_State* L = luaL_newstate();
-    EXPECT_EQ(call_guarded(L, bindings::guarded<throws_standard>), std::make_pair(LUA_ERRRUN, std::string("engine refused")));
-    EXPECT_EQ(call_guarded(L, bindings::guarded<throws_other>),
-              std::make_pair(LUA_ERRRUN, std::string(bindings::kUnknownException)));
-    EXPECT_EQ(call_guarded(L, bindings::guarded<raises_lua>), call_guarded(L, raises_lua));
-    EXPECT_EQ(call_guarded(L, bindings::guarded<raises_lua>), std::make_pair(LUA_ERRRUN, std::string("lua says 7")));
-    EXPECT_EQ(call_guarded(L, bindings::guarded<returns_two>), std::make_pair(0, std::string("2")));
+    EXPECT_EQ(pcall(L, binding<ThrowsStandard>), std::make_pair(LUA_ERRRUN, std::string("engine refused")));
+    EXPECT_EQ(pcall(L, binding<ThrowsOther>), std::make_pair(LUA_ERRRUN, std::string(bindings::kUnknownException)));
+    EXPECT_EQ(pcall(L, binding<RaisesLua>), std::make_pair(LUA_ERRRUN, std::string("lua says 7")));
+    EXPECT_EQ(pcall(L, binding<Returns>), std::make_pair(0, std::string("5")));
     // The state is still whole after each error.
     EXPECT_EQ(luaL_dostring(L, "return 1 + 1"), 0);
     EXPECT_EQ(lua_tointeger(L, -1), 2);

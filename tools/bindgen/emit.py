@@ -140,7 +140,7 @@ def class_registration(module, cls):
         return [f"int {name}(lua_State* L) {{ return {call}; }}", ""]
     lines = [f"int {name}(lua_State* L)", "{", "    static const luaL_Reg methods[] = {"]
     for method in methods:
-        lines.append(f'        {{"{method.lua_name}", bindings::guarded<{module.binding_name(cls, method)}>}},')
+        lines.append(f'        {{"{method.lua_name}", {module.binding_name(cls, method)}}},')
     lines += ["        {nullptr, nullptr},", "    };", f"    return {call};", "}", ""]
     return lines
 

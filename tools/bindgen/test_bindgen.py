@@ -193,11 +193,11 @@ class ImportsIncludesRegistrations(unittest.TestCase):
         with self.assertRaises(description.DescriptionError):
             parse("enum-table Policy = ResolutionPolicy\n")
 
-    def test_every_registered_binding_goes_through_the_exception_guard(self):
-        m = parse("class A\n  new ()\n  f ()\n  static g ()\nclass B\n")
+    def test_class_registrations_list_their_bindings_in_order(self):
+        m = parse("class A\n  static g ()\n  f ()\n  new ()\nclass B\n")
         text = emit.registration_unit(m, "t.bind", "lua_t_auto.hpp")
-        self.assertEqual(text.count("bindings::guarded<"), 3)
-        self.assertIn("bindings::guarded<lua_t_A_constructor>", text)
+        self.assertIn('{"new", lua_t_A_constructor},\n        {"f", lua_t_A_f},\n        {"g", lua_t_A_g},', text)
+        self.assertIn("typeid(cc::A).name(), methods, bindings::collector_for<cc::A>())", text)
         self.assertIn('int lua_t_B_register(lua_State* L) { return bindings::register_class(L, "B", "t.B", "",'
                       ' typeid(cc::B).name(), nullptr, nullptr); }', text)
 
