@@ -1,6 +1,8 @@
 """Unit tests of the description parser, the type table and the emitters'
 decisions that are easy to get wrong (run: python3 -m unittest in this folder)."""
 
+import contextlib
+import io
 import os
 import sys
 import tempfile
@@ -148,6 +150,10 @@ class ImportsIncludesRegistrations(unittest.TestCase):
         self.assertIn('#include "ui/Widget.h"', unit)
         self.assertIn('"cc.Renderer"', files["lua_ccui_auto_names.hpp"])
         self.assertNotIn("lua_cc_Node_register", files["lua_ccui_auto_module.cpp"])
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            self.assertEqual(bindgen.main(["--imports", path]), 0)
+        self.assertEqual(printed.getvalue().strip(), os.path.join(self.dir.name, "base.bind"))
 
     def test_import_faults(self):
         self.write("loop.bind", HEAD + "import loop.bind\n")
