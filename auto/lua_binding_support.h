@@ -117,14 +117,15 @@ constexpr lua_CFunction collector_for()
 }
 
 // Declare the Lua type, place the class in the module on top of the stack,
-// install its methods in order (`methods` may be null) and record it in both type-name maps.
+// install its methods in order (`methods` may be null) and record it in both
+// type-name maps.
 int register_class(lua_State* L, const char* name, const char* type, const char* base,
                    const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector);
 
-// Called in a handler around an engine call: a std::exception becomes a Lua error with its text,
-// any other C++ exception one with kUnknownException; Lua's own errors (this
-// Lua is built as C++ and throws a pointer) and thread cancellation are
-// rethrown untouched. Does not return.
+// Called in a handler around an engine call: a std::exception becomes a Lua
+// error with its text, any other C++ exception one with kUnknownException;
+// Lua's own errors (this Lua is built as C++ and throws a pointer) and thread
+// cancellation are rethrown untouched. Does not return.
 int raise_current_exception(lua_State* L);
 
 // Scoped check that a registration leaves the stack as it found it plus

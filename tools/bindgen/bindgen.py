@@ -47,7 +47,15 @@ def main(argv):
     os.makedirs(args.output_dir, exist_ok=True)
     for name in sorted(files):
         write_if_changed(os.path.join(args.output_dir, name), files[name])
+    remove_stale(args.output_dir, emit.base_name(module), files)
     return 0
+
+
+def remove_stale(output_dir, base, files):
+    """Earlier outputs of this module that it no longer writes (fewer units)."""
+    for name in os.listdir(output_dir):
+        if name.startswith(base) and name not in files:
+            os.remove(os.path.join(output_dir, name))
 
 
 def write_if_changed(path, text):

@@ -1,5 +1,5 @@
-"""Emitters: one per output kind (header, Lua type names, module
-registration, binding units).
+"""Emitters: one per output kind (header, module registration, binding
+units).
 
 Each emitter returns the file's text as one string. A binding is a receiver
 check, one line per accepted count of each signature (a call template of
@@ -25,20 +25,17 @@ def base_name(module):
 
 def output_names(module):
     base = base_name(module)
-    names = [f"{base}.hpp", f"{base}_names.hpp", f"{base}_module.cpp"]
+    names = [f"{base}.hpp", f"{base}_module.cpp"]
     names += [f"{base}_{i}.cpp" for i in range(1, module.units + 1)]
     return names
 
 
 def emit_all(module, description):
     names = output_names(module)
-    units = [bindings_of(module, pairs) for pairs in split_units(module)]
-    used = sorted({t for unit in units for b in unit for t in b.lua_types})
     files = {names[0]: header(module, description),
-             names[1]: names_header(module, description, used),
-             names[2]: registration_unit(module, description, names[0])}
-    for i, unit in enumerate(units, 1):
-        files[names[2 + i]] = binding_unit(module, description, names[:2], unit)
+             names[1]: registration_unit(module, description, names[0])}
+    for i, pairs in enumerate(split_units(module), 1):
+        files[names[1 + i]] = binding_unit(module, description, bindings_of(module, pairs))
     return files
 
 
@@ -63,14 +60,6 @@ def header(module, description):
         lines.append(f"int {module.class_register_name(cls)}(lua_State* L);")
         for method in cls.registration_order():
             lines.append(f"int {module.binding_name(cls, method)}(lua_State* L);")
-    return "\n".join(lines) + "\n"
-
-
-def names_header(module, description, lua_types):
-    """The Lua type names that object traits carry, one constant each."""
-    lines = [stamp(description), "#pragma once", "", f"namespace {base_name(module)}_names {{"]
-    lines += [f'inline constexpr char {name_symbol(t)}[] = "{t}";' for t in lua_types]
-    lines.append("}")
     return "\n".join(lines) + "\n"
 
 
@@ -167,12 +156,22 @@ def bindings_of(module, pairs):
     return out
 
 
-def binding_unit(module, description, own_headers, unit):
+def binding_unit(module, description, unit):
+    """The bindings of one unit. It includes the headers of the classes it
+    names, not the module header, so a declaration added elsewhere does not
+    recompile it."""
     used = unique(c for b in unit for c in b.classes)
     includes = unique(module.includes + [h for c in used for h in module.headers_of(c)])
-    lines = prologue(module, description, own_headers, includes)
+    lines = prologue(module, description, [], includes)
     lines.append(f"namespace {TRAITS} = bindings::traits;")
-    lines.append(f"namespace {NAMES} = {base_name(module)}_names;")
+    lines.append("")
+    lines.append("namespace {")
+    lines.append(f"namespace {NAMES} {{")
+    lines.append("// The Lua type names that object traits carry.")
+    lua_types = sorted({t for b in unit for t in b.lua_types})
+    lines += [f'constexpr char {name_symbol(t)}[] = "{t}";' for t in lua_types]
+    lines.append("}")
+    lines.append("}")
     lines.append("")
     for b in unit:
         lines += b.lines

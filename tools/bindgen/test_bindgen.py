@@ -148,7 +148,7 @@ class ImportsIncludesRegistrations(unittest.TestCase):
         self.assertIn("bt::Object<cc::Renderer, names::cc_Renderer>", unit)
         self.assertIn('#include "2d/Node.h"', unit)
         self.assertIn('#include "ui/Widget.h"', unit)
-        self.assertIn('"cc.Renderer"', files["lua_ccui_auto_names.hpp"])
+        self.assertIn('constexpr char cc_Renderer[] = "cc.Renderer";', unit)
         self.assertNotIn("lua_cc_Node_register", files["lua_ccui_auto_module.cpp"])
         printed = io.StringIO()
         with contextlib.redirect_stdout(printed):
@@ -215,9 +215,16 @@ class ImportsIncludesRegistrations(unittest.TestCase):
         os.utime(unit, (1, 1))
         self.assertEqual(bindgen.main([path, out]), 0)
         self.assertEqual(os.stat(unit).st_mtime, 1)
-        self.write("m.bind", HEAD + "class A\n  f ()\n  g ()\n")
+        # A second unit with a new binding leaves the first one's text alone.
+        self.write("m.bind", HEAD + "  units 2\nclass A\n  f ()\n  g ()\n")
+        self.assertEqual(bindgen.main([path, out]), 0)
+        self.assertEqual(os.stat(unit).st_mtime, 1)
+        self.write("m.bind", HEAD + "  units 2\nclass A\n  f (int)\n  g ()\n")
         self.assertEqual(bindgen.main([path, out]), 0)
         self.assertNotEqual(os.stat(unit).st_mtime, 1)
+        self.write("m.bind", HEAD + "class A\n  f ()\n")
+        self.assertEqual(bindgen.main([path, out]), 0)
+        self.assertEqual(sorted(os.listdir(out)), ["lua_t_auto.hpp", "lua_t_auto_1.cpp", "lua_t_auto_module.cpp"])
 
 
 class TypeTable(unittest.TestCase):
