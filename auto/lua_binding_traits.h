@@ -204,6 +204,8 @@ struct New {
 
 } // namespace traits
 
+// The call templates are inlined into each binding: the binding is the one
+// function of its call, and the compiler has fewer copies to build.
 namespace detail {
 
 template <class... A>
@@ -229,7 +231,7 @@ inline T& slot(Slot<I, T>& s)
 // The engine call and the push of its result; a C++ exception escaping
 // them becomes a Lua error (raise_current_exception).
 template <class R, class... A, class F, class V, std::size_t... I>
-inline int call(lua_State* L, F& f, V& values, std::index_sequence<I...>)
+[[gnu::always_inline]] inline int call(lua_State* L, F& f, V& values, std::index_sequence<I...>)
 {
     try {
         if constexpr (std::is_same_v<R, traits::Self>) {
@@ -245,7 +247,7 @@ inline int call(lua_State* L, F& f, V& values, std::index_sequence<I...>)
 }
 
 template <class R, class... A, class F, std::size_t... I>
-inline int call_all(lua_State* L, const char* binding, F& f, std::index_sequence<I...> order)
+[[gnu::always_inline]] inline int call_all(lua_State* L, const char* binding, F& f, std::index_sequence<I...> order)
 {
     Values<std::index_sequence<I...>, A...> values;
     bool ok = true;
@@ -258,7 +260,7 @@ inline int call_all(lua_State* L, const char* binding, F& f, std::index_sequence
 }
 
 template <class R, class... A, class F, std::size_t... I>
-inline bool call_first(lua_State* L, F& f, std::index_sequence<I...> order)
+[[gnu::always_inline]] inline bool call_first(lua_State* L, F& f, std::index_sequence<I...> order)
 {
     Values<std::index_sequence<I...>, A...> values;
     const bool ok = (A::read(L, static_cast<int>(I) + 2, slot<I>(values)) && ...);
@@ -278,7 +280,7 @@ inline bool call_first(lua_State* L, F& f, std::index_sequence<I...> order)
 // values and its result pushed by R. A signature with a parameter of type
 // None never calls f (pass nullptr).
 template <class R, class... A, class F>
-inline int call_all(lua_State* L, const char* binding, F f)
+[[gnu::always_inline]] inline int call_all(lua_State* L, const char* binding, F f)
 {
     return detail::call_all<R, A...>(L, binding, f, std::index_sequence_for<A...>{});
 }
@@ -286,7 +288,7 @@ inline int call_all(lua_State* L, const char* binding, F f)
 // One of several signatures: the readers run until the first fails; true
 // when all succeeded and f was called and its result pushed.
 template <class R, class... A, class F>
-inline bool call_first(lua_State* L, F f)
+[[gnu::always_inline]] inline bool call_first(lua_State* L, F f)
 {
     return detail::call_first<R, A...>(L, f, std::index_sequence_for<A...>{});
 }

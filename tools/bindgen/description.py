@@ -272,8 +272,8 @@ def parse(text, path="<description>", importing=()):
 
         if cls is None:
             fail("a method line belongs to a class")
-        if words[0] == "include":
-            cls.includes.append(header(rest, fail))
+        if words[0] == "include" and HEADER.match(rest):
+            cls.includes.append(rest)
             continue
         method = parse_method(line.strip(), cls, fail)
         method.line = number
