@@ -2,13 +2,19 @@
 // binding family (see lua_binding_support.h).
 #include "lua_binding_support.h"
 
+#include <cxxabi.h>
+#include <exception>
+
 namespace bindings {
 
 const char* const kWrongCountInstance = "%s has wrong number of arguments: %d, was expecting %d \n";
 const char* const kWrongCountStatic = "%s has wrong number of arguments: %d, was expecting %d\n ";
 const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
+const char* const kWrongCountLine = "%s has wrong number of arguments: %d, was expecting %d\n";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";
+const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
 const char* const kInvalidSelf = "%s: self is not a valid %s object";
+const char* const kUnknownException = "unknown C++ exception";
 
 int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected)
 {
@@ -20,6 +26,31 @@ int invalid_arguments(lua_State* L, const char* binding)
     lua_pushfstring(L, kInvalidArguments, binding);
     tolua_error(L, lua_tostring(L, -1), nullptr);
     return 0;
+}
+
+int invalid_argument_at(lua_State* L, int position, const char* binding)
+{
+    lua_pushfstring(L, kInvalidArgumentAt, position, binding);
+    tolua_error(L, lua_tostring(L, -1), nullptr);
+    return 0;
+}
+
+int raise_current_exception(lua_State* L)
+{
+    std::string text;
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        text = error.what();
+    } catch (void*) {
+        throw;  // a Lua error
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        text = kUnknownException;
+    }
+    lua_pushlstring(L, text.data(), text.size());
+    return lua_error(L);
 }
 
 bool is_self_of_type(lua_State* L, const char* type)
@@ -51,7 +82,7 @@ int register_class(lua_State* L, const char* name, const char* type, const char*
     tolua_usertype(L, type);
     tolua_cclass(L, name, type, base, collector);
     tolua_beginmodule(L, name);
-    for (const luaL_Reg* method = methods; method->name; ++method)
+    for (const luaL_Reg* method = methods; method && method->name; ++method)
         tolua_function(L, method->name, method->func);
     tolua_endmodule(L);
     lua_type_name_map[rtti_name] = type;

@@ -16,12 +16,16 @@
 
 namespace bindings {
 
-// Fixed error texts of the generated family.
+// The count and error texts of every binding, generated and hand-written:
+// the one place they are spelled.
 extern const char* const kWrongCountInstance;  // instance methods and new
 extern const char* const kWrongCountStatic;    // static methods with one signature
 extern const char* const kWrongCountBare;      // static methods with several signatures
+extern const char* const kWrongCountLine;      // hand-written: ends in a bare line feed
 extern const char* const kInvalidArguments;    // a reader failed (one signature)
+extern const char* const kInvalidArgumentAt;   // hand-written: the argument's position first
 extern const char* const kInvalidSelf;         // index 1 holds no live object of the class
+extern const char* const kUnknownException;    // an engine call threw no std::exception
 
 // Raise the wrong-count text `form` for `message`, the count given and the
 // count expected. Does not return.
@@ -29,6 +33,9 @@ int wrong_count(lua_State* L, const char* form, const char* message, int argc, i
 
 // Raise the invalid-argument text naming the binding function. Does not return.
 int invalid_arguments(lua_State* L, const char* binding);
+
+// Raise kInvalidArgumentAt: the argument's position, then the binding. Does not return.
+int invalid_argument_at(lua_State* L, int position, const char* binding);
 
 // True when index 1 holds a userdata of `type` or of a type derived from it,
 // or a table carrying one in ".c_instance" (tolua.inherit).
@@ -47,24 +54,6 @@ T* checked_self(lua_State* L, const char* type, const char* message)
     }
     invalid_self(L, message, type);
     return nullptr;  // not reached: invalid_self raises
-}
-
-// Read argument `index` with a conversion reader whose out type may differ
-// from the parameter's (an enumeration read as int32, a float read as a
-// double); the value is cast to the parameter type on success.
-template <class Out, class In>
-inline bool read_arg(lua_State* L, int index, Out* out, const char* message,
-                     bool (*reader)(lua_State*, int, In*, const char*))
-{
-    if constexpr (std::is_same_v<Out, In>) {
-        return reader(L, index, out, message);
-    } else {
-        In value{};
-        if (!reader(L, index, &value, message))
-            return false;
-        *out = static_cast<Out>(value);
-        return true;
-    }
 }
 
 template <class T>
@@ -128,9 +117,16 @@ constexpr lua_CFunction collector_for()
 }
 
 // Declare the Lua type, place the class in the module on top of the stack,
-// install its methods in order and record it in both type-name maps.
+// install its methods in order (`methods` may be null) and record it in both
+// type-name maps.
 int register_class(lua_State* L, const char* name, const char* type, const char* base,
                    const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector);
+
+// Called in a handler around an engine call: a std::exception becomes a Lua
+// error with its text, any other C++ exception one with kUnknownException;
+// Lua's own errors (this Lua is built as C++ and throws a pointer) and thread
+// cancellation are rethrown untouched. Does not return.
+int raise_current_exception(lua_State* L);
 
 // Scoped check that a registration leaves the stack as it found it plus
 // `delta` (debug builds).

@@ -11,7 +11,6 @@
 
 namespace {
 
-const char* const kWrongCount = "%s has wrong number of arguments: %d, was expecting %d\n";
 const char* const kType = "cc.Scheduler";
 
 // scheduler:scheduleScriptFunc(handler, interval, paused) -> entry id
@@ -20,7 +19,7 @@ int lua_cc_Scheduler_scheduleScriptFunc(lua_State* L)
     auto* self = bindings::checked_self<cc::Scheduler>(L, kType, "cc.Scheduler:scheduleScriptFunc");
     const int argc = lua_gettop(L) - 1;
     if (argc != 3)
-        return luaL_error(L, kWrongCount, "cc.Scheduler:scheduleScriptFunc", argc, 3);
+        return bindings::wrong_count(L, bindings::kWrongCountLine, "cc.Scheduler:scheduleScriptFunc", argc, 3);
     const int handler = refid_ref_function(L, 2);
     const float interval = static_cast<float>(tolua_tonumber(L, 3, 0));
     const bool paused = tolua_toboolean(L, 4, 0) != 0;
@@ -35,7 +34,7 @@ int lua_cc_Scheduler_unscheduleScriptEntry(lua_State* L)
     auto* self = bindings::checked_self<cc::Scheduler>(L, kType, "cc.Scheduler:unscheduleScriptEntry");
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
-        return luaL_error(L, kWrongCount, "cc.Scheduler:unscheduleScriptEntry", argc, 1);
+        return bindings::wrong_count(L, bindings::kWrongCountLine, "cc.Scheduler:unscheduleScriptEntry", argc, 1);
     const double entry = tolua_tonumber(L, 2, 0);
     self->unscheduleScriptEntry(entry > 0 && entry < 4294967296.0 ? static_cast<unsigned int>(entry) : 0u);
     return 0;

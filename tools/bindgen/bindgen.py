@@ -3,6 +3,7 @@
 one module from its description (docs/bindgen.md).
 
     bindgen.py --list DESCRIPTION            print the output file names
+    bindgen.py --imports DESCRIPTION         print the descriptions it imports
     bindgen.py DESCRIPTION OUTPUT_DIR        write them into OUTPUT_DIR
 
 Output is deterministic; each file is stamped "generated from <description>;
@@ -25,6 +26,7 @@ import typetable  # noqa: E402
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--list", action="store_true", help="print the output file names")
+    parser.add_argument("--imports", action="store_true", help="print the imported descriptions")
     parser.add_argument("description")
     parser.add_argument("output_dir", nargs="?")
     args = parser.parse_args(argv)
@@ -32,6 +34,9 @@ def main(argv):
         module = description.parse_file(args.description)
         if args.list:
             print(";".join(emit.output_names(module)))
+            return 0
+        if args.imports:
+            print(";".join(m.path for m in module.visible()[1:]))
             return 0
         if not args.output_dir:
             parser.error("OUTPUT_DIR is required")
@@ -42,7 +47,15 @@ def main(argv):
     os.makedirs(args.output_dir, exist_ok=True)
     for name in sorted(files):
         write_if_changed(os.path.join(args.output_dir, name), files[name])
+    remove_stale(args.output_dir, emit.base_name(module), files)
     return 0
+
+
+def remove_stale(output_dir, base, files):
+    """Earlier outputs of this module that it no longer writes (fewer units)."""
+    for name in os.listdir(output_dir):
+        if name.startswith(base) and name not in files:
+            os.remove(os.path.join(output_dir, name))
 
 
 def write_if_changed(path, text):

@@ -6,6 +6,7 @@ and writes nothing (emit.py).
 """
 
 from dataclasses import dataclass, field
+import os
 import re
 
 
@@ -42,6 +43,7 @@ class Method:
     after_statics: bool = False  # registered after the static functions
     custom: bool = False         # hand-written body under the standard name
     count: int = None            # expected count named by the wrong-count text
+    error_style: str = None      # the module's error style unless set
     line: int = 0
 
 
@@ -52,6 +54,7 @@ class Class:
     engine: str                  # engine class, fully qualified
     lua_type: str
     methods: list = field(default_factory=list)
+    includes: list = field(default_factory=list)    # headers of the class (own and group)
     line: int = 0
 
     def registration_order(self):
@@ -61,53 +64,148 @@ class Class:
 
 
 @dataclass
+class Constant:
+    name: str                    # Lua name
+    value: str                   # C++ expression, registered as a number
+    line: int = 0
+
+
+@dataclass
+class EnumTable:
+    name: str                    # Lua name of the table
+    scope: str                   # C++ scope of the values ("ResolutionPolicy")
+    values: list                 # value names, also their Lua keys
+    line: int = 0
+
+
+ERROR_STYLES = ("by-kind", "static")
+UNCONVERTIBLE_RESULTS = ("top", "nil")
+
+
+@dataclass
 class Module:
     name: str
+    path: str = "<description>"
     lua_namespace: str = None
-    prefix: str = None
+    binding_prefix: str = None
+    message_prefix: str = None   # default: the Lua namespace and a point
     register: str = None
     table: str = "create"        # "create": tolua_module first; "reuse": enter the existing table
     engine_namespace: str = "cc"
     units: int = 1
+    error_style: str = "by-kind" # "by-kind": form by binding kind; "static": always the static form
+    unconvertible_result: str = "top"   # "top": nothing pushed (stack top); "nil": nil pushed
     includes: list = field(default_factory=list)
+    imports: list = field(default_factory=list)     # modules whose classes this one uses
     usertypes: dict = field(default_factory=dict)   # C++ class -> Lua type name
+    usertype_includes: dict = field(default_factory=dict)  # C++ class -> header
     enums: set = field(default_factory=set)
     opaque: set = field(default_factory=set)
     classes: list = field(default_factory=list)
+    registrations: list = field(default_factory=list)  # classes, constants, enum tables in order
 
     def class_register_name(self, cls):
-        return f"{self.prefix}{cls.name}_register"
+        return f"{self.binding_prefix}{cls.name}_register"
 
     def binding_name(self, cls, method):
         if method.kind == "new":
-            return f"{self.prefix}{cls.name}_constructor"
-        return f"{self.prefix}{cls.name}_{method.engine_name}"
+            return f"{self.binding_prefix}{cls.name}_constructor"
+        return f"{self.binding_prefix}{cls.name}_{method.engine_name}"
 
     def message_name(self, cls, method):
+        owner = f"{self.message_prefix}{cls.name}"
         if method.kind == "new":
-            return f"{cls.lua_type}:{cls.name}"
-        return f"{cls.lua_type}:{method.engine_name}"
+            return f"{owner}:{cls.name}"
+        return f"{owner}:{method.engine_name}"
+
+    def visible(self):
+        """This module, then its imports (and theirs), each once."""
+        seen, order = set(), []
+
+        def walk(module):
+            if id(module) in seen:
+                return
+            seen.add(id(module))
+            order.append(module)
+            for imported in module.imports:
+                walk(imported)
+        walk(self)
+        return order
+
+    def find_class(self, name):
+        """A class of this module or of an import, by name or engine class."""
+        for module in self.visible():
+            for cls in module.classes:
+                if name in (cls.name, cls.engine, strip_namespace(cls.engine, module.engine_namespace)):
+                    return cls
+        return None
+
+    def object_class(self, name):
+        """(engine class, Lua type name) of a visible class or declared usertype."""
+        cls = self.find_class(name)
+        if cls is not None:
+            return cls.engine, cls.lua_type
+        for module in self.visible():
+            if name in module.usertypes:
+                return qualify(name, module.engine_namespace), module.usertypes[name]
+        return None
+
+    def headers_of(self, name):
+        """The headers that declare a visible class or usertype."""
+        cls = self.find_class(name)
+        if cls is not None:
+            return cls.includes
+        for module in self.visible():
+            if name in module.usertype_includes:
+                return [module.usertype_includes[name]]
+        return []
+
+    def is_enum(self, name):
+        return any(name in m.enums for m in self.visible())
+
+    def is_opaque(self, name):
+        return any(name in m.opaque for m in self.visible())
 
 
-MODULE_KEYS = {"lua-namespace", "prefix", "register", "table", "engine-namespace", "units", "include"}
+def qualify(name, namespace):
+    if "::" in name and name.startswith(namespace + "::"):
+        return name
+    return f"{namespace}::{name}"
+
+
+def strip_namespace(engine, namespace):
+    prefix = namespace + "::"
+    return engine[len(prefix):] if engine.startswith(prefix) else engine
+
+
+MODULE_KEYS = {"lua-namespace", "binding-prefix", "message-prefix", "register", "table",
+               "engine-namespace", "units", "include", "error-style", "unconvertible-result"}
+CHOICES = {"table": ("create", "reuse"), "error-style": ERROR_STYLES,
+           "unconvertible-result": UNCONVERTIBLE_RESULTS}
 IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*$")
+HEADER = re.compile(r'("[^"]+"|<[^>]+>)$')
 
 
-def parse_file(path):
+def parse_file(path, importing=()):
+    path = os.path.abspath(path)
+    if path in importing:
+        raise DescriptionError(path, 1, "imports itself")
     with open(path, encoding="utf-8") as f:
-        return parse(f.read(), path)
+        return parse(f.read(), path, importing + (path,))
 
 
-def parse(text, path="<description>"):
+def parse(text, path="<description>", importing=()):
     module = None
     cls = None
     in_module_block = False
+    group = []                   # headers of the current class group
     for number, raw in enumerate(text.splitlines(), 1):
         line = strip_comment(raw)
         if not line.strip():
             continue
         indented = line[0] in " \t"
         words = line.split()
+        rest = line.strip()[len(words[0]):].strip()
 
         def fail(message):
             raise DescriptionError(path, number, message)
@@ -119,7 +217,7 @@ def parse(text, path="<description>"):
             if head == "module":
                 if module is not None or len(words) != 2:
                     fail("one 'module <name>' line, first")
-                module = Module(name=words[1])
+                module = Module(name=words[1], path=path)
                 in_module_block = True
                 continue
             if module is None:
@@ -127,44 +225,56 @@ def parse(text, path="<description>"):
             if head == "class":
                 cls = parse_class(line, module, fail)
                 cls.line = number
+                cls.includes = list(group)
                 if any(c.name == cls.name for c in module.classes):
                     fail(f"class {cls.name} declared twice")
                 module.classes.append(cls)
+                module.registrations.append(cls)
+            elif head == "import":
+                module.imports.append(import_module(rest, path, importing, fail))
+            elif head == "include":
+                group = [header(rest, fail)]
             elif head == "usertype":
-                m = re.match(r"usertype\s+(\S+)\s*=\s*(\S+)$", line.strip())
+                m = re.match(r"usertype\s+(\S+)\s*=\s*([\w.]+)\s*(\S.*)?$", line.strip())
                 if not m:
-                    fail("expected 'usertype <C++ class> = <Lua type name>'")
+                    fail("expected 'usertype <C++ class> = <Lua type name> [\"header\"]'")
                 module.usertypes[m.group(1)] = m.group(2)
+                if m.group(3):
+                    module.usertype_includes[m.group(1)] = header(m.group(3), fail)
             elif head in ("enum", "opaque"):
-                names = [n.strip() for n in line.strip()[len(head):].split(",") if n.strip()]
+                names = [n.strip() for n in rest.split(",") if n.strip()]
                 if not names:
                     fail(f"'{head}' needs at least one type")
                 (module.enums if head == "enum" else module.opaque).update(names)
+            elif head == "constant":
+                module.registrations.append(parse_constant(rest, fail, number))
+            elif head == "enum-table":
+                module.registrations.append(parse_enum_table(rest, fail, number))
             else:
                 fail(f"unknown line '{head}'")
             continue
 
         if in_module_block:
             key = words[0]
-            value = line.strip()[len(key):].strip()
-            if key not in MODULE_KEYS or not value:
+            if key not in MODULE_KEYS or not rest:
                 fail(f"unknown module setting '{key}'")
             if key == "include":
-                module.includes.append(value)
+                module.includes.append(header(rest, fail))
             elif key == "units":
-                if not value.isdigit() or int(value) < 1:
+                if not rest.isdigit() or int(rest) < 1:
                     fail("units is a positive number")
-                module.units = int(value)
-            elif key == "table":
-                if value not in ("create", "reuse"):
-                    fail("table is 'create' or 'reuse'")
-                module.table = value
+                module.units = int(rest)
             else:
-                setattr(module, key.replace("-", "_"), value)
+                if key in CHOICES and rest not in CHOICES[key]:
+                    fail(f"{key} is one of: {', '.join(CHOICES[key])}")
+                setattr(module, key.replace("-", "_"), rest)
             continue
 
         if cls is None:
             fail("a method line belongs to a class")
+        if words[0] == "include" and HEADER.match(rest):
+            cls.includes.append(rest)
+            continue
         method = parse_method(line.strip(), cls, fail)
         method.line = number
         if any(m.lua_name == method.lua_name for m in cls.methods):
@@ -173,11 +283,47 @@ def parse(text, path="<description>"):
 
     if module is None:
         raise DescriptionError(path, 1, "empty description")
-    for key in ("lua_namespace", "prefix", "register"):
+    for key in ("lua_namespace", "binding_prefix", "register"):
         if getattr(module, key) is None:
             raise DescriptionError(path, 1, f"module setting '{key.replace('_', '-')}' is missing")
+    if module.message_prefix is None:
+        module.message_prefix = module.lua_namespace + "."
+    resolve_bases(module, path)
     check_bases(module, path)
     return module
+
+
+def header(text, fail):
+    if not HEADER.match(text):
+        fail(f"a header is written \"name\" or <name>, not '{text}'")
+    return text
+
+
+def import_module(text, path, importing, fail):
+    if not text or " " in text:
+        fail("expected 'import <description file>'")
+    base = os.path.dirname(path) if os.path.isabs(path) else os.getcwd()
+    target = os.path.join(base, text)
+    if not os.path.exists(target):
+        fail(f"no description '{text}' to import")
+    return parse_file(target, importing)
+
+
+def parse_constant(text, fail, number):
+    m = re.match(r"([A-Za-z_]\w*)\s*=\s*(\S.*)$", text)
+    if not m:
+        fail("expected 'constant <Lua name> = <C++ expression>'")
+    return Constant(name=m.group(1), value=m.group(2), line=number)
+
+
+def parse_enum_table(text, fail, number):
+    m = re.match(r"([A-Za-z_]\w*)\s*=\s*([A-Za-z_][\w:]*)\s*:\s*(\S.*)$", text)
+    if not m:
+        fail("expected 'enum-table <Lua name> = <C++ scope>: <value>, ...'")
+    values = [v.strip() for v in m.group(3).split(",")]
+    if not all(IDENT.match(v) for v in values):
+        fail("enum-table values are names")
+    return EnumTable(name=m.group(1), scope=m.group(2), values=values, line=number)
 
 
 def strip_comment(line):
@@ -190,8 +336,6 @@ def parse_class(line, module, fail):
     if not m:
         fail("expected 'class <Name> [: <Base>] [= <engine class>]'")
     name, base, engine = m.groups()
-    if base and "." not in base:
-        base = f"{module.lua_namespace}.{base}"
     if engine is None:
         engine = f"{module.engine_namespace}::{name}"
     if engine.split("::")[-1] != name:
@@ -240,6 +384,8 @@ def parse_method(text, cls, fail):
             method.custom = True
         elif key == "count" and value is not None and value.isdigit():
             method.count = int(value)
+        elif key == "error-style" and value in ERROR_STYLES:
+            method.error_style = value
         else:
             fail(f"unknown flag '{key}'")
     return method
@@ -367,6 +513,19 @@ def split_top_level(text, char):
         if i >= len(text):
             return parts
         start = i + 1
+
+
+def resolve_bases(module, path):
+    """A base is written as a Lua type ("cc.Node") or as the name of a class of
+    this module or of an import."""
+    for cls in module.classes:
+        if not cls.base or "." in cls.base:
+            continue
+        own = next((c for c in module.classes if c.name == cls.base), None)
+        base = own or module.find_class(cls.base)
+        if base is None:
+            raise DescriptionError(path, cls.line, f"unknown base '{cls.base}'")
+        cls.base = base.lua_type
 
 
 def check_bases(module, path):

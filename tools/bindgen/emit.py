@@ -1,23 +1,30 @@
-"""Emitters: one per output kind (header, module registration, binding units).
+"""Emitters: one per output kind (header, module registration, binding
+units).
 
-Each emitter returns the file's text as one string. Bodies are thin and
-uniform: receiver check, count and signature dispatch, calls into the
-hand-written helpers of auto/lua_binding_support.h.
+Each emitter returns the file's text as one string. A binding is a receiver
+check, one line per accepted count of each signature (a call template of
+auto/lua_binding_traits.h with the traits of its parameters and result and a
+lambda calling the engine) and the wrong-count text.
 """
 
 import typetable
+from typetable import NAMES, TRAITS, name_symbol
 
-INSTANCE_FORM = "bindings::kWrongCountInstance"
-STATIC_FORM = "bindings::kWrongCountStatic"
-BARE_FORM = "bindings::kWrongCountBare"
+FORMS = {"instance": "bindings::kWrongCountInstance",
+         "static": "bindings::kWrongCountStatic",
+         "bare": "bindings::kWrongCountBare"}
 
 
 def stamp(description):
     return f"// generated from {description}; do not edit\n"
 
 
+def base_name(module):
+    return f"lua_{module.name}_auto"
+
+
 def output_names(module):
-    base = f"lua_{module.name}_auto"
+    base = base_name(module)
     names = [f"{base}.hpp", f"{base}_module.cpp"]
     names += [f"{base}_{i}.cpp" for i in range(1, module.units + 1)]
     return names
@@ -28,7 +35,7 @@ def emit_all(module, description):
     files = {names[0]: header(module, description),
              names[1]: registration_unit(module, description, names[0])}
     for i, pairs in enumerate(split_units(module), 1):
-        files[names[1 + i]] = binding_unit(module, description, names[0], pairs)
+        files[names[1 + i]] = binding_unit(module, description, bindings_of(module, pairs))
     return files
 
 
@@ -43,7 +50,7 @@ def generated_methods(cls):
     return [m for m in cls.methods if not m.custom]
 
 
-# ---------------------------------------------------------------- header
+# ---------------------------------------------------------------- headers
 
 def header(module, description):
     lines = [stamp(description), "#pragma once", "", "struct lua_State;", ""]
@@ -56,12 +63,11 @@ def header(module, description):
     return "\n".join(lines) + "\n"
 
 
-def prologue(module, description, header_name):
+def prologue(module, description, own_headers, includes):
     lines = [stamp(description)]
-    lines.append(f'#include "{header_name}"')
-    lines.append('#include "lua_binding_support.h"')
-    for include in module.includes:
-        lines.append(f"#include {include}")
+    lines += [f'#include "{name}"' for name in own_headers]
+    lines.append('#include "lua_binding_traits.h"')
+    lines += [f"#include {include}" for include in includes]
     lines.append("")
     lines.append("using namespace cc;")
     if module.engine_namespace != "cc":
@@ -70,12 +76,22 @@ def prologue(module, description, header_name):
     return lines
 
 
+def unique(items):
+    return list(dict.fromkeys(items))
+
+
+def module_includes(module):
+    """Every file's headers, then those of every class of the module."""
+    return unique(module.includes + [h for c in module.classes for h in c.includes])
+
+
 # ---------------------------------------------------------------- registrations
 
 def registration_unit(module, description, header_name):
-    lines = prologue(module, description, header_name)
-    for cls in module.classes:
-        lines += class_registration(module, cls)
+    lines = prologue(module, description, [header_name], module_includes(module))
+    for item in module.registrations:
+        if hasattr(item, "methods"):
+            lines += class_registration(module, item)
     lines.append(f"int {module.register}(lua_State* L)")
     lines.append("{")
     lines.append("    bindings::StackCheck check(L, 0);")
@@ -83,57 +99,100 @@ def registration_unit(module, description, header_name):
     if module.table == "create":
         lines.append(f'    tolua_module(L, "{module.lua_namespace}", 0);')
     lines.append(f'    tolua_beginmodule(L, "{module.lua_namespace}");')
-    for cls in module.classes:
-        lines.append(f"    {module.class_register_name(cls)}(L);")
+    for item in module.registrations:
+        lines += registration_step(module, item)
     lines.append("    tolua_endmodule(L);")
     lines.append("    return 1;")
     lines.append("}")
     return "\n".join(lines) + "\n"
 
 
+def registration_step(module, item):
+    if hasattr(item, "methods"):
+        return [f"    {module.class_register_name(item)}(L);"]
+    if hasattr(item, "scope"):
+        out = [f'    tolua_module(L, "{item.name}", 0);', f'    tolua_beginmodule(L, "{item.name}");']
+        out += [f'    tolua_constant(L, "{v}", static_cast<lua_Number>({item.scope}::{v}));'
+                for v in item.values]
+        return out + ["    tolua_endmodule(L);"]
+    return [f'    tolua_constant(L, "{item.name}", static_cast<lua_Number>({item.value}));']
+
+
 def class_registration(module, cls):
-    lines = [f"int {module.class_register_name(cls)}(lua_State* L)", "{"]
+    name = module.class_register_name(cls)
     methods = cls.registration_order()
-    lines.append("    static const luaL_Reg methods[] = {")
-    for method in methods:
-        lines.append(f'        {{"{method.lua_name}", {module.binding_name(cls, method)}}},')
-    lines.append("        {nullptr, nullptr},")
-    lines.append("    };")
     has_new = any(m.kind == "new" for m in methods)
     collector = f"bindings::collector_for<{cls.engine}>()" if has_new else "nullptr"
-    lines.append(f'    return bindings::register_class(L, "{cls.name}", "{cls.lua_type}", "{cls.base}",')
-    lines.append(f"                                    typeid({cls.engine}).name(), methods, {collector});")
-    lines.append("}")
-    lines.append("")
+    call = (f'bindings::register_class(L, "{cls.name}", "{cls.lua_type}", "{cls.base}", '
+            f'typeid({cls.engine}).name(), {"methods" if methods else "nullptr"}, {collector})')
+    if not methods:
+        return [f"int {name}(lua_State* L) {{ return {call}; }}", ""]
+    lines = [f"int {name}(lua_State* L)", "{", "    static const luaL_Reg methods[] = {"]
+    for method in methods:
+        lines.append(f'        {{"{method.lua_name}", {module.binding_name(cls, method)}}},')
+    lines += ["        {nullptr, nullptr},", "    };", f"    return {call};", "}", ""]
     return lines
 
 
 # ---------------------------------------------------------------- bindings
 
-def binding_unit(module, description, header_name, pairs):
-    lines = prologue(module, description, header_name)
+class Binding:
+    """One generated binding: its lines, the Lua type names and the engine
+    classes it uses."""
+
+    def __init__(self, lines, lua_types, classes):
+        self.lines = lines
+        self.lua_types = lua_types
+        self.classes = classes
+
+
+def bindings_of(module, pairs):
+    out = []
     for cls, method in pairs:
         try:
-            lines += binding(module, cls, method)
+            out.append(binding(module, cls, method))
         except typetable.TypeError_ as error:
-            raise typetable.TypeError_(f"line {method.line}: {cls.lua_type}:{method.lua_name}: {error}")
+            raise typetable.TypeError_(f"{module.path}:{method.line}: {cls.lua_type}:{method.lua_name}: {error}")
+    return out
+
+
+def binding_unit(module, description, unit):
+    """The bindings of one unit. It includes the headers of the classes it
+    names, not the module header, so a declaration added elsewhere does not
+    recompile it."""
+    used = unique(c for b in unit for c in b.classes)
+    includes = unique(module.includes + [h for c in used for h in module.headers_of(c)])
+    lines = prologue(module, description, [], includes)
+    lines.append(f"namespace {TRAITS} = bindings::traits;")
+    lines.append("")
+    lines.append("namespace {")
+    lines.append(f"namespace {NAMES} {{")
+    lines.append("// The Lua type names that object traits carry.")
+    lua_types = sorted({t for b in unit for t in b.lua_types})
+    lines += [f'constexpr char {name_symbol(t)}[] = "{t}";' for t in lua_types]
+    lines.append("}")
+    lines.append("}")
+    lines.append("")
+    for b in unit:
+        lines += b.lines
         lines.append("")
     return "\n".join(lines) + "\n"
+
+
+def wrong_count_form(module, method):
+    style = method.error_style or module.error_style
+    if style == "static" or method.kind == "static":
+        return FORMS["bare" if len(method.signatures) > 1 and style != "static" else "static"]
+    return FORMS["instance"]
 
 
 def binding(module, cls, method):
     name = module.binding_name(cls, method)
     message = module.message_name(cls, method)
     several = len(method.signatures) > 1
-    if method.kind == "instance":
-        form = INSTANCE_FORM
-    elif method.kind == "new":
-        form = INSTANCE_FORM
-    else:
-        form = BARE_FORM if several else STATIC_FORM
     last = method.signatures[-1]
-    expected = method.count if method.count is not None else \
-        (last.min_count() if several else method.signatures[0].min_count())
+    expected = method.count if method.count is not None else last.min_count()
+    uses = Uses(module, cls)
 
     body = [f"int {name}(lua_State* L)", "{"]
     if method.kind == "instance":
@@ -141,74 +200,68 @@ def binding(module, cls, method):
     body.append("    const int argc = lua_gettop(L) - 1;")
     for sig in method.signatures:
         for count in sig.counts():
-            body += attempt(module, cls, method, sig, count, message, name, several)
-    body.append(f'    return bindings::wrong_count(L, {form}, "{message}", argc, {expected});')
+            body += attempt(module, cls, method, sig, count, name, several, uses)
+    body.append(f'    return bindings::wrong_count(L, {wrong_count_form(module, method)}, "{message}", argc, {expected});')
     body.append("}")
-    return body
+    return Binding(body, uses.lua_types, uses.classes)
 
 
-def attempt(module, cls, method, sig, count, message, name, several):
-    """One accepted count of one signature: read, call, push."""
-    convs = [typetable.resolve(p.type, module) for p in sig.params[:count]]
-    result = typetable.resolve(sig.result, module)
-    out = [f"    if (argc == {count}) {{"]
-    reads = []
-    for i, conv in enumerate(convs):
-        var = f"arg{i}"
-        if conv.kind not in ("function", "none"):
-            out.append(f"        {conv.local} {var}{{}};")
-        reads.append(conv.read(i + 2, var, message))
-    blocked = next((i for i, conv in enumerate(convs) if conv.kind == "none"), None)
-    if blocked is not None:
-        # A parameter without conversion fails after the readers before it have run.
-        before = [r for r in reads[:blocked] if r != "true"]
-        if before:
-            out.append(f"        (void)({(' && ' if several else ' & ').join(before)});")
-        if not several:
-            out.append(f'        return bindings::invalid_arguments(L, "{name}");')
-        out.append("    }")
-        return out
-    args = [conv.argument(f"arg{i}") for i, conv in enumerate(convs)]
-    args += [p.default for p in sig.params[count:]]
-    call = call_expression(cls, method, sig, args)
-    inner = "        "
-    if several:
-        test = " && ".join(r for r in reads if r != "true")
-        if test:
-            out.append(f"        if ({test}) {{")
-            inner = "            "
+class Uses:
+    """Collects the Lua type names and engine classes a binding names."""
+
+    def __init__(self, module, cls):
+        self.module = module
+        self.lua_types = []
+        self.classes = [cls.name]
+
+    def add(self, conversion, type_text):
+        if conversion.lua_type:
+            self.lua_types.append(conversion.lua_type)
+        base = typetable.strip(type_text)[0]
+        element = base[len("Vector<"):-2] if base.startswith("Vector<") else base
+        if self.module.object_class(element) is not None:
+            self.classes.append(element)
+        return conversion
+
+
+def attempt(module, cls, method, sig, count, name, several, uses):
+    """One accepted count of one signature: a call template with its traits."""
+    convs = [uses.add(typetable.resolve(p.type, module), p.type) for p in sig.params[:count]]
+    blocked = next((i for i, c in enumerate(convs) if c.kind == "none"), None)
+    if method.kind == "new":
+        uses.lua_types.append(cls.lua_type)
+        result = f"{TRAITS}::New<{cls.engine}, {NAMES}::{name_symbol(cls.lua_type)}>"
     else:
-        checked = [r for r in reads if r != "true"]
-        if checked:
-            out.append("        bool ok = true;")
-            for r in checked:
-                out.append(f"        ok &= {r};")
-            out.append(f'        if (!ok) return bindings::invalid_arguments(L, "{name}");')
-    out += [inner + s for s in finish(method, cls, call, result)]
-    if inner != "        ":
-        out.append("        }")
-    out.append("    }")
-    return out
+        result = typetable.result_trait(uses.add(typetable.resolve(sig.result, module), sig.result), module)
+    if blocked is not None:
+        # No conversion: the readers before it run, the engine is never called.
+        traits = [c.trait for c in convs[:blocked + 1]]
+        function = "nullptr"
+    else:
+        traits = [c.trait for c in convs]
+        function = engine_lambda(cls, method, sig, count)
+    template = ", ".join([result] + traits)
+    if several:
+        return [f"    if (argc == {count} && bindings::call_first<{template}>(L, {function}))",
+                "        return 1;"]
+    return [f"    if (argc == {count})",
+            f'        return bindings::call_all<{template}>(L, "{name}", {function});']
 
 
-def call_expression(cls, method, sig, args):
+def engine_lambda(cls, method, sig, count):
+    params = [f"a{i}" for i in range(count)]
+    args = params + [p.default for p in sig.params[count:]]
     joined = ", ".join(args)
     if method.kind == "new":
-        return f"new {cls.engine}({joined})"
-    operation = sig.operation or method.engine_name
-    if method.kind == "static":
-        if "::" not in operation:
-            operation = f"{cls.engine}::{operation}"
-        return f"{operation}({joined})"
-    return f"self->{operation}({joined})"
-
-
-def finish(method, cls, call, result):
-    if method.kind == "new":
-        return [f'return bindings::push_new(L, {call}, "{cls.lua_type}");']
-    if result.kind == "void":
-        return [f"{call};", "lua_settop(L, 1);", "return 1;"]
-    push = result.push("result")
-    if not push:
-        return [f"{call};  // the result has no Lua form: the stack top is returned", "return 1;"]
-    return [f"auto&& result = {call};", push, "return 1;"]
+        call = f"new {cls.engine}({joined})"
+    else:
+        operation = sig.operation or method.engine_name
+        if method.kind == "static":
+            call = f"{operation if '::' in operation else cls.engine + '::' + operation}({joined})"
+        else:
+            call = f"self->{operation}({joined})"
+    capture = "[self]" if method.kind == "instance" else "[]"
+    declared = ", ".join(f"auto&& {p}" for p in params)
+    # A reference result stays a reference: no copy of a string or table value.
+    returns = " -> decltype(auto)" if sig.result.endswith("&") and method.kind != "new" else ""
+    return f"{capture}({declared}){returns} {{ return {call}; }}"

@@ -1,19 +1,23 @@
 """Unit tests of the description parser, the type table and the emitters'
 decisions that are easy to get wrong (run: python3 -m unittest in this folder)."""
 
+import contextlib
+import io
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import bindgen  # noqa: E402
 import description  # noqa: E402
 import emit  # noqa: E402
 import typetable  # noqa: E402
 
 HEAD = """module t
   lua-namespace t
-  prefix lua_t_
+  binding-prefix lua_t_
   register lua_t_register_module
 """
 
@@ -84,30 +88,169 @@ class SignatureGrammar(unittest.TestCase):
                          [("cc.Node", "cc::x::A"), ("t.A", "cc::B")])
 
 
+class Conventions(unittest.TestCase):
+    def test_module_keys_set_names_and_error_forms(self):
+        m = description.parse(HEAD.replace("lua-namespace t", "lua-namespace t\n  message-prefix T::")
+                              + "  error-style static\nclass A\n  f (int) | ()\n  new ()\n")
+        cls = m.classes[0]
+        f, new = cls.methods
+        self.assertEqual((m.message_name(cls, f), m.message_name(cls, new)), ("T::A:f", "T::A:A"))
+        for method in (f, new):
+            text = "\n".join(emit.binding(m, cls, method).lines)
+            self.assertIn("bindings::kWrongCountStatic", text)
+
+    def test_a_method_flag_overrides_the_module_style(self):
+        m = parse("class A\n  f () [error-style=static]\n  g ()\n")
+        cls = m.classes[0]
+        forms = ["\n".join(emit.binding(m, cls, x).lines) for x in cls.methods]
+        self.assertIn("kWrongCountStatic", forms[0])
+        self.assertIn("kWrongCountInstance", forms[1])
+
+    def test_unconvertible_results_push_nothing_or_nil(self):
+        for rule, trait in (("top", "bt::None"), ("nil", "bt::Nil")):
+            with self.subTest(rule=rule):
+                m = description.parse(HEAD + f"  unconvertible-result {rule}\nclass A\n  f () -> void*\n")
+                self.assertIn(f"call_all<{trait}>", "\n".join(emit.binding(m, m.classes[0], m.classes[0].methods[0]).lines))
+
+    def test_settings_out_of_their_choices_fail(self):
+        for line in ("  error-style loud\n", "  unconvertible-result zero\n", "  table keep\n",
+                     "  prefix lua_t_\n"):
+            with self.subTest(line=line):
+                with self.assertRaises(description.DescriptionError):
+                    description.parse(HEAD + line)
+
+
+class ImportsIncludesRegistrations(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def write(self, name, text):
+        path = os.path.join(self.dir.name, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    def test_imported_classes_are_bases_and_objects_without_registration(self):
+        self.write("base.bind", "module cc\n  lua-namespace cc\n  binding-prefix lua_cc_\n"
+                   "  register lua_cc_register_module\nusertype Renderer = cc.Renderer\n"
+                   "enum Mode\ninclude \"2d/Node.h\"\nclass Ref\nclass Node : Ref\n")
+        path = self.write("ui.bind", "module ccui\n  lua-namespace ccui\n  binding-prefix lua_ccui_\n"
+                          "  register lua_ccui_register_module\n  engine-namespace cc::ui\n"
+                          "import base.bind\ninclude \"ui/Widget.h\"\n"
+                          "class Widget : Node\n  add (Node*, Mode) -> Renderer*\n")
+        m = description.parse_file(path)
+        self.assertEqual([c.lua_type for c in m.classes], ["ccui.Widget"])
+        self.assertEqual(m.classes[0].base, "cc.Node")
+        files = emit.emit_all(m, "ui.bind")
+        unit = files["lua_ccui_auto_1.cpp"]
+        self.assertIn("bt::Object<cc::Node, names::cc_Node>, bt::Int<Mode>", unit)
+        self.assertIn("bt::Object<cc::Renderer, names::cc_Renderer>", unit)
+        self.assertIn('#include "2d/Node.h"', unit)
+        self.assertIn('#include "ui/Widget.h"', unit)
+        self.assertIn('constexpr char cc_Renderer[] = "cc.Renderer";', unit)
+        self.assertNotIn("lua_cc_Node_register", files["lua_ccui_auto_module.cpp"])
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            self.assertEqual(bindgen.main(["--imports", path]), 0)
+        self.assertEqual(printed.getvalue().strip(), os.path.join(self.dir.name, "base.bind"))
+
+    def test_import_faults(self):
+        self.write("loop.bind", HEAD + "import loop.bind\n")
+        cases = [("import missing.bind\n", "no description"),
+                 ("import loop.bind\n", "imports itself"),
+                 ("class A : Mystery\n", "unknown base")]
+        for body, text in cases:
+            with self.subTest(body=body):
+                path = self.write("m.bind", HEAD + body)
+                with self.assertRaises(description.DescriptionError) as caught:
+                    description.parse_file(path)
+                self.assertIn(text, str(caught.exception))
+
+    def test_units_include_the_headers_of_the_classes_they_use(self):
+        m = parse("include \"a.h\"\nclass A\n  f (B*)\ninclude \"b.h\"\nclass B\n  include \"b_extra.h\"\n"
+                  "  g ()\ninclude \"c.h\"\nclass C\n  h ()\n")
+        m.units = 3
+        files = emit.emit_all(m, "t.bind")
+        includes = {name: [line for line in text.splitlines() if line.startswith("#include \"") and "lua_" not in line]
+                    for name, text in files.items() if name.endswith(".cpp")}
+        self.assertEqual(includes["lua_t_auto_1.cpp"], ['#include "a.h"', '#include "b.h"', '#include "b_extra.h"'])
+        self.assertEqual(includes["lua_t_auto_2.cpp"], ['#include "b.h"', '#include "b_extra.h"'])
+        self.assertEqual(includes["lua_t_auto_3.cpp"], ['#include "c.h"'])
+        self.assertEqual(includes["lua_t_auto_module.cpp"],
+                         ['#include "a.h"', '#include "b.h"', '#include "b_extra.h"', '#include "c.h"'])
+
+    def test_constants_and_enum_tables_register_in_description_order(self):
+        m = parse("class A\nconstant LIMIT = cc::kLimit\n"
+                  "enum-table Policy = ResolutionPolicy: EXACT_FIT, SHOW_ALL\nclass B\n")
+        text = emit.registration_unit(m, "t.bind", "lua_t_auto.hpp")
+        body = text[text.index("int lua_t_register_module"):]
+        steps = [line.strip() for line in body.splitlines()[6:-3]]
+        self.assertEqual(steps, [
+            "lua_t_A_register(L);",
+            'tolua_constant(L, "LIMIT", static_cast<lua_Number>(cc::kLimit));',
+            'tolua_module(L, "Policy", 0);',
+            'tolua_beginmodule(L, "Policy");',
+            'tolua_constant(L, "EXACT_FIT", static_cast<lua_Number>(ResolutionPolicy::EXACT_FIT));',
+            'tolua_constant(L, "SHOW_ALL", static_cast<lua_Number>(ResolutionPolicy::SHOW_ALL));',
+            "tolua_endmodule(L);",
+            "lua_t_B_register(L);",
+        ])
+        with self.assertRaises(description.DescriptionError):
+            parse("enum-table Policy = ResolutionPolicy\n")
+
+    def test_class_registrations_list_their_bindings_in_order(self):
+        m = parse("class A\n  static g ()\n  f ()\n  new ()\nclass B\n")
+        text = emit.registration_unit(m, "t.bind", "lua_t_auto.hpp")
+        self.assertIn('{"new", lua_t_A_constructor},\n        {"f", lua_t_A_f},\n        {"g", lua_t_A_g},', text)
+        self.assertIn("typeid(cc::A).name(), methods, bindings::collector_for<cc::A>())", text)
+        self.assertIn('int lua_t_B_register(lua_State* L) { return bindings::register_class(L, "B", "t.B", "",'
+                      ' typeid(cc::B).name(), nullptr, nullptr); }', text)
+
+    def test_outputs_are_written_only_when_their_text_changed(self):
+        path = self.write("m.bind", HEAD + "class A\n  f ()\n")
+        out = os.path.join(self.dir.name, "out")
+        self.assertEqual(bindgen.main([path, out]), 0)
+        unit = os.path.join(out, "lua_t_auto_1.cpp")
+        os.utime(unit, (1, 1))
+        self.assertEqual(bindgen.main([path, out]), 0)
+        self.assertEqual(os.stat(unit).st_mtime, 1)
+        # A second unit with a new binding leaves the first one's text alone.
+        self.write("m.bind", HEAD + "  units 2\nclass A\n  f ()\n  g ()\n")
+        self.assertEqual(bindgen.main([path, out]), 0)
+        self.assertEqual(os.stat(unit).st_mtime, 1)
+        self.write("m.bind", HEAD + "  units 2\nclass A\n  f (int)\n  g ()\n")
+        self.assertEqual(bindgen.main([path, out]), 0)
+        self.assertNotEqual(os.stat(unit).st_mtime, 1)
+        self.write("m.bind", HEAD + "class A\n  f ()\n")
+        self.assertEqual(bindgen.main([path, out]), 0)
+        self.assertEqual(sorted(os.listdir(out)), ["lua_t_auto.hpp", "lua_t_auto_1.cpp", "lua_t_auto_module.cpp"])
+
+
 class TypeTable(unittest.TestCase):
     def setUp(self):
         self.module = parse("usertype Renderer = cc.Renderer\nenum Mode\nopaque Attrs\nclass Node\n")
 
-    def kind(self, text):
-        return typetable.resolve(text, self.module).kind
-
-    def test_kinds(self):
+    def test_each_type_names_one_trait(self):
         cases = {
-            "int": "scalar", "Mode": "scalar", "const std::string&": "string",
-            "const char*": "cstring", "const Vec2&": "value", "Node*": "object",
-            "const Node*": "object", "Renderer*": "object", "const Vector<Node*>&": "vector",
-            "std::function<void()>": "function", "void*": "none", "float*": "none",
-            "const Vec3*": "object", "Mat4*": "object", "const Size*": "none",
-            "Attrs": "none", "void": "void",
+            "bool": "bt::Bool", "int": "bt::Int<int>", "short": "bt::Int<short>",
+            "Mode": "bt::Int<Mode>", "ssize_t": "bt::Int<ssize_t>",
+            "unsigned int": "bt::UInt32<unsigned int>", "size_t": "bt::UInt32<size_t>",
+            "unsigned short": "bt::UInt16<unsigned short>", "unsigned char": "bt::Byte<unsigned char>",
+            "float": "bt::Number<float>", "double": "bt::Number<double>",
+            "const std::string&": "bt::String", "const char*": "bt::CString",
+            "const Vec2&": "bt::Vec2", "Texture2D::TexParams": "bt::TexParams",
+            "Node*": "bt::Object<cc::Node, names::t_Node>", "const Node*": "bt::Object<cc::Node, names::t_Node>",
+            "Renderer*": "bt::Object<cc::Renderer, names::cc_Renderer>",
+            "const Vec3*": "bt::Object<cc::Vec3, names::cc_Vec3>",
+            "const Vector<Node*>&": "bt::Objects<cc::Node>",
+            "const std::function<void(int)>&": "bt::Function",
+            "void*": "bt::None", "float*": "bt::None", "const Size*": "bt::None", "Attrs": "bt::None",
+            "void": "bt::Self",
         }
-        for text, kind in cases.items():
+        for text, trait in cases.items():
             with self.subTest(type=text):
-                self.assertEqual(self.kind(text), kind)
-
-    def test_usertype_and_class_objects_carry_their_lua_names(self):
-        self.assertEqual(typetable.resolve("Renderer*", self.module).lua_type, "cc.Renderer")
-        self.assertEqual(typetable.resolve("Node*", self.module).lua_type, "t.Node")
-        self.assertEqual(typetable.resolve("const Vec3*", self.module).lua_type, "cc.Vec3")
+                self.assertEqual(typetable.resolve(text, self.module).trait, trait)
 
     def test_unknown_types_stop_the_generator(self):
         for text in ("Mystery", "Mystery*", "Vector<Mystery*>"):
@@ -120,7 +263,7 @@ class Emitters(unittest.TestCase):
     def body(self, line, kind="class A"):
         m = parse(f"{kind}\n  {line}\n")
         cls = m.classes[0]
-        return "\n".join(emit.binding(m, cls, cls.methods[0]))
+        return "\n".join(emit.binding(m, cls, cls.methods[0]).lines)
 
     def test_wrong_count_forms_and_expected_counts(self):
         cases = [
@@ -138,24 +281,41 @@ class Emitters(unittest.TestCase):
                 self.assertIn(f"bindings::{form}", text)
                 self.assertRegex(text, rf"argc, {expected}\);\n}}$")
 
-    def test_one_signature_runs_every_reader_and_several_stop_at_the_first_failure(self):
-        one = self.body("f (int, float)")
-        self.assertEqual(one.count("ok &="), 2)
-        self.assertIn("invalid_arguments", one)
-        several = self.body("f (int, float) | ()")
-        self.assertIn("&&", several)
-        self.assertNotIn("invalid_arguments", several)
+    def test_one_signature_raises_invalid_arguments_and_several_fall_through(self):
+        self.assertIn('if (argc == 2)\n        return bindings::call_all<bt::Self, bt::Int<int>, bt::Number<float>>'
+                      '(L, "lua_t_A_f", [self](auto&& a0, auto&& a1) { return self->f(a0, a1); });',
+                      self.body("f (int, float)"))
+        several = self.body("f (int, float) -> bool | () -> bool")
+        self.assertIn("if (argc == 2 && bindings::call_first<bt::Bool, bt::Int<int>, bt::Number<float>>(L, ", several)
+        self.assertIn("if (argc == 0 && bindings::call_first<bt::Bool>(L, [self]() { return self->f(); }))", several)
+        self.assertLess(several.index("argc == 2"), several.index("argc == 0"))
 
     def test_shorter_counts_pass_the_written_defaults(self):
         text = self.body("f (int, bool = false)")
-        self.assertIn("self->f(arg0, false);", text)
-        self.assertIn("self->f(arg0, arg1);", text)
+        self.assertIn("{ return self->f(a0, false); }", text)
+        self.assertIn("{ return self->f(a0, a1); }", text)
+
+    def test_kinds_operations_and_reference_results(self):
+        cases = [
+            ("static make (int) -> A*", "[](auto&& a0) { return cc::A::make(a0); }"),
+            ("new (int)", "call_all<bt::New<cc::A, names::t_A>, bt::Int<int>>"),
+            ("new (int)", "[](auto&& a0) { return new cc::A(a0); }"),
+            ("clear (bool) => clearAll | ()", "{ return self->clearAll(a0); }"),
+            ("getName () -> const std::string&", "[self]() -> decltype(auto) { return self->getName(); }"),
+            ("getSize () -> Size", "call_all<bt::Size>(L, \"lua_t_A_getSize\", [self]() { return self->getSize(); })"),
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertIn(expected, self.body(line))
 
     def test_a_parameter_without_conversion_never_calls_the_engine(self):
-        one = self.body("f (int, void* = nullptr)")
-        self.assertIn("self->f(arg0, nullptr);", one)
+        one = self.body("f (int, void* = nullptr, int = 0)")
+        self.assertIn("{ return self->f(a0, nullptr, 0); }", one)
         self.assertEqual(one.count("self->f("), 1)
-        self.assertIn("return bindings::invalid_arguments", one.split("argc == 2")[1])
+        # The readers before it run; those after it are not named.
+        self.assertIn('call_all<bt::Self, bt::Int<int>, bt::None>(L, "lua_t_A_f", nullptr)', one)
+        several = self.body("f (void*) | ()")
+        self.assertIn("call_first<bt::Self, bt::None>(L, nullptr)", several)
 
     def test_units_cover_every_generated_binding_once(self):
         m = parse("class A\n" + "".join(f"  f{i} ()\n" for i in range(10)) + "  h () [custom]\n")

@@ -17,8 +17,6 @@ namespace {
 constexpr const char* kClass = "Dorvane";
 
 namespace texts {
-constexpr const char* kEncryptFirst = "0 invalid arguments in function 'lua_Dorvane_encrypt'";
-constexpr const char* kEncryptSecond = "1 invalid arguments in function 'lua_Dorvane_encrypt'";
 constexpr const char* kEncryptLog = "after:%s";
 constexpr const wchar_t* kMessageBoxCaption = L"title";
 } // namespace texts
@@ -169,9 +167,9 @@ int lua_Dorvane_encrypt(lua_State* L)
     checkCount(L, "Dorvane:encrypt", 2);
     std::string value;
     if (!read_lua_string(L, 2, &value, "lua_Dorvane_encrypt"))
-        tolua_error(L, texts::kEncryptFirst, nullptr);
+        bindings::invalid_argument_at(L, 0, "lua_Dorvane_encrypt");
     if (!read_lua_string(L, 3, &value, "lua_Dorvane_encrypt"))
-        tolua_error(L, texts::kEncryptSecond, nullptr);
+        bindings::invalid_argument_at(L, 1, "lua_Dorvane_encrypt");
     const std::string result;
     cc::log(texts::kEncryptLog, result.c_str());
     bindings::push_string(L, result);
