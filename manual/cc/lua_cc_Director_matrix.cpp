@@ -4,7 +4,6 @@
 
 #include <lua.hpp>
 
-#include "LuaScalarConversions.h"
 #include "base/Director.h"
 #include "lua_binding_support.h"
 
@@ -22,13 +21,13 @@ int lua_cc_Director_initProjectionMatrixStack(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, kMessage, argc, 1);
-    size_t count{};
-    if (!bindings::read_arg(L, 2, &count, kMessage, read_lua_size_t))
+    if (!lua_isnumber(L, 2))
         return bindings::invalid_arguments(L, "lua_cc_Director_initProjectionMatrixStack");
-    // The reader wraps: the range is checked on the number as given.
+    // The range is checked on the number as given, before any conversion.
     const lua_Number given = lua_tonumber(L, 2);
     if (!(given >= 0 && given < cc::Director::kMaxProjectionMatrixStacks + 1))
         return luaL_error(L, kOutOfRange, kMessage, given, static_cast<int>(cc::Director::kMaxProjectionMatrixStacks));
+    const auto count = static_cast<size_t>(given);
     self->initProjectionMatrixStack(count);
     lua_settop(L, 1);
     return 1;
