@@ -54,8 +54,8 @@ int register_class(lua_State* L, const char* name, const char* type, const char*
     for (const luaL_Reg* method = methods; method->name; ++method)
         tolua_function(L, method->name, method->func);
     tolua_endmodule(L);
-    lua_type_name_map[rtti_name] = type;
-    lua_type_cast_map[name] = type;
+    lua_type_name_map(L)[rtti_name] = type;
+    lua_type_cast_map(L)[name] = type;
     return 1;
 }
 

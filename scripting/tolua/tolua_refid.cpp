@@ -13,10 +13,63 @@
 
 using namespace tolua_detail;
 
-std::unordered_map<std::string, std::string> lua_type_name_map;
-std::unordered_map<std::string, std::string> lua_type_cast_map;
-
 namespace {
+
+struct TypeNames {
+    LuaTypeNameMap byRuntimeName;
+    LuaTypeNameMap byClassName;
+};
+
+// Registry key of the state's TypeNames block (a full userdata).
+char s_type_names_key;
+
+// The maps of the state used last, keyed by its registry table: every push
+// of an object reads them, and the registry lives exactly as long as the
+// state (the block's collector drops the entry when the state closes).
+const void* s_last_registry = nullptr;
+TypeNames* s_last_names = nullptr;
+
+int collect_type_names(lua_State* L)
+{
+    auto* box = static_cast<TypeNames**>(lua_touserdata(L, 1));
+    if (*box == s_last_names) {
+        s_last_registry = nullptr;
+        s_last_names = nullptr;
+    }
+    delete *box;
+    *box = nullptr;
+    return 0;
+}
+
+TypeNames& type_names(lua_State* L)
+{
+    const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
+    if (registry == s_last_registry)
+        return *s_last_names;
+    lua_pushlightuserdata(L, &s_type_names_key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* box = static_cast<TypeNames**>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (box && !*box) {                       // collected: the state is closing
+        static TypeNames closing;
+        closing = TypeNames();
+        return closing;
+    }
+    if (!box) {
+        box = static_cast<TypeNames**>(lua_newuserdata(L, sizeof(TypeNames*)));
+        *box = new TypeNames;
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, collect_type_names);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, &s_type_names_key);
+        lua_insert(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    s_last_registry = registry;
+    s_last_names = *box;
+    return **box;
+}
 
 constexpr const char* kPtrMapping = "toluafix_refid_ptr_mapping";
 constexpr const char* kTypeMapping = "toluafix_refid_type_mapping";
@@ -91,12 +144,23 @@ void refid_tables_open(lua_State* L)
     }
 }
 
-const char* lua_type_name_for_object(const cc::Ref* object, const char* defaultName)
+LuaTypeNameMap& lua_type_name_map(lua_State* L)
+{
+    return type_names(L).byRuntimeName;
+}
+
+LuaTypeNameMap& lua_type_cast_map(lua_State* L)
+{
+    return type_names(L).byClassName;
+}
+
+const char* lua_type_name_for_object(lua_State* L, const cc::Ref* object, const char* defaultName)
 {
     if (!object)
         return nullptr;
-    auto it = lua_type_name_map.find(typeid(*object).name());
-    return it != lua_type_name_map.end() ? it->second.c_str() : defaultName;
+    const LuaTypeNameMap& names = lua_type_name_map(L);
+    auto it = names.find(typeid(*object).name());
+    return it != names.end() ? it->second.c_str() : defaultName;
 }
 
 int refid_push_object(lua_State* L, uint32_t id, int* luaID, cc::Ref* object, const char* type)
@@ -105,7 +169,7 @@ int refid_push_object(lua_State* L, uint32_t id, int* luaID, cc::Ref* object, co
         lua_pushnil(L);
         return -1;
     }
-    const char* name = lua_type_name_for_object(object, type);
+    const char* name = lua_type_name_for_object(L, object, type);
     if (!has_metatable(L, name)) {            // nothing to push as: nil, no records
         lua_pushnil(L);
         return 0;
