@@ -2,6 +2,8 @@
 // binding family (see lua_binding_support.h).
 #include "lua_binding_support.h"
 
+#include "tolua_receiver.h"
+
 namespace bindings {
 
 const char* const kWrongCountInstance = "%s has wrong number of arguments: %d, was expecting %d \n";
@@ -24,19 +26,7 @@ int invalid_arguments(lua_State* L, const char* binding)
 
 bool is_self_of_type(lua_State* L, const char* type)
 {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
-        // Fast path: the object's own class; else the inheritance test.
-        lua_getfield(L, LUA_REGISTRYINDEX, type);
-        const bool same = lua_rawequal(L, -1, -2);
-        lua_pop(L, 2);
-        if (same)
-            return true;
-    } else if (!lua_istable(L, 1)) {
-        return false;
-    }
-    // The inheritance test; a table stands for the object in its ".c_instance".
-    tolua_Error error;
-    return tolua_isusertype(L, 1, type, 0, &error) != 0;
+    return tolua_is_receiver(L, type);
 }
 
 int invalid_self(lua_State* L, const char* message, const char* type)

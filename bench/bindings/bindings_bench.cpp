@@ -77,7 +77,8 @@ const luaL_Reg kBareMethods[] = {
     {nullptr, nullptr},
 };
 
-// A Lua state with module cc and a node in the global "node"; the global
+// A Lua state with module cc, a node in the global "node" and a sprite (a
+// class derived from cc.Node) in "sprite"; the global
 // "bare" is a userdata of the same node whose metatable's __index is
 // kBareMethods, and "bare_cc.Node" an empty table with the same metatable
 // (the peer of a static call through cc.Node). "point" is a point table.
@@ -94,6 +95,9 @@ public:
         _node->retain();
         push_lua_object<cc::Node>(_L, "cc.Node", _node);
         lua_setglobal(_L, "node");
+        _sprite = new cc::Sprite;
+        push_lua_object<cc::Sprite>(_L, "cc.Sprite", _sprite);
+        lua_setglobal(_L, "sprite");
 
         *static_cast<cc::Node**>(lua_newuserdata(_L, sizeof(cc::Node*))) = _node;
         lua_newtable(_L);                      // bare metatable
@@ -116,6 +120,7 @@ public:
     {
         lua_close(_L);
         _node->release();
+        _sprite->release();
     }
 
     // Compiles `for i = 1, n do <call> end` with `receiver` in place of
@@ -155,6 +160,7 @@ private:
 
     lua_State* _L;
     cc::Node* _node;
+    cc::Sprite* _sprite;
 };
 
 // `call` uses "$" for the receiver: "node" / "bare" for instance calls,
@@ -190,6 +196,7 @@ void measure(benchmark::State& state, const char* call, const char* receiver, co
 
 BINDING_BENCH(setTag, "$:setTag(i)", "node", "bare");
 BINDING_BENCH(getTag, "local t = $:getTag()", "node", "bare");
+BINDING_BENCH(inherited_setTag, "$:setTag(i)", "sprite", "bare");
 BINDING_BENCH(static_getAttachedNodeCount, "local c = $.Node:getAttachedNodeCount()", "cc", "bare_cc");
 BINDING_BENCH(setNormalizedPosition, "$:setNormalizedPosition(point)", "node", "bare");
 BINDING_BENCH(getAnchorPoint, "local p = $:getAnchorPoint()", "node", "bare");
