@@ -40,8 +40,10 @@ int userdata_index(lua_State* L)
         lua_gettable(L, 3);
         if (!lua_isnil(L, -1))
             return 1;
+        lua_settop(L, 2);
+    } else {
+        lua_pop(L, 1);
     }
-    lua_settop(L, 2);
     if (!lua_getmetatable(L, 1)) {
         lua_pushnil(L);
         return 1;

@@ -137,13 +137,16 @@ bool tolua_is_receiver(lua_State* L, const char* type)
         return kind == LUA_TTABLE && is_usertype(L, 1, type);
     if (!lua_getmetatable(L, 1))
         return false;
-    const int mt = lua_gettop(L);
-    lua_pushvalue(L, mt);
-    lua_rawget(L, LUA_REGISTRYINDEX);         // mt name
+    lua_rawget(L, LUA_REGISTRYINDEX);         // the class name
     const char* name = lua_tostring(L, -1);
-    const bool r = (name && std::strcmp(name, type) == 0) || metatable_derives_from(L, mt, type);
-    lua_settop(L, mt - 1);
-    return r;
+    const bool same = name && std::strcmp(name, type) == 0;
+    lua_pop(L, 1);
+    if (same)
+        return true;
+    lua_getmetatable(L, 1);
+    const bool derived = metatable_derives_from(L, -1, type);
+    lua_pop(L, 1);
+    return derived;
 }
 
 TOLUA_API const char* tolua_typename(lua_State* L, int lo)
