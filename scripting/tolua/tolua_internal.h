@@ -4,7 +4,37 @@
 
 #include <tolua++.h>
 
+#include <array>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
 namespace tolua_detail {
+
+// What the runtime keeps per Lua state outside Lua: the type-name maps and
+// the receiver checks of derived classes that passed.
+struct StateData {
+    std::unordered_map<std::string, std::string> typeNames;  // run-time type name -> Lua type
+    std::unordered_map<std::string, std::string> castNames;  // class name -> Lua type
+
+    // "Class metatable `mt` derives from `type`": a pass never turns into a
+    // failure (super tables only grow, class metatables stay in the registry
+    // while the state lives). Direct-mapped on the metatable and the text.
+    bool knownKind(const void* mt, const char* type) const;
+    void rememberKind(const void* mt, const char* type);
+
+private:
+    static constexpr size_t kKindSlots = 256;
+    struct KindEntry {
+        const void* mt = nullptr;
+        std::string type;
+    };
+    static size_t slot(const void* mt, const char* type);
+    std::array<KindEntry, kKindSlots> kinds;
+};
+
+// The state's block, made on first use and freed when the state closes.
+StateData& state_data(lua_State* L);
 
 // Registry keys.
 constexpr const char* kOpened = "tolua_opened";

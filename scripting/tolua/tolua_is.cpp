@@ -144,7 +144,13 @@ bool tolua_is_receiver(lua_State* L, const char* type)
     if (same)
         return true;
     lua_getmetatable(L, 1);
-    const bool derived = metatable_derives_from(L, -1, type);
+    const void* mt = lua_topointer(L, -1);
+    StateData& data = state_data(L);
+    bool derived = data.knownKind(mt, type);
+    if (!derived && metatable_derives_from(L, -1, type)) {
+        derived = true;
+        data.rememberKind(mt, type);
+    }
     lua_pop(L, 1);
     return derived;
 }

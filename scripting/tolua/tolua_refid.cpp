@@ -15,62 +15,6 @@ using namespace tolua_detail;
 
 namespace {
 
-struct TypeNames {
-    LuaTypeNameMap byRuntimeName;
-    LuaTypeNameMap byClassName;
-};
-
-// Registry key of the state's TypeNames block (a full userdata).
-char s_type_names_key;
-
-// The maps of the state used last, keyed by its registry table: every push
-// of an object reads them, and the registry lives exactly as long as the
-// state (the block's collector drops the entry when the state closes).
-const void* s_last_registry = nullptr;
-TypeNames* s_last_names = nullptr;
-
-int collect_type_names(lua_State* L)
-{
-    auto* box = static_cast<TypeNames**>(lua_touserdata(L, 1));
-    if (*box == s_last_names) {
-        s_last_registry = nullptr;
-        s_last_names = nullptr;
-    }
-    delete *box;
-    *box = nullptr;
-    return 0;
-}
-
-TypeNames& type_names(lua_State* L)
-{
-    const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
-    if (registry == s_last_registry)
-        return *s_last_names;
-    lua_pushlightuserdata(L, &s_type_names_key);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    auto* box = static_cast<TypeNames**>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (box && !*box) {                       // collected: the state is closing
-        static TypeNames closing;
-        closing = TypeNames();
-        return closing;
-    }
-    if (!box) {
-        box = static_cast<TypeNames**>(lua_newuserdata(L, sizeof(TypeNames*)));
-        *box = new TypeNames;
-        lua_createtable(L, 0, 1);
-        lua_pushcfunction(L, collect_type_names);
-        lua_setfield(L, -2, "__gc");
-        lua_setmetatable(L, -2);
-        lua_pushlightuserdata(L, &s_type_names_key);
-        lua_insert(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-    s_last_registry = registry;
-    s_last_names = *box;
-    return **box;
-}
-
 constexpr const char* kPtrMapping = "toluafix_refid_ptr_mapping";
 constexpr const char* kTypeMapping = "toluafix_refid_type_mapping";
 constexpr const char* kFunctionMapping = "toluafix_refid_function_mapping";
@@ -146,12 +90,12 @@ void refid_tables_open(lua_State* L)
 
 LuaTypeNameMap& lua_type_name_map(lua_State* L)
 {
-    return type_names(L).byRuntimeName;
+    return state_data(L).typeNames;
 }
 
 LuaTypeNameMap& lua_type_cast_map(lua_State* L)
 {
-    return type_names(L).byClassName;
+    return state_data(L).castNames;
 }
 
 const char* lua_type_name_for_object(lua_State* L, const cc::Ref* object, const char* defaultName)
