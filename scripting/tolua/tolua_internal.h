@@ -12,14 +12,15 @@
 namespace tolua_detail {
 
 // What the runtime keeps per Lua state outside Lua: the type-name maps and
-// the receiver checks of derived classes that passed.
+// the receiver checks that passed.
 struct StateData {
     std::unordered_map<std::string, std::string> typeNames;  // run-time type name -> Lua type
     std::unordered_map<std::string, std::string> castNames;  // class name -> Lua type
 
-    // "Class metatable `mt` derives from `type`": a pass never turns into a
-    // failure (super tables only grow, class metatables stay in the registry
-    // while the state lives). Direct-mapped on the metatable and the text.
+    // "Class metatable `mt` is `type` or derives from it": a pass never turns
+    // into a failure (the registry keeps class metatables and their names
+    // while the state lives, super tables only grow). Direct-mapped on the
+    // metatable and the text's address; a hit compares the text itself.
     bool knownKind(const void* mt, const char* type) const;
     void rememberKind(const void* mt, const char* type);
 

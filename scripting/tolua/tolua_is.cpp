@@ -137,22 +137,16 @@ bool tolua_is_receiver(lua_State* L, const char* type)
         return kind == LUA_TTABLE && is_usertype(L, 1, type);
     if (!lua_getmetatable(L, 1))
         return false;
-    lua_rawget(L, LUA_REGISTRYINDEX);         // the class name
-    const char* name = lua_tostring(L, -1);
-    const bool same = name && std::strcmp(name, type) == 0;
-    lua_pop(L, 1);
-    if (same)
-        return true;
-    lua_getmetatable(L, 1);
     const void* mt = lua_topointer(L, -1);
     StateData& data = state_data(L);
-    bool derived = data.knownKind(mt, type);
-    if (!derived && metatable_derives_from(L, -1, type)) {
-        derived = true;
-        data.rememberKind(mt, type);
+    bool pass = data.knownKind(mt, type);
+    if (!pass) {
+        pass = metatable_is_kind_of(L, -1, type);
+        if (pass)
+            data.rememberKind(mt, type);
     }
     lua_pop(L, 1);
-    return derived;
+    return pass;
 }
 
 TOLUA_API const char* tolua_typename(lua_State* L, int lo)
