@@ -28,7 +28,8 @@ private:
     static constexpr size_t kKindSlots = 256;
     struct KindEntry {
         const void* mt = nullptr;
-        std::string type;
+        const char* address = nullptr;  // of the text passed in
+        std::string type;               // its copy: a reused address holding another text misses
     };
     static size_t slot(const void* mt, const char* type);
     std::array<KindEntry, kKindSlots> kinds;

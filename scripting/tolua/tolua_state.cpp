@@ -3,6 +3,7 @@
 #include "tolua_internal.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -70,13 +71,14 @@ size_t StateData::slot(const void* mt, const char* type)
 bool StateData::knownKind(const void* mt, const char* type) const
 {
     const KindEntry& entry = kinds[slot(mt, type)];
-    return entry.mt == mt && entry.type == type;
+    return entry.mt == mt && entry.address == type && std::strcmp(entry.type.c_str(), type) == 0;
 }
 
 void StateData::rememberKind(const void* mt, const char* type)
 {
     KindEntry& entry = kinds[slot(mt, type)];
     entry.mt = mt;
+    entry.address = type;
     entry.type = type;
 }
 
