@@ -5,6 +5,8 @@
 #include <cxxabi.h>
 #include <exception>
 
+#include "tolua_receiver.h"
+
 namespace bindings {
 
 const char* const kWrongCountInstance = "%s has wrong number of arguments: %d, was expecting %d \n";
@@ -55,19 +57,7 @@ int raise_current_exception(lua_State* L)
 
 bool is_self_of_type(lua_State* L, const char* type)
 {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
-        // Fast path: the object's own class; else the inheritance test.
-        lua_getfield(L, LUA_REGISTRYINDEX, type);
-        const bool same = lua_rawequal(L, -1, -2);
-        lua_pop(L, 2);
-        if (same)
-            return true;
-    } else if (!lua_istable(L, 1)) {
-        return false;
-    }
-    // The inheritance test; a table stands for the object in its ".c_instance".
-    tolua_Error error;
-    return tolua_isusertype(L, 1, type, 0, &error) != 0;
+    return tolua_is_receiver(L, type);
 }
 
 int invalid_self(lua_State* L, const char* message, const char* type)
@@ -85,8 +75,8 @@ int register_class(lua_State* L, const char* name, const char* type, const char*
     for (const luaL_Reg* method = methods; method && method->name; ++method)
         tolua_function(L, method->name, method->func);
     tolua_endmodule(L);
-    lua_type_name_map[rtti_name] = type;
-    lua_type_cast_map[name] = type;
+    lua_type_name_map(L)[rtti_name] = type;
+    lua_type_cast_map(L)[name] = type;
     return 1;
 }
 

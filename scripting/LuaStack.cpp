@@ -102,7 +102,6 @@ bool LuaStack::init()
     // Leaves _G on top while the registrations run: constants registered at
     // top level land in the globals.
     luaL_register(_state, "_G", kGlobalFunctions);
-    lua_type_name_map = std::unordered_map<std::string, std::string>(8);
     run_stack_registrations(_state);
     lua_pop(_state, 1);
     installModuleLoader(lua_module_loader);

@@ -1,8 +1,12 @@
-// Calls per second through the generated bindings of cc.Node against a
-// minimal hand-written lua_CFunction doing the same engine call. Both are
-// called as methods of the same class, so the lookup costs are equal and
-// the difference is the generated body (receiver check, count dispatch,
-// conversions).
+// Time per call of generated cc.Node bindings from Lua against the bare
+// form: a userdata holding the same node under a plain metatable whose
+// __index is a table of minimal lua_CFunctions making the same engine call,
+// reached by the same Lua loop. The bare form pays no class lookup, no
+// receiver check and no argument-count dispatch, so the ratio shows the
+// whole cost the binding layer adds to a call.
+//
+// Each BM_generated_* reports "ns_per_call" and "vs_bare": its time per call
+// over the bare form's, both measured in alternating rounds in one state.
 #include "lua_cc_auto.hpp"
 
 #include "LuaBasicConversions.h"
@@ -12,29 +16,72 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <chrono>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
 constexpr int kCallsPerRun = 1000;
+constexpr int kRatioRounds = 300;
 
-int minimal_setTag(lua_State* L)
+cc::Node* bare_node(lua_State* L)
 {
-    auto* node = static_cast<cc::Node*>(tolua_tousertype(L, 1, nullptr));
-    node->setTag(static_cast<int>(lua_tonumber(L, 2)));
-    lua_settop(L, 1);
+    return *static_cast<cc::Node**>(lua_touserdata(L, 1));
+}
+
+int bare_setTag(lua_State* L)
+{
+    bare_node(L)->setTag(static_cast<int>(lua_tointeger(L, 2)));
+    return 0;
+}
+
+int bare_getTag(lua_State* L)
+{
+    lua_pushinteger(L, bare_node(L)->getTag());
     return 1;
 }
 
-int minimal_getAnchorPoint(lua_State* L)
+int bare_getAttachedNodeCount(lua_State* L)
 {
-    auto* node = static_cast<cc::Node*>(tolua_tousertype(L, 1, nullptr));
-    push_lua_vec2(L, node->getAnchorPoint());
+    lua_pushinteger(L, cc::Node::getAttachedNodeCount());
     return 1;
 }
 
-// A Lua state with module cc, a node in the global "node" and the two
-// minimal functions added to the class cc.Node.
+int bare_setNormalizedPosition(lua_State* L)
+{
+    lua_getfield(L, 2, "x");
+    lua_getfield(L, 2, "y");
+    const cc::Vec2 point(static_cast<float>(lua_tonumber(L, -2)), static_cast<float>(lua_tonumber(L, -1)));
+    bare_node(L)->setNormalizedPosition(point);
+    return 0;
+}
+
+int bare_getAnchorPoint(lua_State* L)
+{
+    const cc::Vec2& point = bare_node(L)->getAnchorPoint();
+    lua_createtable(L, 0, 2);
+    lua_pushnumber(L, point.x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, point.y);
+    lua_setfield(L, -2, "y");
+    return 1;
+}
+
+const luaL_Reg kBareMethods[] = {
+    {"setTag", bare_setTag},
+    {"getTag", bare_getTag},
+    {"getAttachedNodeCount", bare_getAttachedNodeCount},
+    {"setNormalizedPosition", bare_setNormalizedPosition},
+    {"getAnchorPoint", bare_getAnchorPoint},
+    {nullptr, nullptr},
+};
+
+// A Lua state with module cc, a node in the global "node" and a sprite (a
+// class derived from cc.Node) in "sprite"; the global
+// "bare" is a userdata of the same node whose metatable's __index is
+// kBareMethods, and "bare_cc.Node" an empty table with the same metatable
+// (the peer of a static call through cc.Node). "point" is a point table.
 class Bench {
 public:
     Bench() : _L(luaL_newstate())
@@ -44,29 +91,46 @@ public:
         lua_pushvalue(_L, LUA_GLOBALSINDEX);
         lua_cc_register_module(_L);
         lua_pop(_L, 1);
-        luaL_getmetatable(_L, "cc.Node");
-        lua_pushcfunction(_L, minimal_setTag);
-        lua_setfield(_L, -2, "minimal_setTag");
-        lua_pushcfunction(_L, minimal_getAnchorPoint);
-        lua_setfield(_L, -2, "minimal_getAnchorPoint");
-        lua_pop(_L, 1);
         _node = cc::Node::create();
         _node->retain();
         push_lua_object<cc::Node>(_L, "cc.Node", _node);
         lua_setglobal(_L, "node");
+        _sprite = new cc::Sprite;
+        push_lua_object<cc::Sprite>(_L, "cc.Sprite", _sprite);
+        lua_setglobal(_L, "sprite");
+
+        *static_cast<cc::Node**>(lua_newuserdata(_L, sizeof(cc::Node*))) = _node;
+        lua_newtable(_L);                      // bare metatable
+        lua_newtable(_L);
+        luaL_register(_L, nullptr, kBareMethods);
+        lua_setfield(_L, -2, "__index");
+        lua_pushvalue(_L, -1);
+        lua_setmetatable(_L, -3);
+        lua_newtable(_L);                      // ud mt bare_cc
+        lua_newtable(_L);                      // ud mt bare_cc class
+        lua_pushvalue(_L, -3);
+        lua_setmetatable(_L, -2);
+        lua_setfield(_L, -2, "Node");
+        lua_setglobal(_L, "bare_cc");
+        lua_pop(_L, 1);
+        lua_setglobal(_L, "bare");
+        check(luaL_dostring(_L, "point = { x = 0.25, y = 0.75 }"));
     }
     ~Bench()
     {
         lua_close(_L);
         _node->release();
+        _sprite->release();
     }
 
-    // Compiles `for i = 1, n do <call> end` into a function kept in the registry.
-    int compile(const char* call)
+    // Compiles `for i = 1, n do <call> end` with `receiver` in place of
+    // each "$" of `call` into a function kept in the registry.
+    int compile(const std::string& call, const std::string& receiver)
     {
-        std::string code = std::string("return function(n) for i = 1, n do ") + call + " end end";
-        if (luaL_dostring(_L, code.c_str()) != 0)
-            throw std::runtime_error(lua_tostring(_L, -1));
+        std::string body = call;
+        for (size_t at = body.find('$'); at != std::string::npos; at = body.find('$'))
+            body.replace(at, 1, receiver);
+        check(luaL_dostring(_L, ("return function(n) for i = 1, n do " + body + " end end").c_str()));
         return luaL_ref(_L, LUA_REGISTRYINDEX);
     }
 
@@ -74,32 +138,67 @@ public:
     {
         lua_rawgeti(_L, LUA_REGISTRYINDEX, function);
         lua_pushinteger(_L, kCallsPerRun);
-        if (lua_pcall(_L, 1, 0, 0) != 0)
-            throw std::runtime_error(lua_tostring(_L, -1));
+        check(lua_pcall(_L, 1, 0, 0));
+    }
+
+    // Seconds per call of `function` over kRatioRounds runs.
+    double secondsPerCall(int function)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRatioRounds; ++i)
+            run(function);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return seconds / (double(kRatioRounds) * kCallsPerRun);
     }
 
 private:
+    void check(int status)
+    {
+        if (status != 0)
+            throw std::runtime_error(lua_tostring(_L, -1));
+    }
+
     lua_State* _L;
     cc::Node* _node;
+    cc::Sprite* _sprite;
 };
 
-void measure(benchmark::State& state, const char* call)
+// `call` uses "$" for the receiver: "node" / "bare" for instance calls,
+// "cc" / "bare_cc" for static ones (`bareReceiver` names the bare one).
+void measure(benchmark::State& state, const char* call, const char* receiver, const char* bareReceiver,
+             bool generated)
 {
     Bench bench;
-    const int function = bench.compile(call);
+    const int mine = bench.compile(call, generated ? receiver : bareReceiver);
     for (auto _ : state)
-        bench.run(function);
+        bench.run(mine);
     state.SetItemsProcessed(state.iterations() * kCallsPerRun);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(double(state.iterations()) * kCallsPerRun, benchmark::Counter::kIsRate |
+                                                                          benchmark::Counter::kInvert);
+    if (!generated)
+        return;
+    const int bare = bench.compile(call, bareReceiver);
+    double generatedTime = 0;
+    double bareTime = 0;
+    for (int round = 0; round < 5; ++round) {
+        generatedTime += bench.secondsPerCall(mine);
+        bareTime += bench.secondsPerCall(bare);
+    }
+    state.counters["vs_bare"] = generatedTime / bareTime;
 }
 
-void BM_generated_setTag(benchmark::State& state) { measure(state, "node:setTag(i)"); }
-void BM_minimal_setTag(benchmark::State& state) { measure(state, "node:minimal_setTag(i)"); }
-void BM_generated_getAnchorPoint(benchmark::State& state) { measure(state, "node:getAnchorPoint()"); }
-void BM_minimal_getAnchorPoint(benchmark::State& state) { measure(state, "node:minimal_getAnchorPoint()"); }
+#define BINDING_BENCH(name, call, receiver, bareReceiver)                                                      \
+    void BM_generated_##name(benchmark::State& state) { measure(state, call, receiver, bareReceiver, true); } \
+    void BM_bare_##name(benchmark::State& state) { measure(state, call, receiver, bareReceiver, false); }     \
+    BENCHMARK(BM_generated_##name);                                                                             \
+    BENCHMARK(BM_bare_##name)
 
-BENCHMARK(BM_generated_setTag);
-BENCHMARK(BM_minimal_setTag);
-BENCHMARK(BM_generated_getAnchorPoint);
-BENCHMARK(BM_minimal_getAnchorPoint);
+BINDING_BENCH(setTag, "$:setTag(i)", "node", "bare");
+BINDING_BENCH(getTag, "local t = $:getTag()", "node", "bare");
+BINDING_BENCH(inherited_setTag, "$:setTag(i)", "sprite", "bare");
+BINDING_BENCH(static_getAttachedNodeCount, "local c = $.Node:getAttachedNodeCount()", "cc", "bare_cc");
+BINDING_BENCH(setNormalizedPosition, "$:setNormalizedPosition(point)", "node", "bare");
+BINDING_BENCH(getAnchorPoint, "local p = $:getAnchorPoint()", "node", "bare");
 
 } // namespace

@@ -1,6 +1,7 @@
 // Throughput of the game protocol codec. Each codec benchmark also reports
-// "vs_bare": its time per frame over the time of the bare protobuf
-// serialise (requests) or parse (responses) of the same message.
+// "vs_bare": its time per frame over the time of the bare library calls doing
+// the same work: the protobuf serialise (requests), or the protobuf parse
+// followed, for a compressed payload, by a zlib inflate (responses).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -64,10 +65,30 @@ void encodeFrame(const std::string& data)
     benchmark::DoNotOptimize(frame);
 }
 
+// The whole gzip stream inflated into a buffer of the plain payload's size.
+std::string gunzip(const std::string& packed)
+{
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 16);
+    std::string out(kPayloadSize, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = uInt(packed.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = uInt(out.size());
+    inflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return out;
+}
+
 void bareParse(const std::string& message)
 {
     KeshResponse response;
     benchmark::DoNotOptimize(response.ParseFromArray(message.data(), int(message.size())));
+    if (response.iscompress()) {
+        std::string plain = gunzip(response.data());
+        benchmark::DoNotOptimize(plain);
+    }
 }
 
 void decodeFrame(const std::string& message)

@@ -24,8 +24,9 @@ const int kNestingSlots = 4;
 // without one, or for a nested container beyond the room of the Lua stack.
 bool push_element_value(lua_State* L, cc::Ref* object)
 {
-    auto found = lua_type_name_map.find(typeid(*object).name());
-    if (found != lua_type_name_map.end()) {
+    const LuaTypeNameMap& names = lua_type_name_map(L);
+    auto found = names.find(typeid(*object).name());
+    if (found != names.end()) {
         refid_push_object(L, object->_ID, &object->_luaID, object, found->second.c_str());
         return true;
     }

@@ -5,7 +5,7 @@
 // userdata stays rooted until the engine object dies. Other classes are
 // pushed as plain usertypes that native code keeps owning. An object is
 // pushed under the Lua type registered for its own run-time class
-// (lua_type_name_map), else under the caller's declared type; a container
+// in the state (lua_type_name_map), else under the caller's declared type; a container
 // element whose run-time class is not registered is left out.
 #pragma once
 
@@ -35,19 +35,20 @@ const char* runtime_type_name(const T* object)
         return typeid(T).name();
 }
 
-// The Lua type registered for a run-time type name, or null.
-inline const char* registered_lua_type(const char* runtimeName)
+// The Lua type registered in the state for a run-time type name, or null.
+inline const char* registered_lua_type(lua_State* L, const char* runtimeName)
 {
-    auto found = lua_type_name_map.find(runtimeName);
-    return found == lua_type_name_map.end() ? nullptr : found->second.c_str();
+    const LuaTypeNameMap& names = lua_type_name_map(L);
+    auto found = names.find(runtimeName);
+    return found == names.end() ? nullptr : found->second.c_str();
 }
 
 // The Lua type an argument must have to be read as a T: T's registered
 // name, or "cc.Ref" for an engine class that no module registers.
 template <class T>
-const char* element_lua_type()
+const char* element_lua_type(lua_State* L)
 {
-    const char* name = registered_lua_type(typeid(T).name());
+    const char* name = registered_lua_type(L, typeid(T).name());
     return name ? name : "cc.Ref";
 }
 
@@ -75,11 +76,11 @@ T* object_from_userdata(void* address)
 // class, else defaultName; null for a null object. The text belongs to the
 // type-name map.
 template <class T>
-const char* lua_type_name_of(const T* object, const char* defaultName)
+const char* lua_type_name_of(lua_State* L, const T* object, const char* defaultName)
 {
     if (!object)
         return nullptr;
-    const char* registered = conversions::registered_lua_type(conversions::runtime_type_name(object));
+    const char* registered = conversions::registered_lua_type(L, conversions::runtime_type_name(object));
     return registered ? registered : defaultName;
 }
 
@@ -95,7 +96,7 @@ void push_lua_object(lua_State* L, const char* type, T* object)
     if constexpr (std::is_base_of<cc::Ref, T>::value)
         conversions::push_ref(L, object, type);
     else
-        tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(object)), lua_type_name_of(object, type));
+        tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(object)), lua_type_name_of(L, object, type));
     if (lua_gettop(L) == top)
         lua_pushnil(L);
 }
@@ -122,7 +123,7 @@ void push_lua_vector(lua_State* L, const cc::Vector<T*>& vector)
     for (T* object : vector) {
         if (!object)
             continue;
-        const char* type = conversions::registered_lua_type(conversions::runtime_type_name(object));
+        const char* type = conversions::registered_lua_type(L, conversions::runtime_type_name(object));
         if (!type)
             continue;
         lua_pushnumber(L, k);
@@ -141,7 +142,7 @@ void push_lua_map(lua_State* L, const cc::Map<std::string, T*>& map)
         T* object = entry.second;
         if (!object)
             continue;
-        const char* type = conversions::registered_lua_type(conversions::runtime_type_name(object));
+        const char* type = conversions::registered_lua_type(L, conversions::runtime_type_name(object));
         if (!type)
             continue;
         lua_pushstring(L, entry.first.c_str());
@@ -159,7 +160,7 @@ bool read_lua_vector(lua_State* L, int index, cc::Vector<T*>* out, const char* f
     tolua_Error error;
     if (!L || !out || !tolua_istable(L, index, 0, &error))
         return false;
-    const char* type = conversions::element_lua_type<T>();
+    const char* type = conversions::element_lua_type<T>(L);
     int length = static_cast<int>(lua_objlen(L, index));
     for (int i = 1; i <= length; ++i) {
         lua_pushinteger(L, i);
@@ -183,7 +184,7 @@ bool read_lua_varargs_vector(lua_State* L, int count, cc::Vector<T*>* out)
     if (!L || !out || count == 0)
         return false;
     tolua_Error error;
-    const char* type = conversions::element_lua_type<T>();
+    const char* type = conversions::element_lua_type<T>(L);
     for (int i = 2; i <= count + 1; ++i) {
         if (!lua_isuserdata(L, i))
             continue;

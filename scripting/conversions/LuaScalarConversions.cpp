@@ -8,14 +8,12 @@
 
 namespace {
 
-// The binding library's number test without a default, then the number.
+// The number at `index` (a number or a numeric string), read and tested in
+// one step: only a zero needs the separate test.
 bool number_at(lua_State* L, int index, double* number)
 {
-    tolua_Error error;
-    if (!tolua_isnumber(L, index, 0, &error))
-        return false;
     *number = lua_tonumber(L, index);
-    return true;
+    return *number != 0 || lua_isnumber(L, index);
 }
 
 } // namespace

@@ -14,23 +14,45 @@ using namespace tolua_detail;
 
 namespace {
 
-// obj key -> value: the peer first, then the class chain.
+// True when the key at `i` reads as a number: a number, or a string that
+// converts to one. A name starting with a letter or '_' converts only when
+// it spells an infinity or a NaN, so most member names skip the conversion.
+bool is_numeric_key(lua_State* L, int i)
+{
+    const int type = lua_type(L, i);
+    if (type != LUA_TSTRING)
+        return type == LUA_TNUMBER;
+    const char c = *lua_tostring(L, i);
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (letter && c != 'i' && c != 'I' && c != 'n' && c != 'N')
+        return false;
+    return lua_isnumber(L, i) != 0;
+}
+
+// obj key -> value: the peer first, then the class chain. A method of the
+// object's own class is found by the first raw read of the chain.
 int userdata_index(lua_State* L)
 {
-    lua_getfenv(L, 1);
-    if (!lua_rawequal(L, -1, TOLUA_NOPEER) && lua_istable(L, -1)) {
+    lua_settop(L, 2);
+    lua_getfenv(L, 1);                        // obj key peer
+    if (!lua_rawequal(L, 3, TOLUA_NOPEER) && lua_istable(L, 3)) {
         lua_pushvalue(L, 2);
-        lua_gettable(L, -2);
+        lua_gettable(L, 3);
         if (!lua_isnil(L, -1))
             return 1;
+        lua_settop(L, 2);
+    } else {
+        lua_pop(L, 1);
     }
-    lua_settop(L, 2);
-    lua_pushvalue(L, 1);                      // obj key level
-    while (lua_getmetatable(L, -1)) {
-        lua_remove(L, -2);                    // obj key mt
-        if (lua_isnumber(L, 2)) {
-            lua_pushstring(L, kGeti);
-            lua_rawget(L, -2);
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const bool numeric = is_numeric_key(L, 2);
+    for (;;) {                                // obj key mt
+        if (numeric) {
+            lua_pushvalue(L, lua_upvalueindex(2));
+            lua_rawget(L, 3);
             if (lua_isfunction(L, -1)) {
                 lua_pushvalue(L, 1);
                 lua_pushvalue(L, 2);
@@ -39,12 +61,12 @@ int userdata_index(lua_State* L)
             }
         } else {
             lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
+            lua_rawget(L, 3);
             if (!lua_isnil(L, -1))
                 return 1;
             lua_pop(L, 1);
-            lua_pushstring(L, kGet);
-            lua_rawget(L, -2);                // obj key mt get
+            lua_pushvalue(L, lua_upvalueindex(1));
+            lua_rawget(L, 3);                 // obj key mt get
             if (lua_istable(L, -1)) {
                 lua_pushvalue(L, 2);
                 lua_rawget(L, -2);
@@ -66,12 +88,16 @@ int userdata_index(lua_State* L)
             }
         }
         lua_settop(L, 3);
+        if (!lua_getmetatable(L, 3))
+            break;
+        lua_replace(L, 3);
     }
     lua_pushnil(L);
     return 1;
 }
 
-// t key -> value along the metatables of t.
+// t key -> value along the metatables of t. Runs inside class_index_event
+// (its upvalues are in reach).
 int table_index(lua_State* L)
 {
     if (!lua_getmetatable(L, 1)) {
@@ -84,7 +110,7 @@ int table_index(lua_State* L)
         if (!lua_isnil(L, -1))
             return 1;
         lua_pop(L, 1);
-        lua_pushstring(L, kGet);
+        lua_pushvalue(L, lua_upvalueindex(1));
         lua_rawget(L, -2);                    // t key level get
         if (!lua_istable(L, -1))
             break;
@@ -109,10 +135,10 @@ int table_index(lua_State* L)
 int userdata_newindex(lua_State* L)
 {
     lua_settop(L, 3);
+    const bool numeric = is_numeric_key(L, 2);
     lua_pushvalue(L, 1);
     while (lua_getmetatable(L, -1)) {
         lua_remove(L, -2);                    // obj key value mt
-        bool numeric = lua_isnumber(L, 2);
         lua_pushstring(L, numeric ? kSeti : kSet);
         lua_rawget(L, -2);
         if (numeric && lua_isfunction(L, -1)) {
@@ -217,6 +243,7 @@ int table_newindex(lua_State* L)
     return 0;
 }
 
+// Upvalues: the strings ".get" and ".geti" (made once: no hashing per level).
 int class_index_event(lua_State* L)
 {
     int t = lua_type(L, 1);
@@ -368,9 +395,22 @@ void set_field(lua_State* L, const char* name, lua_CFunction f)
 
 namespace tolua_detail {
 
+void push_class_index_event(lua_State* L)
+{
+    lua_pushstring(L, kGet);
+    lua_pushstring(L, kGeti);
+    lua_pushcclosure(L, class_index_event, 2);
+}
+
 void install_class_events(lua_State* L)
 {
-    set_field(L, "__index", class_index_event);
+    lua_pushstring(L, "__index");
+    push_registry(L, kIndexEvent);
+    if (lua_isnil(L, -1)) {                   // before tolua_open: one of its own
+        lua_pop(L, 1);
+        push_class_index_event(L);
+    }
+    lua_rawset(L, -3);
     set_field(L, "__newindex", class_newindex_event);
     set_field(L, "__add", class_add_event);
     set_field(L, "__sub", class_sub_event);

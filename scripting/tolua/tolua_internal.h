@@ -4,7 +4,39 @@
 
 #include <tolua++.h>
 
+#include <array>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
 namespace tolua_detail {
+
+// What the runtime keeps per Lua state outside Lua: the type-name maps and
+// the receiver checks that passed.
+struct StateData {
+    std::unordered_map<std::string, std::string> typeNames;  // run-time type name -> Lua type
+    std::unordered_map<std::string, std::string> castNames;  // class name -> Lua type
+
+    // "Class metatable `mt` is `type` or derives from it": a pass never turns
+    // into a failure (the registry keeps class metatables and their names
+    // while the state lives, super tables only grow). Direct-mapped on the
+    // metatable and the text's address; a hit compares the text itself.
+    bool knownKind(const void* mt, const char* type) const;
+    void rememberKind(const void* mt, const char* type);
+
+private:
+    static constexpr size_t kKindSlots = 256;
+    struct KindEntry {
+        const void* mt = nullptr;
+        const char* address = nullptr;  // of the text passed in
+        std::string type;               // its copy: a reused address holding another text misses
+    };
+    static size_t slot(const void* mt, const char* type);
+    std::array<KindEntry, kKindSlots> kinds;
+};
+
+// The state's block, made on first use and freed when the state closes.
+StateData& state_data(lua_State* L);
 
 // Registry keys.
 constexpr const char* kOpened = "tolua_opened";
@@ -12,6 +44,7 @@ constexpr const char* kUbox = "tolua_ubox";
 constexpr const char* kSuper = "tolua_super";
 constexpr const char* kGc = "tolua_gc";
 constexpr const char* kGcEvent = "tolua_gc_event";
+constexpr const char* kIndexEvent = "tolua_index_event";
 constexpr const char* kCommonClass = "tolua_commonclass";
 constexpr const char* kValueRoot = "tolua_value_root";
 
@@ -37,6 +70,12 @@ inline int absindex(lua_State* L, int i)
 // Pushes registry[key] (raw).
 void push_registry(lua_State* L, const char* key);
 
+// Creates the "tolua_super" registry table (class metatable -> set of the
+// names of its super classes), also kept under a key that needs no hashing,
+// which push_super_table reads.
+void create_super_table(lua_State* L);
+void push_super_table(lua_State* L);
+
 // The object address boxed in a full userdata at `i`; null for any other
 // value, including light userdata and blocks too small to hold a pointer.
 void* boxed_address(lua_State* L, int i);
@@ -46,6 +85,9 @@ void* boxed_address(lua_State* L, int i);
 // Leaves nothing on the stack; true when it was new.
 bool tolua_newmetatable(lua_State* L, const char* name);
 
+// Pushes a new __index event of class metatables (tolua_open keeps one in
+// the registry under kIndexEvent; every class shares it).
+void push_class_index_event(lua_State* L);
 // Installs the class events on the table at the top.
 void install_class_events(lua_State* L);
 // Installs the module events on the table at the top.
@@ -59,6 +101,9 @@ bool push_table_instance(lua_State* L, int lo);
 // True when the metatable at `mt` is registered as `type` or lists it in its
 // "tolua_super" entry. Stack unchanged.
 bool metatable_is_kind_of(lua_State* L, int mt, const char* type);
+// True when the "tolua_super" entry of the metatable at `mt` lists `type`.
+// Stack unchanged.
+bool metatable_derives_from(lua_State* L, int mt, const char* type);
 // The usertype test: the value at `lo` (or its ".c_instance") has the type
 // `type` or derives from it.
 bool is_usertype(lua_State* L, int lo, const char* type);

@@ -1,6 +1,7 @@
 // Type names, argument errors and the type tests of the binding API
 // (tolua_typename, tolua_error, tolua_is*, tolua_fast_isa).
 #include "tolua_internal.h"
+#include "tolua_receiver.h"
 #include "tolua_texts.h"
 
 #include <cstdlib>
@@ -13,6 +14,26 @@ namespace tolua_detail {
 void push_registry(lua_State* L, const char* key)
 {
     lua_pushstring(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Second registry key of the "tolua_super" table: a read without hashing a name.
+static char s_super_key;
+
+void create_super_table(lua_State* L)
+{
+    lua_newtable(L);
+    lua_pushstring(L, kSuper);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &s_super_key);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void push_super_table(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_super_key);
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
@@ -46,16 +67,19 @@ bool metatable_is_kind_of(lua_State* L, int mt, const char* type)
     const char* name = lua_tostring(L, -1);
     bool same = name && std::strcmp(name, type) == 0;
     lua_pop(L, 1);
-    if (same)
-        return true;
-    push_registry(L, kSuper);
+    return same || metatable_derives_from(L, mt, type);
+}
+
+bool metatable_derives_from(lua_State* L, int mt, const char* type)
+{
+    mt = absindex(L, mt);
+    push_super_table(L);
     bool derived = false;
     if (lua_istable(L, -1)) {
         lua_pushvalue(L, mt);
         lua_rawget(L, -2);
         if (lua_istable(L, -1)) {
-            lua_pushstring(L, type);
-            lua_rawget(L, -2);
+            lua_getfield(L, -1, type);
             derived = lua_toboolean(L, -1);
             lua_pop(L, 1);
         }
@@ -105,6 +129,25 @@ bool is_usertable(lua_State* L, int lo, const char* type)
 }
 
 } // namespace tolua_detail
+
+bool tolua_is_receiver(lua_State* L, const char* type)
+{
+    const int kind = lua_type(L, 1);
+    if (kind != LUA_TUSERDATA)
+        return kind == LUA_TTABLE && is_usertype(L, 1, type);
+    if (!lua_getmetatable(L, 1))
+        return false;
+    const void* mt = lua_topointer(L, -1);
+    StateData& data = state_data(L);
+    bool pass = data.knownKind(mt, type);
+    if (!pass) {
+        pass = metatable_is_kind_of(L, -1, type);
+        if (pass)
+            data.rememberKind(mt, type);
+    }
+    lua_pop(L, 1);
+    return pass;
+}
 
 TOLUA_API const char* tolua_typename(lua_State* L, int lo)
 {
@@ -310,7 +353,7 @@ TOLUA_API int tolua_fast_isa(lua_State* L, int mt_indexa, int mt_indexb, int sup
     if (super_index)
         lua_pushvalue(L, super_index);
     else
-        push_registry(L, kSuper);
+        push_super_table(L);
     int result = 0;
     if (lua_istable(L, -1)) {
         lua_pushvalue(L, mt_indexa);

@@ -187,7 +187,7 @@ TOLUA_API void tolua_open(lua_State* L)
         lua_setmetatable(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
 
-        create_registry_table(L, kSuper);
+        create_super_table(L);
         create_registry_table(L, kGc);
         create_registry_table(L, kValueRoot);
 
@@ -195,6 +195,10 @@ TOLUA_API void tolua_open(lua_State* L)
         push_registry(L, kGc);
         push_registry(L, kSuper);
         lua_pushcclosure(L, class_gc_event, 2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+
+        lua_pushstring(L, kIndexEvent);
+        push_class_index_event(L);
         lua_rawset(L, LUA_REGISTRYINDEX);
 
         tolua_newmetatable(L, kCommonClass);

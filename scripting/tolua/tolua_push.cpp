@@ -60,7 +60,7 @@ void push_usertype_with_root_flag(lua_State* L, void* object, const char* type, 
     } else {
         bool derived = false;
         if (lua_getmetatable(L, -1)) {        // mt ubox ud current
-            push_registry(L, kSuper);
+            push_super_table(L);
             lua_insert(L, -2);
             lua_rawget(L, -2);                // mt ubox ud super super[current]
             if (lua_istable(L, -1)) {

@@ -13,9 +13,6 @@
 
 using namespace tolua_detail;
 
-std::unordered_map<std::string, std::string> lua_type_name_map;
-std::unordered_map<std::string, std::string> lua_type_cast_map;
-
 namespace {
 
 constexpr const char* kPtrMapping = "toluafix_refid_ptr_mapping";
@@ -91,12 +88,23 @@ void refid_tables_open(lua_State* L)
     }
 }
 
-const char* lua_type_name_for_object(const cc::Ref* object, const char* defaultName)
+LuaTypeNameMap& lua_type_name_map(lua_State* L)
+{
+    return state_data(L).typeNames;
+}
+
+LuaTypeNameMap& lua_type_cast_map(lua_State* L)
+{
+    return state_data(L).castNames;
+}
+
+const char* lua_type_name_for_object(lua_State* L, const cc::Ref* object, const char* defaultName)
 {
     if (!object)
         return nullptr;
-    auto it = lua_type_name_map.find(typeid(*object).name());
-    return it != lua_type_name_map.end() ? it->second.c_str() : defaultName;
+    const LuaTypeNameMap& names = lua_type_name_map(L);
+    auto it = names.find(typeid(*object).name());
+    return it != names.end() ? it->second.c_str() : defaultName;
 }
 
 int refid_push_object(lua_State* L, uint32_t id, int* luaID, cc::Ref* object, const char* type)
@@ -105,7 +113,7 @@ int refid_push_object(lua_State* L, uint32_t id, int* luaID, cc::Ref* object, co
         lua_pushnil(L);
         return -1;
     }
-    const char* name = lua_type_name_for_object(object, type);
+    const char* name = lua_type_name_for_object(L, object, type);
     if (!has_metatable(L, name)) {            // nothing to push as: nil, no records
         lua_pushnil(L);
         return 0;

@@ -18,10 +18,15 @@ namespace cc {
 class Ref;
 }
 
+using LuaTypeNameMap = std::unordered_map<std::string, std::string>;
+
+// The type-name maps belong to the Lua state: made empty on first use, kept
+// in its registry and freed when the state closes. Any thread of the state
+// reaches the same maps.
 // Run-time type name of a native class (typeid(T).name()) -> Lua type name.
-extern std::unordered_map<std::string, std::string> lua_type_name_map;
+LuaTypeNameMap& lua_type_name_map(lua_State* L);
 // Native class name without namespace -> Lua type name.
-extern std::unordered_map<std::string, std::string> lua_type_cast_map;
+LuaTypeNameMap& lua_type_cast_map(lua_State* L);
 
 // Creates the three "toluafix_refid_*" registry tables (empty).
 void refid_tables_open(lua_State* L);
@@ -41,9 +46,9 @@ int refid_push_ref(lua_State* L, T* object, const char* type)
                              type);
 }
 
-// Lua type name registered for the object's run-time class, else
-// `defaultName`; null for a null object. The text belongs to the map.
-const char* lua_type_name_for_object(const cc::Ref* object, const char* defaultName);
+// Lua type name registered in the state for the object's run-time class,
+// else `defaultName`; null for a null object. The text belongs to the map.
+const char* lua_type_name_for_object(lua_State* L, const cc::Ref* object, const char* defaultName);
 
 // The usertype push: reuses the cached userdata of the address, moves it to
 // a more derived type when needed, and roots it when `root` is set (not when

@@ -33,6 +33,15 @@ TOLUA_API void* tolua_touserdata(lua_State* L, int narg, void* def)
 
 TOLUA_API void* tolua_tousertype(lua_State* L, int narg, void* def)
 {
+    if (narg > 0) {                           // the common case: one type read decides
+        const int type = lua_type(L, narg);
+        if (type == LUA_TNONE)
+            return def;
+        if (type == LUA_TUSERDATA)
+            return lua_objlen(L, narg) < sizeof(void*) ? nullptr : *static_cast<void**>(lua_touserdata(L, narg));
+        if (type != LUA_TTABLE)
+            return nullptr;
+    }
     if (absent(L, narg))
         return def;
     narg = absindex(L, narg);

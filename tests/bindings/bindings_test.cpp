@@ -47,15 +47,15 @@ TEST(CcBindings, TypeNameMapsNameEveryClass)
         const std::string name = lua_tostring(L, -1);
         lua_pop(L, 2);
         const std::string luaType = "cc." + name;
-        EXPECT_EQ(lua_type_cast_map[name], luaType);
+        EXPECT_EQ(lua_type_cast_map(L)[name], luaType);
         int entries = 0;
-        for (const auto& [key, value] : lua_type_name_map)
+        for (const auto& [key, value] : lua_type_name_map(L))
             entries += value == luaType;
         EXPECT_EQ(entries, 1) << luaType;
     }
     lua_pop(L, 2);
-    EXPECT_EQ(lua_type_name_map[typeid(cc::Sprite).name()], "cc.Sprite");
-    EXPECT_EQ(lua_type_name_map[typeid(cc::Node).name()], "cc.Node");
+    EXPECT_EQ(lua_type_name_map(L)[typeid(cc::Sprite).name()], "cc.Sprite");
+    EXPECT_EQ(lua_type_name_map(L)[typeid(cc::Node).name()], "cc.Node");
 }
 
 TEST(CcBindings, ModuleTableIsReusedOrReplacedAndTheStackKept)

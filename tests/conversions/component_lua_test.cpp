@@ -34,7 +34,7 @@ protected:
             tolua_endmodule(L);
             tolua_endmodule(L);
         }
-        lua_type_name_map[typeid(cc::ComponentLua).name()] = "cc.ComponentLua";
+        lua_type_name_map(L)[typeid(cc::ComponentLua).name()] = "cc.ComponentLua";
         EXPECT_EQ(luaL_dostring(L, "component_log = {}"), 0);
         lua_settop(L, 0);
     }

@@ -68,9 +68,9 @@ TEST_F(ObjectTemplates, PushUnderTheRunTimeClass)
         EXPECT_EQ(type_on_top(), c.type);
         lua_settop(L, 0);
     }
-    EXPECT_STREQ(lua_type_name_of<TNode>(&sprite, "t.Node"), "t.Sprite");
-    EXPECT_STREQ(lua_type_name_of<TNode>(&secret, "t.Node"), "t.Node");
-    EXPECT_EQ(lua_type_name_of<TNode>(nullptr, "t.Node"), nullptr);
+    EXPECT_STREQ(lua_type_name_of<TNode>(L, &sprite, "t.Node"), "t.Sprite");
+    EXPECT_STREQ(lua_type_name_of<TNode>(L, &secret, "t.Node"), "t.Node");
+    EXPECT_EQ(lua_type_name_of<TNode>(L, nullptr, "t.Node"), nullptr);
 }
 
 TEST_F(ObjectTemplates, PushIdentityNilAndRooting)

@@ -56,13 +56,14 @@ inline void register_test_classes(lua_State* L)
     tolua_endmodule(L);
     refid_tables_open(L);
 
-    lua_type_name_map.clear();
-    lua_type_name_map[typeid(cc::Ref).name()] = "cc.Ref";
-    lua_type_name_map[typeid(TNode).name()] = "t.Node";
-    lua_type_name_map[typeid(TSprite).name()] = "t.Sprite";
-    lua_type_name_map[typeid(TLayer).name()] = "t.Layer";
-    lua_type_name_map[typeid(TOther).name()] = "t.Other";
-    lua_type_name_map[typeid(TPlain).name()] = "t.Plain";
-    lua_type_name_map[typeid(TPlainChild).name()] = "t.PlainChild";
-    lua_type_name_map[typeid(TValue).name()] = "t.Value";
+    LuaTypeNameMap& names = lua_type_name_map(L);
+    names.clear();
+    names[typeid(cc::Ref).name()] = "cc.Ref";
+    names[typeid(TNode).name()] = "t.Node";
+    names[typeid(TSprite).name()] = "t.Sprite";
+    names[typeid(TLayer).name()] = "t.Layer";
+    names[typeid(TOther).name()] = "t.Other";
+    names[typeid(TPlain).name()] = "t.Plain";
+    names[typeid(TPlainChild).name()] = "t.PlainChild";
+    names[typeid(TValue).name()] = "t.Value";
 }

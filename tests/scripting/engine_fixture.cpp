@@ -40,7 +40,7 @@ void EngineTest::SetUp()
     registerTestTypes(L);
     cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     // Objects of this run-time class are pushed under its own Lua type.
-    lua_type_name_map[typeid(cc::EventCustom).name()] = "cc.EventCustom";
+    lua_type_name_map(L)[typeid(cc::EventCustom).name()] = "cc.EventCustom";
     luaL_dostring(L, "got = nil; __G__TRACKBACK__ = nil");
     lua_settop(L, 0);
 }

@@ -33,11 +33,17 @@ protected:
 
 } // namespace
 
-TEST(StackStart, EmptiesTheTypeNameMapAndRegistersThePrintFunctions)
+TEST(StackStart, HasItsOwnTypeNameMapsAndRegistersThePrintFunctions)
 {
-    lua_type_name_map["SomeStaleClass"] = "cc.Stale";
+    lua_harness::FreshStack first;
+    lua_type_name_map(first.state())["SomeStaleClass"] = "cc.Stale";
+    const size_t registered = lua_type_name_map(first.state()).size();
+    EXPECT_GT(registered, 1u);
     lua_harness::FreshStack stack;
-    EXPECT_EQ(lua_type_name_map.count("SomeStaleClass"), 0u);
+    EXPECT_EQ(lua_type_name_map(stack.state()).count("SomeStaleClass"), 0u);
+    EXPECT_EQ(lua_type_name_map(stack.state()).size(), registered - 1) << "the registrations fill the new state's map";
+    EXPECT_EQ(lua_type_name_map(first.state()).size(), registered) << "a second state leaves the first one's map";
+    EXPECT_EQ(lua_type_cast_map(first.state()).size(), lua_type_cast_map(stack.state()).size());
     EXPECT_EQ(lua_gettop(stack.state()), 0);
 
     testing::internal::CaptureStdout();

@@ -2,8 +2,13 @@
 // type tests with their default rules, readers with defaults, the userdata
 // cache, collectors and tolua_open.
 #include "tolua_fixture.h"
+#include "tolua_receiver.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +48,47 @@ TEST_F(ToluaApiTest, UsertypeTestFollowsInheritanceAndDefaults)
         }
     }
     EXPECT_EQ(lua_gettop(L), 4);
+}
+
+// The receiver test agrees with the usertype test for every kind of value at
+// index 1, and keeps agreeing once derived passes are remembered.
+TEST_F(ToluaApiTest, ReceiverTestAgreesWithTheUsertypeTest)
+{
+    TSprite* sprite = state.make<TSprite>();
+    TNode* node = state.make<TNode>();
+    int cell = 0;
+    const std::vector<std::function<void()>> values = {
+        [&] { refid_push_ref(L, sprite, "t.Sprite"); },
+        [&] { refid_push_ref(L, node, "t.Node"); },
+        [&] {
+            lua_newtable(L);
+            refid_push_ref(L, sprite, "t.Sprite");
+            lua_setfield(L, -2, ".c_instance");
+        },
+        [&] { lua_newtable(L); },
+        [&] { lua_pushlightuserdata(L, &cell); },
+        [&] { lua_newuserdata(L, sizeof(void*)); },
+        [&] { lua_pushnil(L); },
+        [&] { lua_pushnumber(L, 1); },
+    };
+    const std::string sameTextElsewhere = "t.Node";
+    const char* const types[] = {"t.Sprite", "t.Node", "t.Base", "t.Blob", sameTextElsewhere.c_str(), "const t.Node"};
+    for (int round = 0; round < 2; ++round) {
+        for (size_t v = 0; v < values.size(); ++v) {
+            for (const char* type : types) {
+                SCOPED_TRACE(testing::Message() << "round " << round << ", value " << v << ", type " << type);
+                lua_settop(L, 0);
+                values[v]();
+                tolua_Error err;
+                const bool expected = lua_type(L, 1) != LUA_TNIL && tolua_isusertype(L, 1, type, 0, &err);
+                lua_settop(L, 0);
+                values[v]();
+                EXPECT_EQ(tolua_is_receiver(L, type), expected);
+                EXPECT_EQ(lua_gettop(L), 1) << "stack unchanged";
+            }
+        }
+    }
+    lua_settop(L, 0);
 }
 
 TEST_F(ToluaApiTest, BasicTestsAcceptNilAsPublished)

@@ -233,9 +233,9 @@ void register_test_types(lua_State* L)
     tolua_endmodule(L);
     tolua_endmodule(L);
 
-    lua_type_name_map[typeid(TBase).name()] = "t.Base";
-    lua_type_name_map[typeid(TNode).name()] = "t.Node";
-    lua_type_name_map[typeid(TSprite).name()] = "t.Sprite";
+    lua_type_name_map(L)[typeid(TBase).name()] = "t.Base";
+    lua_type_name_map(L)[typeid(TNode).name()] = "t.Node";
+    lua_type_name_map(L)[typeid(TSprite).name()] = "t.Sprite";
 }
 
 } // namespace
@@ -257,7 +257,6 @@ ToluaState::~ToluaState()
     lua_close(L);
     for (cc::Ref* object : _live)
         delete object;
-    lua_type_name_map.clear();
 }
 
 ToluaState* ToluaState::of(lua_State* L)

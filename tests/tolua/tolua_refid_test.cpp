@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <typeinfo>
 
 namespace {
 
@@ -92,10 +93,34 @@ TEST_F(RefidTest, RunTimeClassChoosesTheType)
     refid_push_ref(L, state.make<TUnmapped>(), "t.Base");
     EXPECT_TRUE(pop_has_type(L, "t.Base")) << "a class without an entry takes the default";
 
-    EXPECT_STREQ(lua_type_name_for_object(sprite, "t.Base"), "t.Sprite");
+    EXPECT_STREQ(lua_type_name_for_object(L, sprite, "t.Base"), "t.Sprite");
     const char* fallback = "t.Base";
-    EXPECT_EQ(lua_type_name_for_object(state.make<TUnmapped>(), fallback), fallback);
-    EXPECT_EQ(lua_type_name_for_object(nullptr, fallback), nullptr);
+    EXPECT_EQ(lua_type_name_for_object(L, state.make<TUnmapped>(), fallback), fallback);
+    EXPECT_EQ(lua_type_name_for_object(L, nullptr, fallback), nullptr);
+}
+
+// Each state has its own type-name maps, reached from any of its threads;
+// closing a state leaves the others' maps, and a later state starts empty.
+TEST_F(RefidTest, TypeNameMapsBelongToTheirState)
+{
+    TSprite* sprite = state.make<TSprite>();
+    lua_State* thread = lua_newthread(L);
+    EXPECT_EQ(&lua_type_name_map(thread), &lua_type_name_map(L));
+    lua_pop(L, 1);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        lua_State* other = luaL_newstate();
+        EXPECT_TRUE(lua_type_name_map(other).empty());
+        EXPECT_TRUE(lua_type_cast_map(other).empty());
+        lua_type_name_map(other)[typeid(TSprite).name()] = "o.Sprite";
+        lua_type_cast_map(other)["Sprite"] = "o.Sprite";
+        EXPECT_STREQ(lua_type_name_for_object(other, sprite, "t.Base"), "o.Sprite");
+        EXPECT_STREQ(lua_type_name_for_object(L, sprite, "t.Base"), "t.Sprite");
+        EXPECT_EQ(lua_type_cast_map(L).count("Sprite"), 0u);
+        lua_close(other);
+        EXPECT_STREQ(lua_type_name_for_object(L, sprite, "t.Base"), "t.Sprite");
+    }
 }
 
 TEST_F(RefidTest, SecondPushUpgradesTheType)

@@ -16,7 +16,7 @@ TEST_P(ToluaScript, Passes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ToluaScript,
-                         testing::Values("class_proxy.lua", "tolua_module.lua", "errors.lua"),
+                         testing::Values("class_proxy.lua", "tolua_module.lua", "errors.lua", "index_paths.lua"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));
