@@ -20,6 +20,8 @@ namespace {
 const LuaRegistration kStackRegistrations[] = {
     {"cc", lua_cc_register_module},
     {"cc manual", lua_cc_manual_register_module},
+    {"cc.utils", bind_cc_utils},
+    {"math helpers", bind_math_helpers},
     {"ScriptHandlerMgr", register_script_handler_mgr},
     {nullptr, nullptr},
 };

@@ -18,6 +18,7 @@ using Extend = void (*)(lua_State*);
 // Camera, Properties, AutoPolygon, PolygonInfo.
 const Extend kExtends[] = {
     lua_cc_Scheduler_extend,
+    lua_cc_FileUtils_extend,
 };
 
 } // namespace

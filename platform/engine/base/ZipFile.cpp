@@ -1,8 +1,7 @@
-// ZIP reading: end-of-directory record, central directory, local headers;
-// deflated entries through zlib. Every offset is checked against the buffer.
+// ZipFile: minizip reading through memory functions over the archive's copy.
 #include "base/ZipFile.h"
 
-#include <zlib.h>
+#include <minizip/unzip.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,14 +10,73 @@ namespace cc {
 
 namespace {
 
-uint32_t u16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t u32(const unsigned char* p) { return u16(p) | u16(p + 2) << 16; }
+// An entry larger than this is not read into memory.
+constexpr size_t kMaxEntryBytes = size_t(256) << 20;
 
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kLocalSignature = 0x04034b50;
+voidpf openMemory(voidpf opaque, const void* /*filename*/, int /*mode*/) { return opaque; }
+
+uLong readMemory(voidpf /*opaque*/, voidpf stream, void* buf, uLong size)
+{
+    auto* memory = static_cast<std::pair<std::vector<unsigned char>*, size_t>*>(stream);
+    const size_t available = memory->first->size() - memory->second;
+    const size_t count = size < available ? size : available;
+    if (count)
+        std::memcpy(buf, memory->first->data() + memory->second, count);
+    memory->second += count;
+    return static_cast<uLong>(count);
+}
+
+uLong writeMemory(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T tellMemory(voidpf /*opaque*/, voidpf stream)
+{
+    return static_cast<std::pair<std::vector<unsigned char>*, size_t>*>(stream)->second;
+}
+
+long seekMemory(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* memory = static_cast<std::pair<std::vector<unsigned char>*, size_t>*>(stream);
+    const size_t size = memory->first->size();
+    ZPOS64_T base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = memory->second; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = size; break;
+    default: return -1;
+    }
+    if (offset > size || base > size - offset)
+        return -1;
+    memory->second = static_cast<size_t>(base + offset);
+    return 0;
+}
+
+int closeMemory(voidpf, voidpf) { return 0; }
+int errorMemory(voidpf, voidpf) { return 0; }
 
 } // namespace
+
+bool readCurrentZipEntry(unzFile zip, std::vector<unsigned char>& out, size_t maxBytes)
+{
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+        || info.uncompressed_size > maxBytes || unzOpenCurrentFile(zip) != UNZ_OK)
+        return false;
+    out.clear();
+    out.reserve(static_cast<size_t>(info.uncompressed_size));
+    unsigned char chunk[64 * 1024];
+    int n;
+    bool ok = true;
+    while ((n = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0) {
+        if (out.size() + static_cast<size_t>(n) > maxBytes) {
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    // unzCloseCurrentFile reports a CRC mismatch of an entry read to its end.
+    const int closed = unzCloseCurrentFile(zip);
+    return ok && n == 0 && closed == UNZ_OK;
+}
 
 ZipFile* ZipFile::createWithBuffer(const void* buffer, long size)
 {
@@ -26,43 +84,40 @@ ZipFile* ZipFile::createWithBuffer(const void* buffer, long size)
         return nullptr;
     auto* zip = new ZipFile();
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    zip->_data.assign(bytes, bytes + size);
-    if (!zip->readDirectory()) {
+    zip->_memory.bytes.assign(bytes, bytes + size);
+
+    auto* stream = new std::pair<std::vector<unsigned char>*, size_t>(&zip->_memory.bytes, 0);
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = openMemory;
+    functions.zread_file = readMemory;
+    functions.zwrite_file = writeMemory;
+    functions.ztell64_file = tellMemory;
+    functions.zseek64_file = seekMemory;
+    functions.zclose_file = closeMemory;
+    functions.zerror_file = errorMemory;
+    functions.opaque = stream;
+    zip->_zip = unzOpen2_64(stream, &functions);
+    // minizip keeps the stream pointer; ownership stays with the archive.
+    zip->_stream = stream;
+    if (!zip->_zip) {
         delete zip;
         return nullptr;
+    }
+    for (int status = unzGoToFirstFile(zip->_zip); status == UNZ_OK; status = unzGoToNextFile(zip->_zip)) {
+        char name[4096];
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip->_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        zip->_names.emplace_back(name);
     }
     return zip;
 }
 
-bool ZipFile::readDirectory()
+ZipFile::~ZipFile()
 {
-    const size_t n = _data.size();
-    if (n < 22)
-        return false;
-    size_t end = n - 22;
-    const size_t lowest = n > 22 + 65535 ? n - 22 - 65535 : 0;
-    while (u32(&_data[end]) != kEndSignature) {
-        if (end == lowest)
-            return false;
-        --end;
-    }
-    const uint32_t count = u16(&_data[end + 10]);
-    size_t at = u32(&_data[end + 16]);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (at + 46 > n || u32(&_data[at]) != kCentralSignature)
-            return false;
-        const unsigned char* h = &_data[at];
-        Entry entry{static_cast<uint16_t>(u16(h + 10)), u32(h + 20), u32(h + 24), u32(h + 42)};
-        const size_t nameLength = u16(h + 28), extra = u16(h + 30), comment = u16(h + 32);
-        if (at + 46 + nameLength > n)
-            return false;
-        std::string name(reinterpret_cast<const char*>(h + 46), nameLength);
-        if (!_entries.count(name))
-            _names.push_back(name);
-        _entries[name] = entry;
-        at += 46 + nameLength + extra + comment;
-    }
-    return true;
+    if (_zip)
+        unzClose(_zip);
+    delete static_cast<std::pair<std::vector<unsigned char>*, size_t>*>(_stream);
 }
 
 std::string ZipFile::getFirstFilename()
@@ -73,46 +128,27 @@ std::string ZipFile::getFirstFilename()
 
 std::string ZipFile::getNextFilename()
 {
-    return _next < _names.size() ? _names[_next++] : std::string();
+    if (_next >= _names.size())
+        return std::string();
+    return _names[_next++];
 }
 
 unsigned char* ZipFile::getFileData(const std::string& name, long* size)
 {
     if (size)
         *size = 0;
-    auto it = _entries.find(name);
-    if (it == _entries.end())
+    if (!_zip || unzLocateFile(_zip, name.c_str(), 1) != UNZ_OK)
         return nullptr;
-    const Entry& e = it->second;
-    const size_t n = _data.size();
-    if (size_t(e.localHeader) + 30 > n || u32(&_data[e.localHeader]) != kLocalSignature)
+    std::vector<unsigned char> bytes;
+    if (!readCurrentZipEntry(_zip, bytes, kMaxEntryBytes))
         return nullptr;
-    const size_t start = size_t(e.localHeader) + 30 + u16(&_data[e.localHeader + 26]) + u16(&_data[e.localHeader + 28]);
-    if (start > n || e.compressedSize > n - start)
+    auto* out = static_cast<unsigned char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (!out)
         return nullptr;
-
-    auto* out = static_cast<unsigned char*>(std::malloc(e.size ? e.size : 1));
-    if (e.method == 0 && e.compressedSize == e.size) {
-        std::memcpy(out, &_data[start], e.size);
-    } else if (e.method == Z_DEFLATED) {
-        z_stream zs{};
-        zs.next_in = &_data[start];
-        zs.avail_in = e.compressedSize;
-        zs.next_out = out;
-        zs.avail_out = e.size;
-        const bool ok = inflateInit2(&zs, -MAX_WBITS) == Z_OK && inflate(&zs, Z_FINISH) == Z_STREAM_END &&
-                        zs.total_out == e.size;
-        inflateEnd(&zs);
-        if (!ok) {
-            std::free(out);
-            return nullptr;
-        }
-    } else {
-        std::free(out);
-        return nullptr;
-    }
+    if (!bytes.empty())
+        std::memcpy(out, bytes.data(), bytes.size());
     if (size)
-        *size = static_cast<long>(e.size);
+        *size = static_cast<long>(bytes.size());
     return out;
 }
 

@@ -11,6 +11,11 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
+
+#include "base/AsyncTaskPool.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
 
 namespace cc {
 
@@ -172,7 +177,12 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const
 {
     if (name.empty())
         return std::string();
-    const std::string filename = getNewFilename(name);
+    std::string filename = getNewFilename(name);
+    if (_fileLinkEnabled) {
+        auto link = _fileLinks.find(filename);
+        if (link != _fileLinks.end())
+            filename = link->second;
+    }
     if (isAbsolutePath(filename))
         return pathExists(filename) ? filename : std::string();
 
@@ -392,6 +402,146 @@ std::string FileUtils::getFileExtension(const std::string& filePath) const
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     return extension;
+}
+
+template <class Result>
+void FileUtils::runAsync(std::function<Result()> work, std::function<void(Result)> callback) const
+{
+    auto result = std::make_shared<Result>();
+    AsyncTaskPool::TaskCallBack done;
+    if (callback)
+        done = [result, callback = std::move(callback)](void*) { callback(std::move(*result)); };
+    AsyncTaskPool::getInstance()->enqueue(AsyncTaskPool::TaskType::TASK_IO, std::move(done), nullptr,
+                                          [result, work = std::move(work)] { *result = work(); });
+}
+
+template void FileUtils::runAsync<bool>(std::function<bool()>, std::function<void(bool)>) const;
+
+void FileUtils::isFileExist(const std::string& filename, std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, filename] { return isFileExist(filename); }, std::move(callback));
+}
+
+void FileUtils::isDirectoryExist(const std::string& dirPath, std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, dirPath] { return isDirectoryExist(dirPath); }, std::move(callback));
+}
+
+void FileUtils::createDirectory(const std::string& dirPath, std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, dirPath] { return createDirectory(dirPath); }, std::move(callback));
+}
+
+void FileUtils::removeDirectory(const std::string& dirPath, std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, dirPath] { return removeDirectory(dirPath); }, std::move(callback));
+}
+
+void FileUtils::removeFile(const std::string& filepath, std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, filepath] { return removeFile(filepath); }, std::move(callback));
+}
+
+void FileUtils::getFileSize(const std::string& filepath, std::function<void(long)> callback) const
+{
+    runAsync<long>([this, filepath] { return getFileSize(filepath); }, std::move(callback));
+}
+
+void FileUtils::renameFile(const std::string& path, const std::string& oldname, const std::string& name,
+                           std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, path, oldname, name] { return renameFile(path, oldname, name); }, std::move(callback));
+}
+
+void FileUtils::renameFile(const std::string& oldfullpath, const std::string& newfullpath,
+                           std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, oldfullpath, newfullpath] { return renameFile(oldfullpath, newfullpath); },
+                   std::move(callback));
+}
+
+void FileUtils::writeStringToFile(std::string dataStr, const std::string& fullPath,
+                                  std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, dataStr = std::move(dataStr), fullPath] { return writeStringToFile(dataStr, fullPath); },
+                   std::move(callback));
+}
+
+void FileUtils::writeValueMapToFile(ValueMap dict, const std::string& fullPath,
+                                    std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, dict = std::move(dict), fullPath] { return writeValueMapToFile(dict, fullPath); },
+                   std::move(callback));
+}
+
+void FileUtils::writeValueVectorToFile(ValueVector vecData, const std::string& fullPath,
+                                       std::function<void(bool)> callback) const
+{
+    runAsync<bool>(
+        [this, vecData = std::move(vecData), fullPath] { return writeValueVectorToFile(vecData, fullPath); },
+        std::move(callback));
+}
+
+void FileUtils::listFilesAsync(const std::string& dirPath,
+                               std::function<void(std::vector<std::string>)> callback) const
+{
+    runAsync<std::vector<std::string>>([this, dirPath] { return listFiles(dirPath); }, std::move(callback));
+}
+
+void FileUtils::listFilesRecursivelyAsync(const std::string& dirPath,
+                                          std::function<void(std::vector<std::string>)> callback) const
+{
+    runAsync<std::vector<std::string>>(
+        [this, dirPath] {
+            std::vector<std::string> files;
+            listFilesRecursively(dirPath, &files);
+            return files;
+        },
+        std::move(callback));
+}
+
+void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename)
+{
+    ValueMap dict = getValueMapFromFile(filename);
+    auto metadata = dict.find("metadata");
+    auto names = dict.find("filenames");
+    if (metadata == dict.end() || metadata->second.getType() != Value::Type::MAP || names == dict.end()
+        || names->second.getType() != Value::Type::MAP)
+        return;
+    const ValueMap& meta = metadata->second.asValueMap();
+    auto version = meta.find("version");
+    if (version == meta.end() || version->second.asInt() != 1)
+        return;
+    setFilenameLookupDictionary(names->second.asValueMap());
+}
+
+void FileUtils::setFileLinkEnable(bool enable)
+{
+    _fileLinkEnabled = enable;
+    purgeCachedEntries();
+}
+
+// A link file holds lines "name=target"; blank lines and lines starting with
+// "#" are skipped. Later lines win; the links of earlier files stay.
+void FileUtils::loadFileLink(std::string linkFile)
+{
+    std::string text = getStringFromFile(linkFile);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t equals = line.find('=');
+        if (line.empty() || line[0] == '#' || equals == std::string::npos || equals == 0
+            || equals + 1 == line.size())
+            continue;
+        _fileLinks[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    purgeCachedEntries();
 }
 
 } // namespace cc
