@@ -19,6 +19,8 @@ using Extend = void (*)(lua_State*);
 const Extend kExtends[] = {
     lua_cc_Scheduler_extend,
     lua_cc_FileUtils_extend,
+    lua_cc_Application_extend,
+    lua_cc_GLView_extend,
 };
 
 } // namespace

@@ -11,6 +11,8 @@ int lua_cc_manual_register_module(lua_State* L);
 
 void lua_cc_Scheduler_extend(lua_State* L);
 void lua_cc_FileUtils_extend(lua_State* L);
+void lua_cc_Application_extend(lua_State* L);
+void lua_cc_GLView_extend(lua_State* L);
 
 // cc.utils and the global matrix functions; 0, and nothing for a null state.
 int bind_cc_utils(lua_State* L);
