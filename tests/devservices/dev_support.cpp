@@ -40,6 +40,13 @@ std::string freshUploadFolder()
     return upload;
 }
 
+int freePort()
+{
+    const cc::network::ListenSocket probe = cc::network::openListenSocket("", 0, 1);
+    close(probe.socket);
+    return probe.port;
+}
+
 int connectLoopback(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

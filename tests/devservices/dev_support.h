@@ -15,6 +15,9 @@ const std::string& writableFolder();
 // The upload server's folder, emptied.
 std::string freshUploadFolder();
 
+// A port that was free a moment ago (the project file takes no port 0).
+int freePort();
+
 // A blocking client connection to 127.0.0.1:port with 5-second time-outs;
 // -1 on failure.
 int connectLoopback(int port);

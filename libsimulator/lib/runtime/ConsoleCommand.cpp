@@ -201,8 +201,11 @@ void ConsoleCommand::start()
 {
     cc::Console* console = cc::Director::getInstance()->getConsole();
     ConfigJsonReader* reader = ConfigJsonReader::getInstance();
-    console->addCommand({kCommandName, kCommandHelp,
-                         [this](int fd, const std::string& args) { onSendRequest(fd, args); }});
+    // The record outlives a purged instance: it reaches the one of the moment.
+    console->addCommand({kCommandName, kCommandHelp, [](int fd, const std::string& args) {
+                             cc::Director::getInstance()->getScheduler()->performFunctionInMainThread(
+                                 [fd, args] { ConsoleCommand::getInstance()->handleRequest(fd, args); });
+                         }});
     console->setBindAddress(reader->getBindAddress());
     console->listenOnTCP(reader->getConsolePort());
     _fileServer = FileServer::getInstance();
@@ -212,6 +215,7 @@ void ConsoleCommand::start()
 
 void ConsoleCommand::onSendRequest(int fd, const std::string& args)
 {
+    // The same hand-over as the console's record.
     cc::Director::getInstance()->getScheduler()->performFunctionInMainThread(
         [fd, args] { ConsoleCommand::getInstance()->handleRequest(fd, args); });
 }
