@@ -18,6 +18,7 @@
 #include "platform/FileUtils.h"
 #include "runtime/FileServer.h"
 #include "temp_folder.h"
+#include "test_server.h"
 
 namespace devtest {
 
@@ -115,14 +116,7 @@ bool readAnswer(int socket, runtime::FileSendComplete& answer)
 
 bool pumpUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return gamenet_test::pumpUntil(done);
 }
 
 std::string readFile(const std::string& path)

@@ -140,25 +140,28 @@ void HTTPRequest::setTimeout(int seconds)
     curl_easy_setopt(handleOf(_curl), CURLOPT_TIMEOUT, long(seconds));
 }
 
-void HTTPRequest::addFormContents(const std::string& name, const std::string& value)
+void* HTTPRequest::addFormPart(const std::string& name, const char* message)
 {
-    if (!isIdle("HTTPRequest::addFormContents() - request not idle"))
-        return;
+    if (!isIdle(message))
+        return nullptr;
     if (!_mime)
         _mime = curl_mime_init(handleOf(_curl));
     curl_mimepart* part = curl_mime_addpart(static_cast<curl_mime*>(_mime));
     curl_mime_name(part, name.c_str());
-    curl_mime_data(part, value.data(), value.size());
+    return part;
+}
+
+void HTTPRequest::addFormContents(const std::string& name, const std::string& value)
+{
+    if (auto* part = static_cast<curl_mimepart*>(addFormPart(name, "HTTPRequest::addFormContents() - request not idle")))
+        curl_mime_data(part, value.data(), value.size());
 }
 
 void HTTPRequest::addFormFile(const std::string& name, const std::string& filePath, const std::string& contentType)
 {
-    if (!isIdle("HTTPRequest::addFormFile() - request not idle"))
+    auto* part = static_cast<curl_mimepart*>(addFormPart(name, "HTTPRequest::addFormFile() - request not idle"));
+    if (!part)
         return;
-    if (!_mime)
-        _mime = curl_mime_init(handleOf(_curl));
-    curl_mimepart* part = curl_mime_addpart(static_cast<curl_mime*>(_mime));
-    curl_mime_name(part, name.c_str());
     curl_mime_filedata(part, filePath.c_str());
     if (!contentType.empty())
         curl_mime_type(part, contentType.c_str());

@@ -98,6 +98,8 @@ private:
     explicit HTTPRequest(HTTPRequestListener* listener) : _listener(listener) {}
     bool isIdle(const char* message) const;
     bool isCompleted(const char* message) const;
+    // A new named part of the MIME form (curl_mimepart*); null when not idle.
+    void* addFormPart(const std::string& name, const char* message);
     void work();
     void releaseWhenDone(float dt);
 

@@ -343,20 +343,23 @@ bool FileServer::receivePackage(int socket, std::string& chunk)
     return true;
 }
 
+template <class Item>
+bool FileServer::takeNext(std::mutex& mutex, std::condition_variable& ready, std::deque<Item>& queue, Item& item)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    ready.wait(lock, [&] { return _stopping || !queue.empty(); });
+    if (_stopping)
+        return false;
+    item = std::move(queue.front());
+    queue.pop_front();
+    return true;
+}
+
 void FileServer::writeLoop()
 {
-    for (;;) {
-        Package package;
-        {
-            std::unique_lock<std::mutex> lock(_packageMutex);
-            _packageReady.wait(lock, [this] { return _stopping || !_packages.empty(); });
-            if (_stopping)
-                return;
-            package = std::move(_packages.front());
-            _packages.pop_front();
-        }
+    Package package;
+    while (takeNext(_packageMutex, _packageReady, _packages, package))
         writePackage(package);
-    }
 }
 
 void FileServer::writePackage(Package& package)
@@ -412,16 +415,8 @@ void FileServer::addResponse(int socket, const std::string& path, int outcome, i
 
 void FileServer::responseLoop()
 {
-    for (;;) {
-        Answer answer;
-        {
-            std::unique_lock<std::mutex> lock(_answerMutex);
-            _answerReady.wait(lock, [this] { return _stopping || !_answers.empty(); });
-            if (_stopping)
-                return;
-            answer = std::move(_answers.front());
-            _answers.pop_front();
-        }
+    Answer answer;
+    while (takeNext(_answerMutex, _answerReady, _answers, answer)) {
         const std::string message = answer.message.SerializeAsString();
         if (message.size() > 0xFFFF) {
             cc::log("FileServer: answer for a path too long to frame dropped");

@@ -86,6 +86,9 @@ private:
     FileServer();
     ~FileServer();
 
+    // Waits for the queue's next item; false once the server stops.
+    template <class Item>
+    bool takeNext(std::mutex& mutex, std::condition_variable& ready, std::deque<Item>& queue, Item& item);
     void receiveLoop();
     bool receivePackage(int socket, std::string& chunk);
     bool discard(int socket, uint64_t size, std::string& chunk);
