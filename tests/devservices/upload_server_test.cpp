@@ -291,6 +291,19 @@ TEST_F(UploadServerTest, ClosedConnectionEndsTheReadLoopAndStopReturns)
     ASSERT_TRUE(server->listenOnTCP(0));
 }
 
+TEST(UploadServer, AConnectionClosedInsideAFrameEndsItsReadLoop)
+{
+    freshUploadFolder();
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const std::string frame = uploadFrame(header("cut.txt", 1, 1, std::string(100, 'c')), std::string(40, 'c'));
+    ASSERT_EQ(write(pair[1], frame.data(), frame.size()), ssize_t(frame.size()));
+    close(pair[1]);
+    FileServer::getInstance()->serveConnection(pair[0]); // returns: the body never completes
+    close(pair[0]);
+    EXPECT_FALSE(std::filesystem::exists(FileServer::getInstance()->getWritePath() + "cut.txt"));
+}
+
 TEST(UploadServer, StopWakesAThreadWaitingForItsConnection)
 {
     freshUploadFolder();

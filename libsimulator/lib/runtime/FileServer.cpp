@@ -238,6 +238,7 @@ void FileServer::stop()
     _packages.clear();
     std::lock_guard<std::mutex> answers(_answerMutex);
     _answers.clear();
+    _stopping = false;
 }
 
 void FileServer::closeClient()
@@ -257,9 +258,20 @@ void FileServer::receiveLoop()
         shutdown(client, SHUT_RDWR);
         return;
     }
+    serveConnection(client);
+}
+
+void FileServer::serveConnection(int socket)
+{
     std::string chunk(kChunkBytes, '\0');
-    while (!_stopping && receivePackage(client, chunk)) {
+    while (!_stopping && receivePackage(socket, chunk)) {
     }
+}
+
+void FileServer::setLimits(const UploadLimits& limits)
+{
+    _maxBodyBytes = limits.maxBodyBytes;
+    _maxRawBytes = limits.maxRawBytes;
 }
 
 bool FileServer::discard(int socket, uint64_t size, std::string& chunk)
@@ -306,7 +318,7 @@ bool FileServer::receivePackage(int socket, std::string& chunk)
         return discard(socket, header.body_size(), chunk);
 
     const bool compressed = header.compression() == runtime::FileSendProtos::COMPRESS_ZLIB;
-    if (header.body_size() > _limits.maxBodyBytes || (compressed && header.raw_size() > _limits.maxRawBytes)) {
+    if (header.body_size() > _maxBodyBytes || (compressed && header.raw_size() > _maxRawBytes)) {
         if (!discard(socket, header.body_size(), chunk))
             return false;
         addResponse(socket, path, runtime::FileSendComplete::RESULT_RECEIVE_FAILED, EFBIG);

@@ -70,7 +70,14 @@ public:
 
     void addResponse(int socket, const std::string& path, int outcome, int errorCode);
 
-    void setLimits(const UploadLimits& limits) { _limits = limits; }
+    // Thread-safe; applies from the next package on.
+    void setLimits(const UploadLimits& limits);
+
+    // Serves one connection until it closes, fails or sends a header that
+    // does not parse (the receive thread runs it for the accepted connection;
+    // a test or fuzz target may run it on any stream socket). Packages go to
+    // the write thread when the server listens.
+    void serveConnection(int socket);
 
 private:
     struct Package {
@@ -98,7 +105,8 @@ private:
     void closeClient();
 
     std::string _writePath;
-    UploadLimits _limits;
+    std::atomic<uint64_t> _maxBodyBytes{UploadLimits().maxBodyBytes};
+    std::atomic<uint64_t> _maxRawBytes{UploadLimits().maxRawBytes};
     int _listenSocket = -1;
     int _listenPort = 0;
     std::atomic<int> _clientSocket{-1};
