@@ -39,6 +39,8 @@ protected:
     void SetUp() override
     {
         upload = freshUploadFolder();
+        // Start's load of the file information begins from an empty record.
+        std::ofstream(FileServer::getInstance()->getFileInfoPath()) << "{}";
         ConfigJsonReader* reader = ConfigJsonReader::getInstance();
         reader->setConsolePort(devtest::freePort());
         reader->setUploadPort(devtest::freePort());
