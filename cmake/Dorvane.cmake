@@ -28,3 +28,26 @@ function(dorvane_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES TIMEOUT 300)
 endfunction()
+
+# dorvane_protobuf(<target> <file.proto>)
+# Compiles a proto2 file for the lite runtime into the build tree and adds the
+# generated source, its include folder and the runtime to the target.
+function(dorvane_protobuf target proto)
+  if(NOT TARGET PkgConfig::PROTOBUF_LITE)
+    pkg_check_modules(PROTOBUF_LITE REQUIRED IMPORTED_TARGET protobuf-lite)
+  endif()
+  find_program(PROTOC_EXECUTABLE protoc REQUIRED)
+  get_filename_component(name ${proto} NAME_WE)
+  get_filename_component(folder ${proto} DIRECTORY)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  add_custom_command(
+    OUTPUT ${out}/${name}.pb.cc ${out}/${name}.pb.h
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND ${PROTOC_EXECUTABLE} --cpp_out=${out} -I ${folder} ${proto}
+    DEPENDS ${proto}
+    COMMENT "Compiling ${name}.proto"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out}/${name}.pb.cc)
+  target_include_directories(${target} PUBLIC ${out})
+  target_link_libraries(${target} PUBLIC PkgConfig::PROTOBUF_LITE)
+endfunction()

@@ -13,6 +13,7 @@ packages=(
   # engine stand-in
   zlib1g-dev libpng-dev libcurl4-openssl-dev rapidjson-dev
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  libtinyxml2-dev libfreetype-dev fonts-dejavu-core
   libminizip-dev libssl-dev
   # game services
   libprotobuf-dev protobuf-compiler

@@ -1,9 +1,10 @@
 // The engine's file utilities: name resolution through search paths, file
 // and directory operations on the local POSIX file system, the writable path,
-// property lists (FileUtilsPlistWriter.cpp writes them), ZIP extraction
-// (FileUtilsZip.cpp) and file links. Real: every operation reaches the disk;
-// the asynchronous forms run on the task pool's IO thread and call back on
-// the main thread. Simplified: paths are POSIX ("/"-separated).
+// property lists (read with tinyxml2 in FileUtilsPlist.cpp, written by
+// FileUtilsPlistWriter.cpp), ZIP extraction (FileUtilsZip.cpp) and file
+// links. Real: every operation reaches the disk; the asynchronous forms run
+// on the task pool's IO thread and call back on the main thread. Simplified:
+// paths are POSIX ("/"-separated).
 #pragma once
 
 #include <sys/types.h>
@@ -74,6 +75,14 @@ public:
     bool writeStringToFile(const std::string& dataStr, const std::string& fullPath) const;
     bool writeDataToFile(const Data& data, const std::string& fullPath) const;
 
+    // Property lists (XML): the root dict or array of the file or text;
+    // empty when it cannot be read, is not a property list, its root is of
+    // the other kind, or it nests deeper than kPlistMaxDepth containers.
+    static constexpr int kPlistMaxDepth = 64;
+    ValueMap getValueMapFromFile(const std::string& filename) const;
+    ValueMap getValueMapFromData(const char* filedata, int filesize) const;
+    ValueVector getValueVectorFromFile(const std::string& filename) const;
+
     // Renames path/oldname to path/name.
     bool renameFile(const std::string& path, const std::string& oldname, const std::string& name) const;
     bool renameFile(const std::string& oldfullpath, const std::string& newfullpath) const;
@@ -120,12 +129,7 @@ public:
     void listFilesRecursivelyAsync(const std::string& dirPath,
                                    std::function<void(std::vector<std::string>)> callback) const;
 
-    // Property lists (XML). The reader gives an empty map or vector for a
-    // file or text that is not one; data is read up to size bytes.
-    ValueMap getValueMapFromFile(const std::string& filename) const;
-    ValueMap getValueMapFromData(const char* filedata, int filesize) const;
-    ValueVector getValueVectorFromFile(const std::string& filename) const;
-    // The writer: a plist of the map or vector, written whole or not at all.
+    // The property-list writer: a plist of the map or vector, written whole or not at all.
     bool writeToFile(const ValueMap& dict, const std::string& fullPath) const { return writeValueMapToFile(dict, fullPath); }
     bool writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) const;
     bool writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) const;
