@@ -48,6 +48,36 @@ local function round_trips()
   expect_eq(fu:writeValueVectorToFile({"a", 2}, dir .. "v.plist"), true, "vector written")
 end
 
+local function plists()
+  local map = {name = "n&<>", count = 3, ratio = 0.25, on = true, list = {1, "two", {deep = "x"}}, sub = {k = "v"}}
+  expect_eq(fu:writeValueMapToFile(map, dir .. "round.plist"), true, "map written")
+  local back = fu:getValueMapFromFile(dir .. "round.plist")
+  expect_eq(back.name, "n&<>", "escaped text back")
+  expect_eq(back.count, 3, "integer back")
+  expect_eq(back.ratio, 0.25, "real back")
+  expect_eq(back.on, true, "boolean back")
+  expect_eq(back.list[2], "two", "array back")
+  expect_eq(back.list[3].deep, "x", "nested map in an array")
+  expect_eq(back.sub.k, "v", "nested map")
+  expect_eq(fu:writeValueVectorToFile({"a", 2, {b = 1}}, dir .. "round_v.plist"), true, "vector written")
+  local vector = fu:getValueVectorFromFile(dir .. "round_v.plist")
+  expect_eq(#vector, 3, "vector length")
+  expect_eq(vector[3].b, 1, "map inside the vector")
+  -- getValueMapFromData reads no more than the text it is given.
+  local text = fu:getStringFromFile(dir .. "round.plist")
+  expect_eq(fu:getValueMapFromData(text, #text).sub.k, "v", "whole text")
+  expect_eq(fu:getValueMapFromData(text, #text + 100000).sub.k, "v", "a larger size is capped")
+  expect_eq(next(fu:getValueMapFromData(text, 20)), nil, "a cut text is no plist")
+  expect_eq(next(fu:getValueMapFromData(text, -5)), nil, "a negative size reads nothing")
+  -- A lookup dictionary file renames before resolution.
+  fu:writeStringToFile("real", dir .. "real.txt")
+  fu:writeValueMapToFile({metadata = {version = 1}, filenames = {["nick.txt"] = dir .. "real.txt"}},
+    dir .. "lookup.plist")
+  expect_true(rawequal(fu:loadFilenameLookup(dir .. "lookup.plist"), fu), "loadFilenameLookup returns self")
+  expect_eq(fu:fullPathForFilename("nick.txt"), dir .. "real.txt", "looked-up name")
+  fu:setFilenameLookupDictionary({})
+end
+
 local function search_paths()
   local saved = fu:getSearchPaths()
   fu:writeStringToFile("first", dir .. "x.txt")
@@ -113,7 +143,6 @@ local function errors()
   expect_eq(cc.FileUtils.loadFilenameLookupDictionaryFromFile, nil, "no method under the engine's name")
   expect_true(rawequal(fu:listFilesRecursively(dir, nil), fu), "nil list returns self")
   expect_eq(fu:renameFile(dir .. "none", dir .. "x", dir .. "y"), false, "three strings give the engine's boolean")
-  expect_eq(type(fu:getValueMapFromData("<plist/>", 1000)), "table", "a size past the text is capped")
 end
 
 local function zips()
@@ -132,6 +161,7 @@ local function zips()
 end
 
 round_trips()
+plists()
 search_paths()
 links()
 callbacks_not_called()
