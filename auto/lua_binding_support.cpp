@@ -13,6 +13,9 @@ const char* const kWrongCountInstance = "%s has wrong number of arguments: %d, w
 const char* const kWrongCountStatic = "%s has wrong number of arguments: %d, was expecting %d\n ";
 const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
 const char* const kWrongCountLine = "%s has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountNodeFunction = "%s function in Node has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountTexParameters =
+    "'setTexParameters' function of Texture2D wrong number of arguments: %d, was expecting %d\n";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";
 const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
 const char* const kInvalidSelf = "%s: self is not a valid %s object";

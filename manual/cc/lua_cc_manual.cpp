@@ -17,8 +17,10 @@ using Extend = void (*)(lua_State*);
 // GLProgramState, OrbitCamera, TMXLayer, Application, TextureCache, GLView,
 // Camera, Properties, AutoPolygon, PolygonInfo.
 const Extend kExtends[] = {
+    lua_cc_Node_geometry_extend,
     lua_cc_Scheduler_extend,
     lua_cc_FileUtils_extend,
+    lua_cc_Texture2D_extend,
     lua_cc_Application_extend,
     lua_cc_GLView_extend,
 };

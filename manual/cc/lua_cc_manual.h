@@ -13,6 +13,9 @@ void lua_cc_Scheduler_extend(lua_State* L);
 void lua_cc_FileUtils_extend(lua_State* L);
 void lua_cc_Application_extend(lua_State* L);
 void lua_cc_GLView_extend(lua_State* L);
+void lua_cc_Texture2D_extend(lua_State* L);
+// cc.Node's geometry forms (its share of the Node extend).
+void lua_cc_Node_geometry_extend(lua_State* L);
 
 // cc.utils and the global matrix functions; 0, and nothing for a null state.
 int bind_cc_utils(lua_State* L);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "2d/Node.h"
+#include "2d/Sprite.h"
 #include "LuaEngine.h"
 #include "LuaStack.h"
 #include "LuaObjectConversions.h"
@@ -275,6 +276,15 @@ int lua_cc_utils_getDataMD5Hash(lua_State* L)
     return 1;
 }
 
+// cc.utils:createSpriteFromBase64(text) -> sprite or nil
+int lua_cc_utils_createSpriteFromBase64(lua_State* L)
+{
+    const std::string text = textAt(L, 2);
+    cc::log("lua.base64String:%s", text.c_str());
+    push_lua_object(L, "cc.Sprite", cc::utils::createSpriteFromBase64(text.c_str()));
+    return 1;
+}
+
 const luaL_Reg kMathHelpers[] = {
     {"mat4_getInversed", mat4_getInversed},
     {"mat4_transformVector", mat4_transformVector},
@@ -295,6 +305,7 @@ const luaL_Reg kUtils[] = {
     {"findChild", lua_cc_utils_findChild},
     {"getFileMD5Hash", lua_cc_utils_getFileMD5Hash},
     {"getDataMD5Hash", lua_cc_utils_getDataMD5Hash},
+    {"createSpriteFromBase64", lua_cc_utils_createSpriteFromBase64},
     {nullptr, nullptr},
 };
 

@@ -404,7 +404,7 @@ TEST_P(PlatformScripts, Pass)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, PlatformScripts,
-                         ::testing::Values("fileutils.lua", "glview.lua", "services.lua", "math.lua"),
+                         ::testing::Values("fileutils.lua", "glview.lua", "services.lua", "math.lua", "extras.lua"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));

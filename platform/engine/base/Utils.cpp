@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "2d/Node.h"
+#include "2d/Sprite.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
@@ -15,6 +16,7 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/Image.h"
+#include "renderer/Texture2D.h"
 
 namespace cc {
 namespace utils {
@@ -118,6 +120,24 @@ std::string getDataMD5Hash(const Data& data)
 std::string getFileMD5Hash(const std::string& filename)
 {
     return getDataMD5Hash(FileUtils::getInstance()->getDataFromFile(filename));
+}
+
+Sprite* createSpriteFromBase64(const char* base64String)
+{
+    std::vector<unsigned char> bytes;
+    if (!base64String || !decodeBase64(base64String, bytes) || bytes.empty())
+        return nullptr;
+    RefPtr<Image> image;
+    image = new Image();
+    image->release();
+    if (!image->initWithImageData(bytes.data(), static_cast<ssize_t>(bytes.size())))
+        return nullptr;
+    RefPtr<Texture2D> texture;
+    texture = new Texture2D();
+    texture->release();
+    if (!texture->initWithImage(image))
+        return nullptr;
+    return Sprite::createWithTexture(texture);
 }
 
 bool decodeBase64(const std::string& text, std::vector<unsigned char>& out)

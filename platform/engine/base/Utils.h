@@ -32,6 +32,10 @@ Node* findChild(Node* node, const std::string& name);
 std::string getDataMD5Hash(const Data& data);
 std::string getFileMD5Hash(const std::string& filename);
 
+// A sprite showing the picture (PNG) that the Base64 text encodes; null
+// when the text or the picture does not decode.
+Sprite* createSpriteFromBase64(const char* base64String);
+
 // Decodes standard Base64 (padding optional, whitespace skipped); false on
 // any other character.
 bool decodeBase64(const std::string& text, std::vector<unsigned char>& out);
