@@ -42,8 +42,11 @@ start=$(sed -n 's/.*soak: start frame [0-9]* rss \([0-9-]*\) kB.*/\1/p' "$log")
 end=$(sed -n 's/.*soak: end frame [0-9]* rss \([0-9-]*\) kB.*/\1/p' "$log")
 [ -n "$start" ] && [ -n "$end" ] || fail "the game did not report its memory"
 growth=$((end - start))
-echo "soak: $frames frames, resident memory $start kB -> $end kB (growth $growth kB, bound $bound kB)"
-if [ "$sanitized" = no ] && [ "$growth" -gt "$bound" ]; then
-  fail "resident memory grew by $growth kB"
+echo -n "soak: $frames frames, resident memory $start kB -> $end kB (growth $growth kB, "
+if [ "$sanitized" = yes ]; then
+  echo "not judged: freed memory waits in the sanitizer's quarantine)"
+else
+  echo "bound $bound kB)"
+  [ "$growth" -le "$bound" ] || fail "resident memory grew by $growth kB"
 fi
 echo "soak: passed"
