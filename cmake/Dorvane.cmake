@@ -1,8 +1,11 @@
-# dorvane_library(<name> [RECURSE] [DEPS <targets>...])
+# dorvane_library(<name> [RECURSE] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One static library from the .cpp files of the current folder (and its
-# subfolders with RECURSE); the folder is the public include root.
+# subfolders with RECURSE); the folder is the include root of the library and
+# of the targets that link it. DEPS are what its headers need and pass on to
+# those targets; PRIVATE_DEPS only its sources use, and they stay out of
+# reach of the targets above.
 function(dorvane_library name)
-  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   else()
@@ -13,7 +16,7 @@ function(dorvane_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # dorvane_test(<name> SOURCES <files>... DEPS <targets>...)

@@ -7,7 +7,7 @@
 #include "LuaEngine.h"
 #include "LuaStack.h"
 #include "classes/CoreModule.h"
-#include "lua_harness.h"
+#include "script_state.h"
 #include "base/ScriptSupport.h"
 #include "tolua_refid.h"
 
@@ -179,10 +179,7 @@ TEST(CcBindings, RemovalsPassTheirCleanupFlagAndCallbacksAreCleared)
 // are then detached from their Lua values, as in the program.
 TEST(CcBindings, SceneGraphRunsThroughMainLoop)
 {
-    auto* engine = LuaEngine::getInstance();
-    if (cc::ScriptEngineManager::getInstance()->getScriptEngine() != engine)
-        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    lua_State* L = engine->getLuaStack()->getLuaState();
+    lua_State* L = lua_harness::scriptState();
     push_lua_object<cc::Scene>(L, "cc.Scene", cc::Scene::create());
     lua_setglobal(L, "scene");
     EXPECT_TRUE(lua_harness::runFile(L, "scene.lua"));

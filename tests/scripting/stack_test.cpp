@@ -1,7 +1,7 @@
 // LuaStack: the start of the state, protected calls and their results, the
 // message handler, stack balance, print functions and housekeeping.
 #include "LuaStack.h"
-#include "lua_harness.h"
+#include "script_state.h"
 #include "tolua_refid.h"
 
 #include "deprecated/Array.h"
@@ -107,6 +107,36 @@ TEST_F(Stack, ErrorsReachTheMessageHandlerElseTheLog)
     luaL_loadstring(L, "return 4");
     EXPECT_EQ(stack->callFunction(0), 4) << "the handler does not disturb a good call";
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A chunk that does not compile is logged as a failed call is, and leaves the
+// stack as it found it; with a message handler defined too, since the
+// handler never sees a chunk that was not loaded.
+TEST_F(Stack, RunStringLogsACompileError)
+{
+    const struct {
+        const char* handler;
+        const char* code;
+        int result;
+        const char* log;
+    } cases[] = {
+        {"", "return 3", 3, ""},
+        {"", "return (", 0, "[LUA ERROR] [string \"return (\"]:1: unexpected symbol near '<eof>'\n"},
+        {"function __G__TRACKBACK__(m) reported = m end", "x = = 1", 0,
+         "[LUA ERROR] [string \"x = = 1\"]:1: unexpected symbol near '='\n"},
+    };
+    for (const auto& c : cases) {
+        luaL_dostring(L, c.handler);
+        lua_pushinteger(L, 99);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(stack->runString(c.code), c.result) << c.code;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log) << c.code;
+        EXPECT_EQ(lua_gettop(L), 1) << c.code;
+        lua_settop(L, 0);
+    }
+    lua_getglobal(L, "reported");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "the message handler saw a chunk that never ran";
+    lua_settop(L, 0);
 }
 
 TEST_F(Stack, CallHandlerAlwaysEmptiesTheStack)

@@ -255,4 +255,4 @@ settings()
 encoding()
 decoding()
 
-return t.END
+test_done()
