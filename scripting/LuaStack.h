@@ -19,6 +19,11 @@ namespace cc {
 class __Array;
 }
 
+// The searcher at entry 2 of package.loaders: walks package.path, ".luac"
+// before ".lua", and returns the chunk loaded through the process's stack
+// (or its load error), or nothing.
+int lua_module_loader(lua_State* L);
+
 // Reads the results of a call from the top of the stack and pops all of them.
 using LuaResultReader = std::function<void(lua_State*, int resultCount)>;
 
