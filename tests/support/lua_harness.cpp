@@ -30,6 +30,14 @@ function expect_error(fn, text, label)
     error(string.format("%s: expected the error %s, got %s", label or "?", show(text), show(message)), 2)
   end
 end
+function expect_cases(label, rows, fn)
+  for i, row in ipairs(rows) do
+    local actual = fn(unpack(row, 1, #row - 1))
+    if actual ~= row[#row] then
+      error(string.format("%s, case %d: expected %s, got %s", label or "?", i, show(row[#row]), show(actual)), 2)
+    end
+  end
+end
 function keys(t)
   local list = {}
   for k in pairs(t) do list[#list + 1] = tostring(k) end
