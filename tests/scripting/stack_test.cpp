@@ -33,6 +33,35 @@ protected:
 
 } // namespace
 
+// Appends the registration's mark to the global "ran", with the globals table
+// on top as the registrations find it.
+template <char Mark>
+int markRegistration(lua_State* L)
+{
+    const bool globalsOnTop = lua_rawequal(L, -1, LUA_GLOBALSINDEX) != 0;
+    lua_getglobal(L, "ran");
+    lua_pushfstring(L, "%s%c%s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "", Mark, globalsOnTop ? "" : "!");
+    lua_setglobal(L, "ran");
+    lua_pop(L, 1);
+    return 0;
+}
+
+TEST(StackStart, RunsTheRegistrationsItIsHandedInOrder)
+{
+    const LuaRegistration two[] = {
+        {"b", markRegistration<'b'>}, {"a", markRegistration<'a'>}, {nullptr, nullptr}};
+    for (const auto& [list, expected] : {std::pair<const LuaRegistration*, const char*>{two, "ba"}, {nullptr, nullptr}}) {
+        LuaStack* stack = LuaStack::create(list);
+        lua_State* L = stack->getLuaState();
+        EXPECT_EQ(lua_gettop(L), 0);
+        lua_getglobal(L, "ran");
+        EXPECT_STREQ(lua_tostring(L, -1), expected) << "\"!\" marks a registration run without the globals on top";
+        lua_getglobal(L, "release_print");
+        EXPECT_TRUE(lua_isfunction(L, -1)) << "the stack's own start does not depend on the list";
+        cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
 TEST(StackStart, EmptiesTheTypeNameMapAndRegistersThePrintFunctions)
 {
     lua_type_name_map["SomeStaleClass"] = "cc.Stale";
