@@ -2,10 +2,8 @@
 // script engine.
 #include <gtest/gtest.h>
 
-#include "LuaEngine.h"
 #include "base/Director.h"
-#include "base/ScriptSupport.h"
-#include "lua_harness.h"
+#include "script_state.h"
 
 #include <lua.hpp>
 
@@ -13,10 +11,7 @@ namespace {
 
 TEST(SchedulerExtras, ScriptFunctionsRunEachIntervalUntilUnscheduled)
 {
-    auto* engine = LuaEngine::getInstance();
-    if (cc::ScriptEngineManager::getInstance()->getScriptEngine() != engine)
-        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    lua_State* L = engine->getLuaStack()->getLuaState();
+    lua_State* L = lua_harness::scriptState();
 
     ASSERT_TRUE(lua_harness::runString(L, R"(
         local scheduler = cc.Director:getInstance():getScheduler()
@@ -59,10 +54,7 @@ TEST(SchedulerExtras, ScriptFunctionsRunEachIntervalUntilUnscheduled)
 // outside or from inside its own call, drops the function from the mapping.
 TEST(SchedulerExtras, EndedEntriesReleaseTheirHandlers)
 {
-    auto* engine = LuaEngine::getInstance();
-    if (cc::ScriptEngineManager::getInstance()->getScriptEngine() != engine)
-        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    lua_State* L = engine->getLuaStack()->getLuaState();
+    lua_State* L = lua_harness::scriptState();
 
     ASSERT_TRUE(lua_harness::runString(L, R"(
         function filed_functions()
