@@ -19,6 +19,9 @@ packages=(
   libprotobuf-dev protobuf-compiler
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libcpp-httplib-dev lua-cjson python3-protobuf
+  # fuzz targets (libFuzzer and the sanitizer runtimes of clang) and
+  # symbolized sanitizer reports
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -21,11 +21,3 @@ void lua_cc_Node_geometry_extend(lua_State* L);
 int bind_cc_utils(lua_State* L);
 int bind_math_helpers(lua_State* L);
 
-// Bodies of the methods that the module's description marks custom; the
-// generated registration names them.
-int lua_cc_Director_initProjectionMatrixStack(lua_State* L);
-int lua_cc_FileUtils_getValueMapFromData(lua_State* L);
-int lua_cc_FileUtils_listFilesRecursively(lua_State* L);
-int lua_cc_FileUtils_setFileLinkEnable(lua_State* L);
-int lua_cc_FileUtils_loadFileLink(lua_State* L);
-int lua_cc_FileUtils_decompressZip(lua_State* L);

@@ -12,11 +12,9 @@
 #include <chrono>
 #include <string>
 
-#include "LuaEngine.h"
-#include "LuaStack.h"
 #include "base/Console.h"
 #include "base/RefPtr.h"
-#include "lua_harness.h"
+#include "script_state.h"
 
 namespace {
 
@@ -125,7 +123,7 @@ TEST(ConsoleCommands, ServesASocketTheCallerOpened)
 
 TEST(ConsoleCommands, BindingsOfTheFormsWithoutALuaValue)
 {
-    lua_State* L = LuaEngine::getInstance()->getLuaStack()->getLuaState();
+    lua_State* L = lua_harness::scriptState();
     EXPECT_TRUE(lua_harness::runString(L, R"(
         local console = cc.Director:getInstance():getConsole()
         expect_eq(tolua.type(console), "cc.Console", "the director's console")

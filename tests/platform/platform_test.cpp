@@ -16,13 +16,11 @@
 #include <lua.hpp>
 
 #include "2d/Node.h"
-#include "LuaEngine.h"
-#include "LuaStack.h"
 #include "base/AsyncTaskPool.h"
 #include "base/Director.h"
 #include "base/Utils.h"
 #include "base/ZipFile.h"
-#include "lua_harness.h"
+#include "script_state.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/GLViewImpl.h"
@@ -391,7 +389,7 @@ TEST_P(PlatformScripts, Pass)
     TempFolder folder;
     ASSERT_TRUE(writeZip(folder.file("good.zip"), {{"inner/data.bin", kBinary}}));
     ASSERT_TRUE(writeZip(folder.file("bad.zip"), {{"ok.txt", "x"}, {"../outside.txt", "x"}}));
-    lua_State* L = LuaEngine::getInstance()->getLuaStack()->getLuaState();
+    lua_State* L = lua_harness::scriptState();
     lua_newtable(L);
     lua_pushstring(L, (folder.path() + "/").c_str());
     lua_setfield(L, -2, "folder");

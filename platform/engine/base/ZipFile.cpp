@@ -3,6 +3,7 @@
 
 #include <minizip/unzip.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,8 @@ namespace {
 
 // An entry larger than this is not read into memory.
 constexpr size_t kMaxEntryBytes = size_t(256) << 20;
+// Deflate's largest expansion: 258 bytes out of a 2-bit code, plus slack.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 voidpf openMemory(voidpf opaque, const void* /*filename*/, int /*mode*/) { return opaque; }
 
@@ -59,7 +62,17 @@ bool readCurrentZipEntry(unzFile zip, std::vector<unsigned char>& out, size_t ma
 {
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
-        || info.uncompressed_size > maxBytes || unzOpenCurrentFile(zip) != UNZ_OK)
+        || info.uncompressed_size > maxBytes)
+        return false;
+    // The declared size is believed only as far as the entry's bytes can
+    // hold it: a stored entry is its bytes, and deflate cannot expand more
+    // than kMaxDeflateRatio times.
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+        return false;
+    if (info.compression_method == 0 ? info.compressed_size != info.uncompressed_size
+                                     : info.uncompressed_size > info.compressed_size * kMaxDeflateRatio)
+        return false;
+    if (unzOpenCurrentFile(zip) != UNZ_OK)
         return false;
     out.clear();
     out.reserve(static_cast<size_t>(info.uncompressed_size));
