@@ -210,6 +210,18 @@ TEST(AsyncFileForms, ResultsArriveOnTheMainThreadAfterAFrame)
     EXPECT_EQ(readFile(folder.file("w.bin")), kBinary);
 }
 
+TEST(AsyncFileForms, DestroyingTheInstanceWaitsForItsQueuedWork)
+{
+    TempFolder folder;
+    const std::string file = folder.write("f.txt", "x");
+    int answered = 0;
+    for (int i = 0; i < 50; ++i)
+        cc::FileUtils::getInstance()->isFileExist(file, [&answered](bool exists) { answered += exists; });
+    cc::FileUtils::destroyInstance(); // must not free what the queued checks use
+    ASSERT_TRUE(runFramesUntil([&] { return answered == 50; }));
+    EXPECT_TRUE(cc::FileUtils::getInstance()->isFileExist(file));
+}
+
 TEST(TaskPool, TasksRunInOrderAndCallbacksOnTheMainThread)
 {
     cc::AsyncTaskPool pool;

@@ -75,8 +75,29 @@ local function image()
   expect_eq(copy:hasAlpha(), false, "true drops the alpha")
 end
 
+local function destroyed_singletons()
+  local cases = {
+    {cc.FileUtils, "getWritablePath", {}},
+    {cc.AsyncTaskPool, "stopTasks", {0}},
+  }
+  for _, case in ipairs(cases) do
+    local class, method = case[1], case[2]
+    local kept = class:getInstance()
+    local name = tolua.type(kept)
+    expect_true(rawequal(class:destroyInstance(), class), name .. ": destroyInstance returns the class")
+    expect_error(function() kept[method](kept, unpack(case[3])) end,
+      name .. ":" .. method .. ": self is not a valid " .. name .. " object", name .. ": the kept object is gone")
+    local fresh = class:getInstance()
+    expect_true(not rawequal(fresh, kept), name .. ": a new instance, a new value")
+    expect_true(fresh[method](fresh, unpack(case[3])) ~= nil, name .. ": the new instance works")
+    expect_error(function() class:destroyInstance(1) end,
+      name .. ":destroyInstance has wrong number of arguments: 1, was expecting 0\n ", name .. ": count")
+  end
+end
+
 application()
 device()
 task_pool()
 image()
+destroyed_singletons()
 test_done()

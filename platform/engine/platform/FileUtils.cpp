@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,25 @@ namespace fs = std::filesystem;
 namespace {
 
 FileUtils* s_instance = nullptr;
+
+// Asynchronous work that still holds the instance: destroyInstance waits for
+// it. A token is released when its task has run or was dropped.
+std::mutex s_pendingMutex;
+std::condition_variable s_pendingDone;
+int s_pending = 0;
+
+std::shared_ptr<void> pendingToken()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_pendingMutex);
+        ++s_pending;
+    }
+    return std::shared_ptr<void>(nullptr, [](void*) {
+        std::lock_guard<std::mutex> lock(s_pendingMutex);
+        if (--s_pending == 0)
+            s_pendingDone.notify_all();
+    });
+}
 
 bool pathExists(const std::string& path)
 {
@@ -117,6 +137,10 @@ FileUtils* FileUtils::getInstance()
 
 void FileUtils::destroyInstance()
 {
+    {
+        std::unique_lock<std::mutex> lock(s_pendingMutex);
+        s_pendingDone.wait(lock, [] { return s_pending == 0; });
+    }
     delete s_instance;
     s_instance = nullptr;
 }
@@ -411,8 +435,9 @@ void FileUtils::runAsync(std::function<Result()> work, std::function<void(Result
     AsyncTaskPool::TaskCallBack done;
     if (callback)
         done = [result, callback = std::move(callback)](void*) { callback(std::move(*result)); };
-    AsyncTaskPool::getInstance()->enqueue(AsyncTaskPool::TaskType::TASK_IO, std::move(done), nullptr,
-                                          [result, work = std::move(work)] { *result = work(); });
+    AsyncTaskPool::getInstance()->enqueue(
+        AsyncTaskPool::TaskType::TASK_IO, std::move(done), nullptr,
+        [result, work = std::move(work), token = pendingToken()] { *result = work(); });
 }
 
 template void FileUtils::runAsync<bool>(std::function<bool()>, std::function<void(bool)>) const;
