@@ -94,6 +94,35 @@ local function search_paths()
   fu:setSearchPaths(saved)
 end
 
+local function plain_methods()
+  expect_cases("pure path methods", {
+    {"getFileExtension", "a/b.PNG", ".png"},
+    {"getFileExtension", "a.d/b", ""},
+    {"isAbsolutePath", "/x", true},
+    {"isAbsolutePath", "x/y", false},
+    {"getSuitableFOpen", "a b.txt", "a b.txt"},
+    {"getNewFilename", "unmapped.txt", "unmapped.txt"},
+  }, function(method, arg) return fu[method](fu, arg) end)
+  expect_eq(fu:fullPathFromRelativeFile("b.png", "/res/ui/a.plist"), "/res/ui/b.png", "relative file")
+  expect_true(rawequal(fu:setPopupNotify(false), fu), "setPopupNotify returns self")
+  expect_eq(fu:isPopupNotify(), false, "popup flag stored")
+  fu:setPopupNotify(true)
+  local orders = fu:getSearchResolutionsOrder()
+  expect_true(rawequal(fu:addSearchResolutionsOrder("hd"), fu), "addSearchResolutionsOrder returns self")
+  local added = fu:getSearchResolutionsOrder()
+  expect_eq(added[#added - 1], "hd/", "added before the folder itself")
+  fu:setSearchResolutionsOrder(orders)
+  local paths = fu:getSearchPaths()
+  fu:setSearchPaths({"relative/"})
+  expect_eq(fu:getOriginalSearchPaths()[1], "relative/", "original path kept as given")
+  expect_eq(fu:getSearchPaths()[1], fu:getDefaultResourceRootPath() .. "relative/", "stored under the root")
+  fu:setSearchPaths(paths)
+  expect_true(rawequal(fu:purgeCachedEntries(), fu), "purgeCachedEntries returns self")
+  expect_true(rawequal(fu:listFilesRecursivelyAsync(dir, print), fu), "listFilesRecursivelyAsync returns self")
+  expect_true(rawequal(fu:getFileSize(dir, print), fu), "getFileSize with a function returns self")
+  expect_eq(fu:getFileSize(dir .. "absent"), -1, "missing file size")
+end
+
 local function links()
   fu:writeStringToFile("target", dir .. "target.txt")
   fu:writeStringToFile("# links\nlinked.txt=" .. dir .. "target.txt\n", dir .. "links.txt")
@@ -162,6 +191,7 @@ end
 
 round_trips()
 plists()
+plain_methods()
 search_paths()
 links()
 callbacks_not_called()
