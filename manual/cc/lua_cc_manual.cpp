@@ -21,6 +21,8 @@ const Extend kExtends[] = {
     lua_cc_Scheduler_extend,
     lua_cc_FileUtils_extend,
     lua_cc_Texture2D_extend,
+    lua_cc_ActionCamera_extend,
+    lua_cc_GridAction_extend,
     lua_cc_Application_extend,
     lua_cc_GLView_extend,
 };

@@ -1,0 +1,57 @@
+// reverse of cc.ActionCamera and cc.GridAction: the new action under its own
+// registered class (the named class when its own has none), nil when the
+// action has no reverse.
+#include "lua_cc_manual.h"
+
+#include <tolua++.h>
+
+#include "LuaObjectConversions.h"
+#include "actions/ActionCamera.h"
+#include "actions/ActionGrid.h"
+#include "lua_binding_support.h"
+#include "lua_class_extras.h"
+
+namespace {
+
+template <class T>
+int reverseAction(lua_State* L, const char* type, const char* message)
+{
+    auto* self = bindings::checked_self<T>(L, type, message);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, message, argc, 0);
+    push_lua_object<cc::Action>(L, type, self->reverse());
+    return 1;
+}
+
+int lua_cc_ActionCamera_reverse(lua_State* L)
+{
+    return reverseAction<cc::ActionCamera>(L, "cc.ActionCamera", "cc.ActionCamera:reverse");
+}
+
+int lua_cc_GridAction_reverse(lua_State* L)
+{
+    return reverseAction<cc::GridAction>(L, "cc.GridAction", "cc.GridAction:reverse");
+}
+
+const luaL_Reg kActionCamera[] = {
+    {"reverse", lua_cc_ActionCamera_reverse},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kGridAction[] = {
+    {"reverse", lua_cc_GridAction_reverse},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+void lua_cc_ActionCamera_extend(lua_State* L)
+{
+    bind_class_extras(L, "cc.ActionCamera", kActionCamera);
+}
+
+void lua_cc_GridAction_extend(lua_State* L)
+{
+    bind_class_extras(L, "cc.GridAction", kGridAction);
+}
