@@ -20,9 +20,11 @@ const Extend kExtends[] = {
     lua_cc_Node_geometry_extend,
     lua_cc_Scheduler_extend,
     lua_cc_FileUtils_extend,
+    lua_cc_UserDefault_extend,
     lua_cc_Texture2D_extend,
     lua_cc_ActionCamera_extend,
     lua_cc_GridAction_extend,
+    lua_cc_Label_extend,
     lua_cc_Application_extend,
     lua_cc_GLView_extend,
 };

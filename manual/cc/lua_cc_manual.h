@@ -13,7 +13,9 @@ void lua_cc_Scheduler_extend(lua_State* L);
 void lua_cc_FileUtils_extend(lua_State* L);
 void lua_cc_Application_extend(lua_State* L);
 void lua_cc_GLView_extend(lua_State* L);
+void lua_cc_UserDefault_extend(lua_State* L);
 void lua_cc_Texture2D_extend(lua_State* L);
+void lua_cc_Label_extend(lua_State* L);
 void lua_cc_ActionCamera_extend(lua_State* L);
 void lua_cc_GridAction_extend(lua_State* L);
 // cc.Node's geometry forms (its share of the Node extend).

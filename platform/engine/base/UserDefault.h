@@ -1,10 +1,20 @@
-// Stand-in types of the engine: User defaults: settings kept in a file.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// User defaults: settings kept in a file. So far the process-wide instance
+// only; the settings are added with their bindings.
 #pragma once
 
 namespace cc {
 
-class UserDefault {};
+class UserDefault {
+public:
+    static UserDefault* getInstance();
+    static void destroyInstance();
+
+    UserDefault(const UserDefault&) = delete;
+    UserDefault& operator=(const UserDefault&) = delete;
+
+private:
+    UserDefault() = default;
+    ~UserDefault() = default;
+};
 
 } // namespace cc
