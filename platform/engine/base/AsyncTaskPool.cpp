@@ -28,13 +28,16 @@ public:
             _thread.join();
     }
 
+    // The scheduler that runs the callback is taken here, on the calling
+    // (main) thread, never looked up from the worker.
     void push(std::function<void()> task, TaskCallBack callback, void* param)
     {
+        Scheduler* scheduler = callback ? Director::getInstance()->getScheduler() : nullptr;
         {
             std::lock_guard<std::mutex> lock(_mutex);
             if (_stopping)
                 return;
-            _tasks.push(Task{std::move(task), std::move(callback), param});
+            _tasks.push(Task{std::move(task), std::move(callback), param, scheduler});
             if (!_thread.joinable())
                 _thread = std::thread([this] { run(); });
         }
@@ -52,6 +55,7 @@ private:
         std::function<void()> work;
         TaskCallBack callback;
         void* param;
+        Scheduler* scheduler; // the director's, which outlives the pool's work
     };
 
     void run()
@@ -68,8 +72,8 @@ private:
             }
             if (task.work)
                 task.work();
-            if (task.callback) {
-                Director::getInstance()->getScheduler()->performFunctionInMainThread(
+            if (task.callback && task.scheduler) {
+                task.scheduler->performFunctionInMainThread(
                     [callback = std::move(task.callback), param = task.param] { callback(param); });
             }
         }
