@@ -36,6 +36,8 @@ local function task_pool()
   expect_error(function() pool:enqueue({}, print) end,
     "cc.AsyncTaskPool:enqueue has wrong number of arguments: 2, was expecting 4 \n", "refused type")
   expect_true(rawequal(pool:stopTasks(1), pool), "stopTasks")
+  expect_error(function() cc.AsyncTaskPool:new(1) end,
+    "cc.AsyncTaskPool:AsyncTaskPool has wrong number of arguments: 1, was expecting 0 \n", "new with an argument")
   expect_eq(tolua.type(cc.AsyncTaskPool:getInstance()), "cc.AsyncTaskPool", "shared pool")
   pool = nil
   collectgarbage()
@@ -45,6 +47,10 @@ local function image()
   local img = cc.Image:new()
   expect_eq(tolua.type(img), "cc.Image", "new image")
   expect_eq(img:initWithImageFile(dir .. "absent.png"), false, "missing file")
+  expect_error(function() cc.Image:new(1) end,
+    "cc.Image:Image has wrong number of arguments: 1, was expecting 0 \n", "new with an argument")
+  expect_error(function() img:saveToFile() end,
+    "cc.Image:saveToFile has wrong number of arguments: 0, was expecting 1 \n", "saveToFile without a path")
   -- A 2x1 picture saved and read back through the bindings.
   local src = cc.Image:new()
   expect_eq(src:getNumberOfMipmaps(), 0, "nothing loaded")
