@@ -18,6 +18,12 @@ using Extend = void (*)(lua_State*);
 // Camera, Properties, AutoPolygon, PolygonInfo.
 const Extend kExtends[] = {
     lua_cc_Scheduler_extend,
+    lua_cc_EventListenerKeyboard_extend,
+    lua_cc_EventListenerTouchOneByOne_extend,
+    lua_cc_EventListenerTouchAllAtOnce_extend,
+    lua_cc_EventListenerMouse_extend,
+    lua_cc_EventListenerCustom_extend,
+    lua_cc_EventListenerAcceleration_extend,
 };
 
 } // namespace
