@@ -2,6 +2,7 @@
 
 #include "LuaBasicConversions.h"
 #include "LuaEngine.h"
+#include "2d/MenuItem.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -10,6 +11,7 @@
 #include "lua_harness.h"
 #include "platform/Device.h"
 #include "platform/GLViewImpl.h"
+#include "platform/Image.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -119,6 +121,37 @@ int inputWhere(lua_State* L)
     return 3;
 }
 
+// A menu item with a tag (cc.MenuItem has no constructor bound yet), and
+// its activation as a menu does it.
+int inputMenuItem(lua_State* L)
+{
+    auto* item = cc::MenuItem::create();
+    item->setTag(static_cast<int>(luaL_optinteger(L, 1, 0)));
+    push_lua_object<cc::MenuItem>(L, "cc.MenuItem", item);
+    return 1;
+}
+
+int inputActivate(lua_State* L)
+{
+    auto* item = static_cast<cc::MenuItem*>(tolua_tousertype(L, 1, nullptr));
+    if (!item)
+        return luaL_error(L, "not a menu item");
+    if (lua_gettop(L) >= 2)
+        item->setEnabled(lua_toboolean(L, 2) != 0);
+    item->activate();
+    return 0;
+}
+
+// A 2 x 2 RGBA PNG file at the path.
+int inputWritePng(lua_State* L)
+{
+    const unsigned char pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    cc::Image image;
+    const bool ok = image.initWithRawData(pixels, sizeof pixels, 2, 2, 8) && image.saveToFile(luaL_checkstring(L, 1), false);
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
 // The platform switches its sensor with Device; tests may do it directly.
 int inputAccelerometer(lua_State* L)
 {
@@ -165,7 +198,8 @@ void InputTest::SetUp()
     const luaL_Reg functions[] = {
         {"touches", inputTouches}, {"touch", inputTouch}, {"key", inputKey},     {"mouse", inputMouse},
         {"accel", inputAccel},     {"frames", inputFrames}, {"accelerometer", inputAccelerometer},
-        {"accelerometer_on", inputAccelerometerOn}, {"where", inputWhere}, {nullptr, nullptr},
+        {"accelerometer_on", inputAccelerometerOn}, {"where", inputWhere},
+        {"menu_item", inputMenuItem}, {"activate", inputActivate}, {"write_png", inputWritePng}, {nullptr, nullptr},
     };
     lua_newtable(L);
     luaL_register(L, nullptr, functions);
