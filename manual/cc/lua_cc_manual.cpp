@@ -18,6 +18,7 @@ using Extend = void (*)(lua_State*);
 // Camera, Properties, AutoPolygon, PolygonInfo.
 const Extend kExtends[] = {
     lua_cc_Node_extend,
+    lua_cc_Layer_extend,
     lua_cc_MenuItem_extend,
     lua_cc_Scheduler_extend,
     lua_cc_CallFunc_extend,

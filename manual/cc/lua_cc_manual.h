@@ -10,6 +10,7 @@ struct lua_State;
 int lua_cc_manual_register_module(lua_State* L);
 
 void lua_cc_Node_extend(lua_State* L);
+void lua_cc_Layer_extend(lua_State* L);
 void lua_cc_MenuItem_extend(lua_State* L);
 void lua_cc_Scheduler_extend(lua_State* L);
 void lua_cc_CallFunc_extend(lua_State* L);

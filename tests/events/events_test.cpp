@@ -15,6 +15,8 @@ namespace {
 
 TEST_F(InputTest, ListenerBridges) { EXPECT_TRUE(runFile("listeners.lua")); }
 
+TEST_F(InputTest, LegacyLayerInput) { EXPECT_TRUE(runFile("layer_input.lua")); }
+
 TEST_F(InputTest, ScriptHandlers)
 {
     TempFolder folder;

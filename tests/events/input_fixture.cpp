@@ -2,6 +2,7 @@
 
 #include "LuaBasicConversions.h"
 #include "LuaEngine.h"
+#include "2d/Layer.h"
 #include "2d/MenuItem.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
@@ -142,6 +143,13 @@ int inputActivate(lua_State* L)
     return 0;
 }
 
+// A new layer (cc.Layer has no constructor bound yet).
+int inputLayer(lua_State* L)
+{
+    push_lua_object<cc::Layer>(L, "cc.Layer", cc::Layer::create());
+    return 1;
+}
+
 // A 2 x 2 RGBA PNG file at the path.
 int inputWritePng(lua_State* L)
 {
@@ -199,7 +207,8 @@ void InputTest::SetUp()
         {"touches", inputTouches}, {"touch", inputTouch}, {"key", inputKey},     {"mouse", inputMouse},
         {"accel", inputAccel},     {"frames", inputFrames}, {"accelerometer", inputAccelerometer},
         {"accelerometer_on", inputAccelerometerOn}, {"where", inputWhere},
-        {"menu_item", inputMenuItem}, {"activate", inputActivate}, {"write_png", inputWritePng}, {nullptr, nullptr},
+        {"menu_item", inputMenuItem}, {"activate", inputActivate}, {"write_png", inputWritePng},
+        {"layer", inputLayer}, {nullptr, nullptr},
     };
     lua_newtable(L);
     luaL_register(L, nullptr, functions);

@@ -9,6 +9,7 @@
 //   input.accelerometer(on), input.accelerometer_on()  the device's sensor switch
 //   input.where(touch) -> x, y (GL), id             of a cc.Touch
 //   input.menu_item(tag) -> a new cc.MenuItem; input.activate(item [, enabled])
+//   input.layer() -> a new cc.Layer
 //   input.write_png(path) -> true when a 2 x 2 PNG file was written
 //   input.frames(n)                                    n director frames of 1/60 s
 // Coordinates are frame coordinates, y down; a handler sees GL coordinates
