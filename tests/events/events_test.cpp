@@ -17,6 +17,8 @@ TEST_F(InputTest, ListenerBridges) { EXPECT_TRUE(runFile("listeners.lua")); }
 
 TEST_F(InputTest, LegacyLayerInput) { EXPECT_TRUE(runFile("layer_input.lua")); }
 
+TEST_F(InputTest, OtherSceneGraphNodes) { EXPECT_TRUE(runFile("nodes.lua")); }
+
 TEST_F(InputTest, ScriptHandlers)
 {
     TempFolder folder;
