@@ -28,6 +28,7 @@ const Extend kExtends[] = {
     lua_cc_EventListenerMouse_extend,
     lua_cc_EventListenerCustom_extend,
     lua_cc_EventListenerAcceleration_extend,
+    lua_cc_Console_extend,
     lua_cc_TextureCache_extend,
 };
 

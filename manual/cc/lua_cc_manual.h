@@ -20,6 +20,7 @@ void lua_cc_EventListenerTouchAllAtOnce_extend(lua_State* L);
 void lua_cc_EventListenerMouse_extend(lua_State* L);
 void lua_cc_EventListenerCustom_extend(lua_State* L);
 void lua_cc_EventListenerAcceleration_extend(lua_State* L);
+void lua_cc_Console_extend(lua_State* L);
 void lua_cc_TextureCache_extend(lua_State* L);
 
 // Bodies of the methods that the module's description marks custom; the
