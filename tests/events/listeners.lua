@@ -128,12 +128,20 @@ local function priorities_and_swallowing()
   input.touch("began", 5, 5, 5)
   expect_eq(table.concat(order, ","), "fixed -5,top,under,fixed 3", "resumed and enabled")
   order = {}
+  dispatcher:setPriority(above, -10)
+  input.touch("began", 7, 5, 5)
+  expect_eq(table.concat(order, ","), "fixed 3,fixed -5,top,under", "setPriority moves a fixed listener")
+  order = {}
+  dispatcher:removeEventListenersForTarget(topNode)
+  input.touch("began", 8, 5, 5)
+  expect_eq(table.concat(order, ","), "fixed 3,fixed -5,under", "removed for its target")
+  order = {}
   dispatcher:removeEventListenersForType(1) -- one by one
   input.touch("began", 6, 5, 5)
   expect_eq(#order, 0, "type removed")
   expect_eq(all[#all], 1, "the all-at-once listener stays")
   dispatcher:removeAllEventListeners()
-  input.touches("ended", {1, 5, 5, 3, 5, 5, 4, 5, 5, 5, 5, 5, 6, 5, 5})
+  input.touches("ended", {1, 5, 5, 3, 5, 5, 4, 5, 5, 5, 5, 5, 6, 5, 5, 7, 5, 5, 8, 5, 5})
 end
 
 -- Removal during dispatch takes effect for the listeners not yet called.
@@ -152,6 +160,30 @@ local function removal_during_dispatch()
   input.key(10, true)
   input.key(10, true)
   expect_eq(table.concat(order, ","), "first", "removed before its turn, and gone afterwards")
+end
+
+-- Pause, resume and remove per target, recursively when asked.
+local function recursive_targets()
+  local got = {}
+  local parent = node_in_scene()
+  local child = cc.Node:create()
+  parent:addChild(child)
+  local listener = cc.EventListenerKeyboard:create()
+  listener:registerScriptHandler(function() got[#got + 1] = "child" end, 38)
+  dispatcher:addEventListenerWithSceneGraphPriority(listener, child)
+  dispatcher:pauseEventListenersForTarget(parent)
+  input.key(1, true)
+  expect_eq(#got, 1, "not recursive: the child's listener runs")
+  expect_true(rawequal(dispatcher:pauseEventListenersForTarget(parent, true), dispatcher), "returns the dispatcher")
+  input.key(1, true)
+  expect_eq(#got, 1, "recursive: paused")
+  dispatcher:resumeEventListenersForTarget(parent, true)
+  input.key(1, true)
+  expect_eq(#got, 2, "resumed")
+  dispatcher:removeEventListenersForTarget(parent, true)
+  input.key(1, true)
+  expect_eq(#got, 2, "removed recursively")
+  parent:removeFromParent()
 end
 
 local function all_at_once()
@@ -346,6 +378,7 @@ keyboard()
 claiming()
 priorities_and_swallowing()
 removal_during_dispatch()
+recursive_targets()
 all_at_once()
 mouse_and_clone()
 clone_touch()
