@@ -337,6 +337,15 @@ local function errors()
     {function() cc.EventFocus:new(1, nil) end, "invalid arguments in function 'lua_cc_EventFocus_constructor'"},
   }
   for i, case in ipairs(cases) do expect_error(case[1], case[2], "error case " .. i) end
+  -- nil objects reach the engine as null, which refuses them quietly.
+  local spare = cc.EventListenerKeyboard:create()
+  spare:registerScriptHandler(function() end, 38)
+  expect_true(rawequal(dispatcher:removeEventListener(nil), dispatcher), "removing nil")
+  dispatcher:addEventListenerWithSceneGraphPriority(spare, nil)
+  dispatcher:addEventListenerWithFixedPriority(nil, 1)
+  expect_eq(dispatcher:hasEventListener("__cc_keyboard"), false, "a listener without a node is not added")
+  dispatcher:addEventListenerWithFixedPriority(spare, 0)
+  expect_eq(dispatcher:hasEventListener("__cc_keyboard"), false, "priority 0 is refused")
   -- A handler that is not a function files nothing callable.
   local listener = cc.EventListenerKeyboard:create()
   listener:registerScriptHandler(5, 38)
