@@ -17,7 +17,19 @@ using Extend = void (*)(lua_State*);
 // GLProgramState, OrbitCamera, TMXLayer, Application, TextureCache, GLView,
 // Camera, Properties, AutoPolygon, PolygonInfo.
 const Extend kExtends[] = {
+    lua_cc_Node_extend,
+    lua_cc_Layer_extend,
+    lua_cc_MenuItem_extend,
     lua_cc_Scheduler_extend,
+    lua_cc_CallFunc_extend,
+    lua_cc_EventListenerKeyboard_extend,
+    lua_cc_EventListenerTouchOneByOne_extend,
+    lua_cc_EventListenerTouchAllAtOnce_extend,
+    lua_cc_EventListenerMouse_extend,
+    lua_cc_EventListenerCustom_extend,
+    lua_cc_EventListenerAcceleration_extend,
+    lua_cc_Console_extend,
+    lua_cc_TextureCache_extend,
 };
 
 } // namespace

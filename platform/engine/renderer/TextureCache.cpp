@@ -1,5 +1,7 @@
 #include "renderer/TextureCache.h"
 
+#include "base/Director.h"
+#include "base/Scheduler.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
@@ -29,6 +31,18 @@ Texture2D* TextureCache::addImage(const std::string& filepath)
     if (!image.initWithImageFile(fullPath))
         return nullptr;
     return addImage(&image, fullPath);
+}
+
+void TextureCache::addImageAsync(const std::string& path, const std::function<void(Texture2D*)>& callback)
+{
+    // The cache stays alive until the load has run.
+    retain();
+    Director::getInstance()->getScheduler()->performFunctionInMainThread([this, path, callback] {
+        Texture2D* texture = addImage(path);
+        if (callback)
+            callback(texture);
+        release();
+    });
 }
 
 Texture2D* TextureCache::addImage(Image* image, const std::string& key)

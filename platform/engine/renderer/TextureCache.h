@@ -1,8 +1,10 @@
 // The director's texture cache: one texture per key, retained while cached.
 // A file's key is its full path as FileUtils resolves it. Simplified: no
-// asynchronous loading and no reload after a lost context.
+// reload after a lost context; an asynchronous load completes on the main
+// thread at the next frame.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -23,6 +25,9 @@ public:
     Texture2D* addImage(const std::string& filepath);
     // The texture cached under key, else a new one made from the image.
     Texture2D* addImage(Image* image, const std::string& key);
+    // Loads at the next frame and calls back once with the texture (null
+    // when the file cannot be loaded); an empty callback is not called.
+    void addImageAsync(const std::string& path, const std::function<void(Texture2D*)>& callback);
     // Looked up as given, then as the resolved full path.
     Texture2D* getTextureForKey(const std::string& key) const;
     // The key a texture is cached under; empty when it is not cached.
