@@ -18,6 +18,11 @@ using Extend = void (*)(lua_State*);
 // Camera, Properties, AutoPolygon, PolygonInfo.
 const Extend kExtends[] = {
     lua_cc_Scheduler_extend,
+    lua_cc_DrawNode_extend,
+    lua_cc_Sprite_extend,
+    lua_cc_SpriteBatchNode_extend,
+    lua_cc_MotionStreak_extend,
+    lua_cc_AtlasNode_extend,
 };
 
 } // namespace
