@@ -182,6 +182,90 @@ local function drawing_nodes()
     expect_eq(size_of(timer:getContentSize()), "8x4", "size of its sprite")
 end
 
+-- Count and type failures: {label, call, exact text}.
+local function error_texts()
+    local sprite = cc.Sprite:new()
+    local texture = cc.RenderTexture:create(2, 2):getSprite():getTexture()
+    local technique = cc.Technique:create(nil)
+    local rt = cc.RenderTexture:create(2, 2)
+    local info = cc.PolygonInfo:new()
+    local rect = {x = 0, y = 0, width = 1, height = 1}
+    local cases = {
+        {"setSpriteFrame(true)", function() sprite:setSpriteFrame(true) end,
+            "cc.Sprite:setSpriteFrame has wrong number of arguments: 1, was expecting 1 \n"},
+        {"setTextureRect(rect, true)", function() sprite:setTextureRect(rect, true) end,
+            "cc.Sprite:setTextureRect has wrong number of arguments: 2, was expecting 1 \n"},
+        {"createWithTexture()", function() cc.Sprite:createWithTexture() end,
+            "cc.Sprite:createWithTexture has wrong number of arguments: 0, was expecting 1"},
+        {"createWithTexture(5)", function() cc.Sprite:createWithTexture(5) end,
+            "cc.Sprite:createWithTexture has wrong number of arguments: 1, was expecting 1"},
+        {"createWithSpriteFrame()", function() cc.Sprite:createWithSpriteFrame() end,
+            "cc.Sprite:createWithSpriteFrame has wrong number of arguments: 0, was expecting 1\n "},
+        {"initWithTexture x4", function() sprite:initWithTexture(texture, rect, false, 1) end,
+            "cc.Sprite:initWithTexture has wrong number of arguments: 4, was expecting 3 \n"},
+        {"setDisplayFrameWithAnimationName(name)", function() sprite:setDisplayFrameWithAnimationName("walk") end,
+            "cc.Sprite:setDisplayFrameWithAnimationName has wrong number of arguments: 1, was expecting 2 \n"},
+        {"setTextureAtlas(sprite)", function() sprite:setTextureAtlas(sprite) end,
+            "invalid arguments in function 'lua_cc_Sprite_setTextureAtlas'"},
+        {"SpriteFrame:create x3", function() cc.SpriteFrame:create("a", rect, false) end,
+            "cc.SpriteFrame:create has wrong number of arguments: 3, was expecting 2"},
+        {"removeAllSpriteFrames(1)", function() cc.SpriteFrameCache:getInstance():removeAllSpriteFrames(1) end,
+            "cc.SpriteFrameCache:removeAllSpriteFrames has wrong number of arguments: 1, was expecting 0 \n"},
+        {"addSpriteFrames(file, true)", function() cc.SpriteFrameCache:getInstance():addSpriteFrames("a", true) end,
+            "cc.SpriteFrameCache:addSpriteFramesWithFile has wrong number of arguments: 2, was expecting 2 \n"},
+        {"getSpriteFrame(table)", function() cc.SpriteFrameCache:getInstance():getSpriteFrame({}) end,
+            "invalid arguments in function 'lua_cc_SpriteFrameCache_getSpriteFrameByName'"},
+        {"initWithImage(image, true)", function() texture:initWithImage(rt:newImage(), true) end,
+            "cc.Texture2D:initWithImage has wrong number of arguments: 2, was expecting 1 \n"},
+        {"getBitsPerPixelForFormat(1, 2)", function() texture:getBitsPerPixelForFormat(1, 2) end,
+            "cc.Texture2D:getBitsPerPixelForFormat has wrong number of arguments: 2, was expecting 0 \n"},
+        {"initWithString(text, def, 3)", function() texture:initWithString("a", {}, 3) end,
+            "cc.Texture2D:initWithString has wrong number of arguments: 3, was expecting 3 \n"},
+        {"setDefaultAlphaPixelFormat()", function() cc.Texture2D:setDefaultAlphaPixelFormat() end,
+            "cc.Texture2D:setDefaultAlphaPixelFormat has wrong number of arguments: 0, was expecting 1\n "},
+        {"beginWithClear x3", function() rt:beginWithClear(1, 2, 3) end,
+            "cc.RenderTexture:beginWithClear has wrong number of arguments: 3, was expecting 6 \n"},
+        {"newImage(string)", function() rt:newImage("x") end,
+            "invalid arguments in function 'lua_cc_RenderTexture_newImage'"},
+        {"Technique:create()", function() cc.Technique:create() end,
+            "cc.Technique:create has wrong number of arguments: 0, was expecting 1\n "},
+        {"DrawNode:new(string)", function() cc.DrawNode:new("wide") end,
+            "invalid arguments in function 'lua_cc_DrawNode_constructor'"},
+        {"PolygonInfo:setQuads x2", function() info:setQuads(1, 2) end,
+            "invalid arguments in function 'lua_cc_PolygonInfo_setQuads'"},
+        {"PolygonInfo:setTriangles()", function() info:setTriangles() end,
+            "cc.PolygonInfo:setTriangles has wrong number of arguments: 0, was expecting 1 \n"},
+        {"MotionStreak:create x4", function() cc.MotionStreak:create(1, 1, 1, {}) end,
+            "cc.MotionStreak:create has wrong number of arguments: 4, was expecting 5"},
+    }
+    for _, case in ipairs(cases) do
+        expect_error(case[2], case[3], case[1])
+    end
+end
+
+-- What the calls that succeed pass and give.
+local function accepted_forms()
+    local rt = cc.RenderTexture:create(2, 2)
+    expect_true(rt:saveToFile("a.png", false), "flag form")
+    expect_true(rt:saveToFile("b.png", 0), "format form")
+    expect_true(rt:saveToFile("c.png", false, function() error("never called") end), "callback counted, not kept")
+    expect_true(rt:saveToFile("d.png", 0, true, function() end), "four arguments")
+    local technique = cc.Technique:create(nil)
+    expect_eq(technique:getStateBlock(), technique, "unregistered state block yields the top")
+    expect_eq(#technique:getPasses(), 0, "no passes")
+    expect_eq(technique:getPassByIndex(3), nil, "index outside the passes")
+    expect_eq(technique:getTopmost(nil), technique, "topmost of a parentless state")
+    local sprite = cc.Sprite:new()
+    sprite:setSpriteFrame(5) -- the name "5", unknown: nothing changes
+    expect_eq(sprite:getSpriteFrame():getRect().width, 0, "name form taken by a number")
+    local streak = cc.MotionStreak:create(1, 1, 1, {r = 1, g = 1, b = 1}, nil)
+    expect_eq(streak:getTexture(), nil, "nil selects the texture form")
+    local text = cc.Texture2D:new()
+    expect_true(text:initWithString("x", "", 12, {width = 40, height = 30}, 0, 2), "box and alignments")
+    expect_eq(text:getPixelsWide() .. "x" .. text:getPixelsHigh(), "40x30", "box size")
+    expect_eq(cc.DrawNode:create(5):getLineWidth(), 5, "line width given")
+end
+
 local function wrong_receivers()
     local node = cc.Node:create()
     expect_error(function() cc.Sprite.getTextureAtlas(node) end,
@@ -196,5 +280,7 @@ batch_children()
 textures_and_the_cache()
 render_texture_saved_and_read_back()
 drawing_nodes()
+error_texts()
+accepted_forms()
 wrong_receivers()
 test_done()
