@@ -100,6 +100,7 @@ TEST_F(Sprites, DrawingListsKeepWhatTheyDrew)
         node:drawPoints(square, 2, 5, red)              -- with a point size
         node:drawPoly(square, 2, "yes", red)            -- a failed boolean: nothing
         node:drawCatmullRom(square, 4, red)
+        node:drawSolidCircle({x = 0, y = 0}, 1, 0, 4294967295, red)  -- segments capped
         test_done()
     )"));
     lua_getglobal(L, "node");
@@ -107,7 +108,7 @@ TEST_F(Sprites, DrawingListsKeepWhatTheyDrew)
     lua_pop(L, 1);
     ASSERT_NE(node, nullptr);
     const auto& drawn = node->getPrimitives();
-    ASSERT_EQ(drawn.size(), 4u);
+    ASSERT_EQ(drawn.size(), 5u);
     EXPECT_EQ(drawn[0].kind, "Poly");
     ASSERT_EQ(drawn[0].points.size(), 3u);
     EXPECT_TRUE(drawn[0].closed);
@@ -121,6 +122,8 @@ TEST_F(Sprites, DrawingListsKeepWhatTheyDrew)
     EXPECT_EQ(drawn[3].points.size(), 5u);
     EXPECT_EQ(drawn[3].points.front(), cc::Vec2(0, 0));
     EXPECT_EQ(drawn[3].points.back(), cc::Vec2(0, 4));
+    EXPECT_EQ(drawn[4].kind, "SolidCircle");
+    EXPECT_EQ(drawn[4].points.size(), 4096u);
 }
 
 TEST_F(Sprites, CheckReleaseTexDropsUnusedTexturesOldestFirst)
