@@ -142,6 +142,23 @@ TEST(SpriteBatch, AtlasOrderFollowsZOrderAndCapacityGrows)
     EXPECT_EQ(SpriteBatchNode::createWithTexture(texture)->getCapacity(), SpriteBatchNode::DEFAULT_CAPACITY);
 }
 
+TEST(SpriteBatch, SpriteChildrenJoinAndLeaveWithTheirParent)
+{
+    Texture2D* texture = blankTexture(8, 8);
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    Sprite* parent = Sprite::createWithTexture(texture);
+    Sprite* child = Sprite::createWithTexture(texture);
+    parent->addChild(child);
+    batch->addChild(parent);
+    ASSERT_EQ(batch->getDescendants().size(), 2u);
+    EXPECT_EQ(child->getBatchNode(), batch);
+    parent->removeChild(child, true); // the child may now die: the batch forgets it
+    EXPECT_EQ(batch->getDescendants().size(), 1u);
+    EXPECT_EQ(child->getBatchNode(), nullptr);
+    batch->removeChild(parent, true);
+    EXPECT_TRUE(batch->getDescendants().empty());
+}
+
 TEST(RenderTexturePixels, ClearColourAndRowOrder)
 {
     RenderTexture* rt = RenderTexture::create(2, 2);

@@ -53,7 +53,11 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
 
 Sprite::Sprite() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
 
-Sprite::~Sprite() = default;
+Sprite::~Sprite()
+{
+    if (_batchNode)
+        _batchNode->removeSpriteFromAtlas(this);
+}
 
 bool Sprite::init() { return initWithTexture(nullptr, Rect::ZERO, false); }
 
@@ -260,6 +264,14 @@ Rect Sprite::getCenterRect() const
                 _centerRectNormalized.origin.y * _contentSize.height,
                 _centerRectNormalized.size.width * _contentSize.width,
                 _centerRectNormalized.size.height * _contentSize.height);
+}
+
+void Sprite::removeChild(Node* child, bool cleanup)
+{
+    if (_batchNode && child && child->getParent() == this)
+        if (auto* sprite = dynamic_cast<Sprite*>(child))
+            _batchNode->removeSpriteFromAtlas(sprite);
+    Node::removeChild(child, cleanup);
 }
 
 void Sprite::removeAllChildrenWithCleanup(bool cleanup)

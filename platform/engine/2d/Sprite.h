@@ -99,6 +99,8 @@ public:
     int getResourceType() const { return _resourceType; }
     const std::string& getResourceName() const { return _resourceName; }
 
+    // A batched sprite's sprite children leave the batch's atlas with it.
+    void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
     std::string getDescription() const override;
 
