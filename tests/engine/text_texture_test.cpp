@@ -63,6 +63,28 @@ TEST(FontFreeType, RendersInsideTheBoxByAlignment)
     EXPECT_GT(std::accumulate(left.begin(), left.end(), 0), 0);
 }
 
+TEST(FontFreeType, WrapsAtSpacesToFitTheWidth)
+{
+    auto f = font(16);
+    ASSERT_NE(f, nullptr);
+    const int word = static_cast<int>(f->measure("word").width);
+    const auto wrapped = f->wrappedLines("word word word", word + 2);
+    ASSERT_EQ(wrapped.size(), 3u);
+    EXPECT_EQ(wrapped[1], "word");
+    EXPECT_EQ(f->wrappedLines("word word", 0).size(), 1u);
+    EXPECT_EQ(f->wrappedLines("a\nb", 1000).size(), 2u);
+    EXPECT_EQ(f->wrappedLines("unbreakable", 3).size(), 1u) << "a word wider than the box stays whole";
+    // Rendered: ink reaches the second line only when wrapping.
+    const int lineHeight = f->getLineHeight();
+    auto inkBelowFirstLine = [&](bool wrap) {
+        const auto bitmap = f->render("word word", word + 2, lineHeight * 2, TextHAlignment::LEFT,
+                                      TextVAlignment::TOP, nullptr, wrap);
+        return std::accumulate(bitmap.begin() + static_cast<long>(lineHeight) * (word + 2), bitmap.end(), 0);
+    };
+    EXPECT_GT(inkBelowFirstLine(true), 0);
+    EXPECT_EQ(inkBelowFirstLine(false), 0);
+}
+
 TEST(TextTexture, IsARealA8TextureOfTheMeasuredSize)
 {
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};

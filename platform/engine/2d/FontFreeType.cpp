@@ -84,6 +84,34 @@ std::vector<std::string> FontFreeType::lines(const std::string& text) const
     return out;
 }
 
+std::vector<std::string> FontFreeType::wrappedLines(const std::string& text, int maxWidth) const
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines(text)) {
+        if (maxWidth <= 0 || lineWidth(line) <= maxWidth) {
+            out.push_back(line);
+            continue;
+        }
+        std::string current;
+        for (size_t pos = 0;;) {
+            const size_t space = line.find(' ', pos);
+            const std::string word = line.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
+            const std::string candidate = current.empty() ? word : current + " " + word;
+            if (!current.empty() && lineWidth(candidate) > maxWidth) {
+                out.push_back(current);
+                current = word;
+            } else {
+                current = candidate;
+            }
+            if (space == std::string::npos)
+                break;
+            pos = space + 1;
+        }
+        out.push_back(current);
+    }
+    return out;
+}
+
 int FontFreeType::lineWidth(const std::string& line) const
 {
     FT_Face face = faceOf(_face);
@@ -105,7 +133,7 @@ Size FontFreeType::measure(const std::string& text) const
 
 std::vector<unsigned char> FontFreeType::render(const std::string& text, int width, int height,
                                                 TextHAlignment hAlign, TextVAlignment vAlign,
-                                                Size* renderedSize) const
+                                                Size* renderedSize, bool wrap) const
 {
     const Size measured = measure(text);
     if (width <= 0)
@@ -118,7 +146,7 @@ std::vector<unsigned char> FontFreeType::render(const std::string& text, int wid
         *renderedSize = Size(static_cast<float>(width), static_cast<float>(height));
     std::vector<unsigned char> bitmap(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     FT_Face face = faceOf(_face);
-    const std::vector<std::string> all = lines(text);
+    const std::vector<std::string> all = wrap ? wrappedLines(text, width) : lines(text);
     const int textHeight = _lineHeight * static_cast<int>(all.size());
     int top = vAlign == TextVAlignment::TOP ? 0
               : vAlign == TextVAlignment::CENTER ? (height - textHeight) / 2

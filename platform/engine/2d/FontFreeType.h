@@ -29,9 +29,12 @@ public:
     Size measure(const std::string& text) const;
     // An 8-bit coverage bitmap of the text, rows from the top, laid out in
     // width x height (the measured size when either is 0) with the
-    // alignments; lines wider than the box are cut.
+    // alignments. With wrap and a width, lines break at spaces to fit it;
+    // what still does not fit is cut.
     std::vector<unsigned char> render(const std::string& text, int width, int height, TextHAlignment hAlign,
-                                      TextVAlignment vAlign, Size* renderedSize) const;
+                                      TextVAlignment vAlign, Size* renderedSize, bool wrap = false) const;
+    // The lines of the text, broken at spaces to fit maxWidth (when above 0).
+    std::vector<std::string> wrappedLines(const std::string& text, int maxWidth) const;
 
 private:
     FontFreeType() = default;

@@ -268,7 +268,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     Size size;
     const std::vector<unsigned char> bitmap =
         font->render(text, boxSide(textDefinition._dimensions.width), boxSide(textDefinition._dimensions.height),
-                     textDefinition._alignment, textDefinition._vertAlignment, &size);
+                     textDefinition._alignment, textDefinition._vertAlignment, &size, textDefinition._enableWrap);
     const int width = static_cast<int>(size.width);
     const int height = static_cast<int>(size.height);
     if (width <= 0 || height <= 0)
