@@ -16,6 +16,7 @@ const char* const kWrongCountLine = "%s has wrong number of arguments: %d, was e
 const char* const kWrongCountNodeFunction = "%s function in Node has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountTexParameters =
     "'setTexParameters' function of Texture2D wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountTextureCache = "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";
 const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
 const char* const kInvalidSelf = "%s: self is not a valid %s object";

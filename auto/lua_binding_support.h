@@ -24,6 +24,7 @@ extern const char* const kWrongCountBare;      // static methods with several si
 extern const char* const kWrongCountLine;      // hand-written: ends in a bare line feed
 extern const char* const kWrongCountNodeFunction;   // hand-written cc.Node:getPosition
 extern const char* const kWrongCountTexParameters;  // cc.Texture2D:setTexParameters: count given, expected
+extern const char* const kWrongCountTextureCache;  // hand-written: TextureCache:addImageAsync
 extern const char* const kInvalidArguments;    // a reader failed (one signature)
 extern const char* const kInvalidArgumentAt;   // hand-written: the argument's position first
 extern const char* const kInvalidSelf;         // index 1 holds no live object of the class

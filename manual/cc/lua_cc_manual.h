@@ -9,7 +9,24 @@ struct lua_State;
 // state.
 int lua_cc_manual_register_module(lua_State* L);
 
+void lua_cc_Node_extend(lua_State* L);
+void lua_cc_Layer_extend(lua_State* L);
+void lua_cc_MenuItem_extend(lua_State* L);
 void lua_cc_Scheduler_extend(lua_State* L);
+void lua_cc_CallFunc_extend(lua_State* L);
+void lua_cc_DrawNode_extend(lua_State* L);
+void lua_cc_Sprite_extend(lua_State* L);
+void lua_cc_SpriteBatchNode_extend(lua_State* L);
+void lua_cc_EventListenerKeyboard_extend(lua_State* L);
+void lua_cc_EventListenerTouchOneByOne_extend(lua_State* L);
+void lua_cc_EventListenerTouchAllAtOnce_extend(lua_State* L);
+void lua_cc_EventListenerMouse_extend(lua_State* L);
+void lua_cc_EventListenerCustom_extend(lua_State* L);
+void lua_cc_EventListenerAcceleration_extend(lua_State* L);
+void lua_cc_MotionStreak_extend(lua_State* L);
+void lua_cc_AtlasNode_extend(lua_State* L);
+void lua_cc_Console_extend(lua_State* L);
+void lua_cc_TextureCache_extend(lua_State* L);
 void lua_cc_FileUtils_extend(lua_State* L);
 void lua_cc_Application_extend(lua_State* L);
 void lua_cc_GLView_extend(lua_State* L);

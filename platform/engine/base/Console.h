@@ -37,8 +37,8 @@ public:
     // A command of the same name is replaced.
     void addCommand(const Command& command);
     void delCommand(const std::string& name);
-    // The command of that name, or null; valid until the table changes.
-    Command* getCommand(const std::string& name);
+    // The command of that name, or null; valid until it is replaced or deleted.
+    const Command* getCommand(const std::string& name) const;
 
     // Sub-commands: a line "name sub rest" runs the sub-command of the
     // command "name" with "rest" when one is filed (the command itself
@@ -72,6 +72,8 @@ public:
     // Sends to the connection with this id; false when it is gone or the send
     // fails. Thread-safe.
     bool send(int fd, const std::string& data);
+    // True while the id names a connection the console holds.
+    bool isConnection(int fd) const;
     // True when the connection's peer is a loopback address.
     bool isLoopbackClient(int fd) const;
 
@@ -92,7 +94,7 @@ private:
     std::atomic<bool> _running{false};
     std::thread _thread;
 
-    std::mutex _commandsMutex;
+    mutable std::mutex _commandsMutex;
     std::map<std::string, Command> _commands;
     std::map<std::string, std::map<std::string, Command>> _subCommands;
 

@@ -1,6 +1,8 @@
 // The device: screen density, accelerometer, keep-screen-on and vibration.
-// A desktop without sensors: the settings are stored (and readable from C++),
-// the accelerometer never reports, nothing vibrates.
+// A desktop: the accelerometer is a switch and an interval (readings come from
+// the GL view, GLView::handleAcceleration, and reach the dispatcher only while
+// it is switched on); the other settings are stored and readable from C++,
+// nothing vibrates.
 #pragma once
 
 namespace cc {
