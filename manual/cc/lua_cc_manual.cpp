@@ -25,9 +25,11 @@ const Extend kExtends[] = {
     lua_cc_CallFunc_extend,
     lua_cc_DrawNode_extend,
     lua_cc_Sprite_extend,
+    lua_cc_Sprite_polygon_extend,
     lua_cc_FileUtils_extend,
     lua_cc_UserDefault_extend,
     lua_cc_Texture2D_extend,
+    lua_cc_SpriteBatchNode_descendants_extend,
     lua_cc_SpriteBatchNode_extend,
     lua_cc_EventListenerKeyboard_extend,
     lua_cc_EventListenerTouchOneByOne_extend,
@@ -44,6 +46,8 @@ const Extend kExtends[] = {
     lua_cc_Application_extend,
     lua_cc_TextureCache_extend,
     lua_cc_GLView_extend,
+    lua_cc_AutoPolygon_extend,
+    lua_cc_PolygonInfo_extend,
 };
 
 } // namespace

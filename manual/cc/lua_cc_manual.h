@@ -35,8 +35,13 @@ void lua_cc_Texture2D_extend(lua_State* L);
 void lua_cc_Label_extend(lua_State* L);
 void lua_cc_ActionCamera_extend(lua_State* L);
 void lua_cc_GridAction_extend(lua_State* L);
-// cc.Node's geometry forms (its share of the Node extend).
+void lua_cc_AutoPolygon_extend(lua_State* L);
+void lua_cc_PolygonInfo_extend(lua_State* L);
+// Shares of the Node, Sprite and SpriteBatchNode extends: node geometry
+// forms, polygon sprites, the batch's descendants.
 void lua_cc_Node_geometry_extend(lua_State* L);
+void lua_cc_Sprite_polygon_extend(lua_State* L);
+void lua_cc_SpriteBatchNode_descendants_extend(lua_State* L);
 
 // cc.utils and the global matrix functions; 0, and nothing for a null state.
 int bind_cc_utils(lua_State* L);

@@ -414,7 +414,7 @@ TEST_P(PlatformScripts, Pass)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, PlatformScripts,
-                         ::testing::Values("fileutils.lua", "glview.lua", "services.lua", "math.lua", "extras.lua"),
+                         ::testing::Values("fileutils.lua", "glview.lua", "services.lua", "math.lua", "extras.lua", "polygons.lua"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));
