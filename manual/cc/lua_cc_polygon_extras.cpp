@@ -178,13 +178,6 @@ int lua_cc_PolygonInfo_setFilename(lua_State* L)
     return 0;
 }
 
-template <class T>
-int collect(lua_State* L)
-{
-    delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-    return 0;
-}
-
 // Stores `function` under `key` in the sub-table `field` (".get", ".set")
 // of the class table of `type`, making the sub-table when missing.
 void setAccessor(lua_State* L, const char* type, const char* field, const char* key, lua_CFunction function)
@@ -251,7 +244,7 @@ void lua_cc_SpriteBatchNode_descendants_extend(lua_State* L)
 void lua_cc_AutoPolygon_extend(lua_State* L)
 {
     bind_class_extras(L, "cc.AutoPolygon", kAutoPolygon);
-    setCollector(L, "cc.AutoPolygon", collect<cc::AutoPolygon>);
+    setCollector(L, "cc.AutoPolygon", bindings::collect<cc::AutoPolygon>);
 }
 
 void lua_cc_PolygonInfo_extend(lua_State* L)
@@ -260,5 +253,5 @@ void lua_cc_PolygonInfo_extend(lua_State* L)
     setAccessor(L, kPolygonInfo, ".set", "rect", lua_cc_PolygonInfo_setRect);
     setAccessor(L, kPolygonInfo, ".get", "filename", lua_cc_PolygonInfo_getFilename);
     setAccessor(L, kPolygonInfo, ".set", "filename", lua_cc_PolygonInfo_setFilename);
-    setCollector(L, kPolygonInfo, collect<cc::PolygonInfo>);
+    setCollector(L, kPolygonInfo, bindings::collect<cc::PolygonInfo>);
 }
