@@ -18,14 +18,16 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 
 voidpf openMemory(voidpf opaque, const void* /*filename*/, int /*mode*/) { return opaque; }
 
+using Memory = ZipFile::Memory;
+
 uLong readMemory(voidpf /*opaque*/, voidpf stream, void* buf, uLong size)
 {
-    auto* memory = static_cast<std::pair<std::vector<unsigned char>*, size_t>*>(stream);
-    const size_t available = memory->first->size() - memory->second;
+    auto* memory = static_cast<Memory*>(stream);
+    const size_t available = memory->bytes.size() - memory->position;
     const size_t count = size < available ? size : available;
     if (count)
-        std::memcpy(buf, memory->first->data() + memory->second, count);
-    memory->second += count;
+        std::memcpy(buf, memory->bytes.data() + memory->position, count);
+    memory->position += count;
     return static_cast<uLong>(count);
 }
 
@@ -33,23 +35,23 @@ uLong writeMemory(voidpf, voidpf, const void*, uLong) { return 0; }
 
 ZPOS64_T tellMemory(voidpf /*opaque*/, voidpf stream)
 {
-    return static_cast<std::pair<std::vector<unsigned char>*, size_t>*>(stream)->second;
+    return static_cast<Memory*>(stream)->position;
 }
 
 long seekMemory(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin)
 {
-    auto* memory = static_cast<std::pair<std::vector<unsigned char>*, size_t>*>(stream);
-    const size_t size = memory->first->size();
+    auto* memory = static_cast<Memory*>(stream);
+    const size_t size = memory->bytes.size();
     ZPOS64_T base = 0;
     switch (origin) {
     case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: base = memory->second; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = memory->position; break;
     case ZLIB_FILEFUNC_SEEK_END: base = size; break;
     default: return -1;
     }
-    if (offset > size || base > size - offset)
+    if (base > size || offset > size - base)
         return -1;
-    memory->second = static_cast<size_t>(base + offset);
+    memory->position = static_cast<size_t>(base + offset);
     return 0;
 }
 
@@ -99,7 +101,6 @@ ZipFile* ZipFile::createWithBuffer(const void* buffer, long size)
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     zip->_memory.bytes.assign(bytes, bytes + size);
 
-    auto* stream = new std::pair<std::vector<unsigned char>*, size_t>(&zip->_memory.bytes, 0);
     zlib_filefunc64_def functions{};
     functions.zopen64_file = openMemory;
     functions.zread_file = readMemory;
@@ -108,10 +109,8 @@ ZipFile* ZipFile::createWithBuffer(const void* buffer, long size)
     functions.zseek64_file = seekMemory;
     functions.zclose_file = closeMemory;
     functions.zerror_file = errorMemory;
-    functions.opaque = stream;
-    zip->_zip = unzOpen2_64(stream, &functions);
-    // minizip keeps the stream pointer; ownership stays with the archive.
-    zip->_stream = stream;
+    functions.opaque = &zip->_memory; // the archive is not copied or moved: the address stays
+    zip->_zip = unzOpen2_64(&zip->_memory, &functions);
     if (!zip->_zip) {
         delete zip;
         return nullptr;
@@ -130,7 +129,6 @@ ZipFile::~ZipFile()
 {
     if (_zip)
         unzClose(_zip);
-    delete static_cast<std::pair<std::vector<unsigned char>*, size_t>*>(_stream);
 }
 
 std::string ZipFile::getFirstFilename()

@@ -28,11 +28,15 @@ public:
 private:
     ZipFile() = default;
 
+public:
+    // The archive's copy and the read position minizip works on.
     struct Memory {
         std::vector<unsigned char> bytes;
+        size_t position = 0;
     };
+
+private:
     Memory _memory;
-    void* _stream = nullptr; // the read position minizip works on
     unzFile _zip = nullptr;
     std::vector<std::string> _names;
     size_t _next = 0;
