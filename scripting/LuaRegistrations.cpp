@@ -5,6 +5,7 @@
 #include "LuaRegistrations.h"
 
 #include "lua_cc_auto.hpp"
+#include "gl/lua_gl_bindings.h"
 #include "lua_cc_manual.h"
 #include "lua_module_openers.h"
 
@@ -19,7 +20,9 @@ namespace {
 // register_script_handler_mgr.
 const LuaRegistration kStackRegistrations[] = {
     {"cc", lua_cc_register_module},
+    {"gl", bind_gl_modules},
     {"cc manual", lua_cc_manual_register_module},
+    {"GLNode draw handlers", bind_glnode_draw_handlers},
     {"ScriptHandlerMgr", register_script_handler_mgr},
     {nullptr, nullptr},
 };
