@@ -6,7 +6,7 @@
 
 namespace glbind {
 
-void check_args(lua_State* L, const char* kinds, const char* message)
+void check_args_with_tolua(lua_State* L, const char* kinds, const char* message)
 {
     tolua_Error err;
     int position = 1;

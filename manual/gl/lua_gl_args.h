@@ -19,7 +19,20 @@ namespace glbind {
 // 'n' number (or numeric string), 's' string (nil, string or number),
 // 't' table, 'b' boolean (nil or boolean); then that nothing follows. The
 // first failing test raises `message` (a "#f" message) with its record.
-void check_args(lua_State* L, const char* kinds, const char* message);
+void check_args_with_tolua(lua_State* L, const char* kinds, const char* message);
+
+// The common case (every 'n' a Lua number, nothing more) without the tolua
+// tests; anything else goes through them.
+inline void check_args(lua_State* L, const char* kinds, const char* message)
+{
+    int position = 1;
+    for (const char* kind = kinds; *kind; ++kind, ++position) {
+        if (*kind != 'n' || lua_type(L, position) != LUA_TNUMBER)
+            return check_args_with_tolua(L, kinds, message);
+    }
+    if (lua_gettop(L) >= position)
+        check_args_with_tolua(L, kinds, message);
+}
 
 // Raises bindings::kCountTooSmall for the message (the "#f" form).
 [[noreturn]] void raise_count_too_small(lua_State* L, const char* message, int argument, long long given,
