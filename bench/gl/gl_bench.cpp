@@ -98,10 +98,22 @@ double run_lua(int loop)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void report(benchmark::State& state, double luaSeconds, double bareSeconds, long rounds)
+// Times the Lua loop of `body` against the bare loop in alternating rounds.
+void compare(benchmark::State& state, const std::string& body, double (*bare)())
 {
+    const int loop = lua_loop(body);
+    double luaSeconds = 0, bareSeconds = 0;
+    long rounds = 0;
+    for (auto _ : state) {
+        luaSeconds += run_lua(loop);
+        state.PauseTiming();
+        bareSeconds += bare();
+        state.ResumeTiming();
+        ++rounds;
+    }
     state.counters["ns_per_call"] = luaSeconds * 1e9 / (static_cast<double>(rounds) * kCalls);
     state.counters["vs_bare"] = luaSeconds / bareSeconds;
+    luaL_unref(context().L, LUA_REGISTRYINDEX, loop);
 }
 
 void BM_bare_getError(benchmark::State& state)
@@ -114,18 +126,7 @@ BENCHMARK(BM_bare_getError)->Unit(benchmark::kMillisecond);
 
 void BM_lua_getError(benchmark::State& state)
 {
-    const int loop = lua_loop("gl.getError()");
-    double lua = 0, bare = 0;
-    long rounds = 0;
-    for (auto _ : state) {
-        lua += run_lua(loop);
-        state.PauseTiming();
-        bare += bare_getError();
-        state.ResumeTiming();
-        ++rounds;
-    }
-    report(state, lua, bare, rounds);
-    luaL_unref(context().L, LUA_REGISTRYINDEX, loop);
+    compare(state, "gl.getError()", bare_getError);
 }
 BENCHMARK(BM_lua_getError)->Unit(benchmark::kMillisecond);
 
@@ -140,18 +141,7 @@ int minimal_getError(lua_State* L)
 void BM_lua_minimal_getError(benchmark::State& state)
 {
     lua_register(context().L, "bench_minimal_getError", minimal_getError);
-    const int loop = lua_loop("bench_minimal_getError()");
-    double lua = 0, bare = 0;
-    long rounds = 0;
-    for (auto _ : state) {
-        lua += run_lua(loop);
-        state.PauseTiming();
-        bare += bare_getError();
-        state.ResumeTiming();
-        ++rounds;
-    }
-    report(state, lua, bare, rounds);
-    luaL_unref(context().L, LUA_REGISTRYINDEX, loop);
+    compare(state, "bench_minimal_getError()", bare_getError);
 }
 BENCHMARK(BM_lua_minimal_getError)->Unit(benchmark::kMillisecond);
 
@@ -165,18 +155,7 @@ BENCHMARK(BM_bare_uniform1f)->Unit(benchmark::kMillisecond);
 
 void BM_lua_uniform1f(benchmark::State& state)
 {
-    const int loop = lua_loop("gl.uniform1f(location, i)");
-    double lua = 0, bare = 0;
-    long rounds = 0;
-    for (auto _ : state) {
-        lua += run_lua(loop);
-        state.PauseTiming();
-        bare += bare_uniform1f();
-        state.ResumeTiming();
-        ++rounds;
-    }
-    report(state, lua, bare, rounds);
-    luaL_unref(context().L, LUA_REGISTRYINDEX, loop);
+    compare(state, "gl.uniform1f(location, i)", bare_uniform1f);
 }
 BENCHMARK(BM_lua_uniform1f)->Unit(benchmark::kMillisecond);
 

@@ -90,43 +90,38 @@ bool read_point_list(lua_State* L, uint32_t count, const char* message, std::vec
     return true;
 }
 
-int lua_dp_drawPoints(lua_State* L)
+// (points, count, ...): a count of 0 draws nothing; otherwise the list is
+// read and handed to `draw` with the count.
+template <class Draw>
+int counted_list(lua_State* L, const char* message, const char* kinds, Draw draw)
 {
-    const char* const message = DP_MSG("drawPoints");
-    check_args(L, "tn", message);
+    check_args(L, kinds, message);
     const uint32_t count = glbind::to_unsigned(L, 2);
     std::vector<cc::Vec2> points;
-    if (count == 0 || !read_point_list(L, count, message, &points))
-        return 0;
-    dp::drawPoints(points.data(), count);
+    if (count != 0 && read_point_list(L, count, message, &points))
+        draw(points.data(), count);
     return 0;
+}
+
+int lua_dp_drawPoints(lua_State* L)
+{
+    return counted_list(L, DP_MSG("drawPoints"), "tn", dp::drawPoints);
 }
 
 int lua_dp_drawPoly(lua_State* L)
 {
-    const char* const message = DP_MSG("ccDrawPoly");
-    check_args(L, "tnb", message);
-    const uint32_t count = glbind::to_unsigned(L, 2);
-    const bool closed = glbind::to_boolean(L, 3);
-    std::vector<cc::Vec2> points;
-    if (count == 0 || !read_point_list(L, count, message, &points))
-        return 0;
-    dp::drawPoly(points.data(), count, closed);
-    return 0;
+    return counted_list(L, DP_MSG("ccDrawPoly"), "tnb", [L](const cc::Vec2* points, uint32_t count) {
+        dp::drawPoly(points, count, glbind::to_boolean(L, 3));
+    });
 }
 
 int lua_dp_drawSolidPoly(lua_State* L)
 {
-    const char* const message = DP_MSG("drawSolidPoly");
-    check_args(L, "tnt", message);
-    const uint32_t count = glbind::to_unsigned(L, 2);
-    std::vector<cc::Vec2> points;
-    if (count == 0 || !read_point_list(L, count, message, &points))
-        return 0;
-    cc::Color4F color;
-    if (read_lua_color4f(L, 3, &color))
-        dp::drawSolidPoly(points.data(), count, color);
-    return 0;
+    return counted_list(L, DP_MSG("drawSolidPoly"), "tnt", [L](const cc::Vec2* points, uint32_t count) {
+        cc::Color4F color;
+        if (read_lua_color4f(L, 3, &color))
+            dp::drawSolidPoly(points, count, color);
+    });
 }
 
 int lua_dp_drawCircle(lua_State* L)

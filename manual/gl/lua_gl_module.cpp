@@ -517,6 +517,15 @@ long long rectangle_bytes(lua_State* L, const char* message, const PixelStore& s
            (static_cast<long long>(skipPixels) + width) * pixel;
 }
 
+void push_bytes(lua_State* L, const std::vector<GLubyte>& bytes)
+{
+    lua_createtable(L, static_cast<int>(bytes.size()), 0);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        lua_pushnumber(L, bytes[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+}
+
 int lua_gl_readPixels(lua_State* L)
 {
     const char* const message = GL_MSG("glReadPixels");
@@ -536,11 +545,7 @@ int lua_gl_readPixels(lua_State* L)
         return 0;
     }
     glReadPixels(I(1), I(2), width, height, format, type, pixels.data());
-    lua_createtable(L, static_cast<int>(count), 0);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        lua_pushnumber(L, pixels[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
+    push_bytes(L, pixels);
     return 1;
 }
 
@@ -592,45 +597,42 @@ int lua_gl__texSubImage2D(lua_State* L)
         }
     }
     glTexSubImage2D(U(1), I(2), I(3), I(4), width, height, format, type, pixels.data());
-    lua_createtable(L, static_cast<int>(count), 0);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        lua_pushnumber(L, pixels[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
+    push_bytes(L, pixels);
     return 1;
 }
 
-// Compressed data go to GL as bytes; GL reads imageSize of them.
+// Compressed uploads: (..., imageSize, count, data) from argument
+// `sizeArg`. The data go to GL as bytes, of which GL reads imageSize.
+template <class Upload>
+int compressed_upload(lua_State* L, const char* message, const char* kinds, bool entryLoaded, int sizeArg,
+                      Upload upload)
+{
+    check_args(L, kinds, message);
+    if (!entryLoaded)
+        return 0;
+    const long long imageSize = I(sizeArg), count = I(sizeArg + 1);
+    if (count < imageSize)
+        glbind::raise_count_too_small(L, message, sizeArg + 1, count, imageSize);
+    std::vector<GLubyte> data;
+    if (glbind::read_table_array(L, sizeArg + 2, count, &data))
+        upload(data.data());
+    return 0;
+}
+
 int lua_gl_compressedTexImage2D(lua_State* L)
 {
-    const char* const message = GL_MSG("glCompressedTexImage2D");
-    check_args(L, "nnnnnnnnt", message);
-    if (!loaded(glCompressedTexImage2D))
-        return 0;
-    const long long imageSize = I(7), count = I(8);
-    if (count < imageSize)
-        glbind::raise_count_too_small(L, message, 8, count, imageSize);
-    std::vector<GLubyte> data;
-    if (!glbind::read_table_array(L, 9, count, &data))
-        return 0;
-    glCompressedTexImage2D(U(1), I(2), U(3), I(4), I(5), I(6), I(7), data.data());
-    return 0;
+    return compressed_upload(L, GL_MSG("glCompressedTexImage2D"), "nnnnnnnnt", loaded(glCompressedTexImage2D), 7,
+                             [L](const GLubyte* data) {
+                                 glCompressedTexImage2D(U(1), I(2), U(3), I(4), I(5), I(6), I(7), data);
+                             });
 }
 
 int lua_gl_compressedTexSubImage2D(lua_State* L)
 {
-    const char* const message = GL_MSG("glCompressedTexSubImage2D");
-    check_args(L, "nnnnnnnnnt", message);
-    if (!loaded(glCompressedTexSubImage2D))
-        return 0;
-    const long long imageSize = I(8), count = I(9);
-    if (count < imageSize)
-        glbind::raise_count_too_small(L, message, 9, count, imageSize);
-    std::vector<GLubyte> data;
-    if (!glbind::read_table_array(L, 10, count, &data))
-        return 0;
-    glCompressedTexSubImage2D(U(1), I(2), I(3), I(4), I(5), I(6), U(7), I(8), data.data());
-    return 0;
+    return compressed_upload(L, GL_MSG("glCompressedTexSubImage2D"), "nnnnnnnnnt",
+                             loaded(glCompressedTexSubImage2D), 8, [L](const GLubyte* data) {
+                                 glCompressedTexSubImage2D(U(1), I(2), I(3), I(4), I(5), I(6), U(7), I(8), data);
+                             });
 }
 
 // Table data towards GL -----------------------------------------------------

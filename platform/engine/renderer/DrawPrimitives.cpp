@@ -184,6 +184,24 @@ std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, un
     return points;
 }
 
+// A line strip through the curve at t = i / segments for i below segments,
+// ending at the destination; `at` gives the point for t and 1 - t.
+template <class At>
+void drawCurve(unsigned int segments, const Vec2& destination, At at)
+{
+    segments = cappedSegments(segments);
+    if (segments == 0)
+        return;
+    std::vector<Vec2> vertices;
+    vertices.reserve(segments + 1);
+    for (unsigned int i = 0; i < segments; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(segments);
+        vertices.push_back(at(t, 1 - t));
+    }
+    vertices.push_back(destination);
+    draw(GL_LINE_STRIP, vertices, state().color);
+}
+
 } // namespace
 
 void init() { ready(); }
@@ -259,38 +277,20 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
 
 void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments)
 {
-    segments = cappedSegments(segments);
-    if (segments == 0)
-        return;
-    std::vector<Vec2> vertices;
-    vertices.reserve(segments + 1);
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(segments);
-        const float u = 1 - t;
-        vertices.emplace_back(u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x,
-                              u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y);
-    }
-    vertices.push_back(destination);
-    draw(GL_LINE_STRIP, vertices, state().color);
+    drawCurve(segments, destination, [&](float t, float u) {
+        const float a = u * u, b = 2.0f * u * t, c = t * t;
+        return Vec2(a * origin.x + b * control.x + c * destination.x, a * origin.y + b * control.y + c * destination.y);
+    });
 }
 
 void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                      unsigned int segments)
 {
-    segments = cappedSegments(segments);
-    if (segments == 0)
-        return;
-    std::vector<Vec2> vertices;
-    vertices.reserve(segments + 1);
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(segments);
-        const float u = 1 - t;
+    drawCurve(segments, destination, [&](float t, float u) {
         const float a = u * u * u, b = 3.0f * u * u * t, c = 3.0f * u * t * t, d = t * t * t;
-        vertices.emplace_back(a * origin.x + b * control1.x + c * control2.x + d * destination.x,
-                              a * origin.y + b * control1.y + c * control2.y + d * destination.y);
-    }
-    vertices.push_back(destination);
-    draw(GL_LINE_STRIP, vertices, state().color);
+        return Vec2(a * origin.x + b * control1.x + c * control2.x + d * destination.x,
+                    a * origin.y + b * control1.y + c * control2.y + d * destination.y);
+    });
 }
 
 void drawCatmullRom(PointArray* arrayOfControlPoints, unsigned int segments)
