@@ -308,6 +308,92 @@ gl._deleteRenderbuffer(renderbuffer)
 expect_eq(gl.isRenderbuffer(renderbuffer), false, "deleted renderbuffer")
 expect_eq(gl.getError(), 0, "no GL error left")
 
+-- State set by the plain wrappers and read back: {call, pname, values}.
+local states = {
+  {function() gl.blendColor(0.25, 0.5, 0.75, 1) end, 0x8005, {0.25, 0.5, 0.75, 1}},
+  {function() gl.blendEquation(0x800A) end, 0x8009, {0x800A}},
+  {function() gl.blendEquationSeparate(0x800B, 0x8007) end, 0x883D, {0x8007}},
+  {function() gl.blendFunc(0x0302, 0x0303) end, 0x80C9, {0x0302}},
+  {function() gl.blendFuncSeparate(1, 0x0303, 0x0304, 0x0305) end, 0x80CA, {0x0305}},
+  {function() gl.clearStencil(5) end, 0x0B91, {5}},
+  {function() gl.cullFace(0x0404) end, 0x0B45, {0x0404}},
+  {function() gl.depthFunc(0x0203) end, 0x0B74, {0x0203}},
+  {function() gl.depthMask(0) end, 0x0B72, {0}},
+  {function() gl.depthRangef(0.25, 0.75) end, 0x0B70, {0.25, 0.75}},
+  {function() gl.frontFace(0x0900) end, 0x0B46, {0x0900}},
+  {function() gl.polygonOffset(1.5, 2.5) end, 0x8038, {1.5}},
+  {function() gl.scissor(1, 2, 3, 4) end, 0x0C10, {1, 2, 3, 4}},
+  {function() gl.stencilFunc(0x0202, 3, 0xF) end, 0x0B97, {3}},
+  {function() gl.stencilFuncSeparate(0x0405, 0x0203, 6, 0xF) end, 0x8CA3, {6}},
+  {function() gl.stencilMask(0x0F) end, 0x0B98, {0x0F}},
+  {function() gl.stencilMaskSeparate(0x0405, 0x3) end, 0x8CA5, {0x3}},
+  {function() gl.stencilOp(0x1E00, 0x1E01, 0x1E02) end, 0x0B96, {0x1E02}},
+  {function() gl.stencilOpSeparate(0x0405, 0x150A, 0x1E00, 0x1E01) end, 0x8801, {0x150A}},
+  {function() gl.sampleCoverage(0.5, 1) end, 0x80AA, {0.5}},
+  {function() gl.hint(0x8B8B, 0x1102) end, 0x8B8B, {0x1102}},
+  {function() gl.activeTexture(0x84C1) end, 0x84E0, {0x84C1}},
+  {function() gl.pixelStorei(0x0CF5, 2) end, 0x0CF5, {2}},
+}
+for i, case in ipairs(states) do
+  case[1]()
+  near(gltest.floats(case[2], #case[3]), case[3], "state " .. i)
+end
+gl.activeTexture(0x84C0)
+gl.pixelStorei(0x0CF5, 4)
+gl.depthMask(1)
+gl.vertexAttrib1f(1, 2.5)
+near(gltest.currentAttrib(1), {2.5, 0, 0, 1}, "vertexAttrib1f")
+gl.vertexAttrib2f(1, 1, 2)
+near(gltest.currentAttrib(1), {1, 2, 0, 1}, "vertexAttrib2f")
+gl.vertexAttrib3f(1, 1, 2, 3)
+near(gltest.currentAttrib(1), {1, 2, 3, 1}, "vertexAttrib3f")
+gl.vertexAttrib4f(1, 1, 2, 3, 4)
+near(gltest.currentAttrib(1), {1, 2, 3, 4}, "vertexAttrib4f")
+gl.vertexAttrib1fv(1, 1, {5})
+near(gltest.currentAttrib(1), {5, 0, 0, 1}, "vertexAttrib1fv")
+gl.vertexAttrib2fv(1, 2, {5, 6})
+near(gltest.currentAttrib(1), {5, 6, 0, 1}, "vertexAttrib2fv")
+gl.vertexAttrib3fv(1, 3, {5, 6, 7})
+near(gltest.currentAttrib(1), {5, 6, 7, 1}, "vertexAttrib3fv")
+gl.vertexAttrib4fv(1, 5, {5, 6, 7, 8, 9})
+near(gltest.currentAttrib(1), {5, 6, 7, 8}, "vertexAttrib4fv")
+gl.enableVertexAttribArray(3)
+expect_eq(gltest.attribEnabled(3), true, "enableVertexAttribArray")
+gl.disableVertexAttribArray(3)
+expect_eq(gltest.attribEnabled(3), false, "disableVertexAttribArray")
+
+-- Copies from the frame into a texture; a renderbuffer as a colour target.
+gl.clearColor(0, 0, 1, 1)
+gl.clear(GL.COLOR_BUFFER_BIT)
+local copy = gl._createTexture()
+gl._bindTexture(GL.TEXTURE_2D, copy)
+gl.copyTexImage2D(GL.TEXTURE_2D, 0, GL.RGBA, 0, 0, 2, 2, 0)
+expect_eq(joined(gltest.textureBytes(2, 2, 8)), "0,0,255,255,0,0,255,255", "copyTexImage2D")
+gl.clearColor(1, 0, 0, 1)
+gl.clear(GL.COLOR_BUFFER_BIT)
+gl.copyTexSubImage2D(GL.TEXTURE_2D, 0, 1, 0, 0, 0, 1, 1)
+expect_eq(joined(gltest.textureBytes(2, 2, 8)), "0,0,255,255,255,0,0,255", "copyTexSubImage2D")
+gl.generateMipmap(GL.TEXTURE_2D)
+gl._bindTexture(GL.TEXTURE_2D, 0)
+gl._deleteTexture(copy)
+local target = gl._createRenderbuffer(0)
+gl._bindRenderbuffer(GL.RENDERBUFFER, target)
+gl.renderbufferStorage(GL.RENDERBUFFER, 0x8056, 4, 4)
+local fbo = gl._createFramebuffer(0)
+gl._bindFramebuffer(GL.FRAMEBUFFER, fbo)
+gl.framebufferRenderbuffer(GL.FRAMEBUFFER, GL.COLOR_ATTACHMENT0, GL.RENDERBUFFER, target)
+expect_eq(gl.checkFramebufferStatus(GL.FRAMEBUFFER), GL.FRAMEBUFFER_COMPLETE, "renderbuffer target complete")
+gl.clearColor(1, 1, 1, 1)
+gl.clear(GL.COLOR_BUFFER_BIT)
+expect_eq(pixel(3, 3), "255,255,255,255", "cleared renderbuffer")
+gl._bindFramebuffer(GL.FRAMEBUFFER, 0)
+gl._deleteFramebuffer(fbo)
+gl._deleteRenderbuffer(target)
+gl.finish()
+gl.flush()
+gl.releaseShaderCompiler()
+expect_eq(gl.getError(), 0, "no GL error from the plain wrappers")
+
 -- Argument errors: the entry point's name and the failed test.
 local cases = {
   {function() gl.colorMask(true, true, true, true) end, "glColorMask", "#1 is 'boolean'; 'number'"},

@@ -75,6 +75,15 @@ int attrib_pointer(lua_State* L)
     return 1;
 }
 
+// gltest.currentAttrib(index): the attribute's current value (4 floats).
+int current_attrib(lua_State* L)
+{
+    std::vector<GLfloat> values(4, -1.0f);
+    glGetVertexAttribfv(static_cast<GLuint>(luaL_checkinteger(L, 1)), GL_CURRENT_VERTEX_ATTRIB, values.data());
+    push_values(L, values);
+    return 1;
+}
+
 // gltest.attribEnabled(index)
 int attrib_enabled(lua_State* L)
 {
@@ -107,7 +116,8 @@ int draw_calls(lua_State* L)
 
 const luaL_Reg kTestFunctions[] = {
     {"stepFrame", step_frame},       {"floats", get_floats},         {"bufferFloats", buffer_floats},
-    {"attribPointer", attrib_pointer}, {"attribEnabled", attrib_enabled}, {"textureBytes", texture_bytes},
+    {"attribPointer", attrib_pointer}, {"attribEnabled", attrib_enabled},
+    {"currentAttrib", current_attrib}, {"textureBytes", texture_bytes},
     {"drawCalls", draw_calls},       {nullptr, nullptr},
 };
 
