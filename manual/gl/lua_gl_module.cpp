@@ -662,12 +662,20 @@ int lua_gl_bufferSubData(lua_State* L)
     return 0;
 }
 
+// Draws with the table's indices from the program's memory. A bound element
+// array buffer would make GL take the array's address as an offset into
+// it, so the binding is lifted for the draw and restored after it.
 template <class T>
-void draw_indices(lua_State* L, GLenum mode, GLsizei count, GLenum type)
+void draw_indices(lua_State* L, GLenum mode, GLsizei count, GLenum type, GLint elementBuffer)
 {
     std::vector<T> indices;
-    if (glbind::read_table_array(L, 5, count > 0 ? count : 0, &indices))
-        glDrawElements(mode, count, type, indices.data());
+    if (!glbind::read_table_array(L, 5, count > 0 ? count : 0, &indices))
+        return;
+    if (elementBuffer != 0)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDrawElements(mode, count, type, indices.data());
+    if (elementBuffer != 0)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
 }
 
 // With n 0 the indices come from the bound element array buffer, which must
@@ -681,9 +689,9 @@ int lua_gl_drawElements(lua_State* L)
     const long long n = U(4);
     if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT)
         return 0;
+    GLint elementBuffer = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
     if (n == 0) {
-        GLint elementBuffer = 0;
-        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
         if (elementBuffer == 0)
             glbind::raise_no_buffer_bound(L, message, GL_ELEMENT_ARRAY_BUFFER);
         glDrawElements(mode, count, type, nullptr);
@@ -692,11 +700,11 @@ int lua_gl_drawElements(lua_State* L)
     if (n < count)
         glbind::raise_count_too_small(L, message, 4, n, count);
     if (type == GL_UNSIGNED_BYTE)
-        draw_indices<GLubyte>(L, mode, count, type);
+        draw_indices<GLubyte>(L, mode, count, type, elementBuffer);
     else if (type == GL_UNSIGNED_SHORT)
-        draw_indices<GLushort>(L, mode, count, type);
+        draw_indices<GLushort>(L, mode, count, type, elementBuffer);
     else
-        draw_indices<GLuint>(L, mode, count, type);
+        draw_indices<GLuint>(L, mode, count, type, elementBuffer);
     return 0;
 }
 

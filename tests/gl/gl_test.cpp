@@ -121,6 +121,27 @@ const luaL_Reg kTestFunctions[] = {
     {"drawCalls", draw_calls},       {nullptr, nullptr},
 };
 
+// The context outlives the tests of one process: each starts from the
+// state the scripts rely on, with no error pending.
+void resetGLState()
+{
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (GLenum test : {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE})
+        glDisable(test);
+}
+
 class GLScripts : public testing::Test {
 protected:
     void SetUp() override
@@ -139,6 +160,7 @@ protected:
         else
             director->runWithScene(scene);
         director->mainLoop(1.0f / 60);
+        resetGLState();
 
         LuaEngine* engine = LuaEngine::getInstance();
         cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
