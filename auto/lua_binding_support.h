@@ -27,6 +27,11 @@ extern const char* const kInvalidArguments;    // a reader failed (one signature
 extern const char* const kInvalidArgumentAt;   // hand-written: the argument's position first
 extern const char* const kInvalidSelf;         // index 1 holds no live object of the class
 extern const char* const kUnknownException;    // an engine call threw no std::exception
+// Module gl: (message without "#f", ...) for data a GL call would read or
+// write beyond, and for a pointer argument with no buffer bound behind it.
+extern const char* const kCountTooSmall;       // (message, argument, count given, count needed)
+extern const char* const kUnknownPixelLayout;  // (message, format, type)
+extern const char* const kNoBufferBound;       // (message, buffer target)
 
 // Raise the wrong-count text `form` for `message`, the count given and the
 // count expected. Does not return.
