@@ -19,7 +19,7 @@
 #include "base/ScriptSupport.h"
 #include "gl/GLNode.h"
 #include "gl/lua_gl_bindings.h"
-#include "lua_harness.h"
+#include "script_state.h"
 #include "platform/GLViewImpl.h"
 #include "renderer/DrawPrimitives.h"
 #include "renderer/Renderer.h"
@@ -162,9 +162,7 @@ protected:
         director->mainLoop(1.0f / 60);
         resetGLState();
 
-        LuaEngine* engine = LuaEngine::getInstance();
-        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        L = engine->getLuaStack()->getLuaState();
+        L = lua_harness::scriptState();
         luaL_register(L, "gltest", kTestFunctions);
         refid_push_ref(L, scene, "cc.Scene");
         lua_setfield(L, -2, "scene");
