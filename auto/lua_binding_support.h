@@ -12,6 +12,7 @@
 
 #include "LuaBasicConversions.h"
 #include "base/Ref.h"
+#include "tolua_receiver.h"
 #include "tolua_refid.h"
 
 namespace bindings {
@@ -52,6 +53,19 @@ T* checked_self(lua_State* L, const char* type, const char* message)
         if (auto* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr)))
             return self;
     }
+    invalid_self(L, message, type);
+    return nullptr;  // not reached: invalid_self raises
+}
+
+// The same for a type name known at compile time (generated bindings): the
+// class's number is taken once, and the check is an address comparison
+// when the object's metatable is its class's own.
+template <class T, const char* type>
+T* checked_self(lua_State* L, const char* message)
+{
+    static const int id = tolua_class_id(type);
+    if (auto* self = static_cast<T*>(tolua_receiver_object(L, id, type)))
+        return self;
     invalid_self(L, message, type);
     return nullptr;  // not reached: invalid_self raises
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tolua_detail {
 
@@ -24,7 +25,34 @@ struct StateData {
     bool knownKind(const void* mt, const char* type) const;
     void rememberKind(const void* mt, const char* type);
 
+    // Per class number (tolua_class_id): the class's own metatable and the
+    // metatables of derived classes that passed as it, compared by address.
+    bool isOfClass(int id, const void* mt) const
+    {
+        if (static_cast<size_t>(id) >= classes.size())
+            return false;
+        const ClassMetatables& entry = classes[static_cast<size_t>(id)];
+        if (entry.own == mt)
+            return true;
+        for (const void* derived : entry.derived) {
+            if (derived == mt)
+                return true;
+        }
+        return false;
+    }
+    void setClassMetatable(int id, const void* mt);
+    void rememberDerived(int id, const void* mt);
+
 private:
+    static constexpr size_t kDerivedSlots = 4;
+    struct ClassMetatables {
+        const void* own = nullptr;
+        std::array<const void*, kDerivedSlots> derived{};
+        size_t next = 0;                      // the slot the next pass replaces
+    };
+    ClassMetatables& classEntry(int id);
+    std::vector<ClassMetatables> classes;
+
     static constexpr size_t kKindSlots = 256;
     struct KindEntry {
         const void* mt = nullptr;

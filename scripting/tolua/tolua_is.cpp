@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 using namespace tolua_detail;
 
@@ -147,6 +150,31 @@ bool tolua_is_receiver(lua_State* L, const char* type)
     }
     lua_pop(L, 1);
     return pass;
+}
+
+int tolua_class_id(const char* type)
+{
+    static std::mutex guard;
+    static std::unordered_map<std::string, int> ids;
+    std::lock_guard<std::mutex> lock(guard);
+    return ids.emplace(type, static_cast<int>(ids.size())).first->second;
+}
+
+void* tolua_receiver_object(lua_State* L, int id, const char* type)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        const void* mt = lua_topointer(L, -1);
+        StateData& data = state_data(L);
+        bool pass = data.isOfClass(id, mt);
+        if (!pass) {
+            pass = metatable_is_kind_of(L, -1, type);
+            if (pass)
+                data.rememberDerived(id, mt);
+        }
+        lua_pop(L, 1);
+        return pass ? boxed_address(L, 1) : nullptr;
+    }
+    return tolua_is_receiver(L, type) ? tolua_tousertype(L, 1, nullptr) : nullptr;
 }
 
 TOLUA_API const char* tolua_typename(lua_State* L, int lo)

@@ -2,6 +2,7 @@
 // modules, classes (as proxy tables), functions, constants, variables and
 // arrays.
 #include "tolua_internal.h"
+#include "tolua_receiver.h"
 
 #include <cstring>
 
@@ -114,6 +115,7 @@ bool tolua_newmetatable(lua_State* L, const char* name)
         lua_pushstring(L, name);
         lua_rawset(L, LUA_REGISTRYINDEX);     // registry[mt] = name
         install_class_events(L);
+        state_data(L).setClassMetatable(tolua_class_id(name), lua_topointer(L, -1));
     }
     lua_pushstring(L, kClassName);
     lua_pushstring(L, name);

@@ -82,4 +82,23 @@ void StateData::rememberKind(const void* mt, const char* type)
     entry.type = type;
 }
 
+StateData::ClassMetatables& StateData::classEntry(int id)
+{
+    if (static_cast<size_t>(id) >= classes.size())
+        classes.resize(static_cast<size_t>(id) + 1);
+    return classes[static_cast<size_t>(id)];
+}
+
+void StateData::setClassMetatable(int id, const void* mt)
+{
+    classEntry(id).own = mt;
+}
+
+void StateData::rememberDerived(int id, const void* mt)
+{
+    ClassMetatables& entry = classEntry(id);
+    entry.derived[entry.next] = mt;
+    entry.next = (entry.next + 1) % kDerivedSlots;
+}
+
 } // namespace tolua_detail

@@ -85,6 +85,9 @@ TEST_F(ToluaApiTest, ReceiverTestAgreesWithTheUsertypeTest)
                 values[v]();
                 EXPECT_EQ(tolua_is_receiver(L, type), expected);
                 EXPECT_EQ(lua_gettop(L), 1) << "stack unchanged";
+                void* object = tolua_receiver_object(L, tolua_class_id(type), type);
+                EXPECT_EQ(object, expected ? tolua_tousertype(L, 1, nullptr) : nullptr);
+                EXPECT_EQ(lua_gettop(L), 1) << "stack unchanged";
             }
         }
     }
