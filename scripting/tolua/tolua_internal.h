@@ -25,34 +25,7 @@ struct StateData {
     bool knownKind(const void* mt, const char* type) const;
     void rememberKind(const void* mt, const char* type);
 
-    // Per class number (tolua_class_id): the class's own metatable and the
-    // metatables of derived classes that passed as it, compared by address.
-    bool isOfClass(int id, const void* mt) const
-    {
-        if (static_cast<size_t>(id) >= classes.size())
-            return false;
-        const ClassMetatables& entry = classes[static_cast<size_t>(id)];
-        if (entry.own == mt)
-            return true;
-        for (const void* derived : entry.derived) {
-            if (derived == mt)
-                return true;
-        }
-        return false;
-    }
-    void setClassMetatable(int id, const void* mt);
-    void rememberDerived(int id, const void* mt);
-
 private:
-    static constexpr size_t kDerivedSlots = 4;
-    struct ClassMetatables {
-        const void* own = nullptr;
-        std::array<const void*, kDerivedSlots> derived{};
-        size_t next = 0;                      // the slot the next pass replaces
-    };
-    ClassMetatables& classEntry(int id);
-    std::vector<ClassMetatables> classes;
-
     static constexpr size_t kKindSlots = 256;
     struct KindEntry {
         const void* mt = nullptr;
@@ -65,6 +38,37 @@ private:
 
 // The state's block, made on first use and freed when the state closes.
 StateData& state_data(lua_State* L);
+
+// Per class number (tolua_class_id): the class's own metatable and the
+// metatables of derived classes that passed as it, compared by address.
+// Process-wide, so a check needs no state lookup: the addresses stay valid
+// while their state lives (the registry keeps class metatables), and a
+// state's closing forgets every entry (the state's block must exist, which
+// registering a class or remembering a pass ensures). Like the other
+// caches of the runtime, it serves one thread at a time.
+struct ClassMetatables {
+    static constexpr size_t kDerivedSlots = 4;
+    const void* own = nullptr;
+    std::array<const void*, kDerivedSlots> derived{};
+    size_t next = 0;                          // the slot the next pass replaces
+};
+extern std::vector<ClassMetatables> g_class_metatables;
+
+inline bool is_class_metatable(int id, const void* mt)
+{
+    if (static_cast<size_t>(id) >= g_class_metatables.size())
+        return false;
+    const ClassMetatables& entry = g_class_metatables[static_cast<size_t>(id)];
+    if (entry.own == mt)
+        return true;
+    for (const void* derived : entry.derived) {
+        if (derived == mt)
+            return true;
+    }
+    return false;
+}
+void set_class_metatable(lua_State* L, int id, const void* mt);
+void remember_class_pass(lua_State* L, int id, const void* mt);
 
 // Registry keys.
 constexpr const char* kOpened = "tolua_opened";

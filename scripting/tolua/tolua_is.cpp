@@ -164,15 +164,16 @@ void* tolua_receiver_object(lua_State* L, int id, const char* type)
 {
     if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
         const void* mt = lua_topointer(L, -1);
-        StateData& data = state_data(L);
-        bool pass = data.isOfClass(id, mt);
+        bool pass = is_class_metatable(id, mt);
         if (!pass) {
             pass = metatable_is_kind_of(L, -1, type);
             if (pass)
-                data.rememberDerived(id, mt);
+                remember_class_pass(L, id, mt);
         }
         lua_pop(L, 1);
-        return pass ? boxed_address(L, 1) : nullptr;
+        if (!pass || lua_objlen(L, 1) < sizeof(void*))
+            return nullptr;
+        return *static_cast<void**>(lua_touserdata(L, 1));
     }
     return tolua_is_receiver(L, type) ? tolua_tousertype(L, 1, nullptr) : nullptr;
 }

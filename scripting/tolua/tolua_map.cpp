@@ -115,7 +115,7 @@ bool tolua_newmetatable(lua_State* L, const char* name)
         lua_pushstring(L, name);
         lua_rawset(L, LUA_REGISTRYINDEX);     // registry[mt] = name
         install_class_events(L);
-        state_data(L).setClassMetatable(tolua_class_id(name), lua_topointer(L, -1));
+        set_class_metatable(L, tolua_class_id(name), lua_topointer(L, -1));
     }
     lua_pushstring(L, kClassName);
     lua_pushstring(L, name);

@@ -25,6 +25,7 @@ int collect_state_data(lua_State* L)
     }
     delete *box;
     *box = nullptr;
+    tolua_detail::g_class_metatables.clear();  // their addresses are about to be freed
     return 0;
 }
 
@@ -82,23 +83,26 @@ void StateData::rememberKind(const void* mt, const char* type)
     entry.type = type;
 }
 
-StateData::ClassMetatables& StateData::classEntry(int id)
+std::vector<ClassMetatables> g_class_metatables;
+
+static ClassMetatables& class_entry(lua_State* L, int id)
 {
-    if (static_cast<size_t>(id) >= classes.size())
-        classes.resize(static_cast<size_t>(id) + 1);
-    return classes[static_cast<size_t>(id)];
+    state_data(L);                            // its collector forgets the entries
+    if (static_cast<size_t>(id) >= g_class_metatables.size())
+        g_class_metatables.resize(static_cast<size_t>(id) + 1);
+    return g_class_metatables[static_cast<size_t>(id)];
 }
 
-void StateData::setClassMetatable(int id, const void* mt)
+void set_class_metatable(lua_State* L, int id, const void* mt)
 {
-    classEntry(id).own = mt;
+    class_entry(L, id).own = mt;
 }
 
-void StateData::rememberDerived(int id, const void* mt)
+void remember_class_pass(lua_State* L, int id, const void* mt)
 {
-    ClassMetatables& entry = classEntry(id);
+    ClassMetatables& entry = class_entry(L, id);
     entry.derived[entry.next] = mt;
-    entry.next = (entry.next + 1) % kDerivedSlots;
+    entry.next = (entry.next + 1) % ClassMetatables::kDerivedSlots;
 }
 
 } // namespace tolua_detail

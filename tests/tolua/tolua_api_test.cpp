@@ -2,6 +2,7 @@
 // type tests with their default rules, readers with defaults, the userdata
 // cache, collectors and tolua_open.
 #include "tolua_fixture.h"
+#include "tolua_internal.h"
 #include "tolua_receiver.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,50 @@ TEST_F(ToluaApiTest, ReceiverTestAgreesWithTheUsertypeTest)
             }
         }
     }
+    lua_settop(L, 0);
+}
+
+// Class numbers are shared by the states of the process: each state's
+// objects pass, and a closed state's metatables are forgotten.
+TEST_F(ToluaApiTest, ClassNumbersServeSeveralStatesAndForgetAClosedOne)
+{
+    const int node = tolua_class_id("t.Node");
+    const int sprite = tolua_class_id("t.Sprite");
+    EXPECT_EQ(tolua_class_id("t.Node"), node);
+    EXPECT_NE(sprite, node);
+
+    lua_settop(L, 0);
+    TSprite* mine = state.make<TSprite>();
+    refid_push_ref(L, mine, "t.Sprite");
+    EXPECT_EQ(tolua_receiver_object(L, node, "t.Node"), static_cast<cc::Ref*>(mine));
+
+    lua_State* other = luaL_newstate();
+    tolua_open(other);
+    tolua_usertype(other, "t.Node");
+    tolua_usertype(other, "t.Sprite");
+    tolua_module(other, nullptr, 0);
+    tolua_beginmodule(other, nullptr);
+    tolua_cclass(other, "Node", "t.Node", "", nullptr);
+    tolua_cclass(other, "Sprite", "t.Sprite", "t.Node", nullptr);
+    tolua_endmodule(other);
+    int cell = 0;
+    tolua_pushusertype(other, &cell, "t.Sprite");
+    lua_getmetatable(other, 1);
+    const void* otherSprite = lua_topointer(other, -1);
+    lua_pop(other, 1);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(tolua_receiver_object(other, node, "t.Node"), &cell);
+        EXPECT_EQ(tolua_receiver_object(other, sprite, "t.Sprite"), &cell);
+        EXPECT_EQ(tolua_receiver_object(L, node, "t.Node"), static_cast<cc::Ref*>(mine));
+        EXPECT_EQ(tolua_receiver_object(L, sprite, "t.Sprite"), static_cast<cc::Ref*>(mine));
+    }
+    EXPECT_TRUE(tolua_detail::is_class_metatable(node, otherSprite)) << "a derived pass is remembered";
+    lua_close(other);
+    EXPECT_FALSE(tolua_detail::is_class_metatable(node, otherSprite));
+    EXPECT_FALSE(tolua_detail::is_class_metatable(sprite, otherSprite));
+    EXPECT_EQ(tolua_receiver_object(L, node, "t.Node"), static_cast<cc::Ref*>(mine)) << "learnt again";
+    EXPECT_EQ(tolua_receiver_object(L, tolua_class_id("t.Blob"), "t.Blob"), nullptr);
+    EXPECT_EQ(lua_gettop(L), 1);
     lua_settop(L, 0);
 }
 
