@@ -160,22 +160,35 @@ int tolua_class_id(const char* type)
     return ids.emplace(type, static_cast<int>(ids.size())).first->second;
 }
 
+// The receiver test and read for what is no userdata of a known class.
+static void* general_receiver(lua_State* L, const char* type)
+{
+    return tolua_is_receiver(L, type) ? tolua_tousertype(L, 1, nullptr) : nullptr;
+}
+
 void* tolua_receiver_object(lua_State* L, int id, const char* type)
 {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
-        const void* mt = lua_topointer(L, -1);
-        bool pass = is_class_metatable(id, mt);
-        if (!pass) {
-            pass = metatable_is_kind_of(L, -1, type);
-            if (pass)
-                remember_class_pass(L, id, mt);
-        }
+    if (!lua_getmetatable(L, 1))              // a table may still carry an object
+        return general_receiver(L, type);
+    const void* mt = lua_topointer(L, -1);
+    if (is_class_metatable(id, mt)) {
         lua_pop(L, 1);
-        if (!pass || lua_objlen(L, 1) < sizeof(void*))
-            return nullptr;
-        return *static_cast<void**>(lua_touserdata(L, 1));
+        // Also true of a class proxy or a script's table under the class
+        // metatable: those hold no block, and a light userdata no length.
+        void* block = lua_touserdata(L, 1);
+        if (block && lua_objlen(L, 1) >= sizeof(void*))
+            return *static_cast<void**>(block);
+        return general_receiver(L, type);
     }
-    return tolua_is_receiver(L, type) ? tolua_tousertype(L, 1, nullptr) : nullptr;
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        const bool pass = metatable_is_kind_of(L, -1, type);
+        if (pass)
+            remember_class_pass(L, id, mt);
+        lua_pop(L, 1);
+        return pass ? boxed_address(L, 1) : nullptr;
+    }
+    lua_pop(L, 1);
+    return general_receiver(L, type);
 }
 
 TOLUA_API const char* tolua_typename(lua_State* L, int lo)

@@ -188,6 +188,7 @@ local function receivers()
   local refused = {
     {"another class", director}, {"class proxy", cc.Node}, {"plain table", {}}, {"number", 5},
     {"string", "x"}, {"nil", nil}, {"boolean", true},
+    {"table under the class metatable", setmetatable({1, 2, 3, 4, 5, 6, 7, 8, 9}, getmetatable(node))},
   }
   for round = 1, 3 do
     node:setTag(round)
