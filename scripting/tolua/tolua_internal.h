@@ -39,35 +39,30 @@ private:
 // The state's block, made on first use and freed when the state closes.
 StateData& state_data(lua_State* L);
 
-// Per class number (tolua_class_id): the class's own metatable and the
-// metatables of derived classes that passed as it, compared by address.
-// Process-wide, so a check needs no state lookup: the addresses stay valid
-// while their state lives (the registry keeps class metatables), and a
-// state's closing forgets every entry (the state's block must exist, which
-// registering a class or remembering a pass ensures). Like the other
-// caches of the runtime, it serves one thread at a time.
-struct ClassMetatables {
-    static constexpr size_t kDerivedSlots = 4;
-    const void* own = nullptr;
-    std::array<const void*, kDerivedSlots> derived{};
+// Per class number (tolua_class_id): the metatables that passed as the
+// class, its own and derived ones, compared by address. Process-wide, so a
+// check needs no state lookup: the addresses stay valid while their state
+// lives (the registry keeps class metatables), and a state's closing
+// forgets every entry (remembering makes the state's block, whose collector
+// does it). Like the other caches of the runtime, it serves one thread at
+// a time.
+struct ClassPasses {
+    static constexpr size_t kSlots = 6;
+    std::array<const void*, kSlots> metatables{};
     size_t next = 0;                          // the slot the next pass replaces
 };
-extern std::vector<ClassMetatables> g_class_metatables;
+extern std::vector<ClassPasses> g_class_passes;
 
 inline bool is_class_metatable(int id, const void* mt)
 {
-    if (static_cast<size_t>(id) >= g_class_metatables.size())
+    if (static_cast<size_t>(id) >= g_class_passes.size())
         return false;
-    const ClassMetatables& entry = g_class_metatables[static_cast<size_t>(id)];
-    if (entry.own == mt)
-        return true;
-    for (const void* derived : entry.derived) {
-        if (derived == mt)
+    for (const void* known : g_class_passes[static_cast<size_t>(id)].metatables) {
+        if (known == mt)
             return true;
     }
     return false;
 }
-void set_class_metatable(lua_State* L, int id, const void* mt);
 void remember_class_pass(lua_State* L, int id, const void* mt);
 
 // Registry keys.

@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 using namespace tolua_detail;
@@ -155,9 +157,15 @@ bool tolua_is_receiver(lua_State* L, const char* type)
 int tolua_class_id(const char* type)
 {
     static std::mutex guard;
-    static std::unordered_map<std::string, int> ids;
+    static std::deque<std::string> names;     // the keys' storage: never moves
+    static std::unordered_map<std::string_view, int> ids;
     std::lock_guard<std::mutex> lock(guard);
-    return ids.emplace(type, static_cast<int>(ids.size())).first->second;
+    const auto known = ids.find(type);
+    if (known != ids.end())
+        return known->second;
+    const int id = static_cast<int>(names.size());
+    ids.emplace(names.emplace_back(type), id);
+    return id;
 }
 
 // The receiver test and read for what is no userdata of a known class.
@@ -181,7 +189,12 @@ void* tolua_receiver_object(lua_State* L, int id, const char* type)
         return general_receiver(L, type);
     }
     if (lua_type(L, 1) == LUA_TUSERDATA) {
-        const bool pass = metatable_is_kind_of(L, -1, type);
+        StateData& data = state_data(L);
+        bool pass = data.knownKind(mt, type);
+        if (!pass && metatable_is_kind_of(L, -1, type)) {
+            data.rememberKind(mt, type);
+            pass = true;
+        }
         if (pass)
             remember_class_pass(L, id, mt);
         lua_pop(L, 1);

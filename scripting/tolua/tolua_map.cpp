@@ -2,7 +2,6 @@
 // modules, classes (as proxy tables), functions, constants, variables and
 // arrays.
 #include "tolua_internal.h"
-#include "tolua_receiver.h"
 
 #include <cstring>
 
@@ -115,7 +114,6 @@ bool tolua_newmetatable(lua_State* L, const char* name)
         lua_pushstring(L, name);
         lua_rawset(L, LUA_REGISTRYINDEX);     // registry[mt] = name
         install_class_events(L);
-        set_class_metatable(L, tolua_class_id(name), lua_topointer(L, -1));
     }
     lua_pushstring(L, kClassName);
     lua_pushstring(L, name);

@@ -15,7 +15,7 @@ bool tolua_is_receiver(lua_State* L, const char* type);
 int tolua_class_id(const char* type);
 
 // The object at index 1 when tolua_is_receiver(L, type) holds, else null
-// (also for a userdata holding no object). `id` is tolua_class_id(type):
-// a userdata whose metatable is the class's own, or a derived class's that
-// passed before, is decided by comparing addresses.
+// (also for a userdata holding no object). `id` is tolua_class_id(type): a
+// userdata whose metatable passed as the class before is decided by
+// comparing addresses.
 void* tolua_receiver_object(lua_State* L, int id, const char* type);

@@ -25,7 +25,7 @@ int collect_state_data(lua_State* L)
     }
     delete *box;
     *box = nullptr;
-    tolua_detail::g_class_metatables.clear();  // their addresses are about to be freed
+    tolua_detail::g_class_passes.clear();  // their addresses are about to be freed
     return 0;
 }
 
@@ -83,26 +83,16 @@ void StateData::rememberKind(const void* mt, const char* type)
     entry.type = type;
 }
 
-std::vector<ClassMetatables> g_class_metatables;
-
-static ClassMetatables& class_entry(lua_State* L, int id)
-{
-    state_data(L);                            // its collector forgets the entries
-    if (static_cast<size_t>(id) >= g_class_metatables.size())
-        g_class_metatables.resize(static_cast<size_t>(id) + 1);
-    return g_class_metatables[static_cast<size_t>(id)];
-}
-
-void set_class_metatable(lua_State* L, int id, const void* mt)
-{
-    class_entry(L, id).own = mt;
-}
+std::vector<ClassPasses> g_class_passes;
 
 void remember_class_pass(lua_State* L, int id, const void* mt)
 {
-    ClassMetatables& entry = class_entry(L, id);
-    entry.derived[entry.next] = mt;
-    entry.next = (entry.next + 1) % ClassMetatables::kDerivedSlots;
+    state_data(L);                            // its collector forgets the passes
+    if (static_cast<size_t>(id) >= g_class_passes.size())
+        g_class_passes.resize(static_cast<size_t>(id) + 1);
+    ClassPasses& entry = g_class_passes[static_cast<size_t>(id)];
+    entry.metatables[entry.next] = mt;
+    entry.next = (entry.next + 1) % ClassPasses::kSlots;
 }
 
 } // namespace tolua_detail

@@ -130,6 +130,31 @@ TEST_F(ToluaApiTest, ClassNumbersServeSeveralStatesAndForgetAClosedOne)
         EXPECT_EQ(tolua_receiver_object(L, sprite, "t.Sprite"), static_cast<cc::Ref*>(mine));
     }
     EXPECT_TRUE(tolua_detail::is_class_metatable(node, otherSprite)) << "a derived pass is remembered";
+
+    // More derived classes than remembered passes: each still passes, the
+    // base class's other objects are refused.
+    const int derivedCount = 2 * static_cast<int>(tolua_detail::ClassPasses::kSlots);
+    std::vector<int> cells(derivedCount);
+    tolua_beginmodule(other, nullptr);
+    for (int i = 0; i < derivedCount; ++i) {
+        const std::string name = "t.Derived" + std::to_string(i);
+        tolua_usertype(other, name.c_str());
+        tolua_cclass(other, name.c_str(), name.c_str(), "t.Sprite", nullptr);
+    }
+    tolua_endmodule(other);
+    int base = 0;
+    tolua_usertype(other, "t.Other");
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < derivedCount; ++i) {
+            lua_settop(other, 0);
+            tolua_pushusertype(other, &cells[i], ("t.Derived" + std::to_string(i)).c_str());
+            EXPECT_EQ(tolua_receiver_object(other, node, "t.Node"), &cells[i]) << i;
+            EXPECT_EQ(tolua_receiver_object(other, tolua_class_id("t.Blob"), "t.Blob"), nullptr) << i;
+        }
+        lua_settop(other, 0);
+        tolua_pushusertype(other, &base, "t.Other");
+        EXPECT_EQ(tolua_receiver_object(other, node, "t.Node"), nullptr);
+    }
     lua_close(other);
     EXPECT_FALSE(tolua_detail::is_class_metatable(node, otherSprite));
     EXPECT_FALSE(tolua_detail::is_class_metatable(sprite, otherSprite));
