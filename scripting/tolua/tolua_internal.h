@@ -17,6 +17,7 @@ namespace tolua_detail {
 struct StateData {
     std::unordered_map<std::string, std::string> typeNames;  // run-time type name -> Lua type
     std::unordered_map<std::string, std::string> castNames;  // class name -> Lua type
+    bool closing = false;                                    // the stand-in of a closing state
 
     // "Class metatable `mt` is `type` or derives from it": a pass never turns
     // into a failure (the registry keeps class metatables and their names
@@ -43,8 +44,8 @@ StateData& state_data(lua_State* L);
 // class, its own and derived ones, compared by address. Process-wide, so a
 // check needs no state lookup: the addresses stay valid while their state
 // lives (the registry keeps class metatables), and a state's closing
-// forgets every entry (remembering makes the state's block, whose collector
-// does it). Like the other caches of the runtime, it serves one thread at
+// forgets every entry (the collector of the state's block, which the first
+// class metatable makes, does it; a closing state remembers nothing). Like the other caches of the runtime, it serves one thread at
 // a time.
 struct ClassPasses {
     static constexpr size_t kSlots = 6;

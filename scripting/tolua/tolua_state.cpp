@@ -45,6 +45,7 @@ StateData& state_data(lua_State* L)
     if (box && !*box) {                       // collected: the state is closing
         static StateData closing;
         closing = StateData();
+        closing.closing = true;
         return closing;
     }
     if (!box) {
@@ -87,7 +88,8 @@ std::vector<ClassPasses> g_class_passes;
 
 void remember_class_pass(lua_State* L, int id, const void* mt)
 {
-    state_data(L);                            // its collector forgets the passes
+    if (state_data(L).closing)                // its collector forgot the passes already
+        return;                               // (the block exists: class metatables make it)
     if (static_cast<size_t>(id) >= g_class_passes.size())
         g_class_passes.resize(static_cast<size_t>(id) + 1);
     ClassPasses& entry = g_class_passes[static_cast<size_t>(id)];

@@ -164,6 +164,48 @@ TEST_F(ToluaApiTest, ClassNumbersServeSeveralStatesAndForgetAClosedOne)
     lua_settop(L, 0);
 }
 
+// A finalizer that runs while a state closes, after the state's block is
+// collected, still gets answers, and the state leaves no pass behind.
+namespace closing_check {
+int cell = 0;
+const void* metatable = nullptr;
+void* seen = &cell + 1;
+
+int late_finalizer(lua_State* L)
+{
+    lua_getglobal(L, "late_object");
+    lua_replace(L, 1);
+    lua_getmetatable(L, 1);
+    metatable = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    seen = tolua_receiver_object(L, tolua_class_id("t.Node"), "t.Node");
+    return 0;
+}
+} // namespace closing_check
+
+TEST_F(ToluaApiTest, ReceiverCheckWhileAStateCloses)
+{
+    lua_State* other = luaL_newstate();
+    lua_newuserdata(other, 1);                // made before the state's block: finalized after it
+    lua_createtable(other, 0, 1);
+    lua_pushcfunction(other, closing_check::late_finalizer);
+    lua_setfield(other, -2, "__gc");
+    lua_setmetatable(other, -2);
+    lua_setglobal(other, "finalized");
+    tolua_open(other);
+    tolua_usertype(other, "t.Node");
+    tolua_module(other, nullptr, 0);
+    tolua_beginmodule(other, nullptr);
+    tolua_cclass(other, "Node", "t.Node", "", nullptr);
+    tolua_endmodule(other);
+    tolua_pushusertype(other, &closing_check::cell, "t.Node");
+    lua_setglobal(other, "late_object");
+    lua_close(other);
+    EXPECT_EQ(closing_check::seen, &closing_check::cell);
+    ASSERT_NE(closing_check::metatable, nullptr);
+    EXPECT_FALSE(tolua_detail::is_class_metatable(tolua_class_id("t.Node"), closing_check::metatable));
+}
+
 TEST_F(ToluaApiTest, BasicTestsAcceptNilAsPublished)
 {
     lua_settop(L, 0);
