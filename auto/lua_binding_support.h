@@ -12,6 +12,7 @@
 
 #include "LuaBasicConversions.h"
 #include "base/Ref.h"
+#include "tolua_receiver.h"
 #include "tolua_refid.h"
 
 namespace bindings {
@@ -58,6 +59,26 @@ T* checked_self(lua_State* L, const char* type, const char* message)
         if (auto* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr)))
             return self;
     }
+    invalid_self(L, message, type);
+    return nullptr;  // not reached: invalid_self raises
+}
+
+// The class number of a type name known at compile time, taken on first use.
+template <const char* type>
+[[gnu::always_inline]] inline int class_id_of()
+{
+    static const int id = tolua_class_id(type);
+    return id;
+}
+
+// The same for a type name known at compile time (generated bindings): the
+// check is an address comparison when the object's metatable is its
+// class's own. Inlined into each binding, like the call templates.
+template <class T, const char* type>
+[[gnu::always_inline]] inline T* checked_self(lua_State* L, const char* message)
+{
+    if (auto* self = static_cast<T*>(tolua_receiver_object(L, class_id_of<type>(), type)))
+        return self;
     invalid_self(L, message, type);
     return nullptr;  // not reached: invalid_self raises
 }
