@@ -72,15 +72,15 @@ local function own_member_after_a_warm_read()
     end
     local native = n.isVisible
     tolua.setpeer(n, {isVisible = function() return "peer" end})
-    eq(n:isVisible(), "peer", "a peer set after warm reads shadows the own class member")
-    eq(index(n, "isVisible"), n.isVisible, "the event called directly sees the peer too")
+    expect_eq(n:isVisible(), "peer", "a peer set after warm reads shadows the own class member")
+    expect_eq(index(n, "isVisible"), n.isVisible, "the event called directly sees the peer too")
     tolua.setpeer(n, nil)
-    eq(n.isVisible, native, "the own member again without the peer")
-    eq(index(n, "isVisible", "extra", "values"), native, "extra arguments to the event are ignored")
-    eq(index(n), nil, "a missing key reads nil")
+    expect_eq(n.isVisible, native, "the own member again without the peer")
+    expect_eq(index(n, "isVisible", "extra", "values"), native, "extra arguments to the event are ignored")
+    expect_eq(index(n), nil, "a missing key reads nil")
     n.extra = 5
-    eq(n.extra, 5, "a store without a setter makes a peer that is read first")
-    eq(index(n, "extra"), 5, "and the event reads it")
+    expect_eq(n.extra, 5, "a store without a setter makes a peer that is read first")
+    expect_eq(index(n, "extra"), 5, "and the event reads it")
     tolua.setpeer(n, nil)
 end
 
