@@ -1,0 +1,41 @@
+#include "actions/PointArray.h"
+
+#include <algorithm>
+#include <new>
+
+namespace cc {
+
+PointArray* PointArray::create(ssize_t capacity)
+{
+    auto* array = new (std::nothrow) PointArray();
+    if (!array)
+        return nullptr;
+    if (!array->initWithCapacity(capacity)) {
+        delete array;
+        return nullptr;
+    }
+    array->autorelease();
+    return array;
+}
+
+bool PointArray::initWithCapacity(ssize_t capacity)
+{
+    _points.clear();
+    try {
+        if (capacity > 0)
+            _points.reserve(static_cast<size_t>(capacity));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+Vec2 PointArray::getControlPointAtIndex(ssize_t index) const
+{
+    if (_points.empty())
+        return Vec2();
+    index = std::clamp<ssize_t>(index, 0, static_cast<ssize_t>(_points.size()) - 1);
+    return _points[static_cast<size_t>(index)];
+}
+
+} // namespace cc
