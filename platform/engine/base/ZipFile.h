@@ -1,6 +1,5 @@
-// ZIP archives on minizip: an archive held in memory (ZipFile) and the
-// memory-reading functions that open one. The one ZIP reader of the program:
-// FileUtils::decompressZip opens files with the same library.
+// ZIP archives on minizip, the one ZIP reader of the program: an archive held
+// in memory (ZipFile), and the safe extraction of a file on disk into a folder.
 #pragma once
 
 #include <string>
@@ -41,6 +40,15 @@ private:
     std::vector<std::string> _names;
     size_t _next = 0;
 };
+
+// ZIP files on disk (ZipExtraction.cpp). An archive is safe when every
+// entry can be written below a folder: no empty, absolute or ".." name, no
+// symbolic link, no entry over 2 GB.
+bool isSafeZipArchive(const std::string& archivePath);
+// Writes every entry below destinationFolder (which must exist); nothing is
+// written for an unsafe archive. False when the archive is unsafe or an
+// entry could not be written whole.
+bool extractZipArchive(const std::string& archivePath, const std::string& destinationFolder);
 
 // Reads the current entry of an open archive into out, refusing more than
 // maxBytes; false when the entry cannot be read whole.
