@@ -300,10 +300,12 @@ void FileUtils::addSearchResolutionsOrder(const std::string& order, bool front)
     purgeCachedEntries();
 }
 
-std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) const
+namespace {
+
+// The entries of a resolved folder as full paths, sorted; folders end in "/".
+std::vector<std::string> listFolder(const std::string& full)
 {
     std::vector<std::string> files;
-    std::string full = fullPathForFilename(dirPath);
     if (!isDirectory(full))
         return files;
     std::error_code ec;
@@ -316,17 +318,28 @@ std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) const
     return files;
 }
 
-void FileUtils::listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const
+// Linked folders are listed but not entered, so a link loop ends.
+void listFolderRecursively(const std::string& full, std::vector<std::string>& files)
 {
-    if (!files)
-        return;
-    for (const std::string& path : listFiles(dirPath)) {
-        files->push_back(path);
-        // Linked folders are listed but not entered, so a link loop ends.
+    for (const std::string& path : listFolder(full)) {
+        files.push_back(path);
         std::error_code ec;
         if (path.back() == '/' && !fs::is_symlink(path.substr(0, path.size() - 1), ec))
-            listFilesRecursively(path, files);
+            listFolderRecursively(path, files);
     }
+}
+
+} // namespace
+
+std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) const
+{
+    return listFolder(fullPathForFilename(dirPath));
+}
+
+void FileUtils::listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const
+{
+    if (files)
+        listFolderRecursively(fullPathForFilename(dirPath), *files);
 }
 
 bool FileUtils::isFileExist(const std::string& filename) const
@@ -442,14 +455,16 @@ void FileUtils::runAsync(std::function<Result()> work, std::function<void(Result
 
 template void FileUtils::runAsync<bool>(std::function<bool()>, std::function<void(bool)>) const;
 
+// Names are resolved on the calling thread; the IO thread only works on the
+// resolved paths, never on the search paths or dictionaries.
 void FileUtils::isFileExist(const std::string& filename, std::function<void(bool)> callback) const
 {
-    runAsync<bool>([this, filename] { return isFileExist(filename); }, std::move(callback));
+    runAsync<bool>([full = fullPathForFilename(filename)] { return isRegularFile(full); }, std::move(callback));
 }
 
 void FileUtils::isDirectoryExist(const std::string& dirPath, std::function<void(bool)> callback) const
 {
-    runAsync<bool>([this, dirPath] { return isDirectoryExist(dirPath); }, std::move(callback));
+    runAsync<bool>([full = fullPathForFilename(dirPath)] { return isDirectory(full); }, std::move(callback));
 }
 
 void FileUtils::createDirectory(const std::string& dirPath, std::function<void(bool)> callback) const
@@ -469,7 +484,8 @@ void FileUtils::removeFile(const std::string& filepath, std::function<void(bool)
 
 void FileUtils::getFileSize(const std::string& filepath, std::function<void(long)> callback) const
 {
-    runAsync<long>([this, filepath] { return getFileSize(filepath); }, std::move(callback));
+    const std::string full = isAbsolutePath(filepath) ? filepath : fullPathForFilename(filepath);
+    runAsync<long>([this, full] { return full.empty() ? -1L : getFileSize(full); }, std::move(callback));
 }
 
 void FileUtils::renameFile(const std::string& path, const std::string& oldname, const std::string& name,
@@ -510,16 +526,17 @@ void FileUtils::writeValueVectorToFile(ValueVector vecData, const std::string& f
 void FileUtils::listFilesAsync(const std::string& dirPath,
                                std::function<void(std::vector<std::string>)> callback) const
 {
-    runAsync<std::vector<std::string>>([this, dirPath] { return listFiles(dirPath); }, std::move(callback));
+    runAsync<std::vector<std::string>>([full = fullPathForFilename(dirPath)] { return listFolder(full); },
+                                       std::move(callback));
 }
 
 void FileUtils::listFilesRecursivelyAsync(const std::string& dirPath,
                                           std::function<void(std::vector<std::string>)> callback) const
 {
     runAsync<std::vector<std::string>>(
-        [this, dirPath] {
+        [full = fullPathForFilename(dirPath)] {
             std::vector<std::string> files;
-            listFilesRecursively(dirPath, &files);
+            listFolderRecursively(full, files);
             return files;
         },
         std::move(callback));
