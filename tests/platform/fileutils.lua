@@ -174,15 +174,24 @@ local function errors()
   expect_eq(fu:renameFile(dir .. "none", dir .. "x", dir .. "y"), false, "three strings give the engine's boolean")
 end
 
+local function filed_handlers()
+  local n = 0
+  for _ in pairs(debug.getregistry().toluafix_refid_function_mapping or {}) do n = n + 1 end
+  return n
+end
+
 local function zips()
   local results = {}
+  local before = filed_handlers()
   expect_eq(fu:decompressZip(dir .. "good.zip", function(ok) results[#results + 1] = ok end), true, "good archive")
   expect_eq(#results, 0, "called after a frame, not at once")
+  expect_eq(filed_handlers(), before + 1, "the handler is filed until its call")
   expect_eq(fu:decompressZip(dir .. "bad.zip", function(ok) results[#results + 1] = ok end), false, "hostile archive")
   expect_eq(fu:decompressZip(dir .. "good.zip", 5), true, "a number files no handler")
   expect_true(frames_until(function() return #results == 2 end), "both functions called")
   for _ = 1, 5 do director:mainLoop(1 / 60) end
   expect_eq(#results, 2, "each function once")
+  expect_eq(filed_handlers(), before, "both handlers released after their calls")
   expect_eq(results[1], true, "good archive extracted")
   expect_eq(results[2], false, "hostile archive refused")
   expect_eq(fu:getDataFromFile(dir .. "inner/data.bin"), "a\0b\0\0c", "extracted bytes")

@@ -75,16 +75,24 @@ local function utils()
   expect_eq(cc.utils:getFileMD5Hash(path), "900150983cd24fb0d6963f7d28e17f72", "file digest")
 end
 
+local function filed_handlers()
+  local n = 0
+  for _ in pairs(debug.getregistry().toluafix_refid_function_mapping or {}) do n = n + 1 end
+  return n
+end
+
 local function capture()
   local calls, args = 0, nil
-  local before = collectgarbage("count")
+  local before = filed_handlers()
   cc.utils:captureScreen(function(ok, file) calls = calls + 1; args = {ok, file} end, fixture.folder .. "shot.png")
   expect_eq(calls, 0, "after the frame")
+  expect_eq(filed_handlers(), before + 1, "the handler is filed until its call")
   cc.Director:getInstance():mainLoop(1 / 60)
   cc.Director:getInstance():mainLoop(1 / 60)
   expect_eq(calls, 1, "called once")
   expect_eq(type(args[1]), "boolean", "success flag")
   expect_eq(args[2], fixture.folder .. "shot.png", "file name")
+  expect_eq(filed_handlers(), before, "the handler is released after its call")
 end
 
 matrices()
