@@ -75,3 +75,20 @@ TEST_F(TransitionFixture, DurationsThatAreNotPositiveEndAtOnce)
         EXPECT_EQ(director->getRunningScene(), incoming);
     }
 }
+
+TEST_F(TransitionFixture, ReplacedBeforeItsEndItTakesItsIncomingSceneOut)
+{
+    director->runWithScene(traced("first"));
+    director->mainLoop(kFrame);
+    Scene* incoming = traced("in");
+    director->replaceScene(TransitionMoveInR::create(10.0f, incoming));
+    director->mainLoop(kFrame);
+    incoming->retain();
+    Scene* other = traced("other");
+    director->replaceScene(other);
+    director->mainLoop(kFrame);
+    EXPECT_EQ(director->getRunningScene(), other);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter first", "enter in", "exit first", "exit in", "enter other"}));
+    EXPECT_FALSE(incoming->isRunning());
+    incoming->release();
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -111,4 +112,23 @@ TEST_F(UserDefaultFixture, DestroyInstanceWritesPendingValuesAndReadsAgain)
     store->deleteValueForKey("flag");
     store->flush();
     EXPECT_EQ(fileText().find("flag"), std::string::npos);
+}
+
+TEST_F(UserDefaultFixture, AwkwardTextsAndKeysRoundTrip)
+{
+    const std::string texts[] = {"", "  ", " padded ", "a\r\nb", std::string("zero\0byte", 9), "\x01\x1f",
+                                 "\xff\xfe not utf-8", "<tag attr=\"v\">&amp;</tag>", "line\n\ttab"};
+    auto* store = UserDefault::getInstance();
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        store->setStringForKey(("text" + std::to_string(i)).c_str(), texts[i]);
+        store->setIntegerForKey(texts[i].c_str(), static_cast<int>(i));
+    }
+    ASSERT_TRUE(store->flush());
+    useFolder(folder.path() + "/");
+    store = UserDefault::getInstance();
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(store->getStringForKey(("text" + std::to_string(i)).c_str(), "missing"), texts[i]);
+        EXPECT_EQ(store->getIntegerForKey(texts[i].c_str(), -1), static_cast<int>(i)) << "as a key";
+    }
 }

@@ -50,6 +50,7 @@ void TransitionScene::onEnter()
     Scene::onEnter();
     _elapsed = 0.0f;
     _finished = false;
+    _handedOver = false;
     if (_outScene)
         _outScene->onExitTransitionDidStart();
     if (_inScene) {
@@ -74,8 +75,16 @@ void TransitionScene::onExit()
     Scene::onExit();
     if (_outScene)
         _outScene->onExit();
-    if (_inScene)
+    if (!_inScene)
+        return;
+    // Replaced by another scene before its end, the transition takes its
+    // incoming scene out with it.
+    if (_handedOver) {
         _inScene->onEnterTransitionDidFinish();
+    } else if (_inScene->isRunning()) {
+        _inScene->onExitTransitionDidStart();
+        _inScene->onExit();
+    }
 }
 
 void TransitionScene::cleanup()
@@ -111,8 +120,10 @@ void TransitionScene::setNewScene(float /*dt*/)
     unschedule(kNewSceneKey);
     // Only a transition that is still the running scene hands over.
     Director* director = Director::getInstance();
-    if (_inScene && director->getRunningScene() == this)
+    if (_inScene && director->getRunningScene() == this) {
+        _handedOver = true;
         director->replaceScene(_inScene);
+    }
     if (_outScene)
         _outScene->setVisible(true);
 }

@@ -55,6 +55,8 @@ protected:
     float _elapsed = 0.0f;
     bool _isInSceneOnTop = true;
     bool _finished = false;
+    // Whether this transition asked the director for its incoming scene.
+    bool _handedOver = false;
     RefPtr<Scene> _inScene;
     RefPtr<Scene> _outScene;
 

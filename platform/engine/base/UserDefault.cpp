@@ -18,6 +18,51 @@ const char* const kFileName = "UserDefault.xml";
 const char* const kRoot = "userDefault";
 const char* const kEntry = "entry";
 const char* const kKey = "key";
+const char* const kHexKey = "hexKey";
+const char* const kHexText = "hex";
+
+// Text that XML carries as it is: no control characters but tab and line
+// feed in values, none at all in keys (attribute values are normalized),
+// and no value of white space alone (the reader drops it).
+bool carriedAsIs(const std::string& text, bool isKey)
+{
+    bool onlySpace = !text.empty();
+    for (unsigned char c : text) {
+        if (c < 0x20 && (isKey || (c != '\t' && c != '\n')))
+            return false;
+        onlySpace = onlySpace && (c == ' ' || c == '\t' || c == '\n');
+    }
+    return isKey || !onlySpace;
+}
+
+std::string toHex(const std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(text.size() * 2);
+    for (unsigned char c : text) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// False for text that is not an even run of hex digits.
+bool fromHex(const char* hex, std::string* out)
+{
+    auto value = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    out->clear();
+    for (; hex[0]; hex += 2) {
+        const int high = value(hex[0]);
+        const int low = hex[1] ? value(hex[1]) : -1;
+        if (high < 0 || low < 0)
+            return false;
+        *out += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
 
 std::string numberText(double value, int digits)
 {
@@ -72,11 +117,18 @@ void UserDefault::load()
         return;
     }
     for (const auto* entry = root->FirstChildElement(kEntry); entry; entry = entry->NextSiblingElement(kEntry)) {
-        const char* key = entry->Attribute(kKey);
-        if (!key)
+        std::string key;
+        if (const char* plain = entry->Attribute(kKey))
+            key = plain;
+        else if (const char* hex = entry->Attribute(kHexKey); !hex || !fromHex(hex, &key))
             continue;
         const char* text = entry->GetText();
-        _values[key] = text ? text : "";
+        std::string value;
+        if (!entry->BoolAttribute(kHexText))
+            value = text ? text : "";
+        else if (!fromHex(text ? text : "", &value))
+            continue;
+        _values[key] = std::move(value);
     }
 }
 
@@ -90,8 +142,16 @@ bool UserDefault::flush()
     document.InsertEndChild(root);
     for (const auto& [key, text] : _values) {
         tinyxml2::XMLElement* entry = document.NewElement(kEntry);
-        entry->SetAttribute(kKey, key.c_str());
-        entry->SetText(text.c_str());
+        if (carriedAsIs(key, true))
+            entry->SetAttribute(kKey, key.c_str());
+        else
+            entry->SetAttribute(kHexKey, toHex(key).c_str());
+        if (carriedAsIs(text, false)) {
+            entry->SetText(text.c_str());
+        } else {
+            entry->SetAttribute(kHexText, true);
+            entry->SetText(toHex(text).c_str());
+        }
         root->InsertEndChild(entry);
     }
     // The old file stays whole until the new one is complete.
