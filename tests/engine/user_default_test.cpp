@@ -3,6 +3,10 @@
 // failed write keeps the old file and the pending values.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -131,4 +135,19 @@ TEST_F(UserDefaultFixture, AwkwardTextsAndKeysRoundTrip)
         EXPECT_EQ(store->getStringForKey(("text" + std::to_string(i)).c_str(), "missing"), texts[i]);
         EXPECT_EQ(store->getIntegerForKey(texts[i].c_str(), -1), static_cast<int>(i)) << "as a key";
     }
+}
+
+TEST_F(UserDefaultFixture, TheProcessEndWritesWhatIsPending)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UserDefault::getInstance()->setIntegerForKey("unflushed", 12);
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    useFolder(folder.path() + "/");
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("unflushed"), 12);
 }

@@ -75,7 +75,11 @@ std::string numberText(double value, int digits)
 
 UserDefault* UserDefault::getInstance()
 {
-    static UserDefault* instance = new UserDefault();
+    static UserDefault* instance = [] {
+        // Values a script set and never flushed are written when the process ends.
+        std::atexit([] { UserDefault::getInstance()->flush(); });
+        return new UserDefault();
+    }();
     instance->load();
     return instance;
 }
@@ -86,6 +90,7 @@ void UserDefault::destroyInstance()
     instance->flush();
     instance->_values.clear();
     instance->_loaded = false;
+    instance->_dirty = false;
 }
 
 std::string UserDefault::getXMLFilePath() { return FileUtils::getInstance()->getWritablePath() + kFileName; }

@@ -2,7 +2,8 @@
 // own, "UserDefault.xml" under the writable path (docs/user-default.md).
 // Real: the file is read on first use, every type round-trips through its
 // text, flush writes the whole set to a temporary file and renames it over
-// the old one. A missing, empty or corrupt file gives an empty set.
+// the old one, and the process's normal end writes what is still pending.
+// A missing, empty or corrupt file gives an empty set.
 #pragma once
 
 #include <map>
