@@ -17,10 +17,18 @@ const char* const kInvalidArguments = "invalid arguments in function '%s'";
 const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
 const char* const kInvalidSelf = "%s: self is not a valid %s object";
 const char* const kUnknownException = "unknown C++ exception";
+const char* const kErrorInFunction = "#ferror in function '%s'.";
 
 int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected)
 {
     return luaL_error(L, form, message, argc, expected);
+}
+
+int error_in_function(lua_State* L, const char* function, tolua_Error* err)
+{
+    lua_pushfstring(L, kErrorInFunction, function);
+    tolua_error(L, lua_tostring(L, -1), err);
+    return 0;
 }
 
 int invalid_arguments(lua_State* L, const char* binding)

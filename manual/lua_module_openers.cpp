@@ -7,6 +7,7 @@
 
 #include "lua_binding_support.h"
 #include "lua_cmodules.h"
+#include "network/lua_network_manual.h"
 
 #include <lua.hpp>
 
@@ -33,8 +34,14 @@ int openModule(lua_State* L, std::initializer_list<Step> steps)
 
 int bind_simple_audio_module(lua_State* L) { return openModule(L, {}); }
 
-// The preload table first, so that every later script can require its modules.
-int bind_network_module(lua_State* L) { return openModule(L, {preloadLuaCModules}); }
+// The preload table first, so that every later script can require its
+// modules; then cc.WebSocket, its handler methods and cc.XMLHttpRequest.
+int bind_network_module(lua_State* L)
+{
+    return openModule(L, {preloadLuaCModules, [](lua_State* S) { bind_websocket_class(S); },
+                          [](lua_State* S) { bind_websocket_handlers(S); },
+                          [](lua_State* S) { bind_xml_http_request_class(S); }});
+}
 
 int bind_ccb_module(lua_State* L) { return openModule(L, {}); }
 
