@@ -2,6 +2,7 @@
 // binding family (see lua_binding_support.h).
 #include "lua_binding_support.h"
 
+#include <cstdio>
 #include <cxxabi.h>
 #include <exception>
 
@@ -13,6 +14,7 @@ const char* const kWrongCountInstance = "%s has wrong number of arguments: %d, w
 const char* const kWrongCountStatic = "%s has wrong number of arguments: %d, was expecting %d\n ";
 const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
 const char* const kWrongCountLine = "%s has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountNamed = "%s wrong number of arguments: %d, was expecting %d\n";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";
 const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
 const char* const kInvalidSelf = "%s: self is not a valid %s object";
@@ -26,8 +28,10 @@ int wrong_count(lua_State* L, const char* form, const char* message, int argc, i
 
 int error_in_function(lua_State* L, const char* function, tolua_Error* err)
 {
-    lua_pushfstring(L, kErrorInFunction, function);
-    tolua_error(L, lua_tostring(L, -1), err);
+    // Not pushed: the report names the types at the argument positions.
+    char text[256];
+    std::snprintf(text, sizeof text, kErrorInFunction, function);
+    tolua_error(L, text, err);
     return 0;
 }
 

@@ -22,6 +22,7 @@ extern const char* const kWrongCountInstance;  // instance methods and new
 extern const char* const kWrongCountStatic;    // static methods with one signature
 extern const char* const kWrongCountBare;      // static methods with several signatures
 extern const char* const kWrongCountLine;      // hand-written: ends in a bare line feed
+extern const char* const kWrongCountNamed;     // hand-written: "'f' function of C", no "has"
 extern const char* const kInvalidArguments;    // a reader failed (one signature)
 extern const char* const kInvalidArgumentAt;   // hand-written: the argument's position first
 extern const char* const kInvalidSelf;         // index 1 holds no live object of the class

@@ -204,7 +204,7 @@ void checkCount(lua_State* L, const char* function, int expected)
     const int argc = countAfterSelf(L);
     if (argc != expected) {
         const std::string message = std::string("'") + function + "' function of XMLHttpRequest";
-        bindings::wrong_count(L, bindings::kWrongCountLine, message.c_str(), argc, expected);
+        bindings::wrong_count(L, bindings::kWrongCountNamed, message.c_str(), argc, expected);
     }
 }
 
@@ -233,7 +233,7 @@ int xhr_open(lua_State* L)
     LuaMinXmlHttpRequest* object = self(L, "open");
     const int argc = countAfterSelf(L);
     if (argc < 2)
-        return bindings::wrong_count(L, bindings::kWrongCountLine, "'open' function of XMLHttpRequest", argc, 2);
+        return bindings::wrong_count(L, bindings::kWrongCountNamed, "'open' function of XMLHttpRequest", argc, 2);
     object->open(textAt(L, 2), textAt(L, 3));
     return 0;
 }

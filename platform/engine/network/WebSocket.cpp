@@ -93,9 +93,14 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
         return false;
     }
 
+    // Handlers reach the connection through its handle: a connection that
+    // held itself would never close its socket.
+    Client* client = &connection->client;
     Client::connection_ptr con = connection->connection;
-    con->set_open_handler([this, con](websocketpp::connection_hdl) {
-        _delivery.post([protocol = con->get_subprotocol()](WebSocket& socket) {
+    con->set_open_handler([this, client](websocketpp::connection_hdl hdl) {
+        // The client side learns the accepted protocol from the answer only.
+        std::string protocol = client->get_con_from_hdl(hdl)->get_response_header("Sec-WebSocket-Protocol");
+        _delivery.post([protocol = std::move(protocol)](WebSocket& socket) {
             if (socket._state != State::CONNECTING)
                 return;
             socket._protocol = protocol;
@@ -119,12 +124,12 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     con->set_close_handler([this](websocketpp::connection_hdl) {
         _delivery.post([](WebSocket& socket) { socket.closed(); });
     });
-    con->set_fail_handler([this, con](websocketpp::connection_hdl) {
-        const ErrorCode code = isTimeout(con->get_ec()) ? ErrorCode::TIME_OUT : ErrorCode::CONNECTION_FAILURE;
+    con->set_fail_handler([this, client](websocketpp::connection_hdl hdl) {
+        const std::error_code ec = client->get_con_from_hdl(hdl)->get_ec();
+        const ErrorCode code = isTimeout(ec) ? ErrorCode::TIME_OUT : ErrorCode::CONNECTION_FAILURE;
         _delivery.post([code](WebSocket& socket) { socket.fail(code); });
     });
     connection->client.connect(con);
-    Client* client = &connection->client;
     connection->thread = std::thread([client] {
         try {
             client->run();
