@@ -86,7 +86,7 @@ struct HttpServer::Impl {
     int port = 0;
 };
 
-HttpServer::HttpServer() : _impl(std::make_unique<Impl>())
+HttpServer::HttpServer(bool keepAlive) : _impl(std::make_unique<Impl>())
 {
     httplib::Server& server = _impl->server;
     auto echo = [](const httplib::Request& request, httplib::Response& response) {
@@ -123,9 +123,13 @@ HttpServer::HttpServer() : _impl(std::make_unique<Impl>())
     server.Get("/bytes", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string("\x00\x01\xff", 3), "application/octet-stream");
     });
-    // One request per connection: a connection kept alive would hold the
-    // server's stop for its whole keep-alive time.
-    server.set_keep_alive_max_count(1);
+    // Answers go out at once, not after the peer's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
+    // A connection kept alive holds the server's stop for its keep-alive time.
+    if (keepAlive)
+        server.set_keep_alive_max_count(1000000).set_keep_alive_timeout(1);
+    else
+        server.set_keep_alive_max_count(1);
     server.set_logger([this](const httplib::Request&, const httplib::Response&) { ++_served; });
     _impl->port = server.bind_to_any_port("127.0.0.1");
     if (_impl->port <= 0)

@@ -40,7 +40,9 @@ private:
 // after 600 ms), GET /data.json (200 {"a":1}), GET /bytes (200, the bytes 0 1 255).
 class HttpServer {
 public:
-    HttpServer();
+    // Without keep-alive every request has a connection of its own, so the
+    // server stops at once; with it (benchmarks) connections are reused.
+    explicit HttpServer(bool keepAlive = false);
     ~HttpServer();
 
     std::string url(const std::string& path) const;
