@@ -20,6 +20,8 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -27,6 +29,8 @@ namespace {
 
 const std::string kMessage(32, 'm');
 
+// Drains the main-thread queue until `done` holds (an empty queue is
+// looked at without its lock, so spinning here does not slow the posting).
 void drainUntil(const std::function<bool()>& done)
 {
     cc::Scheduler* scheduler = cc::Director::getInstance()->getScheduler();
@@ -169,5 +173,58 @@ void BM_BareCurlGet(benchmark::State& state)
     curl_easy_cleanup(easy);
 }
 BENCHMARK(BM_BareCurlGet)->UseRealTime();
+
+// The same transfer as BM_BareCurlGet, handed to a thread of its own and
+// back, as the engine client does: what the thread hop alone costs.
+void BM_BareCurlGetOnWorkerThread(benchmark::State& state)
+{
+    nettest::HttpServer server(true);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* easy = curl_easy_init();
+    std::string body;
+    const std::string url = server.url("/hello");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, keepBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    std::mutex mutex;
+    std::condition_variable wake;
+    long requested = 0;
+    bool stopping = false;
+    std::atomic<long> done{0};
+    std::thread worker([&] {
+        long served = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return stopping || requested > served; });
+                if (stopping)
+                    return;
+            }
+            body.clear();
+            curl_easy_perform(easy);
+            done = ++served;
+        }
+    });
+    long expected = 0;
+    for (auto _ : state) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            requested = ++expected;
+        }
+        wake.notify_one();
+        while (done != expected) {
+        }
+    }
+    state.counters["round_trips/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_one();
+    worker.join();
+    curl_easy_cleanup(easy);
+}
+BENCHMARK(BM_BareCurlGetOnWorkerThread)->UseRealTime();
 
 } // namespace

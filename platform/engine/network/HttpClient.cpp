@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <utility>
+
 #include "network/CurlSupport.h"
 
 namespace cc::network {
@@ -21,6 +23,9 @@ HttpResponse::~HttpResponse()
 namespace {
 
 HttpClient* instance = nullptr;
+
+// Finished handles kept for reuse (their settings reset).
+constexpr size_t kIdleHandles = 4;
 
 // What a finished transfer hands to the main thread.
 struct Outcome {
@@ -164,6 +169,10 @@ void HttpClient::run()
             const CURLcode result = message->data.result;
             curl_multi_remove_handle(multi, message->easy_handle);
             finish(transfer, result);
+            if (_idle.size() < kIdleHandles) {
+                curl_easy_reset(transfer->easy);
+                _idle.push_back(std::exchange(transfer->easy, nullptr));
+            }
             for (auto it = _running.begin(); it != _running.end(); ++it) {
                 if (it->get() == transfer) {
                     _running.erase(it);
@@ -173,6 +182,9 @@ void HttpClient::run()
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
+    for (CURL* easy : _idle)
+        curl_easy_cleanup(easy);
+    _idle.clear();
     // Stopping: what is still running is dropped; its requests go back on
     // the main thread (the destructor runs there and owns _pending again).
     for (auto& transfer : _running) {
@@ -185,7 +197,13 @@ void HttpClient::run()
 
 void HttpClient::start(std::unique_ptr<Transfer> transfer)
 {
-    CURL* easy = curl_easy_init();
+    CURL* easy = nullptr;
+    if (!_idle.empty()) {
+        easy = _idle.back();
+        _idle.pop_back();
+    } else {
+        easy = curl_easy_init();
+    }
     if (!easy) {
         finish(transfer.get(), CURLE_FAILED_INIT);
         return;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "network/HttpRequest.h"
 #include "network/MainThreadDelivery.h"
@@ -49,6 +50,7 @@ private:
     int _timeoutForConnect = 30;                     // guarded by _mutex
     int _timeoutForRead = 60;                        // guarded by _mutex
     std::deque<std::unique_ptr<Transfer>> _running;  // worker thread only
+    std::vector<void*> _idle;                        // CURL*, worker thread only
     void* _multi;                                    // CURLM*
     std::thread _thread;
     MainThreadDelivery<HttpClient> _delivery;

@@ -30,11 +30,13 @@ public:
     // may have destroyed it.
     std::shared_ptr<Owner* const> watch() const { return _token; }
 
-    // Any thread: `work` runs on the main thread with the owner, if it still exists.
-    void post(std::function<void(Owner&)> work) const
+    // Any thread: `work(Owner&)` runs on the main thread with the owner, if
+    // it still exists.
+    template <class Work>
+    void post(Work work) const
     {
         if (Scheduler* scheduler = _scheduler)
-            scheduler->performFunctionInMainThread([token = _token, work = std::move(work)] {
+            scheduler->performFunctionInMainThread([token = _token, work = std::move(work)]() mutable {
                 if (Owner* owner = *token)
                     work(*owner);
             });
