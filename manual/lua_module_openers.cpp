@@ -10,6 +10,7 @@
 #include "audioengine/lua_ccexp_audio_extras.h"
 #include "lua_cc_audioengine_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
+#include "network/lua_network_manual.h"
 
 #include <lua.hpp>
 
@@ -39,8 +40,14 @@ int bind_simple_audio_module(lua_State* L)
     return openModule(L, {[](lua_State* L) { lua_cc_simpleaudio_register_module(L); }});
 }
 
-// The preload table first, so that every later script can require its modules.
-int bind_network_module(lua_State* L) { return openModule(L, {preloadLuaCModules}); }
+// The preload table first, so that every later script can require its
+// modules; then cc.WebSocket, its handler methods and cc.XMLHttpRequest.
+int bind_network_module(lua_State* L)
+{
+    return openModule(L, {preloadLuaCModules, [](lua_State* S) { bind_websocket_class(S); },
+                          [](lua_State* S) { bind_websocket_handlers(S); },
+                          [](lua_State* S) { bind_xml_http_request_class(S); }});
+}
 
 int bind_ccb_module(lua_State* L) { return openModule(L, {}); }
 

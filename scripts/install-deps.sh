@@ -15,6 +15,7 @@ packages=(
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libtinyxml2-dev libfreetype-dev fonts-dejavu-core
   libopenal-dev libsndfile1-dev
+  libwebsocketpp-dev libasio-dev
   # game services
   libprotobuf-dev protobuf-compiler
   # tests and benchmarks
