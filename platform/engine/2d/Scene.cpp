@@ -1,6 +1,7 @@
 #include "2d/Scene.h"
 
 #include "base/Director.h"
+#include "physics/PhysicsWorld.h"
 
 namespace cc {
 
@@ -32,6 +33,29 @@ bool Scene::initWithSize(const Size& size)
 {
     setContentSize(size);
     return true;
+}
+
+Scene::~Scene() = default;
+
+Scene* Scene::createWithPhysics()
+{
+    auto* scene = new Scene();
+    scene->initWithPhysics();
+    scene->autorelease();
+    return scene;
+}
+
+bool Scene::initWithPhysics()
+{
+    if (!_physicsWorld)
+        _physicsWorld = std::make_unique<PhysicsWorld>(*this);
+    return init();
+}
+
+void Scene::stepPhysics(float delta)
+{
+    if (_physicsWorld)
+        _physicsWorld->update(delta);
 }
 
 std::string Scene::getDescription() const { return "<Scene | tag = " + std::to_string(_tag) + ">"; }

@@ -2,9 +2,13 @@
 // anchored at its centre and ignoring the anchor for its position.
 #pragma once
 
+#include <memory>
+
 #include "2d/Node.h"
 
 namespace cc {
+
+class PhysicsWorld;
 
 class Scene : public Node {
 public:
@@ -15,6 +19,16 @@ public:
     bool init() override;
     bool initWithSize(const Size& size);
     std::string getDescription() const override;
+
+    // A scene with a physics world, stepped every frame the director runs it.
+    static Scene* createWithPhysics();
+    bool initWithPhysics();
+    PhysicsWorld* getPhysicsWorld() const { return _physicsWorld.get(); }
+    void stepPhysics(float delta);
+    ~Scene() override;
+
+private:
+    std::unique_ptr<PhysicsWorld> _physicsWorld;
 };
 
 } // namespace cc
