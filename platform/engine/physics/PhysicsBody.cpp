@@ -55,7 +55,43 @@ PhysicsBody::PhysicsBody()
 {
     _cpBody = cpBodyNew(_mass, _moment);
     cpBodySetUserData(_cpBody, this);
-    cpBodySetVelocityUpdateFunc(_cpBody, velocityUpdate);
+}
+
+void PhysicsBody::chooseVelocityUpdate()
+{
+    const bool plain = _gravityEnabled && _linearDamping <= 0 && _angularDamping <= 0 &&
+                       _velocityLimit >= PHYSICS_NO_LIMIT && _angularVelocityLimit >= PHYSICS_NO_LIMIT;
+    cpBodySetVelocityUpdateFunc(_cpBody, plain ? cpBodyUpdateVelocity : velocityUpdate);
+}
+
+void PhysicsBody::setVelocityLimit(float limit)
+{
+    _velocityLimit = limit;
+    chooseVelocityUpdate();
+}
+
+void PhysicsBody::setAngularVelocityLimit(float limit)
+{
+    _angularVelocityLimit = limit;
+    chooseVelocityUpdate();
+}
+
+void PhysicsBody::setLinearDamping(float damping)
+{
+    _linearDamping = damping;
+    chooseVelocityUpdate();
+}
+
+void PhysicsBody::setAngularDamping(float damping)
+{
+    _angularDamping = damping;
+    chooseVelocityUpdate();
+}
+
+void PhysicsBody::setGravityEnable(bool enable)
+{
+    _gravityEnabled = enable;
+    chooseVelocityUpdate();
 }
 
 PhysicsBody::~PhysicsBody()
@@ -340,8 +376,8 @@ void PhysicsBody::syncFromNode()
     if (!_owner)
         return;
     Node* parent = _owner->getParent();
-    const Vec2 position = parent && !dynamic_cast<Scene*>(parent) ? parent->convertToWorldSpace(_owner->getPosition())
-                                                                    : _owner->getPosition();
+    const Vec2 position = parent && parent->getParent() ? parent->convertToWorldSpace(_owner->getPosition())
+                                                         : _owner->getPosition();
     const float rotation = _owner->getRotation();
     if (_synced && position == _syncedPosition && rotation == _syncedRotation)
         return;
@@ -364,7 +400,7 @@ void PhysicsBody::syncToNode()
         return;
     Vec2 position = getPosition();
     Node* parent = _owner->getParent();
-    if (parent && !dynamic_cast<Scene*>(parent))
+    if (parent && parent->getParent())
         position = parent->convertToNodeSpace(position);
     const float rotation = getRotation();
     _owner->setPosition(position);

@@ -73,12 +73,16 @@ public:
     float getAngularVelocity();
     Vec2 getVelocityAtLocalPoint(const Vec2& point);
     Vec2 getVelocityAtWorldPoint(const Vec2& point);
-    CC_FIELD(float, _velocityLimit, VelocityLimit, PHYSICS_NO_LIMIT)
-    CC_FIELD(float, _angularVelocityLimit, AngularVelocityLimit, PHYSICS_NO_LIMIT)
-    CC_FIELD(float, _linearDamping, LinearDamping, 0.0f)
-    CC_FIELD(float, _angularDamping, AngularDamping, 0.0f)
+    float getVelocityLimit() const { return _velocityLimit; }
+    void setVelocityLimit(float limit);
+    float getAngularVelocityLimit() const { return _angularVelocityLimit; }
+    void setAngularVelocityLimit(float limit);
+    float getLinearDamping() const { return _linearDamping; }
+    void setLinearDamping(float damping);
+    float getAngularDamping() const { return _angularDamping; }
+    void setAngularDamping(float damping);
     bool isGravityEnabled() const { return _gravityEnabled; }
-    void setGravityEnable(bool enable) { _gravityEnabled = enable; }
+    void setGravityEnable(bool enable);
     bool isRotationEnabled() const { return _rotationEnabled; }
     void setRotationEnable(bool enable);
     bool isDynamic() const { return _dynamic; }
@@ -135,8 +139,14 @@ public:
     static constexpr float PHYSICS_NO_LIMIT = 3.4028234663852886e+38f;
 
 private:
-    void updateMass(float oldMass, float newMass);
     void applyMassAndMoment();
+    // chipmunk's own velocity update unless gravity, damping or limits differ.
+    void chooseVelocityUpdate();
+
+    float _velocityLimit = PHYSICS_NO_LIMIT;
+    float _angularVelocityLimit = PHYSICS_NO_LIMIT;
+    float _linearDamping = 0.0f;
+    float _angularDamping = 0.0f;
 
     cpBody* _cpBody = nullptr;
     Vector<PhysicsShape*> _shapes;

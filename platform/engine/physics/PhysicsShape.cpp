@@ -124,6 +124,13 @@ void PhysicsShape::setMaterial(const PhysicsMaterial& material)
     setFriction(material.friction);
 }
 
+void PhysicsShape::setContactTestBitmask(int bitmask)
+{
+    _contactTestBitmask = bitmask;
+    if (bitmask != 0 && _body && _body->getWorld())
+        _body->getWorld()->enableContactEvents();
+}
+
 void PhysicsShape::setSensor(bool sensor)
 {
     _sensor = sensor;

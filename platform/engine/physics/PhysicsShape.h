@@ -58,7 +58,7 @@ public:
     int getCategoryBitmask() const { return _categoryBitmask; }
     void setCategoryBitmask(int bitmask) { _categoryBitmask = bitmask; }
     int getContactTestBitmask() const { return _contactTestBitmask; }
-    void setContactTestBitmask(int bitmask) { _contactTestBitmask = bitmask; }
+    void setContactTestBitmask(int bitmask);
     int getCollisionBitmask() const { return _collisionBitmask; }
     void setCollisionBitmask(int bitmask) { _collisionBitmask = bitmask; }
     int getGroup() const { return _group; }

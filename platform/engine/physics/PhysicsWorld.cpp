@@ -47,12 +47,16 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : _scene(scene)
 {
     _space = cpSpaceNew();
     cpSpaceSetGravity(_space, cpVec(_gravity));
-    cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(_space);
-    handler->beginFunc = onBegin;
-    handler->preSolveFunc = onPreSolve;
-    handler->postSolveFunc = onPostSolve;
-    handler->separateFunc = onSeparate;
-    handler->userData = this;
+    _handler = cpSpaceAddDefaultCollisionHandler(_space);
+    _handler->beginFunc = onBegin;
+    _handler->separateFunc = onSeparate;
+    _handler->userData = this;
+}
+
+void PhysicsWorld::enableContactEvents()
+{
+    _handler->preSolveFunc = onPreSolve;
+    _handler->postSolveFunc = onPostSolve;
 }
 
 PhysicsWorld::~PhysicsWorld()
@@ -113,10 +117,13 @@ void PhysicsWorld::addBodyToSpace(PhysicsBody* body)
     cpBody* cpbody = body->getCPBody();
     if (!cpBodyGetSpace(cpbody))
         cpSpaceAddBody(_space, cpbody);
-    for (PhysicsShape* shape : body->getShapes())
+    for (PhysicsShape* shape : body->getShapes()) {
+        if (shape->getContactTestBitmask() != 0)
+            enableContactEvents();
         for (cpShape* cp : shape->cpShapes())
             if (!cpShapeGetSpace(cp))
                 cpSpaceAddShape(_space, cp);
+    }
 }
 
 void PhysicsWorld::removeBody(PhysicsBody* body)

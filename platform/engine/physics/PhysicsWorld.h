@@ -14,6 +14,7 @@
 
 struct cpSpace;
 struct cpArbiter;
+struct cpCollisionHandler;
 
 namespace cc {
 
@@ -79,6 +80,8 @@ public:
     void update(float delta);
 
     cpSpace* getSpace() const { return _space; }
+    // Solve events are looked at once some shape asks for contact reports.
+    void enableContactEvents();
     bool isLocked() const { return _locked; }
 
 private:
@@ -96,6 +99,7 @@ private:
 
     Scene& _scene;
     cpSpace* _space = nullptr;
+    cpCollisionHandler* _handler = nullptr;
     Vector<PhysicsBody*> _bodies;
     std::vector<PhysicsJoint*> _joints;
     Vector<PhysicsBody*> _pendingRemovals;
