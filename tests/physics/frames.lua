@@ -135,6 +135,9 @@ do
   doomed:getPhysicsBody():setContactTestBitmask(-1)
   doomed:getPhysicsBody():setTag(7)
   local listener = cc.EventListenerPhysicsContact:create()
+  local replaced, other_kind = 0, 0
+  listener:registerScriptHandler(function() replaced = replaced + 1 return true end, 53)
+  listener:registerScriptHandler(function() other_kind = other_kind + 1 return true end, 57)
   listener:registerScriptHandler(function(contact)
     local a, b = contact:getShapeA():getBody(), contact:getShapeB():getBody()
     if a:getTag() == 7 or b:getTag() == 7 then
@@ -148,6 +151,8 @@ do
   expect_true(passing:getPositionY() < 0, "refused contact: the box fell through")
   expect_eq(world:getBody(7), nil, "removed in the callback")
   expect_eq(#world:getAllBodies(), 2, "floor and the passing box")
+  expect_eq(replaced, 0, "a second begin handler replaces the first")
+  expect_eq(other_kind, 0, "kind 57 files nothing")
   director:getEventDispatcher():removeEventListener(listener)
 end
 
@@ -172,6 +177,14 @@ do
   local first = 0
   world:rayCast(function() first = first + 1 return false end, {x = 0, y = 0}, {x = 300, y = 0})
   expect_eq(first, 1, "false stops the ray")
+  local function filed()
+    local n = 0
+    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do n = n + 1 end
+    return n
+  end
+  local before = filed()
+  expect_eq(select("#", world:queryPoint(function() end, "x")), 0, "unreadable point: no value")
+  expect_eq(filed(), before, "and no handler left filed")
   local found
   world:queryPoint(function(_, shape) found = shape return true end, {x = 205, y = 5})
   expect_true(rawequal(found:getBody(), far), "point query")

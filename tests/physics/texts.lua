@@ -42,6 +42,8 @@ local polygon = cc.PhysicsBody:createPolygon(square)
 expect_eq(tolua.type(polygon), "cc.PhysicsBody", "createPolygon")
 expect_error(function() cc.PhysicsShape:getPolygonCenter() end,
   "getPolygonCenter has wrong number of arguments: 0, was expecting 1\n ", "bare name")
+expect_eq(cc.PhysicsBody:createPolygon({}), nil, "an empty point table passes no points: no body")
+expect_eq(#cc.PhysicsShape:recenterPoints({}), 0, "no points to recentre")
 local listener = cc.EventListenerPhysicsContact:create()
 expect_error(function() listener:registerScriptHandler(function() end) end,
   "'registerScriptHandler' has wrong number of arguments: 1, was expecting 2\n", "registerScriptHandler")

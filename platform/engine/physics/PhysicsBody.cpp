@@ -96,6 +96,13 @@ void PhysicsBody::setGravityEnable(bool enable)
 
 PhysicsBody::~PhysicsBody()
 {
+    // A joint cannot outlive one of its bodies.
+    for (PhysicsJoint* joint : std::vector<PhysicsJoint*>(_joints)) {
+        if (PhysicsWorld* world = joint->getWorld())
+            world->removeJoint(joint, true);
+        else
+            delete joint;
+    }
     for (PhysicsShape* shape : _shapes)
         shape->attachTo(nullptr);
     cpBodyFree(_cpBody);
