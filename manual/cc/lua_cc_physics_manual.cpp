@@ -164,9 +164,9 @@ void pushFilledPoints(lua_State* L, int count, Fill fill)
 }
 
 template <class Shape>
-int getPoints(lua_State* L, const char* type)
+int getPoints(lua_State* L, const char* type, const char* message)
 {
-    auto* shape = bindings::checked_self<Shape>(L, type, "getPoints");
+    auto* shape = bindings::checked_self<Shape>(L, type, message);
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return wrong_count(L, kWrongCountInstance, "getPoints", argc, 0);
@@ -177,7 +177,7 @@ int getPoints(lua_State* L, const char* type)
 int box_getPoints(lua_State* L)
 {
     // The receiver is checked to be a box, so its polygon has its four corners.
-    auto* box = bindings::checked_self<cc::PhysicsShapeBox>(L, "cc.PhysicsShapeBox", "getPoints");
+    auto* box = bindings::checked_self<cc::PhysicsShapeBox>(L, "cc.PhysicsShapeBox", "cc.PhysicsShapeBox:getPoints");
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return wrong_count(L, kWrongCountInstance, "getPoints", argc, 0);
@@ -188,10 +188,10 @@ int box_getPoints(lua_State* L)
     return 1;
 }
 
-int edgeBox_getPoints(lua_State* L) { return getPoints<cc::PhysicsShapeEdgeBox>(L, "cc.PhysicsShapeEdgeBox"); }
-int polygon_getPoints(lua_State* L) { return getPoints<cc::PhysicsShapePolygon>(L, "cc.PhysicsShapePolygon"); }
-int edgePolygon_getPoints(lua_State* L) { return getPoints<cc::PhysicsShapeEdgePolygon>(L, "cc.PhysicsShapeEdgePolygon"); }
-int edgeChain_getPoints(lua_State* L) { return getPoints<cc::PhysicsShapeEdgeChain>(L, "cc.PhysicsShapeEdgeChain"); }
+int edgeBox_getPoints(lua_State* L) { return getPoints<cc::PhysicsShapeEdgeBox>(L, "cc.PhysicsShapeEdgeBox", "cc.PhysicsShapeEdgeBox:getPoints"); }
+int polygon_getPoints(lua_State* L) { return getPoints<cc::PhysicsShapePolygon>(L, "cc.PhysicsShapePolygon", "cc.PhysicsShapePolygon:getPoints"); }
+int edgePolygon_getPoints(lua_State* L) { return getPoints<cc::PhysicsShapeEdgePolygon>(L, "cc.PhysicsShapeEdgePolygon", "cc.PhysicsShapeEdgePolygon:getPoints"); }
+int edgeChain_getPoints(lua_State* L) { return getPoints<cc::PhysicsShapeEdgeChain>(L, "cc.PhysicsShapeEdgeChain", "cc.PhysicsShapeEdgeChain:getPoints"); }
 
 int polygon_create(lua_State* L)
 {
