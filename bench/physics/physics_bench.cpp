@@ -39,7 +39,7 @@ void EngineWorld(benchmark::State& state)
         }
         state.ResumeTiming();
         for (int f = 0; f < kFrames; ++f)
-            scene->stepPhysics(kDt);
+            scene->stepPhysicsAndNavigation(kDt);
         state.PauseTiming();
         scene->onExit();
         scene->release();

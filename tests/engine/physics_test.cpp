@@ -108,7 +108,7 @@ TEST(Physics, FixedRateCatchesUpAtMostEightStepsAndManualStepsAlwaysRun)
     ASSERT_EQ(body->getWorld(), world);
 
     world->setFixedUpdateRate(60);
-    world->update(1.0f); // a long frame: 8 steps of 1/60 s
+    scene->stepPhysicsAndNavigation(1.0f); // a long frame: 8 steps of 1/60 s
     EXPECT_NEAR(body->getVelocity().y, -8.0f, 1e-3);
     world->setAutoStep(false);
     world->update(1.0f / 60);

@@ -5,7 +5,8 @@ local director = cc.Director:getInstance()
 local function frames(n) for _ = 1, n do director:mainLoop(1 / 60) end end
 
 local function new_scene()
-  local scene, world = physics_scene()
+  local scene = cc.Scene:createWithPhysics()
+  local world = scene:getPhysicsWorld()
   if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
   frames(1)
   return scene, world
