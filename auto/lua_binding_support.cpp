@@ -14,6 +14,7 @@ const char* const kWrongCountInstance = "%s has wrong number of arguments: %d, w
 const char* const kWrongCountStatic = "%s has wrong number of arguments: %d, was expecting %d\n ";
 const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
 const char* const kWrongCountLine = "%s has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountQuoted = "'%s' has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountTextureCache = "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountNamed = "%s wrong number of arguments: %d, was expecting %d\n";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";

@@ -23,6 +23,7 @@ extern const char* const kWrongCountInstance;  // instance methods and new
 extern const char* const kWrongCountStatic;    // static methods with one signature
 extern const char* const kWrongCountBare;      // static methods with several signatures
 extern const char* const kWrongCountLine;      // hand-written: ends in a bare line feed
+extern const char* const kWrongCountQuoted;     // hand-written: the method's name in quotes
 extern const char* const kWrongCountTextureCache;  // hand-written: TextureCache:addImageAsync
 extern const char* const kWrongCountNamed;     // hand-written: "'f' function of C", no "has"
 extern const char* const kInvalidArguments;    // a reader failed (one signature)
