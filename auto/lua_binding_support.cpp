@@ -2,6 +2,7 @@
 // binding family (see lua_binding_support.h).
 #include "lua_binding_support.h"
 
+#include <cstdio>
 #include <cxxabi.h>
 #include <exception>
 
@@ -14,9 +15,9 @@ const char* const kWrongCountStatic = "%s has wrong number of arguments: %d, was
 const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
 const char* const kWrongCountLine = "%s has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountNodeFunction = "%s function in Node has wrong number of arguments: %d, was expecting %d\n";
-const char* const kWrongCountTexParameters =
-    "'setTexParameters' function of Texture2D wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountQuoted = "'%s' has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountTextureCache = "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountNamed = "%s wrong number of arguments: %d, was expecting %d\n";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";
 const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
 const char* const kInvalidSelf = "%s: self is not a valid %s object";
@@ -24,10 +25,20 @@ const char* const kUnknownException = "unknown C++ exception";
 const char* const kCountTooSmall = "%s\n     argument #%d is %lld; at least %lld expected.\n";
 const char* const kUnknownPixelLayout = "%s\n     pixel format 0x%X with type 0x%X has no known size.\n";
 const char* const kNoBufferBound = "%s\n     no buffer is bound to 0x%X.\n";
+const char* const kErrorInFunction = "#ferror in function '%s'.";
 
 int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected)
 {
     return luaL_error(L, form, message, argc, expected);
+}
+
+int error_in_function(lua_State* L, const char* function, tolua_Error* err)
+{
+    // Not pushed: the report names the types at the argument positions.
+    char text[256];
+    std::snprintf(text, sizeof text, kErrorInFunction, function);
+    tolua_error(L, text, err);
+    return 0;
 }
 
 int invalid_arguments(lua_State* L, const char* binding)

@@ -16,7 +16,7 @@ int lua_cc_Texture2D_setTexParameters(lua_State* L)
     auto* self = bindings::checked_self<cc::Texture2D>(L, "cc.Texture2D", "cc.Texture2D:setTexParameters");
     const int argc = lua_gettop(L) - 1;
     if (argc != 4)
-        return luaL_error(L, bindings::kWrongCountTexParameters, argc, 4);
+        return bindings::wrong_count(L, bindings::kWrongCountNamed, "'setTexParameters' function of Texture2D", argc, 4);
     cc::Texture2D::TexParams params;
     params.minFilter = lua_number_wrap32(tolua_tonumber(L, 2, 0));
     params.magFilter = lua_number_wrap32(tolua_tonumber(L, 3, 0));

@@ -3,6 +3,8 @@
 #include "ScriptRegistrations.h"
 
 #include "lua_cc_auto.hpp"
+#include "lua_cc_physics_auto.hpp"
+#include "lua_cc_physics_manual.h"
 #include "gl/lua_gl_bindings.h"
 #include "lua_cc_manual.h"
 #include "lua_module_openers.h"
@@ -21,6 +23,8 @@ const LuaRegistration kStackRegistrations[] = {
     {"cc.utils", bind_cc_utils},
     {"math helpers", bind_math_helpers},
     {"GLNode draw handlers", bind_glnode_draw_handlers},
+    {"physics", lua_cc_physics_register_module},
+    {"physics manual", lua_cc_physics_manual_register_module},
     {"ScriptHandlerMgr", register_script_handler_mgr},
     {nullptr, nullptr},
 };

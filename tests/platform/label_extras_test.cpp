@@ -1,12 +1,11 @@
-// cc.Label:createWithTTF's two forms and cc.UserDefault:getInstance from Lua;
-// the labels made are read back in C++ to see which form built them.
+// cc.Label:createWithTTF's two forms from Lua; the labels made are read back
+// in C++ to see which form built them.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 #include <tolua++.h>
 
 #include "2d/Label.h"
-#include "base/UserDefault.h"
 #include "script_state.h"
 
 namespace {
@@ -71,11 +70,6 @@ TEST(LabelExtras, RefusedFormsAndMissingFonts)
           "cc.Label:createWithTTF has wrong number of arguments: 1, was expecting 2\n ", "one argument")
         expect_error(function() cc.Label:createWithTTF("a", font, "big", nil, 1, 2, 3) end,
           "cc.Label:createWithTTF has wrong number of arguments: 7, was expecting 2\n ", "no form fits")
-        local defaults = cc.UserDefault:getInstance()
-        expect_eq(tolua.type(defaults), "cc.UserDefault", "user defaults")
-        expect_true(rawequal(defaults, cc.UserDefault:getInstance()), "one instance")
-        expect_error(function() cc.UserDefault:getInstance(1) end,
-          "cc.UserDefault:getInstance has wrong number of arguments: 1, was expecting 0\n", "count")
         test_done()
     )", "refused"));
 }

@@ -1,5 +1,5 @@
-// cc.UserDefault:getInstance: the process's user defaults as a plain
-// usertype that Lua does not own.
+// cc.UserDefault:getInstance: the store's one instance, pushed as a plain
+// usertype that Lua does not own (the instance lives as long as the process).
 #include "lua_cc_manual.h"
 
 #include <tolua++.h>
@@ -10,23 +10,21 @@
 
 namespace {
 
+// cc.UserDefault:getInstance() -> cc.UserDefault
 int lua_cc_UserDefault_getInstance(lua_State* L)
 {
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return bindings::wrong_count(L, bindings::kWrongCountLine, "cc.UserDefault:getInstance", argc, 0);
-    tolua_pushusertype(L, cc::UserDefault::getInstance(), "cc.UserDefault");
+    tolua_pushusertype(L, static_cast<void*>(cc::UserDefault::getInstance()), "cc.UserDefault");
     return 1;
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kUserDefaultFunctions[] = {
     {"getInstance", lua_cc_UserDefault_getInstance},
     {nullptr, nullptr},
 };
 
 } // namespace
 
-void lua_cc_UserDefault_extend(lua_State* L)
-{
-    bind_class_extras(L, "cc.UserDefault", kFunctions);
-}
+void lua_cc_UserDefault_extend(lua_State* L) { bind_class_extras(L, "cc.UserDefault", kUserDefaultFunctions); }
