@@ -9,6 +9,26 @@
 
 namespace cc {
 
+// Action ---------------------------------------------------------------------
+
+Action::~Action()
+{
+    setTarget(nullptr);
+    setOriginalTarget(nullptr);
+}
+
+void Action::startWithTarget(Node* target)
+{
+    setOriginalTarget(target);
+    setTarget(target);
+}
+
+void Action::stop() { setTarget(nullptr); }
+
+void Action::setOriginalTarget(Node* target) { assignRetained(_originalTarget, target); }
+
+void Action::setTarget(Node* target) { assignRetained(_target, target); }
+
 // Speed --------------------------------------------------------------------
 
 Speed::~Speed() = default;

@@ -25,25 +25,27 @@ public:
     // A new action that undoes this one; null where the action has none.
     virtual Action* reverse() const = 0;
     virtual bool isDone() const { return true; }
-    virtual void startWithTarget(Node* target)
-    {
-        _originalTarget = target;
-        _target = target;
-    }
-    virtual void stop() { _target = nullptr; }
+    virtual void startWithTarget(Node* target);
+    virtual void stop();
     // Called once per frame with the frame's seconds.
     virtual void step(float /*dt*/) {}
     // Called with the progress, 0 at the start and 1 at the end.
     virtual void update(float /*time*/) {}
 
+    // Both targets are retained, so that an action a script keeps never
+    // points at a freed node.
     Node* getOriginalTarget() const { return _originalTarget; }
-    void setOriginalTarget(Node* target) { _originalTarget = target; }
-    CC_FIELD(Node*, _target, Target, nullptr)
+    void setOriginalTarget(Node* target);
+    Node* getTarget() const { return _target; }
+    void setTarget(Node* target);
     CC_FIELD(int, _tag, Tag, INVALID_TAG)
     CC_FIELD(unsigned int, _flags, Flags, 0)
 
+    ~Action() override;
+
 protected:
     Node* _originalTarget = nullptr;
+    Node* _target = nullptr;
 };
 
 class FiniteTimeAction : public Action {
