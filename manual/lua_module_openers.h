@@ -1,6 +1,7 @@
 // The module openers: each opens one binding module that LuaStack::init does
 // not, first the generated registration of its classes, then the hand-written
-// part that extends them. register_script_modules calls them in this order.
+// part that extends them. The program lists them in this order
+// (ScriptRegistrations.h) and register_script_modules calls them.
 //
 // Every opener takes the Lua state, returns 1 and leaves the stack as it found
 // it; it registers nothing when the global "_G" is not a table.

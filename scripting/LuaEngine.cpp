@@ -13,18 +13,20 @@ LuaEngine* s_engine = nullptr;
 
 } // namespace
 
-LuaEngine* LuaEngine::getInstance()
+LuaEngine* LuaEngine::getInstance(const LuaRegistration* registrations)
 {
     if (!s_engine) {
         s_engine = new LuaEngine();
-        s_engine->start();
+        s_engine->start(registrations);
     }
     return s_engine;
 }
 
-void LuaEngine::start()
+LuaEngine* LuaEngine::getInstance() { return getInstance(nullptr); }
+
+void LuaEngine::start(const LuaRegistration* registrations)
 {
-    _stack = LuaStack::create();
+    _stack = LuaStack::create(registrations);
     _stack->retain();
 }
 

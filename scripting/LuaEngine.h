@@ -10,7 +10,12 @@
 
 class LuaEngine : public cc::ScriptEngineProtocol {
 public:
-    // Created with its LuaStack on first use; never destroyed during a run.
+    // The process's engine. The first call creates it with its LuaStack, which
+    // runs the registrations (LuaStack::init); later calls return it and do not
+    // read the list. Never destroyed during a run.
+    static LuaEngine* getInstance(const LuaRegistration* registrations);
+    // The engine made by the call above; made without registrations when
+    // there is none yet.
     static LuaEngine* getInstance();
 
     ~LuaEngine() override;
@@ -43,7 +48,7 @@ public:
 
 private:
     LuaEngine() = default;
-    void start();
+    void start(const LuaRegistration* registrations);
 
     int dispatchNodeEvent(void* data);
     int dispatchMenuItemEvent(void* data);

@@ -72,10 +72,10 @@ int resultAsInt(lua_State* L, int index)
 
 } // namespace
 
-LuaStack* LuaStack::create()
+LuaStack* LuaStack::create(const LuaRegistration* registrations)
 {
     auto* stack = new LuaStack();
-    stack->init();
+    stack->init(registrations);
     stack->autorelease();
     return stack;
 }
@@ -94,7 +94,7 @@ LuaStack::~LuaStack()
         lua_close(_state);
 }
 
-bool LuaStack::init()
+bool LuaStack::init(const LuaRegistration* registrations)
 {
     _state = luaL_newstate();
     luaL_openlibs(_state);
@@ -102,7 +102,7 @@ bool LuaStack::init()
     // Leaves _G on top while the registrations run: constants registered at
     // top level land in the globals.
     luaL_register(_state, "_G", kGlobalFunctions);
-    run_stack_registrations(_state);
+    run_registrations(registrations, _state);
     lua_pop(_state, 1);
     installModuleLoader(lua_module_loader);
     return true;
@@ -164,7 +164,11 @@ int LuaStack::duplicateHandler(int handler)
 
 int LuaStack::runString(const char* code)
 {
-    luaL_loadstring(_state, code);
+    if (luaL_loadstring(_state, code) != 0) {
+        // A chunk that does not compile: its message is logged, not dropped.
+        dropCallError(0);
+        return 0;
+    }
     return callFunction(0);
 }
 

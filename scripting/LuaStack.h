@@ -3,6 +3,7 @@
 // switch of script decryption.
 #pragma once
 
+#include "LuaRegistrations.h"
 #include "ScriptValue.h"
 #include "base/Ref.h"
 
@@ -18,13 +19,18 @@ namespace cc {
 class __Array;
 }
 
+// The searcher at entry 2 of package.loaders: walks package.path, ".luac"
+// before ".lua", and returns the chunk loaded through the process's stack
+// (or its load error), or nothing.
+int lua_module_loader(lua_State* L);
+
 // Reads the results of a call from the top of the stack and pops all of them.
 using LuaResultReader = std::function<void(lua_State*, int resultCount)>;
 
 class LuaStack : public cc::Ref {
 public:
-    // Builds the state (init) and autoreleases.
-    static LuaStack* create();
+    // Builds the state (init) with the registrations and autoreleases.
+    static LuaStack* create(const LuaRegistration* registrations);
     // Wraps an existing state without init, autoreleased; the stack owns it.
     static LuaStack* attachState(lua_State* L);
 
@@ -81,7 +87,9 @@ public:
     virtual void setScriptCipherKey(const char* key, int keyLength, const char* sign, int signLength);
     virtual void clearScriptCipherKey();
 
-    bool init();
+    // Opens the state, runs the registrations (a list ended by a null row, in
+    // its binding order; null runs none) and installs the module loader.
+    bool init(const LuaRegistration* registrations);
     lua_State* getLuaState() const { return _state; }
     bool isDecryptionEnabled() const { return _decryptionEnabled; }
 

@@ -1,6 +1,8 @@
-// LuaStack: running script files and loading script buffers.
+// LuaStack: running script files, loading script buffers and the require
+// searcher.
 #include "LuaStack.h"
 
+#include "LuaEngine.h"
 #include "LuaErrors.h"
 #include "ScriptLoader.h"
 #include "base/Data.h"
@@ -113,4 +115,47 @@ bool LuaStack::loadChunksFromArchive(const std::string& archiveFile)
     }
     lua_pop(_state, 2);
     return true;
+}
+
+int lua_module_loader(lua_State* L)
+{
+    std::string name = strip_script_suffix(luaL_checkstring(L, 1));
+    for (char& c : name)
+        if (c == '.')
+            c = '/';
+
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    const std::string path = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 2);
+
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    std::string found;
+    size_t begin = 0;
+    while (begin < path.size() && found.empty()) {
+        size_t end = path.find(';', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string entry = path.substr(begin, end - begin);
+        begin = end + 1;
+        if (entry.compare(0, 2, "./") == 0)
+            entry.erase(0, 2);
+        const std::string prefix = entry.substr(0, entry.find("?.lua"));
+        for (const char* suffix : {kCompiledSuffix, kLuaSuffix}) {
+            const std::string candidate = prefix + name + suffix;
+            if (files->isFileExist(candidate)) {
+                found = candidate;
+                break;
+            }
+        }
+    }
+    if (found.empty())
+        return 0;
+
+    const cc::Data data = files->getDataFromFile(found);
+    if (data.isNull() || data.getSize() == 0)
+        return 0;
+    LuaEngine::getInstance()->getLuaStack()->loadScriptBuffer(
+        L, reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()), found.c_str());
+    return 1;
 }

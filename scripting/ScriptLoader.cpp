@@ -1,14 +1,8 @@
-// Finding and decrypting scripts, and the require searcher.
+// Script file rules: suffixes and the decryption of signed buffers.
 #include "ScriptLoader.h"
 
-#include "LuaEngine.h"
-#include "LuaStack.h"
 #include "ScriptSettings.h"
-#include "base/Data.h"
-#include "platform/FileUtils.h"
 #include "xxtea.h"
-
-#include <lua.hpp>
 
 #include <cstring>
 
@@ -61,47 +55,4 @@ const unsigned char* decrypt_if_signed(const unsigned char* bytes, size_t length
     }
     *outLength = length;
     return bytes;
-}
-
-int lua_module_loader(lua_State* L)
-{
-    std::string name = strip_script_suffix(luaL_checkstring(L, 1));
-    for (char& c : name)
-        if (c == '.')
-            c = '/';
-
-    lua_getglobal(L, "package");
-    lua_getfield(L, -1, "path");
-    const std::string path = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 2);
-
-    cc::FileUtils* files = cc::FileUtils::getInstance();
-    std::string found;
-    size_t begin = 0;
-    while (begin < path.size() && found.empty()) {
-        size_t end = path.find(';', begin);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string entry = path.substr(begin, end - begin);
-        begin = end + 1;
-        if (entry.compare(0, 2, "./") == 0)
-            entry.erase(0, 2);
-        const std::string prefix = entry.substr(0, entry.find("?.lua"));
-        for (const char* suffix : {kCompiledSuffix, kLuaSuffix}) {
-            const std::string candidate = prefix + name + suffix;
-            if (files->isFileExist(candidate)) {
-                found = candidate;
-                break;
-            }
-        }
-    }
-    if (found.empty())
-        return 0;
-
-    const cc::Data data = files->getDataFromFile(found);
-    if (data.isNull() || data.getSize() == 0)
-        return 0;
-    LuaEngine::getInstance()->getLuaStack()->loadScriptBuffer(
-        L, reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()), found.c_str());
-    return 1;
 }

@@ -1,11 +1,9 @@
-// Script file rules shared by runScriptFile and require: suffixes, the sign
-// test of encrypted buffers and the package.loaders searcher.
+// Script file rules shared by runScriptFile and require: suffixes and the
+// sign test of encrypted buffers.
 #pragma once
 
 #include <cstddef>
 #include <string>
-
-struct lua_State;
 
 extern const char* const kLuaSuffix;        // ".lua"
 extern const char* const kCompiledSuffix;   // ".luac"
@@ -19,6 +17,3 @@ std::string strip_script_suffix(const std::string& name);
 const unsigned char* decrypt_if_signed(const unsigned char* bytes, size_t length, size_t* outLength,
                                        bool* allocated);
 
-// The searcher at entry 2 of package.loaders: walks package.path, ".luac"
-// before ".lua", and returns the loaded chunk (or its load error) or nothing.
-int lua_module_loader(lua_State* L);

@@ -13,10 +13,14 @@ packages=(
   # engine stand-in
   zlib1g-dev libpng-dev libcurl4-openssl-dev rapidjson-dev
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  libtinyxml2-dev libfreetype-dev fonts-dejavu-core
   # game services
   libprotobuf-dev protobuf-compiler
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libcpp-httplib-dev lua-cjson python3-protobuf
+  # fuzz targets (libFuzzer and the sanitizer runtimes of clang) and
+  # symbolized sanitizer reports
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

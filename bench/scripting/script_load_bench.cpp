@@ -47,7 +47,7 @@ double secondsPerLoad(LuaStack* stack, const std::string& buffer, int rounds)
 
 void loadScript(benchmark::State& state, bool encrypt)
 {
-    LuaStack* stack = LuaStack::create();
+    LuaStack* stack = LuaStack::create(nullptr); // loading needs no binding registrations
     stack->setScriptCipherKey("Mf8QzuTe", 8, "tulmar", 6);
     const std::string plain = megabyteScript();
     const std::string buffer = encrypt ? encrypted(plain) : plain;

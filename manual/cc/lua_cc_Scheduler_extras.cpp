@@ -1,5 +1,5 @@
 // cc.Scheduler: script functions called by the engine's scheduler. The
-// handler id belongs to the scheduler entry; these bindings never release it.
+// handler id belongs to the scheduler entry, which releases it when it ends.
 #include "lua_cc_manual.h"
 
 #include <tolua++.h>

@@ -11,6 +11,3 @@ int lua_cc_manual_register_module(lua_State* L);
 
 void lua_cc_Scheduler_extend(lua_State* L);
 
-// Bodies of the methods that the module's description marks custom; the
-// generated registration names them.
-int lua_cc_Director_initProjectionMatrixStack(lua_State* L);

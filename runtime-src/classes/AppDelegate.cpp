@@ -1,7 +1,6 @@
 // The application delegate and the start-up's preload table.
 #include "AppDelegate.h"
 
-#include "GameModules.h"
 #include "LuaEngine.h"
 #include "ScriptSettings.h"
 #include "base/Director.h"
@@ -54,19 +53,19 @@ bool AppDelegate::applicationDidFinishLaunching()
     cc::Director* director = cc::Director::getInstance();
     director->setAnimationInterval(kAnimationInterval);
 
-    LuaEngine* engine = LuaEngine::getInstance();
+    LuaEngine* engine = LuaEngine::getInstance(_registrations.stack);
     cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     LuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
 
-    register_script_modules(L);
+    register_script_modules(L, _registrations.modules);
 
     const ScriptSettings& settings = ScriptSettings::current();
     stack->setScriptCipherKey(settings.startKey.data(), static_cast<int>(settings.startKey.size()),
                               settings.startSign.data(), static_cast<int>(settings.startSign.size()));
 
     preloadLuaLibraries(L);
-    registerGameModules(L);
+    run_registrations(_registrations.game, L);
 
     cc::FileUtils* files = cc::FileUtils::getInstance();
     files->addSearchPath(texts::kSourcePath, false);

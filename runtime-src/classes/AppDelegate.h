@@ -1,16 +1,25 @@
 // The application delegate: the engine's application loop calls it to start
 // the Lua game. Its start creates the script engine, opens the binding
 // modules, switches script decryption on, fills the preload table, registers
-// the game's own classes and runs "src/sdkMain.lua".
+// the game's own classes and runs "src/sdkMain.lua". The registrations come
+// from its creator, which sits above the binding modules.
 #pragma once
 
+#include "LuaRegistrations.h"
 #include "platform/Application.h"
 
 struct lua_State;
 
+// The start-up's ordered registration lists, each ended by a null row.
+struct StartRegistrations {
+    const LuaRegistration* stack;   // LuaStack::init
+    const LuaRegistration* modules; // the module openers (register_script_modules)
+    const LuaRegistration* game;    // the game's own classes
+};
+
 class AppDelegate : public cc::Application {
 public:
-    AppDelegate() = default;
+    explicit AppDelegate(const StartRegistrations& registrations) : _registrations(registrations) {}
     ~AppDelegate() override = default;
 
     // The start-up sequence; true when the first script ran and returned 0.
@@ -24,6 +33,9 @@ public:
 
     // Runs "main.lua" through the script engine; its result.
     virtual int runGame();
+
+private:
+    StartRegistrations _registrations;
 };
 
 // Files the start-up's preload table ("pack") in package.preload.

@@ -2,6 +2,7 @@
 #include "SimulatorWin.h"
 
 #include "AppDelegate.h"
+#include "GameModules.h"
 #include "AppEvent.h"
 #include "Dorvane.h"
 #include "GameWindow.h"
@@ -206,7 +207,7 @@ int SimulatorWin::runShell()
         _project.setDebuggerType(kProjectConfigDebuggerCodeIDE);
     }
 
-    _app = new AppDelegate();
+    _app = new AppDelegate(programRegistrations());
     RuntimeEngine::getInstance()->setProjectConfig(_project);
 
     if (_project.isWriteDebugLog())

@@ -6,7 +6,7 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
-#include "lua_harness.h"
+#include "script_state.h"
 #include "platform/FileUtils.h"
 
 #include "../startup/TestSupport.h"
@@ -37,7 +37,7 @@ protected:
 
     TempFolder _project;
     ScopedCwd _cwd;
-    AppDelegate _app;
+    AppDelegate _app{programRegistrations()};
 };
 
 std::set<std::string> globalNames(lua_State* L)

@@ -1,12 +1,11 @@
 // The module openers: nothing opened when "_G" is not a table, the stack left
 // as found, and hand-written functions attached over generated ones.
 #include "2d/Sprite.h"
-#include "LuaRegistrations.h"
 #include "LuaStack.h"
+#include "ScriptRegistrations.h"
 #include "lua_class_extras.h"
 #include "lua_cmodules.h"
-#include "lua_harness.h"
-#include "lua_module_openers.h"
+#include "script_state.h"
 
 #include <lua.hpp>
 
@@ -29,7 +28,7 @@ TEST(ModuleOpeners, NothingIsOpenedWhenGlobalTableIsReplaced)
     lua_pushinteger(L, 5);
     lua_setglobal(L, "_G");
     const int top = lua_gettop(L);
-    EXPECT_EQ(register_script_modules(L), 1);
+    EXPECT_EQ(register_script_modules(L, kModuleOpeners), 1);
     EXPECT_EQ(lua_gettop(L), top);
     for (const luaL_Reg* row = lua_c_module_preload_table; row->name; ++row)
         EXPECT_FALSE(preloaded(L, row->name)) << row->name;
@@ -39,7 +38,7 @@ TEST(ModuleOpeners, NetworkOpenerFillsThePreloadTable)
 {
     lua_harness::FreshStack stack;
     lua_State* L = stack.state();
-    EXPECT_EQ(register_script_modules(L), 1);
+    EXPECT_EQ(register_script_modules(L, kModuleOpeners), 1);
     for (const luaL_Reg* row = lua_c_module_preload_table; row->name; ++row)
         EXPECT_TRUE(preloaded(L, row->name)) << row->name;
     EXPECT_TRUE(preloaded(L, "socket"));
@@ -48,32 +47,18 @@ TEST(ModuleOpeners, NetworkOpenerFillsThePreloadTable)
 
 TEST(ModuleOpeners, EachOpenerReturnsOneAndKeepsTheStack)
 {
-    const struct {
-        const char* name;
-        int (*opener)(lua_State*);
-    } openers[] = {
-        {"simple_audio", bind_simple_audio_module},
-        {"network", bind_network_module},
-        {"ccb", bind_ccb_module},
-        {"studio", bind_studio_module},
-        {"ui", bind_ui_module},
-        {"extension", bind_extension_module},
-        {"spine", bind_spine_module},
-        {"3d", bind_3d_module},
-        {"experimental_audio", bind_experimental_audio_module},
-        {"physics3d", bind_physics3d_module},
-        {"navmesh", bind_navmesh_module},
-    };
     lua_harness::FreshStack stack;
     lua_State* L = stack.state();
     lua_pushstring(L, "below");
     lua_pushinteger(L, 42);
-    for (const auto& o : openers) {
-        EXPECT_EQ(o.opener(L), 1) << o.name;
-        ASSERT_EQ(lua_gettop(L), 2) << o.name;
-        EXPECT_STREQ(lua_tostring(L, 1), "below") << o.name;
-        EXPECT_EQ(lua_tointeger(L, 2), 42) << o.name;
+    int count = 0;
+    for (const LuaRegistration* o = kModuleOpeners; o->function; ++o, ++count) {
+        EXPECT_EQ(o->function(L), 1) << o->name;
+        ASSERT_EQ(lua_gettop(L), 2) << o->name;
+        EXPECT_STREQ(lua_tostring(L, 1), "below") << o->name;
+        EXPECT_EQ(lua_tointeger(L, 2), 42) << o->name;
     }
+    EXPECT_EQ(count, 11) << "the start-up runs eleven module openers";
 }
 
 int extraGetName(lua_State* L)

@@ -7,7 +7,7 @@
 #include "LuaEngine.h"
 #include "LuaStack.h"
 #include "classes/CoreModule.h"
-#include "lua_harness.h"
+#include "script_state.h"
 #include "base/ScriptSupport.h"
 #include "tolua_refid.h"
 
@@ -175,19 +175,11 @@ TEST(CcBindings, RemovalsPassTheirCleanupFlagAndCallbacksAreCleared)
     node->onExit();
 }
 
-// The script engine's own state: destroyed engine objects are then detached
-// from their Lua values, as in the program.
-lua_State* scriptEngineState()
-{
-    auto* engine = LuaEngine::getInstance();
-    if (cc::ScriptEngineManager::getInstance()->getScriptEngine() != engine)
-        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    return engine->getLuaStack()->getLuaState();
-}
-
+// The scene runs in the script engine's own state: destroyed engine objects
+// are then detached from their Lua values, as in the program.
 TEST(CcBindings, SceneGraphRunsThroughMainLoop)
 {
-    lua_State* L = scriptEngineState();
+    lua_State* L = lua_harness::scriptState();
     push_lua_object<cc::Scene>(L, "cc.Scene", cc::Scene::create());
     lua_setglobal(L, "scene");
     EXPECT_TRUE(lua_harness::runFile(L, "scene.lua"));
@@ -195,7 +187,7 @@ TEST(CcBindings, SceneGraphRunsThroughMainLoop)
 
 TEST(CcBindings, RefusedCallsLeaveTheGameRunning)
 {
-    EXPECT_TRUE(lua_harness::runFile(scriptEngineState(), "refused_calls.lua"));
+    EXPECT_TRUE(lua_harness::runFile(lua_harness::scriptState(), "refused_calls.lua"));
 }
 
 } // namespace

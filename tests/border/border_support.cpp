@@ -9,7 +9,6 @@
 
 #include "2d/Node.h"
 #include "2d/Scene.h"
-#include "GameModules.h"
 #include "LuaEngine.h"
 #include "base/Director.h"
 #include "base/ScriptSupport.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LuaArrayConversions.h"
-#include "lua_fixture.h"
+#include "lua_harness.h"
 
 namespace {
 

@@ -12,13 +12,14 @@
 #include "ComponentLua.h"
 #include "LuaEngine.h"
 #include "LuaObjectConversions.h"
+#include "script_state.h"
 #include "tolua_refid.h"
 
 namespace {
 
 class ComponentLuaTest : public testing::Test {
 protected:
-    ComponentLuaTest() : L(LuaEngine::getInstance()->getLuaStack()->getLuaState())
+    ComponentLuaTest() : L(lua_harness::scriptState())
     {
         luaL_getmetatable(L, "cc.ComponentLua");
         bool registered = lua_istable(L, -1);

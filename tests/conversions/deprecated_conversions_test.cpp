@@ -7,7 +7,7 @@
 #include "LuaObjectConversions.h"
 #include "deprecated/Scalars.h"
 #include "deprecated/String.h"
-#include "lua_fixture.h"
+#include "lua_harness.h"
 #include "test_classes.h"
 
 namespace {

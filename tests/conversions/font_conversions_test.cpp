@@ -2,7 +2,7 @@
 #include <string>
 
 #include "LuaFontConversions.h"
-#include "lua_fixture.h"
+#include "lua_harness.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "LuaObjectConversions.h"
-#include "lua_fixture.h"
+#include "lua_harness.h"
 #include "test_classes.h"
 
 namespace {

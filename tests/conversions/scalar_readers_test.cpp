@@ -10,7 +10,7 @@
 
 #include "LuaScalarConversions.h"
 #include "LuaNumberRules.h"
-#include "lua_fixture.h"
+#include "lua_harness.h"
 
 namespace {
 

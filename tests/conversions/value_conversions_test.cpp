@@ -4,7 +4,7 @@
 #include <string>
 
 #include "LuaValueConversions.h"
-#include "lua_fixture.h"
+#include "lua_harness.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "LuaPhysicsConversions.h"
 #include "LuaRecordConversions.h"
 #include "LuaStructConversions.h"
-#include "lua_fixture.h"
+#include "lua_harness.h"
 
 namespace {
 

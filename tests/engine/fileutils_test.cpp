@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/FileUtils.h"
+#include "temp_folder.h"
 
 using namespace cc;
 namespace fs = std::filesystem;
@@ -20,9 +21,7 @@ class FileUtilsTree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/fileutils_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = folder.path();
         fu = FileUtils::getInstance();
         savedRoot = fu->getDefaultResourceRootPath();
         savedPaths = fu->getOriginalSearchPaths();
@@ -47,19 +46,13 @@ protected:
         fu->setSearchPaths(savedPaths);
         fu->setSearchResolutionsOrder(savedOrders);
         fu->setFilenameLookupDictionary({});
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
-    void write(const std::string& relative, const std::string& content)
-    {
-        fs::path path = fs::path(root) / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-    }
+    void write(const std::string& relative, const std::string& content) { folder.write(relative, content); }
 
     std::string at(const std::string& relative) const { return root + "/" + relative; }
 
+    TempFolder folder;
     FileUtils* fu = nullptr;
     std::string root;
     std::string savedRoot;

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "GameModules.h"
 #include "LuaEngine.h"
 #include "LuaStack.h"
 #include "base/ScriptSupport.h"

@@ -2,10 +2,8 @@
 // script engine.
 #include <gtest/gtest.h>
 
-#include "LuaEngine.h"
 #include "base/Director.h"
-#include "base/ScriptSupport.h"
-#include "lua_harness.h"
+#include "script_state.h"
 
 #include <lua.hpp>
 
@@ -13,10 +11,7 @@ namespace {
 
 TEST(SchedulerExtras, ScriptFunctionsRunEachIntervalUntilUnscheduled)
 {
-    auto* engine = LuaEngine::getInstance();
-    if (cc::ScriptEngineManager::getInstance()->getScriptEngine() != engine)
-        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    lua_State* L = engine->getLuaStack()->getLuaState();
+    lua_State* L = lua_harness::scriptState();
 
     ASSERT_TRUE(lua_harness::runString(L, R"(
         local scheduler = cc.Director:getInstance():getScheduler()
@@ -53,6 +48,41 @@ TEST(SchedulerExtras, ScriptFunctionsRunEachIntervalUntilUnscheduled)
     for (int frame = 0; frame < 8; ++frame)
         director->mainLoop(0.125f);
     EXPECT_TRUE(lua_harness::runString(L, "expect_eq(#ticks, 2, 'no tick after unscheduling') test_done()", "after"));
+}
+
+// An entry's handler lives as long as the entry: unscheduling it, from
+// outside or from inside its own call, drops the function from the mapping.
+TEST(SchedulerExtras, EndedEntriesReleaseTheirHandlers)
+{
+    lua_State* L = lua_harness::scriptState();
+
+    ASSERT_TRUE(lua_harness::runString(L, R"(
+        function filed_functions()
+            local n = 0
+            for _ in pairs(debug.getregistry().toluafix_refid_function_mapping) do n = n + 1 end
+            return n
+        end
+        local scheduler = cc.Director:getInstance():getScheduler()
+        before = filed_functions()
+        local kept = scheduler:scheduleScriptFunc(function() end, 100, false)
+        expect_eq(filed_functions(), before + 1, "a scheduled function is filed")
+        scheduler:unscheduleScriptEntry(kept)
+        expect_eq(filed_functions(), before, "unscheduled from outside")
+        once_calls = 0
+        local once
+        once = scheduler:scheduleScriptFunc(function()
+            once_calls = once_calls + 1
+            scheduler:unscheduleScriptEntry(once)
+        end, 0, false)
+        test_done()
+    )", "schedule"));
+    cc::Director::getInstance()->mainLoop(0.125f);
+    cc::Director::getInstance()->mainLoop(0.125f);
+    EXPECT_TRUE(lua_harness::runString(L, R"(
+        expect_eq(once_calls, 1, "the entry ran once")
+        expect_eq(filed_functions(), before, "unscheduled from inside its call")
+        test_done()
+    )", "after"));
 }
 
 } // namespace

@@ -4,13 +4,30 @@
 #include <httplib.h>
 
 #include "lua_cmodules.h"
-#include "lua_test_state.h"
+#include "lua_harness.h"
+
+#include <lua.hpp>
 
 namespace {
 
+const std::string kScriptDir = DORVANE_SOURCE_DIR "/tests/modules/lua";
+
+// A plain state with every preloaded module, "pack" (filed by the start-up
+// in the program) and the scripts' folder on the path, for testlib.
+class ModuleState : public lua_harness::State {
+public:
+    ModuleState()
+    {
+        preloadLuaCModules(get());
+        preload("pack", luaopen_pack);
+        setScriptFolder(kScriptDir);
+    }
+    testing::AssertionResult run(const std::string& file) { return lua_harness::runFile(get(), kScriptDir + "/" + file); }
+};
+
 TEST(PreloadLuaCModules, FilesEveryModuleAndKeepsTheStack)
 {
-    LuaTestState state;
+    ModuleState state;
     lua_State* L = state.get();
     lua_pushinteger(L, 7);
     preloadLuaCModules(L);
@@ -43,7 +60,7 @@ TEST(SocketModules, HttpRequestToALoopbackServer)
     ASSERT_GT(port, 0);
     std::thread thread([&server] { server.listen_after_bind(); });
 
-    LuaTestState state;
+    ModuleState state;
     state.setGlobal("HTTP_PORT", port);
     EXPECT_TRUE(state.run("socket_test.lua"));
 
@@ -53,33 +70,33 @@ TEST(SocketModules, HttpRequestToALoopbackServer)
 
 TEST(PackModule, PackAndUnpack)
 {
-    LuaTestState state;
+    ModuleState state;
     EXPECT_TRUE(state.run("pack_test.lua"));
 }
 
 TEST(CjsonModule, SettingsEncodeDecode)
 {
-    LuaTestState state;
+    ModuleState state;
     EXPECT_TRUE(state.run("cjson_test.lua"));
 }
 
 TEST(CjsonModule, SameResultsAsThePublishedModule)
 {
-    LuaTestState state;
+    ModuleState state;
     state.setGlobal("CJSON_PEER_PATH", std::string(CJSON_PEER_PATH));
     EXPECT_TRUE(state.run("cjson_peer_test.lua"));
 }
 
 TEST(CjsonModule, ProtectedFlavour)
 {
-    LuaTestState state;
+    ModuleState state;
     state.preload("cjson.safe", luaopen_cjson_safe);
     EXPECT_TRUE(state.run("cjson_safe_test.lua"));
 }
 
 TEST(HookModule, Profiler)
 {
-    LuaTestState state;
+    ModuleState state;
     EXPECT_TRUE(state.run("hook_test.lua"));
 }
 

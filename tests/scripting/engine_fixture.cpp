@@ -34,7 +34,7 @@ void registerTestTypes(lua_State* L)
 
 void EngineTest::SetUp()
 {
-    engine = LuaEngine::getInstance();
+    engine = lua_harness::scriptEngine();
     stack = engine->getLuaStack();
     L = stack->getLuaState();
     registerTestTypes(L);

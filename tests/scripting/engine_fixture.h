@@ -5,7 +5,7 @@
 
 #include "LuaEngine.h"
 #include "ScriptHandlerMgr.h"
-#include "lua_harness.h"
+#include "script_state.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "LuaStack.h"
 #include "ScriptLoader.h"
 #include "ScriptSettings.h"
-#include "lua_harness.h"
+#include "script_state.h"
 #include "script_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +175,7 @@ TEST_F(ScriptLoading, RequireWalksThePathCompiledFirst)
     dir.write("second/game/only.luac", encryptScript("return 'encrypted luac'"));
     dir.write("second/game/only.lua", "return 'plain lua'");
     // The searcher loads through the process's stack and its switch.
-    LuaStack* processStack = LuaEngine::getInstance()->getLuaStack();
+    LuaStack* processStack = lua_harness::scriptEngine()->getLuaStack();
     processStack->setScriptCipherKey("Mf8QzuTe", 8, "tulmar", 6);
     const bool loaded = lua_harness::runString(L, R"(
         package.path = "./first/?.lua;second/?.lua;"

@@ -6,30 +6,18 @@
 #include "xxtea.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
-namespace fs = std::filesystem;
-
-TempScriptDir::TempScriptDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "dorvane-scripts-XXXXXX").string();
-    _path = mkdtemp(pattern.data());
-    cc::FileUtils::getInstance()->setSearchPaths({_path + "/"});
-}
+TempScriptDir::TempScriptDir() { cc::FileUtils::getInstance()->setSearchPaths({path() + "/"}); }
 
 TempScriptDir::~TempScriptDir()
 {
     cc::FileUtils::getInstance()->setSearchPaths({});
     cc::FileUtils::getInstance()->purgeCachedEntries();
-    fs::remove_all(_path);
 }
 
 void TempScriptDir::write(const std::string& name, const std::string& bytes) const
 {
-    const fs::path file = fs::path(_path) / name;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
+    TempFolder::write(name, bytes);
     cc::FileUtils::getInstance()->purgeCachedEntries();
 }
 

@@ -2,21 +2,18 @@
 // path, and encryption of fixtures with the loader's own settings.
 #pragma once
 
+#include "temp_folder.h"
+
 #include <string>
 
-class TempScriptDir {
+// A temporary folder that is the only search path while it lives.
+class TempScriptDir : public TempFolder {
 public:
-    TempScriptDir();  // created and put first on the search path
-    ~TempScriptDir(); // removed, search paths restored
-    TempScriptDir(const TempScriptDir&) = delete;
-    TempScriptDir& operator=(const TempScriptDir&) = delete;
-
-    const std::string& path() const { return _path; }
-    // Writes bytes to path()/name, creating folders.
+    TempScriptDir();
+    ~TempScriptDir(); // search paths restored
+    // Writes bytes to path()/name, creating folders, and drops the file
+    // utilities' cached lookups.
     void write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::string _path;
 };
 
 // The built-in sign followed by the XXTEA ciphertext of plain.

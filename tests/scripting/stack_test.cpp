@@ -1,7 +1,7 @@
 // LuaStack: the start of the state, protected calls and their results, the
 // message handler, stack balance, print functions and housekeeping.
 #include "LuaStack.h"
-#include "lua_harness.h"
+#include "script_state.h"
 #include "tolua_refid.h"
 
 #include "deprecated/Array.h"
@@ -32,6 +32,35 @@ protected:
 };
 
 } // namespace
+
+// Appends the registration's mark to the global "ran", with the globals table
+// on top as the registrations find it.
+template <char Mark>
+int markRegistration(lua_State* L)
+{
+    const bool globalsOnTop = lua_rawequal(L, -1, LUA_GLOBALSINDEX) != 0;
+    lua_getglobal(L, "ran");
+    lua_pushfstring(L, "%s%c%s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "", Mark, globalsOnTop ? "" : "!");
+    lua_setglobal(L, "ran");
+    lua_pop(L, 1);
+    return 0;
+}
+
+TEST(StackStart, RunsTheRegistrationsItIsHandedInOrder)
+{
+    const LuaRegistration two[] = {
+        {"b", markRegistration<'b'>}, {"a", markRegistration<'a'>}, {nullptr, nullptr}};
+    for (const auto& [list, expected] : {std::pair<const LuaRegistration*, const char*>{two, "ba"}, {nullptr, nullptr}}) {
+        LuaStack* stack = LuaStack::create(list);
+        lua_State* L = stack->getLuaState();
+        EXPECT_EQ(lua_gettop(L), 0);
+        lua_getglobal(L, "ran");
+        EXPECT_STREQ(lua_tostring(L, -1), expected) << "\"!\" marks a registration run without the globals on top";
+        lua_getglobal(L, "release_print");
+        EXPECT_TRUE(lua_isfunction(L, -1)) << "the stack's own start does not depend on the list";
+        cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
 
 TEST(StackStart, HasItsOwnTypeNameMapsAndRegistersThePrintFunctions)
 {
@@ -113,6 +142,36 @@ TEST_F(Stack, ErrorsReachTheMessageHandlerElseTheLog)
     luaL_loadstring(L, "return 4");
     EXPECT_EQ(stack->callFunction(0), 4) << "the handler does not disturb a good call";
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A chunk that does not compile is logged as a failed call is, and leaves the
+// stack as it found it; with a message handler defined too, since the
+// handler never sees a chunk that was not loaded.
+TEST_F(Stack, RunStringLogsACompileError)
+{
+    const struct {
+        const char* handler;
+        const char* code;
+        int result;
+        const char* log;
+    } cases[] = {
+        {"", "return 3", 3, ""},
+        {"", "return (", 0, "[LUA ERROR] [string \"return (\"]:1: unexpected symbol near '<eof>'\n"},
+        {"function __G__TRACKBACK__(m) reported = m end", "x = = 1", 0,
+         "[LUA ERROR] [string \"x = = 1\"]:1: unexpected symbol near '='\n"},
+    };
+    for (const auto& c : cases) {
+        luaL_dostring(L, c.handler);
+        lua_pushinteger(L, 99);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(stack->runString(c.code), c.result) << c.code;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log) << c.code;
+        EXPECT_EQ(lua_gettop(L), 1) << c.code;
+        lua_settop(L, 0);
+    }
+    lua_getglobal(L, "reported");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "the message handler saw a chunk that never ran";
+    lua_settop(L, 0);
 }
 
 TEST_F(Stack, CallHandlerAlwaysEmptiesTheStack)

@@ -5,9 +5,9 @@
 #include "Dorvane.h"
 #include "LuaEngine.h"
 #include "ShellState.h"
-#include "lua_harness.h"
-#include "mytolua_bindings/lua_Dorvane.h"
-#include "mytolua_bindings/lua_HandlerPlatform.h"
+#include "script_state.h"
+#include "lua_Dorvane.h"
+#include "lua_HandlerPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ protected:
         win32::resetDialogs();
         shellState() = ShellState();
         g_inbox = LauncherInbox();
-        L = LuaEngine::getInstance()->getLuaStack()->getLuaState();
+        L = lua_harness::scriptState();
         lua_lua_HanderPlatform_auto_register_module(L);
         lua_Dorvane_register_module(L);
         _main = makeWindow(L"GLFW30", plainProc, L"game");

@@ -1,6 +1,8 @@
 // The program run end to end in the fixture project: the first script sets a
 // close callback, reads the command line with its registry suffix and leaves
 // through Dorvane.exitGame, which ends the loop and the process.
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -38,16 +40,13 @@ ProgramRun runProgram(const std::string& arguments, const std::string& environme
 
 TEST(ShellProgram, FirstScriptReadsTheCommandLineAndExitsThroughDorvane)
 {
-    char name[] = "/tmp/shell-registry-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    TempFolder folder;
+    const std::string name = folder.file("registry");
     std::ofstream(name) << "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\plomvar]\n"
                            "\"fileparam\"=\"pkg_77.zip\"\n";
 
     const std::string project = DORVANE_SOURCE_DIR "/tests/shell/project";
     const ProgramRun run = runProgram("-workdir " + project, std::string("DORVANE_REGISTRY=") + name + " DORVANE_SCREEN_DPI=96");
-    std::remove(name);
 
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("[LUA-print] commandLine:-workdir " + project + " --fileparam=77\n"), std::string::npos)

@@ -12,6 +12,7 @@
 #include "platform/GLViewImpl.h"
 #include "platform/win32/PlayerWin.h"
 #include "runtime/RuntimeEngine.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,24 +61,6 @@ std::unique_ptr<AppEvent> menuClick(player::PlayerMenuItem* item)
 {
     return menuClick(item, R"({"data":")" + item->getMenuId() + R"(","name":"menuClicked"})");
 }
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char name[] = "/tmp/shell-drop-XXXXXX";
-        _path = mkdtemp(name) ? name : "";
-    }
-    ~TempDir()
-    {
-        if (!_path.empty())
-            std::filesystem::remove_all(_path);
-    }
-    const std::string& path() const { return _path; }
-
-private:
-    std::string _path;
-};
 
 // Restores the engine's search paths, which every runtime configuration
 // extends, and the project-file reader that a drop reads into.
@@ -193,7 +176,7 @@ TEST_F(ShellMenus, ListenersAreAddedWithoutAMenuServiceAndLeaveWithTheShell)
         EXPECT_EQ(built.quits, 1) << "APP.EVENT reaches onMenuEvent";
 
         RuntimeKeeper keep;
-        TempDir folder;
+        TempFolder folder;
         std::ofstream(folder.path() + "/config.json") << "{}";
         AppEvent drop("APP.EVENT.DROP", APP_EVENT_DROP);
         drop.setDataString(folder.path());
@@ -321,8 +304,8 @@ TEST_F(ShellMenus, OrientationAndScreenSizeOpenTheProjectAgain)
 TEST(ShellDrop, AFolderWithAProjectFileBecomesTheRuntimesProject)
 {
     RuntimeKeeper keep;
-    TempDir game;
-    TempDir bare;
+    TempFolder game;
+    TempFolder bare;
     ASSERT_FALSE(game.path().empty());
     ASSERT_FALSE(bare.path().empty());
     std::ofstream(game.path() + "/config.json") << R"({"init_cfg": {"entry": "src/start.lua"}})";

@@ -8,6 +8,7 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "menu_doubles.h"
+#include "temp_folder.h"
 
 #include "file_text.h"
 
@@ -77,10 +78,8 @@ TEST_F(WindowProc, CloseIsVetoedUnlessTheCallbackAnswersTrue)
 
 TEST_F(WindowProc, DebugCopyDataIsWrittenWithinItsByteCount)
 {
-    char name[] = "/tmp/shell-debug-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    TempFolder folder;
+    const std::string name = folder.file("debug.log");
     SimulatorWin::getInstance()->openDebugLog(name);
 
     char abc[] = "abc";
@@ -96,7 +95,6 @@ TEST_F(WindowProc, DebugCopyDataIsWrittenWithinItsByteCount)
     EXPECT_EQ(fileText(name), "abc\nxy\n");
     EXPECT_EQ(g_passedOn.size(), 3u) << "copy data is passed on in every case";
     SimulatorWin::getInstance()->openDebugLog("/nonexistent-dir/debug.log");
-    std::remove(name);
 }
 
 TEST_F(WindowProc, ADropPostsOneEventWithTheFirstPath)

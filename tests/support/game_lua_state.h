@@ -1,17 +1,15 @@
-// The script engine's Lua state with the game modules registered, made once
-// per test process (targets that use it link gameclasses).
+// The script engine's Lua state with the game modules registered as the
+// start-up registers them, made once per test process (targets that use it
+// link shell and script_harness).
 #pragma once
 
 #include "GameModules.h"
-#include "LuaEngine.h"
-#include "base/ScriptSupport.h"
+#include "script_state.h"
 
 inline lua_State* gameLuaState()
 {
     static lua_State* state = [] {
-        LuaEngine* engine = LuaEngine::getInstance();
-        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        lua_State* L = engine->getLuaStack()->getLuaState();
+        lua_State* L = lua_harness::scriptState();
         registerGameModules(L);
         return L;
     }();

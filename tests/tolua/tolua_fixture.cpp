@@ -13,7 +13,6 @@ namespace tolua_test {
 namespace {
 
 const char* const kStateKey = "tolua_test.state";
-const char* const kScriptDir = DORVANE_SOURCE_DIR "/tests/tolua/scripts/";
 
 // Detaches destroyed objects as the real script engine does.
 class TestEngine : public cc::ScriptEngineProtocol {
@@ -277,30 +276,6 @@ int ToluaState::destroy(cc::Ref* object)
     lastRemoveResult = 1;
     delete object;
     return lastRemoveResult;
-}
-
-std::string ToluaState::runScript(const std::string& name)
-{
-    int top = lua_gettop(L);
-    lua_getglobal(L, "debug");
-    lua_getfield(L, -1, "traceback");
-    lua_remove(L, -2);
-    std::string error;
-    for (const std::string& file : {std::string("check.lua"), name}) {
-        if (luaL_loadfile(L, (kScriptDir + file).c_str()) || lua_pcall(L, 0, 0, top + 1)) {
-            error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error without message)";
-            break;
-        }
-    }
-    lua_settop(L, top + 1);
-    lua_pop(L, 1);
-    if (error.empty()) {
-        lua_getglobal(L, "finished");
-        if (!lua_toboolean(L, -1))
-            error = name + " did not reach its end marker";
-        lua_pop(L, 1);
-    }
-    return error;
 }
 
 } // namespace tolua_test

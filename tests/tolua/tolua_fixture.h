@@ -3,7 +3,8 @@
 //   t.Base <- t.Node <- t.Sprite   (cc::Ref subclasses, pushed with ids)
 //   t.Blob                         (plain struct, owned by Lua, collector)
 // a script engine that detaches destroyed objects like the real one, and a
-// module `testing` with hooks that only the tests use.
+// module `testing` with hooks that only the tests use. Lua test scripts run
+// in it through the Lua test harness.
 #pragma once
 
 #include "tolua_refid.h"
@@ -49,10 +50,6 @@ public:
     // Destroys an object as the engine does; returns the removal result
     // (1 when the engine was not asked).
     int destroy(cc::Ref* object);
-
-    // Runs a Lua test script from tests/tolua/scripts under pcall; returns
-    // an empty text on success, else what went wrong.
-    std::string runScript(const std::string& name);
 
     static ToluaState* of(lua_State* L);
     size_t liveCount() const { return _live.size(); }

@@ -1,18 +1,19 @@
 // Runs the Lua test scripts, each in a fresh state.
+#include "lua_harness.h"
 #include "tolua_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+const std::string kScriptDir = DORVANE_SOURCE_DIR "/tests/tolua/scripts/";
+
 class ToluaScript : public testing::TestWithParam<const char*> {};
 
 TEST_P(ToluaScript, Passes)
 {
     tolua_test::ToluaState state;
-    int top = lua_gettop(state.L);
-    EXPECT_EQ(state.runScript(GetParam()), "");
-    EXPECT_EQ(lua_gettop(state.L), top);
+    EXPECT_TRUE(lua_harness::runFile(state.L, kScriptDir + GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ToluaScript,

@@ -2,8 +2,15 @@
 #include "runtime/RuntimeEngine.h"
 
 #include "ProjectConfig/ConfigJsonReader.h"
+#include "2d/Scene.h"
 #include "base/Director.h"
+#include "base/EngineVersion.h"
 #include "base/Ref.h"
+#include "network/HTTPRequest.h"
+#include "runtime/ConnectWaitLayer.h"
+#include "runtime/ConsoleCommand.h"
+#include "runtime/DevSettings.h"
+#include "runtime/FileServer.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "windows_stub.h"
@@ -86,6 +93,7 @@ const std::string& RuntimeEngine::getResolvedProjectDir()
 void RuntimeEngine::setProjectConfig(const ProjectConfig& config)
 {
     _project = config;
+    FileServer::getInstance(); // its folder: the writable path of this moment
     resetSearchPaths(_project.getProjectDir());
 }
 
@@ -145,6 +153,83 @@ void RuntimeEngine::runEntryScript(const std::string& path)
     applyDesignResolution();
     if (_runtime)
         _runtime->startScript(path);
+    trackLaunchEvent();
+}
+
+void RuntimeEngine::start()
+{
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    std::string script = files->fullPathForFilename(_project.getScriptFileFullPath());
+    replaceAll(script, "\\", "/");
+    const size_t slash = script.rfind('/');
+    if (slash != std::string::npos)
+        files->addSearchPath(script.substr(0, slash));
+    files->addSearchPath(_project.getProjectDir());
+    for (const std::string& path : _project.getSearchPaths())
+        files->addSearchPath(path);
+
+    if (_project.getDebuggerType() != kProjectConfigDebuggerNone) {
+        startDebugServices();
+        return;
+    }
+    selectRuntimeByEntry();
+    runEntryScript("");
+}
+
+void RuntimeEngine::end()
+{
+    if (_runtime)
+        _runtime->end();
+    for (auto& entry : _runtimes) {
+        delete entry.second;
+        entry.second = nullptr;
+    }
+    _runtimes.clear();
+    _runtime = nullptr;
+    ConsoleCommand::purge();
+    FileServer::getInstance()->stop();
+    ConfigJsonReader::destroyInstance();
+}
+
+bool RuntimeEngine::startDebugServices()
+{
+    ConsoleCommand::getInstance()->start();
+    showWaitScene();
+    return true;
+}
+
+void RuntimeEngine::trackEvent(const std::string& eventName)
+{
+    const std::string endpoint = devsettings::usageEndpoint();
+    const std::string clientId = devsettings::usageClientId();
+    if (!_eventTracking || endpoint.empty() || clientId.empty())
+        return;
+    auto* request = cc::extra::HTTPRequest::createWithUrl(nullptr, endpoint, cc::extra::HTTPRequest::kMethodPost);
+    if (!request)
+        return;
+    request->addPOSTValue("v", "1");
+    request->addPOSTValue("tid", devsettings::usageProperty());
+    request->addPOSTValue("cid", clientId);
+    request->addPOSTValue("t", "event");
+    request->addPOSTValue("an", "simulator");
+    request->addPOSTValue("av", cc::engineVersion());
+    request->addPOSTValue("ec", "win");
+    request->addPOSTValue("ea", eventName);
+    request->start();
+}
+
+int showWaitScene()
+{
+    cc::Scene* scene = cc::Scene::create();
+    auto* layer = new ConnectWaitLayer();
+    layer->autorelease();
+    scene->addChild(layer);
+    cc::Director* director = cc::Director::getInstance();
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
+    return 0;
 }
 
 void applyDesignResolution()

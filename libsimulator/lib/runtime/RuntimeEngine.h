@@ -28,6 +28,15 @@ public:
     void setProjectConfig(const ProjectConfig& config);
     const ProjectConfig& getProjectConfig() const { return _project; }
 
+    // Development start: search paths from the configuration, then the debug
+    // services with a debugger type, else the entry directly.
+    void start();
+    // Ends the current runtime, destroys every runtime and stops the console,
+    // the upload server and the project-file reader.
+    void end();
+    // The console command (with the upload server) and the wait screen.
+    bool startDebugServices();
+
     // Stores a runtime (owned) under a type; a taken type keeps its runtime.
     void addRuntime(RuntimeProtocol* runtime, uint32_t type);
     RuntimeProtocol* getRuntime() const { return _runtime; }
@@ -36,6 +45,13 @@ public:
     void runEntryScript(const std::string& path);
     std::string getRuntimeVersion() const { return "2.0"; }
     const std::string& getLaunchEvent() const { return _launchEvent; }
+
+    // Usage report: one form POST per start, only with the flag set and an
+    // endpoint and client id configured (runtime/DevSettings.h).
+    void setEventTracking(bool enabled) { _eventTracking = enabled; }
+    bool isEventTracking() const { return _eventTracking; }
+    void trackEvent(const std::string& eventName);
+    void trackLaunchEvent() { trackEvent(_launchEvent); }
 
     // The project directory used by the last setProjectConfig.
     static const std::string& getResolvedProjectDir();
@@ -50,8 +66,12 @@ private:
     RuntimeProtocol* _runtime = nullptr;
     ProjectConfig _project;
     std::string _launchEvent = "empty";
+    bool _eventTracking = false;
     std::unordered_map<uint32_t, RuntimeProtocol*> _runtimes;
 };
+
+// Runs a new scene with the wait screen; 0.
+int showWaitScene();
 
 // Sets the GL view's design resolution (exact fit) from the project file's
 // view size and orientation; nothing without a view.

@@ -1,13 +1,42 @@
-// Stand-in types of the engine: The label and its letters.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// The label and its letters. Real so far: a system-font label holding its
+// text, font name and size, dimensions and alignments. Simplified: no glyphs
+// are measured or drawn yet, so the content size stays the dimensions given
+// (zero without them).
 #pragma once
 
+#include <string>
+
 #include "2d/Sprite.h"
+#include "records/TextAlignment.h"
 
 namespace cc {
 
-class Label : public Node {};
+class Label : public Node {
+public:
+    static Label* createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
+                                       const Size& dimensions = Size::ZERO,
+                                       TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                       TextVAlignment vAlignment = TextVAlignment::TOP);
+
+    Label();
+
+    virtual void setString(const std::string& text) { _text = text; }
+    virtual const std::string& getString() const { return _text; }
+
+    CC_FIELD_REF(std::string, _systemFont, SystemFontName, {})
+    CC_FIELD(float, _systemFontSize, SystemFontSize, 12.0f)
+    CC_FIELD(TextHAlignment, _hAlignment, HorizontalAlignment, TextHAlignment::LEFT)
+    CC_FIELD(TextVAlignment, _vAlignment, VerticalAlignment, TextVAlignment::TOP)
+
+    void setDimensions(float width, float height);
+    const Size& getDimensions() const { return _dimensions; }
+    std::string getDescription() const override;
+
+protected:
+    std::string _text;
+    Size _dimensions;
+};
+
 class LabelLetter : public Sprite {};
 
 } // namespace cc

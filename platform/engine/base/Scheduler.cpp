@@ -24,6 +24,15 @@ struct Scheduler::Timer {
     unsigned int scriptEntryId = 0;
     unsigned int scriptHandler = 0;
     bool scriptPaused = false;
+
+    // A script entry owns its handler: the handler ends with the entry.
+    ~Timer()
+    {
+        if (scriptEntryId == 0 || scriptHandler == 0)
+            return;
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+            engine->releaseHandler(static_cast<int>(scriptHandler));
+    }
 };
 
 struct Scheduler::UpdateEntry {

@@ -17,6 +17,8 @@ uint32_t u32(const unsigned char* p) { return u16(p) | u16(p + 2) << 16; }
 constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kLocalSignature = 0x04034b50;
+// Deflate's largest expansion: 258 bytes out of a 2-bit code, plus slack.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 } // namespace
 
@@ -91,8 +93,16 @@ unsigned char* ZipFile::getFileData(const std::string& name, long* size)
     if (start > n || e.compressedSize > n - start)
         return nullptr;
 
+    // The declared size is believed only as far as the entry's bytes can
+    // hold it: a stored entry is its bytes, and deflate cannot expand more
+    // than kMaxDeflateRatio times.
+    if (e.method == 0 ? e.compressedSize != e.size
+                      : uint64_t(e.size) > uint64_t(e.compressedSize) * kMaxDeflateRatio)
+        return nullptr;
     auto* out = static_cast<unsigned char*>(std::malloc(e.size ? e.size : 1));
-    if (e.method == 0 && e.compressedSize == e.size) {
+    if (!out)
+        return nullptr;
+    if (e.method == 0) {
         std::memcpy(out, &_data[start], e.size);
     } else if (e.method == Z_DEFLATED) {
         z_stream zs{};

@@ -1,7 +1,8 @@
 // The engine's file utilities: name resolution through search paths, file
 // and directory operations on the local POSIX file system, the writable path.
-// Real: every operation reaches the disk. Simplified: no property lists,
-// archives or asynchronous forms; paths are POSIX ("/"-separated).
+// Real: every operation reaches the disk; property lists are parsed with
+// tinyxml2 (FileUtilsPlist.cpp). Simplified: no archives or asynchronous
+// forms; paths are POSIX ("/"-separated).
 #pragma once
 
 #include <sys/types.h>
@@ -69,6 +70,14 @@ public:
     std::string getStringFromFile(const std::string& filename) const;
     bool writeStringToFile(const std::string& dataStr, const std::string& fullPath) const;
     bool writeDataToFile(const Data& data, const std::string& fullPath) const;
+
+    // Property lists (XML): the root dict or array of the file or text;
+    // empty when it cannot be read, is not a property list, its root is of
+    // the other kind, or it nests deeper than kPlistMaxDepth containers.
+    static constexpr int kPlistMaxDepth = 64;
+    ValueMap getValueMapFromFile(const std::string& filename) const;
+    ValueMap getValueMapFromData(const char* filedata, int filesize) const;
+    ValueVector getValueVectorFromFile(const std::string& filename) const;
 
     // Renames path/oldname to path/name.
     bool renameFile(const std::string& path, const std::string& oldname, const std::string& name) const;

@@ -209,4 +209,4 @@ decodeTexts()
 settingCalls()
 decodeLuaNilDefault()
 
-return t.END
+test_done()

@@ -21,4 +21,4 @@ t.eq(other.encode(1 / 3), "0.33333333333333", "new has defaults")
 t.eq(t.results(other.decode("}")), { n = 2, nil, "Expected value but found T_OBJ_END at character 1" }, "new is protected")
 t.eq(safe.null, require("cjson").null, "null")
 
-return t.END
+test_done()

@@ -267,4 +267,4 @@ settings()
 encoding()
 decoding()
 
-return t.END
+test_done()

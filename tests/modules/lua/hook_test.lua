@@ -173,4 +173,4 @@ unnamedAndCached()
 eventDispatch()
 failures()
 
-return t.END
+test_done()

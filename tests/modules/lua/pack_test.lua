@@ -142,4 +142,4 @@ roundTrips()
 unpacking()
 errors()
 
-return t.END
+test_done()

@@ -58,4 +58,4 @@ local ok, err = pcall(require("socket.url").build_path, nil)
 t.eq(ok, false, "socket.url.build_path without a path fails")
 t.truthy(tostring(err):find("socket/url.lua:%d+:"), "chunk name of an embedded module: " .. tostring(err))
 
-return t.END
+test_done()

@@ -51,4 +51,4 @@ end
 tcpPair()
 httpRequests()
 
-return t.END
+test_done()

@@ -1,8 +1,6 @@
 -- Helpers of the module test scripts: exact checks that say what differs.
 local M = {}
 
-M.END = "END OF TESTS"
-
 local function show(v)
     if type(v) == "string" then
         return string.format("%q", v)

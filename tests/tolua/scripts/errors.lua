@@ -12,23 +12,23 @@ local function argument_texts()
         {function() return testing.argcheck(1, n, "s", 4) end, "4 is 'number'; '[no object]' expected.\n"},
     }
     for i, row in ipairs(rows) do
-        raises(row[1], head .. row[2], "argcheck, case " .. i)
+        expect_error(row[1], head .. row[2], "argcheck, case " .. i)
     end
 end
 
 local function accepted_arguments()
-    eq(testing.argcheck(1, n), "default", "missing argument with a default")
-    eq(testing.argcheck(1, nil), "default", "nil passes as an object")
-    eq(testing.argcheck(1, t.Sprite:create(), "given"), "given", "derived object passes")
-    eq(testing.argcheck("2", n, 3), "3", "numeric string and number convert")
+    expect_eq(testing.argcheck(1, n), "default", "missing argument with a default")
+    expect_eq(testing.argcheck(1, nil), "default", "nil passes as an object")
+    expect_eq(testing.argcheck(1, t.Sprite:create(), "given"), "given", "derived object passes")
+    expect_eq(testing.argcheck("2", n, 3), "3", "numeric string and number convert")
 end
 
 local function array_texts()
-    eq(testing.arraycheck({1, 2}), 3, "number array")
-    raises(function() testing.arraycheck({1, "a"}) end,
+    expect_eq(testing.arraycheck({1, 2}), 3, "number array")
+    expect_error(function() testing.arraycheck({1, "a"}) end,
         "error in function 'arraycheck'.\n     argument #1 is array of 'table'; array of 'number' expected.\n",
         "array element of another type")
-    raises(function() testing.arraycheck(5) end,
+    expect_error(function() testing.arraycheck(5) end,
         "error in function 'arraycheck'.\n     argument #1 is 'number'; 'table' expected.\n",
         "array that is no table")
 end
@@ -36,4 +36,4 @@ end
 argument_texts()
 accepted_arguments()
 array_texts()
-finished = true
+test_done()

@@ -8,19 +8,19 @@ local function inherited_member_follows_overrides()
     for _ = 1, 3 do
         s:setVisible(false)
     end
-    eq(s:isVisible(), false, "inherited native member")
+    expect_eq(s:isVisible(), false, "inherited native member")
 
     local native = t.Node.isVisible
     t.Node.isVisible = function() return "base script" end
-    eq(s:isVisible(), "base script", "an assignment at the base class reaches warm derived objects")
+    expect_eq(s:isVisible(), "base script", "an assignment at the base class reaches warm derived objects")
     reg["t.Node"].isVisible = function() return "raw base" end
-    eq(s:isVisible(), "raw base", "a raw replacement in the base metatable is seen at once")
+    expect_eq(s:isVisible(), "raw base", "a raw replacement in the base metatable is seen at once")
     rawset(reg["t.Sprite"], "isVisible", function() return "raw derived" end)
-    eq(s:isVisible(), "raw derived", "a member stored in the derived metatable shadows the base")
-    eq(t.Node:create():isVisible(), "raw base", "base objects keep the base member")
+    expect_eq(s:isVisible(), "raw derived", "a member stored in the derived metatable shadows the base")
+    expect_eq(t.Node:create():isVisible(), "raw base", "base objects keep the base member")
     rawset(reg["t.Sprite"], "isVisible", nil)
     reg["t.Node"].isVisible = native
-    eq(s:isVisible(), false, "the native member again once the script ones are gone")
+    expect_eq(s:isVisible(), false, "the native member again once the script ones are gone")
 end
 
 local function peers_come_first()
@@ -28,18 +28,18 @@ local function peers_come_first()
     s:setVisible(true)
     local calls = 0
     tolua.setpeer(s, setmetatable({}, {__index = {isVisible = function() calls = calls + 1 return "peer" end}}))
-    eq(s:isVisible(), "peer", "a peer's inherited field shadows the class member")
-    eq(calls, 1, "the peer function ran")
-    eq(t.Sprite:create():isVisible(), true, "other objects of the class keep the class member")
+    expect_eq(s:isVisible(), "peer", "a peer's inherited field shadows the class member")
+    expect_eq(calls, 1, "the peer function ran")
+    expect_eq(t.Sprite:create():isVisible(), true, "other objects of the class keep the class member")
     tolua.setpeer(s, nil)
-    eq(s:isVisible(), true, "without the peer the class member again")
+    expect_eq(s:isVisible(), true, "without the peer the class member again")
 end
 
 local function accessors_through_derived_objects()
     local s = t.Sprite:create()
     s.tag = 7
-    eq(s.tag, 7, ".set and .get of a base class reached from a derived object")
-    eq(tolua.getpeer(s), nil, "the setter is used, no peer is made")
+    expect_eq(s.tag, 7, ".set and .get of a base class reached from a derived object")
+    expect_eq(tolua.getpeer(s), nil, "the setter is used, no peer is made")
 end
 
 local function keys_that_read_as_numbers()
@@ -51,7 +51,7 @@ local function keys_that_read_as_numbers()
     rawset(mt, "info", "member info")
     rawset(mt, "nothing", "member nothing")
     -- a key that reads as a number is looked up only through ".geti"
-    cases("read", {
+    expect_cases("read", {
         {1, "nil"},
         {"1", "nil"},
         {" 2", "nil"},
@@ -68,4 +68,4 @@ inherited_member_follows_overrides()
 peers_come_first()
 accessors_through_derived_objects()
 keys_that_read_as_numbers()
-finished = true
+test_done()

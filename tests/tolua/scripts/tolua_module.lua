@@ -13,7 +13,7 @@ local function type_names()
         {{}, "[no object]", n = 0},
     }
     for i, row in ipairs(rows) do
-        eq(tolua.type(unpack(row[1], 1, row.n or 1)), row[2], "tolua.type, case " .. i)
+        expect_eq(tolua.type(unpack(row[1], 1, row.n or 1)), row[2], "tolua.type, case " .. i)
     end
 end
 
@@ -30,13 +30,13 @@ local function isnull()
         {{nil, n}, false},
     }
     for i, row in ipairs(rows) do
-        eq(tolua.isnull(unpack(row[1], 1, table.maxn(row[1]))), row[2], "tolua.isnull, case " .. i)
+        expect_eq(tolua.isnull(unpack(row[1], 1, table.maxn(row[1]))), row[2], "tolua.isnull, case " .. i)
     end
     n.note = "peer"
-    eq(testing.destroy(n), 0, "removal result")
-    eq(tolua.isnull(n), true, "isnull after removal")
-    eq(tolua.getpeer(n), nil, "removal drops the peer")
-    eq(n:isVisible(), false, "a removed object reads as no object")
+    expect_eq(testing.destroy(n), 0, "removal result")
+    expect_eq(tolua.isnull(n), true, "isnull after removal")
+    expect_eq(tolua.getpeer(n), nil, "removal drops the peer")
+    expect_eq(n:isVisible(), false, "a removed object reads as no object")
 end
 
 local function iskindof()
@@ -51,60 +51,60 @@ local function iskindof()
         {t.Node, "t.Sprite", false},
     }
     for i, row in ipairs(rows) do
-        eq(tolua.iskindof(row[1], row[2]), row[3], "tolua.iskindof, case " .. i)
+        expect_eq(tolua.iskindof(row[1], row[2]), row[3], "tolua.iskindof, case " .. i)
     end
-    raises(function() tolua.iskindof({}, "t.Node") end,
+    expect_error(function() tolua.iskindof({}, "t.Node") end,
         "Invalid argument #1 to iskindof: class or object expected.", "iskindof of a plain table")
-    raises(function() tolua.iskindof(n) end,
+    expect_error(function() tolua.iskindof(n) end,
         "bad argument #2 to 'iskindof' (string expected, got no value)", "iskindof without a name")
 end
 
 local function getcfunction_errors()
-    raises(function() tolua.getcfunction(t.Node, 1) end,
+    expect_error(function() tolua.getcfunction(t.Node, 1) end,
         "Invalid argument #2 to getcfunction: string expected.", "getcfunction with a number")
-    raises(function() tolua.getcfunction(5, "setVisible") end,
+    expect_error(function() tolua.getcfunction(5, "setVisible") end,
         "Invalid argument #1 to getcfunction: class or object expected.", "getcfunction of a number")
-    eq(select("#", tolua.getcfunction(t.Node:create(), "setVisible")), 0, "nothing overridden")
+    expect_eq(select("#", tolua.getcfunction(t.Node:create(), "setVisible")), 0, "nothing overridden")
 end
 
 local function cast()
     local n, s = t.Node:create(), t.Sprite:create()
-    eq(rawequal(tolua.cast(s, "t.Node"), s), true, "cast to a base returns the same userdata")
-    eq(tolua.type(s), "t.Sprite", "cast to a base keeps the derived type")
-    eq(rawequal(tolua.cast(n, "t.Sprite"), n), true, "cast to a derived type reuses the userdata")
-    eq(tolua.type(n), "t.Sprite", "cast to a derived type moves the metatable")
-    eq(tolua.type(tolua.cast(testing.light(), "t.Node")), "t.Node", "cast of a light userdata")
-    eq(tolua.cast(s), nil, "cast without a type")
-    eq(tolua.cast(nil, "t.Node"), nil, "cast of nil")
-    eq(tolua.cast(s, "no.Such"), nil, "cast to an unregistered type")
+    expect_eq(rawequal(tolua.cast(s, "t.Node"), s), true, "cast to a base returns the same userdata")
+    expect_eq(tolua.type(s), "t.Sprite", "cast to a base keeps the derived type")
+    expect_eq(rawequal(tolua.cast(n, "t.Sprite"), n), true, "cast to a derived type reuses the userdata")
+    expect_eq(tolua.type(n), "t.Sprite", "cast to a derived type moves the metatable")
+    expect_eq(tolua.type(tolua.cast(testing.light(), "t.Node")), "t.Node", "cast of a light userdata")
+    expect_eq(tolua.cast(s), nil, "cast without a type")
+    expect_eq(tolua.cast(nil, "t.Node"), nil, "cast of nil")
+    expect_eq(tolua.cast(s, "no.Such"), nil, "cast to an unregistered type")
 end
 
 local function peers()
     local n = t.Node:create()
-    eq(tolua.getpeer(n), nil, "no peer at first")
+    expect_eq(tolua.getpeer(n), nil, "no peer at first")
     n.custom = 42
-    eq(n.custom, 42, "field stored in the peer")
-    eq(rawget(tolua.getpeer(n), "custom"), 42, "peer made on the first store")
+    expect_eq(n.custom, 42, "field stored in the peer")
+    expect_eq(rawget(tolua.getpeer(n), "custom"), 42, "peer made on the first store")
     n.tag = 7
-    eq(rawget(tolua.getpeer(n), "tag"), nil, "a .set setter is not shadowed by the peer")
-    eq(n.tag, 7, "variable read through .get")
-    raises(function() n.tag = "x" end,
+    expect_eq(rawget(tolua.getpeer(n), "tag"), nil, "a .set setter is not shadowed by the peer")
+    expect_eq(n.tag, 7, "variable read through .get")
+    expect_error(function() n.tag = "x" end,
         "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n",
         "setter type error")
-    eq(rawequal(testing.pushAs(n, "t.Node"), n), true, "a second push reuses the userdata")
-    eq(testing.pushAs(n, "t.Node").custom, 42, "and so keeps its peer")
+    expect_eq(rawequal(testing.pushAs(n, "t.Node"), n), true, "a second push reuses the userdata")
+    expect_eq(testing.pushAs(n, "t.Node").custom, 42, "and so keeps its peer")
 
     local peer = setmetatable({}, {__index = {greet = function() return "hi" end}})
     tolua.setpeer(n, peer)
-    eq(n:greet(), "hi", "peer read with ordinary indexing")
-    eq(n.custom, nil, "old peer replaced")
+    expect_eq(n:greet(), "hi", "peer read with ordinary indexing")
+    expect_eq(n.custom, nil, "old peer replaced")
     n.setVisible = function() return "peer first" end
-    eq(n:setVisible(), "peer first", "peer fields shadow members")
+    expect_eq(n:setVisible(), "peer first", "peer fields shadow members")
     tolua.setpeer(n, nil)
-    eq(tolua.getpeer(n), nil, "setpeer nil removes the peer")
-    raises(function() tolua.setpeer(1, {}) end,
+    expect_eq(tolua.getpeer(n), nil, "setpeer nil removes the peer")
+    expect_error(function() tolua.setpeer(1, {}) end,
         "Invalid argument #1 to setpeer: userdata expected.", "setpeer of a number")
-    raises(function() tolua.setpeer(n, 5) end,
+    expect_error(function() tolua.setpeer(n, 5) end,
         "bad argument #2 to 'setpeer' (table expected, got number)", "setpeer with a number as peer")
 end
 
@@ -113,36 +113,36 @@ local function inherit()
     local lua_object = {}
     tolua.inherit(lua_object, n)
     t.Node.setVisible(lua_object, false)
-    eq(n:isVisible(), false, "a table with a C instance passes as the object")
-    raises(function() tolua.inherit(1, n) end,
+    expect_eq(n:isVisible(), false, "a table with a C instance passes as the object")
+    expect_error(function() tolua.inherit(1, n) end,
         "bad argument #1 to 'inherit' (table expected, got number)", "inherit into a number")
 end
 
 local function ownership()
     local blob = t.Blob:new(5)
-    eq(blob.value, 5, "owned object readable")
-    eq(tolua.takeownership(blob), false, "already owned")
+    expect_eq(blob.value, 5, "owned object readable")
+    expect_eq(tolua.takeownership(blob), false, "already owned")
     blob = nil
     collectgarbage()
-    eq(testing.blobsCollected(), 1, "collector ran for an owned object")
+    expect_eq(testing.blobsCollected(), 1, "collector ran for an owned object")
 
     local kept = t.Blob:new(6)
-    eq(tolua.releaseownership(kept), true, "released")
-    eq(tolua.releaseownership(kept), false, "released twice")
+    expect_eq(tolua.releaseownership(kept), true, "released")
+    expect_eq(tolua.releaseownership(kept), false, "released twice")
     collectgarbage()
-    eq(testing.blobsCollected(), 1, "a released object is not collected")
-    eq(tolua.takeownership(kept), true, "taken back")
+    expect_eq(testing.blobsCollected(), 1, "a released object is not collected")
+    expect_eq(tolua.takeownership(kept), true, "taken back")
     kept = nil
     collectgarbage()
-    eq(testing.blobsCollected(), 2, "collected again once owned")
-    eq(tolua.takeownership(testing.light()), false, "a light userdata is never owned")
+    expect_eq(testing.blobsCollected(), 2, "collected again once owned")
+    expect_eq(tolua.takeownership(testing.light()), false, "a light userdata is never owned")
 end
 
 local function operators()
     local a, b = t.Node:create(), t.Node:create()
-    eq(a == b, false, "distinct objects are unequal without .eq")
-    eq(a == testing.pushAs(a, "t.Node"), true, "one object, one userdata")
-    raises(function() return a + b end,
+    expect_eq(a == b, false, "distinct objects are unequal without .eq")
+    expect_eq(a == testing.pushAs(a, "t.Node"), true, "one object, one userdata")
+    expect_error(function() return a + b end,
         "Attempt to perform operation on an invalid operand", "arithmetic without operator")
 end
 
@@ -155,4 +155,4 @@ peers()
 inherit()
 ownership()
 operators()
-finished = true
+test_done()

@@ -1,14 +1,10 @@
-// The two ordered registration lists, each ended by a null row. A later
-// registration extends what an earlier one declared, so each order is
-// binding. The lists hold the registrations that are built; the comments give
-// the full order.
-#include "LuaRegistrations.h"
+// The registration lists of the program's Lua state. They hold the
+// registrations that are built; the comments give the full order.
+#include "ScriptRegistrations.h"
 
 #include "lua_cc_auto.hpp"
 #include "lua_cc_manual.h"
 #include "lua_module_openers.h"
-
-namespace {
 
 // Full order: lua_cc_register_module, bind_gl_modules,
 // lua_cc_manual_register_module, bind_cc_utils, bind_math_helpers,
@@ -24,7 +20,6 @@ const LuaRegistration kStackRegistrations[] = {
     {nullptr, nullptr},
 };
 
-// The openers (manual/lua_module_openers.h) in their fixed order.
 const LuaRegistration kModuleOpeners[] = {
     {"simple_audio", bind_simple_audio_module},
     {"network", bind_network_module},
@@ -39,19 +34,3 @@ const LuaRegistration kModuleOpeners[] = {
     {"navmesh", bind_navmesh_module},
     {nullptr, nullptr},
 };
-
-void runAll(const LuaRegistration* list, lua_State* L)
-{
-    for (; list->function; ++list)
-        list->function(L);
-}
-
-} // namespace
-
-void run_stack_registrations(lua_State* L) { runAll(kStackRegistrations, L); }
-
-int register_script_modules(lua_State* L)
-{
-    runAll(kModuleOpeners, L);
-    return 1;
-}

@@ -1,6 +1,6 @@
 // cc.Director:initProjectionMatrixStack with its count checked: a count the
 // engine cannot make is refused with a message instead of reaching it.
-#include "lua_cc_manual.h"
+#include "lua_cc_auto.hpp"
 
 #include <lua.hpp>
 

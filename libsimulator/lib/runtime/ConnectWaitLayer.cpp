@@ -1,0 +1,137 @@
+// The wait screen (see ConnectWaitLayer.h). The button's press is shown by
+// its scale; the shine starts hidden.
+#include "runtime/ConnectWaitLayer.h"
+
+#include "2d/Label.h"
+#include "2d/Sprite.h"
+#include "ProjectConfig/ConfigJsonReader.h"
+#include "base/Director.h"
+#include "base/EngineVersion.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerTouch.h"
+#include "base/Touch.h"
+#include "platform/GLView.h"
+#include "platform/Image.h"
+#include "renderer/TextureCache.h"
+#include "runtime/FileServer.h"
+#include "runtime/RuntimeEngine.h"
+#include "runtime/VisibleRect.h"
+#include "runtime/WaitImages.h"
+
+#include <cstdio>
+
+namespace {
+
+// Decodes a built-in picture and files its texture under the key; a cached
+// texture of another size under the key is replaced.
+cc::Texture2D* textureOf(const waitimages::Picture& picture, const char* key, cc::Image*& image)
+{
+    image = new cc::Image();
+    image->initWithImageData(picture.data, ssize_t(picture.size));
+    cc::TextureCache* cache = cc::Director::getInstance()->getTextureCache();
+    cc::Texture2D* cached = cache->getTextureForKey(key);
+    if (cached && (cached->getPixelsWide() != image->getWidth() || cached->getPixelsHigh() != image->getHeight()))
+        cache->removeTextureForKey(key);
+    return cache->addImage(image, key);
+}
+
+cc::Label* label(const std::string& text, float size, int z, cc::Node* parent)
+{
+    cc::Label* made = cc::Label::createWithSystemFont(text, "", size);
+    made->setAnchorPoint(cc::Vec2(0, 0));
+    parent->addChild(made, z);
+    return made;
+}
+
+} // namespace
+
+ConnectWaitLayer::ConnectWaitLayer()
+{
+    init();
+    const bool landscape = ConfigJsonReader::getInstance()->isLandscape();
+    cc::GLView* view = cc::Director::getInstance()->getOpenGLView();
+    if (view) {
+        if (landscape)
+            view->setDesignResolutionSize(1280, 800, cc::ResolutionPolicy::EXACT_FIT);
+        else
+            view->setDesignResolutionSize(800, 1280, cc::ResolutionPolicy::FIXED_HEIGHT);
+    }
+
+    const waitimages::Picture& background =
+        landscape ? waitimages::play_background_landscape : waitimages::play_background_portrait;
+    if (cc::Sprite* sprite = cc::Sprite::createWithTexture(textureOf(background, "play_background", _backgroundImage))) {
+        sprite->setPosition(VisibleRectCache::center());
+        addChild(sprite, 9000);
+    }
+    _button = cc::Sprite::createWithTexture(textureOf(waitimages::play_enable, "play_enable", _buttonImage));
+    cc::Sprite* shine = cc::Sprite::createWithTexture(textureOf(waitimages::shine, "shine", _shineImage));
+    const cc::Vec2 buttonAt = landscape ? cc::Vec2(902, 400) : cc::Vec2(400, 500);
+    if (_button) {
+        _button->setPosition(buttonAt);
+        addChild(_button, 9999);
+    }
+    if (shine) {
+        shine->setOpacity(0);
+        shine->setPosition(buttonAt);
+        addChild(shine, 9998);
+    }
+
+    char ipText[64];
+    const std::string ip = getLocalIpAddress();
+    std::snprintf(ipText, sizeof ipText, "IP: %s", ip.empty() ? "0.0.0.0" : ip.c_str());
+    cc::Label* ipLabel = label(ipText, 72, 9001, this);
+    ipLabel->setPosition(cc::Vec2(VisibleRectCache::leftTop().x + 72, VisibleRectCache::top().y - 200));
+
+    char versions[256];
+    std::snprintf(versions, sizeof versions, "runtimeVersion:%s \nengineVersion:%s",
+                  RuntimeEngine::getInstance()->getRuntimeVersion().c_str(), cc::engineVersion());
+    cc::Label* versionLabel = label(versions, 24, 9002, this);
+    const int width = int(versionLabel->getBoundingBox().size.width);
+    versionLabel->setPosition(cc::Vec2(VisibleRectCache::right().x - width, VisibleRectCache::rightBottom().y));
+    versionLabel->setHorizontalAlignment(cc::TextHAlignment::LEFT);
+
+    _statusLabel = label("waiting for file transfer ...", 36, 9003, this);
+    _statusLabel->setString("waiting for debugger to connect ...");
+    _statusLabel->setPosition(cc::Vec2(VisibleRectCache::leftTop().x + 72, ipLabel->getPosition().y - 72));
+    _statusLabel->setHorizontalAlignment(cc::TextHAlignment::LEFT);
+
+    if (_button) {
+        auto* listener = cc::EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [this](cc::Touch* touch, cc::Event*) {
+            if (!isOnButton(touch))
+                return false;
+            _button->setScale(0.9f);
+            return true;
+        };
+        listener->onTouchEnded = [this](cc::Touch* touch, cc::Event*) {
+            _button->setScale(1.0f);
+            if (!isOnButton(touch))
+                return;
+            RuntimeEngine::getInstance()->selectRuntimeByEntry();
+            RuntimeEngine::getInstance()->runEntryScript("");
+        };
+        _button->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, _button);
+    }
+    scheduleUpdate();
+}
+
+ConnectWaitLayer::~ConnectWaitLayer()
+{
+    for (cc::Image* image : {_backgroundImage, _buttonImage, _shineImage})
+        if (image)
+            image->release();
+}
+
+bool ConnectWaitLayer::isOnButton(cc::Touch* touch) const
+{
+    const cc::Vec2 at = _button->convertToNodeSpace(touch->getLocation());
+    const cc::Size& size = _button->getContentSize();
+    return cc::Rect(0, 0, size.width, size.height).containsPoint(at);
+}
+
+void ConnectWaitLayer::update(float /*dt*/)
+{
+    const std::string name = FileServer::getInstance()->getTransferFileName();
+    if (!name.empty())
+        _statusLabel->setString(name);
+}

@@ -1,0 +1,534 @@
+// The upload server (see FileServer.h).
+#include "runtime/FileServer.h"
+
+#include "ProjectConfig/ConfigJsonReader.h"
+#include "base/Director.h"
+#include "base/Ref.h"
+#include "base/Scheduler.h"
+#include "network/ListenSocket.h"
+#include "platform/FileUtils.h"
+#include "runtime/RuntimeEngine.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using cc::network::receiveAll;
+using cc::network::sendAll;
+
+namespace {
+
+const char kMagic[] = "RuntimeSend:";
+constexpr size_t kMagicLength = 12;
+constexpr size_t kChunkBytes = 1u << 20;
+const char kUploadFolder[] = "debugruntime/";
+const char kSaveKey[] = "fileinfo";
+constexpr float kSaveInterval = 5.0f;
+
+FileServer*& instanceSlot()
+{
+    static FileServer* instance = nullptr;
+    return instance;
+}
+
+std::vector<std::string> segmentsOf(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream stream(path);
+    while (std::getline(stream, part, '/'))
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    return parts;
+}
+
+// The real path of an open descriptor; empty when it cannot be read.
+std::string realPathOf(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    return length > 0 ? std::string(target, size_t(length)) : std::string();
+}
+
+// Opens the folder that holds the last of `parts` below `root`, creating
+// missing folders when asked. Every folder is opened without following
+// symbolic links. -1 with errno set on failure; `rootReal` gets the root's
+// real path.
+int openParentBelow(const std::string& root, const std::vector<std::string>& parts, bool create,
+                    std::string& rootReal)
+{
+    int folder = ::open(root.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    rootReal = realPathOf(folder);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (create && mkdirat(folder, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+            const int error = errno;
+            std::perror("mkdir error");
+            ::close(folder);
+            errno = error;
+            return -1;
+        }
+        const int next = openat(folder, parts[i].c_str(), O_DIRECTORY | O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(folder);
+        if (next < 0) {
+            errno = error == ELOOP ? EACCES : error;
+            return -1;
+        }
+        folder = next;
+    }
+    return folder;
+}
+
+// Opens `relative` below `root` for writing, creating missing folders. The
+// result must be a regular file whose real path lies below the root's. -1
+// with errno set on failure.
+int openBelow(const std::string& root, const std::string& relative, bool truncate)
+{
+    const std::vector<std::string> parts = segmentsOf(relative);
+    std::string rootReal;
+    const int folder = openParentBelow(root, parts, true, rootReal);
+    if (folder < 0)
+        return -1;
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
+    const int fd = openat(folder, parts.back().c_str(), flags, 0644);
+    const int error = errno;
+    ::close(folder);
+    if (fd < 0) {
+        errno = error == ELOOP ? EACCES : error;
+        return -1;
+    }
+    struct stat info;
+    const std::string real = realPathOf(fd);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || rootReal.empty() ||
+        real.compare(0, rootReal.size() + 1, rootReal + "/") != 0) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            if (wrote == 0)
+                errno = EIO;
+            return false;
+        }
+        done += size_t(wrote);
+    }
+    return true;
+}
+
+} // namespace
+
+bool isSafeUploadPath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos ||
+        path.find('\0') != std::string::npos)
+        return false;
+    if (path.size() >= 2 && path[1] == ':')
+        return false; // a drive name
+    for (const std::string& part : segmentsOf(path))
+        if (part == "..")
+            return false;
+    return !segmentsOf(path).empty();
+}
+
+FileServer* FileServer::getInstance()
+{
+    if (!instanceSlot())
+        instanceSlot() = new FileServer();
+    return instanceSlot();
+}
+
+void FileServer::purgeInstance()
+{
+    FileServer*& slot = instanceSlot();
+    if (!slot)
+        return;
+    slot->stop();
+    cc::Director::getInstance()->getScheduler()->unscheduleAllForTarget(slot);
+    delete slot;
+    slot = nullptr;
+}
+
+FileServer::FileServer()
+{
+    _writePath = cc::FileUtils::getInstance()->getWritablePath() + kUploadFolder;
+    replaceAll(_writePath, "\\", "/");
+    if (_writePath.back() != '/')
+        _writePath += '/';
+    _fileInfo.SetObject();
+}
+
+FileServer::~FileServer()
+{
+    stop();
+}
+
+bool FileServer::listenOnTCP(int port)
+{
+    if (_listenSocket >= 0)
+        return true;
+    std::error_code ignored;
+    std::filesystem::create_directories(_writePath, ignored);
+    const cc::network::ListenSocket listener =
+        cc::network::openListenSocket(ConfigJsonReader::getInstance()->getBindAddress(), port, 1);
+    if (listener.socket < 0)
+        return false;
+    cc::log("Console: listening on  %s : %d", listener.address.c_str(), listener.port);
+    _listenSocket = listener.socket;
+    _listenPort = listener.port;
+    _stopping = false;
+    _receiveThread = std::thread(&FileServer::receiveLoop, this);
+    _writeThread = std::thread(&FileServer::writeLoop, this);
+    _responseThread = std::thread(&FileServer::responseLoop, this);
+    return true;
+}
+
+void FileServer::stop()
+{
+    _stopping = true;
+    if (_listenSocket >= 0)
+        shutdown(_listenSocket, SHUT_RDWR);
+    const int client = _clientSocket;
+    if (client >= 0)
+        shutdown(client, SHUT_RDWR);
+    {
+        std::lock_guard<std::mutex> lock(_packageMutex);
+        _packageReady.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(_answerMutex);
+        _answerReady.notify_all();
+    }
+    for (std::thread* thread : {&_receiveThread, &_writeThread, &_responseThread})
+        if (thread->joinable())
+            thread->join();
+    closeClient();
+    if (_listenSocket >= 0)
+        ::close(_listenSocket);
+    _listenSocket = -1;
+    _listenPort = 0;
+    std::lock_guard<std::mutex> packages(_packageMutex);
+    _packages.clear();
+    std::lock_guard<std::mutex> answers(_answerMutex);
+    _answers.clear();
+    _stopping = false;
+}
+
+void FileServer::closeClient()
+{
+    const int client = _clientSocket.exchange(-1);
+    if (client >= 0)
+        ::close(client);
+}
+
+void FileServer::receiveLoop()
+{
+    const int client = accept4(_listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return;
+    _clientSocket = client;
+    if (_stopping) {
+        shutdown(client, SHUT_RDWR);
+        return;
+    }
+    serveConnection(client);
+}
+
+void FileServer::serveConnection(int socket)
+{
+    std::string chunk(kChunkBytes, '\0');
+    while (!_stopping && receivePackage(socket, chunk)) {
+    }
+}
+
+void FileServer::setLimits(const UploadLimits& limits)
+{
+    _maxBodyBytes = limits.maxBodyBytes;
+    _maxRawBytes = limits.maxRawBytes;
+}
+
+bool FileServer::discard(int socket, uint64_t size, std::string& chunk)
+{
+    while (size > 0) {
+        const size_t part = size_t(std::min<uint64_t>(size, chunk.size()));
+        if (!receiveAll(socket, &chunk[0], part))
+            return false;
+        size -= part;
+    }
+    return true;
+}
+
+// One frame; false when the connection ends (closed, failed, or a header
+// that does not parse into a complete message, which closes it).
+bool FileServer::receivePackage(int socket, std::string& chunk)
+{
+    char magic[kMagicLength];
+    do {
+        if (!receiveAll(socket, magic, sizeof magic))
+            return false;
+    } while (std::memcmp(magic, kMagic, kMagicLength) != 0);
+
+    unsigned char lengths[4];
+    if (!receiveAll(socket, lengths, sizeof lengths))
+        return false;
+    const size_t headerLength = size_t(lengths[2]) | size_t(lengths[3]) << 8;
+    std::string headerBytes(headerLength, '\0');
+    if (!receiveAll(socket, &headerBytes[0], headerLength))
+        return false;
+    Package package;
+    package.socket = socket;
+    runtime::FileSendProtos& header = package.header;
+    if (!header.ParseFromString(headerBytes)) {
+        cc::log("FileServer: closing the upload connection after a header that does not parse");
+        shutdown(socket, SHUT_RDWR);
+        return false;
+    }
+
+    const std::string& path = header.file_path();
+    if (header.part_index() == 1)
+        _receiveFailure.clear();
+    else if (path == _receiveFailure)
+        return discard(socket, header.body_size(), chunk);
+
+    const bool compressed = header.compression() == runtime::FileSendProtos::COMPRESS_ZLIB;
+    if (header.body_size() > _maxBodyBytes || (compressed && header.raw_size() > _maxRawBytes)) {
+        if (!discard(socket, header.body_size(), chunk))
+            return false;
+        addResponse(socket, path, runtime::FileSendComplete::RESULT_RECEIVE_FAILED, EFBIG);
+        return true;
+    }
+
+    std::string body;
+    body.reserve(size_t(header.body_size()));
+    for (uint64_t left = header.body_size(); left > 0;) {
+        const size_t part = size_t(std::min<uint64_t>(left, chunk.size()));
+        if (!receiveAll(socket, &chunk[0], part))
+            return false;
+        body.append(chunk, 0, part);
+        left -= part;
+    }
+
+    if (compressed) {
+        std::string raw(size_t(header.raw_size()), '\0');
+        uLongf rawLength = uLongf(raw.size());
+        const int result = uncompress(reinterpret_cast<Bytef*>(&raw[0]), &rawLength,
+                                      reinterpret_cast<const Bytef*>(body.data()), uLong(body.size()));
+        if (result != Z_OK) {
+            addResponse(socket, path, runtime::FileSendComplete::RESULT_INFLATE_FAILED, result);
+            return true;
+        }
+        raw.resize(rawLength);
+        package.bytes = std::move(raw);
+    } else {
+        package.bytes = std::move(body);
+    }
+    std::lock_guard<std::mutex> lock(_packageMutex);
+    _packages.push_back(std::move(package));
+    _packageReady.notify_one();
+    return true;
+}
+
+template <class Item>
+bool FileServer::takeNext(std::mutex& mutex, std::condition_variable& ready, std::deque<Item>& queue, Item& item)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    ready.wait(lock, [&] { return _stopping || !queue.empty(); });
+    if (_stopping)
+        return false;
+    item = std::move(queue.front());
+    queue.pop_front();
+    return true;
+}
+
+void FileServer::writeLoop()
+{
+    Package package;
+    while (takeNext(_packageMutex, _packageReady, _packages, package))
+        writePackage(package);
+}
+
+void FileServer::writePackage(Package& package)
+{
+    const runtime::FileSendProtos& header = package.header;
+    const std::string& path = header.file_path();
+    {
+        std::lock_guard<std::mutex> lock(_transferMutex);
+        _transferFileName = path;
+    }
+    const bool first = header.part_index() == 1;
+    if (first)
+        _writeFailure.clear();
+    else if (path == _writeFailure)
+        return;
+
+    const int fd = isSafeUploadPath(path) ? openBelow(_writePath, path, first) : (errno = EACCES, -1);
+    if (fd < 0) {
+        addResponse(package.socket, path, runtime::FileSendComplete::RESULT_OPEN_FAILED, errno);
+        return;
+    }
+    if (!package.bytes.empty() && !writeAll(fd, package.bytes)) {
+        addResponse(package.socket, path, runtime::FileSendComplete::RESULT_WRITE_FAILED, errno);
+        ::close(fd);
+        return;
+    }
+    if (::close(fd) != 0) {
+        addResponse(package.socket, path, runtime::FileSendComplete::RESULT_WRITE_FAILED, errno);
+        return;
+    }
+    if (first) {
+        recordFileTime(path, header.file_time());
+        addResponse(package.socket, path, runtime::FileSendComplete::RESULT_DONE, 0);
+    }
+}
+
+void FileServer::addResponse(int socket, const std::string& path, int outcome, int errorCode)
+{
+    using runtime::FileSendComplete;
+    if (outcome == FileSendComplete::RESULT_RECEIVE_FAILED || outcome == FileSendComplete::RESULT_INFLATE_FAILED)
+        _receiveFailure = path;
+    else if (outcome == FileSendComplete::RESULT_OPEN_FAILED || outcome == FileSendComplete::RESULT_WRITE_FAILED)
+        _writeFailure = path;
+    Answer answer;
+    answer.socket = socket;
+    answer.message.set_file_path(path);
+    answer.message.set_outcome(static_cast<FileSendComplete::RESULTTYPE>(outcome));
+    answer.message.set_error_code(errorCode);
+    std::lock_guard<std::mutex> lock(_answerMutex);
+    _answers.push_back(std::move(answer));
+    _answerReady.notify_one();
+}
+
+void FileServer::responseLoop()
+{
+    Answer answer;
+    while (takeNext(_answerMutex, _answerReady, _answers, answer)) {
+        const std::string message = answer.message.SerializeAsString();
+        if (message.size() > 0xFFFF) {
+            cc::log("FileServer: answer for a path too long to frame dropped");
+            continue;
+        }
+        std::string frame(kMagic, kMagicLength + 1); // with its zero byte
+        frame += '\0';
+        frame += char(2);
+        frame += char(0);
+        frame += char(message.size() & 0xFF);
+        frame += char(message.size() >> 8);
+        frame += message;
+        if (!sendAll(answer.socket, frame.data(), frame.size()))
+            cc::log("FileServer: the answer could not be sent");
+        cc::log("responseFile:%s,result:%d", answer.message.file_path().c_str(), int(answer.message.outcome()));
+    }
+}
+
+void FileServer::loadFileInfo()
+{
+    {
+        std::lock_guard<std::mutex> lock(_fileInfoMutex);
+        std::ifstream file(getFileInfoPath(), std::ios::binary);
+        if (file) {
+            std::ostringstream text;
+            text << file.rdbuf();
+            _fileInfo.Parse(text.str().c_str());
+        }
+        if (_fileInfo.HasParseError() || !_fileInfo.IsObject())
+            _fileInfo.SetObject();
+    }
+    cc::Director::getInstance()->getScheduler()->schedule([this](float dt) { saveFileInfo(dt); }, this,
+                                                           kSaveInterval, false, kSaveKey);
+}
+
+void FileServer::saveFileInfo(float /*seconds*/)
+{
+    rapidjson::StringBuffer buffer;
+    {
+        std::lock_guard<std::mutex> lock(_fileInfoMutex);
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        _fileInfo.Accept(writer);
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(_writePath, ignored);
+    const std::string target = getFileInfoPath();
+    const std::string temporary = target + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "w");
+    if (!file)
+        return;
+    const size_t length = buffer.GetSize();
+    const bool written = std::fwrite(buffer.GetString(), 1, length, file) == length;
+    if (std::fclose(file) == 0 && written)
+        std::rename(temporary.c_str(), target.c_str());
+    else
+        std::remove(temporary.c_str());
+}
+
+void FileServer::recordFileTime(const std::string& path, uint64_t time)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(time));
+    std::lock_guard<std::mutex> lock(_fileInfoMutex);
+    auto& allocator = _fileInfo.GetAllocator();
+    _fileInfo.RemoveMember(rapidjson::StringRef(path.data(), path.size()));
+    _fileInfo.AddMember(rapidjson::Value(path.data(), rapidjson::SizeType(path.size()), allocator),
+                        rapidjson::Value(text, allocator), allocator);
+}
+
+void FileServer::removeFileInfo(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(_fileInfoMutex);
+    _fileInfo.RemoveMember(rapidjson::StringRef(path.data(), path.size()));
+}
+
+void FileServer::readFileInfo(const std::function<void(const rapidjson::Value&)>& reader)
+{
+    std::lock_guard<std::mutex> lock(_fileInfoMutex);
+    reader(_fileInfo);
+}
+
+FileServer::Removal FileServer::removeFile(const std::string& name)
+{
+    if (!isSafeUploadPath(name))
+        return Removal::Failed;
+    const std::vector<std::string> parts = segmentsOf(name);
+    std::string rootReal;
+    const int folder = openParentBelow(_writePath, parts, false, rootReal);
+    if (folder < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Removal::Missing : Removal::Failed;
+    Removal result = Removal::Missing;
+    struct stat info;
+    if (fstatat(folder, parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+        result = unlinkat(folder, parts.back().c_str(), 0) == 0 ? Removal::Removed : Removal::Failed;
+    ::close(folder);
+    return result;
+}
+
+std::string FileServer::getTransferFileName()
+{
+    std::lock_guard<std::mutex> lock(_transferMutex);
+    return _transferFileName;
+}

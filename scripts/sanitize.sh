@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the sanitizer build (AddressSanitizer with leak detection and
+# UndefinedBehaviorSanitizer, -DDORVANE_SANITIZE=ON) in build-asan/, runs the
+# whole test suite, the sample game and a short soak under it. Any finding
+# fails the run.
+#
+#   bash scripts/sanitize.sh [SOAK_FRAMES]      # default 5000
+set -euo pipefail
+cd "$(dirname "$0")/.."
+soak_frames="${1:-5000}"
+jobs="$(nproc)"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+
+source scripts/sanitizer-env.sh
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "sanitize: the sample game"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+status=0
+timeout 300 build-asan/bin/dorvane -workdir samples/hello >"$log" 2>&1 || status=$?
+if [ "$status" -ne 0 ] || grep -qE 'script error|ERROR: |runtime error' "$log"; then
+  cat "$log" >&2
+  echo "sanitize: the sample game failed (status $status)" >&2
+  exit 1
+fi
+grep -q 'hello: done' "$log" || { cat "$log" >&2; echo "sanitize: the sample game did not finish" >&2; exit 1; }
+
+echo "sanitize: soak, $soak_frames frames"
+bash scripts/soak.sh build-asan "$soak_frames"
+echo "sanitize: passed"

@@ -1,0 +1,36 @@
+// The harness's script states: Lua states of the scripting core with the
+// program's stack registrations (ScriptRegistrations.h), as LuaStack::init
+// runs them in the program.
+#pragma once
+
+#include "lua_harness.h"
+
+class LuaEngine;
+class LuaStack;
+
+namespace lua_harness {
+
+// A fresh LuaStack (its own Lua state with the stack registrations), released
+// with the object.
+class FreshStack {
+public:
+    FreshStack();
+    ~FreshStack();
+    FreshStack(const FreshStack&) = delete;
+    FreshStack& operator=(const FreshStack&) = delete;
+
+    LuaStack* operator->() const { return _stack; }
+    LuaStack* get() const { return _stack; }
+    lua_State* state() const;
+
+private:
+    LuaStack* _stack;
+};
+
+// The process's script engine, made with the stack registrations on first
+// use, and the engine's script engine.
+LuaEngine* scriptEngine();
+// The script engine's Lua state.
+lua_State* scriptState();
+
+} // namespace lua_harness
