@@ -17,7 +17,21 @@ using Extend = void (*)(lua_State*);
 // GLProgramState, OrbitCamera, TMXLayer, Application, TextureCache, GLView,
 // Camera, Properties, AutoPolygon, PolygonInfo.
 const Extend kExtends[] = {
+    lua_cc_MenuItemImage_extend,
+    lua_cc_MenuItemLabel_extend,
+    lua_cc_MenuItemFont_extend,
+    lua_cc_MenuItemSprite_extend,
+    lua_cc_MenuItemToggle_extend,
+    lua_cc_Menu_extend,
     lua_cc_Scheduler_extend,
+    lua_cc_Sequence_extend,
+    lua_cc_Spawn_extend,
+    lua_cc_CardinalSplineBy_extend,
+    lua_cc_CatmullRomBy_extend,
+    lua_cc_CatmullRomTo_extend,
+    lua_cc_BezierBy_extend,
+    lua_cc_BezierTo_extend,
+    lua_cc_LayerMultiplex_extend,
 };
 
 } // namespace

@@ -9,5 +9,19 @@ struct lua_State;
 // state.
 int lua_cc_manual_register_module(lua_State* L);
 
+void lua_cc_MenuItemImage_extend(lua_State* L);
+void lua_cc_MenuItemLabel_extend(lua_State* L);
+void lua_cc_MenuItemFont_extend(lua_State* L);
+void lua_cc_MenuItemSprite_extend(lua_State* L);
+void lua_cc_MenuItemToggle_extend(lua_State* L);
+void lua_cc_Menu_extend(lua_State* L);
 void lua_cc_Scheduler_extend(lua_State* L);
+void lua_cc_Sequence_extend(lua_State* L);
+void lua_cc_Spawn_extend(lua_State* L);
+void lua_cc_CardinalSplineBy_extend(lua_State* L);
+void lua_cc_CatmullRomBy_extend(lua_State* L);
+void lua_cc_CatmullRomTo_extend(lua_State* L);
+void lua_cc_BezierBy_extend(lua_State* L);
+void lua_cc_BezierTo_extend(lua_State* L);
+void lua_cc_LayerMultiplex_extend(lua_State* L);
 
