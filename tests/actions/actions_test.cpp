@@ -64,7 +64,8 @@ class LuaActions : public testing::TestWithParam<const char*> {};
 TEST_P(LuaActions, Pass) { EXPECT_TRUE(lua_harness::runFile(actionState(), GetParam())); }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LuaActions,
-                         testing::Values("intervals.lua"),
+                         testing::Values("intervals.lua", "composites.lua", "easing.lua", "action_errors.lua",
+                                         "manager.lua", "lists.lua"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));

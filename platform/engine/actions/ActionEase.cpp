@@ -40,7 +40,13 @@ float easeInOut(float time, float rate)
     return 1.0f - 0.5f * std::pow(2 - time, rate);
 }
 
-float expoEaseIn(float time) { return time == 0 ? 0 : std::pow(2.0f, 10 * (time - 1)) - 0.001f; }
+// Ends exactly at 1 (the formula alone would stop 0.001 short).
+float expoEaseIn(float time)
+{
+    if (time == 0 || time == 1)
+        return time;
+    return std::pow(2.0f, 10 * (time - 1)) - 0.001f;
+}
 float expoEaseOut(float time) { return time == 1 ? 1 : -std::pow(2.0f, -10 * time) + 1; }
 
 float expoEaseInOut(float time)
