@@ -4,6 +4,7 @@
 #include "2d/Node.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cc {
 
@@ -23,8 +24,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
         return;
     Entry* entry = find(target);
     if (!entry) {
-        _entries.push_back(std::make_unique<Entry>());
-        entry = _entries.back().get();
+        _entries.emplace_back();
+        entry = &_entries.back();
+        _order.push_back(entry);
         entry->target = target;
         entry->paused = paused;
         target->retain();
@@ -54,26 +56,40 @@ void ActionManager::removeAt(Entry* entry, size_t index)
 
 void ActionManager::dropIfEmpty(Entry* entry)
 {
-    if (!entry->actions.empty() || !entry->target)
+    if (!entry->actions.empty() || entry->dropped)
         return;
-    Node* target = entry->target;
-    _index.erase(target);
-    entry->target = nullptr;
-    if (_inUpdate) {
-        _needsCompact = true;
-    } else {
-        auto it = std::find_if(_entries.begin(), _entries.end(), [entry](const auto& e) { return e.get() == entry; });
-        if (it != _entries.end())
-            _entries.erase(it);
-    }
+    _index.erase(entry->target);
+    entry->dropped = true;
+    ++_dropped;
+    if (_inUpdate)
+        return; // the target stays until the update has passed
+    Node* target = std::exchange(entry->target, nullptr);
+    if (_dropped * 2 > _entries.size())
+        compact();
     target->release();
 }
 
 void ActionManager::compact()
 {
-    _entries.erase(std::remove_if(_entries.begin(), _entries.end(), [](const auto& e) { return !e->target; }),
-                   _entries.end());
-    _needsCompact = false;
+    // Entries move: the index is rebuilt.
+    std::vector<Node*> released;
+    std::deque<Entry> kept;
+    for (Entry& entry : _entries) {
+        if (!entry.dropped)
+            kept.push_back(std::move(entry));
+        else if (entry.target)
+            released.push_back(entry.target);
+    }
+    _entries.swap(kept);
+    _index.clear();
+    _order.clear();
+    for (Entry& entry : _entries) {
+        _index[entry.target] = &entry;
+        _order.push_back(&entry);
+    }
+    _dropped = 0;
+    for (Node* target : released)
+        target->release();
 }
 
 template <class Pred>
@@ -98,8 +114,8 @@ void ActionManager::removeAllActions()
 {
     std::vector<Node*> targets;
     for (const auto& entry : _entries)
-        if (entry->target)
-            targets.push_back(entry->target);
+        if (entry.target && !entry.dropped)
+            targets.push_back(entry.target);
     for (Node* target : targets)
         removeAllActionsFromTarget(target);
 }
@@ -159,7 +175,7 @@ ssize_t ActionManager::getNumberOfRunningActions() const
 {
     ssize_t count = 0;
     for (const auto& entry : _entries)
-        count += static_cast<ssize_t>(entry->actions.size());
+        count += static_cast<ssize_t>(entry.actions.size());
     return count;
 }
 
@@ -178,10 +194,10 @@ void ActionManager::resumeTarget(Node* target)
 Vector<Node*> ActionManager::pauseAllRunningActions()
 {
     Vector<Node*> paused;
-    for (const auto& entry : _entries)
-        if (entry->target && !entry->paused) {
-            entry->paused = true;
-            paused.pushBack(entry->target);
+    for (auto& entry : _entries)
+        if (entry.target && !entry.dropped && !entry.paused) {
+            entry.paused = true;
+            paused.pushBack(entry.target);
         }
     return paused;
 }
@@ -192,19 +208,33 @@ void ActionManager::resumeTargets(const Vector<Node*>& targets)
         resumeTarget(target);
 }
 
+// Many targets each step a few actions: fetching the objects of the entries
+// a little ahead hides most of the memory latency of walking them.
+void ActionManager::prefetchAhead(size_t i) const
+{
+    constexpr size_t kNear = 2, kFar = 4;
+    if (i + kFar < _order.size())
+        __builtin_prefetch(_order[i + kFar]);
+    if (i + kNear < _order.size()) {
+        const Entry* next = _order[i + kNear];
+        __builtin_prefetch(next->target);
+        if (!next->actions.empty())
+            __builtin_prefetch(next->actions.front());
+    }
+}
+
 void ActionManager::update(float dt)
 {
     const bool nested = _inUpdate;
     _inUpdate = true;
     Entry* outer = _updating;
-    // Entries added while updating are appended and run in this update too.
-    for (size_t i = 0; i < _entries.size(); ++i) {
-        Entry* entry = _entries[i].get();
-        if (!entry->target || entry->paused)
+    // Entries added while updating are appended and run in this update too;
+    // none moves or goes away before the update ends.
+    for (size_t i = 0; i < _order.size(); ++i) {
+        Entry* entry = _order[i];
+        prefetchAhead(i);
+        if (entry->dropped || entry->paused)
             continue;
-        // The entry and its target stay alive while its actions step.
-        Node* target = entry->target;
-        target->retain();
         _updating = entry;
         for (entry->index = 0; entry->index < static_cast<std::ptrdiff_t>(entry->actions.size()); ++entry->index) {
             Action* action = entry->actions[static_cast<size_t>(entry->index)];
@@ -221,15 +251,12 @@ void ActionManager::update(float dt)
                 if (it != actions.end())
                     removeAt(entry, static_cast<size_t>(it - actions.begin()));
             }
-            if (!entry->target)
-                break;
         }
         _updating = outer;
         dropIfEmpty(entry);
-        target->release();
     }
     _inUpdate = nested;
-    if (!nested && _needsCompact)
+    if (!nested && _dropped > 0)
         compact();
 }
 

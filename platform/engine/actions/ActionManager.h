@@ -10,7 +10,7 @@
 #include "base/Vector.h"
 
 #include <cstddef>
-#include <memory>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -53,20 +53,29 @@ private:
         Action* current = nullptr;
         std::ptrdiff_t index = 0;
         bool currentRemoved = false;
+        // Emptied during an update, dropped after it.
+        bool dropped = false;
     };
     Entry* find(const Node* target) const;
     void removeAt(Entry* entry, size_t index);
-    // Drops an entry without actions (deferred while the manager updates).
+    // Marks an entry without actions dropped; outside an update its target
+    // is released at once, else when the update has passed.
     void dropIfEmpty(Entry* entry);
+    // Removes the dropped entries.
     void compact();
+    void prefetchAhead(size_t index) const;
     template <class Pred>
     void removeIf(Node* target, Pred pred, bool firstOnly);
 
-    std::vector<std::unique_ptr<Entry>> _entries;
+    // Entries stay in place while the manager updates; emptied ones are
+    // removed after it, or once they are half of all outside updates.
+    std::deque<Entry> _entries;
+    // The entries in order, for cheap walks by index.
+    std::vector<Entry*> _order;
     std::unordered_map<const Node*, Entry*> _index;
     Entry* _updating = nullptr;
     bool _inUpdate = false;
-    bool _needsCompact = false;
+    size_t _dropped = 0;
 };
 
 } // namespace cc
