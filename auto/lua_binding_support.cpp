@@ -16,6 +16,7 @@ const char* const kWrongCountLine = "%s has wrong number of arguments: %d, was e
 const char* const kWrongCountNamed = "%s wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountIn = "'%s' has wrong number of arguments in %s: %d, was expecting %d\n";
 const char* const kErrorIn = "error in %s \n";
+const char* const kWrongCountTextureCache = "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";
 const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
 const char* const kInvalidSelf = "%s: self is not a valid %s object";

@@ -25,6 +25,7 @@ extern const char* const kWrongCountLine;      // hand-written: ends in a bare l
 extern const char* const kWrongCountNamed;     // hand-written: the name, then "wrong number"
 extern const char* const kWrongCountIn;        // hand-written: the Lua name and the function
 extern const char* const kErrorIn;             // hand-written: a failed read, naming the function
+extern const char* const kWrongCountTextureCache;  // hand-written: TextureCache:addImageAsync
 extern const char* const kInvalidArguments;    // a reader failed (one signature)
 extern const char* const kInvalidArgumentAt;   // hand-written: the argument's position first
 extern const char* const kInvalidSelf;         // index 1 holds no live object of the class

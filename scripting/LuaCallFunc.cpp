@@ -5,6 +5,8 @@
 #include "ScriptHandlerMgr.h"
 #include "base/ScriptSupport.h"
 
+LuaCallFunc::~LuaCallFunc() { ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(static_cast<cc::Ref*>(this)); }
+
 bool LuaCallFunc::initWithCallback(const Callback& callback)
 {
     _callback = callback;

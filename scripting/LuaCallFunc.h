@@ -10,6 +10,10 @@ class LuaCallFunc : public cc::CallFuncN {
 public:
     using Callback = std::function<void(void* action, cc::Node* target)>;
 
+    // Drops the action's handlers also when Lua never saw it (a clone the
+    // engine made inside a repeat or a sequence).
+    ~LuaCallFunc() override;
+
     bool initWithCallback(const Callback& callback);
 
     void execute() override;

@@ -17,6 +17,9 @@ using Extend = void (*)(lua_State*);
 // GLProgramState, OrbitCamera, TMXLayer, Application, TextureCache, GLView,
 // Camera, Properties, AutoPolygon, PolygonInfo.
 const Extend kExtends[] = {
+    lua_cc_Node_extend,
+    lua_cc_Layer_extend,
+    lua_cc_MenuItem_extend,
     lua_cc_MenuItemImage_extend,
     lua_cc_MenuItemLabel_extend,
     lua_cc_MenuItemFont_extend,
@@ -25,13 +28,27 @@ const Extend kExtends[] = {
     lua_cc_Menu_extend,
     lua_cc_Scheduler_extend,
     lua_cc_Sequence_extend,
+    lua_cc_CallFunc_extend,
     lua_cc_Spawn_extend,
     lua_cc_CardinalSplineBy_extend,
     lua_cc_CatmullRomBy_extend,
     lua_cc_CatmullRomTo_extend,
     lua_cc_BezierBy_extend,
     lua_cc_BezierTo_extend,
+    lua_cc_DrawNode_extend,
+    lua_cc_Sprite_extend,
     lua_cc_LayerMultiplex_extend,
+    lua_cc_SpriteBatchNode_extend,
+    lua_cc_EventListenerKeyboard_extend,
+    lua_cc_EventListenerTouchOneByOne_extend,
+    lua_cc_EventListenerTouchAllAtOnce_extend,
+    lua_cc_EventListenerMouse_extend,
+    lua_cc_EventListenerCustom_extend,
+    lua_cc_EventListenerAcceleration_extend,
+    lua_cc_MotionStreak_extend,
+    lua_cc_AtlasNode_extend,
+    lua_cc_Console_extend,
+    lua_cc_TextureCache_extend,
 };
 
 } // namespace

@@ -235,7 +235,7 @@ def parse(text, path="<description>", importing=()):
             elif head == "include":
                 group = [header(rest, fail)]
             elif head == "usertype":
-                m = re.match(r"usertype\s+(\S+)\s*=\s*([\w.]+)\s*(\S.*)?$", line.strip())
+                m = re.match(r"usertype\s+(\S+)\s*=\s*([\w.:]+)\s*(\S.*)?$", line.strip())
                 if not m:
                     fail("expected 'usertype <C++ class> = <Lua type name> [\"header\"]'")
                 module.usertypes[m.group(1)] = m.group(2)

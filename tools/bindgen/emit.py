@@ -203,6 +203,10 @@ def binding(module, cls, method):
             body += attempt(module, cls, method, sig, count, name, several, uses)
     body.append(f'    return bindings::wrong_count(L, {wrong_count_form(module, method)}, "{message}", argc, {expected});')
     body.append("}")
+    if method.kind == "instance" and not any("self" in line for line in body[3:]):
+        # Every signature stops at a parameter without conversion: the
+        # receiver is checked but never used.
+        body[2] = body[2].replace("    auto* self = ", "    ", 1)
     return Binding(body, uses.lua_types, uses.classes)
 
 

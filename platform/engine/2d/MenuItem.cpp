@@ -1,6 +1,8 @@
 // Menu items of the engine stand-in (see MenuItem.h).
 #include "2d/MenuItem.h"
 
+#include "base/ScriptSupport.h"
+
 #include <cmath>
 
 namespace cc {
@@ -25,16 +27,17 @@ std::string& fontName()
 
 // MenuItem -------------------------------------------------------------------
 
-MenuItem* MenuItem::create() { return create(Callback()); }
+MenuItem* MenuItem::create() { return create(nullptr); }
 
-MenuItem* MenuItem::create(const Callback& callback)
+MenuItem* MenuItem::create(const ccMenuCallback& callback)
 {
     auto* item = new MenuItem();
     item->initWithCallback(callback);
-    return autoreleased(item);
+    item->autorelease();
+    return item;
 }
 
-bool MenuItem::initWithCallback(const Callback& callback)
+bool MenuItem::initWithCallback(const ccMenuCallback& callback)
 {
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _callback = callback;
@@ -45,8 +48,18 @@ bool MenuItem::initWithCallback(const Callback& callback)
 
 void MenuItem::activate()
 {
-    if (_enabled && _callback)
+    if (!_enabled)
+        return;
+    // The item outlives its own callbacks.
+    retain();
+    if (_callback)
         _callback(this);
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+        BasicScriptData data(this);
+        ScriptEvent event(ScriptEventKind::MenuItemEvent, &data);
+        engine->dispatchScriptEvent(&event);
+    }
+    release();
 }
 
 Rect MenuItem::rect() const

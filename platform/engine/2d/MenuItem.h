@@ -1,39 +1,45 @@
-// Menu items of the engine stand-in: a node that a menu activates, with its
-// enabled and selected states and a callback. Label items show a label node
-// (its text kept by the item), sprite and image items show one of three
-// images by state, toggle items switch between sub-items.
+// Menu items of the engine stand-in. MenuItem: enabled and selected state,
+// and activation, which calls the item's callback and then the script's tap
+// handler (a menu item script event). Label items show a label node (their
+// text kept by the item), sprite and image items show one of three images by
+// state, toggle items switch between sub-items. The menu's touch routing is
+// the menu's.
 #pragma once
-
-#include "2d/Node.h"
-#include "base/Types.h"
 
 #include <functional>
 #include <string>
 
+#include "2d/Node.h"
+#include "base/Field.h"
+#include "base/Types.h"
+#include "base/Vector.h"
+
 namespace cc {
+
+using ccMenuCallback = std::function<void(Ref*)>;
 
 class MenuItem : public Node {
 public:
-    using Callback = std::function<void(Ref*)>;
+    using Callback = ccMenuCallback;
     static MenuItem* create();
-    static MenuItem* create(const Callback& callback);
-    bool initWithCallback(const Callback& callback);
+    static MenuItem* create(const ccMenuCallback& callback);
+    bool initWithCallback(const ccMenuCallback& callback);
 
-    // Calls the callback when the item is enabled.
+    // When enabled: the callback with the item, then the script event.
     virtual void activate();
     virtual void selected() { _selected = true; }
     virtual void unselected() { _selected = false; }
     virtual bool isSelected() const { return _selected; }
     virtual void setEnabled(bool enabled) { _enabled = enabled; }
     virtual bool isEnabled() const { return _enabled; }
+    void setCallback(const ccMenuCallback& callback) { _callback = callback; }
     // The item's box in its parent's space.
     Rect rect() const;
-    void setCallback(const Callback& callback) { _callback = callback; }
 
 protected:
+    ccMenuCallback _callback;
     bool _selected = false;
     bool _enabled = true;
-    Callback _callback;
 };
 
 class MenuItemLabel : public MenuItem {

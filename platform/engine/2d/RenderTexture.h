@@ -1,12 +1,86 @@
-// Stand-in types of the engine: The render texture: a node that draws into a texture.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// The render texture: a node that renders into a texture between begin and
+// end, shown through its own sprite. Real: the pixels it holds (cleared to
+// the clear colour by beginWithClear, clear and an auto-draw frame) kept in
+// RGBA8888, uploaded to a real GL texture at end, saved as a PNG file and
+// turned into an Image. Simplified: nodes visited between begin and end are
+// not rasterised into it.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "2d/Node.h"
+#include "base/RefPtr.h"
+#include "base/Types.h"
+#include "platform/Image.h"
+#include "renderer/Texture2D.h"
 
 namespace cc {
 
-class RenderTexture : public Node {};
+class Sprite;
+
+class RenderTexture : public Node {
+public:
+    // Largest side accepted: a script's size is checked before any pixel is allocated.
+    static constexpr int kMaxSide = 8192;
+
+    static RenderTexture* create(int w, int h);
+    static RenderTexture* create(int w, int h, Texture2D::PixelFormat format);
+    static RenderTexture* create(int w, int h, Texture2D::PixelFormat format, unsigned int depthStencilFormat);
+
+    RenderTexture();
+    ~RenderTexture() override;
+
+    // False for a side below 1 or above kMaxSide, or a format it cannot hold.
+    bool initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format);
+    bool initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format, unsigned int depthStencilFormat);
+
+    void begin();
+    void beginWithClear(float r, float g, float b, float a);
+    void beginWithClear(float r, float g, float b, float a, float depthValue);
+    void beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue);
+    void end();
+    void clear(float r, float g, float b, float a);
+    void clearDepth(float depthValue) { _clearDepth = depthValue; }
+    void clearStencil(int stencilValue) { _clearStencil = stencilValue; }
+
+    // The pixels, rows from the top; flipImage false keeps GL's bottom-up order.
+    Image* newImage(bool flipImage = true);
+    // Into the writable path (a relative name) or at the absolute path; the
+    // format is PNG whatever the name or format says.
+    bool saveToFile(const std::string& filename, bool isRGBA = true,
+                    std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
+    bool saveToFile(const std::string& filename, Image::Format format, bool isRGBA = true,
+                    std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
+
+    CC_FIELD_REF(Color4F, _clearColor, ClearColor, Color4F(0, 0, 0, 0))
+    CC_FIELD(float, _clearDepth, ClearDepth, 0.0f)
+    CC_FIELD(int, _clearStencil, ClearStencil, 0)
+    CC_FIELD(unsigned int, _clearFlags, ClearFlags, 0)
+    CC_FLAG(_autoDraw, AutoDraw, false)
+    void setKeepMatrix(bool keepMatrix) { _keepMatrix = keepMatrix; }
+    void setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport);
+
+    Sprite* getSprite() const;
+    void setSprite(Sprite* sprite);
+    const std::vector<unsigned char>& getPixels() const { return _pixels; }
+
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
+private:
+    void fill(const Color4F& color);
+    void upload();
+
+    int _width = 0;
+    int _height = 0;
+    Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;
+    std::vector<unsigned char> _pixels; // RGBA8888, rows from the top
+    RefPtr<Texture2D> _texture;
+    RefPtr<Node> _sprite;
+    bool _keepMatrix = false;
+    bool _begun = false;
+    Rect _virtualViewport;
+};
 
 } // namespace cc

@@ -1,62 +1,293 @@
 #include "2d/Sprite.h"
 
+#include "2d/SpriteBatchNode.h"
+#include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
+#include "base/Autoreleased.h"
 #include "base/Director.h"
 #include "renderer/TextureCache.h"
 
 namespace cc {
 
-namespace {
-template <class Init>
-Sprite* made(Init init)
+Sprite* Sprite::create()
 {
     auto* sprite = new Sprite();
-    if (!init(sprite)) {
-        delete sprite;
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
+    return autoreleasedIf(sprite, sprite->init());
 }
-} // namespace
 
 Sprite* Sprite::create(const std::string& filename)
 {
-    return made([&](Sprite* sprite) { return sprite->initWithFile(filename); });
+    auto* sprite = new Sprite();
+    return autoreleasedIf(sprite, sprite->initWithFile(filename));
+}
+
+Sprite* Sprite::create(const std::string& filename, const Rect& rect)
+{
+    auto* sprite = new Sprite();
+    return autoreleasedIf(sprite, sprite->initWithFile(filename, rect));
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture)
 {
-    return made([&](Sprite* sprite) { return sprite->initWithTexture(texture); });
+    auto* sprite = new Sprite();
+    return autoreleasedIf(sprite, sprite->initWithTexture(texture));
 }
 
-Sprite::Sprite()
+Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
-    setAnchorPoint(Vec2(0.5f, 0.5f));
+    auto* sprite = new Sprite();
+    return autoreleasedIf(sprite, sprite->initWithTexture(texture, rect, rotated));
 }
 
-bool Sprite::initWithFile(const std::string& filename)
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame)
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
-    return !filename.empty() && cache && initWithTexture(cache->addImage(filename));
+    auto* sprite = new Sprite();
+    return autoreleasedIf(sprite, spriteFrame && sprite->initWithSpriteFrame(spriteFrame));
 }
+
+Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
+{
+    auto* sprite = new Sprite();
+    return autoreleasedIf(sprite, sprite->initWithSpriteFrameName(spriteFrameName));
+}
+
+Sprite::Sprite() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+
+Sprite::~Sprite()
+{
+    if (_batchNode)
+        _batchNode->removeSpriteFromAtlas(this);
+}
+
+bool Sprite::init() { return initWithTexture(nullptr, Rect::ZERO, false); }
 
 bool Sprite::initWithTexture(Texture2D* texture)
 {
     if (!texture)
         return false;
+    return initWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize()), false);
+}
+
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) { return initWithTexture(texture, rect, false); }
+
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
+{
+    if (!Node::init())
+        return false;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    _flippedX = _flippedY = false;
+    _offsetPosition = Vec2::ZERO;
+    _unflippedOffsetPositionFromCenter = Vec2::ZERO;
+    _batchNode = nullptr;
+    _textureAtlas = nullptr;
+    _atlasIndex = INDEX_NOT_INITIALIZED;
+    _texture = nullptr;
     setTexture(texture);
+    setTextureRect(rect, rotated, rect.size);
+    if (texture)
+        setResource(RESOURCE_TEXTURE, "");
     return true;
+}
+
+bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame)
+{
+    if (!spriteFrame)
+        return false;
+    const bool done = initWithTexture(spriteFrame->getTexture(), spriteFrame->getRect(), spriteFrame->isRotated());
+    setSpriteFrame(spriteFrame);
+    return done;
+}
+
+bool Sprite::initWithSpriteFrameName(const std::string& spriteFrameName)
+{
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
+    if (!frame || !initWithSpriteFrame(frame))
+        return false;
+    setResource(RESOURCE_FRAME_NAME, spriteFrameName);
+    return true;
+}
+
+bool Sprite::initWithFile(const std::string& filename)
+{
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache && !filename.empty() ? cache->addImage(filename) : nullptr;
+    if (!texture || !initWithTexture(texture))
+        return false;
+    setResource(RESOURCE_IMAGE_FILE, filename);
+    return true;
+}
+
+bool Sprite::initWithFile(const std::string& filename, const Rect& rect)
+{
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache && !filename.empty() ? cache->addImage(filename) : nullptr;
+    if (!texture || !initWithTexture(texture, rect, false))
+        return false;
+    setResource(RESOURCE_IMAGE_FILE, filename);
+    return true;
+}
+
+void Sprite::setResource(int type, const std::string& name)
+{
+    _resourceType = type;
+    _resourceName = name;
+}
+
+void Sprite::setTexture(const std::string& filename)
+{
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache && !filename.empty() ? cache->addImage(filename) : nullptr;
+    if (!texture)
+        return;
+    setTexture(texture);
+    setTextureRect(Rect(Vec2::ZERO, texture->getContentSize()));
+    setResource(RESOURCE_IMAGE_FILE, filename);
 }
 
 void Sprite::setTexture(Texture2D* texture)
 {
+    if (_batchNode && texture && _batchNode->getTexture() != texture)
+        return; // a batched sprite keeps the batch's texture
     _texture = texture;
-    setContentSize(texture ? texture->getContentSize() : Size::ZERO);
+    updateBlendFunc();
+}
+
+void Sprite::updateBlendFunc()
+{
+    if (!_texture || !_texture->hasPremultipliedAlpha())
+        _blendFunc = _texture ? BlendFunc::ALPHA_NON_PREMULTIPLIED : BlendFunc::ALPHA_PREMULTIPLIED;
+    else
+        _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+}
+
+void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
+
+void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize)
+{
+    _rectRotated = rotated;
+    setContentSize(untrimmedSize);
+    _rect = rect;
+    // Trimmed frames sit at their offset from the centre of the untrimmed size.
+    Vec2 relativeOffset = _unflippedOffsetPositionFromCenter;
+    if (_flippedX)
+        relativeOffset.x = -relativeOffset.x;
+    if (_flippedY)
+        relativeOffset.y = -relativeOffset.y;
+    _offsetPosition.x = relativeOffset.x + (_contentSize.width - _rect.size.width) / 2;
+    _offsetPosition.y = relativeOffset.y + (_contentSize.height - _rect.size.height) / 2;
+    _dirty = _batchNode != nullptr;
+}
+
+void Sprite::setSpriteFrame(const std::string& spriteFrameName)
+{
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
+    if (!frame)
+        return;
+    setSpriteFrame(frame);
+    setResource(RESOURCE_FRAME_NAME, spriteFrameName);
+}
+
+void Sprite::setSpriteFrame(SpriteFrame* spriteFrame)
+{
+    if (!spriteFrame)
+        return;
+    _unflippedOffsetPositionFromCenter = spriteFrame->getOffset();
+    Texture2D* texture = spriteFrame->getTexture();
+    if (texture != _texture)
+        setTexture(texture);
+    setTextureRect(spriteFrame->getRect(), spriteFrame->isRotated(), spriteFrame->getOriginalSize());
+    if (spriteFrame->hasAnchorPoint())
+        setAnchorPoint(spriteFrame->getAnchorPoint());
+    if (spriteFrame->hasCenterRect())
+        setCenterRect(spriteFrame->getCenterRect());
+    setResource(RESOURCE_FRAME, "");
+}
+
+SpriteFrame* Sprite::getSpriteFrame() const
+{
+    return SpriteFrame::createWithTexture(_texture, _rect, _rectRotated, _unflippedOffsetPositionFromCenter,
+                                          _contentSize);
+}
+
+bool Sprite::isFrameDisplayed(SpriteFrame* frame) const
+{
+    if (!frame)
+        return false;
+    return frame->getRect().equals(_rect) && frame->getTexture() == _texture.get() &&
+           frame->getOffset().equals(_unflippedOffsetPositionFromCenter);
+}
+
+void Sprite::setDisplayFrameWithAnimationName(const std::string&, ssize_t) {}
+
+void Sprite::setFlippedX(bool flippedX)
+{
+    if (_flippedX == flippedX)
+        return;
+    _flippedX = flippedX;
+    setTextureRect(_rect, _rectRotated, _contentSize);
+}
+
+void Sprite::setFlippedY(bool flippedY)
+{
+    if (_flippedY == flippedY)
+        return;
+    _flippedY = flippedY;
+    setTextureRect(_rect, _rectRotated, _contentSize);
+}
+
+void Sprite::setBatchNode(SpriteBatchNode* batchNode)
+{
+    _batchNode = batchNode;
+    if (!batchNode) {
+        _atlasIndex = INDEX_NOT_INITIALIZED;
+        _textureAtlas = nullptr;
+    } else {
+        _textureAtlas = batchNode->getTextureAtlas();
+    }
+}
+
+void Sprite::setCenterRectNormalized(const Rect& rect) { _centerRectNormalized = rect; }
+
+void Sprite::setCenterRect(const Rect& rect)
+{
+    if (_contentSize.width <= 0 || _contentSize.height <= 0) {
+        _centerRectNormalized = Rect(0, 0, 1, 1);
+        return;
+    }
+    _centerRectNormalized = Rect(rect.origin.x / _contentSize.width, rect.origin.y / _contentSize.height,
+                                 rect.size.width / _contentSize.width, rect.size.height / _contentSize.height);
+}
+
+Rect Sprite::getCenterRect() const
+{
+    return Rect(_centerRectNormalized.origin.x * _contentSize.width,
+                _centerRectNormalized.origin.y * _contentSize.height,
+                _centerRectNormalized.size.width * _contentSize.width,
+                _centerRectNormalized.size.height * _contentSize.height);
+}
+
+void Sprite::removeChild(Node* child, bool cleanup)
+{
+    if (_batchNode && child && child->getParent() == this)
+        if (auto* sprite = dynamic_cast<Sprite*>(child))
+            _batchNode->removeSpriteFromAtlas(sprite);
+    Node::removeChild(child, cleanup);
+}
+
+void Sprite::removeAllChildrenWithCleanup(bool cleanup)
+{
+    if (_batchNode) {
+        for (Node* child : _children)
+            if (auto* sprite = dynamic_cast<Sprite*>(child))
+                _batchNode->removeSpriteFromAtlas(sprite);
+    }
+    Node::removeAllChildrenWithCleanup(cleanup);
 }
 
 std::string Sprite::getDescription() const
 {
-    return "<Sprite | Tag = " + std::to_string(_tag) + ">";
+    return "<Sprite | Tag = " + std::to_string(_tag) + ", TextureID = " +
+           std::to_string(_texture ? _texture->getName() : 0) + ">";
 }
 
 } // namespace cc

@@ -1,35 +1,128 @@
-// The sprite: a node that shows a texture. Real: the texture (retained), its
-// size as the node's content size, the centre anchor, and sprites made from
-// PNG files through the texture cache. Simplified: no sprite frames,
-// rectangles, flipping or batching yet; drawing only visits the node.
+// The sprite: a node that shows a rectangle of a texture, taken from an image
+// file, a texture or a sprite frame. Real: texture, rect, rotated frames,
+// flips, blend function (premultiplied or not, after the texture), anchor
+// point, content size and offset from the frame, batch membership with its
+// atlas index, centre rectangle and stretching. Simplified: a sprite queues
+// no GL drawing of its own; a frame set by animation name is left to the
+// animation cache.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
 #include "2d/Node.h"
 #include "base/RefPtr.h"
+#include "base/Types.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {
 
+class SpriteBatchNode;
+class SpriteFrame;
+class TextureAtlas;
+
 class Sprite : public Node {
 public:
-    // Null when the file does not decode.
+    // What the sprite was last made from (getResourceType).
+    enum ResourceType { RESOURCE_NONE = 0, RESOURCE_IMAGE_FILE = 1, RESOURCE_FRAME_NAME = 2, RESOURCE_TEXTURE = 3,
+                        RESOURCE_FRAME = 4 };
+    static constexpr ssize_t INDEX_NOT_INITIALIZED = -1;
+
+    static Sprite* create();
     static Sprite* create(const std::string& filename);
-    // Null without a texture.
+    static Sprite* create(const std::string& filename, const Rect& rect);
     static Sprite* createWithTexture(Texture2D* texture);
+    static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
+    static Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
+    static Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
 
     Sprite();
-    bool initWithFile(const std::string& filename);
-    bool initWithTexture(Texture2D* texture);
+    ~Sprite() override;
 
-    Texture2D* getTexture() const { return _texture; }
-    // Takes the texture and its size.
+    bool init() override;
+    bool initWithTexture(Texture2D* texture);
+    bool initWithTexture(Texture2D* texture, const Rect& rect);
+    virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
+    bool initWithSpriteFrame(SpriteFrame* spriteFrame);
+    bool initWithSpriteFrameName(const std::string& spriteFrameName);
+    bool initWithFile(const std::string& filename);
+    bool initWithFile(const std::string& filename, const Rect& rect);
+
+    // The image file through the director's texture cache; a file that does
+    // not load leaves the texture as it was.
+    virtual void setTexture(const std::string& filename);
     virtual void setTexture(Texture2D* texture);
+    Texture2D* getTexture() const { return _texture; }
+
+    virtual void setTextureRect(const Rect& rect);
+    virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
+    const Rect& getTextureRect() const { return _rect; }
+    bool isTextureRectRotated() const { return _rectRotated; }
+    virtual void setVertexRect(const Rect& rect) { _rect = rect; }
+
+    // An unknown frame name, or a null frame, leaves the sprite as it was.
+    virtual void setSpriteFrame(const std::string& spriteFrameName);
+    virtual void setSpriteFrame(SpriteFrame* spriteFrame);
+    // A new frame of the sprite's texture, rect, offset and size.
+    SpriteFrame* getSpriteFrame() const;
+    bool isFrameDisplayed(SpriteFrame* frame) const;
+    virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
+
+    void setFlippedX(bool flippedX);
+    bool isFlippedX() const { return _flippedX; }
+    void setFlippedY(bool flippedY);
+    bool isFlippedY() const { return _flippedY; }
+
+    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+
+    const Vec2& getOffsetPosition() const { return _offsetPosition; }
+
+    SpriteBatchNode* getBatchNode() const { return _batchNode; }
+    virtual void setBatchNode(SpriteBatchNode* batchNode);
+    ssize_t getAtlasIndex() const { return _atlasIndex; }
+    void setAtlasIndex(ssize_t atlasIndex) { _atlasIndex = atlasIndex; }
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    void setTextureAtlas(TextureAtlas* textureAtlas) { _textureAtlas = textureAtlas; }
+    bool isDirty() const { return _dirty; }
+    void setDirty(bool dirty) { _dirty = dirty; }
+
+    // The centre rectangle of nine-slicing: normalized (0..1 of the content
+    // size; the whole sprite by default) or in points.
+    void setCenterRectNormalized(const Rect& rect);
+    Rect getCenterRectNormalized() const { return _centerRectNormalized; }
+    void setCenterRect(const Rect& rect);
+    Rect getCenterRect() const;
+    CC_FLAG(_stretchEnabled, StretchEnabled, true)
+
+    int getResourceType() const { return _resourceType; }
+    const std::string& getResourceName() const { return _resourceName; }
+
+    // A batched sprite's sprite children leave the batch's atlas with it.
+    void removeChild(Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     std::string getDescription() const override;
 
 protected:
+    void updateBlendFunc();
+    void setResource(int type, const std::string& name);
+
     RefPtr<Texture2D> _texture;
+    Rect _rect;
+    bool _rectRotated = false;
+    Vec2 _offsetPosition;
+    Vec2 _unflippedOffsetPositionFromCenter;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _flippedX = false;
+    bool _flippedY = false;
+    SpriteBatchNode* _batchNode = nullptr; // not retained: the batch node is the parent
+    TextureAtlas* _textureAtlas = nullptr; // the batch node's
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    bool _dirty = false;
+    Rect _centerRectNormalized{0, 0, 1, 1};
+    int _resourceType = RESOURCE_NONE;
+    std::string _resourceName;
 };
 
 } // namespace cc

@@ -1,12 +1,84 @@
-// Stand-in types of the engine: The sprite batch node: sprites of one texture drawn together.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// The sprite batch node: sprites of one texture kept in one texture atlas.
+// Real: only sprites of the batch's texture join it; each child sprite (and
+// its sprite children) gets an atlas index in drawing order; capacity grows
+// as sprites join; the blend function follows the texture. Simplified: the
+// atlas counts quads, it does not hold or draw them.
 #pragma once
 
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
 #include "2d/Node.h"
+#include "base/RefPtr.h"
+#include "base/Types.h"
+#include "renderer/TextureAtlas.h"
 
 namespace cc {
 
-class SpriteBatchNode : public Node {};
+class Sprite;
+class Texture2D;
+
+class SpriteBatchNode : public Node {
+public:
+    static constexpr ssize_t DEFAULT_CAPACITY = 29;
+
+    static SpriteBatchNode* create(const std::string& fileImage, ssize_t capacity = DEFAULT_CAPACITY);
+    static SpriteBatchNode* createWithTexture(Texture2D* tex, ssize_t capacity = DEFAULT_CAPACITY);
+
+    SpriteBatchNode();
+    ~SpriteBatchNode() override;
+
+    bool init() override;
+    bool initWithTexture(Texture2D* tex, ssize_t capacity = DEFAULT_CAPACITY);
+    bool initWithFile(const std::string& fileImage, ssize_t capacity = DEFAULT_CAPACITY);
+
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    void setTextureAtlas(TextureAtlas* textureAtlas) { _textureAtlas = textureAtlas; }
+    Texture2D* getTexture() const;
+    void setTexture(Texture2D* texture);
+    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    ssize_t getCapacity() const { return _textureAtlas ? _textureAtlas->getCapacity() : 0; }
+
+    // Children must be sprites of the batch's texture; others are refused.
+    using Node::addChild;
+    void addChild(Node* child, int zOrder, int tag) override;
+    void addChild(Node* child, int zOrder, const std::string& name) override;
+    void removeChild(Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void reorderChild(Node* child, int zOrder) override;
+    void sortAllChildren() override;
+
+    void appendChild(Sprite* sprite);
+    void removeChildAtIndex(ssize_t index, bool doCleanup);
+    void removeSpriteFromAtlas(Sprite* sprite);
+    SpriteBatchNode* addSpriteWithoutQuad(Sprite* child, int z, int aTag);
+    void insertQuadFromSprite(Sprite* sprite, ssize_t index);
+    void increaseAtlasCapacity();
+    void reserveCapacity(ssize_t newCapacity);
+    void reorderBatch(bool reorder);
+
+    ssize_t rebuildIndexInOrder(Sprite* parent, ssize_t index);
+    ssize_t highestAtlasIndexInChild(Sprite* sprite);
+    ssize_t lowestAtlasIndexInChild(Sprite* sprite);
+    ssize_t atlasIndexForChild(Sprite* sprite, int z);
+
+    // The sprites in atlas order.
+    const std::vector<Sprite*>& getDescendants() const { return _descendants; }
+
+    std::string getDescription() const override;
+
+protected:
+    bool accepts(Node* child) const;
+    void updateAtlasIndexes();
+    void updateBlendFunc();
+
+    RefPtr<TextureAtlas> _textureAtlas;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    std::vector<Sprite*> _descendants; // not retained: children or their children
+    bool _reorderChildDirty = false;
+};
 
 } // namespace cc

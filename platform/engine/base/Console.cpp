@@ -76,6 +76,13 @@ void Console::delCommand(const std::string& name)
     _commands.erase(name);
 }
 
+const Console::Command* Console::getCommand(const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(_commandsMutex);
+    auto it = _commands.find(name);
+    return it == _commands.end() ? nullptr : &it->second;
+}
+
 void Console::setBindAddress(const std::string& address)
 {
     _bindAddress = address;
@@ -129,6 +136,12 @@ bool Console::send(int fd, const std::string& data)
     std::lock_guard<std::mutex> lock(_clientsMutex);
     auto it = _clients.find(fd);
     return it != _clients.end() && network::sendAll(it->second->socket, data.data(), data.size());
+}
+
+bool Console::isConnection(int fd) const
+{
+    std::lock_guard<std::mutex> lock(_clientsMutex);
+    return _clients.count(fd) != 0;
 }
 
 bool Console::isLoopbackClient(int fd) const

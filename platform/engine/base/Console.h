@@ -37,6 +37,8 @@ public:
     // A command of the same name is replaced.
     void addCommand(const Command& command);
     void delCommand(const std::string& name);
+    // The command of that name, or null; valid until it is replaced or deleted.
+    const Command* getCommand(const std::string& name) const;
 
     // Numeric address to listen on; empty means 127.0.0.1.
     void setBindAddress(const std::string& address);
@@ -50,6 +52,8 @@ public:
     // Sends to the connection with this id; false when it is gone or the send
     // fails. Thread-safe.
     bool send(int fd, const std::string& data);
+    // True while the id names a connection the console holds.
+    bool isConnection(int fd) const;
     // True when the connection's peer is a loopback address.
     bool isLoopbackClient(int fd) const;
 
@@ -69,7 +73,7 @@ private:
     std::atomic<bool> _running{false};
     std::thread _thread;
 
-    std::mutex _commandsMutex;
+    mutable std::mutex _commandsMutex;
     std::map<std::string, Command> _commands;
 
     mutable std::mutex _clientsMutex;

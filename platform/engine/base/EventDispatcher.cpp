@@ -7,6 +7,7 @@
 #include "base/EventCustom.h"
 #include "base/EventListenerAcceleration.h"
 #include "base/EventListenerCustom.h"
+#include "base/EventListenerFocus.h"
 #include "base/EventListenerKeyboard.h"
 #include "base/EventListenerMouse.h"
 #include "base/EventListenerTouch.h"
@@ -16,7 +17,6 @@ namespace cc {
 
 namespace {
 
-const char* const kFocusListenerID = "__cc_focus_event";
 const char* const kControllerListenerID = "__cc_controller";
 
 EventListener::ListenerID listenerIDForEvent(Event* event)
@@ -25,7 +25,7 @@ EventListener::ListenerID listenerIDForEvent(Event* event)
     case Event::Type::KEYBOARD: return EventListenerKeyboard::LISTENER_ID;
     case Event::Type::ACCELERATION: return EventListenerAcceleration::LISTENER_ID;
     case Event::Type::MOUSE: return EventListenerMouse::LISTENER_ID;
-    case Event::Type::FOCUS: return kFocusListenerID;
+    case Event::Type::FOCUS: return EventListenerFocus::LISTENER_ID;
     case Event::Type::GAME_CONTROLLER: return kControllerListenerID;
     case Event::Type::CUSTOM: return static_cast<EventCustom*>(event)->getEventName();
     case Event::Type::TOUCH: break;
@@ -41,7 +41,7 @@ EventListener::ListenerID listenerIDForType(EventListener::Type type)
     case EventListener::Type::KEYBOARD: return EventListenerKeyboard::LISTENER_ID;
     case EventListener::Type::MOUSE: return EventListenerMouse::LISTENER_ID;
     case EventListener::Type::ACCELERATION: return EventListenerAcceleration::LISTENER_ID;
-    case EventListener::Type::FOCUS: return kFocusListenerID;
+    case EventListener::Type::FOCUS: return EventListenerFocus::LISTENER_ID;
     case EventListener::Type::GAME_CONTROLLER: return kControllerListenerID;
     case EventListener::Type::CUSTOM:
     case EventListener::Type::UNKNOWN: break;

@@ -1,12 +1,27 @@
-// Stand-in types of the engine: Focus events of widgets.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// A focus change between two widgets (either may be null).
 #pragma once
 
 #include "base/Event.h"
 
 namespace cc {
 
-class EventFocus : public Event {};
+namespace ui {
+class Widget;
+} // namespace ui
+
+class EventFocus : public Event {
+public:
+    EventFocus(ui::Widget* widgetLoseFocus, ui::Widget* widgetGetFocus)
+        : Event(Type::FOCUS), _widgetGetFocus(widgetGetFocus), _widgetLoseFocus(widgetLoseFocus)
+    {
+    }
+
+    ui::Widget* getWidgetGetFocus() const { return _widgetGetFocus; }
+    ui::Widget* getWidgetLoseFocus() const { return _widgetLoseFocus; }
+
+private:
+    ui::Widget* _widgetGetFocus;
+    ui::Widget* _widgetLoseFocus;
+};
 
 } // namespace cc

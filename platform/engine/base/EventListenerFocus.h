@@ -1,12 +1,29 @@
-// Stand-in types of the engine: Listeners of focus events.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// Listener of focus changes between widgets.
 #pragma once
+
+#include <functional>
 
 #include "base/EventListener.h"
 
 namespace cc {
 
-class EventListenerFocus : public EventListener {};
+namespace ui {
+class Widget;
+} // namespace ui
+
+class EventListenerFocus : public EventListener {
+public:
+    static const std::string LISTENER_ID;
+
+    static EventListenerFocus* create();
+    EventListenerFocus() = default;
+    bool init();
+
+    // Available once the callback is set.
+    bool checkAvailable() override { return onFocusChanged != nullptr; }
+    EventListenerFocus* clone() override;
+
+    std::function<void(ui::Widget*, ui::Widget*)> onFocusChanged;
+};
 
 } // namespace cc

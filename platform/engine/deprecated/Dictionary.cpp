@@ -62,6 +62,21 @@ Ref* __Dictionary::objectForKey(intptr_t key) const
     return nullptr;
 }
 
+void __Dictionary::removeObjectForKey(const std::string& key)
+{
+    if (_type != DictType::STRING_KEY)
+        return;
+    for (auto it = _elements.begin(); it != _elements.end(); ++it) {
+        if (it->_strKey == key) {
+            Ref* object = it->_object;
+            _elements.erase(it);
+            if (object)
+                object->release();
+            return;
+        }
+    }
+}
+
 void __Dictionary::removeAllObjects()
 {
     std::vector<DictElement> elements;

@@ -46,6 +46,7 @@ public:
     void setObject(Ref* object, intptr_t key);
     Ref* objectForKey(const std::string& key) const;
     Ref* objectForKey(intptr_t key) const;
+    void removeObjectForKey(const std::string& key);
     void removeAllObjects();
 
     DictType getType() const { return _type; }

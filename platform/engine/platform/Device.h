@@ -1,10 +1,17 @@
-// Stand-in types of the engine: The device: screen, vibration and sensors.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// The device: screen, vibration and sensors. The accelerometer is a switch
+// and an interval; readings come from the GL view (GLView::handleAcceleration)
+// and reach the dispatcher only while it is switched on.
 #pragma once
 
 namespace cc {
 
-class Device {};
+class Device {
+public:
+    static void setAccelerometerEnabled(bool isEnabled);
+    static bool isAccelerometerEnabled();
+    // Seconds between readings.
+    static void setAccelerometerInterval(float interval);
+    static float getAccelerometerInterval();
+};
 
 } // namespace cc

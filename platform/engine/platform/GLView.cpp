@@ -6,7 +6,11 @@
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
+#include "base/EventAcceleration.h"
+#include "base/EventKeyboard.h"
+#include "base/EventMouse.h"
 #include "base/EventTouch.h"
+#include "platform/Device.h"
 #include "base/Touch.h"
 
 namespace cc {
@@ -184,6 +188,54 @@ std::vector<Touch*> GLView::getAllTouches() const
     for (const auto& entry : _touches)
         touches.push_back(entry.second);
     return touches;
+}
+
+void GLView::handleKey(int keyCode, bool pressed)
+{
+    EventKeyboard event(static_cast<EventKeyboard::KeyCode>(keyCode), pressed);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+void GLView::dispatchMouse(int type, float x, float y, int button, float scrollX, float scrollY)
+{
+    EventMouse event(static_cast<EventMouse::MouseEventType>(type));
+    event.setCursorPosition((x - _viewPortRect.origin.x) / _scaleX, (y - _viewPortRect.origin.y) / _scaleY);
+    event.setMouseButton(static_cast<EventMouse::MouseButton>(button));
+    event.setScrollData(scrollX, scrollY);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+void GLView::handleMouseDown(float x, float y, int button)
+{
+    dispatchMouse(static_cast<int>(EventMouse::MouseEventType::MOUSE_DOWN), x, y, button, 0, 0);
+}
+
+void GLView::handleMouseUp(float x, float y, int button)
+{
+    dispatchMouse(static_cast<int>(EventMouse::MouseEventType::MOUSE_UP), x, y, button, 0, 0);
+}
+
+void GLView::handleMouseMove(float x, float y)
+{
+    dispatchMouse(static_cast<int>(EventMouse::MouseEventType::MOUSE_MOVE), x, y, -1, 0, 0);
+}
+
+void GLView::handleMouseScroll(float x, float y, float scrollX, float scrollY)
+{
+    dispatchMouse(static_cast<int>(EventMouse::MouseEventType::MOUSE_SCROLL), x, y, -1, scrollX, scrollY);
+}
+
+void GLView::handleAcceleration(double x, double y, double z, double timestamp)
+{
+    if (!Device::isAccelerometerEnabled())
+        return;
+    Acceleration reading;
+    reading.x = x;
+    reading.y = y;
+    reading.z = z;
+    reading.timestamp = timestamp;
+    EventAcceleration event(reading);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
 } // namespace cc

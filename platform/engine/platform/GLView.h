@@ -100,10 +100,22 @@ public:
     virtual void handleTouchesCancel(int num, intptr_t ids[], float xs[], float ys[]);
     std::vector<Touch*> getAllTouches() const;
 
+    // Keys, the mouse (frame coordinates, turned into design coordinates
+    // like touches) and accelerometer readings, dispatched as events through
+    // the director's dispatcher; readings only while Device's accelerometer
+    // is switched on.
+    void handleKey(int keyCode, bool pressed);
+    void handleMouseDown(float x, float y, int button);
+    void handleMouseUp(float x, float y, int button);
+    void handleMouseMove(float x, float y);
+    void handleMouseScroll(float x, float y, float scrollX, float scrollY);
+    void handleAcceleration(double x, double y, double z, double timestamp);
+
 protected:
     GLView() = default;
     void updateDesignResolutionSize();
     void handleTouchesOfEndOrCancel(int code, int num, intptr_t ids[], float xs[], float ys[]);
+    void dispatchMouse(int type, float x, float y, int button, float scrollX, float scrollY);
 
     std::map<intptr_t, Touch*> _touches; // retained, by the caller's id
     Size _screenSize;

@@ -1,12 +1,57 @@
-// Stand-in types of the engine: Render state: the base of materials, techniques and passes.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// Render state: the base of materials, techniques and passes; a texture, a
+// parent state and a block of GL states. Real: the texture, the parent chain
+// and its topmost lookup, the name. Simplified: the state block holds its
+// flags but binding it sets no GL state.
 #pragma once
 
+#include <string>
+
 #include "base/Ref.h"
+#include "base/RefPtr.h"
+#include "renderer/Texture2D.h"
 
 namespace cc {
 
-class RenderState : public Ref {};
+class Pass;
+
+class RenderState : public Ref {
+public:
+    class StateBlock : public Ref {
+    public:
+        static StateBlock* create();
+        bool isDirty() const { return _dirty; }
+        void setDirty(bool dirty) { _dirty = dirty; }
+
+    private:
+        bool _dirty = false;
+    };
+
+    // Creates the shared default state block once.
+    static void initialize();
+    static StateBlock* getDefaultStateBlock();
+
+    RenderState();
+    ~RenderState() override;
+
+    virtual void setTexture(Texture2D* texture) { _texture = texture; }
+    Texture2D* getTexture() const { return _texture; }
+    // Not retained: a state is owned by its parent (material or technique).
+    void setParent(RenderState* parent) { _parent = parent; }
+    RenderState* getParent() const { return _parent; }
+    // Walking up from this state: the first whose parent is `below` or none;
+    // null when this state is `below`.
+    RenderState* getTopmost(RenderState* below);
+    void bind(Pass* pass);
+    int getBindCount() const { return _bindCount; }
+    StateBlock* getStateBlock() const { return _state; }
+    std::string getName() const { return _name; }
+
+protected:
+    RefPtr<Texture2D> _texture;
+    RenderState* _parent = nullptr;
+    RefPtr<StateBlock> _state;
+    std::string _name;
+    int _bindCount = 0;
+};
 
 } // namespace cc

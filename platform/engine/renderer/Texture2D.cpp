@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "2d/FontFreeType.h"
 #include "platform/Image.h"
+#include "renderer/GLProgram.h"
+#include <memory>
 
 namespace cc {
 
@@ -96,7 +99,12 @@ Texture2D::Texture2D()
     _texParams = {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
 }
 
-Texture2D::~Texture2D() { releaseGLTexture(); }
+Texture2D::~Texture2D()
+{
+    releaseGLTexture();
+    if (_glProgram)
+        _glProgram->release();
+}
 
 void Texture2D::releaseGLTexture()
 {
@@ -130,6 +138,8 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     _pixelsHigh = pixelsHigh;
     _contentSize = contentSize;
     _hasPremultipliedAlpha = false;
+    _hasMipmaps = false;
+    _maxS = _maxT = 1.0f;
     return true;
 }
 
@@ -187,6 +197,86 @@ void Texture2D::applyTexParameters()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(_texParams.magFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(_texParams.wrapS));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(_texParams.wrapT));
+}
+
+const char* Texture2D::getStringForFormat() const
+{
+    switch (_pixelFormat) {
+    case PixelFormat::BGRA8888: return "BGRA8888";
+    case PixelFormat::RGBA8888: return "RGBA8888";
+    case PixelFormat::RGB888: return "RGB888";
+    case PixelFormat::RGB565: return "RGB565";
+    case PixelFormat::A8: return "A8";
+    case PixelFormat::I8: return "I8";
+    case PixelFormat::AI88: return "AI88";
+    case PixelFormat::RGBA4444: return "RGBA4444";
+    case PixelFormat::RGB5A1: return "RGB5A1";
+    default: return nullptr;
+    }
+}
+
+std::string Texture2D::getDescription() const
+{
+    return "<Texture2D | Name = " + std::to_string(_name) + " | Dimensions = " + std::to_string(_pixelsWide) + " x " +
+           std::to_string(_pixelsHigh) + ">";
+}
+
+void Texture2D::setGLProgram(GLProgram* program)
+{
+    if (program)
+        program->retain();
+    if (_glProgram)
+        _glProgram->release();
+    _glProgram = program;
+}
+
+GLProgram* Texture2D::getGLProgram() const { return static_cast<GLProgram*>(_glProgram); }
+
+void Texture2D::generateMipmap()
+{
+    if (!_name || _pixelsWide <= 0 || _pixelsHigh <= 0)
+        return;
+    glBindTexture(GL_TEXTURE_2D, _name);
+    if (glGenerateMipmap)
+        glGenerateMipmap(GL_TEXTURE_2D);
+    _hasMipmaps = true;
+}
+
+bool Texture2D::initWithString(const char* text, const std::string& fontName, float fontSize, const Size& dimensions,
+                               TextHAlignment hAlignment, TextVAlignment vAlignment, bool enableWrap, int overflow)
+{
+    FontDefinition definition;
+    definition._fontName = fontName;
+    definition._fontSize = static_cast<int>(fontSize);
+    definition._dimensions = dimensions;
+    definition._alignment = hAlignment;
+    definition._vertAlignment = vAlignment;
+    definition._enableWrap = enableWrap;
+    definition._overflow = overflow;
+    return initWithString(text, definition);
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
+{
+    if (!text || !*text)
+        return false;
+    std::unique_ptr<FontFreeType> font(
+        FontFreeType::create(textDefinition._fontName, static_cast<float>(textDefinition._fontSize)));
+    if (!font)
+        return false;
+    const auto boxSide = [](float side) { return side > 0 && side < 8192 ? static_cast<int>(side) : 0; };
+    Size size;
+    const std::vector<unsigned char> bitmap =
+        font->render(text, boxSide(textDefinition._dimensions.width), boxSide(textDefinition._dimensions.height),
+                     textDefinition._alignment, textDefinition._vertAlignment, &size, textDefinition._enableWrap);
+    const int width = static_cast<int>(size.width);
+    const int height = static_cast<int>(size.height);
+    if (width <= 0 || height <= 0)
+        return false;
+    if (!initWithData(bitmap.data(), static_cast<ssize_t>(bitmap.size()), PixelFormat::A8, width, height, size))
+        return false;
+    _hasPremultipliedAlpha = true;
+    return true;
 }
 
 } // namespace cc

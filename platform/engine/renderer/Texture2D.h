@@ -1,17 +1,25 @@
 // A texture of the engine: a real GL texture in the current context, with its
 // pixel format, size in pixels, content size and sampling parameters.
 // Without a current GL context the texture keeps its sizes and format and
-// its name stays 0. Simplified: no mipmaps, no compressed formats, content
-// size in points equals the content size in pixels.
+// its name stays 0. Text textures are drawn with FreeType (2d/FontFreeType)
+// into an A8 texture. Simplified: no compressed formats, content size in
+// points equals the content size in pixels, drawInRect and drawAtPoint only
+// count their calls.
 #pragma once
 
 #include <sys/types.h>
 
+#include <string>
+
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 #include "math/Math.h"
+#include "records/FontDefinition.h"
+#include "records/TextAlignment.h"
 
 namespace cc {
 
+class GLProgram;
 class Image;
 
 class Texture2D : public Ref {
@@ -70,6 +78,37 @@ public:
     bool initWithImage(Image* image, PixelFormat format);
     void releaseGLTexture();
 
+    // Text in the font (a font file, else the default face) at the size,
+    // in a box of the dimensions (the text's own size when 0 by 0).
+    bool initWithString(const char* text, const std::string& fontName, float fontSize,
+                        const Size& dimensions = Size(0, 0), TextHAlignment hAlignment = TextHAlignment::CENTER,
+                        TextVAlignment vAlignment = TextVAlignment::TOP, bool enableWrap = true, int overflow = 0);
+    bool initWithString(const char* text, const FontDefinition& textDefinition);
+
+    float getMaxS() const { return _maxS; }
+    void setMaxS(float maxS) { _maxS = maxS; }
+    float getMaxT() const { return _maxT; }
+    void setMaxT(float maxT) { _maxT = maxT; }
+    // The file the texture was loaded from (set by the texture cache).
+    const std::string& getPath() const { return _filePath; }
+    void setPath(const std::string& path) { _filePath = path; }
+    const char* getStringForFormat() const;
+    std::string getDescription() const;
+
+    void setAlphaTexture(Texture2D* alphaTexture) { _alphaTexture = alphaTexture; }
+    Texture2D* getAlphaTexture() const { return _alphaTexture; }
+    unsigned int getAlphaTextureName() const { return _alphaTexture ? _alphaTexture->getName() : 0; }
+
+    void setGLProgram(GLProgram* program);
+    GLProgram* getGLProgram() const;
+
+    // Builds the mipmap levels in GL (a texture of real size only).
+    void generateMipmap();
+    bool hasMipmaps() const { return _hasMipmaps; }
+    void drawAtPoint(const Vec2& point) { ++_drawCalls; (void)point; }
+    void drawInRect(const Rect& rect) { ++_drawCalls; (void)rect; }
+    int getDrawCallCount() const { return _drawCalls; }
+
     unsigned int getName() const { return _name; }
     PixelFormat getPixelFormat() const { return _pixelFormat; }
     int getPixelsWide() const { return _pixelsWide; }
@@ -95,6 +134,13 @@ private:
     Size _contentSize;
     bool _hasPremultipliedAlpha = false;
     TexParams _texParams;
+    float _maxS = 1.0f;
+    float _maxT = 1.0f;
+    std::string _filePath;
+    RefPtr<Texture2D> _alphaTexture;
+    Ref* _glProgram = nullptr; // a GLProgram, retained
+    bool _hasMipmaps = false;
+    int _drawCalls = 0;
 };
 
 } // namespace cc

@@ -1,0 +1,181 @@
+#include "2d/FontFreeType.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/FileUtils.h"
+
+namespace cc {
+
+namespace {
+
+// Code points of UTF-8 text; invalid bytes are taken one by one as Latin-1.
+std::vector<unsigned long> codePoints(const std::string& text)
+{
+    std::vector<unsigned long> out;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        unsigned long cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : extra == 1 ? (c & 0x1F) : c;
+        if (extra && i + extra >= text.size()) {
+            extra = 0;
+            cp = c;
+        }
+        for (int k = 1; k <= extra; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+FT_Face faceOf(void* face) { return static_cast<FT_Face>(face); }
+
+} // namespace
+
+const char* const FontFreeType::kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize)
+{
+    if (!(fontSize >= 1.0f) || fontSize > 4096.0f)
+        return nullptr;
+    auto* font = new FontFreeType();
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        delete font;
+        return nullptr;
+    }
+    font->_library = library;
+    FT_Face face = nullptr;
+    const std::string path = fontName.empty() ? "" : FileUtils::getInstance()->fullPathForFilename(fontName);
+    if (path.empty() || FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+        if (FT_New_Face(library, kDefaultFontFile, 0, &face) != 0) {
+            delete font;
+            return nullptr;
+        }
+    }
+    font->_face = face;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(fontSize)));
+    font->_lineHeight = static_cast<int>(face->size->metrics.height >> 6);
+    font->_ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+    return font;
+}
+
+FontFreeType::~FontFreeType()
+{
+    if (_face)
+        FT_Done_Face(faceOf(_face));
+    if (_library)
+        FT_Done_FreeType(static_cast<FT_Library>(_library));
+}
+
+std::vector<std::string> FontFreeType::lines(const std::string& text) const
+{
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == '\n')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+std::vector<std::string> FontFreeType::wrappedLines(const std::string& text, int maxWidth) const
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines(text)) {
+        if (maxWidth <= 0 || lineWidth(line) <= maxWidth) {
+            out.push_back(line);
+            continue;
+        }
+        std::string current;
+        for (size_t pos = 0;;) {
+            const size_t space = line.find(' ', pos);
+            const std::string word = line.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
+            const std::string candidate = current.empty() ? word : current + " " + word;
+            if (!current.empty() && lineWidth(candidate) > maxWidth) {
+                out.push_back(current);
+                current = word;
+            } else {
+                current = candidate;
+            }
+            if (space == std::string::npos)
+                break;
+            pos = space + 1;
+        }
+        out.push_back(current);
+    }
+    return out;
+}
+
+int FontFreeType::lineWidth(const std::string& line) const
+{
+    FT_Face face = faceOf(_face);
+    long advance = 0;
+    for (unsigned long cp : codePoints(line))
+        if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0)
+            advance += face->glyph->advance.x;
+    return static_cast<int>((advance + 63) >> 6);
+}
+
+Size FontFreeType::measure(const std::string& text) const
+{
+    int width = 0;
+    const std::vector<std::string> all = lines(text);
+    for (const std::string& line : all)
+        width = std::max(width, lineWidth(line));
+    return Size(static_cast<float>(width), static_cast<float>(_lineHeight * static_cast<int>(all.size())));
+}
+
+std::vector<unsigned char> FontFreeType::render(const std::string& text, int width, int height,
+                                                TextHAlignment hAlign, TextVAlignment vAlign,
+                                                Size* renderedSize, bool wrap) const
+{
+    const Size measured = measure(text);
+    if (width <= 0)
+        width = static_cast<int>(measured.width);
+    if (height <= 0)
+        height = static_cast<int>(measured.height);
+    width = std::min(width, 8192);
+    height = std::min(height, 8192);
+    if (renderedSize)
+        *renderedSize = Size(static_cast<float>(width), static_cast<float>(height));
+    std::vector<unsigned char> bitmap(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    FT_Face face = faceOf(_face);
+    const std::vector<std::string> all = wrap ? wrappedLines(text, width) : lines(text);
+    const int textHeight = _lineHeight * static_cast<int>(all.size());
+    int top = vAlign == TextVAlignment::TOP ? 0
+              : vAlign == TextVAlignment::CENTER ? (height - textHeight) / 2
+                                                 : height - textHeight;
+    for (const std::string& line : all) {
+        const int w = lineWidth(line);
+        int penX = hAlign == TextHAlignment::LEFT ? 0 : hAlign == TextHAlignment::CENTER ? (width - w) / 2 : width - w;
+        const int baseline = top + _ascender;
+        for (unsigned long cp : codePoints(line)) {
+            if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot g = face->glyph;
+            for (unsigned int row = 0; row < g->bitmap.rows; ++row) {
+                const int y = baseline - g->bitmap_top + static_cast<int>(row);
+                if (y < 0 || y >= height)
+                    continue;
+                for (unsigned int col = 0; col < g->bitmap.width; ++col) {
+                    const int x = penX + g->bitmap_left + static_cast<int>(col);
+                    if (x < 0 || x >= width)
+                        continue;
+                    unsigned char& out = bitmap[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
+                    out = std::max(out, g->bitmap.buffer[row * static_cast<unsigned int>(g->bitmap.pitch) + col]);
+                }
+            }
+            penX += static_cast<int>(g->advance.x >> 6);
+        }
+        top += _lineHeight;
+    }
+    return bitmap;
+}
+
+} // namespace cc

@@ -1,0 +1,50 @@
+// Text measured and drawn with FreeType: the font code of system-font text
+// (Texture2D::initWithString) and of labels. A font name that resolves to a
+// file through FileUtils is that file; any other name is the default face,
+// DejaVu Sans from fonts-dejavu-core.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "math/Math.h"
+#include "records/TextAlignment.h"
+
+namespace cc {
+
+class FontFreeType {
+public:
+    static const char* const kDefaultFontFile;
+
+    // Null when neither the named font nor the default face loads, or for a
+    // size below 1.
+    static FontFreeType* create(const std::string& fontName, float fontSize);
+    ~FontFreeType();
+    FontFreeType(const FontFreeType&) = delete;
+    FontFreeType& operator=(const FontFreeType&) = delete;
+
+    int getLineHeight() const { return _lineHeight; }
+    // Width of the widest line and height of all lines ("\n" breaks lines),
+    // in whole pixels.
+    Size measure(const std::string& text) const;
+    // An 8-bit coverage bitmap of the text, rows from the top, laid out in
+    // width x height (the measured size when either is 0) with the
+    // alignments. With wrap and a width, lines break at spaces to fit it;
+    // what still does not fit is cut.
+    std::vector<unsigned char> render(const std::string& text, int width, int height, TextHAlignment hAlign,
+                                      TextVAlignment vAlign, Size* renderedSize, bool wrap = false) const;
+    // The lines of the text, broken at spaces to fit maxWidth (when above 0).
+    std::vector<std::string> wrappedLines(const std::string& text, int maxWidth) const;
+
+private:
+    FontFreeType() = default;
+    std::vector<std::string> lines(const std::string& text) const;
+    int lineWidth(const std::string& line) const;
+
+    void* _library = nullptr;
+    void* _face = nullptr;
+    int _lineHeight = 0;
+    int _ascender = 0;
+};
+
+} // namespace cc

@@ -1,0 +1,198 @@
+#include "2d/ProtectedNode.h"
+
+#include <algorithm>
+
+namespace cc {
+
+ProtectedNode* ProtectedNode::create()
+{
+    auto* node = new ProtectedNode();
+    node->init();
+    node->autorelease();
+    return node;
+}
+
+ProtectedNode::~ProtectedNode()
+{
+    for (Node* child : _protectedChildren)
+        child->setParent(nullptr);
+}
+
+void ProtectedNode::addProtectedChild(Node* child) { addProtectedChild(child, child ? child->getLocalZOrder() : 0); }
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder)
+{
+    addProtectedChild(child, localZOrder, child ? child->getTag() : INVALID_TAG);
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
+{
+    if (!child || child->getParent() || child == this) {
+        log("ProtectedNode::addProtectedChild - child is null, already added or the node itself");
+        return;
+    }
+    _reorderProtectedChildDirty = true;
+    _protectedChildren.pushBack(child);
+    child->_setLocalZOrder(localZOrder);
+    child->updateOrderOfArrival();
+    child->setTag(tag);
+    child->setParent(this);
+    if (_running) {
+        child->onEnter();
+        if (_isTransitionFinished)
+            child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled)
+        child->updateDisplayedColor(_displayedColor);
+    if (_cascadeOpacityEnabled)
+        child->updateDisplayedOpacity(_displayedOpacity);
+}
+
+Node* ProtectedNode::getProtectedChildByTag(int tag)
+{
+    for (Node* child : _protectedChildren)
+        if (child->getTag() == tag)
+            return child;
+    return nullptr;
+}
+
+void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
+{
+    if (!child || _protectedChildren.getIndex(child) < 0)
+        return;
+    child->retain();
+    detachChild(child, cleanup);
+    _protectedChildren.eraseObject(child);
+    child->release();
+}
+
+void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup)
+{
+    if (Node* child = getProtectedChildByTag(tag))
+        removeProtectedChild(child, cleanup);
+    else
+        log("ProtectedNode::removeProtectedChildByTag(tag = %d): child not found", tag);
+}
+
+void ProtectedNode::removeAllProtectedChildren() { removeAllProtectedChildrenWithCleanup(true); }
+
+void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
+{
+    Vector<Node*> children(_protectedChildren);
+    for (Node* child : children)
+        detachChild(child, cleanup);
+    _protectedChildren.clear();
+}
+
+void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)
+{
+    if (!child || _protectedChildren.getIndex(child) < 0)
+        return;
+    _reorderProtectedChildDirty = true;
+    child->updateOrderOfArrival();
+    child->_setLocalZOrder(localZOrder);
+}
+
+void ProtectedNode::sortAllProtectedChildren()
+{
+    if (!_reorderProtectedChildDirty)
+        return;
+    auto& data = const_cast<std::vector<Node*>&>(_protectedChildren.getData());
+    std::stable_sort(data.begin(), data.end(), [](const Node* a, const Node* b) {
+        if (a->getLocalZOrder() != b->getLocalZOrder())
+            return a->getLocalZOrder() < b->getLocalZOrder();
+        return a->getOrderOfArrival() < b->getOrderOfArrival();
+    });
+    _reorderProtectedChildDirty = false;
+}
+
+void ProtectedNode::disableCascadeColor()
+{
+    _cascadeColorEnabled = false;
+    for (Node* child : _children)
+        child->updateDisplayedColor(Color3B::WHITE);
+    for (Node* child : _protectedChildren)
+        child->updateDisplayedColor(Color3B::WHITE);
+}
+
+void ProtectedNode::disableCascadeOpacity()
+{
+    _cascadeOpacityEnabled = false;
+    for (Node* child : _children)
+        child->updateDisplayedOpacity(255);
+    for (Node* child : _protectedChildren)
+        child->updateDisplayedOpacity(255);
+}
+
+void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+    retain();
+    // The public tree with this node's own transform, then the protected
+    // children under the same transform: below zero before the rest.
+    sortAllProtectedChildren();
+    Vector<Node*> children(_protectedChildren);
+    const Mat4 transform = parentTransform * getNodeToParentTransform();
+    ssize_t i = 0;
+    for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i)
+        children.at(i)->visit(renderer, transform, parentFlags);
+    Node::visit(renderer, parentTransform, parentFlags);
+    for (; i < children.size(); ++i)
+        children.at(i)->visit(renderer, transform, parentFlags);
+    release();
+}
+
+void ProtectedNode::cleanup()
+{
+    Node::cleanup();
+    for (Node* child : Vector<Node*>(_protectedChildren))
+        child->cleanup();
+}
+
+void ProtectedNode::onEnter()
+{
+    Node::onEnter();
+    sortAllProtectedChildren();
+    for (Node* child : Vector<Node*>(_protectedChildren))
+        child->onEnter();
+}
+
+void ProtectedNode::onEnterTransitionDidFinish()
+{
+    Node::onEnterTransitionDidFinish();
+    for (Node* child : Vector<Node*>(_protectedChildren))
+        child->onEnterTransitionDidFinish();
+}
+
+void ProtectedNode::onExitTransitionDidStart()
+{
+    for (Node* child : Vector<Node*>(_protectedChildren))
+        child->onExitTransitionDidStart();
+    Node::onExitTransitionDidStart();
+}
+
+void ProtectedNode::onExit()
+{
+    for (Node* child : Vector<Node*>(_protectedChildren))
+        child->onExit();
+    Node::onExit();
+}
+
+void ProtectedNode::updateDisplayedOpacity(GLubyte parentOpacity)
+{
+    Node::updateDisplayedOpacity(parentOpacity);
+    if (_cascadeOpacityEnabled)
+        for (Node* child : _protectedChildren)
+            child->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void ProtectedNode::updateDisplayedColor(const Color3B& parentColor)
+{
+    Node::updateDisplayedColor(parentColor);
+    if (_cascadeColorEnabled)
+        for (Node* child : _protectedChildren)
+            child->updateDisplayedColor(_displayedColor);
+}
+
+} // namespace cc

@@ -1,0 +1,173 @@
+#include "2d/RenderTexture.h"
+
+#include <algorithm>
+
+#include "2d/Sprite.h"
+#include "base/Autoreleased.h"
+#include "platform/FileUtils.h"
+
+namespace cc {
+
+namespace {
+
+unsigned char channel(float value) { return static_cast<unsigned char>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+} // namespace
+
+RenderTexture* RenderTexture::create(int w, int h) { return create(w, h, Texture2D::PixelFormat::RGBA8888, 0); }
+
+RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format) { return create(w, h, format, 0); }
+
+RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format, unsigned int depthStencilFormat)
+{
+    auto* texture = new RenderTexture();
+    return autoreleasedIf(texture, texture->initWithWidthAndHeight(w, h, format, depthStencilFormat));
+}
+
+RenderTexture::RenderTexture() = default;
+
+RenderTexture::~RenderTexture() = default;
+
+bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format)
+{
+    return initWithWidthAndHeight(w, h, format, 0);
+}
+
+bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format, unsigned int)
+{
+    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
+        return false;
+    if (format == Texture2D::PixelFormat::AUTO || format == Texture2D::PixelFormat::NONE)
+        format = Texture2D::PixelFormat::RGBA8888;
+    if (Texture2D::getBitsPerPixelForFormat(format) == 0)
+        return false;
+    _width = w;
+    _height = h;
+    _pixelFormat = format;
+    _pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    _texture = new Texture2D();
+    _texture->release(); // the RefPtr holds it
+    upload();
+    Sprite* sprite = Sprite::createWithTexture(_texture);
+    if (sprite) {
+        sprite->setFlippedY(true);
+        setSprite(sprite);
+    }
+    setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
+    return true;
+}
+
+void RenderTexture::fill(const Color4F& color)
+{
+    const unsigned char rgba[4] = {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
+    for (size_t i = 0; i < _pixels.size(); i += 4)
+        std::copy(rgba, rgba + 4, _pixels.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void RenderTexture::upload()
+{
+    if (!_texture || _pixels.empty())
+        return;
+    const Size size(static_cast<float>(_width), static_cast<float>(_height));
+    _texture->initWithData(_pixels.data(), static_cast<ssize_t>(_pixels.size()), Texture2D::PixelFormat::RGBA8888,
+                           _width, _height, size);
+}
+
+void RenderTexture::begin() { _begun = true; }
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a)
+{
+    begin();
+    clear(r, g, b, a);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue)
+{
+    beginWithClear(r, g, b, a);
+    _clearDepth = depthValue;
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue)
+{
+    beginWithClear(r, g, b, a, depthValue);
+    _clearStencil = stencilValue;
+}
+
+void RenderTexture::end()
+{
+    if (!_begun)
+        return;
+    _begun = false;
+    upload();
+}
+
+void RenderTexture::clear(float r, float g, float b, float a)
+{
+    fill(Color4F(r, g, b, a));
+    if (!_begun)
+        upload();
+}
+
+Image* RenderTexture::newImage(bool flipImage)
+{
+    if (_pixels.empty())
+        return nullptr;
+    std::vector<unsigned char> rows = _pixels;
+    if (!flipImage) { // GL's order: bottom row first
+        const size_t stride = static_cast<size_t>(_width) * 4;
+        for (int y = 0; y < _height / 2; ++y)
+            std::swap_ranges(rows.begin() + static_cast<std::ptrdiff_t>(y * stride),
+                             rows.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride),
+                             rows.begin() + static_cast<std::ptrdiff_t>((_height - 1 - y) * stride));
+    }
+    auto* image = new Image();
+    if (!image->initWithRawData(rows.data(), static_cast<ssize_t>(rows.size()), _width, _height, 8)) {
+        image->release();
+        return nullptr;
+    }
+    image->autorelease();
+    return image;
+}
+
+bool RenderTexture::saveToFile(const std::string& filename, bool isRGBA,
+                               std::function<void(RenderTexture*, const std::string&)> callback)
+{
+    return saveToFile(filename, Image::Format::PNG, isRGBA, std::move(callback));
+}
+
+bool RenderTexture::saveToFile(const std::string& filename, Image::Format, bool isRGBA,
+                               std::function<void(RenderTexture*, const std::string&)> callback)
+{
+    Image* image = newImage(true);
+    if (!image || filename.empty())
+        return false;
+    FileUtils* files = FileUtils::getInstance();
+    const std::string path = files->isAbsolutePath(filename) ? filename : files->getWritablePath() + filename;
+    const bool saved = image->saveToFile(path, !isRGBA);
+    if (saved && callback)
+        callback(this, path);
+    return saved;
+}
+
+void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport)
+{
+    (void)fullRect;
+    _virtualViewport = Rect(rtBegin, fullViewport.size);
+}
+
+Sprite* RenderTexture::getSprite() const { return static_cast<Sprite*>(_sprite.get()); }
+
+void RenderTexture::setSprite(Sprite* sprite) { _sprite = sprite; }
+
+void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (_autoDraw && !_pixels.empty()) {
+        begin();
+        if (_clearFlags)
+            fill(_clearColor);
+        end();
+    }
+    Node::visit(renderer, parentTransform, parentFlags);
+}
+
+} // namespace cc

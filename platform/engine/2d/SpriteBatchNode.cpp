@@ -1,0 +1,283 @@
+#include "2d/SpriteBatchNode.h"
+
+#include <algorithm>
+
+#include "2d/Sprite.h"
+#include "base/Autoreleased.h"
+#include "base/Director.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+
+namespace cc {
+
+SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t capacity)
+{
+    auto* batch = new SpriteBatchNode();
+    return autoreleasedIf(batch, batch->initWithFile(fileImage, capacity));
+}
+
+SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* tex, ssize_t capacity)
+{
+    auto* batch = new SpriteBatchNode();
+    return autoreleasedIf(batch, batch->initWithTexture(tex, capacity));
+}
+
+SpriteBatchNode::SpriteBatchNode() { _textureAtlas = TextureAtlas::createWithTexture(nullptr, DEFAULT_CAPACITY); }
+
+SpriteBatchNode::~SpriteBatchNode()
+{
+    for (Sprite* sprite : _descendants)
+        sprite->setBatchNode(nullptr);
+}
+
+bool SpriteBatchNode::init() { return initWithTexture(nullptr, 0); }
+
+bool SpriteBatchNode::initWithTexture(Texture2D* tex, ssize_t capacity)
+{
+    if (!Node::init())
+        return false;
+    _textureAtlas = TextureAtlas::createWithTexture(tex, capacity > 0 ? capacity : DEFAULT_CAPACITY);
+    updateBlendFunc();
+    _descendants.reserve(static_cast<size_t>(std::min<ssize_t>(_textureAtlas->getCapacity(), 4096)));
+    return true;
+}
+
+bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity)
+{
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache ? cache->addImage(fileImage) : nullptr;
+    return texture && initWithTexture(texture, capacity);
+}
+
+Texture2D* SpriteBatchNode::getTexture() const { return _textureAtlas ? _textureAtlas->getTexture() : nullptr; }
+
+void SpriteBatchNode::setTexture(Texture2D* texture)
+{
+    if (!_textureAtlas)
+        _textureAtlas = TextureAtlas::createWithTexture(texture, DEFAULT_CAPACITY);
+    else
+        _textureAtlas->setTexture(texture);
+    updateBlendFunc();
+}
+
+void SpriteBatchNode::updateBlendFunc()
+{
+    Texture2D* texture = getTexture();
+    _blendFunc = texture && !texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_NON_PREMULTIPLIED
+                                                              : BlendFunc::ALPHA_PREMULTIPLIED;
+}
+
+bool SpriteBatchNode::accepts(Node* child) const
+{
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    return sprite && sprite->getTexture() == getTexture();
+}
+
+void SpriteBatchNode::addChild(Node* child, int zOrder, int tag)
+{
+    if (!accepts(child))
+        return;
+    Node::addChild(child, zOrder, tag);
+    appendChild(static_cast<Sprite*>(child));
+}
+
+void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
+{
+    if (!accepts(child))
+        return;
+    Node::addChild(child, zOrder, name);
+    appendChild(static_cast<Sprite*>(child));
+}
+
+void SpriteBatchNode::appendChild(Sprite* sprite)
+{
+    if (!sprite || std::find(_descendants.begin(), _descendants.end(), sprite) != _descendants.end())
+        return;
+    _reorderChildDirty = true;
+    sprite->setBatchNode(this);
+    sprite->setDirty(true);
+    if (_textureAtlas->getTotalQuads() == _textureAtlas->getCapacity())
+        increaseAtlasCapacity();
+    sprite->setAtlasIndex(static_cast<ssize_t>(_descendants.size()));
+    _descendants.push_back(sprite);
+    _textureAtlas->setTotalQuads(static_cast<ssize_t>(_descendants.size()));
+    for (Node* child : sprite->getChildren())
+        appendChild(dynamic_cast<Sprite*>(child));
+}
+
+void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite)
+{
+    if (!sprite)
+        return;
+    auto found = std::find(_descendants.begin(), _descendants.end(), sprite);
+    if (found == _descendants.end())
+        return;
+    _descendants.erase(found);
+    sprite->setBatchNode(nullptr);
+    for (size_t i = 0; i < _descendants.size(); ++i)
+        _descendants[i]->setAtlasIndex(static_cast<ssize_t>(i));
+    _textureAtlas->setTotalQuads(static_cast<ssize_t>(_descendants.size()));
+    for (Node* child : sprite->getChildren())
+        removeSpriteFromAtlas(dynamic_cast<Sprite*>(child));
+}
+
+void SpriteBatchNode::removeChild(Node* child, bool cleanup)
+{
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (!sprite || sprite->getParent() != this)
+        return;
+    removeSpriteFromAtlas(sprite);
+    Node::removeChild(child, cleanup);
+}
+
+void SpriteBatchNode::removeChildAtIndex(ssize_t index, bool doCleanup)
+{
+    if (index < 0 || index >= getChildrenCount())
+        return;
+    removeChild(_children.at(index), doCleanup);
+}
+
+void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
+{
+    for (Sprite* sprite : _descendants)
+        sprite->setBatchNode(nullptr);
+    _descendants.clear();
+    _textureAtlas->setTotalQuads(0);
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void SpriteBatchNode::reorderChild(Node* child, int zOrder)
+{
+    Node::reorderChild(child, zOrder);
+    _reorderChildDirty = true;
+}
+
+void SpriteBatchNode::sortAllChildren()
+{
+    Node::sortAllChildren();
+    if (_reorderChildDirty)
+        updateAtlasIndexes();
+}
+
+void SpriteBatchNode::reorderBatch(bool reorder) { _reorderChildDirty = reorder; }
+
+// Atlas order is drawing order: children by z, each followed by its own
+// sprite children.
+void SpriteBatchNode::updateAtlasIndexes()
+{
+    _descendants.clear();
+    ssize_t index = 0;
+    for (Node* child : _children)
+        if (auto* sprite = dynamic_cast<Sprite*>(child))
+            index = rebuildIndexInOrder(sprite, index);
+    _reorderChildDirty = false;
+}
+
+ssize_t SpriteBatchNode::rebuildIndexInOrder(Sprite* parent, ssize_t index)
+{
+    if (!parent)
+        return index;
+    auto place = [&](Sprite* sprite) {
+        sprite->setAtlasIndex(index++);
+        if (std::find(_descendants.begin(), _descendants.end(), sprite) == _descendants.end())
+            _descendants.push_back(sprite);
+    };
+    for (Node* child : parent->getChildren())
+        if (auto* sprite = dynamic_cast<Sprite*>(child); sprite && child->getLocalZOrder() < 0)
+            index = rebuildIndexInOrder(sprite, index);
+    if (parent != static_cast<Node*>(this))
+        place(parent);
+    for (Node* child : parent->getChildren())
+        if (auto* sprite = dynamic_cast<Sprite*>(child); sprite && child->getLocalZOrder() >= 0)
+            index = rebuildIndexInOrder(sprite, index);
+    return index;
+}
+
+ssize_t SpriteBatchNode::highestAtlasIndexInChild(Sprite* sprite)
+{
+    if (!sprite)
+        return 0;
+    const auto& children = sprite->getChildren();
+    if (children.empty())
+        return sprite->getAtlasIndex();
+    auto* last = dynamic_cast<Sprite*>(children.back());
+    return last ? highestAtlasIndexInChild(last) : sprite->getAtlasIndex();
+}
+
+ssize_t SpriteBatchNode::lowestAtlasIndexInChild(Sprite* sprite)
+{
+    if (!sprite)
+        return 0;
+    const auto& children = sprite->getChildren();
+    if (children.empty())
+        return sprite->getAtlasIndex();
+    auto* first = dynamic_cast<Sprite*>(children.front());
+    return first ? lowestAtlasIndexInChild(first) : sprite->getAtlasIndex();
+}
+
+// The index a new sprite of z order z would take among its siblings.
+ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z)
+{
+    if (!sprite)
+        return 0;
+    Node* parent = sprite->getParent();
+    if (!parent)
+        return 0;
+    Sprite* previous = nullptr;
+    for (Node* sibling : parent->getChildren()) {
+        if (sibling == sprite)
+            break;
+        if (auto* s = dynamic_cast<Sprite*>(sibling))
+            previous = s;
+    }
+    if (!previous) {
+        auto* parentSprite = dynamic_cast<Sprite*>(parent);
+        if (parent == static_cast<Node*>(this) || !parentSprite)
+            return 0;
+        return z < 0 ? parentSprite->getAtlasIndex() : parentSprite->getAtlasIndex() + 1;
+    }
+    return highestAtlasIndexInChild(previous) + 1;
+}
+
+SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int aTag)
+{
+    if (!child)
+        return this;
+    child->setAtlasIndex(z);
+    auto at = std::find_if(_descendants.begin(), _descendants.end(),
+                           [&](Sprite* s) { return s->getAtlasIndex() >= z; });
+    _descendants.insert(at, child);
+    Node::addChild(child, z, aTag);
+    child->setBatchNode(this);
+    return this;
+}
+
+void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index)
+{
+    if (!sprite || index < 0)
+        return;
+    while (index >= _textureAtlas->getCapacity() || _textureAtlas->getCapacity() == _textureAtlas->getTotalQuads())
+        increaseAtlasCapacity();
+    sprite->setBatchNode(this);
+    sprite->setAtlasIndex(index);
+    _textureAtlas->setTotalQuads(_textureAtlas->getTotalQuads() + 1);
+}
+
+void SpriteBatchNode::increaseAtlasCapacity()
+{
+    const ssize_t quantity = (_textureAtlas->getCapacity() + 1) * 4 / 3;
+    _textureAtlas->resizeCapacity(quantity);
+}
+
+void SpriteBatchNode::reserveCapacity(ssize_t newCapacity)
+{
+    if (newCapacity > _textureAtlas->getCapacity())
+        _textureAtlas->resizeCapacity(newCapacity);
+}
+
+std::string SpriteBatchNode::getDescription() const
+{
+    return "<SpriteBatchNode | tag = " + std::to_string(_tag) + ">";
+}
+
+} // namespace cc

@@ -1,0 +1,50 @@
+#include "renderer/RenderState.h"
+
+namespace cc {
+
+namespace {
+
+RenderState::StateBlock* s_defaultState = nullptr;
+
+} // namespace
+
+RenderState::StateBlock* RenderState::StateBlock::create()
+{
+    auto* block = new StateBlock();
+    block->autorelease();
+    return block;
+}
+
+void RenderState::initialize()
+{
+    if (!s_defaultState) {
+        s_defaultState = new StateBlock(); // process-wide, never released
+    }
+}
+
+RenderState::StateBlock* RenderState::getDefaultStateBlock() { return s_defaultState; }
+
+RenderState::RenderState() { _state = StateBlock::create(); }
+
+RenderState::~RenderState() = default;
+
+RenderState* RenderState::getTopmost(RenderState* below)
+{
+    for (RenderState* state = this; state; state = state->_parent) {
+        if (state == below)
+            return nullptr;
+        if (state->_parent == below || !state->_parent)
+            return state;
+    }
+    return nullptr;
+}
+
+void RenderState::bind(Pass* pass)
+{
+    (void)pass;
+    ++_bindCount;
+    if (_state)
+        _state->setDirty(false);
+}
+
+} // namespace cc
