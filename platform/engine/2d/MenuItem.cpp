@@ -1,6 +1,7 @@
 // Menu items of the engine stand-in (see MenuItem.h).
 #include "2d/MenuItem.h"
 
+#include "2d/Sprite.h"
 #include "base/ScriptSupport.h"
 
 #include <cmath>
@@ -256,7 +257,8 @@ bool MenuItemImage::initWithNormalImage(const std::string& normalImage, const st
     _files[0] = normalImage;
     _files[1] = selectedImage;
     _files[2] = disabledImage;
-    return initWithNormalSprite(nullptr, nullptr, nullptr, callback);
+    auto image = [](const std::string& file) -> Node* { return file.empty() ? nullptr : Sprite::create(file); };
+    return initWithNormalSprite(image(normalImage), image(selectedImage), image(disabledImage), callback);
 }
 
 // MenuItemToggle ---------------------------------------------------------------

@@ -116,7 +116,8 @@ protected:
     Node* _disabledImage = nullptr;
 };
 
-// A sprite item made from image files (the file names are kept).
+// A sprite item showing sprites of image files (the file names are kept;
+// a file that does not load leaves its image out).
 class MenuItemImage : public MenuItemSprite {
 public:
     static MenuItemImage* create();

@@ -2,13 +2,23 @@
 #include "actions/ActionInstant.h"
 
 #include "2d/Node.h"
+#include "2d/Sprite.h"
 
 namespace cc {
 
 namespace {
 
-// Flips a sprite target; wired to the sprite when the sprite lands.
-void flipSprite(Node* /*target*/, bool /*horizontal*/, bool /*flipped*/) {}
+// Flips a sprite target; other nodes have nothing to flip.
+void flipSprite(Node* target, bool horizontal, bool flipped)
+{
+    auto* sprite = dynamic_cast<Sprite*>(target);
+    if (!sprite)
+        return;
+    if (horizontal)
+        sprite->setFlippedX(flipped);
+    else
+        sprite->setFlippedY(flipped);
+}
 
 template <class T>
 T* make()

@@ -1,7 +1,10 @@
 // Interval actions of the engine stand-in (see ActionInterval.h).
 #include "actions/ActionInterval.h"
 
+#include "2d/Animation.h"
 #include "2d/Node.h"
+#include "2d/Sprite.h"
+#include "2d/SpriteFrame.h"
 #include "actions/ActionInstant.h"
 
 #include <algorithm>
@@ -1273,6 +1276,100 @@ void ActionFloat::update(float time)
 {
     if (_callback)
         _callback(_from + _delta * time);
+}
+
+// Animate --------------------------------------------------------------------
+
+Animate::Animate() = default;
+Animate::~Animate() = default;
+
+Animate* Animate::create(Animation* animation) { return makeWith(&Animate::initWithAnimation, animation); }
+
+bool Animate::initWithAnimation(Animation* animation)
+{
+    if (!animation)
+        return false;
+    const float single = animation->getDuration();
+    ActionInterval::initWithDuration(single * static_cast<float>(animation->getLoops()));
+    _nextFrame = 0;
+    _currentFrameIndex = 0;
+    _executedLoops = 0;
+    setAnimation(animation);
+    return true;
+}
+
+void Animate::setAnimation(Animation* animation)
+{
+    _animation = animation;
+    _splitTimes.clear();
+    if (!animation)
+        return;
+    // Without delay units every frame starts at once.
+    const float total = animation->getTotalDelayUnits();
+    float accumulated = 0;
+    for (AnimationFrame* frame : animation->getFrames()) {
+        _splitTimes.push_back(total > 0 ? accumulated / total : 0.0f);
+        accumulated += frame->getDelayUnits();
+    }
+}
+
+Animate* Animate::clone() const { return _animation ? create(_animation->clone()) : nullptr; }
+
+Animate* Animate::reverse() const
+{
+    if (!_animation)
+        return nullptr;
+    Vector<AnimationFrame*> frames;
+    const auto& original = _animation->getFrames();
+    for (auto it = original.rbegin(); it != original.rend(); ++it)
+        frames.pushBack((*it)->clone());
+    auto* reversed = Animation::create(frames, _animation->getDelayPerUnit(), _animation->getLoops());
+    reversed->setRestoreOriginalFrame(_animation->getRestoreOriginalFrame());
+    return create(reversed);
+}
+
+void Animate::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    auto* sprite = dynamic_cast<Sprite*>(target);
+    _originalFrame = sprite && _animation && _animation->getRestoreOriginalFrame() ? sprite->getSpriteFrame() : nullptr;
+    _nextFrame = 0;
+    _executedLoops = 0;
+}
+
+void Animate::stop()
+{
+    auto* sprite = dynamic_cast<Sprite*>(_target);
+    if (sprite && _originalFrame && _animation && _animation->getRestoreOriginalFrame())
+        sprite->setSpriteFrame(_originalFrame.get());
+    ActionInterval::stop();
+}
+
+void Animate::update(float time)
+{
+    if (!_animation)
+        return;
+    // The last update (time 1) shows the last frame of the last loop.
+    if (time < 1.0f) {
+        time *= static_cast<float>(_animation->getLoops());
+        const auto loop = static_cast<unsigned int>(time);
+        if (loop > _executedLoops) {
+            _nextFrame = 0;
+            ++_executedLoops;
+        }
+        time = std::fmod(time, 1.0f);
+    }
+    const auto& frames = _animation->getFrames();
+    const int count = static_cast<int>(std::min(frames.size(), static_cast<ssize_t>(_splitTimes.size())));
+    auto* sprite = dynamic_cast<Sprite*>(_target);
+    for (int i = _nextFrame; i < count; ++i) {
+        if (_splitTimes[static_cast<size_t>(i)] > time)
+            break;
+        _currentFrameIndex = i;
+        if (sprite)
+            sprite->setSpriteFrame(frames.at(i)->getSpriteFrame());
+        _nextFrame = i + 1;
+    }
 }
 
 } // namespace cc

@@ -11,10 +11,12 @@
 #include "base/Vector.h"
 
 #include <functional>
+#include <vector>
 
 namespace cc {
 
 class Animation;
+class SpriteFrame;
 
 class ActionInterval : public FiniteTimeAction {
 public:
@@ -492,7 +494,33 @@ protected:
 
 namespace cc {
 
-// Members are added with the animation classes.
-class Animate : public ActionInterval {};
+// Shows the frames of an animation on a sprite target as time passes; a
+// target that is no sprite is left alone.
+class Animate : public ActionInterval {
+public:
+    static Animate* create(Animation* animation);
+    Animate();
+    ~Animate() override;
+    bool initWithAnimation(Animation* animation);
+    void setAnimation(Animation* animation);
+    Animation* getAnimation() const { return _animation.get(); }
+    // The index of the frame shown last.
+    int getCurrentFrameIndex() const { return _currentFrameIndex; }
+
+    Animate* clone() const override;
+    Animate* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float time) override;
+
+protected:
+    RefPtr<Animation> _animation;
+    // The start of each frame as a fraction of one loop.
+    std::vector<float> _splitTimes;
+    int _nextFrame = 0;
+    int _currentFrameIndex = 0;
+    unsigned int _executedLoops = 0;
+    RefPtr<SpriteFrame> _originalFrame;
+};
 
 } // namespace cc

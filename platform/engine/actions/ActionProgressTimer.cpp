@@ -7,10 +7,18 @@ namespace cc {
 
 namespace {
 
-// The percentage of a progress timer target; wired to the timer when the
-// timer lands.
-float percentageOf(Node* /*target*/) { return 0.0f; }
-void setPercentage(Node* /*target*/, float /*percentage*/) {}
+// The percentage of a progress timer target; other nodes have none.
+float percentageOf(Node* target)
+{
+    auto* timer = dynamic_cast<ProgressTimer*>(target);
+    return timer ? timer->getPercentage() : 0.0f;
+}
+
+void setPercentage(Node* target, float percentage)
+{
+    if (auto* timer = dynamic_cast<ProgressTimer*>(target))
+        timer->setPercentage(percentage);
+}
 
 } // namespace
 
