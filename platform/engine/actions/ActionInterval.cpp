@@ -110,8 +110,6 @@ bool ActionInterval::initWithDuration(float duration)
     return true;
 }
 
-bool ActionInterval::isDone() const { return _elapsed >= _duration; }
-
 void ActionInterval::step(float dt)
 {
     if (_firstTick) {
@@ -185,8 +183,6 @@ void Sequence::stop()
         _actions[_last]->stop();
     ActionInterval::stop();
 }
-
-bool Sequence::isDone() const { return !_actions[0] || !_actions[1] || ActionInterval::isDone(); }
 
 void Sequence::update(float time)
 {

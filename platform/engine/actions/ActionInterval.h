@@ -26,7 +26,7 @@ public:
     virtual void setAmplitudeRate(float /*amplitude*/) {}
     virtual float getAmplitudeRate() { return 0.0f; }
 
-    bool isDone() const override;
+    bool isDone() const override { return _elapsed >= _duration; }
     void step(float dt) override;
     void startWithTarget(Node* target) override;
     ActionInterval* clone() const override = 0;
@@ -50,7 +50,7 @@ public:
     Sequence* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
-    bool isDone() const override;
+    bool isDone() const override { return !_actions[0] || ActionInterval::isDone(); }
     void update(float time) override;
 
 protected:
