@@ -21,6 +21,9 @@ const char* const kInvalidArguments = "invalid arguments in function '%s'";
 const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
 const char* const kInvalidSelf = "%s: self is not a valid %s object";
 const char* const kUnknownException = "unknown C++ exception";
+const char* const kCountTooSmall = "%s\n     argument #%d is %lld; at least %lld expected.\n";
+const char* const kUnknownPixelLayout = "%s\n     pixel format 0x%X with type 0x%X has no known size.\n";
+const char* const kNoBufferBound = "%s\n     no buffer is bound to 0x%X.\n";
 
 int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected)
 {

@@ -12,6 +12,7 @@
 
 #include "LuaBasicConversions.h"
 #include "base/Ref.h"
+#include "tolua_receiver.h"
 #include "tolua_refid.h"
 
 namespace bindings {
@@ -30,6 +31,11 @@ extern const char* const kInvalidArguments;    // a reader failed (one signature
 extern const char* const kInvalidArgumentAt;   // hand-written: the argument's position first
 extern const char* const kInvalidSelf;         // index 1 holds no live object of the class
 extern const char* const kUnknownException;    // an engine call threw no std::exception
+// Module gl: (message without "#f", ...) for data a GL call would read or
+// write beyond, and for a pointer argument with no buffer bound behind it.
+extern const char* const kCountTooSmall;       // (message, argument, count given, count needed)
+extern const char* const kUnknownPixelLayout;  // (message, format, type)
+extern const char* const kNoBufferBound;       // (message, buffer target)
 
 // Raise the wrong-count text `form` for `message`, the count given and the
 // count expected. Does not return.
@@ -56,6 +62,26 @@ T* checked_self(lua_State* L, const char* type, const char* message)
         if (auto* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr)))
             return self;
     }
+    invalid_self(L, message, type);
+    return nullptr;  // not reached: invalid_self raises
+}
+
+// The class number of a type name known at compile time, taken on first use.
+template <const char* type>
+[[gnu::always_inline]] inline int class_id_of()
+{
+    static const int id = tolua_class_id(type);
+    return id;
+}
+
+// The same for a type name known at compile time (generated bindings): the
+// check is an address comparison when the object's metatable is its
+// class's own. Inlined into each binding, like the call templates.
+template <class T, const char* type>
+[[gnu::always_inline]] inline T* checked_self(lua_State* L, const char* message)
+{
+    if (auto* self = static_cast<T*>(tolua_receiver_object(L, class_id_of<type>(), type)))
+        return self;
     invalid_self(L, message, type);
     return nullptr;  // not reached: invalid_self raises
 }

@@ -3,6 +3,7 @@
 #include "ScriptRegistrations.h"
 
 #include "lua_cc_auto.hpp"
+#include "gl/lua_gl_bindings.h"
 #include "lua_cc_manual.h"
 #include "lua_module_openers.h"
 
@@ -15,7 +16,9 @@
 // register_script_handler_mgr.
 const LuaRegistration kStackRegistrations[] = {
     {"cc", lua_cc_register_module},
+    {"gl", bind_gl_modules},
     {"cc manual", lua_cc_manual_register_module},
+    {"GLNode draw handlers", bind_glnode_draw_handlers},
     {"ScriptHandlerMgr", register_script_handler_mgr},
     {nullptr, nullptr},
 };

@@ -29,30 +29,15 @@ bool is_numeric_key(lua_State* L, int i)
     return lua_isnumber(L, i) != 0;
 }
 
-// obj key -> value: the peer first, then the class chain. A method of the
-// object's own class is found by the first raw read of the chain.
-int userdata_index(lua_State* L)
+// obj key -> value along the class chain, the metatable at `mt` (the top).
+// A method of the object's own class is found by the first raw read.
+int class_chain_index(lua_State* L, int mt)
 {
-    lua_settop(L, 2);
-    lua_getfenv(L, 1);                        // obj key peer
-    if (!lua_rawequal(L, 3, TOLUA_NOPEER) && lua_istable(L, 3)) {
-        lua_pushvalue(L, 2);
-        lua_gettable(L, 3);
-        if (!lua_isnil(L, -1))
-            return 1;
-        lua_settop(L, 2);
-    } else {
-        lua_pop(L, 1);
-    }
-    if (!lua_getmetatable(L, 1)) {
-        lua_pushnil(L);
-        return 1;
-    }
     const bool numeric = is_numeric_key(L, 2);
-    for (;;) {                                // obj key mt
+    for (;;) {                                // obj key [peer] mt
         if (numeric) {
             lua_pushvalue(L, lua_upvalueindex(2));
-            lua_rawget(L, 3);
+            lua_rawget(L, mt);
             if (lua_isfunction(L, -1)) {
                 lua_pushvalue(L, 1);
                 lua_pushvalue(L, 2);
@@ -61,12 +46,12 @@ int userdata_index(lua_State* L)
             }
         } else {
             lua_pushvalue(L, 2);
-            lua_rawget(L, 3);
+            lua_rawget(L, mt);
             if (!lua_isnil(L, -1))
                 return 1;
             lua_pop(L, 1);
             lua_pushvalue(L, lua_upvalueindex(1));
-            lua_rawget(L, 3);                 // obj key mt get
+            lua_rawget(L, mt);                // obj key mt get
             if (lua_istable(L, -1)) {
                 lua_pushvalue(L, 2);
                 lua_rawget(L, -2);
@@ -87,13 +72,34 @@ int userdata_index(lua_State* L)
                 }
             }
         }
-        lua_settop(L, 3);
-        if (!lua_getmetatable(L, 3))
+        lua_settop(L, mt);
+        if (!lua_getmetatable(L, mt))
             break;
-        lua_replace(L, 3);
+        lua_replace(L, mt);
     }
     lua_pushnil(L);
     return 1;
+}
+
+// obj key -> value: the peer first, then the class chain. Without a peer
+// (the object's environment is the shared empty one) the chain starts at once.
+int userdata_index(lua_State* L)
+{
+    if (lua_gettop(L) != 2)                   // called by a script with more or less
+        lua_settop(L, 2);
+    lua_getfenv(L, 1);                        // obj key peer
+    if (!lua_rawequal(L, 3, TOLUA_NOPEER) && lua_istable(L, 3)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, 3);
+        if (!lua_isnil(L, -1))
+            return 1;
+        lua_settop(L, 3);
+    }
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    return class_chain_index(L, 4);           // obj key peer mt
 }
 
 // t key -> value along the metatables of t. Runs inside class_index_event

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tolua_detail {
 
@@ -16,6 +17,7 @@ namespace tolua_detail {
 struct StateData {
     std::unordered_map<std::string, std::string> typeNames;  // run-time type name -> Lua type
     std::unordered_map<std::string, std::string> castNames;  // class name -> Lua type
+    bool closing = false;                                    // the stand-in of a closing state
 
     // "Class metatable `mt` is `type` or derives from it": a pass never turns
     // into a failure (the registry keeps class metatables and their names
@@ -37,6 +39,32 @@ private:
 
 // The state's block, made on first use and freed when the state closes.
 StateData& state_data(lua_State* L);
+
+// Per class number (tolua_class_id): the metatables that passed as the
+// class, its own and derived ones, compared by address. Process-wide, so a
+// check needs no state lookup: the addresses stay valid while their state
+// lives (the registry keeps class metatables), and a state's closing
+// forgets every entry (the collector of the state's block, which the first
+// class metatable makes, does it; a closing state remembers nothing). Like the other caches of the runtime, it serves one thread at
+// a time.
+struct ClassPasses {
+    static constexpr size_t kSlots = 6;
+    std::array<const void*, kSlots> metatables{};
+    size_t next = 0;                          // the slot the next pass replaces
+};
+extern std::vector<ClassPasses> g_class_passes;
+
+inline bool is_class_metatable(int id, const void* mt)
+{
+    if (static_cast<size_t>(id) >= g_class_passes.size())
+        return false;
+    for (const void* known : g_class_passes[static_cast<size_t>(id)].metatables) {
+        if (known == mt)
+            return true;
+    }
+    return false;
+}
+void remember_class_pass(lua_State* L, int id, const void* mt);
 
 // Registry keys.
 constexpr const char* kOpened = "tolua_opened";

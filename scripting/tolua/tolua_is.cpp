@@ -6,6 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 using namespace tolua_detail;
 
@@ -147,6 +152,56 @@ bool tolua_is_receiver(lua_State* L, const char* type)
     }
     lua_pop(L, 1);
     return pass;
+}
+
+int tolua_class_id(const char* type)
+{
+    static std::mutex guard;
+    static std::deque<std::string> names;     // the keys' storage: never moves
+    static std::unordered_map<std::string_view, int> ids;
+    std::lock_guard<std::mutex> lock(guard);
+    const auto known = ids.find(type);
+    if (known != ids.end())
+        return known->second;
+    const int id = static_cast<int>(names.size());
+    ids.emplace(names.emplace_back(type), id);
+    return id;
+}
+
+// The receiver test and read for what is no userdata of a known class.
+static void* general_receiver(lua_State* L, const char* type)
+{
+    return tolua_is_receiver(L, type) ? tolua_tousertype(L, 1, nullptr) : nullptr;
+}
+
+void* tolua_receiver_object(lua_State* L, int id, const char* type)
+{
+    if (!lua_getmetatable(L, 1))              // a table may still carry an object
+        return general_receiver(L, type);
+    const void* mt = lua_topointer(L, -1);
+    if (is_class_metatable(id, mt)) {
+        lua_pop(L, 1);
+        // Also true of a class proxy or a script's table under the class
+        // metatable: those hold no block, and a light userdata no length.
+        void* block = lua_touserdata(L, 1);
+        if (block && lua_objlen(L, 1) >= sizeof(void*))
+            return *static_cast<void**>(block);
+        return general_receiver(L, type);
+    }
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        StateData& data = state_data(L);
+        bool pass = data.knownKind(mt, type);
+        if (!pass && metatable_is_kind_of(L, -1, type)) {
+            data.rememberKind(mt, type);
+            pass = true;
+        }
+        if (pass)
+            remember_class_pass(L, id, mt);
+        lua_pop(L, 1);
+        return pass ? boxed_address(L, 1) : nullptr;
+    }
+    lua_pop(L, 1);
+    return general_receiver(L, type);
 }
 
 TOLUA_API const char* tolua_typename(lua_State* L, int lo)

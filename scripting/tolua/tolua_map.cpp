@@ -114,6 +114,7 @@ bool tolua_newmetatable(lua_State* L, const char* name)
         lua_pushstring(L, name);
         lua_rawset(L, LUA_REGISTRYINDEX);     // registry[mt] = name
         install_class_events(L);
+        state_data(L);                        // made before any object: collected after them
     }
     lua_pushstring(L, kClassName);
     lua_pushstring(L, name);

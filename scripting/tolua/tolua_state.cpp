@@ -25,6 +25,7 @@ int collect_state_data(lua_State* L)
     }
     delete *box;
     *box = nullptr;
+    tolua_detail::g_class_passes.clear();  // their addresses are about to be freed
     return 0;
 }
 
@@ -44,6 +45,7 @@ StateData& state_data(lua_State* L)
     if (box && !*box) {                       // collected: the state is closing
         static StateData closing;
         closing = StateData();
+        closing.closing = true;
         return closing;
     }
     if (!box) {
@@ -80,6 +82,19 @@ void StateData::rememberKind(const void* mt, const char* type)
     entry.mt = mt;
     entry.address = type;
     entry.type = type;
+}
+
+std::vector<ClassPasses> g_class_passes;
+
+void remember_class_pass(lua_State* L, int id, const void* mt)
+{
+    if (state_data(L).closing)                // its collector forgot the passes already
+        return;                               // (the block exists: class metatables make it)
+    if (static_cast<size_t>(id) >= g_class_passes.size())
+        g_class_passes.resize(static_cast<size_t>(id) + 1);
+    ClassPasses& entry = g_class_passes[static_cast<size_t>(id)];
+    entry.metatables[entry.next] = mt;
+    entry.next = (entry.next + 1) % ClassPasses::kSlots;
 }
 
 } // namespace tolua_detail

@@ -177,7 +177,38 @@ local function director_calls()
   expect_eq(tolua.type(director:getActionManager()), "cc.ActionManager", "action manager under its class")
 end
 
+-- The receiver check, cold and with its passes remembered: objects of the
+-- class and of derived classes (directly and through ".c_instance") pass,
+-- anything else fails with the class's text.
+local function receivers()
+  local node = cc.Node:create()
+  local scene = tolua.cast(cc.Node:create(), "cc.Scene")
+  expect_eq(tolua.type(scene), "cc.Scene", "a derived object")
+  local director = cc.Director:getInstance()
+  local refused = {
+    {"another class", director}, {"class proxy", cc.Node}, {"plain table", {}}, {"number", 5},
+    {"string", "x"}, {"nil", nil}, {"boolean", true},
+    {"table under the class metatable", setmetatable({1, 2, 3, 4, 5, 6, 7, 8, 9}, getmetatable(node))},
+  }
+  for round = 1, 3 do
+    node:setTag(round)
+    scene:setTag(round + 10)
+    expect_eq(node:getTag(), round, "own class")
+    expect_eq(scene:getTag(), round + 10, "derived class")
+    expect_true(cc.Ref.getReferenceCount(scene) > 0, "a base class's method on a derived object")
+    local carrier = {}
+    tolua.inherit(carrier, scene)
+    expect_eq(cc.Node.getTag(carrier), round + 10, "a table carrying a derived object")
+    for _, case in ipairs(refused) do
+      expect_error(function() cc.Node.getTag(case[2]) end, bad_self("cc.Node:getTag", "cc.Node"), case[1])
+    end
+    expect_error(function() cc.Director.getWinSize(node) end, bad_self("cc.Director:getWinSize", "cc.Director"),
+                 "a node is no director")
+  end
+end
+
 errors()
+receivers()
 node_calls()
 ref_calls()
 component_calls()

@@ -2,6 +2,7 @@
 // type tests with their default rules, readers with defaults, the userdata
 // cache, collectors and tolua_open.
 #include "tolua_fixture.h"
+#include "tolua_internal.h"
 #include "tolua_receiver.h"
 
 #include <gtest/gtest.h>
@@ -85,10 +86,124 @@ TEST_F(ToluaApiTest, ReceiverTestAgreesWithTheUsertypeTest)
                 values[v]();
                 EXPECT_EQ(tolua_is_receiver(L, type), expected);
                 EXPECT_EQ(lua_gettop(L), 1) << "stack unchanged";
+                void* object = tolua_receiver_object(L, tolua_class_id(type), type);
+                EXPECT_EQ(object, expected ? tolua_tousertype(L, 1, nullptr) : nullptr);
+                EXPECT_EQ(lua_gettop(L), 1) << "stack unchanged";
             }
         }
     }
     lua_settop(L, 0);
+}
+
+// Class numbers are shared by the states of the process: each state's
+// objects pass, and a closed state's metatables are forgotten.
+TEST_F(ToluaApiTest, ClassNumbersServeSeveralStatesAndForgetAClosedOne)
+{
+    const int node = tolua_class_id("t.Node");
+    const int sprite = tolua_class_id("t.Sprite");
+    EXPECT_EQ(tolua_class_id("t.Node"), node);
+    EXPECT_NE(sprite, node);
+
+    lua_settop(L, 0);
+    TSprite* mine = state.make<TSprite>();
+    refid_push_ref(L, mine, "t.Sprite");
+    EXPECT_EQ(tolua_receiver_object(L, node, "t.Node"), static_cast<cc::Ref*>(mine));
+
+    lua_State* other = luaL_newstate();
+    tolua_open(other);
+    tolua_usertype(other, "t.Node");
+    tolua_usertype(other, "t.Sprite");
+    tolua_module(other, nullptr, 0);
+    tolua_beginmodule(other, nullptr);
+    tolua_cclass(other, "Node", "t.Node", "", nullptr);
+    tolua_cclass(other, "Sprite", "t.Sprite", "t.Node", nullptr);
+    tolua_endmodule(other);
+    int cell = 0;
+    tolua_pushusertype(other, &cell, "t.Sprite");
+    lua_getmetatable(other, 1);
+    const void* otherSprite = lua_topointer(other, -1);
+    lua_pop(other, 1);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(tolua_receiver_object(other, node, "t.Node"), &cell);
+        EXPECT_EQ(tolua_receiver_object(other, sprite, "t.Sprite"), &cell);
+        EXPECT_EQ(tolua_receiver_object(L, node, "t.Node"), static_cast<cc::Ref*>(mine));
+        EXPECT_EQ(tolua_receiver_object(L, sprite, "t.Sprite"), static_cast<cc::Ref*>(mine));
+    }
+    EXPECT_TRUE(tolua_detail::is_class_metatable(node, otherSprite)) << "a derived pass is remembered";
+
+    // More derived classes than remembered passes: each still passes, the
+    // base class's other objects are refused.
+    const int derivedCount = 2 * static_cast<int>(tolua_detail::ClassPasses::kSlots);
+    std::vector<int> cells(derivedCount);
+    tolua_beginmodule(other, nullptr);
+    for (int i = 0; i < derivedCount; ++i) {
+        const std::string name = "t.Derived" + std::to_string(i);
+        tolua_usertype(other, name.c_str());
+        tolua_cclass(other, name.c_str(), name.c_str(), "t.Sprite", nullptr);
+    }
+    tolua_endmodule(other);
+    int base = 0;
+    tolua_usertype(other, "t.Other");
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < derivedCount; ++i) {
+            lua_settop(other, 0);
+            tolua_pushusertype(other, &cells[i], ("t.Derived" + std::to_string(i)).c_str());
+            EXPECT_EQ(tolua_receiver_object(other, node, "t.Node"), &cells[i]) << i;
+            EXPECT_EQ(tolua_receiver_object(other, tolua_class_id("t.Blob"), "t.Blob"), nullptr) << i;
+        }
+        lua_settop(other, 0);
+        tolua_pushusertype(other, &base, "t.Other");
+        EXPECT_EQ(tolua_receiver_object(other, node, "t.Node"), nullptr);
+    }
+    lua_close(other);
+    EXPECT_FALSE(tolua_detail::is_class_metatable(node, otherSprite));
+    EXPECT_FALSE(tolua_detail::is_class_metatable(sprite, otherSprite));
+    EXPECT_EQ(tolua_receiver_object(L, node, "t.Node"), static_cast<cc::Ref*>(mine)) << "learnt again";
+    EXPECT_EQ(tolua_receiver_object(L, tolua_class_id("t.Blob"), "t.Blob"), nullptr);
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_settop(L, 0);
+}
+
+// A finalizer that runs while a state closes, after the state's block is
+// collected, still gets answers, and the state leaves no pass behind.
+namespace closing_check {
+int cell = 0;
+const void* metatable = nullptr;
+void* seen = &cell + 1;
+
+int late_finalizer(lua_State* L)
+{
+    lua_getglobal(L, "late_object");
+    lua_replace(L, 1);
+    lua_getmetatable(L, 1);
+    metatable = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    seen = tolua_receiver_object(L, tolua_class_id("t.Node"), "t.Node");
+    return 0;
+}
+} // namespace closing_check
+
+TEST_F(ToluaApiTest, ReceiverCheckWhileAStateCloses)
+{
+    lua_State* other = luaL_newstate();
+    lua_newuserdata(other, 1);                // made before the state's block: finalized after it
+    lua_createtable(other, 0, 1);
+    lua_pushcfunction(other, closing_check::late_finalizer);
+    lua_setfield(other, -2, "__gc");
+    lua_setmetatable(other, -2);
+    lua_setglobal(other, "finalized");
+    tolua_open(other);
+    tolua_usertype(other, "t.Node");
+    tolua_module(other, nullptr, 0);
+    tolua_beginmodule(other, nullptr);
+    tolua_cclass(other, "Node", "t.Node", "", nullptr);
+    tolua_endmodule(other);
+    tolua_pushusertype(other, &closing_check::cell, "t.Node");
+    lua_setglobal(other, "late_object");
+    lua_close(other);
+    EXPECT_EQ(closing_check::seen, &closing_check::cell);
+    ASSERT_NE(closing_check::metatable, nullptr);
+    EXPECT_FALSE(tolua_detail::is_class_metatable(tolua_class_id("t.Node"), closing_check::metatable));
 }
 
 TEST_F(ToluaApiTest, BasicTestsAcceptNilAsPublished)

@@ -196,7 +196,9 @@ def binding(module, cls, method):
 
     body = [f"int {name}(lua_State* L)", "{"]
     if method.kind == "instance":
-        body.append(f'    auto* self = bindings::checked_self<{cls.engine}>(L, "{cls.lua_type}", "{message}");')
+        uses.lua_types.append(cls.lua_type)
+        body.append(f'    auto* self = bindings::checked_self<{cls.engine}, {NAMES}::{name_symbol(cls.lua_type)}>'
+                    f'(L, "{message}");')
     body.append("    const int argc = lua_gettop(L) - 1;")
     for sig in method.signatures:
         for count in sig.counts():

@@ -7,66 +7,6 @@
 
 namespace cc {
 
-// PointArray -----------------------------------------------------------------
-
-PointArray* PointArray::create(ssize_t capacity)
-{
-    auto* points = new PointArray();
-    points->initWithCapacity(capacity);
-    points->autorelease();
-    return points;
-}
-
-bool PointArray::initWithCapacity(ssize_t capacity)
-{
-    _points.clear();
-    if (capacity > 0)
-        _points.reserve(static_cast<size_t>(std::min<ssize_t>(capacity, 4096)));
-    return true;
-}
-
-void PointArray::insertControlPoint(const Vec2& point, ssize_t index)
-{
-    index = std::max<ssize_t>(0, std::min(index, count()));
-    _points.insert(_points.begin() + index, point);
-}
-
-void PointArray::replaceControlPoint(const Vec2& point, ssize_t index)
-{
-    if (index >= 0 && index < count())
-        _points[static_cast<size_t>(index)] = point;
-}
-
-Vec2 PointArray::getControlPointAtIndex(ssize_t index) const
-{
-    if (_points.empty())
-        return Vec2::ZERO;
-    index = std::max<ssize_t>(0, std::min(index, count() - 1));
-    return _points[static_cast<size_t>(index)];
-}
-
-void PointArray::removeControlPointAtIndex(ssize_t index)
-{
-    if (index >= 0 && index < count())
-        _points.erase(_points.begin() + index);
-}
-
-PointArray* PointArray::reverse() const
-{
-    auto* reversed = create(count());
-    reversed->_points.assign(_points.rbegin(), _points.rend());
-    return reversed;
-}
-
-void PointArray::reverseInline() { std::reverse(_points.begin(), _points.end()); }
-
-PointArray* PointArray::clone() const
-{
-    auto* copy = create(count());
-    copy->_points = _points;
-    return copy;
-}
-
 Vec2 ccCardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t)
 {
     const float t2 = t * t;

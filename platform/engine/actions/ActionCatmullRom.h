@@ -4,32 +4,9 @@
 #pragma once
 
 #include "actions/ActionInterval.h"
-
-#include <vector>
+#include "actions/PointArray.h"
 
 namespace cc {
-
-// The control points of a spline.
-class PointArray : public Ref, public Clonable {
-public:
-    static PointArray* create(ssize_t capacity);
-    bool initWithCapacity(ssize_t capacity);
-
-    void addControlPoint(const Vec2& point) { _points.push_back(point); }
-    void insertControlPoint(const Vec2& point, ssize_t index);
-    void replaceControlPoint(const Vec2& point, ssize_t index);
-    // The point at an index clamped into the array; the origin when empty.
-    Vec2 getControlPointAtIndex(ssize_t index) const;
-    void removeControlPointAtIndex(ssize_t index);
-    ssize_t count() const { return static_cast<ssize_t>(_points.size()); }
-    PointArray* reverse() const;
-    void reverseInline();
-    PointArray* clone() const override;
-    const std::vector<Vec2>& getControlPoints() const { return _points; }
-
-private:
-    std::vector<Vec2> _points;
-};
 
 // The point of a cardinal spline through p1 and p2 at t (0 to 1).
 Vec2 ccCardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);

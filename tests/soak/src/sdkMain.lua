@@ -158,7 +158,7 @@ function __G__TRACKBACK__(message)
     director:endToLua()
 end
 
-director:setAnimationInterval(0)
+director:setAnimationInterval(1e-6)
 ticker = scheduler:scheduleScriptFunc(function()
     xpcall(step, __G__TRACKBACK__)
 end, 0, false)

@@ -64,7 +64,28 @@ local function keys_that_read_as_numbers()
     }, function(key) return tostring(n[key]) end)
 end
 
+local function own_member_after_a_warm_read()
+    local n = t.Node:create()
+    local index = reg["t.Node"].__index
+    for _ = 1, 3 do
+        n:setVisible(true)
+    end
+    local native = n.isVisible
+    tolua.setpeer(n, {isVisible = function() return "peer" end})
+    expect_eq(n:isVisible(), "peer", "a peer set after warm reads shadows the own class member")
+    expect_eq(index(n, "isVisible"), n.isVisible, "the event called directly sees the peer too")
+    tolua.setpeer(n, nil)
+    expect_eq(n.isVisible, native, "the own member again without the peer")
+    expect_eq(index(n, "isVisible", "extra", "values"), native, "extra arguments to the event are ignored")
+    expect_eq(index(n), nil, "a missing key reads nil")
+    n.extra = 5
+    expect_eq(n.extra, 5, "a store without a setter makes a peer that is read first")
+    expect_eq(index(n, "extra"), 5, "and the event reads it")
+    tolua.setpeer(n, nil)
+end
+
 inherited_member_follows_overrides()
+own_member_after_a_warm_read()
 peers_come_first()
 accessors_through_derived_objects()
 keys_that_read_as_numbers()

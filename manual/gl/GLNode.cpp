@@ -1,0 +1,39 @@
+#include "GLNode.h"
+
+#include <lua.hpp>
+
+#include "LuaEngine.h"
+#include "LuaStack.h"
+#include "ScriptHandlerMgr.h"
+#include "renderer/Renderer.h"
+
+void GLNode::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags)
+{
+    if (!renderer)
+        return;
+    // The queued command holds no reference: a node that a draw handler
+    // removes during the render stays alive until the frame's pool drains.
+    retain();
+    autorelease();
+    renderCommand.init(getGlobalZOrder());
+    renderCommand.func = [this, transform, flags] { onDraw(transform, flags); };
+    renderer->addCommand(&renderCommand);
+}
+
+void GLNode::onDraw(const cc::Mat4& transform, uint32_t flags)
+{
+    const int handler = ScriptHandlerMgr::getInstance()->findHandler(
+        static_cast<cc::Ref*>(this), ScriptHandlerMgr::HandlerKind::GLNodeDrawHandler);
+    if (handler == 0)
+        return;
+    LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    lua_newtable(L);
+    for (int i = 0; i < 16; ++i) {
+        stack->pushFloat(transform.m[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    stack->pushInteger(static_cast<int>(flags));
+    stack->callHandler(handler, 2);
+    stack->clearStack();
+}
