@@ -209,17 +209,24 @@ void ActionManager::resumeTargets(const Vector<Node*>& targets)
 }
 
 // Many targets each step a few actions: fetching the objects of the entries
-// a little ahead hides most of the memory latency of walking them.
+// ahead hides most of the memory latency of walking them. Each distance
+// reads only what the farther one fetched: the entry, then its target and
+// its list, then the list's first action.
 void ActionManager::prefetchAhead(size_t i) const
 {
-    constexpr size_t kNear = 2, kFar = 4;
-    if (i + kFar < _order.size())
-        __builtin_prefetch(_order[i + kFar]);
-    if (i + kNear < _order.size()) {
-        const Entry* next = _order[i + kNear];
-        __builtin_prefetch(next->target);
-        if (!next->actions.empty())
-            __builtin_prefetch(next->actions.front());
+    constexpr size_t kEntry = 12, kList = 6, kAction = 3;
+    const size_t count = _order.size();
+    if (i + kEntry < count)
+        __builtin_prefetch(_order[i + kEntry]);
+    if (i + kList < count) {
+        const Entry* entry = _order[i + kList];
+        __builtin_prefetch(entry->target);
+        __builtin_prefetch(entry->actions.data());
+    }
+    if (i + kAction < count) {
+        const Entry* entry = _order[i + kAction];
+        if (!entry->actions.empty())
+            __builtin_prefetch(entry->actions.front());
     }
 }
 
