@@ -91,7 +91,8 @@ bool MenuItemLabel::initWithLabel(Node* label, const Callback& callback)
 
 void MenuItemLabel::setLabel(Node* label)
 {
-    if (label == _label)
+    // The label becomes the item's child: a node shown elsewhere is refused.
+    if (label == _label || (label && (label->getParent() || label == this)))
         return;
     if (label) {
         label->setAnchorPoint(Vec2::ZERO);
@@ -177,7 +178,8 @@ void MenuItemSprite::replaceImage(Node*& slot, Node* image)
     if (image == slot)
         return;
     // One node cannot be two images of the item, nor a child elsewhere.
-    if (image && (image->getParent() || image == _normalImage || image == _selectedImage || image == _disabledImage))
+    if (image && (image->getParent() || image == this || image == _normalImage || image == _selectedImage ||
+                  image == _disabledImage))
         return;
     if (image) {
         addChild(image);
