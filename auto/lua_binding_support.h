@@ -24,8 +24,10 @@ extern const char* const kWrongCountStatic;    // static methods with one signat
 extern const char* const kWrongCountBare;      // static methods with several signatures
 extern const char* const kWrongCountLine;      // hand-written: ends in a bare line feed
 extern const char* const kWrongCountQuoted;     // hand-written: the method's name in quotes
+extern const char* const kWrongCountNamed;     // hand-written: the name, then "wrong number"
+extern const char* const kWrongCountIn;        // hand-written: the Lua name and the function
+extern const char* const kErrorIn;             // hand-written: a failed read, naming the function
 extern const char* const kWrongCountTextureCache;  // hand-written: TextureCache:addImageAsync
-extern const char* const kWrongCountNamed;     // hand-written: "'f' function of C", no "has"
 extern const char* const kInvalidArguments;    // a reader failed (one signature)
 extern const char* const kInvalidArgumentAt;   // hand-written: the argument's position first
 extern const char* const kInvalidSelf;         // index 1 holds no live object of the class
