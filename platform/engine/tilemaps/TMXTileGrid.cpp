@@ -118,8 +118,9 @@ Vec2 TMXTileGrid::positionAt(const Vec2& pos) const
     const float rowsBelow = _layerSize.height - row - 1;
     switch (orientation) {
     case TMXOrientationIso:
+        // The diamond's lowest tile (the last column of the last row) sits at 0.
         return Vec2(tw / 2 * (_layerSize.width + column - row - 1),
-                    th / 2 * (_layerSize.height * 2 - column - row - 2));
+                    th / 2 * (_layerSize.width + _layerSize.height - column - row - 2));
     case TMXOrientationStaggered:
     case TMXOrientationHex: {
         // A staggered map is a hexagonal one whose sides have no length.
