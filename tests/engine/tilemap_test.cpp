@@ -287,6 +287,9 @@ TEST_F(TileMaps, LayerEditsKeepSpritesInStep)
     layer->setLayerSize(Size(2, 3));
     EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 0)), 3u) << "resizing keeps what both sizes hold";
     EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 2)), 0u);
+    layer->setLayerSize(Size(1e30f, 0));
+    layer->setLayerSize(Size(-1, 2));
+    EXPECT_EQ(layer->getLayerSize(), Size(2, 3)) << "sizes out of range are refused";
     layer->releaseMap();
     EXPECT_EQ(layer->getTileGIDAt(Vec2(0, 0)), 0u);
     layer->setTileGID(1, Vec2(0, 0));

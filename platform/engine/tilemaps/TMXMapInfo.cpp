@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,6 +92,9 @@ ValueVector readPoints(const char* text)
     return points;
 }
 
+// Layer groups nest at most this deep.
+constexpr int kMaxGroupDepth = 32;
+
 class Reader {
 public:
     explicit Reader(TMXMapInfo& map) : _map(map) {}
@@ -135,8 +139,10 @@ private:
         return false;
     }
 
-    bool readChildren(const XMLElement* parent)
+    bool readChildren(const XMLElement* parent, int depth = 0)
     {
+        if (depth > kMaxGroupDepth)
+            return fail("layer groups nested too deep");
         for (const XMLElement* e = parent->FirstChildElement(); e; e = e->NextSiblingElement()) {
             const char* name = e->Name();
             bool ok = true;
@@ -147,7 +153,7 @@ private:
             else if (std::strcmp(name, "objectgroup") == 0)
                 ok = readObjectGroup(e);
             else if (std::strcmp(name, "group") == 0)
-                ok = readChildren(e);
+                ok = readChildren(e, depth + 1);
             if (!ok)
                 return false;
         }
@@ -233,7 +239,7 @@ private:
         layer->setLayerSize(Size(float(width), float(height)));
         layer->setVisible(e->BoolAttribute("visible", true) && e->IntAttribute("visible", 1) != 0);
         const float opacity = floatAttribute(e, "opacity", 1.0f);
-        layer->setOpacity(static_cast<unsigned char>(opacity <= 0 ? 0 : opacity >= 1 ? 255 : opacity * 255.0f));
+        layer->setOpacity(static_cast<unsigned char>(!(opacity > 0) ? 0 : opacity >= 1 ? 255 : opacity * 255.0f));
         layer->setOffset(Vec2(floatAttribute(e, "offsetx"), floatAttribute(e, "offsety")));
         _map.setParentElement(TMXPropertyLayer);
         readProperties(e, layer->getProperties());
@@ -380,10 +386,9 @@ Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const
     gid &= TMXFlippedMask;
     gid = gid >= _firstGid ? gid - _firstGid : 0;
     const float step = _tileSize.width + float(_spacing);
-    int perRow = step > 0 ? int((_imageSize.width - float(_margin) * 2 + float(_spacing)) / step) : 1;
-    if (perRow < 1)
-        perRow = 1;
-    rect.origin.x = float(gid % uint32_t(perRow)) * step + float(_margin);
+    const double fit = step > 0 ? (double(_imageSize.width) - double(_margin) * 2 + double(_spacing)) / step : 1;
+    const uint32_t perRow = fit >= 1 && fit < 4294967295.0 ? uint32_t(fit) : 1;
+    rect.origin.x = float(gid % perRow) * step + float(_margin);
     rect.origin.y = float(gid / uint32_t(perRow)) * (_tileSize.height + float(_spacing)) + float(_margin);
     return rect;
 }
@@ -394,9 +399,12 @@ uint32_t TMXTilesetInfo::getTileCount() const
     const float stepY = _tileSize.height + float(_spacing);
     if (stepX <= 0 || stepY <= 0)
         return 0;
-    const float columns = (_imageSize.width - float(_margin) * 2 + float(_spacing)) / stepX;
-    const float rows = (_imageSize.height - float(_margin) * 2 + float(_spacing)) / stepY;
-    return columns < 1 || rows < 1 ? 0 : uint32_t(columns) * uint32_t(rows);
+    const double columns = std::floor((double(_imageSize.width) - double(_margin) * 2 + _spacing) / stepX);
+    const double rows = std::floor((double(_imageSize.height) - double(_margin) * 2 + _spacing) / stepY);
+    if (!(columns >= 1 && rows >= 1))
+        return 0;
+    const double count = columns * rows;
+    return count < 4294967295.0 ? uint32_t(count) : 0xFFFFFFFFu;
 }
 
 TMXMapInfo* TMXMapInfo::create(const std::string& tmxFile)

@@ -28,7 +28,8 @@ void TMXTileGrid::assign(TMXTilesetInfo* set, TMXLayerInfo* layerInfo, TMXMapInf
 bool TMXTileGrid::resize(const Size& size)
 {
     const double width = std::floor(size.width), height = std::floor(size.height);
-    if (!(width >= 0 && height >= 0) || width * height > double(TMXMapInfo::kMaxLayerTiles)) {
+    const double limit = double(TMXMapInfo::kMaxLayerTiles);
+    if (!(width >= 0 && height >= 0 && width <= limit && height <= limit && width * height <= limit)) {
         log("TMX: layer size %gx%g refused", double(size.width), double(size.height));
         return false;
     }
@@ -105,9 +106,9 @@ bool TMXTileGrid::replace(const uint32_t* gids, size_t count, size_t* failedInde
     return true;
 }
 
-bool TMXTileGrid::shifted(int rowOrColumn) const
+bool TMXTileGrid::shifted(float rowOrColumn) const
 {
-    const bool odd = (rowOrColumn & 1) != 0;
+    const bool odd = std::fmod(std::fabs(rowOrColumn), 2.0f) == 1.0f;
     return staggerIndex == TMXStaggerIndex_Odd ? odd : !odd;
 }
 
@@ -126,10 +127,10 @@ Vec2 TMXTileGrid::positionAt(const Vec2& pos) const
         // A staggered map is a hexagonal one whose sides have no length.
         const float side = orientation == TMXOrientationHex ? float(hexSideLength) : 0.0f;
         if (staggerAxis == TMXStaggerAxis_X) {
-            const float down = shifted(int(column)) ? th / 2 : 0.0f;
+            const float down = shifted(column) ? th / 2 : 0.0f;
             return Vec2(column * (tw + side) / 2, rowsBelow * th + th / 2 - down);
         }
-        const float right = shifted(int(row)) ? tw / 2 : 0.0f;
+        const float right = shifted(row) ? tw / 2 : 0.0f;
         return Vec2(column * tw + right, rowsBelow * (th + side) / 2);
     }
     default:

@@ -78,7 +78,7 @@ public:
     Value property(const std::string& propertyName) const;
 
 private:
-    bool shifted(int rowOrColumn) const;
+    bool shifted(float rowOrColumn) const;
 
     Size _layerSize;
     std::vector<uint32_t> _tiles;
