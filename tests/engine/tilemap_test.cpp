@@ -52,11 +52,11 @@ TEST_F(TileMaps, EveryEncodingGivesTheSameGidsAndItsAttributes)
         const char* encoding;
         int attribs;
     } cases[] = {
-        {"xml", TMXLayerAttribNone},
-        {"csv", TMXLayerAttribCSV},
-        {"base64", TMXLayerAttribBase64},
-        {"zlib", TMXLayerAttribBase64 | TMXLayerAttribZlib},
-        {"gzip", TMXLayerAttribBase64 | TMXLayerAttribGzip},
+        {"xml", TMXLayerDataPlain},
+        {"csv", TMXLayerDataCsv},
+        {"base64", TMXLayerDataBase64},
+        {"zlib", TMXLayerDataBase64 | TMXLayerDataZlib},
+        {"gzip", TMXLayerDataBase64 | TMXLayerDataGzip},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.encoding);

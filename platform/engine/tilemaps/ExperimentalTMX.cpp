@@ -57,7 +57,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate)
 
 void TMXLayer::setTileGID(int gid, const Vec2& tileCoordinate)
 {
-    setTileGID(gid, tileCoordinate, static_cast<TMXTileFlags>(uint32_t(gid) & TMXFlipedAll));
+    setTileGID(gid, tileCoordinate, static_cast<TMXTileFlags>(uint32_t(gid) & TMXTileFlipBits));
 }
 
 void TMXLayer::setTileGID(int gid, const Vec2& tileCoordinate, TMXTileFlags flags)

@@ -35,7 +35,7 @@ void TMXLayer::setupTiles()
 {
     size_t used = 0;
     for (size_t i = 0; i < _grid.tileCount(); ++i)
-        used += (_grid.rawAt(i) & TMXFlippedMask) != 0;
+        used += (_grid.rawAt(i) & TMXTileIdMask) != 0;
     if (ssize_t(used) > getCapacity())
         reserveCapacity(ssize_t(used));
 }
@@ -47,7 +47,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate)
 
 void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate)
 {
-    setTileGID(gid, tileCoordinate, static_cast<TMXTileFlags>(gid & TMXFlipedAll));
+    setTileGID(gid, tileCoordinate, static_cast<TMXTileFlags>(gid & TMXTileFlipBits));
 }
 
 void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, TMXTileFlags flags)

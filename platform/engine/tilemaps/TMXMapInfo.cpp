@@ -105,27 +105,27 @@ public:
             return fail("the document has no map element");
         const std::string orientation = attribute(root, "orientation", "orthogonal");
         if (orientation == "orthogonal")
-            _map.setOrientation(TMXOrientationOrtho);
+            _map.setOrientation(TMXOrientationOrthogonal);
         else if (orientation == "isometric")
-            _map.setOrientation(TMXOrientationIso);
+            _map.setOrientation(TMXOrientationIsometric);
         else if (orientation == "staggered")
             _map.setOrientation(TMXOrientationStaggered);
         else if (orientation == "hexagonal")
-            _map.setOrientation(TMXOrientationHex);
+            _map.setOrientation(TMXOrientationHexagonal);
         else
             return fail("unsupported orientation", orientation.c_str());
-        _map.setStaggerAxis(std::strcmp(attribute(root, "staggeraxis", "y"), "x") == 0 ? TMXStaggerAxis_X
-                                                                                         : TMXStaggerAxis_Y);
+        _map.setStaggerAxis(std::strcmp(attribute(root, "staggeraxis", "y"), "x") == 0 ? TMXStaggerAxisX
+                                                                                         : TMXStaggerAxisY);
         _map.setStaggerIndex(std::strcmp(attribute(root, "staggerindex", "odd"), "even") == 0
-                                 ? TMXStaggerIndex_Even
-                                 : TMXStaggerIndex_Odd);
+                                 ? TMXStaggerIndexEven
+                                 : TMXStaggerIndexOdd);
         _map.setHexSideLength(root->IntAttribute("hexsidelength", 0));
         int64_t width = 0, height = 0;
         if (!readDimensions(root, 0, 0, &width, &height))
             return false;
         _map.setMapSize(Size(float(width), float(height)));
         _map.setTileSize(Size(floatAttribute(root, "tilewidth"), floatAttribute(root, "tileheight")));
-        _map.setParentElement(TMXPropertyMap);
+        _map.setParentElement(TMXParentMap);
         readProperties(root, _map.getProperties());
         return readChildren(root);
     }
@@ -210,7 +210,7 @@ private:
             tileset->setSourceImage(joinPath(folder, source));
             tileset->setImageSize(Size(floatAttribute(image, "width"), floatAttribute(image, "height")));
         }
-        _map.setParentElement(TMXPropertyTile);
+        _map.setParentElement(TMXParentTile);
         for (const XMLElement* tile = e->FirstChildElement("tile"); tile; tile = tile->NextSiblingElement("tile")) {
             ValueMap properties;
             readProperties(tile, properties);
@@ -241,7 +241,7 @@ private:
         const float opacity = floatAttribute(e, "opacity", 1.0f);
         layer->setOpacity(static_cast<unsigned char>(!(opacity > 0) ? 0 : opacity >= 1 ? 255 : opacity * 255.0f));
         layer->setOffset(Vec2(floatAttribute(e, "offsetx"), floatAttribute(e, "offsety")));
-        _map.setParentElement(TMXPropertyLayer);
+        _map.setParentElement(TMXParentLayer);
         readProperties(e, layer->getProperties());
         if (!readData(e->FirstChildElement("data"), size_t(width) * size_t(height), layer->getTiles()))
             return fail("bad tile data in layer", layer->getName().c_str());
@@ -259,7 +259,7 @@ private:
         const std::string compression = attribute(data, "compression");
         const char* text = data->GetText() ? data->GetText() : "";
         if (encoding.empty()) {
-            _map.setLayerAttribs(TMXLayerAttribNone);
+            _map.setLayerAttribs(TMXLayerDataPlain);
             tiles.reserve(count);
             for (const XMLElement* t = data->FirstChildElement("tile"); t; t = t->NextSiblingElement("tile")) {
                 if (tiles.size() == count)
@@ -269,7 +269,7 @@ private:
             return tiles.size() == count;
         }
         if (encoding == "csv") {
-            _map.setLayerAttribs(TMXLayerAttribCSV);
+            _map.setLayerAttribs(TMXLayerDataCsv);
             return compression.empty() && readCsv(text, count, tiles);
         }
         if (encoding != "base64")
@@ -277,15 +277,15 @@ private:
         const size_t bytes = count * 4;
         std::vector<unsigned char> decoded;
         if (compression.empty()) {
-            _map.setLayerAttribs(TMXLayerAttribBase64);
+            _map.setLayerAttribs(TMXLayerDataBase64);
             if (!base64Decode(text, std::strlen(text), &decoded, bytes) || decoded.size() != bytes)
                 return false;
             return unpack(decoded.data(), count, tiles);
         }
         if (compression != "zlib" && compression != "gzip")
             return false;
-        _map.setLayerAttribs(TMXLayerAttribBase64 |
-                             (compression == "zlib" ? TMXLayerAttribZlib : TMXLayerAttribGzip));
+        _map.setLayerAttribs(TMXLayerDataBase64 |
+                             (compression == "zlib" ? TMXLayerDataZlib : TMXLayerDataGzip));
         // Compressed text is never larger than a few times what it holds.
         const size_t length = std::strlen(text);
         if (!base64Decode(text, length, &decoded, length) || decoded.empty() || count == 0)
@@ -339,10 +339,10 @@ private:
         group->release();
         group->setGroupName(attribute(e, "name"));
         group->setPositionOffset(Vec2(floatAttribute(e, "offsetx"), floatAttribute(e, "offsety")));
-        _map.setParentElement(TMXPropertyObjectGroup);
+        _map.setParentElement(TMXParentObjectGroup);
         readProperties(e, group->getProperties());
         const float mapHeight = _map.getMapSize().height * _map.getTileSize().height;
-        _map.setParentElement(TMXPropertyObject);
+        _map.setParentElement(TMXParentObject);
         for (const XMLElement* o = e->FirstChildElement("object"); o; o = o->NextSiblingElement("object")) {
             ValueMap object;
             for (const char* key : {"name", "type"})
@@ -383,7 +383,7 @@ Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const
 {
     Rect rect;
     rect.size = _tileSize;
-    gid &= TMXFlippedMask;
+    gid &= TMXTileIdMask;
     gid = gid >= _firstGid ? gid - _firstGid : 0;
     const float step = _tileSize.width + float(_spacing);
     const double fit = step > 0 ? (double(_imageSize.width) - double(_margin) * 2 + double(_spacing)) / step : 1;
@@ -421,15 +421,15 @@ TMXMapInfo* TMXMapInfo::createWithXML(const std::string& tmxString, const std::s
 
 void TMXMapInfo::reset()
 {
-    _orientation = TMXOrientationOrtho;
-    _staggerAxis = TMXStaggerAxis_Y;
-    _staggerIndex = TMXStaggerIndex_Odd;
+    _orientation = TMXOrientationOrthogonal;
+    _staggerAxis = TMXStaggerAxisY;
+    _staggerIndex = TMXStaggerIndexOdd;
     _hexSideLength = 0;
     _mapSize = Size();
     _tileSize = Size();
-    _parentElement = TMXPropertyNone;
+    _parentElement = TMXParentNone;
     _parentGID = 0;
-    _layerAttribs = TMXLayerAttribNone;
+    _layerAttribs = TMXLayerDataPlain;
     _storingCharacters = false;
     _currentString.clear();
     _externalTilesetFileName.clear();
@@ -478,7 +478,7 @@ bool TMXMapInfo::parseXMLString(const std::string& xmlString)
         reset();
         return false;
     }
-    _parentElement = TMXPropertyNone;
+    _parentElement = TMXParentNone;
     return true;
 }
 

@@ -22,38 +22,41 @@
 
 namespace cc {
 
+// The encoding of the last layer read (getLayerAttribs).
 enum {
-    TMXLayerAttribNone = 1 << 0,
-    TMXLayerAttribBase64 = 1 << 1,
-    TMXLayerAttribGzip = 1 << 2,
-    TMXLayerAttribZlib = 1 << 3,
-    TMXLayerAttribCSV = 1 << 4,
+    TMXLayerDataPlain = 1 << 0,
+    TMXLayerDataBase64 = 1 << 1,
+    TMXLayerDataGzip = 1 << 2,
+    TMXLayerDataZlib = 1 << 3,
+    TMXLayerDataCsv = 1 << 4,
 };
 
+// The element whose properties the reader is filling (getParentElement).
 enum {
-    TMXPropertyNone,
-    TMXPropertyMap,
-    TMXPropertyLayer,
-    TMXPropertyObjectGroup,
-    TMXPropertyObject,
-    TMXPropertyTile,
+    TMXParentNone,
+    TMXParentMap,
+    TMXParentLayer,
+    TMXParentObjectGroup,
+    TMXParentObject,
+    TMXParentTile,
 };
 
+// Map orientations (getOrientation) and the stagger settings.
 enum {
-    TMXOrientationOrtho,
-    TMXOrientationHex,
-    TMXOrientationIso,
+    TMXOrientationOrthogonal,
+    TMXOrientationHexagonal,
+    TMXOrientationIsometric,
     TMXOrientationStaggered,
 };
 
 enum {
-    TMXStaggerAxis_X,
-    TMXStaggerAxis_Y,
+    TMXStaggerAxisX,
+    TMXStaggerAxisY,
 };
 
 enum {
-    TMXStaggerIndex_Odd,
-    TMXStaggerIndex_Even,
+    TMXStaggerIndexOdd,
+    TMXStaggerIndexEven,
 };
 
 // The flip bits of a gid; the rest is the tile id.
@@ -61,8 +64,8 @@ enum TMXTileFlags_ : uint32_t {
     TMXTileHorizontalFlag = 0x80000000u,
     TMXTileVerticalFlag = 0x40000000u,
     TMXTileDiagonalFlag = 0x20000000u,
-    TMXFlipedAll = TMXTileHorizontalFlag | TMXTileVerticalFlag | TMXTileDiagonalFlag,
-    TMXFlippedMask = ~TMXFlipedAll,
+    TMXTileFlipBits = TMXTileHorizontalFlag | TMXTileVerticalFlag | TMXTileDiagonalFlag,
+    TMXTileIdMask = ~TMXTileFlipBits,
 };
 using TMXTileFlags = TMXTileFlags_;
 
@@ -120,15 +123,15 @@ public:
     bool parseXMLFile(const std::string& xmlFilename);
     bool parseXMLString(const std::string& xmlString);
 
-    CC_FIELD(int, _orientation, Orientation, TMXOrientationOrtho)
-    CC_FIELD(int, _staggerAxis, StaggerAxis, TMXStaggerAxis_Y)
-    CC_FIELD(int, _staggerIndex, StaggerIndex, TMXStaggerIndex_Odd)
+    CC_FIELD(int, _orientation, Orientation, TMXOrientationOrthogonal)
+    CC_FIELD(int, _staggerAxis, StaggerAxis, TMXStaggerAxisY)
+    CC_FIELD(int, _staggerIndex, StaggerIndex, TMXStaggerIndexOdd)
     CC_FIELD(int, _hexSideLength, HexSideLength, 0)
     CC_FIELD_REF(Size, _mapSize, MapSize, {})
     CC_FIELD_REF(Size, _tileSize, TileSize, {})
-    CC_FIELD(int, _parentElement, ParentElement, TMXPropertyNone)
+    CC_FIELD(int, _parentElement, ParentElement, TMXParentNone)
     CC_FIELD(int, _parentGID, ParentGID, 0)
-    CC_FIELD(int, _layerAttribs, LayerAttribs, TMXLayerAttribNone)
+    CC_FIELD(int, _layerAttribs, LayerAttribs, TMXLayerDataPlain)
     CC_FLAG(_storingCharacters, StoringCharacters, false)
     CC_FIELD_REF(std::string, _currentString, CurrentString, {})
     CC_FIELD_REF(std::string, _TMXFileName, TMXFileName, {})

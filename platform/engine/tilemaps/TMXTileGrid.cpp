@@ -63,13 +63,13 @@ uint32_t TMXTileGrid::gidAt(const Vec2& pos, TMXTileFlags* flags) const
     const long index = indexOf(pos);
     const uint32_t raw = index < 0 ? 0 : _tiles[size_t(index)];
     if (flags)
-        *flags = static_cast<TMXTileFlags>(raw & TMXFlipedAll);
-    return raw & TMXFlippedMask;
+        *flags = static_cast<TMXTileFlags>(raw & TMXTileFlipBits);
+    return raw & TMXTileIdMask;
 }
 
 bool TMXTileGrid::accepts(uint32_t gid) const
 {
-    gid &= TMXFlippedMask;
+    gid &= TMXTileIdMask;
     if (gid == 0 || !tileset)
         return true;
     const uint32_t first = tileset->getFirstGid();
@@ -85,10 +85,10 @@ bool TMXTileGrid::store(const Vec2& pos, uint32_t gid, uint32_t flags)
         return false;
     }
     if (!accepts(gid)) {
-        log("TMX: gid %u is not a tile of the tile set of layer %s", unsigned(gid & TMXFlippedMask), name.c_str());
+        log("TMX: gid %u is not a tile of the tile set of layer %s", unsigned(gid & TMXTileIdMask), name.c_str());
         return false;
     }
-    _tiles[size_t(index)] = (gid & TMXFlippedMask) | (flags & TMXFlipedAll);
+    _tiles[size_t(index)] = (gid & TMXTileIdMask) | (flags & TMXTileFlipBits);
     return true;
 }
 
@@ -109,7 +109,7 @@ bool TMXTileGrid::replace(const uint32_t* gids, size_t count, size_t* failedInde
 bool TMXTileGrid::shifted(float rowOrColumn) const
 {
     const bool odd = std::fmod(std::fabs(rowOrColumn), 2.0f) == 1.0f;
-    return staggerIndex == TMXStaggerIndex_Odd ? odd : !odd;
+    return staggerIndex == TMXStaggerIndexOdd ? odd : !odd;
 }
 
 Vec2 TMXTileGrid::positionAt(const Vec2& pos) const
@@ -118,15 +118,15 @@ Vec2 TMXTileGrid::positionAt(const Vec2& pos) const
     const float column = std::floor(pos.x), row = std::floor(pos.y);
     const float rowsBelow = _layerSize.height - row - 1;
     switch (orientation) {
-    case TMXOrientationIso:
+    case TMXOrientationIsometric:
         // The diamond's lowest tile (the last column of the last row) sits at 0.
         return Vec2(tw / 2 * (_layerSize.width + column - row - 1),
                     th / 2 * (_layerSize.width + _layerSize.height - column - row - 2));
     case TMXOrientationStaggered:
-    case TMXOrientationHex: {
+    case TMXOrientationHexagonal: {
         // A staggered map is a hexagonal one whose sides have no length.
-        const float side = orientation == TMXOrientationHex ? float(hexSideLength) : 0.0f;
-        if (staggerAxis == TMXStaggerAxis_X) {
+        const float side = orientation == TMXOrientationHexagonal ? float(hexSideLength) : 0.0f;
+        if (staggerAxis == TMXStaggerAxisX) {
             const float down = shifted(column) ? th / 2 : 0.0f;
             return Vec2(column * (tw + side) / 2, rowsBelow * th + th / 2 - down);
         }
@@ -143,12 +143,12 @@ Size TMXTileGrid::contentSize() const
     const float tw = mapTileSize.width, th = mapTileSize.height;
     const float w = _layerSize.width, h = _layerSize.height;
     switch (orientation) {
-    case TMXOrientationIso:
+    case TMXOrientationIsometric:
         return Size((w + h) * tw / 2, (w + h) * th / 2);
     case TMXOrientationStaggered:
-    case TMXOrientationHex: {
-        const float side = orientation == TMXOrientationHex ? float(hexSideLength) : 0.0f;
-        if (staggerAxis == TMXStaggerAxis_X)
+    case TMXOrientationHexagonal: {
+        const float side = orientation == TMXOrientationHexagonal ? float(hexSideLength) : 0.0f;
+        if (staggerAxis == TMXStaggerAxisX)
             return Size(w * (tw + side) / 2 + (tw - side) / 2, h * th + th / 2);
         return Size(w * tw + tw / 2, h * (th + side) / 2 + (th - side) / 2);
     }
@@ -164,7 +164,7 @@ void TMXTileGrid::place(Sprite* sprite, const Vec2& pos, uint32_t gid) const
     Vec2 position = positionAt(pos);
     if (tileset)
         position += Vec2(tileset->getTileOffset().x, -tileset->getTileOffset().y);
-    const uint32_t flags = gid & TMXFlipedAll;
+    const uint32_t flags = gid & TMXTileFlipBits;
     sprite->setFlippedX(false);
     sprite->setFlippedY(false);
     sprite->setRotation(0);
@@ -200,7 +200,7 @@ namespace cc {
 Sprite* TMXTileGrid::spriteAt(Node* layer, Texture2D* texture, const Vec2& pos) const
 {
     const long index = indexOf(pos);
-    if (index < 0 || (_tiles[size_t(index)] & TMXFlippedMask) == 0)
+    if (index < 0 || (_tiles[size_t(index)] & TMXTileIdMask) == 0)
         return nullptr;
     if (auto* existing = dynamic_cast<Sprite*>(layer->getChildByTag(int(index))))
         return existing;
@@ -219,7 +219,7 @@ void TMXTileGrid::refreshSprite(Node* layer, const Vec2& pos) const
     if (!sprite)
         return;
     const uint32_t raw = _tiles[size_t(index)];
-    if ((raw & TMXFlippedMask) == 0)
+    if ((raw & TMXTileIdMask) == 0)
         layer->removeChild(sprite, true);
     else
         place(sprite, pos, raw);

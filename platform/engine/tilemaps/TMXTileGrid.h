@@ -30,9 +30,9 @@ public:
 
     std::string name;
     Size mapTileSize;
-    int orientation = TMXOrientationOrtho;
-    int staggerAxis = TMXStaggerAxis_Y;
-    int staggerIndex = TMXStaggerIndex_Odd;
+    int orientation = TMXOrientationOrthogonal;
+    int staggerAxis = TMXStaggerAxisY;
+    int staggerIndex = TMXStaggerIndexOdd;
     int hexSideLength = 0;
     ValueMap properties;
     RefPtr<TMXTilesetInfo> tileset;

@@ -11,7 +11,7 @@ TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
     for (auto it = tilesets.rbegin(); it != tilesets.rend(); ++it) {
         const uint32_t first = (*it)->getFirstGid();
         for (uint32_t raw : layerInfo->getTiles()) {
-            const uint32_t gid = raw & TMXFlippedMask;
+            const uint32_t gid = raw & TMXTileIdMask;
             if (gid != 0 && gid >= first)
                 return *it;
         }

@@ -41,7 +41,7 @@ public:
 
     CC_FIELD_REF(Size, _mapSize, MapSize, {})
     CC_FIELD_REF(Size, _tileSize, TileSize, {})
-    CC_FIELD(int, _mapOrientation, MapOrientation, TMXOrientationOrtho)
+    CC_FIELD(int, _mapOrientation, MapOrientation, TMXOrientationOrthogonal)
     const std::string& getResourceFile() const { return _tmxFile; }
 
     std::string getDescription() const override;
