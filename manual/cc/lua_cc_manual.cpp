@@ -24,6 +24,7 @@ const Extend kExtends[] = {
     lua_cc_CallFunc_extend,
     lua_cc_DrawNode_extend,
     lua_cc_Sprite_extend,
+    lua_cc_UserDefault_extend,
     lua_cc_SpriteBatchNode_extend,
     lua_cc_EventListenerKeyboard_extend,
     lua_cc_EventListenerTouchOneByOne_extend,

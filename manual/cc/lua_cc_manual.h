@@ -16,6 +16,7 @@ void lua_cc_Scheduler_extend(lua_State* L);
 void lua_cc_CallFunc_extend(lua_State* L);
 void lua_cc_DrawNode_extend(lua_State* L);
 void lua_cc_Sprite_extend(lua_State* L);
+void lua_cc_UserDefault_extend(lua_State* L);
 void lua_cc_SpriteBatchNode_extend(lua_State* L);
 void lua_cc_EventListenerKeyboard_extend(lua_State* L);
 void lua_cc_EventListenerTouchOneByOne_extend(lua_State* L);
