@@ -34,15 +34,8 @@ protected:
                                  "</layer><objectgroup name=\"spawns\"><object name=\"hero\" x=\"16\" y=\"4\"/>"
                                  "</objectgroup><properties><property name=\"title\" value=\"Caves\"/></properties>";
         folder.write("map.tmx", fx::map("orthogonal", 3, 2, body));
-        // A 2 x 1 TGA map, top row first: tiles 1 and 0.
-        std::string tga(18, '\0');
-        tga[2] = 2;
-        tga[12] = 2;
-        tga[14] = 1;
-        tga[16] = 24;
-        tga[17] = 0x20;
-        tga += std::string("\0\0\1\0\0\0", 6);
-        folder.write("map.tga", tga);
+        // A 2 x 1 TGA map: tiles 1 and 0.
+        folder.write("map.tga", fx::tga(2, 1, {1, 0}, true));
         lua_pushstring(stack.state(), (folder.path() + "/").c_str());
         lua_setglobal(stack.state(), "FIXTURES");
     }

@@ -327,25 +327,11 @@ TEST_F(TileMaps, ExperimentalLayerKeepsItsTilesetAndShowSize)
     EXPECT_EQ(experimental::TMXTiledMap::createWithShowSize(folder.file("none.tmx"), Size(1, 1)), nullptr);
 }
 
-std::string tga(int width, int height, const std::vector<unsigned char>& reds, bool topFirst, size_t cut = 0)
-{
-    std::string file(18, '\0');
-    file[2] = 2;
-    file[12] = char(width);
-    file[14] = char(height);
-    file[16] = 24;
-    file[17] = topFirst ? 0x20 : 0;
-    for (unsigned char red : reds)
-        file += {char(0), char(7), char(red)}; // blue, green, red
-    file.resize(file.size() - cut);
-    return file;
-}
-
 TEST_F(TileMaps, TileMapAtlasReadsTgaMaps)
 {
     // Row 0 (top) holds 1, 0; row 1 holds 2, 3. Stored bottom row first.
-    folder.write("bottom.tga", tga(2, 2, {2, 3, 1, 0}, false));
-    folder.write("top.tga", tga(2, 2, {1, 0, 2, 3}, true));
+    folder.write("bottom.tga", fx::tga(2, 2, {2, 3, 1, 0}, false));
+    folder.write("top.tga", fx::tga(2, 2, {1, 0, 2, 3}, true));
     for (const char* name : {"bottom.tga", "top.tga"}) {
         SCOPED_TRACE(name);
         TileMapAtlas* atlas = TileMapAtlas::create(folder.file("tiles.png"), folder.file(name), 16, 8);
@@ -364,8 +350,8 @@ TEST_F(TileMaps, TileMapAtlasReadsTgaMaps)
         atlas->releaseMap();
         EXPECT_EQ(atlas->getTileAt(Vec2(0, 0)).r, 0);
     }
-    folder.write("short.tga", tga(2, 2, {1, 2, 3, 4}, false, 1));
-    std::string rle = tga(2, 2, {1, 2, 3, 4}, false);
+    folder.write("short.tga", fx::tga(2, 2, {1, 2, 3, 4}, false, 1));
+    std::string rle = fx::tga(2, 2, {1, 2, 3, 4}, false);
     rle[2] = 10;
     folder.write("rle.tga", rle);
     for (const char* name : {"short.tga", "rle.tga", "none.tga"})

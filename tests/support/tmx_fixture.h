@@ -104,4 +104,21 @@ inline std::string tileset(int firstGid, const std::string& image, const std::st
            "\" width=\"32\" height=\"16\"/>" + tiles + "</tileset>";
 }
 
+// An uncompressed 24-bit TGA of width x height pixels whose red values are
+// given in file order (bottom row first unless topFirst); green is 7. cut
+// drops that many bytes from the end.
+inline std::string tga(int width, int height, const std::vector<unsigned char>& reds, bool topFirst, size_t cut = 0)
+{
+    std::string file(18, '\0');
+    file[2] = 2;
+    file[12] = char(width);
+    file[14] = char(height);
+    file[16] = 24;
+    file[17] = topFirst ? 0x20 : 0;
+    for (unsigned char red : reds)
+        file += {char(0), char(7), char(red)}; // blue, green, red
+    file.resize(file.size() - cut);
+    return file;
+}
+
 } // namespace tmx_fixture
