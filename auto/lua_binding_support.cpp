@@ -27,6 +27,9 @@ const char* const kCountTooSmall = "%s\n     argument #%d is %lld; at least %lld
 const char* const kUnknownPixelLayout = "%s\n     pixel format 0x%X with type 0x%X has no known size.\n";
 const char* const kNoBufferBound = "%s\n     no buffer is bound to 0x%X.\n";
 const char* const kErrorInFunction = "#ferror in function '%s'.";
+const char* const kEmptyTable = "Table's len equal 0";
+const char* const kAllocationFailed = "Allocate uint32_t array in the %s failed!";
+const char* const kGidOutOfRange = "%s: element %d is not a gid of the layer's tile set";
 
 int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected)
 {

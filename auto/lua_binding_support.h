@@ -38,6 +38,11 @@ extern const char* const kCountTooSmall;       // (message, argument, count give
 extern const char* const kUnknownPixelLayout;  // (message, format, type)
 extern const char* const kNoBufferBound;       // (message, buffer target)
 extern const char* const kErrorInFunction;     // hand-written: tolua's "#f" argument report, then the function
+// Tile layers' setTiles: an empty array, a failed allocation (binding name),
+// and a gid that is no tile of the layer's tile set (message, position).
+extern const char* const kEmptyTable;
+extern const char* const kAllocationFailed;
+extern const char* const kGidOutOfRange;
 
 // Raise the wrong-count text `form` for `message`, the count given and the
 // count expected. Does not return.

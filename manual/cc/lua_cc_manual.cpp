@@ -48,7 +48,9 @@ const Extend kExtends[] = {
     lua_cc_EventListenerAcceleration_extend,
     lua_cc_MotionStreak_extend,
     lua_cc_AtlasNode_extend,
+    lua_cc_TMXTiledMap_extend,
     lua_cc_Console_extend,
+    lua_cc_TMXLayer_extend,
     lua_cc_TextureCache_extend,
 };
 

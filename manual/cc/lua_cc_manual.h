@@ -40,5 +40,7 @@ void lua_cc_EventListenerCustom_extend(lua_State* L);
 void lua_cc_EventListenerAcceleration_extend(lua_State* L);
 void lua_cc_MotionStreak_extend(lua_State* L);
 void lua_cc_AtlasNode_extend(lua_State* L);
+void lua_cc_TMXTiledMap_extend(lua_State* L);
 void lua_cc_Console_extend(lua_State* L);
+void lua_cc_TMXLayer_extend(lua_State* L);
 void lua_cc_TextureCache_extend(lua_State* L);
