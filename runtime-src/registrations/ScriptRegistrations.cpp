@@ -5,6 +5,8 @@
 #include "lua_cc_auto.hpp"
 #include "lua_cc_physics_auto.hpp"
 #include "lua_cc_physics_manual.h"
+#include "lua_ccexp_auto.hpp"
+#include "lua_cc_experimental_manual.h"
 #include "gl/lua_gl_bindings.h"
 #include "lua_cc_manual.h"
 #include "lua_module_openers.h"
@@ -22,6 +24,8 @@ const LuaRegistration kStackRegistrations[] = {
     {"cc manual", lua_cc_manual_register_module},
     {"cc.utils", bind_cc_utils},
     {"math helpers", bind_math_helpers},
+    {"ccexp", lua_cc_experimental_register_module},
+    {"ccexp manual", lua_cc_experimental_manual_register_module},
     {"GLNode draw handlers", bind_glnode_draw_handlers},
     {"physics", lua_cc_physics_register_module},
     {"physics manual", lua_cc_physics_manual_register_module},

@@ -64,4 +64,22 @@ TEST(ActionExtras, ReverseOfCameraAndGridActions)
     checkReverse<cc::GridAction>("cc.GridAction");
 }
 
+TEST(ActionExtras, SphericalRadiusGivesThreeResults)
+{
+    EXPECT_TRUE(lua_harness::runString(lua_harness::scriptState(), R"(
+        local orbit = cc.OrbitCamera:create(1, 10, 0, 0, 0, 0, 0)
+        orbit:setEye(0, 3, 4)
+        local radius, zenith, azimuth = orbit:sphericalRadius(99, 99, 99)
+        expect_true(math.abs(radius - 5) < 1e-5, "radius of the eye")
+        expect_true(math.abs(zenith - math.acos(4 / 5)) < 1e-5, "zenith")
+        expect_true(math.abs(azimuth - math.pi / 2) < 1e-5, "azimuth")
+        expect_eq(select("#", orbit:sphericalRadius(0, 0, 0)), 3, "three results")
+        expect_error(function() orbit:sphericalRadius(1) end,
+          "cc.OrbitCamera:sphericalRadius has wrong number of arguments: 1, was expecting 3 \n", "count")
+        local back = orbit:reverse()
+        expect_true(back ~= nil and not rawequal(back, orbit), "a camera action's reverse through the hand-written form")
+        test_done()
+    )", "orbit"));
+}
+
 } // namespace
