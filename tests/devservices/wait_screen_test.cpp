@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -52,19 +52,46 @@ protected:
         cc::Scene* scene = cc::Director::getInstance()->getRunningScene();
         return scene ? dynamic_cast<ConnectWaitLayer*>(scene->getChildren().at(0)) : nullptr;
     }
-    void tap(float x, float y, float endX, float endY)
+    void touch(bool began, float x, float y)
     {
         intptr_t ids[] = {1};
         float xs[] = {x}, ys[] = {y};
-        view->handleTouchesBegin(1, ids, xs, ys);
-        xs[0] = endX;
-        ys[0] = endY;
-        view->handleTouchesEnd(1, ids, xs, ys);
+        if (began)
+            view->handleTouchesBegin(1, ids, xs, ys);
+        else
+            view->handleTouchesEnd(1, ids, xs, ys);
+    }
+    void tap(float x, float y, float endX, float endY)
+    {
+        touch(true, x, y);
+        touch(false, endX, endY);
     }
 
     TempFolder folder;
     cc::GLViewImpl* view = nullptr;
 };
+
+// The shine's opacity t seconds into its pulse: hidden for 0.4 s, 0.8 s
+// each up to 200, to 255, back to 200 and to 0, hidden for 0.4 s; again.
+float shineOpacityAt(float t)
+{
+    t = std::fmod(t, 4.0f);
+    const float ramps[][2] = {{0, 200}, {200, 255}, {255, 200}, {200, 0}};
+    if (t < 0.4f || t >= 3.6f)
+        return 0;
+    const int ramp = std::min(3, int((t - 0.4f) / 0.8f));
+    const float part = (t - 0.4f - 0.8f * ramp) / 0.8f;
+    return ramps[ramp][0] + (ramps[ramp][1] - ramps[ramp][0]) * part;
+}
+
+// A pressed button's scale t seconds into the press, from scale `from`:
+// 0.9 of it in 0.05 s, then back to 1 in 0.125 s.
+float pressScaleAt(float t, float from = 1.0f)
+{
+    if (t <= 0.05f)
+        return from + (from * 0.9f - from) * (t / 0.05f);
+    return from * 0.9f + (1.0f - from * 0.9f) * std::min(1.0f, (t - 0.05f) / 0.125f);
+}
 
 } // namespace
 
@@ -138,7 +165,6 @@ TEST_F(WaitScreenTest, TheButtonStartsTheEntryOnATap)
     testing::internal::CaptureStdout();
     tap(10, 10, 10, 10);   // outside: not claimed
     tap(451, 200, 10, 10); // began inside, ended outside: nothing starts
-    EXPECT_EQ(layer->getButton()->getScale(), 1.0f);
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("NOT SUPPRT"), std::string::npos);
 
     testing::internal::CaptureStdout();
@@ -188,4 +214,73 @@ TEST_F(WaitScreenTest, DevelopmentStartOpensTheServicesAndEndStopsThem)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("RuntimeProtocol::startScript: NOT SUPPRT"),
               std::string::npos);
     EXPECT_FALSE(console->isRunning());
+}
+
+// The shine pulses from the first frame the screen is shown, over and over:
+// frames of 0.1 s for two and a half cycles.
+TEST_F(WaitScreenTest, TheShinePulsesInAFourSecondCycle)
+{
+    ConnectWaitLayer* layer = show(true);
+    ASSERT_NE(layer, nullptr);
+    cc::Sprite* shine = layer->getShine();
+    ASSERT_NE(shine, nullptr);
+    EXPECT_EQ(shine->getPosition(), layer->getButton()->getPosition());
+    EXPECT_EQ(shine->getLocalZOrder(), 9998);
+    EXPECT_EQ(shine->getOpacity(), 0) << "hidden until its first step";
+    int lowest = 255, highest = 0;
+    for (int frame = 0; frame <= 100; ++frame) {
+        cc::Director::getInstance()->mainLoop(0.1f);
+        const float t = frame * 0.1f;
+        // Opacities are whole numbers, cut: up to 1 below the curve.
+        EXPECT_NEAR(shine->getOpacity(), shineOpacityAt(t), 1.01) << "at " << t << " s";
+        lowest = std::min<int>(lowest, shine->getOpacity());
+        highest = std::max<int>(highest, shine->getOpacity());
+    }
+    EXPECT_EQ(lowest, 0);
+    EXPECT_GE(highest, 254);
+    EXPECT_TRUE(shine->isVisible());
+}
+
+// A press scales the button down and back over frames; another press stops
+// the running one and scales from where the button is; a touch outside
+// starts nothing.
+TEST_F(WaitScreenTest, APressScalesTheButtonDownAndBack)
+{
+    ConnectWaitLayer* layer = show(true);
+    ASSERT_NE(layer, nullptr);
+    cc::Sprite* button = layer->getButton();
+    const float dt = 0.025f;
+    const auto frame = [dt] { cc::Director::getInstance()->mainLoop(dt); };
+
+    touch(true, 10, 10);
+    frame();
+    frame();
+    EXPECT_EQ(button->getScale(), 1.0f) << "a touch outside the button";
+    touch(false, 10, 10);
+
+    // The button's centre (902, 400) is frame (451, 200).
+    touch(true, 451, 200);
+    for (int i = 0; i <= 8; ++i) {
+        frame();
+        EXPECT_NEAR(button->getScale(), pressScaleAt(i * dt), 0.002) << "at " << i * dt << " s";
+    }
+    EXPECT_EQ(button->getScale(), 1.0f);
+    touch(false, 10, 10); // ended outside: nothing starts, nothing changes
+    frame();
+    EXPECT_EQ(button->getScale(), 1.0f);
+
+    // Pressed again half way down: the first press stops there.
+    touch(true, 451, 200);
+    frame();
+    frame();
+    const float halfway = button->getScale();
+    EXPECT_NEAR(halfway, 0.95f, 0.002);
+    touch(false, 10, 10);
+    touch(true, 451, 200);
+    for (int i = 0; i <= 8; ++i) {
+        frame();
+        EXPECT_NEAR(button->getScale(), pressScaleAt(i * dt, halfway), 0.002) << "second press at " << i * dt << " s";
+    }
+    EXPECT_EQ(button->getScale(), 1.0f);
+    touch(false, 10, 10);
 }

@@ -11,6 +11,7 @@
 #include "temp_folder.h"
 
 #include "file_text.h"
+#include "task_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -45,17 +46,6 @@ private:
     static cc::EventDispatcher* dispatcher() { return cc::Director::getInstance()->getEventDispatcher(); }
     cc::EventListenerCustom* _listener = nullptr;
 };
-
-// Runs frames until the task has completed (or the deadline passes).
-bool runUntilCompleted(player::PlayerTask* task)
-{
-    const auto deadline = Clock::now() + kDeadline;
-    while (!task->isCompleted() && Clock::now() < deadline) {
-        cc::Director::getInstance()->getScheduler()->update(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return task->isCompleted();
-}
 
 size_t occurrences(const std::string& text, const std::string& part)
 {
@@ -153,11 +143,7 @@ TEST_F(PlayerTasks, StopEndsTheProgramOnce)
     EndEvents events("server");
     player::PlayerTask* task = service->createTask("server", "/bin/sh", "-c \"echo started; exec sleep 30\"");
     ASSERT_TRUE(task->run());
-    const auto deadline = Clock::now() + kDeadline;
-    while (task->getOutput().empty() && Clock::now() < deadline) {
-        cc::Director::getInstance()->getScheduler()->update(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    runFramesUntil([task] { return !task->getOutput().empty(); });
     ASSERT_EQ(task->getOutput(), "started\n");
     const size_t handles = win32::openHandleCount();
     const auto before = Clock::now();

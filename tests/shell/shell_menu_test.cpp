@@ -11,6 +11,7 @@
 #include "platform/FileUtils.h"
 #include "platform/GLViewImpl.h"
 #include "platform/win32/PlayerWin.h"
+#include "recording_shell.h"
 #include "runtime/RuntimeEngine.h"
 #include "temp_folder.h"
 
@@ -24,22 +25,6 @@
 #include <vector>
 
 namespace {
-
-class RecordingShell : public SimulatorWin {
-public:
-    bool openPlayerProcess(const ProjectConfig& config) override
-    {
-        opened.push_back(config);
-        return true;
-    }
-    void quit() override { ++quits; }
-
-    ProjectConfig& project() { return _project; }
-    void setWindow(HWND window) { _hwnd = window; }
-
-    std::vector<ProjectConfig> opened;
-    int quits = 0;
-};
 
 std::vector<UINT> g_gameMessages;
 

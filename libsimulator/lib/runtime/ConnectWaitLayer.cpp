@@ -1,9 +1,9 @@
-// The wait screen (see ConnectWaitLayer.h). The button's press is shown by
-// its scale; the shine starts hidden.
+// The wait screen (see ConnectWaitLayer.h).
 #include "runtime/ConnectWaitLayer.h"
 
 #include "2d/Label.h"
 #include "2d/Sprite.h"
+#include "actions/ActionInterval.h"
 #include "ProjectConfig/ConfigJsonReader.h"
 #include "base/Director.h"
 #include "base/EngineVersion.h"
@@ -35,6 +35,24 @@ cc::Texture2D* textureOf(const waitimages::Picture& picture, const char* key, cc
     return cache->addImage(image, key);
 }
 
+// The shine's pulse, a 4-second cycle: hidden, up to 200 and full, back to
+// 200 and hidden again.
+cc::Action* shinePulse()
+{
+    cc::Vector<cc::FiniteTimeAction*> steps;
+    steps.pushBack(cc::DelayTime::create(0.4f));
+    for (int opacity : {200, 255, 200, 0})
+        steps.pushBack(cc::FadeTo::create(0.8f, static_cast<cc::GLubyte>(opacity)));
+    steps.pushBack(cc::DelayTime::create(0.4f));
+    return cc::RepeatForever::create(cc::Sequence::create(steps));
+}
+
+// The button's press: down to 0.9 of its scale and back to full size.
+cc::Action* buttonPress()
+{
+    return cc::Sequence::createWithTwoActions(cc::ScaleBy::create(0.05f, 0.9f), cc::ScaleTo::create(0.125f, 1.0f));
+}
+
 cc::Label* label(const std::string& text, float size, int z, cc::Node* parent)
 {
     cc::Label* made = cc::Label::createWithSystemFont(text, "", size);
@@ -64,16 +82,17 @@ ConnectWaitLayer::ConnectWaitLayer()
         addChild(sprite, 9000);
     }
     _button = cc::Sprite::createWithTexture(textureOf(waitimages::play_enable, "play_enable", _buttonImage));
-    cc::Sprite* shine = cc::Sprite::createWithTexture(textureOf(waitimages::shine, "shine", _shineImage));
+    _shine = cc::Sprite::createWithTexture(textureOf(waitimages::shine, "shine", _shineImage));
     const cc::Vec2 buttonAt = landscape ? cc::Vec2(902, 400) : cc::Vec2(400, 500);
     if (_button) {
         _button->setPosition(buttonAt);
         addChild(_button, 9999);
     }
-    if (shine) {
-        shine->setOpacity(0);
-        shine->setPosition(buttonAt);
-        addChild(shine, 9998);
+    if (_shine) {
+        _shine->setOpacity(0);
+        _shine->runAction(shinePulse());
+        _shine->setPosition(buttonAt);
+        addChild(_shine, 9998);
     }
 
     char ipText[64];
@@ -100,11 +119,11 @@ ConnectWaitLayer::ConnectWaitLayer()
         listener->onTouchBegan = [this](cc::Touch* touch, cc::Event*) {
             if (!isOnButton(touch))
                 return false;
-            _button->setScale(0.9f);
+            _button->stopAllActions();
+            _button->runAction(buttonPress());
             return true;
         };
         listener->onTouchEnded = [this](cc::Touch* touch, cc::Event*) {
-            _button->setScale(1.0f);
             if (!isOnButton(touch))
                 return;
             RuntimeEngine::getInstance()->selectRuntimeByEntry();

@@ -22,6 +22,7 @@ public:
     void update(float dt) override;
 
     cc::Sprite* getButton() const { return _button; }
+    cc::Sprite* getShine() const { return _shine; }
     cc::Label* getStatusLabel() const { return _statusLabel; }
 
 private:
@@ -31,5 +32,6 @@ private:
     cc::Image* _buttonImage = nullptr;
     cc::Image* _shineImage = nullptr;
     cc::Sprite* _button = nullptr;     // a child
+    cc::Sprite* _shine = nullptr;      // a child
     cc::Label* _statusLabel = nullptr; // a child
 };
