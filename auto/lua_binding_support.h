@@ -35,6 +35,7 @@ extern const char* const kCountTooSmall;       // (message, argument, count give
 extern const char* const kUnknownPixelLayout;  // (message, format, type)
 extern const char* const kNoBufferBound;       // (message, buffer target)
 extern const char* const kErrorInFunction;     // hand-written: tolua's "#f" argument report, then the function
+extern const char* const kToluaInvalidSelf;    // hand-written, tolua style: argument 1 holds no object
 
 // Raise the wrong-count text `form` for `message`, the count given and the
 // count expected. Does not return.
@@ -46,6 +47,9 @@ int invalid_arguments(lua_State* L, const char* binding);
 // Raise kErrorInFunction naming `function`, expanded with the failed
 // argument test in `err`. Does not return.
 int error_in_function(lua_State* L, const char* function, tolua_Error* err);
+
+// Raise kToluaInvalidSelf naming `function`, unchanged. Does not return.
+int tolua_invalid_self(lua_State* L, const char* function);
 
 // Raise kInvalidArgumentAt: the argument's position, then the binding. Does not return.
 int invalid_argument_at(lua_State* L, int position, const char* binding);

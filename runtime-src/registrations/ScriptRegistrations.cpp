@@ -4,6 +4,7 @@
 
 #include "lua_cc_auto.hpp"
 #include "gl/lua_gl_bindings.h"
+#include "lua_cc_deprecated.h"
 #include "lua_cc_manual.h"
 #include "lua_module_openers.h"
 
@@ -19,6 +20,8 @@ const LuaRegistration kStackRegistrations[] = {
     {"gl", bind_gl_modules},
     {"cc manual", lua_cc_manual_register_module},
     {"GLNode draw handlers", bind_glnode_draw_handlers},
+    {"deprecated classes", bind_deprecated_classes},
+    {"deprecated extras", bind_deprecated_extras},
     {"ScriptHandlerMgr", register_script_handler_mgr},
     {nullptr, nullptr},
 };
