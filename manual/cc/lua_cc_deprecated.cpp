@@ -6,9 +6,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
+#include "2d/Animation.h"
+#include "2d/Layer.h"
+#include "2d/Menu.h"
+#include "2d/MenuItem.h"
+#include "2d/SpriteFrame.h"
 #include "LuaNumberRules.h"
+#include "actions/ActionInterval.h"
+#include "base/Value.h"
+#include "base/Vector.h"
+#include "deprecated/Scalars.h"
 #include "LuaStructConversions.h"
 #include "deprecated/Array.h"
 #include "deprecated/MatrixStack.h"
@@ -721,10 +731,170 @@ int bind_deprecated_classes(lua_State* L)
     return 0;
 }
 
+namespace {
+
+// The array's elements of class T, in order, into `out` (which then holds
+// its own references); others are skipped. An empty or missing array leaves
+// `out` untouched: false.
+template <class T>
+bool array_to_vector(const __Array* array, cc::Vector<T*>& out)
+{
+    if (!array || array->count() == 0)
+        return false;
+    out.clear();
+    for (Ref* element : *array)
+        if (auto* object = dynamic_cast<T*>(element))
+            out.pushBack(object);
+    return true;
+}
+
+// The array's strings and number boxes as values, in order; other elements
+// are skipped. An empty or missing array leaves `out` untouched: false.
+bool array_to_value_vector(const __Array* array, cc::ValueVector& out)
+{
+    if (!array || array->count() == 0)
+        return false;
+    out.clear();
+    for (Ref* element : *array) {
+        if (auto* text = dynamic_cast<__String*>(element))
+            out.emplace_back(text->getCString());
+        else if (auto* number = dynamic_cast<cc::__Double*>(element))
+            out.emplace_back(number->getValue());
+        else if (auto* real = dynamic_cast<cc::__Float*>(element))
+            out.emplace_back(real->getValue());
+        else if (auto* integer = dynamic_cast<cc::__Integer*>(element))
+            out.emplace_back(integer->getValue());
+        else if (auto* flag = dynamic_cast<cc::__Bool*>(element))
+            out.emplace_back(flag->getValue());
+    }
+    return true;
+}
+
+// Hands the call, its stack unchanged, to the function this one replaced
+// (upvalue 1); without one, the "#f" error of `function`.
+int hand_on(lua_State* L, const char* function, Tests& tests)
+{
+    if (!lua_isfunction(L, lua_upvalueindex(1)))
+        return tests.fail(function);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int animation_createWithSpriteFrames(lua_State* L)
+{
+    Tests arrayOnly(L);
+    Tests withDelay(L);
+    const bool first = arrayOnly.classTable("cc.Animation").object(kArrayType).passed();
+    if (first || withDelay.classTable("cc.Animation").object(kArrayType).number().passed()) {
+        cc::Vector<cc::SpriteFrame*> frames;
+        array_to_vector(array_at(L, 2), frames);
+        const float delay = first ? 0.0f : static_cast<float>(tolua_tonumber(L, 3, 0));
+        return push_object(L, cc::Animation::createWithSpriteFrames(frames, delay, 1), "cc.Animation");
+    }
+    return hand_on(L, "createWithSpriteFrames", withDelay);
+}
+
+int sequence_createWithTwoActions(lua_State* L)
+{
+    Tests tests(L);
+    if (!tests.classTable("cc.Sequence").object("cc.FiniteTimeAction").object("cc.FiniteTimeAction").passed())
+        return tests.fail("createWithTwoActions");
+    auto* one = static_cast<cc::FiniteTimeAction*>(tolua_tousertype(L, 2, nullptr));
+    auto* two = static_cast<cc::FiniteTimeAction*>(tolua_tousertype(L, 3, nullptr));
+    return push_object(L, cc::Sequence::createWithTwoActions(one, two), "cc.Sequence");
+}
+
+int sequence_create(lua_State* L)
+{
+    Tests tests(L);
+    if (!tests.classTable("cc.Sequence").object(kArrayType).passed())
+        return hand_on(L, "create", tests);
+    cc::Vector<cc::FiniteTimeAction*> actions;
+    array_to_vector(array_at(L, 2), actions);
+    return push_object(L, cc::Sequence::create(actions), "cc.Sequence");
+}
+
+int menu_createWithArray(lua_State* L)
+{
+    Tests tests(L);
+    if (!tests.classTable("cc.Menu").object(kArrayType).passed())
+        return tests.fail("createWithArray");
+    cc::Vector<cc::MenuItem*> items;
+    array_to_vector(array_at(L, 2), items);
+    return push_object(L, cc::Menu::createWithArray(items), "cc.Menu");
+}
+
+template <void (cc::Menu::*align)(const cc::ValueVector&)>
+int menu_align(lua_State* L, const char* function)
+{
+    Tests tests(L);
+    if (!tests.object("cc.Menu").object(kArrayType).passed())
+        return tests.fail(function);
+    auto* self = self_of<cc::Menu>(L, function);
+    cc::ValueVector counts;
+    array_to_value_vector(array_at(L, 2), counts);
+    (self->*align)(counts);
+    return 0;
+}
+
+int menu_alignItemsInColumnsWithArray(lua_State* L)
+{
+    return menu_align<&cc::Menu::alignItemsInColumnsWithArray>(L, "alignItemsInColumnsWithArray");
+}
+
+int menu_alignItemsInRowsWithArray(lua_State* L)
+{
+    return menu_align<&cc::Menu::alignItemsInRowsWithArray>(L, "alignItemsInRowsWithArray");
+}
+
+int layer_multiplex_createWithArray(lua_State* L)
+{
+    Tests tests(L);
+    if (!tests.classTable("cc.LayerMultiplex").object(kArrayType).passed())
+        return tests.fail("createWithArray");
+    cc::Vector<cc::Layer*> layers;
+    array_to_vector(array_at(L, 2), layers);
+    return push_object(L, cc::LayerMultiplex::createWithArray(layers), "cc.LayerMultiplex");
+}
+
+struct Extra {
+    const char* name;
+    lua_CFunction function;
+    bool handsOn;  // keeps the function it replaces, for the calls not its own
+};
+
+// The extend step: the functions go into the class's metatable (raw sets);
+// a class that is not declared gets nothing.
+void extend(lua_State* L, const char* type, std::initializer_list<Extra> extras)
+{
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        for (const Extra& extra : extras) {
+            lua_pushstring(L, extra.name);
+            if (extra.handsOn) {
+                lua_pushstring(L, extra.name);
+                lua_rawget(L, -3);
+                lua_pushcclosure(L, extra.function, 1);
+            } else {
+                lua_pushcfunction(L, extra.function);
+            }
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace
+
 int bind_deprecated_extras(lua_State* L)
 {
     if (!L)
         return 0;
+    extend(L, "cc.Animation", {{"createWithSpriteFrames", animation_createWithSpriteFrames, true}});
+    extend(L, "cc.Sequence",
+           {{"createWithTwoActions", sequence_createWithTwoActions, false}, {"create", sequence_create, true}});
     lua_getfield(L, LUA_GLOBALSINDEX, "_G");
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "tolua");
@@ -733,5 +903,10 @@ int bind_deprecated_extras(lua_State* L)
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
+    extend(L, "cc.Menu",
+           {{"createWithArray", menu_createWithArray, false},
+            {"alignItemsInColumnsWithArray", menu_alignItemsInColumnsWithArray, false},
+            {"alignItemsInRowsWithArray", menu_alignItemsInRowsWithArray, false}});
+    extend(L, "cc.LayerMultiplex", {{"createWithArray", layer_multiplex_createWithArray, false}});
     return 0;
 }

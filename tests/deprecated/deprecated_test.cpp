@@ -7,6 +7,8 @@
 #include "lua_harness.h"
 #include "script_state.h"
 #include "tolua_refid.h"
+#include "2d/Layer.h"
+#include "2d/MenuItem.h"
 #include "2d/Node.h"
 #include "2d/Sprite.h"
 
@@ -67,6 +69,26 @@ TEST(DeprecatedFunctions, CastTakesOldNamesAndRefusesOtherClasses)
     lua_pushlightuserdata(L, unpushed);
     lua_setglobal(L, "plain_pointer");
     EXPECT_TRUE(lua_harness::runFile(L, "cast.lua"));
+}
+
+int menuItem(lua_State* L)
+{
+    refid_push_ref(L, cc::MenuItem::create(), "cc.MenuItem");
+    return 1;
+}
+
+int layer(lua_State* L)
+{
+    refid_push_ref(L, cc::Layer::create(), "cc.Layer");
+    return 1;
+}
+
+TEST(DeprecatedFunctions, ArrayFormsKeepTheirClassesAndHandOnTheRest)
+{
+    FreshStack stack;
+    lua_register(stack.state(), "menu_item", menuItem);
+    lua_register(stack.state(), "layer", layer);
+    EXPECT_TRUE(lua_harness::runFile(stack.state(), "extras.lua"));
 }
 
 // Objects freed by the engine read as null in Lua: an array and the element
