@@ -28,6 +28,7 @@ const char* const kCountTooSmall = "%s\n     argument #%d is %lld; at least %lld
 const char* const kUnknownPixelLayout = "%s\n     pixel format 0x%X with type 0x%X has no known size.\n";
 const char* const kNoBufferBound = "%s\n     no buffer is bound to 0x%X.\n";
 const char* const kErrorInFunction = "#ferror in function '%s'.";
+const char* const kToluaInvalidSelf = "invalid 'self' in function '%s'";
 const char* const kEmptyTable = "Table's len equal 0";
 const char* const kAllocationFailed = "Allocate uint32_t array in the %s failed!";
 const char* const kGidOutOfRange = "%s: element %d is not a gid of the layer's tile set";
@@ -49,6 +50,13 @@ int error_in_function(lua_State* L, const char* function, tolua_Error* err)
 int invalid_arguments(lua_State* L, const char* binding)
 {
     lua_pushfstring(L, kInvalidArguments, binding);
+    tolua_error(L, lua_tostring(L, -1), nullptr);
+    return 0;
+}
+
+int tolua_invalid_self(lua_State* L, const char* function)
+{
+    lua_pushfstring(L, kToluaInvalidSelf, function);
     tolua_error(L, lua_tostring(L, -1), nullptr);
     return 0;
 }

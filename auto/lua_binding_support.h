@@ -39,6 +39,7 @@ extern const char* const kCountTooSmall;       // (message, argument, count give
 extern const char* const kUnknownPixelLayout;  // (message, format, type)
 extern const char* const kNoBufferBound;       // (message, buffer target)
 extern const char* const kErrorInFunction;     // hand-written: tolua's "#f" argument report, then the function
+extern const char* const kToluaInvalidSelf;    // hand-written, tolua style: argument 1 holds no object
 // Tile layers' setTiles: an empty array, a failed allocation (binding name),
 // and a gid that is no tile of the layer's tile set (message, position).
 extern const char* const kEmptyTable;
@@ -55,6 +56,9 @@ int invalid_arguments(lua_State* L, const char* binding);
 // Raise kErrorInFunction naming `function`, expanded with the failed
 // argument test in `err`. Does not return.
 int error_in_function(lua_State* L, const char* function, tolua_Error* err);
+
+// Raise kToluaInvalidSelf naming `function`, unchanged. Does not return.
+int tolua_invalid_self(lua_State* L, const char* function);
 
 // Raise kInvalidArgumentAt: the argument's position, then the binding. Does not return.
 int invalid_argument_at(lua_State* L, int position, const char* binding);

@@ -8,6 +8,7 @@
 #include "lua_ccexp_auto.hpp"
 #include "lua_cc_experimental_manual.h"
 #include "gl/lua_gl_bindings.h"
+#include "lua_cc_deprecated.h"
 #include "lua_cc_manual.h"
 #include "lua_module_openers.h"
 
@@ -29,6 +30,8 @@ const LuaRegistration kStackRegistrations[] = {
     {"GLNode draw handlers", bind_glnode_draw_handlers},
     {"physics", lua_cc_physics_register_module},
     {"physics manual", lua_cc_physics_manual_register_module},
+    {"deprecated classes", bind_deprecated_classes},
+    {"deprecated extras", bind_deprecated_extras},
     {"ScriptHandlerMgr", register_script_handler_mgr},
     {nullptr, nullptr},
 };

@@ -182,7 +182,7 @@ end
 -- anything else fails with the class's text.
 local function receivers()
   local node = cc.Node:create()
-  local scene = tolua.cast(cc.Node:create(), "cc.Scene")
+  local scene = cc.Scene:create()
   expect_eq(tolua.type(scene), "cc.Scene", "a derived object")
   local director = cc.Director:getInstance()
   local refused = {
