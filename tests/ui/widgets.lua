@@ -105,7 +105,40 @@ local function helper()
     expect_eq(ccui.Helper:seekWidgetByName(nil, "ok"), nil, "nil root")
 end
 
+-- A clone keeps its class, its properties and its child widgets, and is a
+-- new object.
+local function clone()
+    local button = ccui.Button:new()
+    button:setName("ok")
+    button:setTag(3)
+    button:setActionTag(5)
+    button:setEnabled(false)
+    button:setCallbackName("onOk")
+    button:setPosition(10, 20)
+    local label = ccui.Text:new()
+    label:setName("label")
+    button:addChild(label)
+    button:addChild(cc.Node:create())
+    local copy = button:clone()
+    expect_eq(tolua.type(copy), "ccui.Button", "a cloned button is a button")
+    expect_true(copy ~= button, "a new object")
+    expect_cases("copied", {
+        {"getName", "ok"}, {"getTag", 3}, {"getActionTag", 5}, {"isEnabled", false}, {"getCallbackName", "onOk"},
+        {"getPositionX", 10}, {"getPositionY", 20}, {"getChildrenCount", 1},
+    }, function(getter) return copy[getter](copy) end)
+    local child = copy:getChildByName("label")
+    expect_eq(tolua.type(child), "ccui.Text", "child widget cloned under its class")
+    expect_true(child ~= label, "child is a copy")
+    for _, row in ipairs(CLASSES) do
+        local class = ccui[row[1]]
+        if rawget(getmetatable(class), "new") and tolua.iskindof(class:new(), "ccui.Widget") then
+            expect_eq(tolua.type(class:new():clone()), "ccui." .. row[1], row[1] .. " clone")
+        end
+    end
+end
+
 class_table()
 widget()
+clone()
 helper()
 test_done()

@@ -10,39 +10,48 @@
 namespace cc {
 namespace ui {
 
-class Layout : public Widget {};
-class RelativeBox : public Layout {};
+// A widget class whose clones keep their class.
+#define UI_STAND_IN_WIDGET(Class, Base)                                                                   \
+    class Class : public Base {                                                                          \
+    protected:                                                                                           \
+        Widget* createCloneInstance() override { return make<Class>(); }                                 \
+    };
+
+UI_STAND_IN_WIDGET(Layout, Widget)
+UI_STAND_IN_WIDGET(RelativeBox, Layout)
 class AbstractCheckButton : public Widget {};
-class CheckBox : public AbstractCheckButton {};
-class TextAtlas : public Widget {};
-class TextBMFont : public Widget {};
-class LoadingBar : public Widget {};
-class TextField : public Widget {};
+UI_STAND_IN_WIDGET(CheckBox, AbstractCheckButton)
+UI_STAND_IN_WIDGET(TextAtlas, Widget)
+UI_STAND_IN_WIDGET(TextBMFont, Widget)
+UI_STAND_IN_WIDGET(LoadingBar, Widget)
+UI_STAND_IN_WIDGET(TextField, Widget)
 class Scale9Sprite : public Sprite {};
-class Slider : public Widget {};
+UI_STAND_IN_WIDGET(Slider, Widget)
 class RichElement : public Ref {};
 class RichElementCustomNode : public RichElement {};
-class VBox : public Layout {};
-class RadioButtonGroup : public Widget {};
-class TabControl : public Widget {};
-class ScrollView : public Layout {};
-class ListView : public ScrollView {};
-class TabHeader : public AbstractCheckButton {};
+UI_STAND_IN_WIDGET(VBox, Layout)
+UI_STAND_IN_WIDGET(RadioButtonGroup, Widget)
+UI_STAND_IN_WIDGET(TabControl, Widget)
+UI_STAND_IN_WIDGET(ScrollView, Layout)
+UI_STAND_IN_WIDGET(ListView, ScrollView)
+UI_STAND_IN_WIDGET(TabHeader, AbstractCheckButton)
 class RichElementNewLine : public RichElement {};
 class LayoutComponent : public Component {};
-class Button : public Widget {};
+UI_STAND_IN_WIDGET(Button, Widget)
 class LayoutParameter : public Ref {};
 class LinearLayoutParameter : public LayoutParameter {};
-class RadioButton : public AbstractCheckButton {};
-class ImageView : public Widget {};
-class HBox : public Layout {};
+UI_STAND_IN_WIDGET(RadioButton, AbstractCheckButton)
+UI_STAND_IN_WIDGET(ImageView, Widget)
+UI_STAND_IN_WIDGET(HBox, Layout)
 class RichElementText : public RichElement {};
-class PageView : public ListView {};
-class EditBox : public Widget {};
-class Text : public Widget {};
-class RichText : public Widget {};
+UI_STAND_IN_WIDGET(PageView, ListView)
+UI_STAND_IN_WIDGET(EditBox, Widget)
+UI_STAND_IN_WIDGET(Text, Widget)
+UI_STAND_IN_WIDGET(RichText, Widget)
 class RichElementImage : public RichElement {};
 class RelativeLayoutParameter : public LayoutParameter {};
+
+#undef UI_STAND_IN_WIDGET
 
 } // namespace ui
 } // namespace cc

@@ -2,21 +2,50 @@
 
 #include <algorithm>
 #include <functional>
-#include <new>
 #include <vector>
 
 namespace cc {
 namespace ui {
 
-Widget* Widget::create()
+Widget* Widget::create() { return make<Widget>(); }
+
+Widget* Widget::createCloneInstance() { return make<Widget>(); }
+
+void Widget::copyProperties(Widget* from)
 {
-    auto* widget = new (std::nothrow) Widget();
-    if (widget && widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    setName(from->getName());
+    setTag(from->getTag());
+    setVisible(from->isVisible());
+    setLocalZOrder(from->getLocalZOrder());
+    setContentSize(from->getContentSize());
+    setAnchorPoint(from->getAnchorPoint());
+    setPosition(from->getPosition());
+    setScaleX(from->getScaleX());
+    setScaleY(from->getScaleY());
+    setRotation(from->getRotation());
+    _enabled = from->_enabled;
+    _bright = from->_bright;
+    _touchEnabled = from->_touchEnabled;
+    _swallowTouches = from->_swallowTouches;
+    _propagateTouchEvents = from->_propagateTouchEvents;
+    _highlighted = from->_highlighted;
+    _focusEnabled = from->_focusEnabled;
+    _actionTag = from->_actionTag;
+    _callbackName = from->_callbackName;
+    _callbackType = from->_callbackType;
+}
+
+Widget* Widget::clone()
+{
+    Widget* copy = createCloneInstance();
+    if (!copy)
+        return nullptr;
+    copy->copyProperties(this);
+    for (Node* child : getChildren())
+        if (auto* widget = dynamic_cast<Widget*>(child))
+            if (Widget* childCopy = widget->clone())
+                copy->addChild(childCopy);
+    return copy;
 }
 
 namespace {

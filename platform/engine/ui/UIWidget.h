@@ -7,6 +7,7 @@
 #include "base/Field.h"
 
 #include <cstddef>
+#include <new>
 #include <string>
 
 namespace cc {
@@ -15,6 +16,23 @@ namespace ui {
 class Widget : public ProtectedNode {
 public:
     static Widget* create();
+
+    // A new autoreleased, initialised T; null when init fails.
+    template <class T>
+    static T* make()
+    {
+        auto* made = new (std::nothrow) T();
+        if (made && made->init()) {
+            made->autorelease();
+            return made;
+        }
+        delete made;
+        return nullptr;
+    }
+
+    // A copy of the widget of the same class, with its node and widget
+    // properties and a clone of each child widget.
+    Widget* clone();
 
     CC_VIRTUAL_FLAG(_enabled, Enabled, true)
     CC_VIRTUAL_FLAG(_bright, Bright, true)
@@ -26,6 +44,12 @@ public:
     CC_FIELD(int, _actionTag, ActionTag, 0)
     CC_FIELD_REF(std::string, _callbackName, CallbackName, "")
     CC_FIELD_REF(std::string, _callbackType, CallbackType, "")
+
+protected:
+    // An empty widget of this widget's own class; every widget class
+    // overrides it so that `clone` keeps the class.
+    virtual Widget* createCloneInstance();
+    virtual void copyProperties(Widget* from);
 };
 
 class Helper {
