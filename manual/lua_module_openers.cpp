@@ -10,6 +10,7 @@
 #include "audioengine/lua_ccexp_audio_extras.h"
 #include "lua_cc_audioengine_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
+#include "lua_ccui_auto.hpp"
 #include "network/lua_network_manual.h"
 
 #include <lua.hpp>
@@ -53,7 +54,10 @@ int bind_ccb_module(lua_State* L) { return openModule(L, {}); }
 
 int bind_studio_module(lua_State* L) { return openModule(L, {}); }
 
-int bind_ui_module(lua_State* L) { return openModule(L, {}); }
+int bind_ui_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* L) { lua_cc_ui_register_module(L); }});
+}
 
 int bind_extension_module(lua_State* L) { return openModule(L, {}); }
 

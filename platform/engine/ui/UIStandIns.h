@@ -1,0 +1,57 @@
+// Stand-in classes of module ccui that have no behaviour yet: each is its
+// engine class with the base that scripts see, so that the module registers
+// all of its classes; a family moves to its own header when it is built.
+#pragma once
+
+#include "2d/Sprite.h"
+#include "base/Component.h"
+#include "ui/UIWidget.h"
+
+namespace cc {
+namespace ui {
+
+// A widget class whose clones keep their class.
+#define UI_STAND_IN_WIDGET(Class, Base)                                                                   \
+    class Class : public Base {                                                                          \
+    protected:                                                                                           \
+        Widget* createCloneInstance() override { return make<Class>(); }                                 \
+    };
+
+UI_STAND_IN_WIDGET(Layout, Widget)
+UI_STAND_IN_WIDGET(RelativeBox, Layout)
+class AbstractCheckButton : public Widget {};
+UI_STAND_IN_WIDGET(CheckBox, AbstractCheckButton)
+UI_STAND_IN_WIDGET(TextAtlas, Widget)
+UI_STAND_IN_WIDGET(TextBMFont, Widget)
+UI_STAND_IN_WIDGET(LoadingBar, Widget)
+UI_STAND_IN_WIDGET(TextField, Widget)
+class Scale9Sprite : public Sprite {};
+UI_STAND_IN_WIDGET(Slider, Widget)
+class RichElement : public Ref {};
+class RichElementCustomNode : public RichElement {};
+UI_STAND_IN_WIDGET(VBox, Layout)
+UI_STAND_IN_WIDGET(RadioButtonGroup, Widget)
+UI_STAND_IN_WIDGET(TabControl, Widget)
+UI_STAND_IN_WIDGET(ScrollView, Layout)
+UI_STAND_IN_WIDGET(ListView, ScrollView)
+UI_STAND_IN_WIDGET(TabHeader, AbstractCheckButton)
+class RichElementNewLine : public RichElement {};
+class LayoutComponent : public Component {};
+UI_STAND_IN_WIDGET(Button, Widget)
+class LayoutParameter : public Ref {};
+class LinearLayoutParameter : public LayoutParameter {};
+UI_STAND_IN_WIDGET(RadioButton, AbstractCheckButton)
+UI_STAND_IN_WIDGET(ImageView, Widget)
+UI_STAND_IN_WIDGET(HBox, Layout)
+class RichElementText : public RichElement {};
+UI_STAND_IN_WIDGET(PageView, ListView)
+UI_STAND_IN_WIDGET(EditBox, Widget)
+UI_STAND_IN_WIDGET(Text, Widget)
+UI_STAND_IN_WIDGET(RichText, Widget)
+class RichElementImage : public RichElement {};
+class RelativeLayoutParameter : public LayoutParameter {};
+
+#undef UI_STAND_IN_WIDGET
+
+} // namespace ui
+} // namespace cc
