@@ -11,6 +11,7 @@
 #include "lua_cc_audioengine_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
 #include "lua_ccui_auto.hpp"
+#include "lua_cc_studio_auto.hpp"
 #include "network/lua_network_manual.h"
 
 #include <lua.hpp>
@@ -52,7 +53,10 @@ int bind_network_module(lua_State* L)
 
 int bind_ccb_module(lua_State* L) { return openModule(L, {}); }
 
-int bind_studio_module(lua_State* L) { return openModule(L, {}); }
+int bind_studio_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* S) { lua_cc_studio_register_module(S); }});
+}
 
 int bind_ui_module(lua_State* L)
 {
