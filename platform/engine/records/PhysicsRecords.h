@@ -35,7 +35,7 @@ struct PhysicsRayCastInfo {
 };
 
 struct PhysicsContactData {
-    static const int POINT_MAX = 4;
+    static constexpr int POINT_MAX = 4;
     Vec2 points[POINT_MAX];
     int count = 0;
     Vec2 normal;
