@@ -124,14 +124,23 @@ local function own_class_overrides()
   expect_cases("action", {
     {"TransitionSplitCols", "cc.SplitCols"},
     {"TransitionSplitRows", "cc.SplitRows"},
+    {"TransitionMoveInL", "cc.MoveTo"},
+    {"TransitionMoveInB", "cc.MoveTo"},
+    {"TransitionSlideInR", "cc.MoveBy"},
   }, function(name) return tolua.type(cc[name]:create(1, scene):action()) end)
-  expect_eq(cc.TransitionSlideInR:create(1, scene):action(), nil, "no slide action before the move actions")
+  expect_cases("easeActionWithAction", {
+    {"TransitionMoveInT", "cc.EaseOut"},
+    {"TransitionShrinkGrow", "cc.EaseOut"},
+    {"TransitionSlideInL", "cc.EaseInOut"},
+  }, function(name) return tolua.type(cc[name]:create(1, scene):easeActionWithAction(cc.MoveBy:create(1, {x = 1, y = 0}))) end)
 
   local tiles = cc.TransitionSplitCols:create(1, scene):action()
   expect_true(rawequal(cc.TransitionFadeTR:create(1, scene):easeActionWithAction(tiles), tiles),
               "the tile fade uses the action as it is")
-  expect_true(rawequal(cc.TransitionEaseScene.easeActionWithAction(cc.TransitionSlideInB:create(1, scene), tiles),
+  expect_true(rawequal(cc.TransitionEaseScene.easeActionWithAction(cc.TransitionTurnOffTiles:create(1, scene), tiles),
                        tiles), "the interface binding reaches an implementing transition")
+  expect_eq(tolua.type(cc.TransitionEaseScene.easeActionWithAction(cc.TransitionSlideInB:create(1, scene), tiles)),
+            "cc.EaseInOut", "the interface binding runs the transition's own ease")
   expect_error(function() cc.TransitionEaseScene.easeActionWithAction(cc.TransitionCrossFade:create(1, scene), tiles) end,
                "cc.TransitionEaseScene:easeActionWithAction: self is not a valid cc.TransitionEaseScene object",
                "a transition without the interface")

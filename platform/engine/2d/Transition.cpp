@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "2d/TransitionPageTurn.h"
+#include "actions/ActionEase.h"
+#include "actions/ActionInterval.h"
 #include "actions/ActionPageTurn3D.h"
 #include "actions/ActionTiledGrid.h"
 #include "base/Director.h"
@@ -166,17 +168,23 @@ Vec2 windowOffset(const Vec2& offset)
 
 } // namespace
 
-ActionInterval* TransitionMoveInL::action() { return nullptr; }
+ActionInterval* TransitionMoveInL::action() { return MoveTo::create(_duration, Vec2(0.0f, 0.0f)); }
 
-ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action) { return action; }
+ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action)
+{
+    return action ? EaseOut::create(action, 2.0f) : nullptr;
+}
 
 void TransitionMoveInL::placeScenes() { _inScene->setPosition(windowOffset(startOffset())); }
 
 void TransitionMoveInL::updateProgress(float t) { _inScene->setPosition(windowOffset(startOffset()) * (1.0f - t)); }
 
-ActionInterval* TransitionSlideInL::action() { return nullptr; }
+ActionInterval* TransitionSlideInL::action() { return MoveBy::create(_duration, -windowOffset(startOffset())); }
 
-ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action) { return action; }
+ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action)
+{
+    return action ? EaseInOut::create(action, 2.0f) : nullptr;
+}
 
 void TransitionSlideInL::placeScenes() { _inScene->setPosition(windowOffset(startOffset())); }
 
@@ -188,7 +196,10 @@ void TransitionSlideInL::updateProgress(float t)
         _outScene->setPosition(start * -t);
 }
 
-ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* action) { return action; }
+ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* action)
+{
+    return action ? EaseOut::create(action, 2.0f) : nullptr;
+}
 
 ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* action) { return action; }
 

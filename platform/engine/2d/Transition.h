@@ -128,8 +128,7 @@ public:
 class TransitionMoveInL : public TransitionScene, public TransitionEaseScene {
 public:
     CC_TRANSITION_CREATE(TransitionMoveInL)
-    // The move of the incoming scene: none until the interval actions can
-    // be made (null).
+    // The move of the incoming scene to the origin over the duration.
     virtual ActionInterval* action();
     ActionInterval* easeActionWithAction(ActionInterval* action) override;
 
@@ -166,8 +165,8 @@ protected:
 class TransitionSlideInL : public TransitionScene, public TransitionEaseScene {
 public:
     CC_TRANSITION_CREATE(TransitionSlideInL)
-    // The slide of both scenes: none until the interval actions can be made
-    // (null).
+    // The slide of both scenes: a move by one window from the incoming
+    // scene's side over the duration.
     virtual ActionInterval* action();
     ActionInterval* easeActionWithAction(ActionInterval* action) override;
 
