@@ -24,6 +24,8 @@ const Extend kExtends[] = {
     lua_cc_CallFunc_extend,
     lua_cc_DrawNode_extend,
     lua_cc_Sprite_extend,
+    lua_cc_LayerColor_extend,
+    lua_cc_ParticleSystem_extend,
     lua_cc_SpriteBatchNode_extend,
     lua_cc_EventListenerKeyboard_extend,
     lua_cc_EventListenerTouchOneByOne_extend,
@@ -33,6 +35,7 @@ const Extend kExtends[] = {
     lua_cc_EventListenerAcceleration_extend,
     lua_cc_MotionStreak_extend,
     lua_cc_AtlasNode_extend,
+    lua_cc_ParticleBatchNode_extend,
     lua_cc_Console_extend,
     lua_cc_TextureCache_extend,
 };

@@ -27,3 +27,6 @@ void lua_cc_MotionStreak_extend(lua_State* L);
 void lua_cc_AtlasNode_extend(lua_State* L);
 void lua_cc_Console_extend(lua_State* L);
 void lua_cc_TextureCache_extend(lua_State* L);
+void lua_cc_LayerColor_extend(lua_State* L);
+void lua_cc_ParticleSystem_extend(lua_State* L);
+void lua_cc_ParticleBatchNode_extend(lua_State* L);
