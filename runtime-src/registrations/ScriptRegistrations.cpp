@@ -3,6 +3,7 @@
 #include "ScriptRegistrations.h"
 
 #include "lua_cc_auto.hpp"
+#include "lua_cc_deprecated_auto.hpp"
 #include "gl/lua_gl_bindings.h"
 #include "lua_cc_manual.h"
 #include "lua_module_openers.h"
@@ -19,6 +20,8 @@ const LuaRegistration kStackRegistrations[] = {
     {"gl", bind_gl_modules},
     {"cc manual", lua_cc_manual_register_module},
     {"GLNode draw handlers", bind_glnode_draw_handlers},
+    // The deprecated label classes, until the deprecated-classes step lands.
+    {"deprecated label classes", lua_cc_deprecated_register_module},
     {"ScriptHandlerMgr", register_script_handler_mgr},
     {nullptr, nullptr},
 };
