@@ -83,6 +83,8 @@ TEST_F(TextAndEffects, Labels) { EXPECT_TRUE(lua_harness::runFile(L, "labels.lua
 
 TEST_F(TextAndEffects, LayersAndParticles) { EXPECT_TRUE(lua_harness::runFile(L, "layers_particles.lua")); }
 
+TEST_F(TextAndEffects, DeprecatedLabels) { EXPECT_TRUE(lua_harness::runFile(L, "deprecated_labels.lua")); }
+
 // A label's advances are the font's: the label's width of a line equals the
 // sum of the FreeType advances of its characters.
 TEST(LabelLayout, LineWidthIsTheSumOfTheFontsAdvances)
