@@ -166,6 +166,12 @@ local function item_kinds()
   local sprite = cc.MenuItemSprite:new()
   expect_true(sprite:initWithNormalSprite(box(4, 4), box(4, 4), nil, "anything"), "nil disabled image")
   expect_eq(sprite:getDisabledImage(), nil, "null disabled image")
+  local shown = sprite:getNormalImage()
+  sprite:setDisabledImage(shown)
+  expect_eq(sprite:getDisabledImage(), nil, "an image with a parent is refused")
+  sprite:setNormalImage(box(6, 6))
+  expect_eq(shown:getParent(), nil, "the replaced image left")
+  expect_eq(sprite:getContentSize().width, 6, "the item takes the new image's size")
 
   local cases = {
     {function() cc.MenuItemFont:new():initWithString("x") end,

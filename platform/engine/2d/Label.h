@@ -201,7 +201,7 @@ protected:
 
     Kind _kind = Kind::SYSTEM;
     std::string _text;
-    std::string _systemFont = "Helvetica";
+    std::string _systemFont = "DejaVu Sans";
     float _systemFontSize = 12.0f;
     TTFConfig _ttfConfig;
     std::string _bmFontPath;

@@ -94,7 +94,8 @@ bool MenuItemLabel::initWithLabel(Node* label, const ccMenuCallback& callback)
 
 void MenuItemLabel::setLabel(Node* label)
 {
-    if (label == _label)
+    // A label that has a parent is refused: the item holds its label as a child.
+    if (label == _label || (label && label->getParent()))
         return;
     if (label) {
         label->setAnchorPoint(Vec2::ZERO);
@@ -245,7 +246,9 @@ bool MenuItemSprite::initWithNormalSprite(Node* normal, Node* selected, Node* di
 
 void MenuItemSprite::replaceImage(Node*& slot, Node* image, int tag)
 {
-    if (image == slot)
+    // An image shows in one place only: one that has a parent (another slot
+    // of this item included) is refused, so no slot outlives its node.
+    if (image == slot || (image && image->getParent()))
         return;
     if (image) {
         addChild(image, 0, tag);
