@@ -2,6 +2,7 @@
 // binding family (see lua_binding_support.h).
 #include "lua_binding_support.h"
 
+#include <cstdio>
 #include <cxxabi.h>
 #include <exception>
 
@@ -13,6 +14,10 @@ const char* const kWrongCountInstance = "%s has wrong number of arguments: %d, w
 const char* const kWrongCountStatic = "%s has wrong number of arguments: %d, was expecting %d\n ";
 const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
 const char* const kWrongCountLine = "%s has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountQuoted = "'%s' has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountNamed = "%s wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountIn = "'%s' has wrong number of arguments in %s: %d, was expecting %d\n";
+const char* const kErrorIn = "error in %s \n";
 const char* const kWrongCountTextureCache = "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";
 const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
@@ -21,10 +26,23 @@ const char* const kUnknownException = "unknown C++ exception";
 const char* const kCountTooSmall = "%s\n     argument #%d is %lld; at least %lld expected.\n";
 const char* const kUnknownPixelLayout = "%s\n     pixel format 0x%X with type 0x%X has no known size.\n";
 const char* const kNoBufferBound = "%s\n     no buffer is bound to 0x%X.\n";
+const char* const kErrorInFunction = "#ferror in function '%s'.";
+const char* const kEmptyTable = "Table's len equal 0";
+const char* const kAllocationFailed = "Allocate uint32_t array in the %s failed!";
+const char* const kGidOutOfRange = "%s: element %d is not a gid of the layer's tile set";
 
 int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected)
 {
     return luaL_error(L, form, message, argc, expected);
+}
+
+int error_in_function(lua_State* L, const char* function, tolua_Error* err)
+{
+    // Not pushed: the report names the types at the argument positions.
+    char text[256];
+    std::snprintf(text, sizeof text, kErrorInFunction, function);
+    tolua_error(L, text, err);
+    return 0;
 }
 
 int invalid_arguments(lua_State* L, const char* binding)

@@ -23,6 +23,10 @@ extern const char* const kWrongCountInstance;  // instance methods and new
 extern const char* const kWrongCountStatic;    // static methods with one signature
 extern const char* const kWrongCountBare;      // static methods with several signatures
 extern const char* const kWrongCountLine;      // hand-written: ends in a bare line feed
+extern const char* const kWrongCountQuoted;     // hand-written: the method's name in quotes
+extern const char* const kWrongCountNamed;     // hand-written: the name, then "wrong number"
+extern const char* const kWrongCountIn;        // hand-written: the Lua name and the function
+extern const char* const kErrorIn;             // hand-written: a failed read, naming the function
 extern const char* const kWrongCountTextureCache;  // hand-written: TextureCache:addImageAsync
 extern const char* const kInvalidArguments;    // a reader failed (one signature)
 extern const char* const kInvalidArgumentAt;   // hand-written: the argument's position first
@@ -33,6 +37,12 @@ extern const char* const kUnknownException;    // an engine call threw no std::e
 extern const char* const kCountTooSmall;       // (message, argument, count given, count needed)
 extern const char* const kUnknownPixelLayout;  // (message, format, type)
 extern const char* const kNoBufferBound;       // (message, buffer target)
+extern const char* const kErrorInFunction;     // hand-written: tolua's "#f" argument report, then the function
+// Tile layers' setTiles: an empty array, a failed allocation (binding name),
+// and a gid that is no tile of the layer's tile set (message, position).
+extern const char* const kEmptyTable;
+extern const char* const kAllocationFailed;
+extern const char* const kGidOutOfRange;
 
 // Raise the wrong-count text `form` for `message`, the count given and the
 // count expected. Does not return.
@@ -40,6 +50,10 @@ int wrong_count(lua_State* L, const char* form, const char* message, int argc, i
 
 // Raise the invalid-argument text naming the binding function. Does not return.
 int invalid_arguments(lua_State* L, const char* binding);
+
+// Raise kErrorInFunction naming `function`, expanded with the failed
+// argument test in `err`. Does not return.
+int error_in_function(lua_State* L, const char* function, tolua_Error* err);
 
 // Raise kInvalidArgumentAt: the argument's position, then the binding. Does not return.
 int invalid_argument_at(lua_State* L, int position, const char* binding);

@@ -7,6 +7,10 @@
 
 #include "lua_binding_support.h"
 #include "lua_cmodules.h"
+#include "audioengine/lua_ccexp_audio_extras.h"
+#include "lua_cc_audioengine_auto.hpp"
+#include "lua_cc_simpleaudio_auto.hpp"
+#include "network/lua_network_manual.h"
 
 #include <lua.hpp>
 
@@ -31,10 +35,19 @@ int openModule(lua_State* L, std::initializer_list<Step> steps)
 
 } // namespace
 
-int bind_simple_audio_module(lua_State* L) { return openModule(L, {}); }
+int bind_simple_audio_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* L) { lua_cc_simpleaudio_register_module(L); }});
+}
 
-// The preload table first, so that every later script can require its modules.
-int bind_network_module(lua_State* L) { return openModule(L, {preloadLuaCModules}); }
+// The preload table first, so that every later script can require its
+// modules; then cc.WebSocket, its handler methods and cc.XMLHttpRequest.
+int bind_network_module(lua_State* L)
+{
+    return openModule(L, {preloadLuaCModules, [](lua_State* S) { bind_websocket_class(S); },
+                          [](lua_State* S) { bind_websocket_handlers(S); },
+                          [](lua_State* S) { bind_xml_http_request_class(S); }});
+}
 
 int bind_ccb_module(lua_State* L) { return openModule(L, {}); }
 
@@ -48,7 +61,10 @@ int bind_spine_module(lua_State* L) { return openModule(L, {}); }
 
 int bind_3d_module(lua_State* L) { return openModule(L, {}); }
 
-int bind_experimental_audio_module(lua_State* L) { return openModule(L, {}); }
+int bind_experimental_audio_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* L) { lua_cc_audioengine_register_module(L); }, bind_audio_engine_extras});
+}
 
 int bind_physics3d_module(lua_State* L) { return openModule(L, {}); }
 

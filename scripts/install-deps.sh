@@ -14,6 +14,9 @@ packages=(
   zlib1g-dev libpng-dev libcurl4-openssl-dev rapidjson-dev
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libtinyxml2-dev libfreetype-dev fonts-dejavu-core
+  libopenal-dev libsndfile1-dev
+  libwebsocketpp-dev libasio-dev
+  libchipmunk-dev
   # game services
   libprotobuf-dev protobuf-compiler
   # tests and benchmarks

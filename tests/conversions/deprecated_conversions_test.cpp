@@ -17,8 +17,7 @@ protected:
     DeprecatedConversions() { register_test_classes(L); }
     ~DeprecatedConversions() override
     {
-        lua_close(L);
-        L = luaL_newstate();
+        closeState();
         cc::PoolManager::getInstance()->getCurrentPool()->clear();
     }
 

@@ -19,8 +19,7 @@ protected:
     ObjectTemplates() { register_test_classes(L); }
     ~ObjectTemplates() override
     {
-        lua_close(L);
-        L = luaL_newstate(); // the fixture closes a state of its own
+        closeState();
     }
 
     // The Lua type of the value on top, through tolua.type.

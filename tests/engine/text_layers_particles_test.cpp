@@ -99,11 +99,11 @@ TEST(Multiplex, ReleasingTheShownLayerKeepsTheIndexOfTheNextOne)
     multiplex->switchTo(1);
     multiplex->switchToAndReleaseMe(0);
     EXPECT_EQ(multiplex->getLayers().size(), 2);
-    EXPECT_EQ(multiplex->getEnabledLayerIndex(), 0);
+    EXPECT_EQ(multiplex->getEnabledLayer(), 0);
     EXPECT_EQ(first->getParent(), multiplex);
     multiplex->switchToAndReleaseMe(1);
     EXPECT_EQ(multiplex->getLayers().size(), 1);
-    EXPECT_EQ(multiplex->getEnabledLayerIndex(), 0);
+    EXPECT_EQ(multiplex->getEnabledLayer(), 0);
     EXPECT_EQ(last->getParent(), multiplex);
 }
 

@@ -36,7 +36,8 @@ TEST(FontFreeType, MeasuresLinesAndGrowsWithText)
     EXPECT_GT(f->measure("\xE2\x82").width, 0);
     for (float bad : {0.0f, -3.0f, 1e9f})
         EXPECT_EQ(FontFreeType::create("", bad), nullptr) << bad;
-    EXPECT_NE(FontFreeType::create("no such font.ttf", 12), nullptr) << "falls back to the default face";
+    EXPECT_NE(std::unique_ptr<FontFreeType>(FontFreeType::create("no such font.ttf", 12)), nullptr)
+        << "falls back to the default face";
 }
 
 TEST(FontFreeType, RendersInsideTheBoxByAlignment)

@@ -113,6 +113,12 @@ State::State() : _state(luaL_newstate()) { luaL_openlibs(_state); }
 
 State::~State() { lua_close(_state); }
 
+void State::reopen()
+{
+    lua_close(_state);
+    _state = luaL_newstate();
+}
+
 void State::setGlobal(const char* name, const std::string& value)
 {
     lua_pushlstring(_state, value.data(), value.size());
@@ -143,6 +149,12 @@ void State::setScriptFolder(const std::string& folder)
 }
 
 } // namespace lua_harness
+
+void LuaFixture::closeState()
+{
+    _owned.reopen();
+    L = _owned.get();
+}
 
 LuaFixture::LuaFixture() : L(_owned.get())
 {

@@ -39,6 +39,8 @@ public:
     State& operator=(const State&) = delete;
 
     lua_State* get() const { return _state; }
+    // Closes the state (its collectors run now) and opens a new one.
+    void reopen();
 
     void setGlobal(const char* name, const std::string& value);
     void setGlobal(const char* name, double value);
@@ -72,6 +74,10 @@ protected:
 
     // Runs a Lua chunk; fails on a Lua error.
     testing::AssertionResult run(const std::string& chunk);
+
+    // Closes the fixture's state now, so its collectors run before what the
+    // test tears down next; L is a new bare state afterwards.
+    void closeState();
 
     lua_harness::State _owned;
     lua_State* L;

@@ -136,7 +136,11 @@ bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers)
     Layer::init();
     if (_enabledLayer >= 0)
         removeChild(_layers.at(_enabledLayer), true);
-    _layers = layers;
+    _layers.clear();
+    // A multiplex never holds itself.
+    for (Layer* layer : layers)
+        if (layer != this)
+            _layers.pushBack(layer);
     _enabledLayer = -1;
     if (!_layers.empty()) {
         _enabledLayer = 0;
@@ -147,7 +151,7 @@ bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers)
 
 void LayerMultiplex::addLayer(Layer* layer)
 {
-    if (!layer)
+    if (!layer || layer == this)
         return;
     _layers.pushBack(layer);
     if (_enabledLayer < 0) {

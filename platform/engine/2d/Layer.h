@@ -103,7 +103,7 @@ public:
     // As switchTo, and the current layer leaves the multiplex for good.
     void switchToAndReleaseMe(int index);
 
-    int getEnabledLayerIndex() const { return _enabledLayer; }
+    int getEnabledLayer() const { return _enabledLayer; }
     const Vector<Layer*>& getLayers() const { return _layers; }
 
 protected:

@@ -1,7 +1,10 @@
 #include "2d/Menu.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
@@ -202,68 +205,119 @@ void Menu::alignItemsHorizontallyWithPadding(float padding)
     }
 }
 
-void Menu::alignItemsInColumnsWithArray(const std::vector<int>& rows)
+namespace {
+
+// The counts as positive integers, up to the first that is not.
+std::vector<int> positiveCounts(const ValueVector& values)
 {
-    // Rows of items, each row as tall as its tallest item plus padding.
-    std::vector<float> rowHeights;
-    std::vector<std::vector<Node*>> grid;
-    size_t next = 0;
-    for (int count : rows) {
-        std::vector<Node*> row;
-        float h = 0.0f;
-        for (int k = 0; k < count && next < _children.getData().size(); ++k, ++next) {
-            row.push_back(_children.at(static_cast<ssize_t>(next)));
-            h = std::max(h, scaledSize(row.back()).height);
-        }
-        if (row.empty())
+    std::vector<int> counts;
+    for (const Value& value : values) {
+        const int count = value.asInt();
+        if (count < 1)
             break;
-        grid.push_back(row);
-        rowHeights.push_back(h + kDefaultPadding);
+        counts.push_back(count);
     }
-    float total = 0.0f;
-    for (float h : rowHeights)
-        total += h;
-    total -= kDefaultPadding;
-    const Size& win = getContentSize();
-    float y = total / 2.0f;
-    for (size_t r = 0; r < grid.size(); ++r) {
-        const float w = win.width / static_cast<float>(grid[r].size() + 1);
-        for (size_t c = 0; c < grid[r].size(); ++c)
-            grid[r][c]->setPosition(Vec2(w * static_cast<float>(c + 1) - win.width / 2.0f,
-                                         y - rowHeights[r] / 2.0f + kDefaultPadding / 2.0f));
-        y -= rowHeights[r];
+    return counts;
+}
+
+} // namespace
+
+void Menu::alignItemsInColumnsWithArray(const ValueVector& rows)
+{
+    const std::vector<int> counts = positiveCounts(rows);
+    const auto& children = getChildren();
+    // The menu's height: each row as tall as its tallest item, 5 apart.
+    float height = -5;
+    size_t row = 0;
+    int inRow = 0;
+    float rowHeight = 0;
+    for (Node* child : children) {
+        if (row >= counts.size())
+            break;
+        rowHeight = std::max(rowHeight, child->getContentSize().height);
+        if (++inRow >= counts[row]) {
+            height += rowHeight + 5;
+            inRow = 0;
+            rowHeight = 0;
+            ++row;
+        }
+    }
+    if (inRow > 0)
+        height += rowHeight + 5;
+
+    const Size winSize = Director::getInstance()->getWinSize();
+    row = 0;
+    inRow = 0;
+    rowHeight = 0;
+    float w = 0, x = 0;
+    float y = height / 2;
+    for (Node* child : children) {
+        if (row >= counts.size())
+            break;
+        if (inRow == 0) {
+            w = winSize.width / static_cast<float>(1 + counts[row]);
+            x = w;
+        }
+        rowHeight = std::max(rowHeight, child->getContentSize().height);
+        child->setPosition(x - winSize.width / 2, y - child->getContentSize().height / 2);
+        x += w;
+        if (++inRow >= counts[row]) {
+            y -= rowHeight + 5;
+            inRow = 0;
+            rowHeight = 0;
+            ++row;
+        }
     }
 }
 
-void Menu::alignItemsInRowsWithArray(const std::vector<int>& columns)
+void Menu::alignItemsInRowsWithArray(const ValueVector& columns)
 {
-    std::vector<float> columnWidths;
-    std::vector<std::vector<Node*>> grid;
-    size_t next = 0;
-    for (int count : columns) {
-        std::vector<Node*> column;
-        float w = 0.0f;
-        for (int k = 0; k < count && next < _children.getData().size(); ++k, ++next) {
-            column.push_back(_children.at(static_cast<ssize_t>(next)));
-            w = std::max(w, scaledSize(column.back()).width);
-        }
-        if (column.empty())
+    const std::vector<int> counts = positiveCounts(columns);
+    const auto& children = getChildren();
+    // Each column as wide as its widest item, 10 apart; its height the sum
+    // of its items' heights, 5 apart.
+    std::vector<float> widths, heights;
+    float width = -10;
+    size_t column = 0;
+    int inColumn = 0;
+    float columnWidth = 0, columnHeight = -5;
+    for (Node* child : children) {
+        if (column >= counts.size())
             break;
-        grid.push_back(column);
-        columnWidths.push_back(w + kDefaultPadding);
+        columnWidth = std::max(columnWidth, child->getContentSize().width);
+        columnHeight += child->getContentSize().height + 5;
+        if (++inColumn >= counts[column]) {
+            widths.push_back(columnWidth);
+            heights.push_back(columnHeight);
+            width += columnWidth + 10;
+            inColumn = 0;
+            columnWidth = 0;
+            columnHeight = -5;
+            ++column;
+        }
     }
-    float total = 0.0f;
-    for (float w : columnWidths)
-        total += w;
-    total -= kDefaultPadding;
-    const Size& win = getContentSize();
-    float x = -total / 2.0f;
-    for (size_t c = 0; c < grid.size(); ++c) {
-        const float h = win.height / static_cast<float>(grid[c].size() + 1);
-        for (size_t r = 0; r < grid[c].size(); ++r)
-            grid[c][r]->setPosition(Vec2(x + columnWidths[c] / 2.0f - kDefaultPadding / 2.0f,
-                                         win.height / 2.0f - h * static_cast<float>(r + 1)));
-        x += columnWidths[c];
+    if (inColumn > 0) {
+        widths.push_back(columnWidth);
+        heights.push_back(columnHeight);
+        width += columnWidth + 10;
+    }
+
+    const Size winSize = Director::getInstance()->getWinSize();
+    column = 0;
+    inColumn = 0;
+    float x = -width / 2, y = 0;
+    for (Node* child : children) {
+        if (column >= counts.size() || column >= widths.size())
+            break;
+        if (inColumn == 0)
+            y = heights[column];
+        child->setPosition(x + widths[column] / 2, y - winSize.height / 2);
+        y -= child->getContentSize().height + 10;
+        if (++inColumn >= counts[column]) {
+            x += widths[column] + 5;
+            inColumn = 0;
+            ++column;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "2d/Layer.h"
 #include "2d/MenuItem.h"
+#include "base/Value.h"
 
 namespace cc {
 
@@ -31,10 +32,12 @@ public:
     void alignItemsVerticallyWithPadding(float padding);
     void alignItemsHorizontally() { alignItemsHorizontallyWithPadding(kDefaultPadding); }
     void alignItemsHorizontallyWithPadding(float padding);
-    // Rows of the given item counts, top to bottom; columns of the given
-    // counts, left to right. Counts beyond the items are ignored.
-    void alignItemsInColumnsWithArray(const std::vector<int>& rows);
-    void alignItemsInRowsWithArray(const std::vector<int>& columns);
+    // Rows holding the given numbers of items, top to bottom. Items past
+    // what the counts cover, and a count below 1, end the layout.
+    void alignItemsInColumnsWithArray(const ValueVector& rows);
+    // Columns holding the given numbers of items, left to right, with the
+    // same limits.
+    void alignItemsInRowsWithArray(const ValueVector& columns);
 
     virtual bool isEnabled() const { return _enabled; }
     virtual void setEnabled(bool enabled) { _enabled = enabled; }

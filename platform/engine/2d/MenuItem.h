@@ -23,6 +23,8 @@ using ccMenuCallback = std::function<void(Ref*)>;
 
 class MenuItem : public Node {
 public:
+    using Callback = ccMenuCallback;
+
     static MenuItem* create();
     static MenuItem* create(const ccMenuCallback& callback);
     bool initWithCallback(const ccMenuCallback& callback);

@@ -1,6 +1,8 @@
 #include "2d/Scene.h"
 
+#include "2d/Camera.h"
 #include "base/Director.h"
+#include "physics/PhysicsWorld.h"
 
 namespace cc {
 
@@ -20,11 +22,21 @@ Scene* Scene::createWithSize(const Size& size)
     return scene;
 }
 
+Scene* Scene::createWithPhysics()
+{
+    auto* scene = new Scene();
+    scene->initWithPhysics();
+    scene->autorelease();
+    return scene;
+}
+
 Scene::Scene()
 {
     _ignoreAnchorPointForPosition = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
 }
+
+Scene::~Scene() { delete _physicsWorld; }
 
 bool Scene::init() { return initWithSize(Director::getInstance()->getWinSize()); }
 
@@ -34,6 +46,47 @@ bool Scene::initWithSize(const Size& size)
     return true;
 }
 
+// The world belongs to the scene and goes with it.
+bool Scene::initWithPhysics()
+{
+    if (!_physicsWorld)
+        _physicsWorld = new PhysicsWorld(*this);
+    return init();
+}
+
 std::string Scene::getDescription() const { return "<Scene | tag = " + std::to_string(_tag) + ">"; }
+
+Camera* Scene::getDefaultCamera() const
+{
+    if (!_defaultCamera) {
+        auto* camera = new Camera();
+        const_cast<Scene*>(this)->_defaultCamera = camera;
+        camera->release();
+    }
+    return _defaultCamera;
+}
+
+void Scene::onProjectionChanged(EventCustom* /*event*/) { _cameraOrderDirty = true; }
+
+void Scene::render(Renderer* renderer, const Mat4* /*eyeTransforms*/, const Mat4* /*eyeProjections*/,
+                   unsigned int /*multiViewCount*/)
+{
+    if (!renderer)
+        return;
+    visit(renderer, Mat4::IDENTITY, 0);
+}
+
+void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* /*eyeProjection*/)
+{
+    if (!renderer)
+        return;
+    visit(renderer, eyeTransform, 0);
+}
+
+void Scene::stepPhysicsAndNavigation(float deltaTime)
+{
+    if (_physicsWorld)
+        _physicsWorld->update(deltaTime);
+}
 
 } // namespace cc

@@ -1,20 +1,50 @@
 // The root of a tree that the director runs: a node the size of the window,
-// anchored at its centre and ignoring the anchor for its position.
+// anchored at its centre and ignoring the anchor for its position. It holds
+// a default camera (not among its children) and, when made with physics, a
+// physics world.
 #pragma once
 
 #include "2d/Node.h"
+#include "base/RefPtr.h"
 
 namespace cc {
+
+class Camera;
+class EventCustom;
+class PhysicsWorld;
 
 class Scene : public Node {
 public:
     static Scene* create();
     static Scene* createWithSize(const Size& size);
+    static Scene* createWithPhysics();
 
     Scene();
+    ~Scene() override;
     bool init() override;
     bool initWithSize(const Size& size);
+    bool initWithPhysics();
     std::string getDescription() const override;
+
+    Camera* getDefaultCamera() const;
+    void setCameraOrderDirty() { _cameraOrderDirty = true; }
+    bool isCameraOrderDirty() const { return _cameraOrderDirty; }
+    void onProjectionChanged(EventCustom* event);
+
+    // Both draw the scene's tree through the renderer; a null renderer draws
+    // nothing.
+    void render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* eyeProjections, unsigned int multiViewCount);
+    void render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection = nullptr);
+
+    // The scene's physics world; null for a scene made without one.
+    PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
+    // Steps the physics world, when there is one.
+    void stepPhysicsAndNavigation(float deltaTime);
+
+protected:
+    RefPtr<Camera> _defaultCamera;
+    PhysicsWorld* _physicsWorld = nullptr;
+    bool _cameraOrderDirty = true;
 };
 
 } // namespace cc

@@ -1,44 +1,307 @@
-// Stand-in types of the engine: Scene transitions.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// Scene transitions. A transition is a scene that holds the outgoing scene
+// (the director's running scene when it was made) and the incoming one, runs
+// for its duration over frames and then hands the director the incoming
+// scene. Real: the enter/exit order of both scenes, the duration measured on
+// the scheduler, the draw order of the two scenes, the move-in and slide-in
+// positions over the duration, the tile action each class makes. Simplified:
+// the other visual effects (fades, flips, zooms, tiles) are not drawn, and
+// `action` of the move-in and slide-in families and the ease wrappers wait
+// for the interval and ease actions to carry members (see their comments).
 #pragma once
 
 #include "2d/Scene.h"
+#include "base/RefPtr.h"
+#include "base/Types.h"
 
 namespace cc {
 
-class TransitionScene : public Scene {};
-// Interface of the transitions that run an ease action.
+class ActionInterval;
+
+class TransitionScene : public Scene {
+public:
+    enum class Orientation { LEFT_OVER = 0, RIGHT_OVER = 1, UP_OVER = 0, DOWN_OVER = 1 };
+
+    static TransitionScene* create(float t, Scene* scene);
+
+    // A duration that is not finite and positive counts as zero: the
+    // transition finishes at its first frame.
+    virtual bool initWithDuration(float t, Scene* scene);
+
+    // Shows the incoming scene in its resting place and asks the director,
+    // at the next frame, to replace this transition with it.
+    void finish();
+    void hideOutShowIn();
+    Scene* getInScene() const { return _inScene; }
+    Scene* getOutScene() const { return _outScene; }
+    float getDuration() const { return _duration; }
+    // Seconds run so far (the scheduler's scaled time).
+    float getElapsed() const { return _elapsed; }
+    bool isInSceneOnTop() const { return _isInSceneOnTop; }
+
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    void onEnter() override;
+    void onExit() override;
+    void cleanup() override;
+    std::string getDescription() const override;
+
+protected:
+    // Where the scenes start (called by onEnter) and where they are at
+    // progress t in [0, 1] (called each frame).
+    virtual void placeScenes() {}
+    virtual void updateProgress(float /*t*/) {}
+    virtual void sceneOrder() { _isInSceneOnTop = true; }
+
+    float _duration = 0.0f;
+    float _elapsed = 0.0f;
+    bool _isInSceneOnTop = true;
+    bool _finished = false;
+    // Whether this transition asked the director for its incoming scene.
+    bool _handedOver = false;
+    RefPtr<Scene> _inScene;
+    RefPtr<Scene> _outScene;
+
+private:
+    void step(float dt);
+    void setNewScene(float dt);
+};
+
+// Interface of the transitions that wrap their action in an ease.
 class TransitionEaseScene {
 public:
     virtual ~TransitionEaseScene() = default;
+    virtual ActionInterval* easeActionWithAction(ActionInterval* action) = 0;
 };
-class TransitionSceneOriented : public TransitionScene {};
-class TransitionMoveInL : public TransitionScene, public TransitionEaseScene {};
-class TransitionMoveInB : public TransitionMoveInL {};
-class TransitionMoveInT : public TransitionMoveInL {};
-class TransitionMoveInR : public TransitionMoveInL {};
-class TransitionRotoZoom : public TransitionScene {};
-class TransitionFlipX : public TransitionSceneOriented {};
-class TransitionFlipAngular : public TransitionSceneOriented {};
-class TransitionZoomFlipAngular : public TransitionSceneOriented {};
-class TransitionFadeTR : public TransitionScene, public TransitionEaseScene {};
-class TransitionFadeDown : public TransitionFadeTR {};
-class TransitionSplitCols : public TransitionScene, public TransitionEaseScene {};
-class TransitionShrinkGrow : public TransitionScene, public TransitionEaseScene {};
-class TransitionJumpZoom : public TransitionScene {};
-class TransitionFlipY : public TransitionSceneOriented {};
-class TransitionFadeBL : public TransitionFadeTR {};
-class TransitionSplitRows : public TransitionSplitCols {};
-class TransitionZoomFlipX : public TransitionSceneOriented {};
-class TransitionFade : public TransitionScene {};
-class TransitionCrossFade : public TransitionScene {};
-class TransitionSlideInL : public TransitionScene, public TransitionEaseScene {};
-class TransitionSlideInT : public TransitionSlideInL {};
-class TransitionZoomFlipY : public TransitionSceneOriented {};
-class TransitionFadeUp : public TransitionFadeTR {};
-class TransitionSlideInR : public TransitionSlideInL {};
-class TransitionSlideInB : public TransitionSlideInL {};
-class TransitionTurnOffTiles : public TransitionScene, public TransitionEaseScene {};
+
+class TransitionSceneOriented : public TransitionScene {
+public:
+    static TransitionSceneOriented* create(float t, Scene* scene, Orientation orientation);
+    virtual bool initWithDuration(float t, Scene* scene, Orientation orientation);
+    using TransitionScene::initWithDuration;
+    Orientation getOrientation() const { return _orientation; }
+
+protected:
+    Orientation _orientation = Orientation::LEFT_OVER;
+};
+
+// The common creator of the transitions that take a duration and a scene.
+template <class T>
+T* createTransition(float t, Scene* scene)
+{
+    auto* transition = new T();
+    transition->initWithDuration(t, scene);
+    transition->autorelease();
+    return transition;
+}
+
+// The creators of the oriented ones, with or without an orientation.
+template <class T>
+T* createOriented(float t, Scene* scene, TransitionScene::Orientation orientation)
+{
+    auto* transition = new T();
+    transition->initWithDuration(t, scene, orientation);
+    transition->autorelease();
+    return transition;
+}
+
+#define CC_TRANSITION_CREATE(T)                                                                                        \
+    static T* create(float t, Scene* scene) { return createTransition<T>(t, scene); }
+
+// Without an orientation: `fallback`.
+#define CC_ORIENTED_CREATE(T, fallback)                                                                                \
+    static T* create(float t, Scene* scene) { return createOriented<T>(t, scene, Orientation::fallback); }        \
+    static T* create(float t, Scene* scene, Orientation orientation)                                                   \
+    {                                                                                                                  \
+        return createOriented<T>(t, scene, orientation);                                                               \
+    }
+
+class TransitionRotoZoom : public TransitionScene {
+public:
+    CC_TRANSITION_CREATE(TransitionRotoZoom)
+};
+class TransitionJumpZoom : public TransitionScene {
+public:
+    CC_TRANSITION_CREATE(TransitionJumpZoom)
+};
+
+// The incoming scene moves in from the left (the others: their side) over
+// the outgoing one.
+class TransitionMoveInL : public TransitionScene, public TransitionEaseScene {
+public:
+    CC_TRANSITION_CREATE(TransitionMoveInL)
+    // The move of the incoming scene: none until the interval actions can
+    // be made (null).
+    virtual ActionInterval* action();
+    ActionInterval* easeActionWithAction(ActionInterval* action) override;
+
+protected:
+    void placeScenes() override;
+    void updateProgress(float t) override;
+    // The incoming scene's starting offset, in window sizes.
+    virtual Vec2 startOffset() const { return Vec2(-1.0f, 0.0f); }
+};
+class TransitionMoveInR : public TransitionMoveInL {
+public:
+    CC_TRANSITION_CREATE(TransitionMoveInR)
+
+protected:
+    Vec2 startOffset() const override { return Vec2(1.0f, 0.0f); }
+};
+class TransitionMoveInT : public TransitionMoveInL {
+public:
+    CC_TRANSITION_CREATE(TransitionMoveInT)
+
+protected:
+    Vec2 startOffset() const override { return Vec2(0.0f, 1.0f); }
+};
+class TransitionMoveInB : public TransitionMoveInL {
+public:
+    CC_TRANSITION_CREATE(TransitionMoveInB)
+
+protected:
+    Vec2 startOffset() const override { return Vec2(0.0f, -1.0f); }
+};
+
+// Both scenes slide together: the incoming one from the left (the others:
+// their side), pushing the outgoing one out.
+class TransitionSlideInL : public TransitionScene, public TransitionEaseScene {
+public:
+    CC_TRANSITION_CREATE(TransitionSlideInL)
+    // The slide of both scenes: none until the interval actions can be made
+    // (null).
+    virtual ActionInterval* action();
+    ActionInterval* easeActionWithAction(ActionInterval* action) override;
+
+protected:
+    void sceneOrder() override { _isInSceneOnTop = false; }
+    void placeScenes() override;
+    void updateProgress(float t) override;
+    virtual Vec2 startOffset() const { return Vec2(-1.0f, 0.0f); }
+};
+class TransitionSlideInR : public TransitionSlideInL {
+public:
+    CC_TRANSITION_CREATE(TransitionSlideInR)
+
+protected:
+    void sceneOrder() override { _isInSceneOnTop = true; }
+    Vec2 startOffset() const override { return Vec2(1.0f, 0.0f); }
+};
+class TransitionSlideInB : public TransitionSlideInL {
+public:
+    CC_TRANSITION_CREATE(TransitionSlideInB)
+
+protected:
+    void sceneOrder() override { _isInSceneOnTop = true; }
+    Vec2 startOffset() const override { return Vec2(0.0f, -1.0f); }
+};
+class TransitionSlideInT : public TransitionSlideInL {
+public:
+    CC_TRANSITION_CREATE(TransitionSlideInT)
+
+protected:
+    Vec2 startOffset() const override { return Vec2(0.0f, 1.0f); }
+};
+
+class TransitionShrinkGrow : public TransitionScene, public TransitionEaseScene {
+public:
+    CC_TRANSITION_CREATE(TransitionShrinkGrow)
+    ActionInterval* easeActionWithAction(ActionInterval* action) override;
+};
+
+class TransitionFlipX : public TransitionSceneOriented {
+public:
+    CC_ORIENTED_CREATE(TransitionFlipX, RIGHT_OVER)
+};
+class TransitionFlipY : public TransitionSceneOriented {
+public:
+    CC_ORIENTED_CREATE(TransitionFlipY, UP_OVER)
+};
+class TransitionFlipAngular : public TransitionSceneOriented {
+public:
+    CC_ORIENTED_CREATE(TransitionFlipAngular, RIGHT_OVER)
+};
+class TransitionZoomFlipX : public TransitionSceneOriented {
+public:
+    CC_ORIENTED_CREATE(TransitionZoomFlipX, RIGHT_OVER)
+};
+class TransitionZoomFlipY : public TransitionSceneOriented {
+public:
+    CC_ORIENTED_CREATE(TransitionZoomFlipY, UP_OVER)
+};
+class TransitionZoomFlipAngular : public TransitionSceneOriented {
+public:
+    CC_ORIENTED_CREATE(TransitionZoomFlipAngular, RIGHT_OVER)
+};
+
+// Out through a colour (black unless given), then in.
+class TransitionFade : public TransitionScene {
+public:
+    static TransitionFade* create(float duration, Scene* scene);
+    static TransitionFade* create(float duration, Scene* scene, const Color3B& color);
+    bool initWithDuration(float t, Scene* scene) override;
+    virtual bool initWithDuration(float t, Scene* scene, const Color3B& color);
+    const Color3B& getColor() const { return _color; }
+
+protected:
+    Color3B _color;
+};
+
+class TransitionCrossFade : public TransitionScene {
+public:
+    CC_TRANSITION_CREATE(TransitionCrossFade)
+};
+
+class TransitionTurnOffTiles : public TransitionScene, public TransitionEaseScene {
+public:
+    CC_TRANSITION_CREATE(TransitionTurnOffTiles)
+    ActionInterval* easeActionWithAction(ActionInterval* action) override;
+
+protected:
+    void sceneOrder() override { _isInSceneOnTop = false; }
+};
+
+// The outgoing scene split in columns (rows) that leave in turn.
+class TransitionSplitCols : public TransitionScene, public TransitionEaseScene {
+public:
+    CC_TRANSITION_CREATE(TransitionSplitCols)
+    // A tile action of the class's split over the transition's duration.
+    virtual ActionInterval* action();
+    ActionInterval* easeActionWithAction(ActionInterval* action) override;
+};
+class TransitionSplitRows : public TransitionSplitCols {
+public:
+    CC_TRANSITION_CREATE(TransitionSplitRows)
+    ActionInterval* action() override;
+};
+
+// The outgoing scene's tiles fade out from the top right (the others: their
+// corner or edge).
+class TransitionFadeTR : public TransitionScene, public TransitionEaseScene {
+public:
+    CC_TRANSITION_CREATE(TransitionFadeTR)
+    ActionInterval* easeActionWithAction(ActionInterval* action) override;
+    // The tile action of the class over the transition's duration.
+    virtual ActionInterval* actionWithSize(const Size& size);
+
+protected:
+    void sceneOrder() override { _isInSceneOnTop = false; }
+};
+class TransitionFadeBL : public TransitionFadeTR {
+public:
+    CC_TRANSITION_CREATE(TransitionFadeBL)
+    ActionInterval* actionWithSize(const Size& size) override;
+};
+class TransitionFadeUp : public TransitionFadeTR {
+public:
+    CC_TRANSITION_CREATE(TransitionFadeUp)
+    ActionInterval* actionWithSize(const Size& size) override;
+};
+class TransitionFadeDown : public TransitionFadeTR {
+public:
+    CC_TRANSITION_CREATE(TransitionFadeDown)
+    ActionInterval* actionWithSize(const Size& size) override;
+};
+
+#undef CC_ORIENTED_CREATE
+#undef CC_TRANSITION_CREATE
 
 } // namespace cc

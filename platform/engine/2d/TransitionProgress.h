@@ -1,18 +1,25 @@
-// Stand-in types of the engine: Progress transitions: the new scene revealed by a progress timer.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// Progress transitions: the new scene revealed by a progress timer. The
+// reveal is not drawn; the scenes change after the duration.
 #pragma once
 
 #include "2d/Transition.h"
 
 namespace cc {
 
-class TransitionProgress : public TransitionScene {};
-class TransitionProgressRadialCCW : public TransitionProgress {};
-class TransitionProgressRadialCW : public TransitionProgress {};
-class TransitionProgressHorizontal : public TransitionProgress {};
-class TransitionProgressVertical : public TransitionProgress {};
-class TransitionProgressInOut : public TransitionProgress {};
-class TransitionProgressOutIn : public TransitionProgress {};
+#define CC_PROGRESS_CLASS(T, Base)                                                                                     \
+    class T : public Base {                                                                                            \
+    public:                                                                                                            \
+        static T* create(float t, Scene* scene) { return createTransition<T>(t, scene); }                            \
+    };
+
+CC_PROGRESS_CLASS(TransitionProgress, TransitionScene)
+CC_PROGRESS_CLASS(TransitionProgressRadialCCW, TransitionProgress)
+CC_PROGRESS_CLASS(TransitionProgressRadialCW, TransitionProgress)
+CC_PROGRESS_CLASS(TransitionProgressHorizontal, TransitionProgress)
+CC_PROGRESS_CLASS(TransitionProgressVertical, TransitionProgress)
+CC_PROGRESS_CLASS(TransitionProgressInOut, TransitionProgress)
+CC_PROGRESS_CLASS(TransitionProgressOutIn, TransitionProgress)
+
+#undef CC_PROGRESS_CLASS
 
 } // namespace cc

@@ -7,6 +7,9 @@
 
 namespace cc {
 
-class PageTurn3D : public Grid3DAction {};
+class PageTurn3D : public Grid3DAction {
+public:
+    CC_GRID_ACTION_MAKERS(PageTurn3D)
+};
 
 } // namespace cc

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "2d/Scene.h"
+#include "2d/Transition.h"
 #include "actions/ActionManager.h"
 #include "base/Console.h"
 #include "base/EventCustom.h"
@@ -124,6 +125,8 @@ void Director::drawScene()
     if (!_paused) {
         _scheduler->update(_deltaTime);
         dispatchDirectorEvent(_eventAfterUpdate);
+        if (_runningScene)
+            _runningScene->stepPhysicsAndNavigation(_deltaTime);
     } else {
         // Timers stay frozen; work handed over by other threads still arrives.
         _scheduler->runFunctionsInMainThread();
@@ -246,10 +249,20 @@ void Director::setNextScene()
     Scene* next = _nextScene;
     _nextScene = nullptr;
     next->retain(); // the exit below may drop the stack's reference
-    exitRunningScene(_sendCleanupToScene);
+    // A transition takes over the scene it leaves from: that scene exits
+    // through the transition, which also enters the incoming scene.
+    auto* transition = dynamic_cast<TransitionScene*>(next);
+    if (transition && _runningScene && transition->getOutScene() == _runningScene) {
+        _runningScene->release();
+        _runningScene = nullptr;
+    } else {
+        exitRunningScene(_sendCleanupToScene);
+    }
     _runningScene = next;
-    _runningScene->onEnter();
-    _runningScene->onEnterTransitionDidFinish();
+    if (!_runningScene->isRunning()) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
 }
 
 void Director::runWithScene(Scene* scene)

@@ -174,12 +174,14 @@ void Scheduler::performFunctionInMainThread(std::function<void()> function)
         return;
     std::lock_guard<std::mutex> lock(_queueMutex);
     _functionsToPerform.push_back(std::move(function));
+    _functionsQueued.store(true, std::memory_order_release);
 }
 
 void Scheduler::removeAllFunctionsToBePerformedInMainThread()
 {
     std::lock_guard<std::mutex> lock(_queueMutex);
     _functionsToPerform.clear();
+    _functionsQueued.store(false, std::memory_order_relaxed);
 }
 
 void Scheduler::fireTimer(Timer& timer, float elapsed)
@@ -262,10 +264,13 @@ void Scheduler::update(float dt)
 
 void Scheduler::runFunctionsInMainThread()
 {
+    if (!_functionsQueued.load(std::memory_order_acquire))
+        return;
     std::vector<std::function<void()>> functions;
     {
         std::lock_guard<std::mutex> lock(_queueMutex);
         functions.swap(_functionsToPerform);
+        _functionsQueued.store(false, std::memory_order_relaxed);
     }
     for (auto& function : functions)
         function();

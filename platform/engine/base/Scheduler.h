@@ -4,6 +4,7 @@
 // queue is touched from other threads.
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -89,6 +90,9 @@ private:
 
     std::mutex _queueMutex;
     std::vector<std::function<void()>> _functionsToPerform;
+    // Set under the lock while the queue holds work: an empty queue is
+    // looked at without taking the lock that workers post under.
+    std::atomic<bool> _functionsQueued{false};
 };
 
 } // namespace cc

@@ -1,12 +1,56 @@
-// Stand-in types of the engine: The scheduler's timer object.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// The scheduler's timer object: an interval, a repeat count and a first
+// delay, advanced by update(dt); each due run calls trigger with the time
+// since the last one, and a timer that has run out cancels itself. What a
+// run does belongs to the subclass (TimerTargetCallback runs a function).
 #pragma once
+
+#include <functional>
 
 #include "base/Ref.h"
 
 namespace cc {
 
-class Timer : public Ref {};
+class Timer : public Ref {
+public:
+    // repeat counts the runs after the first one; CC_REPEAT_FOREVER never stops.
+    void setupTimerWithInterval(float seconds, unsigned int repeat, float delay);
+    void setAborted() { _aborted = true; }
+    bool isAborted() const { return _aborted; }
+    bool isExhausted() const;
+    float getInterval() const { return _interval; }
+
+    void update(float dt);
+    virtual void trigger(float dt) = 0;
+    virtual void cancel() = 0;
+
+protected:
+    Timer() = default;
+
+    float _elapsed = -1.0f;
+    bool _runForever = false;
+    bool _useDelay = false;
+    unsigned int _timesExecuted = 0;
+    unsigned int _repeat = 0;
+    float _delay = 0.0f;
+    float _interval = 0.0f;
+    bool _aborted = false;
+};
+
+// A timer that runs a function, and counts its cancellation.
+class TimerTargetCallback : public Timer {
+public:
+    explicit TimerTargetCallback(std::function<void(float)> callback) : _callback(std::move(callback)) {}
+    void trigger(float dt) override
+    {
+        if (_callback)
+            _callback(dt);
+    }
+    void cancel() override { _cancelled = true; }
+    bool isCancelled() const { return _cancelled; }
+
+private:
+    std::function<void(float)> _callback;
+    bool _cancelled = false;
+};
 
 } // namespace cc

@@ -12,6 +12,13 @@ Vec2 Touch::getStartLocation() const { return Director::getInstance()->convertTo
 
 Vec2 Touch::getDelta() const { return getLocation() - getPreviousLocation(); }
 
+void Touch::setTouchInfo(int id, float x, float y, float force, float maxForce)
+{
+    setTouchInfo(id, x, y);
+    _curForce = force;
+    _maxForce = maxForce;
+}
+
 void Touch::setTouchInfo(int id, float x, float y)
 {
     _id = id;

@@ -1,6 +1,6 @@
 // One touch point: id, location in view coordinates (y down) with its start
 // and previous positions; the GL-coordinate getters convert through the
-// director's window height.
+// director's window height. The force of a touch is kept as given.
 #pragma once
 
 #include "base/Ref.h"
@@ -24,6 +24,10 @@ public:
 
     // The first call sets the start point; later calls move the touch.
     void setTouchInfo(int id, float x, float y);
+    // The same with the touch's force and the greatest force it can have.
+    void setTouchInfo(int id, float x, float y, float force, float maxForce);
+    float getCurrentForce() const { return _curForce; }
+    float getMaxForce() const { return _maxForce; }
     int getId() const { return _id; }
     int getID() const { return _id; }
 
@@ -33,6 +37,8 @@ private:
     Vec2 _startPoint;
     Vec2 _point;
     Vec2 _prevPoint;
+    float _curForce = 0.0f;
+    float _maxForce = 0.0f;
 };
 
 } // namespace cc

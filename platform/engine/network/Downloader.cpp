@@ -1,11 +1,8 @@
 #include "network/Downloader.h"
 
-#include <curl/curl.h>
-
-#include <mutex>
-
 #include "base/Director.h"
 #include "base/Scheduler.h"
+#include "network/CurlSupport.h"
 #include "network/DownloadTexts.h"
 #include "network/DownloaderWorker.h"
 
@@ -22,8 +19,7 @@ Downloader::Downloader(const DownloaderHints& hints)
     : _hints(hints), _scheduler(Director::getInstance()->getScheduler()),
       _delivery(std::make_shared<Delivery>(Delivery{this}))
 {
-    static std::once_flag curlStarted;
-    std::call_once(curlStarted, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    startCurl();
 
     // Each report copies the callback before calling it: the callback may
     // destroy this downloader.

@@ -1,0 +1,52 @@
+// cc.XMLHttpRequest: the browser request object's names over the engine's
+// HTTP client, one engine request per object; responses reach the Lua
+// handler filed for the object under kind 30.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "base/Ref.h"
+#include "network/HttpRequest.h"
+
+class LuaMinXmlHttpRequest : public cc::Ref {
+public:
+    enum ResponseType { kText = 0, kArrayBuffer = 1, kJson = 4 };
+
+    LuaMinXmlHttpRequest();
+    // Empties both header maps, releases the engine request and the handler
+    // filed for the object.
+    ~LuaMinXmlHttpRequest() override;
+
+    void open(const std::string& method, const std::string& url);
+    // Sends the stored request; `data` is used for POST and PUT only.
+    void send(const char* data, size_t count);
+    void abort();
+    void setRequestHeader(const std::string& name, const std::string& value);
+    std::string getAllResponseHeaders() const;
+    // Null when no response header has the name.
+    const std::string* getResponseHeader(const std::string& name) const;
+
+    // Called on the main thread once per send.
+    void handleHttpResponse(cc::network::HttpResponse* response);
+
+    int readyState = 0;
+    int status = 0;
+    std::string statusText;
+    int responseType = kText;
+    uint32_t timeout = 0;  // milliseconds; 0: the client's own time-outs
+    bool withCredentials = true;
+    bool errorFlag = false;
+    bool aborted = false;
+    std::string url;
+    std::string method;
+    std::string body;  // of the last response with status 200
+
+private:
+    void parseResponseHeaderLine(const std::string& line);
+
+    cc::network::HttpRequest* _request;
+    std::map<std::string, std::string> _responseHeaders;
+    std::map<std::string, std::string> _requestHeaders;
+};

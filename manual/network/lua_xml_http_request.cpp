@@ -1,0 +1,427 @@
+// cc.XMLHttpRequest for scripts: the object's state machine over the
+// engine's HTTP client, its request and response headers, response types and
+// the handler filed under kind 30.
+#include "LuaMinXmlHttpRequest.h"
+
+#include "LuaEngine.h"
+#include "ScriptHandlerMgr.h"
+#include "base/ScriptSupport.h"
+#include "lua_binding_support.h"
+#include "lua_network_manual.h"
+#include "network/HttpClient.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using cc::network::HttpRequest;
+using Kind = ScriptHandlerMgr::HandlerKind;
+
+const char* const kType = "cc.XMLHttpRequest";
+
+bool hasBodyMethod(const std::string& method)
+{
+    return method == "post" || method == "POST" || method == "put" || method == "PUT";
+}
+
+HttpRequest::Type typeOfMethod(const std::string& method)
+{
+    if (method == "post" || method == "POST")
+        return HttpRequest::Type::POST;
+    if (method == "get" || method == "GET")
+        return HttpRequest::Type::GET;
+    if (method == "put" || method == "PUT")
+        return HttpRequest::Type::PUT;
+    if (method == "delete" || method == "DELETE")
+        return HttpRequest::Type::DELETE;
+    return HttpRequest::Type::UNKNOWN;
+}
+
+} // namespace
+
+LuaMinXmlHttpRequest::LuaMinXmlHttpRequest() : _request(new HttpRequest()) {}
+
+LuaMinXmlHttpRequest::~LuaMinXmlHttpRequest()
+{
+    ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this);
+    _responseHeaders.clear();
+    _requestHeaders.clear();
+    _request->release();
+}
+
+void LuaMinXmlHttpRequest::open(const std::string& newMethod, const std::string& newUrl)
+{
+    url = newUrl;
+    method = newMethod;
+    const std::string suffix = ".json";
+    if (url.size() > suffix.size() && url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0)
+        responseType = kJson;
+    _request->setRequestType(typeOfMethod(method));
+    _request->setUrl(url);
+    // A new request starts without the previous one's headers.
+    _requestHeaders.clear();
+    readyState = 1;
+    status = 0;
+    aborted = false;
+}
+
+void LuaMinXmlHttpRequest::send(const char* data, size_t count)
+{
+    _responseHeaders.clear();
+    errorFlag = false;
+    // The engine request is reused: data of an earlier send never goes again.
+    if (data && count > 0 && hasBodyMethod(method))
+        _request->setRequestData(data, count);
+    else
+        _request->setRequestData(nullptr, 0);
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : _requestHeaders)
+        lines.push_back(name + ": " + value);
+    _request->setHeaders(lines);
+    _request->setTimeoutMilliseconds(timeout);
+    _request->setResponseCallback(
+        [this](cc::network::HttpClient*, cc::network::HttpResponse* response) { handleHttpResponse(response); });
+    cc::network::HttpClient::getInstance()->sendImmediate(_request);
+    retain();
+}
+
+void LuaMinXmlHttpRequest::abort()
+{
+    readyState = 0;
+    aborted = true;
+}
+
+void LuaMinXmlHttpRequest::setRequestHeader(const std::string& name, const std::string& value)
+{
+    auto found = _requestHeaders.find(name);
+    if (found != _requestHeaders.end())
+        found->second += "," + value;
+    else
+        _requestHeaders.emplace(name, value);
+}
+
+std::string LuaMinXmlHttpRequest::getAllResponseHeaders() const
+{
+    std::string text;
+    for (const auto& [name, value] : _responseHeaders)
+        text += name + ": " + value + "\n";
+    return text;
+}
+
+const std::string* LuaMinXmlHttpRequest::getResponseHeader(const std::string& name) const
+{
+    auto found = _responseHeaders.find(name);
+    return found != _responseHeaders.end() ? &found->second : nullptr;
+}
+
+void LuaMinXmlHttpRequest::parseResponseHeaderLine(const std::string& raw)
+{
+    std::string line = raw;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string value = line.substr(colon + 1);
+        const size_t start = value.find_first_not_of(" \t");
+        _responseHeaders[line.substr(0, colon)] = start == std::string::npos ? "" : value.substr(start);
+        return;
+    }
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+        if (word.find("HTTP") == std::string::npos)
+            continue;
+        std::string next, rest;
+        words >> next;
+        std::getline(words, rest);
+        if (!rest.empty() && rest.front() == ' ')
+            rest.erase(0, 1);
+        statusText = next + " " + rest;
+        return;
+    }
+}
+
+void LuaMinXmlHttpRequest::handleHttpResponse(cc::network::HttpResponse* response)
+{
+    if (aborted) {
+        release();
+        return;
+    }
+    if (!response->isSucceed()) {
+        if (response->getResponseCode() == 0) {
+            errorFlag = true;
+            status = 0;
+            statusText.clear();
+        }
+    } else {
+        const std::vector<char>& header = *response->getResponseHeader();
+        std::string text(header.begin(), header.end());
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            parseResponseHeaderLine(text.substr(start, end - start));
+            start = end + 1;
+        }
+        const long code = response->getResponseCode();
+        if (code == 200) {
+            status = 200;
+            readyState = 4;
+            const std::vector<char>& data = *response->getResponseData();
+            body.assign(data.begin(), data.end());
+        } else {
+            // The server's answer stays visible (404, 500, ...).
+            status = static_cast<int>(code);
+        }
+    }
+    if (const int handler = ScriptHandlerMgr::getInstance()->findHandler(this, Kind::XhrReadyStateHandler)) {
+        if (cc::ScriptEngineProtocol* engine = cc::ScriptEngineManager::getInstance()->getScriptEngine()) {
+            cc::HandlerEventData data(handler, "");
+            cc::ScriptEvent event(cc::ScriptEventKind::CommonEvent, &data);
+            engine->dispatchScriptEvent(&event);
+        }
+    }
+    release();
+}
+
+namespace {
+
+LuaMinXmlHttpRequest* self(lua_State* L, const char* function)
+{
+    return bindings::checked_self<LuaMinXmlHttpRequest>(L, kType, function);
+}
+
+// Values after the object.
+int countAfterSelf(lua_State* L) { return lua_gettop(L) - 1; }
+
+void checkCount(lua_State* L, const char* function, int expected)
+{
+    const int argc = countAfterSelf(L);
+    if (argc != expected) {
+        const std::string message = std::string("'") + function + "' function of XMLHttpRequest";
+        bindings::wrong_count(L, bindings::kWrongCountNamed, message.c_str(), argc, expected);
+    }
+}
+
+std::string textAt(lua_State* L, int index) { return tolua_tostring(L, index, ""); }
+
+int xhr_new(lua_State* L)
+{
+    const int argc = countAfterSelf(L);
+    if (argc != 0)
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, "XMLHttpRequest", argc, 0);
+    auto* object = new LuaMinXmlHttpRequest();
+    tolua_pushusertype(L, static_cast<void*>(object), kType);
+    tolua_register_gc(L, lua_gettop(L));
+    return 1;
+}
+
+int collect(lua_State* L)
+{
+    if (auto* object = static_cast<LuaMinXmlHttpRequest*>(tolua_tousertype(L, 1, nullptr)))
+        object->release();
+    return 0;
+}
+
+int xhr_open(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "open");
+    const int argc = countAfterSelf(L);
+    if (argc < 2)
+        return bindings::wrong_count(L, bindings::kWrongCountNamed, "'open' function of XMLHttpRequest", argc, 2);
+    object->open(textAt(L, 2), textAt(L, 3));
+    return 0;
+}
+
+int xhr_send(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "send");
+    size_t count = 0;
+    const char* data = countAfterSelf(L) == 1 ? lua_tolstring(L, 2, &count) : nullptr;
+    object->send(data, data ? count : 0);
+    return 0;
+}
+
+int xhr_abort(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "abort");
+    if (countAfterSelf(L) == 0)
+        object->abort();
+    return 0;
+}
+
+int xhr_setRequestHeader(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "setRequestHeader");
+    checkCount(L, "setRequestHeader", 2);
+    object->setRequestHeader(textAt(L, 2), textAt(L, 3));
+    return 0;
+}
+
+int xhr_getAllResponseHeaders(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "getAllResponseHeaders");
+    checkCount(L, "getAllResponseHeaders", 0);
+    tolua_pushstring(L, object->getAllResponseHeaders().c_str());
+    return 1;
+}
+
+int xhr_getResponseHeader(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "getResponseHeader");
+    checkCount(L, "getResponseHeader", 1);
+    const std::string* value = object->getResponseHeader(textAt(L, 2));
+    if (!value)
+        return 0;
+    tolua_pushstring(L, value->c_str());
+    return 1;
+}
+
+int xhr_registerScriptHandler(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "registerScriptHandler");
+    checkCount(L, "registerScriptHandler", 1);
+    const int handler = refid_ref_function(L, 2);
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(object, handler, Kind::XhrReadyStateHandler);
+    return 0;
+}
+
+int xhr_unregisterScriptHandler(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "unregisterScriptHandler");
+    checkCount(L, "unregisterScriptHandler", 0);
+    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(object, Kind::XhrReadyStateHandler);
+    return 0;
+}
+
+// Properties: getters receive (object, key), setters (object, value).
+
+int xhr_get_responseType(lua_State* L)
+{
+    tolua_pushnumber(L, self(L, "responseType")->responseType);
+    return 1;
+}
+
+int xhr_set_responseType(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "setResponseType");
+    checkCount(L, "setResponseType", 1);
+    object->responseType = static_cast<int>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+int xhr_get_withCredentials(lua_State* L)
+{
+    tolua_pushboolean(L, self(L, "withCredentials")->withCredentials);
+    return 1;
+}
+
+int xhr_set_withCredentials(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "setWithCredentials");
+    checkCount(L, "setWithCredentials", 1);
+    object->withCredentials = lua_toboolean(L, 2) != 0;
+    return 0;
+}
+
+int xhr_get_timeout(lua_State* L)
+{
+    tolua_pushnumber(L, self(L, "timeout")->timeout);
+    return 1;
+}
+
+int xhr_set_timeout(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "setTimeout");
+    checkCount(L, "setTimeout", 1);
+    object->timeout = static_cast<uint32_t>(static_cast<int64_t>(tolua_tonumber(L, 2, 0)));
+    return 0;
+}
+
+int xhr_get_readyState(lua_State* L)
+{
+    lua_pushinteger(L, self(L, "readyState")->readyState);
+    return 1;
+}
+
+int xhr_get_status(lua_State* L)
+{
+    lua_pushinteger(L, self(L, "status")->status);
+    return 1;
+}
+
+int xhr_get_statusText(lua_State* L)
+{
+    lua_pushstring(L, self(L, "statusText")->statusText.c_str());
+    return 1;
+}
+
+int xhr_get_responseText(lua_State* L)
+{
+    const std::string& body = self(L, "responseText")->body;
+    lua_pushlstring(L, body.data(), body.size());
+    return 1;
+}
+
+int xhr_get_response(lua_State* L)
+{
+    LuaMinXmlHttpRequest* object = self(L, "response");
+    const bool done = object->readyState == 4 && !object->errorFlag;
+    const std::string& body = object->body;
+    switch (object->responseType) {
+    case LuaMinXmlHttpRequest::kJson:
+        if (!done)
+            return 0;
+        lua_pushlstring(L, body.data(), body.size());
+        return 1;
+    case LuaMinXmlHttpRequest::kArrayBuffer:
+        if (!done || !LuaEngine::getInstance()->getLuaStack())
+            return 0;
+        lua_createtable(L, static_cast<int>(body.size()), 0);
+        for (size_t i = 0; i < body.size(); ++i) {
+            lua_pushinteger(L, static_cast<unsigned char>(body[i]));
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+        return 1;
+    default:
+        lua_pushlstring(L, body.data(), body.size());
+        return 1;
+    }
+}
+
+} // namespace
+
+int bind_xml_http_request_class(lua_State* L)
+{
+    tolua_open(L);
+    tolua_usertype(L, kType);
+    tolua_module(L, "cc", 0);
+    tolua_beginmodule(L, "cc");
+    tolua_cclass(L, "XMLHttpRequest", kType, "cc.Ref", collect);
+    tolua_beginmodule(L, "XMLHttpRequest");
+    tolua_variable(L, "responseType", xhr_get_responseType, xhr_set_responseType);
+    tolua_variable(L, "withCredentials", xhr_get_withCredentials, xhr_set_withCredentials);
+    tolua_variable(L, "timeout", xhr_get_timeout, xhr_set_timeout);
+    tolua_variable(L, "readyState", xhr_get_readyState, nullptr);
+    tolua_variable(L, "status", xhr_get_status, nullptr);
+    tolua_variable(L, "statusText", xhr_get_statusText, nullptr);
+    tolua_variable(L, "responseText", xhr_get_responseText, nullptr);
+    tolua_variable(L, "response", xhr_get_response, nullptr);
+    tolua_function(L, "new", xhr_new);
+    tolua_function(L, "open", xhr_open);
+    tolua_function(L, "send", xhr_send);
+    tolua_function(L, "abort", xhr_abort);
+    tolua_function(L, "setRequestHeader", xhr_setRequestHeader);
+    tolua_function(L, "getAllResponseHeaders", xhr_getAllResponseHeaders);
+    tolua_function(L, "getResponseHeader", xhr_getResponseHeader);
+    tolua_function(L, "registerScriptHandler", xhr_registerScriptHandler);
+    tolua_function(L, "unregisterScriptHandler", xhr_unregisterScriptHandler);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+    return 1;
+}

@@ -1,0 +1,60 @@
+#include "base/Timer.h"
+
+#include <cmath>
+
+#include "base/Scheduler.h"
+
+namespace cc {
+
+void Timer::setupTimerWithInterval(float seconds, unsigned int repeat, float delay)
+{
+    _elapsed = -1.0f;
+    _interval = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+    _delay = std::isfinite(delay) && delay > 0.0f ? delay : 0.0f;
+    _useDelay = _delay > 0.0f;
+    _repeat = repeat;
+    _runForever = repeat == CC_REPEAT_FOREVER;
+    _timesExecuted = 0;
+    _aborted = false;
+}
+
+bool Timer::isExhausted() const { return !_runForever && _timesExecuted > _repeat; }
+
+void Timer::update(float dt)
+{
+    if (!std::isfinite(dt) || dt < 0.0f)
+        dt = 0.0f;
+    if (_elapsed == -1.0f) {
+        _elapsed = 0.0f;
+        _timesExecuted = 0;
+        return;
+    }
+    _elapsed += dt;
+    if (_useDelay) {
+        if (_elapsed < _delay)
+            return;
+        _timesExecuted += 1;
+        trigger(_delay);
+        _elapsed -= _delay;
+        _useDelay = false;
+        if (isExhausted()) {
+            cancel();
+            return;
+        }
+    }
+    // A zero interval runs once per update.
+    const float interval = _interval > 0.0f ? _interval : _elapsed;
+    while (_elapsed >= interval && !_aborted) {
+        _timesExecuted += 1;
+        trigger(_interval > 0.0f ? interval : _elapsed);
+        _elapsed = _interval > 0.0f ? _elapsed - interval : 0.0f;
+        if (isExhausted()) {
+            cancel();
+            break;
+        }
+        if (_interval <= 0.0f)
+            break;
+    }
+}
+
+} // namespace cc

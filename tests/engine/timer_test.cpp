@@ -1,0 +1,59 @@
+// The scheduler's timer object: runs by interval after a first delay, the
+// count of repeats, the cancel when it runs out, and an aborted timer.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/Scheduler.h"
+#include "base/Timer.h"
+
+using cc::TimerTargetCallback;
+
+namespace {
+
+struct Recorder {
+    std::vector<float> runs;
+    TimerTargetCallback* timer = new TimerTargetCallback([this](float dt) { runs.push_back(dt); });
+    ~Recorder() { timer->release(); }
+};
+
+} // namespace
+
+TEST(TimerTest, RunsAfterItsDelayByIntervalUntilItsRepeatsAreDone)
+{
+    Recorder r;
+    r.timer->setupTimerWithInterval(0.5f, 2, 0.25f);
+    r.timer->update(0.1f); // the first update only starts the clock
+    EXPECT_TRUE(r.runs.empty());
+    r.timer->update(0.2f);
+    EXPECT_TRUE(r.runs.empty()) << "before the delay";
+    r.timer->update(0.1f);
+    ASSERT_EQ(r.runs.size(), 1u);
+    EXPECT_FLOAT_EQ(r.runs[0], 0.25f) << "the delay run gets the delay";
+    r.timer->update(1.0f); // 0.05 left over + 1.0: two intervals
+    ASSERT_EQ(r.runs.size(), 3u);
+    EXPECT_FLOAT_EQ(r.runs[2], 0.5f);
+    EXPECT_TRUE(r.timer->isExhausted());
+    EXPECT_TRUE(r.timer->isCancelled());
+}
+
+TEST(TimerTest, ForeverNeverRunsOutAndAbortStopsTheCatchUp)
+{
+    Recorder r;
+    r.timer->setupTimerWithInterval(0.1f, cc::CC_REPEAT_FOREVER, 0.0f);
+    r.timer->update(0.0f);
+    r.timer->update(1.05f);
+    EXPECT_EQ(r.runs.size(), 10u);
+    EXPECT_FALSE(r.timer->isExhausted());
+    r.timer->setAborted();
+    EXPECT_TRUE(r.timer->isAborted());
+    r.timer->update(1.0f);
+    EXPECT_EQ(r.runs.size(), 10u) << "an aborted timer runs no more";
+    r.timer->setupTimerWithInterval(0.0f, 0, 0.0f);
+    EXPECT_FALSE(r.timer->isAborted()) << "a new setup clears the abort";
+    r.timer->update(0.0f);
+    r.timer->update(0.3f);
+    ASSERT_EQ(r.runs.size(), 11u) << "a zero interval runs once per update";
+    EXPECT_FLOAT_EQ(r.runs.back(), 0.3f);
+    EXPECT_TRUE(r.timer->isExhausted());
+}

@@ -1,0 +1,94 @@
+// Transitions under the director: a transition made before its outgoing
+// scene ran, and durations that are not positive.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "2d/Transition.h"
+#include "base/Director.h"
+
+using namespace cc;
+
+namespace {
+
+const float kFrame = 1.0f / 60;
+
+struct TransitionFixture : ::testing::Test {
+    Director* director = Director::getInstance();
+    std::vector<std::string> log;
+
+    Scene* traced(const std::string& name)
+    {
+        Scene* scene = Scene::create();
+        scene->setOnEnterCallback([this, name] { log.push_back("enter " + name); });
+        scene->setOnExitCallback([this, name] { log.push_back("exit " + name); });
+        return scene;
+    }
+    int framesUntilRunning(Scene* scene)
+    {
+        int frames = 0;
+        while (director->getRunningScene() != scene && frames < 200) {
+            director->mainLoop(kFrame);
+            ++frames;
+        }
+        return frames;
+    }
+    ~TransitionFixture() override
+    {
+        director->end();
+        director->mainLoop(kFrame);
+    }
+};
+
+} // namespace
+
+TEST_F(TransitionFixture, ARunningSceneThatIsNotTheOutgoingOneExitsAtTheTakeOver)
+{
+    Scene* incoming = traced("in");
+    auto* transition = TransitionFade::create(0.1f, incoming, Color3B(255, 0, 0));
+    transition->retain();
+    ASSERT_NE(transition->getOutScene(), nullptr) << "an empty outgoing scene when none runs";
+    director->runWithScene(traced("first"));
+    director->mainLoop(kFrame);
+    director->replaceScene(transition);
+    director->mainLoop(kFrame);
+    EXPECT_EQ(director->getRunningScene(), transition);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter first", "exit first", "enter in"}));
+    EXPECT_GT(framesUntilRunning(incoming), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter first", "exit first", "enter in"})) << "the incoming scene entered once";
+    EXPECT_TRUE(incoming->isRunning());
+    EXPECT_EQ(transition->getColor().r, 255);
+    transition->release();
+}
+
+TEST_F(TransitionFixture, DurationsThatAreNotPositiveEndAtOnce)
+{
+    for (float duration : {0.0f, -1.0f, std::nanf("")}) {
+        SCOPED_TRACE(duration);
+        Scene* incoming = Scene::create();
+        auto* transition = TransitionCrossFade::create(duration, incoming);
+        EXPECT_EQ(transition->getDuration(), 0.0f);
+        director->replaceScene(transition);
+        EXPECT_LE(framesUntilRunning(incoming), 3);
+        EXPECT_EQ(director->getRunningScene(), incoming);
+    }
+}
+
+TEST_F(TransitionFixture, ReplacedBeforeItsEndItTakesItsIncomingSceneOut)
+{
+    director->runWithScene(traced("first"));
+    director->mainLoop(kFrame);
+    Scene* incoming = traced("in");
+    director->replaceScene(TransitionMoveInR::create(10.0f, incoming));
+    director->mainLoop(kFrame);
+    incoming->retain();
+    Scene* other = traced("other");
+    director->replaceScene(other);
+    director->mainLoop(kFrame);
+    EXPECT_EQ(director->getRunningScene(), other);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter first", "enter in", "exit first", "exit in", "enter other"}));
+    EXPECT_FALSE(incoming->isRunning());
+    incoming->release();
+}

@@ -1,0 +1,214 @@
+// The engine's HTTP and WebSocket clients from C++: deliveries on the main
+// thread, bytes kept exactly, requests copied when sent, and sockets that go
+// away mid-connection.
+#include "base/Director.h"
+#include "network/HttpClient.h"
+#include "network/WebSocket.h"
+#include "network_servers.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using cc::network::HttpClient;
+using cc::network::HttpRequest;
+using cc::network::HttpResponse;
+using cc::network::WebSocket;
+
+bool pumpUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cc::Director::getInstance()->mainLoop(1.0f / 60);
+    }
+    return true;
+}
+
+struct Received {
+    int calls = 0;
+    bool succeed = false;
+    long code = 0;
+    std::string body;
+    std::string headers;
+    std::thread::id thread;
+};
+
+HttpRequest* makeRequest(HttpRequest::Type type, const std::string& url, Received* into)
+{
+    auto* request = new HttpRequest();
+    request->setRequestType(type);
+    request->setUrl(url);
+    request->setResponseCallback([into](HttpClient*, HttpResponse* response) {
+        ++into->calls;
+        into->succeed = response->isSucceed();
+        into->code = response->getResponseCode();
+        into->body.assign(response->getResponseData()->begin(), response->getResponseData()->end());
+        into->headers.assign(response->getResponseHeader()->begin(), response->getResponseHeader()->end());
+        into->thread = std::this_thread::get_id();
+    });
+    return request;
+}
+
+TEST(HttpClientTest, DeliversOnTheMainThreadWithTheBytesAsSent)
+{
+    nettest::HttpServer server;
+    Received received;
+    HttpRequest* request = makeRequest(HttpRequest::Type::POST, server.url("/echo"), &received);
+    const std::string body("a\0b\xff", 4);
+    request->setRequestData(body.data(), body.size());
+    request->setHeaders({"X-Custom: kept"});
+    HttpClient::getInstance()->sendImmediate(request);
+    // The request is copied: changing it now changes nothing in flight.
+    request->setRequestData("other", 5);
+    request->setUrl(server.url("/missing"));
+    EXPECT_EQ(request->getReferenceCount(), 2u);
+    ASSERT_TRUE(pumpUntil([&] { return received.calls == 1; }));
+    EXPECT_EQ(received.thread, std::this_thread::get_id());
+    EXPECT_TRUE(received.succeed);
+    EXPECT_EQ(received.code, 200);
+    EXPECT_EQ(received.body, body);
+    EXPECT_NE(received.headers.find("X-Custom: kept\r\n"), std::string::npos) << received.headers;
+    EXPECT_EQ(received.headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << received.headers;
+    EXPECT_EQ(request->getReferenceCount(), 1u);
+    request->release();
+}
+
+TEST(HttpClientTest, ReportsServerErrorsRefusalsAndTimeOuts)
+{
+    nettest::HttpServer server;
+    struct Case {
+        std::string url;
+        uint32_t timeout;
+        bool succeed;
+        long code;
+    } cases[] = {
+        {server.url("/missing"), 0, true, 404},
+        {"http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/", 0, false, 0},
+        {server.url("/slow"), 100, false, 0},
+    };
+    for (const Case& c : cases) {
+        Received received;
+        HttpRequest* request = makeRequest(HttpRequest::Type::GET, c.url, &received);
+        request->setTimeoutMilliseconds(c.timeout);
+        HttpClient::getInstance()->send(request);
+        ASSERT_TRUE(pumpUntil([&] { return received.calls == 1; })) << c.url;
+        EXPECT_EQ(received.succeed, c.succeed) << c.url;
+        EXPECT_EQ(received.code, c.code) << c.url;
+        request->release();
+    }
+}
+
+TEST(HttpClientTest, SideBySideTransfersDoNotWaitForEachOther)
+{
+    nettest::HttpServer server;
+    Received slow, quick;
+    HttpRequest* slowRequest = makeRequest(HttpRequest::Type::GET, server.url("/slow"), &slow);
+    HttpRequest* quickRequest = makeRequest(HttpRequest::Type::GET, server.url("/hello"), &quick);
+    HttpClient::getInstance()->send(slowRequest);
+    HttpClient::getInstance()->send(quickRequest);
+    ASSERT_TRUE(pumpUntil([&] { return quick.calls == 1; }));
+    EXPECT_EQ(slow.calls, 0);
+    ASSERT_TRUE(pumpUntil([&] { return slow.calls == 1; }));
+    EXPECT_EQ(slow.body, "late");
+    slowRequest->release();
+    quickRequest->release();
+}
+
+class Recorder : public WebSocket::Delegate {
+public:
+    void onOpen(WebSocket*) override { events += "open;"; }
+    void onMessage(WebSocket*, const WebSocket::Data& data) override
+    {
+        events += std::string(data.isBinary ? "binary:" : "text:") + std::string(data.bytes, size_t(data.len)) + ";";
+    }
+    void onClose(WebSocket*) override { events += "close;"; }
+    void onError(WebSocket*, const WebSocket::ErrorCode&) override { events += "error;"; }
+    std::string events;
+};
+
+TEST(WebSocketTest, SendsBothFrameKindsAndClosesCleanly)
+{
+    nettest::EchoServer server;
+    Recorder recorder;
+    WebSocket socket;
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+    ASSERT_TRUE(socket.init(recorder, server.url()));
+    EXPECT_FALSE(socket.init(recorder, server.url())) << "a second init";
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CONNECTING);
+    socket.send("early");  // not open yet: dropped
+    ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::OPEN; }));
+    socket.send("hi");
+    const unsigned char bytes[] = {0, 'x', 0};
+    socket.send(bytes, 3);
+    ASSERT_TRUE(pumpUntil([&] { return server.messagesReceived() == 2 && recorder.events.size() >= 21; }));
+    socket.closeAsync();
+    ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; }));
+    EXPECT_EQ(recorder.events, std::string("open;text:hi;binary:\0x\0;close;", 30));
+}
+
+// A server that accepts the connection and never answers the handshake.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(_fd, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        _port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(_fd); }
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(_port) + "/"; }
+
+private:
+    int _fd;
+    int _port;
+};
+
+TEST(WebSocketTest, DestroyedWhileConnectingReturnsAtOnceAndReportsNothing)
+{
+    SilentServer server;
+    Recorder recorder;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        WebSocket socket;
+        socket.init(recorder, server.url());
+        for (int i = 0; i < 5; ++i)
+            cc::Director::getInstance()->mainLoop(1.0f / 60);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    for (int i = 0; i < 5; ++i)
+        cc::Director::getInstance()->mainLoop(1.0f / 60);
+    EXPECT_EQ(recorder.events, "");
+}
+
+TEST(WebSocketTest, UnusableAddressesReportErrorThenClose)
+{
+    const std::string urls[] = {"wss://127.0.0.1:1/", "no url", "ws://127.0.0.1:" + std::to_string(nettest::closedPort())};
+    for (const std::string& url : urls) {
+        Recorder recorder;
+        WebSocket socket;
+        socket.init(recorder, url);
+        ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; })) << url;
+        EXPECT_EQ(recorder.events, "error;close;") << url;
+    }
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "network_servers.h"
+
+#define ASIO_STANDALONE
+#include <websocketpp/config/asio_no_tls.hpp>
+#include <websocketpp/server.hpp>
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace nettest {
+
+using Server = websocketpp::server<websocketpp::config::asio>;
+
+struct EchoServer::Impl {
+    Server server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    std::string offered;
+};
+
+EchoServer::EchoServer() : _impl(std::make_unique<Impl>())
+{
+    Server& server = _impl->server;
+    server.clear_access_channels(websocketpp::log::alevel::all);
+    server.clear_error_channels(websocketpp::log::elevel::all);
+    server.init_asio();
+    server.set_reuse_addr(true);
+    server.set_validate_handler([this](websocketpp::connection_hdl hdl) {
+        auto con = _impl->server.get_con_from_hdl(hdl);
+        std::string joined;
+        for (const auto& protocol : con->get_requested_subprotocols()) {
+            joined += (joined.empty() ? "" : ",") + protocol;
+            if (protocol == "chat")
+                con->select_subprotocol(protocol);
+        }
+        std::lock_guard<std::mutex> lock(_impl->mutex);
+        _impl->offered = joined;
+        return true;
+    });
+    server.set_message_handler([this](websocketpp::connection_hdl hdl, Server::message_ptr message) {
+        ++_received;
+        if (message->get_opcode() == websocketpp::frame::opcode::text && message->get_payload() == "close-me") {
+            _impl->server.close(hdl, websocketpp::close::status::normal, "bye");
+            return;
+        }
+        if (message->get_opcode() == websocketpp::frame::opcode::text && message->get_payload() == "zero-text") {
+            _impl->server.send(hdl, std::string("x\0y", 3), websocketpp::frame::opcode::text);
+            return;
+        }
+        _impl->server.send(hdl, message->get_payload(), message->get_opcode());
+    });
+    server.set_close_handler([this](websocketpp::connection_hdl) { ++_closed; });
+    asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    server.listen(endpoint);
+    std::error_code ec;
+    _impl->port = server.get_local_endpoint(ec).port();
+    server.start_accept();
+    _impl->thread = std::thread([this] { _impl->server.run(); });
+}
+
+EchoServer::~EchoServer()
+{
+    _impl->server.stop();
+    _impl->thread.join();
+}
+
+std::string EchoServer::url() const { return "ws://127.0.0.1:" + std::to_string(_impl->port) + "/"; }
+
+std::string EchoServer::lastOffered() const
+{
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->offered;
+}
+
+struct HttpServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+};
+
+HttpServer::HttpServer(bool keepAlive) : _impl(std::make_unique<Impl>())
+{
+    httplib::Server& server = _impl->server;
+    auto echo = [](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("X-Method", request.method);
+        response.set_header("X-Custom", request.get_header_value("X-Custom"));
+        response.set_content(request.body, "application/octet-stream");
+    };
+    server.Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+        response.headers.emplace("X-Dup", "one");
+        response.headers.emplace("X-Dup", "two");
+        response.set_content("hello", "text/plain");
+    });
+    server.Post("/echo", echo);
+    server.Put("/echo", echo);
+    server.Get("/echo", echo);
+    server.Delete("/thing", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("gone", "text/plain");
+    });
+    server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("nope", "text/plain");
+    });
+    server.Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content("bad", "text/plain");
+    });
+    server.Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        response.set_content("late", "text/plain");
+    });
+    server.Get("/data.json", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{\"a\":1}", "application/json");
+    });
+    server.Get("/bytes", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string("\x00\x01\xff", 3), "application/octet-stream");
+    });
+    // Answers go out at once, not after the peer's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
+    // A connection kept alive holds the server's stop for its keep-alive time.
+    if (keepAlive)
+        server.set_keep_alive_max_count(1000000).set_keep_alive_timeout(1);
+    else
+        server.set_keep_alive_max_count(1);
+    server.set_logger([this](const httplib::Request&, const httplib::Response&) { ++_served; });
+    _impl->port = server.bind_to_any_port("127.0.0.1");
+    if (_impl->port <= 0)
+        throw std::runtime_error("no port for the test HTTP server");
+    _impl->thread = std::thread([this] { _impl->server.listen_after_bind(); });
+}
+
+HttpServer::~HttpServer()
+{
+    _impl->server.stop();
+    _impl->thread.join();
+}
+
+std::string HttpServer::url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(_impl->port) + path;
+}
+
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+} // namespace nettest

@@ -1,0 +1,60 @@
+// Loopback servers that the network tests start themselves: a WebSocket
+// echo server on websocketpp and a small HTTP server on cpp-httplib, each on
+// an ephemeral port of 127.0.0.1 with its own thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nettest {
+
+// Echoes every message with its own opcode. The text "close-me" makes the
+// server close the connection, the text "zero-text" brings back the text
+// frame "x", zero byte, "y"; a client offering "chat" gets it accepted.
+class EchoServer {
+public:
+    EchoServer();
+    ~EchoServer();
+
+    std::string url() const;
+    // The subprotocols that the last handshake offered, joined by ",".
+    std::string lastOffered() const;
+    int messagesReceived() const { return _received; }
+    int connectionsClosed() const { return _closed; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    std::atomic<int> _received{0};
+    std::atomic<int> _closed{0};
+};
+
+// Routes: GET /hello (200 "hello", the header "X-Dup" twice: "one" then
+// "two"), POST|PUT /echo (200, the body as sent, "X-Method" the method,
+// "X-Custom" the request's X-Custom header), DELETE /thing (200 "gone"),
+// GET /missing (404 "nope"), GET /broken (500 "bad"), GET /slow (200 "late"
+// after 600 ms), GET /data.json (200 {"a":1}), GET /bytes (200, the bytes 0 1 255).
+class HttpServer {
+public:
+    // Without keep-alive every request has a connection of its own, so the
+    // server stops at once; with it (benchmarks) connections are reused.
+    explicit HttpServer(bool keepAlive = false);
+    ~HttpServer();
+
+    std::string url(const std::string& path) const;
+    int served() const { return _served; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    std::atomic<int> _served{0};
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+int closedPort();
+
+} // namespace nettest
