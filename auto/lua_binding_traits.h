@@ -197,6 +197,12 @@ struct Self {
     static void push(lua_State* L) { lua_settop(L, 1); }
 };
 
+// The result of an operation without one under the legacy convention: no
+// value at all.
+struct Nothing {
+    static void push(lua_State*) {}
+};
+
 // The object made by `new`, handed to Lua under `name`.
 template <class T, const char* name>
 struct New {
@@ -235,16 +241,16 @@ template <class R, class... A, class F, class V, std::size_t... I>
 [[gnu::always_inline]] inline int call(lua_State* L, F& f, V& values, std::index_sequence<I...>)
 {
     try {
-        if constexpr (std::is_same_v<R, traits::Self>) {
+        if constexpr (std::is_same_v<R, traits::Self> || std::is_same_v<R, traits::Nothing>) {
             f(A::pass(slot<I>(values))...);
-            traits::Self::push(L);
+            R::push(L);
         } else {
             R::push(L, f(A::pass(slot<I>(values))...));
         }
     } catch (...) {
         raise_current_exception(L);
     }
-    return 1;
+    return std::is_same_v<R, traits::Nothing> ? 0 : 1;
 }
 
 template <class R, class... A, class F, std::size_t... I>
@@ -258,6 +264,19 @@ template <class R, class... A, class F, std::size_t... I>
             return call<R, A...>(L, f, values, order);
     }
     return invalid_arguments(L, binding);
+}
+
+template <class R, class... A, class F, std::size_t... I>
+[[gnu::always_inline]] inline int call_quiet(lua_State* L, F& f, std::index_sequence<I...> order)
+{
+    Values<std::index_sequence<I...>, A...> values;
+    bool ok = true;
+    ((ok &= A::read(L, static_cast<int>(I) + 2, slot<I>(values))), ...);
+    if constexpr (convertible<A...>) {
+        if (ok)
+            return call<R, A...>(L, f, values, order);
+    }
+    return 0;
 }
 
 template <class R, class... A, class F, std::size_t... I>
@@ -284,6 +303,14 @@ template <class R, class... A, class F>
 [[gnu::always_inline]] inline int call_all(lua_State* L, const char* binding, F f)
 {
     return detail::call_all<R, A...>(L, binding, f, std::index_sequence_for<A...>{});
+}
+
+// The legacy convention: every reader runs; when one failed the call ends
+// without a value, else as call_all.
+template <class R, class... A, class F>
+[[gnu::always_inline]] inline int call_quiet(lua_State* L, F f)
+{
+    return detail::call_quiet<R, A...>(L, f, std::index_sequence_for<A...>{});
 }
 
 // One of several signatures: the readers run until the first fails; true

@@ -2,6 +2,7 @@
 // a failed test raises "#ferror in function '<name>'." with tolua's argument
 // report, a missing object raises "invalid 'self' in function '<name>'".
 #include "lua_cc_deprecated.h"
+#include "lua_cc_deprecated_auto.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -723,6 +724,7 @@ int bind_deprecated_classes(lua_State* L)
     register_value_class(L, "CCSize", size_new);
     register_object_class(L, kArrayType, "CCObject", kArrayFunctions);
     register_object_class(L, kStringType, kObjectType, kStringFunctions);
+    lua_cc_deprecated_register_module(L);  // cc.LabelBMFont, cc.LabelTTF, each in module cc
     tolua_function(L, "kmGLPushMatrix", matrix_push);
     tolua_function(L, "kmGLTranslatef", matrix_translate);
     tolua_function(L, "kmGLPopMatrix", matrix_pop);

@@ -1,5 +1,5 @@
 // cc.DrawNode's point-list methods and the two-number setBlendFunc of the
-// drawing classes. Point counts come from scripts: a count is never trusted
+// drawing, coloured-layer and particle classes. Point counts come from scripts: a count is never trusted
 // further than the table it describes, so nothing is allocated from a
 // script's number alone.
 #include "lua_cc_manual.h"
@@ -10,7 +10,10 @@
 
 #include "2d/AtlasNode.h"
 #include "2d/DrawNode.h"
+#include "2d/Layer.h"
 #include "2d/MotionStreak.h"
+#include "2d/ParticleBatchNode.h"
+#include "2d/ParticleSystem.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
 #include "LuaBasicConversions.h"
@@ -23,6 +26,9 @@ int lua_cc_Sprite_setBlendFunc(lua_State* L);
 int lua_cc_SpriteBatchNode_setBlendFunc(lua_State* L);
 int lua_cc_MotionStreak_setBlendFunc(lua_State* L);
 int lua_cc_AtlasNode_setBlendFunc(lua_State* L);
+int lua_cc_LayerColor_setBlendFunc(lua_State* L);
+int lua_cc_ParticleSystem_setBlendFunc(lua_State* L);
+int lua_cc_ParticleBatchNode_setBlendFunc(lua_State* L);
 
 namespace {
 
@@ -230,6 +236,21 @@ int lua_cc_AtlasNode_setBlendFunc_wrapper(lua_State* L)
     return set_blend_func<cc::AtlasNode, lua_cc_AtlasNode_setBlendFunc>(L, "cc.AtlasNode");
 }
 
+int lua_cc_LayerColor_setBlendFunc_wrapper(lua_State* L)
+{
+    return set_blend_func<cc::LayerColor, lua_cc_LayerColor_setBlendFunc>(L, "cc.LayerColor");
+}
+
+int lua_cc_ParticleSystem_setBlendFunc_wrapper(lua_State* L)
+{
+    return set_blend_func<cc::ParticleSystem, lua_cc_ParticleSystem_setBlendFunc>(L, "cc.ParticleSystem");
+}
+
+int lua_cc_ParticleBatchNode_setBlendFunc_wrapper(lua_State* L)
+{
+    return set_blend_func<cc::ParticleBatchNode, lua_cc_ParticleBatchNode_setBlendFunc>(L, "cc.ParticleBatchNode");
+}
+
 const luaL_Reg kDrawNodeFunctions[] = {
     {"drawPolygon", lua_cc_DrawNode_drawPolygon},
     {"drawSolidPoly", lua_cc_DrawNode_drawSolidPoly},
@@ -261,6 +282,21 @@ const luaL_Reg kAtlasNodeFunctions[] = {
     {nullptr, nullptr},
 };
 
+const luaL_Reg kLayerColorFunctions[] = {
+    {"setBlendFunc", lua_cc_LayerColor_setBlendFunc_wrapper},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kParticleSystemFunctions[] = {
+    {"setBlendFunc", lua_cc_ParticleSystem_setBlendFunc_wrapper},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kParticleBatchNodeFunctions[] = {
+    {"setBlendFunc", lua_cc_ParticleBatchNode_setBlendFunc_wrapper},
+    {nullptr, nullptr},
+};
+
 } // namespace
 
 void lua_cc_DrawNode_extend(lua_State* L) { bind_class_extras(L, kDrawNode, kDrawNodeFunctions); }
@@ -268,3 +304,9 @@ void lua_cc_Sprite_extend(lua_State* L) { bind_class_extras(L, "cc.Sprite", kSpr
 void lua_cc_SpriteBatchNode_extend(lua_State* L) { bind_class_extras(L, "cc.SpriteBatchNode", kSpriteBatchNodeFunctions); }
 void lua_cc_MotionStreak_extend(lua_State* L) { bind_class_extras(L, "cc.MotionStreak", kMotionStreakFunctions); }
 void lua_cc_AtlasNode_extend(lua_State* L) { bind_class_extras(L, "cc.AtlasNode", kAtlasNodeFunctions); }
+void lua_cc_LayerColor_extend(lua_State* L) { bind_class_extras(L, "cc.LayerColor", kLayerColorFunctions); }
+void lua_cc_ParticleSystem_extend(lua_State* L) { bind_class_extras(L, "cc.ParticleSystem", kParticleSystemFunctions); }
+void lua_cc_ParticleBatchNode_extend(lua_State* L)
+{
+    bind_class_extras(L, "cc.ParticleBatchNode", kParticleBatchNodeFunctions);
+}

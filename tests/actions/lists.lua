@@ -39,7 +39,7 @@ expect_error(function() cc.Menu.create() end, "create wrong number of arguments:
              "Menu.create without the class")
 
 -- Layouts: 3 items per row, then 2; the rows 5 apart, items spread evenly.
--- A font item of two letters is 32 by 32 in the default size.
+-- A font item is as tall as its label's line (h).
 local items = {}
 for i = 1, 5 do items[i] = cc.MenuItemFont:create("ab") end
 local grid = cc.Menu:create(items[1], items[2], items[3], items[4], items[5])
@@ -48,8 +48,11 @@ local width = cc.Director:getInstance():getWinSize().width
 near(items[1]:getPositionX(), width / 4 - width / 2, "first row, first column")
 near(items[3]:getPositionX(), 3 * width / 4 - width / 2, "first row, third column")
 near(items[4]:getPositionX(), width / 3 - width / 2, "second row, first of two")
-near(items[1]:getPositionY(), 34.5 - 16, "first row height")
-near(items[4]:getPositionY(), 34.5 - 37 - 16, "second row below it")
+local h = items[1]:getContentSize().height
+expect_true(h > 0, "a measured font item")
+local top = (2 * h + 5) / 2
+near(items[1]:getPositionY(), top - h / 2, "first row height")
+near(items[4]:getPositionY(), top - (h + 5) - h / 2, "second row below it")
 local x3 = items[3]:getPositionX()
 grid:alignItemsInColumns(2, 0, 9)
 expect_eq(items[3]:getPositionX(), x3, "a count below 1 ends the layout")

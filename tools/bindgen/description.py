@@ -78,7 +78,7 @@ class EnumTable:
     line: int = 0
 
 
-ERROR_STYLES = ("by-kind", "static")
+ERROR_STYLES = ("by-kind", "static", "legacy")
 UNCONVERTIBLE_RESULTS = ("top", "nil")
 
 

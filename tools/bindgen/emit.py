@@ -200,9 +200,14 @@ def binding(module, cls, method):
         body.append(f'    auto* self = bindings::checked_self<{cls.engine}, {NAMES}::{name_symbol(cls.lua_type)}>'
                     f'(L, "{message}");')
     body.append("    const int argc = lua_gettop(L) - 1;")
+    quiet = (method.error_style or module.error_style) == "legacy"
+    if quiet:
+        counts = [c for sig in method.signatures for c in sig.counts()]
+        if len(counts) != len(set(counts)):
+            raise typetable.TypeError_("the legacy style selects a signature by its count alone")
     for sig in method.signatures:
         for count in sig.counts():
-            body += attempt(module, cls, method, sig, count, name, several, uses)
+            body += attempt(module, cls, method, sig, count, name, several and not quiet, uses, quiet)
     body.append(f'    return bindings::wrong_count(L, {wrong_count_form(module, method)}, "{message}", argc, {expected});')
     body.append("}")
     if method.kind == "instance" and not any("self" in line for line in body[3:]):
@@ -230,8 +235,9 @@ class Uses:
         return conversion
 
 
-def attempt(module, cls, method, sig, count, name, several, uses):
-    """One accepted count of one signature: a call template with its traits."""
+def attempt(module, cls, method, sig, count, name, several, uses, quiet=False):
+    """One accepted count of one signature: a call template with its traits.
+    Quiet (legacy style): a failing reader ends the call without a value."""
     convs = [uses.add(typetable.resolve(p.type, module), p.type) for p in sig.params[:count]]
     blocked = next((i for i, c in enumerate(convs) if c.kind == "none"), None)
     if method.kind == "new":
@@ -239,6 +245,9 @@ def attempt(module, cls, method, sig, count, name, several, uses):
         result = f"{TRAITS}::New<{cls.engine}, {NAMES}::{name_symbol(cls.lua_type)}>"
     else:
         result = typetable.result_trait(uses.add(typetable.resolve(sig.result, module), sig.result), module)
+        if module.error_style == "legacy" and result == f"{TRAITS}::Self":
+            # The legacy convention: an operation without result returns no value.
+            result = f"{TRAITS}::Nothing"
     if blocked is not None:
         # No conversion: the readers before it run, the engine is never called.
         traits = [c.trait for c in convs[:blocked + 1]]
@@ -247,9 +256,12 @@ def attempt(module, cls, method, sig, count, name, several, uses):
         traits = [c.trait for c in convs]
         function = engine_lambda(cls, method, sig, count)
     template = ", ".join([result] + traits)
+    if quiet:
+        return [f"    if (argc == {count})",
+                f"        return bindings::call_quiet<{template}>(L, {function});"]
     if several:
         return [f"    if (argc == {count} && bindings::call_first<{template}>(L, {function}))",
-                "        return 1;"]
+                f"        return {0 if result.endswith('::Nothing') else 1};"]
     return [f"    if (argc == {count})",
             f'        return bindings::call_all<{template}>(L, "{name}", {function});']
 

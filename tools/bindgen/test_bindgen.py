@@ -290,6 +290,25 @@ class Emitters(unittest.TestCase):
         self.assertIn("if (argc == 0 && bindings::call_first<bt::Bool>(L, [self]() { return self->f(); }))", several)
         self.assertLess(several.index("argc == 2"), several.index("argc == 0"))
 
+    def test_the_legacy_style_ends_quietly_and_returns_nothing_for_void(self):
+        m = description.parse(HEAD + "  error-style legacy\nclass A\n  f (int, bool = true)\n"
+                              "  g () -> int\n  h (int) [error-style=by-kind]\n"
+                              "  static make () -> A* | (int, int) -> A* [error-style=by-kind]\n")
+        cls = m.classes[0]
+        f, g, h, make = ("\n".join(emit.binding(m, cls, x).lines) for x in cls.methods)
+        self.assertIn("if (argc == 1)\n        return bindings::call_quiet<bt::Nothing, bt::Int<int>>", f)
+        self.assertIn("if (argc == 2)\n        return bindings::call_quiet<bt::Nothing, bt::Int<int>, bt::Bool>", f)
+        self.assertIn("bindings::kWrongCountInstance", f)
+        self.assertIn("call_quiet<bt::Int<int>>", g)
+        # A by-kind method of a legacy module raises as usual, still without a value.
+        self.assertIn('call_all<bt::Nothing, bt::Int<int>>(L, "lua_t_A_h"', h)
+        self.assertIn("call_first<", make)
+        self.assertIn("bindings::kWrongCountBare", make)
+        # Two signatures of one count cannot be told apart without falling through.
+        m = description.parse(HEAD + "  error-style legacy\nclass A\n  f (int) | (float)\n")
+        with self.assertRaises(typetable.TypeError_):
+            emit.binding(m, m.classes[0], m.classes[0].methods[0])
+
     def test_shorter_counts_pass_the_written_defaults(self):
         text = self.body("f (int, bool = false)")
         self.assertIn("{ return self->f(a0, false); }", text)

@@ -12,8 +12,11 @@ namespace cc {
 
 namespace {
 
-// Code points of UTF-8 text; invalid bytes are taken one by one as Latin-1.
-std::vector<unsigned long> codePoints(const std::string& text)
+FT_Face faceOf(void* face) { return static_cast<FT_Face>(face); }
+
+} // namespace
+
+std::vector<unsigned long> FontFreeType::codePoints(const std::string& text)
 {
     std::vector<unsigned long> out;
     for (size_t i = 0; i < text.size();) {
@@ -31,12 +34,8 @@ std::vector<unsigned long> codePoints(const std::string& text)
     }
     return out;
 }
-
-FT_Face faceOf(void* face) { return static_cast<FT_Face>(face); }
-
-} // namespace
-
-const char* const FontFreeType::kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const FontFreeType::kDefaultFontFile
+ = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize)
 {
@@ -112,15 +111,51 @@ std::vector<std::string> FontFreeType::wrappedLines(const std::string& text, int
     return out;
 }
 
+long FontFreeType::advance(unsigned long codePoint) const
+{
+    auto found = _advances.find(codePoint);
+    if (found != _advances.end())
+        return found->second;
+    FT_Face face = faceOf(_face);
+    const long value = FT_Load_Char(face, codePoint, FT_LOAD_DEFAULT) == 0 ? face->glyph->advance.x : 0;
+    _advances.emplace(codePoint, value);
+    return value;
+}
+
 int FontFreeType::lineWidth(const std::string& line) const
 {
-    FT_Face face = faceOf(_face);
-    long advance = 0;
+    long total = 0;
     for (unsigned long cp : codePoints(line))
-        if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0)
-            advance += face->glyph->advance.x;
-    return static_cast<int>((advance + 63) >> 6);
+        total += advance(cp);
+    return static_cast<int>((total + 63) >> 6);
 }
+
+namespace {
+
+std::unordered_map<std::string, std::unique_ptr<FontFreeType>>& sharedFonts()
+{
+    static std::unordered_map<std::string, std::unique_ptr<FontFreeType>> fonts;
+    return fonts;
+}
+
+} // namespace
+
+FontFreeType* FontFreeType::shared(const std::string& fontName, float fontSize)
+{
+    if (!(fontSize >= 1.0f) || fontSize > 4096.0f)
+        return nullptr;
+    const std::string key = fontName + "\n" + std::to_string(std::lround(fontSize));
+    auto& fonts = sharedFonts();
+    auto found = fonts.find(key);
+    if (found != fonts.end())
+        return found->second.get();
+    FontFreeType* font = create(fontName, fontSize);
+    if (font)
+        fonts.emplace(key, std::unique_ptr<FontFreeType>(font));
+    return font;
+}
+
+void FontFreeType::purgeShared() { sharedFonts().clear(); }
 
 Size FontFreeType::measure(const std::string& text) const
 {

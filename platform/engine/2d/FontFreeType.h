@@ -4,7 +4,9 @@
 // DejaVu Sans from fonts-dejavu-core.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "math/Math.h"
@@ -23,7 +25,22 @@ public:
     FontFreeType(const FontFreeType&) = delete;
     FontFreeType& operator=(const FontFreeType&) = delete;
 
+    // One face per font name and size for the whole program, opened on
+    // first use (labels share it); null as for create.
+    static FontFreeType* shared(const std::string& fontName, float fontSize);
+    // Closes the shared faces.
+    static void purgeShared();
+
     int getLineHeight() const { return _lineHeight; }
+    int getAscender() const { return _ascender; }
+    // The horizontal advance of one character in 26.6 fixed point (0 for a
+    // character the face lacks); each character is loaded once.
+    long advance(unsigned long codePoint) const;
+    // Forgets the advances loaded so far.
+    void clearGlyphCache() const { _advances.clear(); }
+    // The code points of UTF-8 text; invalid bytes are taken one by one as
+    // Latin-1.
+    static std::vector<unsigned long> codePoints(const std::string& text);
     // Width of the widest line and height of all lines ("\n" breaks lines),
     // in whole pixels.
     Size measure(const std::string& text) const;
@@ -45,6 +62,7 @@ private:
     void* _face = nullptr;
     int _lineHeight = 0;
     int _ascender = 0;
+    mutable std::unordered_map<unsigned long, long> _advances;
 };
 
 } // namespace cc

@@ -1,8 +1,151 @@
 #include "2d/Label.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "2d/FontFreeType.h"
+#include "base/Autoreleased.h"
+#include "base/Director.h"
 #include "platform/FileUtils.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 
 namespace cc {
+
+namespace {
+
+// key=value pairs of one .fnt line; quoted values lose their quotes.
+std::unordered_map<std::string, std::string> fntPairs(const std::string& line)
+{
+    std::unordered_map<std::string, std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+        const size_t eq = line.find('=', i);
+        const size_t space = line.find(' ', i);
+        if (eq == std::string::npos)
+            break;
+        if (space != std::string::npos && space < eq) {
+            i = space + 1;
+            continue;
+        }
+        const std::string key = line.substr(i, eq - i);
+        size_t end;
+        std::string value;
+        if (eq + 1 < line.size() && line[eq + 1] == '"') {
+            end = line.find('"', eq + 2);
+            if (end == std::string::npos)
+                end = line.size();
+            value = line.substr(eq + 2, end - eq - 2);
+            ++end;
+        } else {
+            end = line.find(' ', eq + 1);
+            if (end == std::string::npos)
+                end = line.size();
+            value = line.substr(eq + 1, end - eq - 1);
+        }
+        out[key] = value;
+        i = end;
+    }
+    return out;
+}
+
+int intOf(const std::unordered_map<std::string, std::string>& pairs, const char* key)
+{
+    auto found = pairs.find(key);
+    return found == pairs.end() ? 0 : std::atoi(found->second.c_str());
+}
+
+std::unordered_map<std::string, std::shared_ptr<const BMFontConfiguration>>& bmFontCache()
+{
+    static std::unordered_map<std::string, std::shared_ptr<const BMFontConfiguration>> cache;
+    return cache;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool isSpace(unsigned long cp) { return cp == ' ' || cp == '\t' || cp == '\r'; }
+
+} // namespace
+
+std::shared_ptr<const BMFontConfiguration> BMFontConfiguration::load(const std::string& fntFile)
+{
+    FileUtils* files = FileUtils::getInstance();
+    const std::string path = fntFile.empty() ? std::string() : files->fullPathForFilename(fntFile);
+    if (path.empty())
+        return nullptr;
+    auto& cache = bmFontCache();
+    auto found = cache.find(path);
+    if (found != cache.end())
+        return found->second;
+    const std::string text = files->getStringFromFile(path);
+    auto config = std::make_shared<BMFontConfiguration>();
+    bool common = false;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t space = line.find(' ');
+        const std::string tag = line.substr(0, space);
+        const auto pairs = fntPairs(space == std::string::npos ? std::string() : line.substr(space + 1));
+        if (tag == "info") {
+            config->fontSize = std::abs(intOf(pairs, "size"));
+        } else if (tag == "common") {
+            config->lineHeight = intOf(pairs, "lineHeight");
+            config->base = intOf(pairs, "base");
+            common = true;
+        } else if (tag == "page") {
+            auto file = pairs.find("file");
+            if (file != pairs.end() && intOf(pairs, "id") == 0)
+                config->atlasName = directoryOf(path) + file->second;
+        } else if (tag == "char") {
+            Glyph glyph;
+            glyph.rect = Rect(static_cast<float>(intOf(pairs, "x")), static_cast<float>(intOf(pairs, "y")),
+                              static_cast<float>(intOf(pairs, "width")), static_cast<float>(intOf(pairs, "height")));
+            glyph.xOffset = intOf(pairs, "xoffset");
+            glyph.yOffset = intOf(pairs, "yoffset");
+            glyph.xAdvance = intOf(pairs, "xadvance");
+            config->glyphs[static_cast<unsigned long>(intOf(pairs, "id"))] = glyph;
+        } else if (tag == "kerning") {
+            config->kerning[{static_cast<unsigned long>(intOf(pairs, "first")),
+                             static_cast<unsigned long>(intOf(pairs, "second"))}] = intOf(pairs, "amount");
+        }
+    }
+    if (!common || config->lineHeight <= 0)
+        return nullptr;
+    cache.emplace(path, config);
+    return config;
+}
+
+void BMFontConfiguration::purgeCache() { bmFontCache().clear(); }
+
+LabelLetter* LabelLetter::create(const Rect& box)
+{
+    auto* letter = new LabelLetter();
+    letter->init();
+    letter->setContentSize(box.size);
+    letter->setAnchorPoint(Vec2(0.5f, 0.5f));
+    letter->setPosition(Vec2(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2));
+    letter->autorelease();
+    return letter;
+}
+
+// Creation.
+
+Label* Label::create()
+{
+    auto* label = new Label();
+    label->autorelease();
+    return label;
+}
 
 Label* Label::createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
                                    const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
@@ -11,48 +154,532 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
     label->setSystemFontName(font);
     label->setSystemFontSize(fontSize);
     label->setDimensions(dimensions.width, dimensions.height);
-    label->setHorizontalAlignment(hAlignment);
-    label->setVerticalAlignment(vAlignment);
+    label->setAlignment(hAlignment, vAlignment);
     label->setString(text);
     label->autorelease();
     return label;
 }
 
-Label* Label::createWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
-                            const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
-{
-    TTFConfig config(fontFilePath, fontSize);
-    Label* label = createWithTTF(config, text, hAlignment);
-    if (label) {
-        label->setDimensions(dimensions.width, dimensions.height);
-        label->setVerticalAlignment(vAlignment);
-    }
-    return label;
-}
-
-Label* Label::createWithTTF(const TTFConfig& ttfConfig, const std::string& text, TextHAlignment hAlignment,
+Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment,
                             int maxLineWidth)
 {
-    if (!FileUtils::getInstance()->isFileExist(ttfConfig.fontFilePath))
-        return nullptr;
     auto* label = new Label();
-    label->_ttfConfig = ttfConfig;
-    label->setHorizontalAlignment(hAlignment);
-    label->setMaxLineWidth(maxLineWidth);
-    label->setString(text);
-    label->autorelease();
-    return label;
+    return autoreleasedIf(label, label->initWithTTF(config, text, hAlignment, maxLineWidth));
+}
+
+Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                            const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    auto* label = new Label();
+    return autoreleasedIf(label, label->initWithTTF(text, fontFile, fontSize, dimensions, hAlignment, vAlignment));
+}
+
+Label* Label::createWithBMFont(const std::string& fntFile, const std::string& text,
+                               const TextHAlignment& hAlignment, int maxLineWidth, const Vec2& imageOffset)
+{
+    auto* label = new Label();
+    const bool ok = label->setBMFontFilePath(fntFile, imageOffset);
+    if (ok) {
+        label->setMaxLineWidth(static_cast<float>(maxLineWidth));
+        label->setHorizontalAlignment(hAlignment);
+        label->setString(text);
+    }
+    return autoreleasedIf(label, ok);
+}
+
+Label* Label::createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    auto* label = new Label();
+    return autoreleasedIf(label, label->setCharMap(texture, itemWidth, itemHeight, startCharMap));
+}
+
+Label* Label::createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+{
+    auto* label = new Label();
+    return autoreleasedIf(label, label->setCharMap(charMapFile, itemWidth, itemHeight, startCharMap));
+}
+
+Label* Label::createWithCharMap(const std::string& plistFile)
+{
+    auto* label = new Label();
+    return autoreleasedIf(label, label->setCharMap(plistFile));
 }
 
 Label::Label()
 {
     setAnchorPoint(Vec2(0.5f, 0.5f));
+    setCascadeColorEnabled(true);
 }
+
+Label::~Label() = default;
+
+// Fonts.
+
+void Label::resetFont(Kind kind)
+{
+    _kind = kind;
+    _bmFont.reset();
+    _charMapTexture = nullptr;
+    _font = nullptr;
+    _fontAtlas = nullptr;
+    if (kind != Kind::SYSTEM) {
+        auto* atlas = new FontAtlas();
+        _fontAtlas = atlas;
+        atlas->release();
+    }
+    markStale();
+}
+
+bool Label::initWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment,
+                        int maxLineWidth)
+{
+    if (!setTTFConfig(config))
+        return false;
+    setMaxLineWidth(static_cast<float>(maxLineWidth));
+    setHorizontalAlignment(hAlignment);
+    setString(text);
+    return true;
+}
+
+bool Label::initWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                        const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    TTFConfig config(fontFile, fontSize);
+    if (!setTTFConfig(config))
+        return false;
+    setDimensions(dimensions.width, dimensions.height);
+    setAlignment(hAlignment, vAlignment);
+    setString(text);
+    return true;
+}
+
+bool Label::setTTFConfig(const TTFConfig& config)
+{
+    if (config.fontFilePath.empty() || FileUtils::getInstance()->fullPathForFilename(config.fontFilePath).empty())
+        return false;
+    FontFreeType* font = FontFreeType::shared(config.fontFilePath, config.fontSize);
+    if (!font)
+        return false;
+    resetFont(Kind::TTF);
+    _font = font;
+    _ttfConfig = config;
+    _italics = config.italics;
+    _bold = config.bold;
+    _underline = config.underline;
+    _strikethrough = config.strikethrough;
+    return true;
+}
+
+bool Label::setBMFontFilePath(const std::string& fntFile, const Vec2&, float fontSize)
+{
+    auto config = BMFontConfiguration::load(fntFile);
+    if (!config)
+        return false;
+    resetFont(Kind::BMFONT);
+    _bmFont = config;
+    _bmFontPath = fntFile;
+    _bmFontSize = fontSize > 0 ? fontSize : static_cast<float>(config->fontSize);
+    return true;
+}
+
+void Label::setBMFontSize(float size)
+{
+    _bmFontSize = size;
+    markStale();
+}
+
+float Label::getBMFontSize() const { return _bmFontSize; }
+
+bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    if (!texture || itemWidth <= 0 || itemHeight <= 0)
+        return false;
+    resetFont(Kind::CHARMAP);
+    _charMapTexture = texture;
+    _itemWidth = itemWidth;
+    _itemHeight = itemHeight;
+    _startChar = startCharMap;
+    return true;
+}
+
+bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+{
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache && !charMapFile.empty() ? cache->addImage(charMapFile) : nullptr;
+    return setCharMap(texture, itemWidth, itemHeight, startCharMap);
+}
+
+bool Label::setCharMap(const std::string& plistFile)
+{
+    FileUtils* files = FileUtils::getInstance();
+    const std::string path = plistFile.empty() ? std::string() : files->fullPathForFilename(plistFile);
+    if (path.empty())
+        return false;
+    const ValueMap dict = files->getValueMapFromFile(path);
+    auto value = [&dict](const char* key) {
+        auto found = dict.find(key);
+        return found == dict.end() ? Value() : found->second;
+    };
+    const std::string textureFile = value("textureFilename").asString();
+    if (textureFile.empty())
+        return false;
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    const int width = static_cast<int>(static_cast<float>(value("itemWidth").asInt()) / scale);
+    const int height = static_cast<int>(static_cast<float>(value("itemHeight").asInt()) / scale);
+    return setCharMap(directoryOf(path) + textureFile, width, height, value("firstChar").asInt());
+}
+
+void Label::setSystemFontName(const std::string& font)
+{
+    _systemFont = font;
+    if (_kind == Kind::SYSTEM)
+        markStale();
+}
+
+void Label::setSystemFontSize(float size)
+{
+    _systemFontSize = size;
+    if (_kind == Kind::SYSTEM)
+        markStale();
+}
+
+// Text and layout settings.
+
+void Label::markStale()
+{
+    _stale = true;
+    removeLetters();
+}
+
+void Label::setString(const std::string& text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    markStale();
+}
+
+int Label::getStringLength() { return static_cast<int>(FontFreeType::codePoints(_text).size()); }
+
+int Label::getStringNumLines()
+{
+    ensureLayout();
+    return _numLines;
+}
+
+void Label::setAlignment(TextHAlignment h, TextVAlignment v)
+{
+    _hAlignment = h;
+    _vAlignment = v;
+    markStale();
+}
+
+void Label::setHorizontalAlignment(TextHAlignment h) { setAlignment(h, _vAlignment); }
+void Label::setVerticalAlignment(TextVAlignment v) { setAlignment(_hAlignment, v); }
 
 void Label::setDimensions(float width, float height)
 {
-    _dimensions = Size(width, height);
-    setContentSize(_dimensions);
+    _dimensions = Size(std::max(width, 0.0f), std::max(height, 0.0f));
+    markStale();
+}
+
+void Label::setMaxLineWidth(float width)
+{
+    _maxLineWidth = std::max(width, 0.0f);
+    markStale();
+}
+
+void Label::enableWrap(bool enable)
+{
+    _wrapEnabled = enable;
+    markStale();
+}
+
+void Label::setLineBreakWithoutSpace(bool breakWithoutSpace)
+{
+    _breakWithoutSpace = breakWithoutSpace;
+    markStale();
+}
+
+void Label::setOverflow(Overflow overflow)
+{
+    _overflow = overflow;
+    markStale();
+}
+
+void Label::setLineHeight(float height)
+{
+    _lineHeight = std::max(height, 0.0f);
+    markStale();
+}
+
+float Label::getLineHeight()
+{
+    ensureLayout();
+    return _lineHeight > 0 ? _lineHeight : fontLineHeight();
+}
+
+void Label::setLineSpacing(float spacing)
+{
+    _lineSpacing = spacing;
+    markStale();
+}
+
+void Label::setAdditionalKerning(float space)
+{
+    _additionalKerning = space;
+    markStale();
+}
+
+// Effects.
+
+void Label::enableShadow(const Color4B& color, const Size& offset, int blurRadius)
+{
+    _shadowEnabled = true;
+    _shadowColor = Color4F(color);
+    _shadowOffset = offset;
+    _shadowBlurRadius = static_cast<float>(blurRadius);
+}
+
+void Label::enableOutline(const Color4B& color, int outlineSize)
+{
+    _currentEffect = LabelEffect::OUTLINE;
+    _effectColor = Color4F(color);
+    _outlineSize = outlineSize;
+    if (_kind == Kind::TTF && outlineSize > 0 && _ttfConfig.outlineSize != outlineSize) {
+        _ttfConfig.outlineSize = outlineSize;
+        markStale();
+    }
+}
+
+void Label::enableGlow(const Color4B& color)
+{
+    _currentEffect = LabelEffect::GLOW;
+    _effectColor = Color4F(color);
+}
+
+void Label::enableItalics() { _italics = true; }
+void Label::enableBold() { _bold = true; }
+void Label::enableUnderline() { _underline = true; }
+void Label::enableStrikethrough() { _strikethrough = true; }
+
+void Label::disableEffect() { disableEffect(LabelEffect::ALL); }
+
+void Label::disableEffect(LabelEffect effect)
+{
+    const bool all = effect == LabelEffect::ALL;
+    if ((all || effect == LabelEffect::OUTLINE) && _currentEffect == LabelEffect::OUTLINE) {
+        _currentEffect = LabelEffect::NORMAL;
+        _outlineSize = 0;
+        if (_ttfConfig.outlineSize != 0) {
+            _ttfConfig.outlineSize = 0;
+            markStale();
+        }
+    }
+    if ((all || effect == LabelEffect::GLOW) && _currentEffect == LabelEffect::GLOW)
+        _currentEffect = LabelEffect::NORMAL;
+    if (all || effect == LabelEffect::SHADOW)
+        _shadowEnabled = false;
+    if (all || effect == LabelEffect::ITALICS)
+        _italics = false;
+    if (all || effect == LabelEffect::BOLD)
+        _bold = false;
+    if (all || effect == LabelEffect::UNDERLINE)
+        _underline = false;
+    if (all || effect == LabelEffect::STRIKETHROUGH)
+        _strikethrough = false;
+}
+
+// Layout.
+
+float Label::advanceOf(unsigned long codePoint, unsigned long previous) const
+{
+    switch (_kind) {
+    case Kind::SYSTEM:
+    case Kind::TTF:
+        return _font ? static_cast<float>(_font->advance(codePoint)) / 64.0f : 0.0f;
+    case Kind::BMFONT: {
+        if (!_bmFont)
+            return 0.0f;
+        auto glyph = _bmFont->glyphs.find(codePoint);
+        if (glyph == _bmFont->glyphs.end())
+            return 0.0f;
+        float advance = static_cast<float>(glyph->second.xAdvance);
+        auto kern = _bmFont->kerning.find({previous, codePoint});
+        if (kern != _bmFont->kerning.end())
+            advance += static_cast<float>(kern->second);
+        const float scale = _bmFont->fontSize > 0 && _bmFontSize > 0 ? _bmFontSize / _bmFont->fontSize : 1.0f;
+        return advance * scale;
+    }
+    case Kind::CHARMAP:
+        return static_cast<float>(_itemWidth);
+    }
+    return 0.0f;
+}
+
+float Label::fontLineHeight() const
+{
+    switch (_kind) {
+    case Kind::SYSTEM:
+    case Kind::TTF:
+        return _font ? static_cast<float>(_font->getLineHeight()) : 0.0f;
+    case Kind::BMFONT: {
+        if (!_bmFont)
+            return 0.0f;
+        const float scale = _bmFont->fontSize > 0 && _bmFontSize > 0 ? _bmFontSize / _bmFont->fontSize : 1.0f;
+        return static_cast<float>(_bmFont->lineHeight) * scale;
+    }
+    case Kind::CHARMAP:
+        return static_cast<float>(_itemHeight);
+    }
+    return 0.0f;
+}
+
+void Label::ensureLayout() const
+{
+    if (_stale)
+        const_cast<Label*>(this)->updateContent();
+}
+
+void Label::updateContent()
+{
+    _stale = false;
+    removeLetters();
+    if (_kind == Kind::SYSTEM)
+        _font = FontFreeType::shared(_systemFont, _systemFontSize);
+
+    const std::vector<unsigned long> cps = FontFreeType::codePoints(_text);
+    const size_t n = cps.size();
+    _places.assign(n, LetterPlace());
+    std::vector<float> advances(n, 0.0f);
+    for (size_t i = 0; i < n; ++i) {
+        _places[i].codePoint = cps[i];
+        if (cps[i] != '\n')
+            advances[i] = advanceOf(cps[i], i ? cps[i - 1] : 0) + _additionalKerning;
+    }
+
+    const float wrapWidth = !_wrapEnabled ? 0.0f : _maxLineWidth > 0 ? _maxLineWidth : _dimensions.width;
+    // Lines as [begin, end) ranges of characters.
+    std::vector<std::pair<size_t, size_t>> lines;
+    size_t start = 0;
+    size_t lastSpace = SIZE_MAX;
+    float x = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        if (cps[i] == '\n') {
+            lines.emplace_back(start, i);
+            start = i + 1;
+            x = 0.0f;
+            lastSpace = SIZE_MAX;
+            continue;
+        }
+        if (wrapWidth > 0 && i > start && !isSpace(cps[i]) && x + advances[i] > wrapWidth) {
+            if (!_breakWithoutSpace && lastSpace != SIZE_MAX && lastSpace > start) {
+                lines.emplace_back(start, lastSpace);
+                start = lastSpace + 1;
+            } else {
+                lines.emplace_back(start, i);
+                start = i;
+            }
+            x = 0.0f;
+            for (size_t k = start; k < i; ++k)
+                x += advances[k];
+            lastSpace = SIZE_MAX;
+        }
+        if (isSpace(cps[i]))
+            lastSpace = i;
+        x += advances[i];
+    }
+    lines.emplace_back(start, n);
+    _numLines = static_cast<int>(lines.size());
+
+    // Line widths without trailing spaces.
+    std::vector<float> widths;
+    float widest = 0.0f;
+    for (const auto& line : lines) {
+        size_t end = line.second;
+        while (end > line.first && isSpace(cps[end - 1]))
+            --end;
+        float w = 0.0f;
+        for (size_t k = line.first; k < end; ++k)
+            w += advances[k];
+        widths.push_back(w);
+        widest = std::max(widest, w);
+    }
+    const float lineHeight = _lineHeight > 0 ? _lineHeight : fontLineHeight();
+    const float textHeight = lines.size() * lineHeight + (lines.size() - 1) * _lineSpacing;
+    const bool fixedHeight = _dimensions.height > 0 && _overflow != Overflow::RESIZE_HEIGHT;
+    const Size size(_dimensions.width > 0 ? _dimensions.width : std::ceil(widest),
+                    fixedHeight ? _dimensions.height : std::ceil(textHeight));
+    Node::setContentSize(size);
+
+    float top = 0.0f;
+    if (fixedHeight && _vAlignment != TextVAlignment::TOP)
+        top = (size.height - textHeight) / (_vAlignment == TextVAlignment::CENTER ? 2.0f : 1.0f);
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const float free = size.width - widths[l];
+        float left = _hAlignment == TextHAlignment::LEFT ? 0.0f
+                     : _hAlignment == TextHAlignment::CENTER ? free / 2.0f
+                                                             : free;
+        for (size_t k = lines[l].first; k < lines[l].second; ++k) {
+            LetterPlace& place = _places[k];
+            place.x = left;
+            place.top = top;
+            place.advance = advances[k];
+            place.visible = !isSpace(cps[k]) && advances[k] > 0;
+            left += advances[k];
+        }
+        top += lineHeight + _lineSpacing;
+    }
+}
+
+const Size& Label::getContentSize() const
+{
+    ensureLayout();
+    return Node::getContentSize();
+}
+
+Rect Label::getBoundingBox() const
+{
+    ensureLayout();
+    return Node::getBoundingBox();
+}
+
+const std::vector<Label::LetterPlace>& Label::getLetterPlaces()
+{
+    ensureLayout();
+    return _places;
+}
+
+Sprite* Label::getLetter(int letterIndex)
+{
+    ensureLayout();
+    if (letterIndex < 0 || static_cast<size_t>(letterIndex) >= _places.size())
+        return nullptr;
+    const LetterPlace& place = _places[static_cast<size_t>(letterIndex)];
+    if (!place.visible)
+        return nullptr;
+    auto found = _letters.find(letterIndex);
+    if (found != _letters.end())
+        return found->second;
+    const float lineHeight = _lineHeight > 0 ? _lineHeight : fontLineHeight();
+    const Rect box(place.x, _contentSize.height - place.top - lineHeight, place.advance, lineHeight);
+    LabelLetter* letter = LabelLetter::create(box);
+    Node::addChild(letter);
+    _letters[letterIndex] = letter;
+    return letter;
+}
+
+void Label::removeLetters()
+{
+    for (auto& entry : _letters)
+        Node::removeChild(entry.second, true);
+    _letters.clear();
+}
+
+void Label::removeAllChildrenWithCleanup(bool cleanup)
+{
+    _letters.clear();
+    Node::removeAllChildrenWithCleanup(cleanup);
 }
 
 std::string Label::getDescription() const

@@ -1,54 +1,247 @@
-// The label and its letters. Real so far: a label holding its text, system
-// font name and size or TrueType configuration (its font file must exist),
-// dimensions and alignments. Simplified: no glyphs are measured or drawn yet,
-// so the content size stays the dimensions given (zero without them).
+// The label and its letters. Text is laid out for real: TrueType and
+// system-font labels measure glyph advances with FreeType (a system font
+// name that is no font file is the default face), bitmap-font labels read
+// their .fnt file (text form: line height, characters, kerning), char-map
+// labels use fixed cells. Lines break at "\n" and, with wrapping and a width
+// (maximum line width, else the dimensions' width), at spaces (anywhere with
+// line-break-without-space, and inside a word wider than the line). The
+// content size is the dimensions where given, else the widest line and the
+// lines' height. Layout is lazy: setters mark it stale, readers redo it.
+// Effects (outline, shadow, glow, text styles) are stored, not drawn.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "2d/LabelProtocol.h"
 #include "2d/Sprite.h"
+#include "base/Field.h"
+#include "base/RefPtr.h"
+#include "base/Types.h"
 #include "records/TTFConfig.h"
 #include "records/TextAlignment.h"
 
 namespace cc {
 
-class Label : public Node {
+class FontFreeType;
+class Texture2D;
+
+enum class LabelEffect { NORMAL, OUTLINE, SHADOW, GLOW, ITALICS, BOLD, UNDERLINE, STRIKETHROUGH, ALL };
+
+// A parsed bitmap-font description (.fnt, text form), cached per file.
+struct BMFontConfiguration {
+    struct Glyph {
+        Rect rect;
+        int xOffset = 0;
+        int yOffset = 0;
+        int xAdvance = 0;
+    };
+    std::unordered_map<unsigned long, Glyph> glyphs;
+    std::map<std::pair<unsigned long, unsigned long>, int> kerning;
+    int lineHeight = 0;
+    int base = 0;
+    int fontSize = 0;
+    std::string atlasName;
+
+    // Null when the file is missing or holds no common line.
+    static std::shared_ptr<const BMFontConfiguration> load(const std::string& fntFile);
+    static void purgeCache();
+};
+
+// The glyph store behind a label's font; scripts only see that there is one.
+class FontAtlas : public Ref {};
+
+class LabelLetter : public Sprite {
 public:
+    static LabelLetter* create(const Rect& box);
+};
+
+class Label : public Node, public LabelProtocol {
+public:
+    enum class Overflow { NONE, CLAMP, SHRINK, RESIZE_HEIGHT };
+    enum class Kind { SYSTEM, TTF, BMFONT, CHARMAP };
+
+    static Label* create();
     static Label* createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
                                        const Size& dimensions = Size::ZERO,
                                        TextHAlignment hAlignment = TextHAlignment::LEFT,
                                        TextVAlignment vAlignment = TextVAlignment::TOP);
-
-    // TrueType labels: null when the font file is not found.
-    static Label* createWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
-                                const Size& dimensions = Size::ZERO, TextHAlignment hAlignment = TextHAlignment::LEFT,
-                                TextVAlignment vAlignment = TextVAlignment::TOP);
-    static Label* createWithTTF(const TTFConfig& ttfConfig, const std::string& text,
+    static Label* createWithTTF(const TTFConfig& config, const std::string& text,
                                 TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0);
+    static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                                const Size& dimensions = Size::ZERO,
+                                TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                TextVAlignment vAlignment = TextVAlignment::TOP);
+    static Label* createWithBMFont(const std::string& fntFile, const std::string& text,
+                                   const TextHAlignment& hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0,
+                                   const Vec2& imageOffset = Vec2::ZERO);
+    static Label* createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static Label* createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
+    static Label* createWithCharMap(const std::string& plistFile);
 
     Label();
+    ~Label() override;
 
+    bool initWithTTF(const TTFConfig& config, const std::string& text,
+                     TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0);
+    bool initWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                     const Size& dimensions = Size::ZERO, TextHAlignment hAlignment = TextHAlignment::LEFT,
+                     TextVAlignment vAlignment = TextVAlignment::TOP);
+    // False when the font file does not load.
+    bool setTTFConfig(const TTFConfig& config);
     const TTFConfig& getTTFConfig() const { return _ttfConfig; }
-    CC_FIELD(int, _maxLineWidth, MaxLineWidth, 0)
+    bool setBMFontFilePath(const std::string& fntFile, const Vec2& imageOffset = Vec2::ZERO, float fontSize = 0);
+    const std::string& getBMFontFilePath() const { return _bmFontPath; }
+    void setBMFontSize(float size);
+    float getBMFontSize() const;
+    bool setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    bool setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
+    bool setCharMap(const std::string& plistFile);
+    void setSystemFontName(const std::string& font);
+    const std::string& getSystemFontName() const { return _systemFont; }
+    void setSystemFontSize(float size);
+    float getSystemFontSize() const { return _systemFontSize; }
+    void requestSystemFontRefresh() { markStale(); }
+    Kind getKind() const { return _kind; }
 
-    virtual void setString(const std::string& text) { _text = text; }
-    virtual const std::string& getString() const { return _text; }
+    void setString(const std::string& text) override;
+    const std::string& getString() const override { return _text; }
+    int getStringLength();
+    int getStringNumLines();
 
-    CC_FIELD_REF(std::string, _systemFont, SystemFontName, {})
-    CC_FIELD(float, _systemFontSize, SystemFontSize, 12.0f)
-    CC_FIELD(TextHAlignment, _hAlignment, HorizontalAlignment, TextHAlignment::LEFT)
-    CC_FIELD(TextVAlignment, _vAlignment, VerticalAlignment, TextVAlignment::TOP)
-
+    void setAlignment(TextHAlignment h, TextVAlignment v);
+    // Keeps the vertical alignment.
+    void setAlignment(TextHAlignment h) { setAlignment(h, _vAlignment); }
+    void setHorizontalAlignment(TextHAlignment h);
+    TextHAlignment getHorizontalAlignment() const { return _hAlignment; }
+    TextHAlignment getTextAlignment() const { return _hAlignment; }
+    void setVerticalAlignment(TextVAlignment v);
+    TextVAlignment getVerticalAlignment() const { return _vAlignment; }
     void setDimensions(float width, float height);
     const Size& getDimensions() const { return _dimensions; }
+    void setWidth(float width) { setDimensions(width, _dimensions.height); }
+    float getWidth() const { return _dimensions.width; }
+    void setHeight(float height) { setDimensions(_dimensions.width, height); }
+    float getHeight() const { return _dimensions.height; }
+    void setMaxLineWidth(float width);
+    float getMaxLineWidth() const { return _maxLineWidth; }
+    void enableWrap(bool enable);
+    bool isWrapEnabled() const { return _wrapEnabled; }
+    void setLineBreakWithoutSpace(bool breakWithoutSpace);
+    void setOverflow(Overflow overflow);
+    Overflow getOverflow() const { return _overflow; }
+    // The line height of the font unless set.
+    void setLineHeight(float height);
+    float getLineHeight();
+    void setLineSpacing(float spacing);
+    float getLineSpacing() const { return _lineSpacing; }
+    void setAdditionalKerning(float space);
+    float getAdditionalKerning() const { return _additionalKerning; }
+
+    void setTextColor(const Color4B& color) { _textColor = color; }
+    const Color4B& getTextColor() const { return _textColor; }
+    void enableShadow(const Color4B& color = Color4B::BLACK, const Size& offset = Size(2, -2), int blurRadius = 0);
+    void enableOutline(const Color4B& color, int outlineSize = -1);
+    void enableGlow(const Color4B& color);
+    void enableItalics();
+    void enableBold();
+    void enableUnderline();
+    void enableStrikethrough();
+    void disableEffect();
+    void disableEffect(LabelEffect effect);
+    LabelEffect getLabelEffectType() const { return _currentEffect; }
+    Color4F getEffectColor() const { return _effectColor; }
+    float getOutlineSize() const { return static_cast<float>(_outlineSize); }
+    bool isShadowEnabled() const { return _shadowEnabled; }
+    Color4F getShadowColor() const { return _shadowColor; }
+    Size getShadowOffset() const { return _shadowOffset; }
+    float getShadowBlurRadius() const { return _shadowBlurRadius; }
+    bool isItalicsEnabled() const { return _italics; }
+    bool isBoldEnabled() const { return _bold; }
+    bool isUnderlineEnabled() const { return _underline; }
+    bool isStrikethroughEnabled() const { return _strikethrough; }
+
+    CC_FLAG(_clipMarginEnabled, ClipMarginEnabled, true)
+    CC_FIELD_REF(BlendFunc, _blendFunc, BlendFunc, BlendFunc::ALPHA_PREMULTIPLIED)
+
+    // The letter at the index of the text's characters: a sprite child placed
+    // over the glyph; null for a space, a line break or an index out of range.
+    Sprite* getLetter(int letterIndex);
+    // Null for system-font labels and labels without a font.
+    FontAtlas* getFontAtlas() const { return _fontAtlas; }
+
+    // Redoes the layout now.
+    void updateContent();
+    const Size& getContentSize() const override;
+    Rect getBoundingBox() const override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     std::string getDescription() const override;
 
-protected:
-    std::string _text;
-    Size _dimensions;
-    TTFConfig _ttfConfig;
-};
+    // Where each character of the last layout stands: the left edge, the
+    // line's top (0 at the top, growing down) and the advance.
+    struct LetterPlace {
+        unsigned long codePoint = 0;
+        float x = 0.0f;
+        float top = 0.0f;
+        float advance = 0.0f;
+        bool visible = false;
+    };
+    const std::vector<LetterPlace>& getLetterPlaces();
 
-class LabelLetter : public Sprite {};
+protected:
+    void markStale();
+    void ensureLayout() const;
+    float advanceOf(unsigned long codePoint, unsigned long previous) const;
+    float fontLineHeight() const;
+    void removeLetters();
+    void resetFont(Kind kind);
+
+    Kind _kind = Kind::SYSTEM;
+    std::string _text;
+    std::string _systemFont = "DejaVu Sans";
+    float _systemFontSize = 12.0f;
+    TTFConfig _ttfConfig;
+    std::string _bmFontPath;
+    float _bmFontSize = 0.0f;
+    std::shared_ptr<const BMFontConfiguration> _bmFont;
+    FontFreeType* _font = nullptr;
+    RefPtr<Texture2D> _charMapTexture;
+    int _itemWidth = 0;
+    int _itemHeight = 0;
+    int _startChar = 0;
+    RefPtr<FontAtlas> _fontAtlas;
+
+    TextHAlignment _hAlignment = TextHAlignment::LEFT;
+    TextVAlignment _vAlignment = TextVAlignment::TOP;
+    Size _dimensions;
+    float _maxLineWidth = 0.0f;
+    bool _wrapEnabled = true;
+    bool _breakWithoutSpace = false;
+    Overflow _overflow = Overflow::NONE;
+    float _lineHeight = 0.0f;
+    float _lineSpacing = 0.0f;
+    float _additionalKerning = 0.0f;
+
+    Color4B _textColor = Color4B::WHITE;
+    LabelEffect _currentEffect = LabelEffect::NORMAL;
+    Color4F _effectColor = Color4F::BLACK;
+    int _outlineSize = 0;
+    bool _shadowEnabled = false;
+    Color4F _shadowColor = Color4F::BLACK;
+    Size _shadowOffset;
+    float _shadowBlurRadius = 0.0f;
+    bool _italics = false;
+    bool _bold = false;
+    bool _underline = false;
+    bool _strikethrough = false;
+
+    bool _stale = true;
+    int _numLines = 0;
+    std::vector<LetterPlace> _places;
+    std::map<int, LabelLetter*> _letters;
+};
 
 } // namespace cc

@@ -1,16 +1,24 @@
-// The menu of the engine stand-in (see Menu.h).
 #include "2d/Menu.h"
-
-#include "2d/MenuItem.h"
-#include "base/Director.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerTouch.h"
+#include "base/Touch.h"
+
 namespace cc {
 
 Menu* Menu::create() { return createWithArray(Vector<MenuItem*>()); }
+
+Menu* Menu::createWithItem(MenuItem* item)
+{
+    Vector<MenuItem*> items;
+    items.pushBack(item);
+    return createWithArray(items);
+}
 
 Menu* Menu::createWithArray(const Vector<MenuItem*>& items)
 {
@@ -20,28 +28,166 @@ Menu* Menu::createWithArray(const Vector<MenuItem*>& items)
     return menu;
 }
 
+Menu::~Menu()
+{
+    if (_touchListener)
+        _touchListener->release();
+}
+
+bool Menu::init() { return initWithArray(Vector<MenuItem*>()); }
+
 bool Menu::initWithArray(const Vector<MenuItem*>& items)
 {
     Layer::init();
     _enabled = true;
-    const Size size = Director::getInstance()->getWinSize();
-    setPosition(size.width / 2, size.height / 2);
+    setIgnoreAnchorPointForPosition(true);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    const Size& size = getContentSize();
+    setPosition(Vec2(size.width / 2, size.height / 2));
     int z = 0;
     for (MenuItem* item : items)
-        if (item && !item->getParent())
-            addChild(item, z++);
+        addChild(item, z++);
+    _selectedItem = nullptr;
+    _state = State::WAITING;
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+
+    if (!_touchListener) {
+        _touchListener = EventListenerTouchOneByOne::create();
+        _touchListener->retain();
+        _touchListener->setSwallowTouches(true);
+        _touchListener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+        _touchListener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+        _touchListener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+        _touchListener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        if (_eventDispatcher)
+            _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
+    }
     return true;
 }
+
+bool Menu::acceptsChild(Node* child) { return dynamic_cast<MenuItem*>(child) != nullptr; }
+
+void Menu::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0); }
+void Menu::addChild(Node* child, int localZOrder)
+{
+    if (acceptsChild(child))
+        Layer::addChild(child, localZOrder);
+}
+void Menu::addChild(Node* child, int localZOrder, int tag)
+{
+    if (acceptsChild(child))
+        Layer::addChild(child, localZOrder, tag);
+}
+void Menu::addChild(Node* child, int localZOrder, const std::string& name)
+{
+    if (acceptsChild(child))
+        Layer::addChild(child, localZOrder, name);
+}
+
+void Menu::removeChild(Node* child, bool cleanup)
+{
+    if (child && child == _selectedItem)
+        _selectedItem = nullptr;
+    Layer::removeChild(child, cleanup);
+}
+
+void Menu::onExit()
+{
+    if (_state == State::TRACKING_TOUCH) {
+        if (_selectedItem) {
+            _selectedItem->unselected();
+            _selectedItem = nullptr;
+        }
+        _state = State::WAITING;
+    }
+    Layer::onExit();
+}
+
+MenuItem* Menu::getItemForTouch(Touch* touch)
+{
+    const Vec2 location = touch->getLocation();
+    for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
+        auto* item = dynamic_cast<MenuItem*>(*it);
+        if (!item || !item->isVisible() || !item->isEnabled())
+            continue;
+        const Vec2 local = item->convertToNodeSpace(location);
+        const Size& size = item->getContentSize();
+        if (local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height)
+            return item;
+    }
+    return nullptr;
+}
+
+bool Menu::onTouchBegan(Touch* touch, Event*)
+{
+    if (_state != State::WAITING || !_visible || !_enabled)
+        return false;
+    for (Node* c = _parent; c; c = c->getParent())
+        if (!c->isVisible())
+            return false;
+    _selectedItem = getItemForTouch(touch);
+    if (!_selectedItem)
+        return false;
+    _state = State::TRACKING_TOUCH;
+    _selectedItem->selected();
+    return true;
+}
+
+void Menu::onTouchEnded(Touch*, Event*)
+{
+    retain();
+    if (MenuItem* item = _selectedItem) {
+        item->retain();
+        item->unselected();
+        item->activate();
+        item->release();
+    }
+    _selectedItem = nullptr;
+    _state = State::WAITING;
+    release();
+}
+
+void Menu::onTouchCancelled(Touch*, Event*)
+{
+    if (_selectedItem)
+        _selectedItem->unselected();
+    _selectedItem = nullptr;
+    _state = State::WAITING;
+}
+
+void Menu::onTouchMoved(Touch* touch, Event*)
+{
+    MenuItem* current = getItemForTouch(touch);
+    if (current == _selectedItem)
+        return;
+    if (_selectedItem)
+        _selectedItem->unselected();
+    _selectedItem = current;
+    if (_selectedItem)
+        _selectedItem->selected();
+}
+
+namespace {
+
+// The scaled size of a child.
+Size scaledSize(Node* child)
+{
+    const Size& s = child->getContentSize();
+    return Size(s.width * child->getScaleX(), s.height * child->getScaleY());
+}
+
+} // namespace
 
 void Menu::alignItemsVerticallyWithPadding(float padding)
 {
     float height = -padding;
-    for (Node* child : getChildren())
-        height += child->getContentSize().height * child->getScaleY() + padding;
+    for (Node* child : _children)
+        height += scaledSize(child).height + padding;
     float y = height / 2.0f;
-    for (Node* child : getChildren()) {
-        const float h = child->getContentSize().height * child->getScaleY();
-        child->setPosition(0, y - h / 2.0f);
+    for (Node* child : _children) {
+        const float h = scaledSize(child).height;
+        child->setPosition(Vec2(0.0f, y - h / 2.0f));
         y -= h + padding;
     }
 }
@@ -49,12 +195,12 @@ void Menu::alignItemsVerticallyWithPadding(float padding)
 void Menu::alignItemsHorizontallyWithPadding(float padding)
 {
     float width = -padding;
-    for (Node* child : getChildren())
-        width += child->getContentSize().width * child->getScaleX() + padding;
+    for (Node* child : _children)
+        width += scaledSize(child).width + padding;
     float x = -width / 2.0f;
-    for (Node* child : getChildren()) {
-        const float w = child->getContentSize().width * child->getScaleX();
-        child->setPosition(x + w / 2.0f, 0);
+    for (Node* child : _children) {
+        const float w = scaledSize(child).width;
+        child->setPosition(Vec2(x + w / 2.0f, 0.0f));
         x += w + padding;
     }
 }

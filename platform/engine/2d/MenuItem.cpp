@@ -1,41 +1,43 @@
-// Menu items of the engine stand-in (see MenuItem.h).
 #include "2d/MenuItem.h"
 
+#include "2d/Label.h"
+#include "2d/LabelAtlas.h"
+#include "2d/LabelProtocol.h"
 #include "2d/Sprite.h"
 #include "base/ScriptSupport.h"
-
-#include <cmath>
 
 namespace cc {
 
 namespace {
 
 template <class T>
-T* autoreleased(T* object)
+T* autoreleased(T* item, bool ok)
 {
-    object->autorelease();
-    return object;
+    if (!ok) {
+        delete item;
+        return nullptr;
+    }
+    item->autorelease();
+    return item;
 }
 
 int gFontSize = 32;
-std::string& fontName()
+std::string& fontNameSetting()
 {
-    static std::string name = "Marker Felt";
+    static std::string name = "DejaVu Sans";
     return name;
 }
 
-} // namespace
+enum ImageTag { kNormalTag = 0x8001, kSelectedTag = 0x8002, kDisabledTag = 0x8003 };
 
-// MenuItem -------------------------------------------------------------------
+} // namespace
 
 MenuItem* MenuItem::create() { return create(nullptr); }
 
 MenuItem* MenuItem::create(const ccMenuCallback& callback)
 {
     auto* item = new MenuItem();
-    item->initWithCallback(callback);
-    item->autorelease();
-    return item;
+    return autoreleased(item, item->initWithCallback(callback));
 }
 
 bool MenuItem::initWithCallback(const ccMenuCallback& callback)
@@ -65,124 +67,191 @@ void MenuItem::activate()
 
 Rect MenuItem::rect() const
 {
-    const Size& size = getContentSize();
-    const Vec2& anchor = getAnchorPoint();
-    return Rect(getPositionX() - size.width * anchor.x, getPositionY() - size.height * anchor.y, size.width,
-                size.height);
+    return Rect(_position.x - _contentSize.width * _anchorPoint.x, _position.y - _contentSize.height * _anchorPoint.y,
+                _contentSize.width, _contentSize.height);
 }
 
-// MenuItemLabel ----------------------------------------------------------------
+// Label item.
 
-MenuItemLabel* MenuItemLabel::create(Node* label) { return create(label, Callback()); }
+MenuItemLabel* MenuItemLabel::create(Node* label) { return create(label, nullptr); }
 
-MenuItemLabel* MenuItemLabel::create(Node* label, const Callback& callback)
+MenuItemLabel* MenuItemLabel::create(Node* label, const ccMenuCallback& callback)
 {
     auto* item = new MenuItemLabel();
-    item->initWithLabel(label, callback);
-    return autoreleased(item);
+    return autoreleased(item, item->initWithLabel(label, callback));
 }
 
-bool MenuItemLabel::initWithLabel(Node* label, const Callback& callback)
+bool MenuItemLabel::initWithLabel(Node* label, const ccMenuCallback& callback)
 {
     initWithCallback(callback);
+    _originalScale = 1.0f;
+    _colorBackup = Color3B::WHITE;
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
     setLabel(label);
     return true;
 }
 
 void MenuItemLabel::setLabel(Node* label)
 {
-    // The label becomes the item's child: a node shown elsewhere is refused.
-    if (label == _label || (label && (label->getParent() || label == this)))
+    // A label that has a parent is refused: the item holds its label as a child.
+    if (label == _label || (label && label->getParent()))
         return;
     if (label) {
         label->setAnchorPoint(Vec2::ZERO);
-        setContentSize(label->getContentSize());
+        label->setPosition(Vec2::ZERO);
         addChild(label);
+        setContentSize(label->getContentSize());
     }
     if (_label)
         removeChild(_label, true);
     _label = label;
 }
 
+void MenuItemLabel::setString(const std::string& text)
+{
+    if (auto* label = dynamic_cast<LabelProtocol*>(_label)) {
+        label->setString(text);
+        setContentSize(_label->getContentSize());
+    }
+}
+
+std::string MenuItemLabel::getString() const
+{
+    auto* label = dynamic_cast<LabelProtocol*>(_label);
+    return label ? label->getString() : std::string();
+}
+
+void MenuItemLabel::activate()
+{
+    if (!_enabled)
+        return;
+    setScale(_originalScale);
+    MenuItem::activate();
+}
+
+void MenuItemLabel::selected()
+{
+    if (!_enabled)
+        return;
+    if (!_selected)
+        _originalScale = getScale();
+    MenuItem::selected();
+    setScale(_originalScale * kZoomScale);
+}
+
+void MenuItemLabel::unselected()
+{
+    if (!_enabled)
+        return;
+    if (_selected)
+        setScale(_originalScale);
+    MenuItem::unselected();
+}
+
 void MenuItemLabel::setEnabled(bool enabled)
 {
-    if (_enabled != enabled && _label) {
+    if (_enabled != enabled) {
         if (!enabled) {
-            _colorBackup = _label->getColor();
-            _label->setColor(_disabledColor);
+            _colorBackup = getColor();
+            setColor(_disabledColor);
         } else {
-            _label->setColor(_colorBackup);
+            setColor(_colorBackup);
         }
     }
     MenuItem::setEnabled(enabled);
 }
 
-// MenuItemFont -----------------------------------------------------------------
+// Atlas-font item.
+
+MenuItemAtlasFont* MenuItemAtlasFont::create(const std::string& text, const std::string& charMapFile, int itemWidth,
+                                             int itemHeight, char startCharMap, const ccMenuCallback& callback)
+{
+    auto* item = new MenuItemAtlasFont();
+    return autoreleased(item,
+                        item->initWithString(text, charMapFile, itemWidth, itemHeight, startCharMap, callback));
+}
+
+bool MenuItemAtlasFont::initWithString(const std::string& text, const std::string& charMapFile, int itemWidth,
+                                       int itemHeight, char startCharMap, const ccMenuCallback& callback)
+{
+    LabelAtlas* label = LabelAtlas::create(text, charMapFile, itemWidth, itemHeight, startCharMap);
+    return label && initWithLabel(label, callback);
+}
+
+// Font item.
 
 void MenuItemFont::setFontSize(int size) { gFontSize = size; }
 int MenuItemFont::getFontSize() { return gFontSize; }
-void MenuItemFont::setFontName(const std::string& name) { fontName() = name; }
-const std::string& MenuItemFont::getFontName() { return fontName(); }
+void MenuItemFont::setFontName(const std::string& name) { fontNameSetting() = name; }
+const std::string& MenuItemFont::getFontName() { return fontNameSetting(); }
 
-MenuItemFont* MenuItemFont::create(const std::string& text) { return create(text, Callback()); }
+MenuItemFont* MenuItemFont::create(const std::string& text) { return create(text, nullptr); }
 
-MenuItemFont* MenuItemFont::create(const std::string& text, const Callback& callback)
+MenuItemFont* MenuItemFont::create(const std::string& text, const ccMenuCallback& callback)
 {
     auto* item = new MenuItemFont();
-    item->initWithString(text, callback);
-    return autoreleased(item);
+    return autoreleased(item, item->initWithString(text, callback));
 }
 
-bool MenuItemFont::initWithString(const std::string& text, const Callback& callback)
+bool MenuItemFont::initWithString(const std::string& text, const ccMenuCallback& callback)
 {
-    _fontName = fontName();
+    _fontName = fontNameSetting();
     _fontSize = gFontSize;
-    // The label node stands in for the text until labels render text.
-    auto* label = Node::create();
-    label->setContentSize(Size(static_cast<float>(text.size()) * static_cast<float>(_fontSize) * 0.5f,
-                               static_cast<float>(_fontSize)));
-    initWithLabel(label, callback);
-    setString(text);
-    return true;
+    Label* label = Label::createWithSystemFont(text, _fontName, static_cast<float>(_fontSize));
+    return initWithLabel(label, callback);
 }
 
-// MenuItemSprite ---------------------------------------------------------------
-
-MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite)
+void MenuItemFont::relabel()
 {
-    return create(normalSprite, selectedSprite, disabledSprite, Callback());
+    if (auto* label = dynamic_cast<Label*>(_label)) {
+        label->setSystemFontName(_fontName);
+        label->setSystemFontSize(static_cast<float>(_fontSize));
+        setContentSize(label->getContentSize());
+    }
 }
 
-MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
-                                       const Callback& callback)
+void MenuItemFont::setFontSizeObj(int size)
+{
+    _fontSize = size;
+    relabel();
+}
+
+void MenuItemFont::setFontNameObj(const std::string& name)
+{
+    _fontName = name;
+    relabel();
+}
+
+// Sprite item.
+
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, const ccMenuCallback& callback)
 {
     auto* item = new MenuItemSprite();
-    item->initWithNormalSprite(normalSprite, selectedSprite, disabledSprite, callback);
-    return autoreleased(item);
+    return autoreleased(item, item->initWithNormalSprite(normal, selected, disabled, callback));
 }
 
-bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
-                                          const Callback& callback)
+bool MenuItemSprite::initWithNormalSprite(Node* normal, Node* selected, Node* disabled, const ccMenuCallback& callback)
 {
     initWithCallback(callback);
-    setNormalImage(normalSprite);
-    setSelectedImage(selectedSprite);
-    setDisabledImage(disabledSprite);
+    setNormalImage(normal);
+    setSelectedImage(selected);
+    setDisabledImage(disabled);
     if (_normalImage)
         setContentSize(_normalImage->getContentSize());
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
     return true;
 }
 
-void MenuItemSprite::replaceImage(Node*& slot, Node* image)
+void MenuItemSprite::replaceImage(Node*& slot, Node* image, int tag)
 {
-    if (image == slot)
-        return;
-    // One node cannot be two images of the item, nor a child elsewhere.
-    if (image && (image->getParent() || image == this || image == _normalImage || image == _selectedImage ||
-                  image == _disabledImage))
+    // An image shows in one place only: one that has a parent (another slot
+    // of this item included) is refused, so no slot outlives its node.
+    if (image == slot || (image && image->getParent()))
         return;
     if (image) {
-        addChild(image);
+        addChild(image, 0, tag);
         image->setAnchorPoint(Vec2::ZERO);
     }
     if (slot)
@@ -193,13 +262,24 @@ void MenuItemSprite::replaceImage(Node*& slot, Node* image)
 
 void MenuItemSprite::setNormalImage(Node* image)
 {
-    replaceImage(_normalImage, image);
+    replaceImage(_normalImage, image, kNormalTag);
     if (_normalImage)
         setContentSize(_normalImage->getContentSize());
 }
+void MenuItemSprite::setSelectedImage(Node* image) { replaceImage(_selectedImage, image, kSelectedTag); }
+void MenuItemSprite::setDisabledImage(Node* image) { replaceImage(_disabledImage, image, kDisabledTag); }
 
-void MenuItemSprite::setSelectedImage(Node* image) { replaceImage(_selectedImage, image); }
-void MenuItemSprite::setDisabledImage(Node* image) { replaceImage(_disabledImage, image); }
+void MenuItemSprite::updateImagesVisibility()
+{
+    Node* shown = _normalImage;
+    if (!_enabled && _disabledImage)
+        shown = _disabledImage;
+    else if (_enabled && _selected && _selectedImage)
+        shown = _selectedImage;
+    for (Node* image : {_normalImage, _selectedImage, _disabledImage})
+        if (image)
+            image->setVisible(image == shown);
+}
 
 void MenuItemSprite::selected()
 {
@@ -219,114 +299,114 @@ void MenuItemSprite::setEnabled(bool enabled)
     updateImagesVisibility();
 }
 
-void MenuItemSprite::updateImagesVisibility()
-{
-    Node* shown = _normalImage;
-    if (!_enabled && _disabledImage)
-        shown = _disabledImage;
-    else if (_enabled && _selected && _selectedImage)
-        shown = _selectedImage;
-    for (Node* image : {_normalImage, _selectedImage, _disabledImage})
-        if (image)
-            image->setVisible(image == shown);
-}
-
-// MenuItemImage ----------------------------------------------------------------
+// Image item.
 
 MenuItemImage* MenuItemImage::create()
 {
     auto* item = new MenuItemImage();
-    item->initWithNormalSprite(nullptr, nullptr, nullptr, Callback());
-    return autoreleased(item);
+    return autoreleased(item, item->init());
 }
 
-MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage)
-{
-    return create(normalImage, selectedImage, "");
-}
-
-MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
-                                     const std::string& disabledImage)
+MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
+                                     const std::string& disabled, const ccMenuCallback& callback)
 {
     auto* item = new MenuItemImage();
-    item->initWithNormalImage(normalImage, selectedImage, disabledImage, Callback());
-    return autoreleased(item);
+    return autoreleased(item, item->initWithNormalImage(normal, selected, disabled, callback));
 }
 
-bool MenuItemImage::initWithNormalImage(const std::string& normalImage, const std::string& selectedImage,
-                                        const std::string& disabledImage, const Callback& callback)
+bool MenuItemImage::init() { return initWithNormalImage("", "", "", nullptr); }
+
+bool MenuItemImage::initWithNormalImage(const std::string& normal, const std::string& selected,
+                                        const std::string& disabled, const ccMenuCallback& callback)
 {
-    _files[0] = normalImage;
-    _files[1] = selectedImage;
-    _files[2] = disabledImage;
-    auto image = [](const std::string& file) -> Node* { return file.empty() ? nullptr : Sprite::create(file); };
-    return initWithNormalSprite(image(normalImage), image(selectedImage), image(disabledImage), callback);
+    auto spriteOf = [](const std::string& file) -> Node* { return file.empty() ? nullptr : Sprite::create(file); };
+    return initWithNormalSprite(spriteOf(normal), spriteOf(selected), spriteOf(disabled), callback);
 }
 
-// MenuItemToggle ---------------------------------------------------------------
+void MenuItemImage::setNormalSpriteFrame(SpriteFrame* frame)
+{
+    if (frame)
+        setNormalImage(Sprite::createWithSpriteFrame(frame));
+}
+void MenuItemImage::setSelectedSpriteFrame(SpriteFrame* frame)
+{
+    if (frame)
+        setSelectedImage(Sprite::createWithSpriteFrame(frame));
+}
+void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame)
+{
+    if (frame)
+        setDisabledImage(Sprite::createWithSpriteFrame(frame));
+}
+
+// Toggle.
 
 MenuItemToggle* MenuItemToggle::create()
 {
     auto* item = new MenuItemToggle();
-    item->initWithCallback(Callback());
-    return autoreleased(item);
+    return autoreleased(item, item->initWithItem(nullptr));
 }
 
-MenuItemToggle* MenuItemToggle::createWithCallback(const Callback& callback, const Vector<MenuItem*>& items)
+MenuItemToggle* MenuItemToggle::createWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items)
 {
     auto* item = new MenuItemToggle();
-    item->initWithCallback(callback);
-    item->setSubItems(items);
-    return autoreleased(item);
+    return autoreleased(item, item->initWithCallback(callback, items));
+}
+
+bool MenuItemToggle::initWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items)
+{
+    MenuItem::initWithCallback(callback);
+    setSubItems(items);
+    return true;
 }
 
 bool MenuItemToggle::initWithItem(MenuItem* item)
 {
-    initWithCallback(Callback());
-    _subItems.clear();
-    if (item)
-        addSubItem(item);
-    _selectedIndex = UINT32_MAX;
-    setSelectedIndex(0);
+    MenuItem::initWithCallback(nullptr);
+    Vector<MenuItem*> items;
+    items.pushBack(item);
+    setSubItems(items);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
     return true;
 }
 
 void MenuItemToggle::addSubItem(MenuItem* item)
 {
-    if (item && item != this)
-        _subItems.pushBack(item);
+    if (!item)
+        return;
+    _subItems.pushBack(item);
+    if (!_shown)
+        setSelectedIndex(static_cast<unsigned int>(_subItems.size() - 1));
 }
 
 void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items)
 {
-    _subItems.clear();
-    for (MenuItem* item : items)
-        addSubItem(item);
-    _selectedIndex = UINT32_MAX;
-    setSelectedIndex(0);
+    if (_shown) {
+        removeChild(_shown, true);
+        _shown = nullptr;
+    }
+    _subItems = items;
+    _selectedIndex = 0;
+    if (!_subItems.empty())
+        setSelectedIndex(0);
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned int index)
 {
-    if (index >= static_cast<unsigned int>(_subItems.size()))
+    MenuItem* item = _subItems.at(static_cast<ssize_t>(index));
+    if (!item)
         return;
     _selectedIndex = index;
+    if (item == _shown)
+        return;
     if (_shown)
         removeChild(_shown, false);
-    _shown = _subItems.at(static_cast<ssize_t>(index));
-    if (_shown->getParent())
-        _shown->removeFromParentAndCleanup(false);
-    addChild(_shown);
-    const Size& size = _shown->getContentSize();
-    setContentSize(size);
-    _shown->setPosition(size.width / 2, size.height / 2);
-}
-
-MenuItem* MenuItemToggle::getSelectedItem() const
-{
-    return _selectedIndex < static_cast<unsigned int>(_subItems.size())
-               ? _subItems.at(static_cast<ssize_t>(_selectedIndex))
-               : nullptr;
+    _shown = item;
+    addChild(item);
+    const Size& s = item->getContentSize();
+    setContentSize(s);
+    item->setPosition(Vec2(s.width / 2, s.height / 2));
 }
 
 void MenuItemToggle::activate()
@@ -352,9 +432,18 @@ void MenuItemToggle::unselected()
 
 void MenuItemToggle::setEnabled(bool enabled)
 {
+    if (_enabled != enabled)
+        for (MenuItem* item : _subItems)
+            item->setEnabled(enabled);
     MenuItem::setEnabled(enabled);
+}
+
+void MenuItemToggle::cleanup()
+{
     for (MenuItem* item : _subItems)
-        item->setEnabled(enabled);
+        if (item != _shown)
+            item->cleanup();
+    MenuItem::cleanup();
 }
 
 } // namespace cc

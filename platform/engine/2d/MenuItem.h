@@ -1,9 +1,10 @@
-// Menu items of the engine stand-in. MenuItem: enabled and selected state,
-// and activation, which calls the item's callback and then the script's tap
-// handler (a menu item script event). Label items show a label node (their
-// text kept by the item), sprite and image items show one of three images by
-// state, toggle items switch between sub-items. The menu's touch routing is
-// the menu's.
+// Menu items. MenuItem itself: enabled and selected state, and activation,
+// which calls the item's callback and then the script's tap handler (a menu
+// item script event). The label item shows a label (scaled up while
+// selected, coloured while disabled); the font and atlas-font items make
+// that label; the sprite and image items show their normal, selected or
+// disabled image; the toggle shows one of its sub-items and moves to the
+// next one on each activation.
 #pragma once
 
 #include <functional>
@@ -16,11 +17,14 @@
 
 namespace cc {
 
+class SpriteFrame;
+
 using ccMenuCallback = std::function<void(Ref*)>;
 
 class MenuItem : public Node {
 public:
     using Callback = ccMenuCallback;
+
     static MenuItem* create();
     static MenuItem* create(const ccMenuCallback& callback);
     bool initWithCallback(const ccMenuCallback& callback);
@@ -44,57 +48,69 @@ protected:
 
 class MenuItemLabel : public MenuItem {
 public:
-    static MenuItemLabel* create(Node* label);
-    static MenuItemLabel* create(Node* label, const Callback& callback);
-    bool initWithLabel(Node* label, const Callback& callback);
+    static constexpr float kZoomScale = 1.2f;
 
+    static MenuItemLabel* create(Node* label);
+    static MenuItemLabel* create(Node* label, const ccMenuCallback& callback);
+
+    bool initWithLabel(Node* label, const ccMenuCallback& callback);
+    // The label's text, for labels with text.
+    void setString(const std::string& text);
+    std::string getString() const;
     Node* getLabel() const { return _label; }
     void setLabel(Node* label);
-    // The item's text (the label's text once labels carry one).
-    std::string getString() const { return _text; }
-    void setString(const std::string& text) { _text = text; }
-    const Color3B& getDisabledColor() const { return _disabledColor; }
-    void setDisabledColor(const Color3B& color) { _disabledColor = color; }
+
+    void activate() override;
+    void selected() override;
+    void unselected() override;
     void setEnabled(bool enabled) override;
 
+    CC_FIELD_REF(Color3B, _disabledColor, DisabledColor, Color3B(126, 126, 126))
+
 protected:
-    Node* _label = nullptr; // a child
-    std::string _text;
+    Node* _label = nullptr;
     Color3B _colorBackup = Color3B::WHITE;
-    Color3B _disabledColor{126, 126, 126};
+    float _originalScale = 1.0f;
 };
 
-class MenuItemAtlasFont : public MenuItemLabel {};
+class MenuItemAtlasFont : public MenuItemLabel {
+public:
+    static MenuItemAtlasFont* create(const std::string& text, const std::string& charMapFile, int itemWidth,
+                                     int itemHeight, char startCharMap,
+                                     const ccMenuCallback& callback = nullptr);
+    bool initWithString(const std::string& text, const std::string& charMapFile, int itemWidth, int itemHeight,
+                        char startCharMap, const ccMenuCallback& callback);
+};
 
-// A label item in the class's default font, name and size settable.
 class MenuItemFont : public MenuItemLabel {
 public:
     static MenuItemFont* create(const std::string& text = "");
-    static MenuItemFont* create(const std::string& text, const Callback& callback);
-    bool initWithString(const std::string& text, const Callback& callback);
+    static MenuItemFont* create(const std::string& text, const ccMenuCallback& callback);
 
+    // The font of items made after the call.
     static void setFontSize(int size);
     static int getFontSize();
     static void setFontName(const std::string& name);
     static const std::string& getFontName();
-    void setFontSizeObj(int size) { _fontSize = size; }
+
+    bool initWithString(const std::string& text, const ccMenuCallback& callback);
+    void setFontSizeObj(int size);
     int getFontSizeObj() const { return _fontSize; }
-    void setFontNameObj(const std::string& name) { _fontName = name; }
+    void setFontNameObj(const std::string& name);
     const std::string& getFontNameObj() const { return _fontName; }
 
 protected:
-    int _fontSize = 32;
+    void relabel();
+    int _fontSize = 0;
     std::string _fontName;
 };
 
 class MenuItemSprite : public MenuItem {
 public:
-    static MenuItemSprite* create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite = nullptr);
-    static MenuItemSprite* create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
-                                  const Callback& callback);
-    bool initWithNormalSprite(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
-                              const Callback& callback);
+    static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled = nullptr,
+                                  const ccMenuCallback& callback = nullptr);
 
+    bool initWithNormalSprite(Node* normal, Node* selected, Node* disabled, const ccMenuCallback& callback);
     Node* getNormalImage() const { return _normalImage; }
     void setNormalImage(Node* image);
     Node* getSelectedImage() const { return _selectedImage; }
@@ -107,57 +123,56 @@ public:
     void setEnabled(bool enabled) override;
 
 protected:
-    // Shows the image of the item's state.
+    // Shows the image that fits the item's state.
     void updateImagesVisibility();
-    void replaceImage(Node*& slot, Node* image);
+    void replaceImage(Node*& slot, Node* image, int tag);
 
-    Node* _normalImage = nullptr; // children
+    Node* _normalImage = nullptr;
     Node* _selectedImage = nullptr;
     Node* _disabledImage = nullptr;
 };
 
-// A sprite item showing sprites of image files (the file names are kept;
-// a file that does not load leaves its image out).
 class MenuItemImage : public MenuItemSprite {
 public:
     static MenuItemImage* create();
-    static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage);
-    static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage,
-                                 const std::string& disabledImage);
-    bool initWithNormalImage(const std::string& normalImage, const std::string& selectedImage,
-                             const std::string& disabledImage, const Callback& callback);
-    const std::string& getNormalImageFile() const { return _files[0]; }
-    const std::string& getSelectedImageFile() const { return _files[1]; }
-    const std::string& getDisabledImageFile() const { return _files[2]; }
+    static MenuItemImage* create(const std::string& normal, const std::string& selected,
+                                 const std::string& disabled = "", const ccMenuCallback& callback = nullptr);
 
-protected:
-    std::string _files[3];
+    bool init() override;
+    // Empty names make no image; a file that does not load makes none either.
+    bool initWithNormalImage(const std::string& normal, const std::string& selected, const std::string& disabled,
+                             const ccMenuCallback& callback);
+    void setNormalSpriteFrame(SpriteFrame* frame);
+    void setSelectedSpriteFrame(SpriteFrame* frame);
+    void setDisabledSpriteFrame(SpriteFrame* frame);
 };
 
-// Switches through its sub-items, showing the selected one.
 class MenuItemToggle : public MenuItem {
 public:
     static MenuItemToggle* create();
-    static MenuItemToggle* createWithCallback(const Callback& callback, const Vector<MenuItem*>& items);
+    static MenuItemToggle* createWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items);
+
     bool initWithItem(MenuItem* item);
-
+    bool initWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items);
     void addSubItem(MenuItem* item);
-    const Vector<MenuItem*>& getSubItems() const { return _subItems; }
     void setSubItems(const Vector<MenuItem*>& items);
-    // An index past the sub-items is ignored.
-    void setSelectedIndex(unsigned int index);
+    const Vector<MenuItem*>& getSubItems() const { return _subItems; }
     unsigned int getSelectedIndex() const { return _selectedIndex; }
-    MenuItem* getSelectedItem() const;
+    // Shows the sub-item at the index; an index out of range changes nothing.
+    void setSelectedIndex(unsigned int index);
+    MenuItem* getSelectedItem() const { return _subItems.at(static_cast<ssize_t>(_selectedIndex)); }
 
+    // Moves to the next sub-item (wrapping), then activates.
     void activate() override;
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
+    void cleanup() override;
 
 protected:
     Vector<MenuItem*> _subItems;
     unsigned int _selectedIndex = 0;
-    Node* _shown = nullptr; // the child showing the selected item
+    MenuItem* _shown = nullptr;
 };
 
 } // namespace cc

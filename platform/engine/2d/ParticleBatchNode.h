@@ -1,13 +1,51 @@
-// Stand-in types of the engine: The particle batch node: particle systems of
-// one texture drawn together. Each class exists with its engine base so that
-// registrations, type maps and bindings can name it; members are added as
-// their bindings are built.
+// The particle batch node: particle systems of one texture held together,
+// with one texture atlas sized for their particles (500 by default).
 #pragma once
 
+#include <string>
+
 #include "2d/Node.h"
+#include "base/RefPtr.h"
+#include "base/Types.h"
+#include "renderer/TextureAtlas.h"
 
 namespace cc {
 
-class ParticleBatchNode : public Node {};
+class ParticleSystem;
+
+class ParticleBatchNode : public Node {
+public:
+    static constexpr int kDefaultCapacity = 500;
+
+    static ParticleBatchNode* create(const std::string& fileImage, int capacity = kDefaultCapacity);
+    static ParticleBatchNode* createWithTexture(Texture2D* texture, int capacity = kDefaultCapacity);
+
+    bool initWithFile(const std::string& fileImage, int capacity);
+    bool initWithTexture(Texture2D* texture, int capacity);
+
+    // Only particle systems join; each takes the batch node as its own.
+    void addChild(Node* child) override;
+    void addChild(Node* child, int localZOrder) override;
+    void addChild(Node* child, int localZOrder, int tag) override;
+    void addChild(Node* child, int localZOrder, const std::string& name) override;
+    void insertChild(ParticleSystem* system, int index);
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeChildAtIndex(int index, bool doCleanup);
+    void removeAllChildrenWithCleanup(bool doCleanup) override;
+    // Marks the particle's quad as unused (nothing is drawn here).
+    void disableParticle(int particleIndex);
+
+    Texture2D* getTexture() const { return _textureAtlas ? _textureAtlas->getTexture() : nullptr; }
+    void setTexture(Texture2D* texture);
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    void setTextureAtlas(TextureAtlas* atlas) { _textureAtlas = atlas; }
+    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+
+protected:
+    bool accepts(Node* child);
+    RefPtr<TextureAtlas> _textureAtlas;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+};
 
 } // namespace cc

@@ -1,22 +1,33 @@
-// Stand-in types of the engine: Particle system presets.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// The preset emitters: quad systems with fixed parameters (total, duration,
+// mode, angles, speeds, life, sizes, colours), made by create() with their
+// default total or by createWithTotalParticles.
 #pragma once
 
 #include "2d/ParticleSystem.h"
 
 namespace cc {
 
-class ParticleFire : public ParticleSystemQuad {};
-class ParticleFireworks : public ParticleSystemQuad {};
-class ParticleSun : public ParticleSystemQuad {};
-class ParticleGalaxy : public ParticleSystemQuad {};
-class ParticleFlower : public ParticleSystemQuad {};
-class ParticleMeteor : public ParticleSystemQuad {};
-class ParticleSpiral : public ParticleSystemQuad {};
-class ParticleExplosion : public ParticleSystemQuad {};
-class ParticleSmoke : public ParticleSystemQuad {};
-class ParticleSnow : public ParticleSystemQuad {};
-class ParticleRain : public ParticleSystemQuad {};
+#define CC_PARTICLE_PRESET(Name)                                                                                 \
+    class Name : public ParticleSystemQuad {                                                                     \
+    public:                                                                                                      \
+        static Name* create();                                                                                   \
+        static Name* createWithTotalParticles(int numberOfParticles);                                            \
+        bool init() override;                                                                                    \
+        bool initWithTotalParticles(int numberOfParticles) override;                                             \
+    };
+
+CC_PARTICLE_PRESET(ParticleFire)
+CC_PARTICLE_PRESET(ParticleFireworks)
+CC_PARTICLE_PRESET(ParticleSun)
+CC_PARTICLE_PRESET(ParticleGalaxy)
+CC_PARTICLE_PRESET(ParticleFlower)
+CC_PARTICLE_PRESET(ParticleMeteor)
+CC_PARTICLE_PRESET(ParticleSpiral)
+CC_PARTICLE_PRESET(ParticleExplosion)
+CC_PARTICLE_PRESET(ParticleSmoke)
+CC_PARTICLE_PRESET(ParticleSnow)
+CC_PARTICLE_PRESET(ParticleRain)
+
+#undef CC_PARTICLE_PRESET
 
 } // namespace cc
