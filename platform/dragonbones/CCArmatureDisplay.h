@@ -55,6 +55,7 @@ private:
 
 class TextureAtlasData : public BaseObject {
 public:
+    ~TextureAtlasData() override;
     std::string name;
     std::string imagePath;
     float scale = 1.0f;

@@ -13,6 +13,12 @@ namespace dragonBones {
 
 namespace {
 
+std::vector<BaseFactory*>& liveFactories()
+{
+    static std::vector<BaseFactory*> factories;
+    return factories;
+}
+
 const rapidjson::Value* member(const rapidjson::Value& object, const char* key, rapidjson::Type type)
 {
     if (!object.IsObject())
@@ -98,9 +104,36 @@ DragonBones::DragonBones() : _eventManager(CCArmatureDisplay::create())
         [this](float passed) { _clock.advanceTime(passed); }, this, 0.0f, false, "dragonBonesClock");
 }
 
+DragonBonesData::~DragonBonesData()
+{
+    BaseFactory::forgetData(this);
+}
+
+TextureAtlasData::~TextureAtlasData()
+{
+    BaseFactory::forgetData(this);
+}
+
+BaseFactory::BaseFactory()
+{
+    liveFactories().push_back(this);
+}
+
 BaseFactory::~BaseFactory()
 {
+    auto& factories = liveFactories();
+    factories.erase(std::remove(factories.begin(), factories.end(), this), factories.end());
     clear(true);
+}
+
+void BaseFactory::forgetData(const BaseObject* data)
+{
+    for (BaseFactory* factory : liveFactories()) {
+        for (auto it = factory->_data.begin(); it != factory->_data.end();)
+            it = it->second == data ? factory->_data.erase(it) : std::next(it);
+        for (auto it = factory->_atlases.begin(); it != factory->_atlases.end();)
+            it = it->second == data ? factory->_atlases.erase(it) : std::next(it);
+    }
 }
 
 DragonBonesData* BaseFactory::parseDragonBonesData(const char* rawData, const std::string& name, float scale)

@@ -24,6 +24,7 @@ struct ArmatureTemplate {
 
 class DragonBonesData : public BaseObject {
 public:
+    ~DragonBonesData() override;
     static std::size_t getTypeIndex() { return typeIndexOf<DragonBonesData>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<DragonBonesData>(); }
     // JSON skeleton data; null when the text is not such data.
@@ -63,7 +64,11 @@ private:
 
 class BaseFactory {
 public:
+    BaseFactory();
     virtual ~BaseFactory();
+    // Every live factory drops the data that is being destroyed, so data
+    // owned elsewhere (by a script) is never used after it is gone.
+    static void forgetData(const BaseObject* data);
     WorldClock* getClock() const { return DragonBones::instance()->getClock(); }
     DragonBonesData* parseDragonBonesData(const char* rawData, const std::string& name = "", float scale = 1.0f);
     // The same with the data's length: zero bytes inside the data stay.

@@ -73,6 +73,16 @@ expect_eq(table.concat(data:getArmatureNames(), ","), "hero", "armature names")
 expect_true(rawequal(factory:getDragonBonesData("raw"), data), "data by name")
 expect_eq(factory:getDragonBonesData("nothing"), nil, "unknown data")
 
+-- Data a script made is dropped by the factory once it is collected.
+do
+    local own = db.DragonBonesData:new()
+    factory:addDragonBonesData(own, "own")
+    expect_true(rawequal(factory:getDragonBonesData("own"), own), "script data added")
+end
+collectgarbage()
+collectgarbage()
+expect_eq(factory:getDragonBonesData("own"), nil, "collected data is gone from the factory")
+
 -- Files.
 expect_eq(factory:loadDragonBonesData(FIXTURES .. "broken.json"), nil, "broken skeleton file")
 expect_eq(tolua.type(factory:loadDragonBonesData(FIXTURES .. "knight_ske.json", "knight")), "db.DragonBonesData",
