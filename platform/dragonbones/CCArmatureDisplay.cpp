@@ -1,0 +1,95 @@
+#include "CCArmatureDisplay.h"
+
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "renderer/Texture2D.h"
+
+namespace dragonBones {
+
+CCArmatureDisplay* CCArmatureDisplay::create()
+{
+    auto* display = new CCArmatureDisplay();
+    if (!display->init()) {
+        delete display;
+        return nullptr;
+    }
+    display->autorelease();
+    return display;
+}
+
+CCArmatureDisplay::CCArmatureDisplay()
+{
+    auto* dispatcher = new cc::EventDispatcher();
+    _dispatcher = dispatcher;
+    dispatcher->release();
+}
+
+CCArmatureDisplay::~CCArmatureDisplay()
+{
+    dispose(false);
+}
+
+void CCArmatureDisplay::dbInit(Armature* armature)
+{
+    _armature = armature;
+    if (_armature != nullptr)
+        _armature->setProxy(this);
+}
+
+void CCArmatureDisplay::dbClear()
+{
+    _armature = nullptr;
+}
+
+void CCArmatureDisplay::dbUpdate() {}
+
+void CCArmatureDisplay::dispose(bool)
+{
+    if (_armature != nullptr) {
+        Armature* armature = _armature;
+        _armature = nullptr;
+        armature->dispose();
+    }
+}
+
+Animation* CCArmatureDisplay::getAnimation() const
+{
+    return _armature != nullptr ? _armature->getAnimation() : nullptr;
+}
+
+bool CCArmatureDisplay::hasDBEventListener(const std::string& type) const
+{
+    return _dispatcher->hasEventListener(type);
+}
+
+void CCArmatureDisplay::dispatchDBEvent(const std::string& type, EventObject* value)
+{
+    _dispatcher->dispatchCustomEvent(type, value);
+}
+
+void CCArmatureDisplay::addDBEventListener(const std::string& type,
+                                           const std::function<void(EventObject*)>& listener)
+{
+    if (!listener)
+        return;
+    _dispatcher->addCustomEventListener(
+        type, [listener](cc::EventCustom* event) { listener(static_cast<EventObject*>(event->getUserData())); });
+}
+
+void CCArmatureDisplay::removeDBEventListener(const std::string& type, const std::function<void(EventObject*)>&)
+{
+    _dispatcher->removeCustomEventListeners(type);
+}
+
+void CCTextureAtlasData::setRenderTexture(cc::Texture2D* value)
+{
+    _texture = value;
+}
+
+cc::Texture2D* CCTextureAtlasData::getRenderTexture() const
+{
+    return _texture.get();
+}
+
+}  // namespace dragonBones

@@ -1,0 +1,308 @@
+#include "Factory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "2d/Sprite.h"
+#include "base/Director.h"
+#include "base/JsonText.h"
+#include "base/Scheduler.h"
+#include "platform/FileUtils.h"
+
+namespace dragonBones {
+
+namespace {
+
+std::vector<BaseFactory*>& liveFactories()
+{
+    static std::vector<BaseFactory*> factories;
+    return factories;
+}
+
+const rapidjson::Value* member(const rapidjson::Value& object, const char* key, rapidjson::Type type)
+{
+    if (!object.IsObject())
+        return nullptr;
+    auto found = object.FindMember(key);
+    if (found == object.MemberEnd() || found->value.GetType() != type)
+        return nullptr;
+    return &found->value;
+}
+
+std::string stringMember(const rapidjson::Value& object, const char* key)
+{
+    const rapidjson::Value* value = member(object, key, rapidjson::kStringType);
+    return value != nullptr ? std::string(value->GetString(), value->GetStringLength()) : std::string();
+}
+
+double numberMember(const rapidjson::Value& object, const char* key, double fallback)
+{
+    if (!object.IsObject())
+        return fallback;
+    auto found = object.FindMember(key);
+    return found != object.MemberEnd() && found->value.IsNumber() ? found->value.GetDouble() : fallback;
+}
+
+}  // namespace
+
+std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::size_t length, float)
+{
+    // JSON text holds no zero byte; the reader would take one for the end.
+    if (text == nullptr || std::memchr(text, '\0', length) != nullptr)
+        return nullptr;
+    rapidjson::Document document;
+    if (cc::parseJsonText(document, text, length).IsError() || !document.IsObject())
+        return nullptr;
+    const rapidjson::Value* armatures = member(document, "armature", rapidjson::kArrayType);
+    if (armatures == nullptr)
+        return nullptr;
+    auto data = std::make_unique<DragonBonesData>();
+    data->name = stringMember(document, "name");
+    const double frameRate = numberMember(document, "frameRate", 24.0);
+    data->frameRate = frameRate >= 1.0 && frameRate <= 1000.0 ? static_cast<unsigned>(frameRate) : 24;
+    for (const rapidjson::Value& entry : armatures->GetArray()) {
+        ArmatureTemplate armature;
+        armature.name = stringMember(entry, "name");
+        if (armature.name.empty())
+            return nullptr;
+        if (const rapidjson::Value* slots = member(entry, "slot", rapidjson::kArrayType))
+            for (const rapidjson::Value& slot : slots->GetArray())
+                armature.slots.push_back(stringMember(slot, "name"));
+        const double armatureRate = numberMember(entry, "frameRate", data->frameRate);
+        const double rate = armatureRate >= 1.0 && armatureRate <= 1000.0 ? armatureRate : data->frameRate;
+        if (const rapidjson::Value* animations = member(entry, "animation", rapidjson::kArrayType))
+            for (const rapidjson::Value& animation : animations->GetArray()) {
+                const double frames = numberMember(animation, "duration", 0.0);
+                const float duration = frames > 0.0 && frames < 1e7 ? static_cast<float>(frames / rate) : 0.0f;
+                armature.animations.emplace_back(stringMember(animation, "name"), duration);
+            }
+        data->_armatureNames.push_back(armature.name);
+        data->_armatures.push_back(std::move(armature));
+    }
+    return data;
+}
+
+const ArmatureTemplate* DragonBonesData::findArmature(const std::string& armatureName) const
+{
+    for (const ArmatureTemplate& armature : _armatures)
+        if (armature.name == armatureName)
+            return &armature;
+    return nullptr;
+}
+
+DragonBones* DragonBones::instance()
+{
+    static DragonBones* instance = new DragonBones();
+    return instance;
+}
+
+DragonBones::DragonBones() : _eventManager(CCArmatureDisplay::create())
+{
+    // The clock runs on the engine scheduler with the instance as its target,
+    // so no factory has to outlive the callback.
+    cc::Director::getInstance()->getScheduler()->schedule(
+        [this](float passed) { _clock.advanceTime(passed); }, this, 0.0f, false, "dragonBonesClock");
+}
+
+DragonBonesData::~DragonBonesData()
+{
+    BaseFactory::forgetData(this);
+}
+
+TextureAtlasData::~TextureAtlasData()
+{
+    BaseFactory::forgetData(this);
+}
+
+BaseFactory::BaseFactory()
+{
+    liveFactories().push_back(this);
+}
+
+BaseFactory::~BaseFactory()
+{
+    auto& factories = liveFactories();
+    factories.erase(std::remove(factories.begin(), factories.end(), this), factories.end());
+    clear(true);
+}
+
+void BaseFactory::forgetData(const BaseObject* data)
+{
+    for (BaseFactory* factory : liveFactories()) {
+        for (auto it = factory->_data.begin(); it != factory->_data.end();)
+            it = it->second == data ? factory->_data.erase(it) : std::next(it);
+        for (auto it = factory->_atlases.begin(); it != factory->_atlases.end();)
+            it = it->second == data ? factory->_atlases.erase(it) : std::next(it);
+    }
+}
+
+DragonBonesData* BaseFactory::parseDragonBonesData(const char* rawData, const std::string& name, float scale)
+{
+    // Without a length the text ends at its first zero byte.
+    return rawData != nullptr ? parseDragonBonesData(rawData, std::char_traits<char>::length(rawData), name, scale)
+                              : nullptr;
+}
+
+DragonBonesData* BaseFactory::parseDragonBonesData(const char* rawData, std::size_t length, const std::string& name,
+                                                   float scale)
+{
+    std::unique_ptr<DragonBonesData> data = DragonBonesData::parse(rawData, length, scale);
+    if (data == nullptr)
+        return nullptr;
+    DragonBonesData* result = data.get();
+    _ownedData.push_back(std::move(data));
+    addDragonBonesData(result, name);
+    return result;
+}
+
+TextureAtlasData* BaseFactory::parseTextureAtlasData(const char*, void*, const std::string&, float)
+{
+    return nullptr;
+}
+
+DragonBonesData* BaseFactory::getDragonBonesData(const std::string& name) const
+{
+    auto found = _data.find(name);
+    return found != _data.end() ? found->second : nullptr;
+}
+
+void BaseFactory::addDragonBonesData(DragonBonesData* data, const std::string& name)
+{
+    if (data == nullptr)
+        return;
+    _data[name.empty() ? data->name : name] = data;
+}
+
+void BaseFactory::removeDragonBonesData(const std::string& name, bool disposeData)
+{
+    auto found = _data.find(name);
+    if (found == _data.end())
+        return;
+    DragonBonesData* data = found->second;
+    _data.erase(found);
+    if (disposeData)
+        _ownedData.erase(std::remove_if(_ownedData.begin(), _ownedData.end(),
+                                        [data](const auto& owned) { return owned.get() == data; }),
+                         _ownedData.end());
+}
+
+void BaseFactory::addTextureAtlasData(TextureAtlasData* data, const std::string& name)
+{
+    if (data != nullptr)
+        _atlases[name.empty() ? data->name : name] = data;
+}
+
+void BaseFactory::removeTextureAtlasData(const std::string& name, bool disposeData)
+{
+    auto found = _atlases.find(name);
+    if (found == _atlases.end())
+        return;
+    TextureAtlasData* data = found->second;
+    _atlases.erase(found);
+    if (disposeData)
+        _ownedAtlases.erase(std::remove_if(_ownedAtlases.begin(), _ownedAtlases.end(),
+                                           [data](const auto& owned) { return owned.get() == data; }),
+                            _ownedAtlases.end());
+}
+
+void BaseFactory::clear(bool disposeData)
+{
+    _data.clear();
+    _atlases.clear();
+    if (disposeData) {
+        _ownedData.clear();
+        _ownedAtlases.clear();
+    }
+}
+
+Armature* BaseFactory::buildArmature(const std::string& armatureName, const std::string& dragonBonesName,
+                                     const std::string&, const std::string&)
+{
+    const ArmatureTemplate* source = nullptr;
+    DragonBonesData* sourceData = nullptr;
+    for (const auto& [name, data] : _data) {
+        if (!dragonBonesName.empty() && name != dragonBonesName)
+            continue;
+        if ((source = data->findArmature(armatureName)) != nullptr) {
+            sourceData = data;
+            break;
+        }
+    }
+    if (source == nullptr)
+        return nullptr;
+    auto armature = std::make_unique<Armature>();
+    armature->name = source->name;
+    for (const std::string& slotName : source->slots) {
+        Slot* slot = newSlot();
+        slot->name = slotName;
+        armature->_addSlotToSlotList(slot);
+    }
+    for (const auto& [name, duration] : source->animations)
+        armature->getAnimation()->addAnimation(name, duration, sourceData->frameRate);
+    _armatures.push_back(std::move(armature));
+    return _armatures.back().get();
+}
+
+CCFactory::CCFactory()
+{
+    DragonBones::instance();
+}
+
+CCFactory* CCFactory::getFactory()
+{
+    static CCFactory* factory = new CCFactory();
+    return factory;
+}
+
+DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, const std::string& name, float scale)
+{
+    const std::string key = name.empty() ? filePath : name;
+    if (DragonBonesData* existing = getDragonBonesData(key))
+        return existing;
+    const std::string text = cc::FileUtils::getInstance()->getStringFromFile(filePath);
+    std::unique_ptr<DragonBonesData> data = DragonBonesData::parse(text.data(), text.size(), scale);
+    if (data == nullptr)
+        return nullptr;
+    DragonBonesData* result = data.get();
+    _ownedData.push_back(std::move(data));
+    addDragonBonesData(result, name);
+    return result;
+}
+
+TextureAtlasData* CCFactory::loadTextureAtlasData(const std::string& filePath, const std::string& name, float scale)
+{
+    const std::string text = cc::FileUtils::getInstance()->getStringFromFile(filePath);
+    rapidjson::Document document;
+    if (text.empty() || cc::parseJsonText(document, text).IsError() || !document.IsObject())
+        return nullptr;
+    auto atlas = std::make_unique<CCTextureAtlasData>();
+    atlas->name = stringMember(document, "name");
+    atlas->imagePath = stringMember(document, "imagePath");
+    atlas->scale = scale;
+    TextureAtlasData* result = atlas.get();
+    _ownedAtlases.push_back(std::move(atlas));
+    addTextureAtlasData(result, name);
+    return result;
+}
+
+CCArmatureDisplay* CCFactory::buildArmatureDisplay(const std::string& armatureName,
+                                                   const std::string& dragonBonesName, const std::string& skinName,
+                                                   const std::string& textureAtlasName)
+{
+    Armature* armature = buildArmature(armatureName, dragonBonesName, skinName, textureAtlasName);
+    if (armature == nullptr)
+        return nullptr;
+    CCArmatureDisplay* display = CCArmatureDisplay::create();
+    if (display == nullptr)
+        return nullptr;
+    display->dbInit(armature);
+    armature->setClock(getClock());
+    return display;
+}
+
+cc::Sprite* CCFactory::getTextureDisplay(const std::string&, const std::string&) const
+{
+    return nullptr;
+}
+
+}  // namespace dragonBones

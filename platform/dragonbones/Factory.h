@@ -1,0 +1,132 @@
+// Factories of the skeleton kit stand-in: skeleton data read from JSON text,
+// texture atlas data, armatures built from them and the engine factory.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCArmatureDisplay.h"
+
+namespace cc {
+class Sprite;
+}
+
+namespace dragonBones {
+
+// One armature of the skeleton data: its slots and animations.
+struct ArmatureTemplate {
+    std::string name;
+    std::vector<std::string> slots;
+    std::vector<std::pair<std::string, float>> animations;  // name, duration in seconds
+};
+
+class DragonBonesData : public BaseObject {
+public:
+    ~DragonBonesData() override;
+    static std::size_t getTypeIndex() { return typeIndexOf<DragonBonesData>(); }
+    std::size_t getClassTypeIndex() const override { return typeIndexOf<DragonBonesData>(); }
+    // JSON skeleton data; null when the text is not such data.
+    static std::unique_ptr<DragonBonesData> parse(const char* text, std::size_t length, float scale);
+
+    void setUserData(UserData* value) { _userData = value; }
+    UserData* getUserData() const { return _userData; }
+    FrameIndices* getFrameIndices() { return &_frameIndices; }
+    ArmatureData* getArmature(const std::string&) const { return nullptr; }
+    const std::vector<std::string>& getArmatureNames() const { return _armatureNames; }
+    void addArmature(ArmatureData*) {}
+    const ArmatureTemplate* findArmature(const std::string& armatureName) const;
+
+    std::string name;
+    unsigned frameRate = 24;
+
+private:
+    std::vector<ArmatureTemplate> _armatures;
+    std::vector<std::string> _armatureNames;
+    FrameIndices _frameIndices;
+    UserData* _userData = nullptr;
+};
+
+// The process-wide instance: the clock every factory's armatures run on and
+// the display that carries the sound events.
+class DragonBones {
+public:
+    static DragonBones* instance();
+    WorldClock* getClock() { return &_clock; }
+    CCArmatureDisplay* getEventManager() const { return _eventManager.get(); }
+
+private:
+    DragonBones();
+    WorldClock _clock;
+    cc::RefPtr<CCArmatureDisplay> _eventManager;
+};
+
+class BaseFactory {
+public:
+    BaseFactory();
+    virtual ~BaseFactory();
+    // Every live factory drops the data that is being destroyed, so data
+    // owned elsewhere (by a script) is never used after it is gone.
+    static void forgetData(const BaseObject* data);
+    WorldClock* getClock() const { return DragonBones::instance()->getClock(); }
+    DragonBonesData* parseDragonBonesData(const char* rawData, const std::string& name = "", float scale = 1.0f);
+    // The same with the data's length: zero bytes inside the data stay.
+    DragonBonesData* parseDragonBonesData(const char* rawData, std::size_t length, const std::string& name,
+                                          float scale);
+    TextureAtlasData* parseTextureAtlasData(const char* rawData, void* textureAtlas, const std::string& name = "",
+                                            float scale = 1.0f);
+    DragonBonesData* getDragonBonesData(const std::string& name) const;
+    void addDragonBonesData(DragonBonesData* data, const std::string& name = "");
+    void removeDragonBonesData(const std::string& name, bool disposeData = true);
+    void addTextureAtlasData(TextureAtlasData* data, const std::string& name = "");
+    void removeTextureAtlasData(const std::string& name, bool disposeData = true);
+    ArmatureData* getArmatureData(const std::string&, const std::string& = "") const { return nullptr; }
+    void clear(bool disposeData = true);
+    virtual Armature* buildArmature(const std::string& armatureName, const std::string& dragonBonesName = "",
+                                    const std::string& skinName = "", const std::string& textureAtlasName = "");
+    bool replaceSlotDisplay(const std::string&, const std::string&, const std::string&, const std::string&, Slot*,
+                            int = -1) const
+    {
+        return false;
+    }
+    bool replaceSlotDisplayList(const std::string&, const std::string&, const std::string&, Slot*) const
+    {
+        return false;
+    }
+    void replaceDisplay(Slot*, DisplayData*, int) const {}
+    bool replaceSkin(Armature*, SkinData*, bool = false, SkinNames* = nullptr) const { return false; }
+    bool changeSkin(Armature*, SkinData*, SkinNames* = nullptr) const { return false; }
+    bool replaceAnimation(Armature*, ArmatureData*, bool = true) const { return false; }
+
+protected:
+    // The kit's slot of the factory's kind.
+    virtual Slot* newSlot() const { return new Slot(); }
+    // Data from the factory's own parse; the factory releases it.
+    std::vector<std::unique_ptr<DragonBonesData>> _ownedData;
+    std::vector<std::unique_ptr<TextureAtlasData>> _ownedAtlases;
+    std::map<std::string, DragonBonesData*> _data;
+    std::map<std::string, TextureAtlasData*> _atlases;
+    std::vector<std::unique_ptr<Armature>> _armatures;
+};
+
+class CCFactory : public BaseFactory {
+public:
+    CCFactory();
+    static CCFactory* getFactory();
+    static WorldClock* getClock() { return DragonBones::instance()->getClock(); }
+    CCArmatureDisplay* getSoundEventManager() const { return DragonBones::instance()->getEventManager(); }
+    DragonBonesData* loadDragonBonesData(const std::string& filePath, const std::string& name = "",
+                                         float scale = 1.0f);
+    TextureAtlasData* loadTextureAtlasData(const std::string& filePath, const std::string& name = "",
+                                           float scale = 1.0f);
+    CCArmatureDisplay* buildArmatureDisplay(const std::string& armatureName, const std::string& dragonBonesName = "",
+                                            const std::string& skinName = "",
+                                            const std::string& textureAtlasName = "");
+    cc::Sprite* getTextureDisplay(const std::string& textureName, const std::string& dragonBonesName = "") const;
+
+protected:
+    Slot* newSlot() const override { return new CCSlot(); }
+};
+
+}  // namespace dragonBones

@@ -1,0 +1,162 @@
+-- Module db through the game-module list. FIXTURES holds knight_ske.json
+-- (armature "hero", slots "body" and "head", animations "walk" 0.5 s and
+-- "idle" 1 s), knight_tex.json and broken.json; SKELETON is the skeleton text.
+
+local INSTANCE = "%s has wrong number of arguments: %d, was expecting %d \n"
+local STATIC = "%s has wrong number of arguments: %d, was expecting %d\n "
+local function wrong(name, given, expected, form)
+    return string.format(form or INSTANCE, name, given, expected)
+end
+local function invalid(binding)
+    return "invalid arguments in function '" .. binding .. "'"
+end
+local registry = debug.getregistry()
+
+-- Classes, their bases as registered, and the methods of each class table.
+local classes = {
+    {"Slot", 23}, {"CCArmatureDisplay", 12}, {"IAnimatable", 3}, {"AnimationState", 22},
+    {"BaseFactory", 17}, {"Animation", 23}, {"DragonBonesData", 8}, {"CCFactory", 8},
+    {"CCSlot", 4}, {"Armature", 38}, {"WorldClock", 3}, {"CCTextureAtlasData", 4},
+}
+local total = 0
+for _, row in ipairs(classes) do
+    local name, count = row[1], row[2]
+    local mt = registry["db." .. name]
+    expect_eq(type(mt), "table", "db." .. name .. " metatable")
+    local found = 0
+    for key, value in pairs(mt) do
+        if type(key) == "string" and type(value) == "function" and not key:find("^__") and key:sub(1, 1) ~= "." then
+            found = found + 1
+        end
+    end
+    expect_eq(found, count, "db." .. name .. " methods")
+    total = total + found
+end
+expect_eq(total, 165, "functions of module db")
+
+-- Type tests through the recorded base names, registered or not.
+local atlas = db.CCTextureAtlasData:new()
+expect_eq(tolua.type(atlas), "db.CCTextureAtlasData", "atlas type")
+expect_true(tolua.iskindof(atlas, "db.TextureAtlasData"), "atlas passes for its unregistered base")
+expect_true(tolua.iskindof(db.AnimationState:new(), "db.BaseObject"), "state passes for db.BaseObject")
+
+-- Statics: type indexes and the factory.
+expect_eq(db.Armature:getTypeIndex(), db.Armature.getTypeIndex({}), "type index whatever the first argument")
+expect_error(function() db.Armature.getTypeIndex(nil, 1) end, wrong("db.Armature:getTypeIndex", 1, 0, STATIC),
+    "getTypeIndex with an argument")
+local factory = db.CCFactory:getFactory()
+expect_eq(tolua.type(factory), "db.CCFactory", "factory type")
+expect_true(rawequal(factory, db.CCFactory:getFactory()), "getFactory yields the same userdata")
+expect_eq(tolua.type(db.CCFactory:getClock()), "db.WorldClock", "factory clock")
+
+-- Counts and readers of the factory.
+expect_error(function() factory:buildArmature("a", "b", "c", "d", "e") end,
+    wrong("db.BaseFactory:buildArmature", 5, 1), "buildArmature with five")
+for n = 2, 4 do
+    local args = {"a", nil, "n", 1}
+    expect_error(function() factory:parseTextureAtlasData(unpack(args, 1, n)) end,
+        invalid("lua_dragonbones_BaseFactory_parseTextureAtlasData"), "parseTextureAtlasData with " .. n)
+end
+expect_error(function() factory:parseTextureAtlasData("a") end,
+    wrong("db.BaseFactory:parseTextureAtlasData", 1, 2), "parseTextureAtlasData with one")
+expect_error(function() factory:changeSkin(nil, nil, {}) end, invalid("lua_dragonbones_BaseFactory_changeSkin"),
+    "changeSkin with a table of names")
+expect_error(function() factory:replaceSkin(nil, {}) end, invalid("lua_dragonbones_BaseFactory_replaceSkin"),
+    "replaceSkin with a table as skin")
+expect_eq(factory:changeSkin(nil, nil, nil), false, "changeSkin with nils")
+
+-- Raw data keeps its length: bytes after a zero byte are part of the data.
+expect_eq(factory:parseDragonBonesData(SKELETON .. "\0 trailing", "cut"), nil, "data with bytes after a zero")
+local data = factory:parseDragonBonesData(SKELETON, "raw")
+expect_eq(tolua.type(data), "db.DragonBonesData", "parsed data")
+expect_eq(table.concat(data:getArmatureNames(), ","), "hero", "armature names")
+expect_true(rawequal(factory:getDragonBonesData("raw"), data), "data by name")
+expect_eq(factory:getDragonBonesData("nothing"), nil, "unknown data")
+
+-- Data a script made is dropped by the factory once it is collected.
+do
+    local own = db.DragonBonesData:new()
+    factory:addDragonBonesData(own, "own")
+    expect_true(rawequal(factory:getDragonBonesData("own"), own), "script data added")
+end
+collectgarbage()
+collectgarbage()
+expect_eq(factory:getDragonBonesData("own"), nil, "collected data is gone from the factory")
+
+-- Files.
+expect_eq(factory:loadDragonBonesData(FIXTURES .. "broken.json"), nil, "broken skeleton file")
+expect_eq(tolua.type(factory:loadDragonBonesData(FIXTURES .. "knight_ske.json", "knight")), "db.DragonBonesData",
+    "skeleton file")
+expect_eq(tolua.type(factory:loadTextureAtlasData(FIXTURES .. "knight_tex.json")), "db.CCTextureAtlasData",
+    "atlas file arrives under its run-time class")
+expect_error(function() factory:loadDragonBonesData({}) end,
+    invalid("lua_dragonbones_CCFactory_loadDragonBonesData"), "file path as a table")
+
+-- A display: node methods, its armature and animation.
+expect_eq(factory:buildArmatureDisplay("nobody"), nil, "unknown armature")
+local display = factory:buildArmatureDisplay("hero", "knight")
+expect_eq(tolua.type(display), "db.CCArmatureDisplay", "display type")
+display:setPosition(3, 4)
+expect_eq(display:getPositionX(), 3, "node methods on a display")
+local armature = display:getArmature()
+expect_eq(tolua.type(armature), "db.Armature", "armature type")
+expect_eq(armature:getName(), "hero", "armature name")
+expect_eq(tolua.type(armature:getSlot("head")), "db.CCSlot", "engine slot")
+expect_eq(armature:getSlot("tail"), nil, "unknown slot")
+expect_true(rawequal(armature:getProxy(), display), "proxy is the display")
+expect_true(rawequal(armature:getEventDispatcher(), display), "event dispatcher is the display")
+expect_eq(tolua.type(armature:getAnimatable()), "db.Armature", "animatable arrives as the armature")
+expect_eq(armature:getClassTypeIndex(), db.Armature:getTypeIndex(), "class type index")
+expect_eq(armature:getFlipX(), false, "flip before")
+armature:setFlipX(true)
+expect_eq(armature:getFlipX(), true, "flip after")
+expect_eq(tolua.type(armature:getClock()), "db.WorldClock", "armature runs on the factory clock")
+expect_error(function() armature:intersectsSegment(0, 0, 1, 1, {}) end,
+    invalid("lua_dragonbones_Armature_intersectsSegment"), "segment with a table point")
+expect_eq(armature:intersectsSegment(0, 0, 1, 1, nil), nil, "segment with a nil point")
+for _, row in ipairs({{"_sortZOrder", 2}, {"getBoneByDisplay", 1}, {"getSlotByDisplay", 1}, {"init", 4},
+                      {"setReplacedTexture", 1}}) do
+    local args = {}
+    for i = 1, row[2] do args[i] = 0 end
+    expect_error(function() armature[row[1]](armature, unpack(args, 1, row[2])) end,
+        invalid("lua_dragonbones_Armature_" .. row[1]), row[1] .. " always fails")
+end
+
+-- The animation player.
+local animation = display:getAnimation()
+expect_eq(table.concat(animation:getAnimationNames(), ","), "walk,idle", "animation names")
+local state = animation:play()
+expect_eq(tolua.type(state), "db.AnimationState", "play with no argument")
+expect_eq(state:getName(), "walk", "first animation played")
+expect_error(function() animation:fadeIn("walk", 0, 1, 0, "", 3, 7) end, wrong("db.Animation:fadeIn", 7, 1),
+    "fadeIn with seven")
+expect_error(function() animation:stop() end, wrong("db.Animation:stop", 0, 1), "stop without a name")
+local idle = animation:fadeIn("idle", 0.25)
+expect_true(idle:isFadeIn(), "fading in")
+expect_true(animation:getState("walk"):isFadeOut(), "the same layer fades out")
+expect_eq(animation:gotoAndPlayByFrame("nothing", -1), nil, "unknown animation")
+local frame = animation:gotoAndStopByFrame("idle", 12)
+expect_eq(frame:getCurrentTime(), 0.5, "frame 12 at 24 frames a second")
+expect_eq(frame:isPlaying(), false, "stopped at the frame")
+state = animation:play("walk", 1)
+db.CCFactory:getClock():advanceTime(0.6)
+expect_eq(state:isCompleted(), true, "one play of walk after 0.6 s")
+expect_eq(state:getCurrentPlayTimes(), 1, "play times")
+state:addBoneMask("arm")
+expect_eq(state:containsBoneMask("arm"), true, "bone mask")
+
+-- Clocks and events.
+local clock = db.WorldClock:new(2)
+expect_eq(tolua.type(clock), "db.WorldClock", "new clock")
+expect_error(function() db.WorldClock:new({}) end, invalid("lua_dragonbones_WorldClock_constructor"), "clock time")
+expect_error(function() db.WorldClock:new(1, 2) end, wrong("db.WorldClock:WorldClock", 2, 0), "clock count")
+display:addDBEventListener("complete", function() end)
+expect_eq(display:hasDBEventListener("complete"), false, "no empty listener is left on the display")
+display:dispatchDBEvent("complete", nil)
+expect_eq(db.CCArmatureDisplay.dispose(nil), nil, "dispose of nil")
+expect_eq(select("#", db.CCArmatureDisplay.dispose(nil)), 0, "dispose of nil returns nothing")
+display:dispose()
+expect_eq(display:getArmature(), nil, "disposed display")
+expect_eq(tolua.type(db.CCArmatureDisplay:create()), "db.CCArmatureDisplay", "create")
+
+test_done()
