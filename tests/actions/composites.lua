@@ -112,7 +112,28 @@ local function reverse_and_clone()
   node:removeFromParent()
 end
 
+-- A script's CallFunc in a repeated sequence and in a clone: the handler
+-- runs once a pass with the node and the extra table, the same table each time.
+local function script_callfunc_repeated()
+  local node = stage()
+  local extra = {hits = 0}
+  local seen = {}
+  local call = cc.CallFunc:create(function(target, data)
+    seen[#seen + 1] = rawequal(target, node) and rawequal(data, extra)
+    data.hits = data.hits + 1
+  end, extra)
+  node:runAction(cc.Repeat:create(cc.Sequence:create(cc.DelayTime:create(0.2), call), 3))
+  node:runAction(call:clone())
+  frames(12)
+  expect_eq(extra.hits, 4, "three passes of the repeat and the clone's one call")
+  for i, ok in ipairs(seen) do expect_true(ok, "call " .. i .. " received the node and the extra table") end
+  frames(4)
+  expect_eq(extra.hits, 4, "nothing more once both are done")
+  node:removeFromParent()
+end
+
 sequence_of_three()
+script_callfunc_repeated()
 repeats()
 speed()
 spawn_and_targeted()
