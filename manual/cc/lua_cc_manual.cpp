@@ -36,6 +36,8 @@ const Extend kExtends[] = {
     lua_cc_AtlasNode_extend,
     lua_cc_Console_extend,
     lua_cc_TextureCache_extend,
+    lua_cc_GLProgram_extend,
+    lua_cc_GLProgramState_extend,
 };
 
 } // namespace

@@ -28,3 +28,5 @@ void lua_cc_MotionStreak_extend(lua_State* L);
 void lua_cc_AtlasNode_extend(lua_State* L);
 void lua_cc_Console_extend(lua_State* L);
 void lua_cc_TextureCache_extend(lua_State* L);
+void lua_cc_GLProgram_extend(lua_State* L);
+void lua_cc_GLProgramState_extend(lua_State* L);

@@ -3,7 +3,10 @@
 // scripts of the camera and shader bindings.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
 #include <lua.hpp>
+
+#include <vector>
 
 #include "2d/Camera.h"
 #include "base/Director.h"
@@ -11,6 +14,68 @@
 #include "script_state.h"
 
 namespace {
+
+// shadertest.floats(program, location, n) and .ints(...): the uniform's
+// values as the driver holds them.
+int uniform_floats(lua_State* L)
+{
+    std::vector<GLfloat> values(16, 0.0f);
+    glGetUniformfv(static_cast<GLuint>(luaL_checkinteger(L, 1)), static_cast<GLint>(luaL_checkinteger(L, 2)),
+                   values.data());
+    const int n = static_cast<int>(luaL_checkinteger(L, 3));
+    lua_createtable(L, n, 0);
+    for (int i = 0; i < n; ++i) {
+        lua_pushnumber(L, values[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    return 1;
+}
+
+int uniform_ints(lua_State* L)
+{
+    std::vector<GLint> values(16, 0);
+    glGetUniformiv(static_cast<GLuint>(luaL_checkinteger(L, 1)), static_cast<GLint>(luaL_checkinteger(L, 2)),
+                   values.data());
+    const int n = static_cast<int>(luaL_checkinteger(L, 3));
+    lua_createtable(L, n, 0);
+    for (int i = 0; i < n; ++i) {
+        lua_pushnumber(L, values[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    return 1;
+}
+
+// shadertest.attribPointer(index): the attribute's pointer (its offset).
+int attrib_pointer(lua_State* L)
+{
+    void* pointer = nullptr;
+    glGetVertexAttribPointerv(static_cast<GLuint>(luaL_checkinteger(L, 1)), GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+    lua_pushnumber(L, static_cast<lua_Number>(reinterpret_cast<uintptr_t>(pointer)));
+    return 1;
+}
+
+// shadertest.withBuffer(fn): calls fn with an array buffer bound.
+int with_buffer(lua_State* L)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
+    const int status = lua_pcall(L, 0, 0, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    if (status != 0)
+        return lua_error(L);
+    return 0;
+}
+
+const luaL_Reg kShaderTest[] = {
+    {"floats", uniform_floats},
+    {"ints", uniform_ints},
+    {"attribPointer", attrib_pointer},
+    {"withBuffer", with_buffer},
+    {nullptr, nullptr},
+};
 
 class CameraShaders : public testing::Test {
 protected:
@@ -22,6 +87,8 @@ protected:
         ASSERT_TRUE(view->isOpenGLReady()) << "no headless GL context";
         cc::Director::getInstance()->setOpenGLView(view);
         L = lua_harness::scriptState();
+        luaL_register(L, "shadertest", kShaderTest);
+        lua_pop(L, 1);
     }
     void TearDown() override { lua_settop(L, 0); }
 
@@ -30,6 +97,8 @@ protected:
 };
 
 TEST_F(CameraShaders, CameraScripts) { EXPECT_TRUE(lua_harness::runFile(L, "cameras.lua")); }
+
+TEST_F(CameraShaders, ShaderScripts) { EXPECT_TRUE(lua_harness::runFile(L, "shaders.lua")); }
 
 // A screen point unprojected at depth 0 and 1 lies on the near and far
 // planes, and projects back to where it came from.
