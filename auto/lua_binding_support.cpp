@@ -14,8 +14,12 @@ const char* const kWrongCountInstance = "%s has wrong number of arguments: %d, w
 const char* const kWrongCountStatic = "%s has wrong number of arguments: %d, was expecting %d\n ";
 const char* const kWrongCountBare = "%s has wrong number of arguments: %d, was expecting %d";
 const char* const kWrongCountLine = "%s has wrong number of arguments: %d, was expecting %d\n";
-const char* const kWrongCountTextureCache = "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountNodeFunction = "%s function in Node has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountQuoted = "'%s' has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountNamed = "%s wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountIn = "'%s' has wrong number of arguments in %s: %d, was expecting %d\n";
+const char* const kErrorIn = "error in %s \n";
+const char* const kWrongCountTextureCache = "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountIndented = " %s has wrong number of arguments: %d, was expecting %d\n";
 const char* const kParseParamsError = "Parse params error in the %s";
 const char* const kAllocateFailed = "Allocate %s in the %s failed!";
@@ -27,6 +31,9 @@ const char* const kCountTooSmall = "%s\n     argument #%d is %lld; at least %lld
 const char* const kUnknownPixelLayout = "%s\n     pixel format 0x%X with type 0x%X has no known size.\n";
 const char* const kNoBufferBound = "%s\n     no buffer is bound to 0x%X.\n";
 const char* const kErrorInFunction = "#ferror in function '%s'.";
+const char* const kEmptyTable = "Table's len equal 0";
+const char* const kAllocationFailed = "Allocate uint32_t array in the %s failed!";
+const char* const kGidOutOfRange = "%s: element %d is not a gid of the layer's tile set";
 
 int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected)
 {

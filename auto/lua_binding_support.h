@@ -23,8 +23,12 @@ extern const char* const kWrongCountInstance;  // instance methods and new
 extern const char* const kWrongCountStatic;    // static methods with one signature
 extern const char* const kWrongCountBare;      // static methods with several signatures
 extern const char* const kWrongCountLine;      // hand-written: ends in a bare line feed
+extern const char* const kWrongCountNodeFunction;   // hand-written cc.Node:getPosition
+extern const char* const kWrongCountQuoted;     // hand-written: the method's name in quotes
+extern const char* const kWrongCountNamed;     // hand-written: the name, then "wrong number"
+extern const char* const kWrongCountIn;        // hand-written: the Lua name and the function
+extern const char* const kErrorIn;             // hand-written: a failed read, naming the function
 extern const char* const kWrongCountTextureCache;  // hand-written: TextureCache:addImageAsync
-extern const char* const kWrongCountNamed;     // hand-written: "'f' function of C", no "has"
 extern const char* const kWrongCountIndented;  // hand-written: a leading blank, a bare line feed
 extern const char* const kParseParamsError;    // hand-written: (binding) whose arguments do not read
 extern const char* const kAllocateFailed;      // hand-written: (array kind, binding) not allocated
@@ -38,6 +42,11 @@ extern const char* const kCountTooSmall;       // (message, argument, count give
 extern const char* const kUnknownPixelLayout;  // (message, format, type)
 extern const char* const kNoBufferBound;       // (message, buffer target)
 extern const char* const kErrorInFunction;     // hand-written: tolua's "#f" argument report, then the function
+// Tile layers' setTiles: an empty array, a failed allocation (binding name),
+// and a gid that is no tile of the layer's tile set (message, position).
+extern const char* const kEmptyTable;
+extern const char* const kAllocationFailed;
+extern const char* const kGidOutOfRange;
 
 // Raise the wrong-count text `form` for `message`, the count given and the
 // count expected. Does not return.

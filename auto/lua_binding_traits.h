@@ -148,6 +148,7 @@ using ValueVector = Table<cc::ValueVector, read_lua_value_vector, push_lua_value
 using StringVector = Table<std::vector<std::string>, read_lua_string_vector, push_lua_string_vector>;
 using IntVector = Table<std::vector<int>, read_lua_int_vector, push_lua_int_vector>;
 using FloatVector = Table<std::vector<float>, read_lua_float_vector, push_lua_float_vector>;
+using PhysicsMaterial = Table<cc::PhysicsMaterial, read_lua_physics_material, push_lua_physics_material>;
 
 // A pointer to an object of Lua type `name` (nil reads as null); results
 // arrive under their own registered class, else under `name`, and not at

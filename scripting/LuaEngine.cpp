@@ -3,6 +3,7 @@
 #include "LuaEngine.h"
 
 #include "ScriptHandlerMgr.h"
+#include "tolua_refid.h"
 #include "deprecated/NotificationCenter.h"
 
 #include <lua.hpp>
@@ -42,6 +43,12 @@ void LuaEngine::removeScriptObject(cc::Ref* object)
 {
     _stack->removeScriptObject(object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
+}
+
+void LuaEngine::removePlainObject(void* object)
+{
+    if (_stack)
+        usertype_invalidate(_stack->getLuaState(), object);
 }
 
 void LuaEngine::releaseHandler(int handler) { _stack->releaseHandler(handler); }

@@ -24,6 +24,7 @@ public:
 
     int getScriptKind() override { return 1; }
     void removeScriptObject(cc::Ref* object) override;
+    void removePlainObject(void* object) override;
     void releaseHandler(int handler) override;
     int duplicateHandler(int handler) override;
     int runString(const char* code) override;

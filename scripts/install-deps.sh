@@ -16,6 +16,8 @@ packages=(
   libtinyxml2-dev libfreetype-dev fonts-dejavu-core
   libopenal-dev libsndfile1-dev
   libwebsocketpp-dev libasio-dev
+  libchipmunk-dev
+  libminizip-dev libssl-dev
   # game services
   libprotobuf-dev protobuf-compiler
   # tests and benchmarks

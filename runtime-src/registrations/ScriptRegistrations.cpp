@@ -3,6 +3,10 @@
 #include "ScriptRegistrations.h"
 
 #include "lua_cc_auto.hpp"
+#include "lua_cc_physics_auto.hpp"
+#include "lua_cc_physics_manual.h"
+#include "lua_ccexp_auto.hpp"
+#include "lua_cc_experimental_manual.h"
 #include "gl/lua_gl_bindings.h"
 #include "lua_cc_manual.h"
 #include "lua_module_openers.h"
@@ -18,7 +22,13 @@ const LuaRegistration kStackRegistrations[] = {
     {"cc", lua_cc_register_module},
     {"gl", bind_gl_modules},
     {"cc manual", lua_cc_manual_register_module},
+    {"cc.utils", bind_cc_utils},
+    {"math helpers", bind_math_helpers},
+    {"ccexp", lua_cc_experimental_register_module},
+    {"ccexp manual", lua_cc_experimental_manual_register_module},
     {"GLNode draw handlers", bind_glnode_draw_handlers},
+    {"physics", lua_cc_physics_register_module},
+    {"physics manual", lua_cc_physics_manual_register_module},
     {"ScriptHandlerMgr", register_script_handler_mgr},
     {nullptr, nullptr},
 };

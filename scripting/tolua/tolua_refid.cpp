@@ -130,6 +130,25 @@ int refid_push_object(lua_State* L, uint32_t id, int* luaID, cc::Ref* object, co
     return 0;
 }
 
+void usertype_invalidate(lua_State* L, void* object)
+{
+    if (!L || !object)
+        return;
+    push_registry(L, kUbox);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        if (lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1)) {
+            *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+            lua_pushlightuserdata(L, object);
+            lua_pushnil(L);
+            lua_rawset(L, -4);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
 int refid_remove_object(lua_State* L, int refid)
 {
     if (refid == 0)

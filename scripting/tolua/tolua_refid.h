@@ -63,6 +63,10 @@ void value_root_add(lua_State* L, void* object);
 // Clears the "tolua_value_root" entry of the object's address.
 void value_root_remove(lua_State* L, void* object);
 
+// Makes the cached userdata of a plain object the engine frees read as null
+// (its address cleared, its cache entry dropped). Stack unchanged.
+void usertype_invalidate(lua_State* L, void* object);
+
 // Detaches the userdata of a destroyed engine object: 0 on success, -1 for
 // id 0 or an inconsistent record, -2 for an unknown id, -3 when no userdata
 // is cached. Stack unchanged.

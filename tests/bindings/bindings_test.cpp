@@ -7,6 +7,7 @@
 #include "LuaEngine.h"
 #include "LuaStack.h"
 #include "classes/CoreModule.h"
+#include "renderer/TextureAtlas.h"
 #include "script_state.h"
 #include "base/ScriptSupport.h"
 #include "tolua_refid.h"
@@ -111,16 +112,22 @@ TEST(CcBindings, ObjectResultsWithoutLuaClassYieldTheStackTop)
 {
     FreshStack stack;
     lua_State* L = stack.state();
-    auto* node = cc::Node::create();
-    auto* body = new cc::PhysicsBody();
-    node->setPhysicsBody(body);
-    body->release();
-    push_lua_object<cc::Node>(L, "cc.Node", node);
-    lua_setglobal(L, "node");
+    auto* batch = new cc::SpriteBatchNode();
+    batch->autorelease();
+    auto* atlas = new cc::TextureAtlas();
+    batch->setTextureAtlas(atlas);
+    atlas->release();
+    auto* empty = new cc::SpriteBatchNode();
+    empty->autorelease();
+    empty->setTextureAtlas(nullptr);
+    push_lua_object<cc::Node>(L, "cc.SpriteBatchNode", batch);
+    lua_setglobal(L, "batch");
+    push_lua_object<cc::Node>(L, "cc.SpriteBatchNode", empty);
+    lua_setglobal(L, "empty");
     EXPECT_TRUE(lua_harness::runString(L, R"(
-        expect_eq(debug.getregistry()["cc.PhysicsBody"], nil, "cc.PhysicsBody is not declared")
-        expect_true(rawequal(node:getPhysicsBody(), node), "the receiver comes back")
-        expect_eq(cc.Node:create():getPhysicsBody(), nil, "no body is nil")
+        expect_eq(debug.getregistry()["cc.TextureAtlas"], nil, "cc.TextureAtlas is not declared")
+        expect_true(rawequal(batch:getTextureAtlas(), batch), "the receiver comes back")
+        expect_eq(empty:getTextureAtlas(), nil, "no atlas is nil")
         test_done()
     )", "unregistered result"));
 }

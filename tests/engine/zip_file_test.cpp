@@ -25,18 +25,21 @@ void put32(std::string& out, uint32_t v)
     put16(out, v >> 16);
 }
 
-// One-entry archive whose headers declare `declaredSize` for `bytes`.
-std::string archive(const std::string& name, uint16_t method, const std::string& bytes, uint32_t declaredSize)
+// One-entry archive whose headers declare `declaredSize` for `bytes`, and
+// the CRC of `content` (the reader checks it).
+std::string archive(const std::string& name, uint16_t method, const std::string& bytes, uint32_t declaredSize,
+                    const std::string& content = std::string())
 {
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(content.data()), uInt(content.size())));
     std::string out;
     put32(out, 0x04034b50);
-    put16(out, 20), put16(out, 0), put16(out, method), put32(out, 0), put32(out, 0);
+    put16(out, 20), put16(out, 0), put16(out, method), put32(out, 0), put32(out, crc);
     put32(out, uint32_t(bytes.size())), put32(out, declaredSize);
     put16(out, uint16_t(name.size())), put16(out, 0);
     out += name + bytes;
     const uint32_t central = uint32_t(out.size());
     put32(out, 0x02014b50);
-    put16(out, 20), put16(out, 20), put16(out, 0), put16(out, method), put32(out, 0), put32(out, 0);
+    put16(out, 20), put16(out, 20), put16(out, 0), put16(out, method), put32(out, 0), put32(out, crc);
     put32(out, uint32_t(bytes.size())), put32(out, declaredSize);
     put16(out, uint16_t(name.size())), put16(out, 0), put16(out, 0), put16(out, 0), put16(out, 0);
     put32(out, 0), put32(out, 0);
@@ -89,15 +92,16 @@ TEST(ZipFile, ReadsEntriesAndRefusesSizesTheirBytesCannotHold)
         std::string expected;
     };
     const Case cases[] = {
-        {"stored", archive("a.lua", 0, "return 1", 8), "return 1"},
-        {"deflated", archive("a.lua", Z_DEFLATED, packed, uint32_t(text.size())), text},
+        {"stored", archive("a.lua", 0, "return 1", 8, "return 1"), "return 1"},
+        {"deflated", archive("a.lua", Z_DEFLATED, packed, uint32_t(text.size()), text), text},
+        {"stored, wrong CRC", archive("a.lua", 0, "return 1", 8, "return 2"), "<null>"},
         {"stored, declared larger than its bytes", archive("a.lua", 0, "return 1", 9), "<null>"},
         {"stored, declared near 4 GB", archive("a.lua", 0, "return 1", 0xfffffff0u), "<null>"},
         {"deflated, declared beyond any deflate ratio", archive("a.lua", Z_DEFLATED, packed, 0xdc000000u),
          "<null>"},
         {"deflated, declared one byte short", archive("a.lua", Z_DEFLATED, packed, uint32_t(text.size() - 1)),
          "<null>"},
-        {"unknown method", archive("a.lua", 12, "return 1", 8), "<null>"},
+        {"unknown method", archive("a.lua", 12, "return 1", 8, "return 1"), "<null>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(read(c.zip, "a.lua"), c.expected) << c.what;

@@ -55,6 +55,7 @@ VALUES = {
     "ValueVector": "ValueVector",
     "std::vector<std::string>": "StringVector", "std::vector<int>": "IntVector",
     "std::vector<float>": "FloatVector",
+    "PhysicsMaterial": "PhysicsMaterial",
 }
 
 # Pointers to these values are read and pushed as objects under "cc.<type>",

@@ -1,12 +1,13 @@
-// The label and its letters. Real so far: a system-font label holding its
-// text, font name and size, dimensions and alignments. Simplified: no glyphs
-// are measured or drawn yet, so the content size stays the dimensions given
-// (zero without them).
+// The label and its letters. Real so far: a label holding its text, system
+// font name and size or TrueType configuration (its font file must exist),
+// dimensions and alignments. Simplified: no glyphs are measured or drawn yet,
+// so the content size stays the dimensions given (zero without them).
 #pragma once
 
 #include <string>
 
 #include "2d/Sprite.h"
+#include "records/TTFConfig.h"
 #include "records/TextAlignment.h"
 
 namespace cc {
@@ -18,7 +19,17 @@ public:
                                        TextHAlignment hAlignment = TextHAlignment::LEFT,
                                        TextVAlignment vAlignment = TextVAlignment::TOP);
 
+    // TrueType labels: null when the font file is not found.
+    static Label* createWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
+                                const Size& dimensions = Size::ZERO, TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                TextVAlignment vAlignment = TextVAlignment::TOP);
+    static Label* createWithTTF(const TTFConfig& ttfConfig, const std::string& text,
+                                TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0);
+
     Label();
+
+    const TTFConfig& getTTFConfig() const { return _ttfConfig; }
+    CC_FIELD(int, _maxLineWidth, MaxLineWidth, 0)
 
     virtual void setString(const std::string& text) { _text = text; }
     virtual const std::string& getString() const { return _text; }
@@ -35,6 +46,7 @@ public:
 protected:
     std::string _text;
     Size _dimensions;
+    TTFConfig _ttfConfig;
 };
 
 class LabelLetter : public Sprite {};

@@ -64,6 +64,8 @@ Node::~Node()
     for (Node* child : _children)
         child->_parent = nullptr;
     removeAllComponents();
+    if (_physicsBody)
+        _physicsBody->setOwner(nullptr);
     if (_scheduler)
         _scheduler->unscheduleAllForTarget(this);
     if (_eventDispatcher)
@@ -291,6 +293,8 @@ void Node::onEnter()
     ScriptEngineManager::sendNodeEventToLua(this, kNodeOnEnter);
     for (Component* component : Vector<Component*>(_components))
         component->onEnter();
+    if (_physicsBody)
+        _physicsBody->onEnter();
     sortAllChildren();
     for (Node* child : Vector<Node*>(_children))
         child->onEnter();
@@ -328,6 +332,8 @@ void Node::onExit()
     ScriptEngineManager::sendNodeEventToLua(this, kNodeOnExit);
     for (Component* component : Vector<Component*>(_components))
         component->onExit();
+    if (_physicsBody)
+        _physicsBody->onExit();
 }
 
 void Node::cleanup()
@@ -520,7 +526,23 @@ void Node::setGLProgram(GLProgram* program) { _glProgram = program; }
 
 void Node::setGLProgramState(GLProgramState* state) { _glProgramState = state; }
 
-void Node::setPhysicsBody(PhysicsBody* body) { _physicsBody = body; }
+void Node::setPhysicsBody(PhysicsBody* body)
+{
+    if (_physicsBody == body)
+        return;
+    if (_physicsBody) {
+        _physicsBody->onExit();
+        _physicsBody->setOwner(nullptr);
+    }
+    if (body && body->getOwner())
+        body->getOwner()->setPhysicsBody(nullptr);
+    _physicsBody = body;
+    if (body) {
+        body->setOwner(this);
+        if (_running)
+            body->onEnter();
+    }
+}
 
 // Components ---------------------------------------------------------------
 

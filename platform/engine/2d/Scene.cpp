@@ -2,6 +2,7 @@
 
 #include "2d/Camera.h"
 #include "base/Director.h"
+#include "physics/PhysicsWorld.h"
 
 namespace cc {
 
@@ -35,7 +36,7 @@ Scene::Scene()
     setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
-Scene::~Scene() = default;
+Scene::~Scene() { delete _physicsWorld; }
 
 bool Scene::init() { return initWithSize(Director::getInstance()->getWinSize()); }
 
@@ -45,9 +46,13 @@ bool Scene::initWithSize(const Size& size)
     return true;
 }
 
-// The physics world arrives with the physics engine; until then a scene
-// made with physics is a plain scene.
-bool Scene::initWithPhysics() { return init(); }
+// The world belongs to the scene and goes with it.
+bool Scene::initWithPhysics()
+{
+    if (!_physicsWorld)
+        _physicsWorld = new PhysicsWorld(*this);
+    return init();
+}
 
 std::string Scene::getDescription() const { return "<Scene | tag = " + std::to_string(_tag) + ">"; }
 
@@ -80,6 +85,10 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* /*e
     visit(renderer, eyeTransform, 0);
 }
 
-void Scene::stepPhysicsAndNavigation(float /*deltaTime*/) {}
+void Scene::stepPhysicsAndNavigation(float deltaTime)
+{
+    if (_physicsWorld)
+        _physicsWorld->update(deltaTime);
+}
 
 } // namespace cc

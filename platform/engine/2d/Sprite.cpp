@@ -27,6 +27,12 @@ Sprite* Sprite::create(const std::string& filename, const Rect& rect)
     return autoreleasedIf(sprite, sprite->initWithFile(filename, rect));
 }
 
+Sprite* Sprite::create(const PolygonInfo& info)
+{
+    auto* sprite = new Sprite();
+    return autoreleasedIf(sprite, sprite->initWithPolygon(info));
+}
+
 Sprite* Sprite::createWithTexture(Texture2D* texture)
 {
     auto* sprite = new Sprite();
@@ -104,6 +110,17 @@ bool Sprite::initWithSpriteFrameName(const std::string& spriteFrameName)
     if (!frame || !initWithSpriteFrame(frame))
         return false;
     setResource(RESOURCE_FRAME_NAME, spriteFrameName);
+    return true;
+}
+
+bool Sprite::initWithPolygon(const PolygonInfo& info)
+{
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache && !info.getFilename().empty() ? cache->addImage(info.getFilename()) : nullptr;
+    if (!texture || !initWithTexture(texture, info.getRect()))
+        return false;
+    _polyInfo = info;
+    setResource(RESOURCE_IMAGE_FILE, info.getFilename());
     return true;
 }
 

@@ -2,7 +2,8 @@
 // file, a texture or a sprite frame. Real: texture, rect, rotated frames,
 // flips, blend function (premultiplied or not, after the texture), anchor
 // point, content size and offset from the frame, batch membership with its
-// atlas index, centre rectangle and stretching. Simplified: a sprite queues
+// atlas index, centre rectangle and stretching, polygon data kept from a
+// polygon. Simplified: a sprite queues
 // no GL drawing of its own; a frame set by animation name is left to the
 // animation cache.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include <string>
 
+#include "2d/AutoPolygon.h"
 #include "2d/Node.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
@@ -32,6 +34,9 @@ public:
     static Sprite* create();
     static Sprite* create(const std::string& filename);
     static Sprite* create(const std::string& filename, const Rect& rect);
+    // A sprite of the polygon's image file (through the texture cache) and
+    // rect, keeping the polygon data.
+    static Sprite* create(const PolygonInfo& info);
     static Sprite* createWithTexture(Texture2D* texture);
     static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
     static Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
@@ -47,6 +52,7 @@ public:
     bool initWithSpriteFrame(SpriteFrame* spriteFrame);
     bool initWithSpriteFrameName(const std::string& spriteFrameName);
     bool initWithFile(const std::string& filename);
+    bool initWithPolygon(const PolygonInfo& info);
     bool initWithFile(const std::string& filename, const Rect& rect);
 
     // The image file through the director's texture cache; a file that does
@@ -96,6 +102,10 @@ public:
     Rect getCenterRect() const;
     CC_FLAG(_stretchEnabled, StretchEnabled, true)
 
+    // The polygon data the sprite was made with; empty otherwise.
+    const PolygonInfo& getPolygonInfo() const { return _polyInfo; }
+    void setPolygonInfo(const PolygonInfo& info) { _polyInfo = info; }
+
     int getResourceType() const { return _resourceType; }
     const std::string& getResourceName() const { return _resourceName; }
 
@@ -121,6 +131,7 @@ protected:
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
     bool _dirty = false;
     Rect _centerRectNormalized{0, 0, 1, 1};
+    PolygonInfo _polyInfo;
     int _resourceType = RESOURCE_NONE;
     std::string _resourceName;
 };

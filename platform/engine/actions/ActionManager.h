@@ -1,12 +1,17 @@
 // Stand-in of the engine's action manager: runs the actions of each target
-// node once per update. Real: per-target lists in insertion order, retained
-// actions, pause and resume by target, removal by action, tag and flags,
-// removal of finished actions. Simplified: no hash of targets (a vector
-// searched linearly, enough for test scenes).
+// node once per update. Per-target lists in insertion order (targets in the
+// order they got their first action), retained actions and targets, pause
+// and resume by target, removal by action, tag and flags, finished actions
+// stopped and dropped. Actions may add and remove actions, their own
+// included, while they step.
 #pragma once
 
 #include "actions/Action.h"
+#include "base/Vector.h"
 
+#include <cstddef>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 namespace cc {
@@ -15,6 +20,7 @@ class Node;
 
 class ActionManager : public Ref {
 public:
+    ActionManager();
     ~ActionManager() override;
 
     void addAction(Action* action, Node* target, bool paused);
@@ -30,22 +36,46 @@ public:
     ssize_t getNumberOfRunningActions() const;
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
+    // Pauses every target and returns those that were running.
+    Vector<Node*> pauseAllRunningActions();
+    void resumeTargets(const Vector<Node*>& targets);
     // Steps every action of every unpaused target; finished actions stop and
     // are dropped.
     void update(float dt);
 
 private:
     struct Entry {
-        Node* target;
-        std::vector<Action*> actions;
-        bool paused;
+        Node* target = nullptr; // retained while the entry lives
+        std::vector<Action*> actions; // retained
+        bool paused = false;
+        // The action stepping now and its index, while the entry updates;
+        // a removal at or before the index moves the index back by one.
+        Action* current = nullptr;
+        std::ptrdiff_t index = 0;
+        bool currentRemoved = false;
+        // Emptied during an update, dropped after it.
+        bool dropped = false;
     };
-    Entry* find(const Node* target);
-    const Entry* find(const Node* target) const;
+    Entry* find(const Node* target) const;
+    void removeAt(Entry* entry, size_t index);
+    // Marks an entry without actions dropped; outside an update its target
+    // is released at once, else when the update has passed.
+    void dropIfEmpty(Entry* entry);
+    // Removes the dropped entries.
+    void compact();
+    void prefetchAhead(size_t index) const;
     template <class Pred>
     void removeIf(Node* target, Pred pred, bool firstOnly);
 
-    std::vector<Entry> _targets;
+    // Entries stay in place while the manager updates; emptied ones are
+    // removed after it, or once they are half of all outside updates.
+    std::deque<Entry> _entries;
+    // The entries in order, for cheap walks by index.
+    std::vector<Entry*> _order;
+    std::unordered_map<const Node*, Entry*> _index;
+    Entry* _updating = nullptr;
+    bool _inUpdate = false;
+    size_t _dropped = 0;
 };
 
 } // namespace cc

@@ -38,4 +38,38 @@ Vec2 PointArray::getControlPointAtIndex(ssize_t index) const
     return _points[static_cast<size_t>(index)];
 }
 
+void PointArray::insertControlPoint(const Vec2& point, ssize_t index)
+{
+    index = std::clamp<ssize_t>(index, 0, count());
+    _points.insert(_points.begin() + index, point);
+}
+
+void PointArray::replaceControlPoint(const Vec2& point, ssize_t index)
+{
+    if (index >= 0 && index < count())
+        _points[static_cast<size_t>(index)] = point;
+}
+
+void PointArray::removeControlPointAtIndex(ssize_t index)
+{
+    if (index >= 0 && index < count())
+        _points.erase(_points.begin() + index);
+}
+
+PointArray* PointArray::reverse() const
+{
+    auto* reversed = create(0);
+    reversed->_points.assign(_points.rbegin(), _points.rend());
+    return reversed;
+}
+
+void PointArray::reverseInline() { std::reverse(_points.begin(), _points.end()); }
+
+PointArray* PointArray::clone() const
+{
+    auto* copy = create(0);
+    copy->_points = _points;
+    return copy;
+}
+
 } // namespace cc

@@ -12,7 +12,7 @@
 
 namespace cc {
 
-class PointArray : public Ref {
+class PointArray : public Ref, public Clonable {
 public:
     // An empty list with room for `capacity` points (a negative capacity
     // reserves none); autoreleased.
@@ -24,6 +24,15 @@ public:
     Vec2 getControlPointAtIndex(ssize_t index) const;
     ssize_t count() const { return static_cast<ssize_t>(_points.size()); }
     const std::vector<Vec2>& getControlPoints() const { return _points; }
+    // An index past the list inserts at its end.
+    void insertControlPoint(const Vec2& point, ssize_t index);
+    // Indexes outside the list change nothing.
+    void replaceControlPoint(const Vec2& point, ssize_t index);
+    void removeControlPointAtIndex(ssize_t index);
+    // A new list of the points in reverse order.
+    PointArray* reverse() const;
+    void reverseInline();
+    PointArray* clone() const override;
 
 private:
     std::vector<Vec2> _points;

@@ -95,16 +95,86 @@ bool Console::listenOnTCP(int port)
     const network::ListenSocket listener = network::openListenSocket(_bindAddress, port, 16);
     if (listener.socket < 0)
         return false;
+    if (!startServing(listener.socket, listener.port))
+        return false;
+    cc::log("Console: listening on %s : %d", listener.address.c_str(), listener.port);
+    return true;
+}
+
+bool Console::listenOnFileDescriptor(int fd)
+{
+    if (_running || fd < 0)
+        return false;
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return false;
+    const int port = local.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port)
+                                                 : ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+    return startServing(fd, port);
+}
+
+// Takes the listening socket (closed here on failure) and starts the thread.
+bool Console::startServing(int listenSocket, int port)
+{
     if (pipe2(_wake, O_CLOEXEC) != 0) {
-        ::close(listener.socket);
+        ::close(listenSocket);
         return false;
     }
-    log("Console: listening on %s : %d", listener.address.c_str(), listener.port);
-    _listenSocket = listener.socket;
-    _port = listener.port;
+    _listenSocket = listenSocket;
+    _port = port;
     _running = true;
     _thread = std::thread(&Console::loop, this);
     return true;
+}
+
+bool Console::isIpv6Server() const
+{
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    return _running && getsockname(_listenSocket, reinterpret_cast<sockaddr*>(&local), &length) == 0
+           && local.ss_family == AF_INET6;
+}
+
+void Console::addSubCommand(const std::string& cmdName, const Command& subCmd)
+{
+    std::lock_guard<std::mutex> lock(_commandsMutex);
+    _subCommands[cmdName][subCmd.name] = subCmd;
+}
+
+Console::Command* Console::getSubCommand(const std::string& cmdName, const std::string& subCmdName)
+{
+    std::lock_guard<std::mutex> lock(_commandsMutex);
+    auto command = _subCommands.find(cmdName);
+    if (command == _subCommands.end())
+        return nullptr;
+    auto sub = command->second.find(subCmdName);
+    return sub == command->second.end() ? nullptr : &sub->second;
+}
+
+void Console::delSubCommand(const std::string& cmdName, const std::string& subCmdName)
+{
+    std::lock_guard<std::mutex> lock(_commandsMutex);
+    auto command = _subCommands.find(cmdName);
+    if (command != _subCommands.end())
+        command->second.erase(subCmdName);
+}
+
+void Console::log(const char* buf)
+{
+    if (!buf)
+        return;
+    std::vector<int> ids;
+    {
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        for (const auto& entry : _clients)
+            ids.push_back(entry.first);
+    }
+    for (int id : ids)
+        send(id, buf);
 }
 
 void Console::stop()
@@ -231,13 +301,22 @@ void Console::runLine(int id, const std::string& text)
         return;
     const size_t space = line.find_first_of(" \t");
     const std::string name = line.substr(0, space);
-    const std::string args = space == std::string::npos ? std::string() : trimmed(line.substr(space));
+    std::string args = space == std::string::npos ? std::string() : trimmed(line.substr(space));
     std::function<void(int, const std::string&)> callback;
     {
         std::lock_guard<std::mutex> lock(_commandsMutex);
         auto it = _commands.find(name);
         if (it != _commands.end())
             callback = it->second.callback;
+        auto subs = _subCommands.find(name);
+        if (subs != _subCommands.end()) {
+            const size_t subSpace = args.find_first_of(" \t");
+            auto sub = subs->second.find(args.substr(0, subSpace));
+            if (sub != subs->second.end() && sub->second.callback) {
+                callback = sub->second.callback;
+                args = subSpace == std::string::npos ? std::string() : trimmed(args.substr(subSpace));
+            }
+        }
     }
     if (callback)
         callback(id, args);

@@ -40,10 +40,30 @@ public:
     // The command of that name, or null; valid until it is replaced or deleted.
     const Command* getCommand(const std::string& name) const;
 
+    // Sub-commands: a line "name sub rest" runs the sub-command of the
+    // command "name" with "rest" when one is filed (the command itself
+    // otherwise). Kept per command name; deleting a command keeps them.
+    void addSubCommand(const std::string& cmdName, const Command& subCmd);
+    void addSubCommand(Command& cmd, const Command& subCmd) { addSubCommand(cmd.name, subCmd); }
+    Command* getSubCommand(const std::string& cmdName, const std::string& subCmdName);
+    Command* getSubCommand(const Command& cmd, const std::string& subCmdName)
+    {
+        return getSubCommand(cmd.name, subCmdName);
+    }
+    void delSubCommand(const std::string& cmdName, const std::string& subCmdName);
+    void delSubCommand(Command& cmd, const std::string& subCmdName) { delSubCommand(cmd.name, subCmdName); }
+
+    // Sends the text to every open connection.
+    void log(const char* buf);
+
     // Numeric address to listen on; empty means 127.0.0.1.
     void setBindAddress(const std::string& address);
     // Starts listening (port 0: any free one) and the console's thread.
     bool listenOnTCP(int port);
+    // Serves a socket that is already listening; the console closes it on stop.
+    bool listenOnFileDescriptor(int fd);
+    // Whether the listening socket is an IPv6 one.
+    bool isIpv6Server() const;
     // Closes every connection and joins the thread.
     void stop();
     bool isRunning() const { return _running; }
@@ -65,6 +85,7 @@ private:
     bool readClient(int id, Client& client);
     void runLine(int id, const std::string& line);
     void closeClient(int id);
+    bool startServing(int listenSocket, int port);
 
     std::string _bindAddress;
     int _listenSocket = -1;
@@ -75,6 +96,7 @@ private:
 
     mutable std::mutex _commandsMutex;
     std::map<std::string, Command> _commands;
+    std::map<std::string, std::map<std::string, Command>> _subCommands;
 
     mutable std::mutex _clientsMutex;
     std::map<int, Client*> _clients; // by id

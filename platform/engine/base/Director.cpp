@@ -125,6 +125,8 @@ void Director::drawScene()
     if (!_paused) {
         _scheduler->update(_deltaTime);
         dispatchDirectorEvent(_eventAfterUpdate);
+        if (_runningScene)
+            _runningScene->stepPhysicsAndNavigation(_deltaTime);
     } else {
         // Timers stay frozen; work handed over by other threads still arrives.
         _scheduler->runFunctionsInMainThread();

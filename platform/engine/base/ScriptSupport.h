@@ -107,6 +107,8 @@ public:
     virtual void releaseAllChildrenRecursive(Node* /*node*/) {}
     virtual void releaseAllNativeRefs(Ref* /*owner*/) {}
     virtual void removeScriptObject(Ref* /*object*/) {}
+    // An object outside reference counting that scripts may hold is being freed.
+    virtual void removePlainObject(void* /*object*/) {}
     virtual void releaseHandler(int /*handler*/) {}
     virtual int duplicateHandler(int /*handler*/) { return 0; }
     virtual int runString(const char* /*code*/) { return 0; }

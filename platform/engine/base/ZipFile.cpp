@@ -1,9 +1,9 @@
-// ZIP reading: end-of-directory record, central directory, local headers;
-// deflated entries through zlib. Every offset is checked against the buffer.
+// ZipFile: minizip reading through memory functions over the archive's copy.
 #include "base/ZipFile.h"
 
-#include <zlib.h>
+#include <minizip/unzip.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,16 +11,87 @@ namespace cc {
 
 namespace {
 
-uint32_t u16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t u32(const unsigned char* p) { return u16(p) | u16(p + 2) << 16; }
-
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kLocalSignature = 0x04034b50;
+// An entry larger than this is not read into memory.
+constexpr size_t kMaxEntryBytes = size_t(256) << 20;
 // Deflate's largest expansion: 258 bytes out of a 2-bit code, plus slack.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
+voidpf openMemory(voidpf opaque, const void* /*filename*/, int /*mode*/) { return opaque; }
+
+using Memory = ZipFile::Memory;
+
+uLong readMemory(voidpf /*opaque*/, voidpf stream, void* buf, uLong size)
+{
+    auto* memory = static_cast<Memory*>(stream);
+    const size_t available = memory->bytes.size() - memory->position;
+    const size_t count = size < available ? size : available;
+    if (count)
+        std::memcpy(buf, memory->bytes.data() + memory->position, count);
+    memory->position += count;
+    return static_cast<uLong>(count);
+}
+
+uLong writeMemory(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T tellMemory(voidpf /*opaque*/, voidpf stream)
+{
+    return static_cast<Memory*>(stream)->position;
+}
+
+long seekMemory(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* memory = static_cast<Memory*>(stream);
+    const size_t size = memory->bytes.size();
+    ZPOS64_T base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = memory->position; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = size; break;
+    default: return -1;
+    }
+    if (base > size || offset > size - base)
+        return -1;
+    memory->position = static_cast<size_t>(base + offset);
+    return 0;
+}
+
+int closeMemory(voidpf, voidpf) { return 0; }
+int errorMemory(voidpf, voidpf) { return 0; }
+
 } // namespace
+
+bool readCurrentZipEntry(unzFile zip, std::vector<unsigned char>& out, size_t maxBytes)
+{
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+        || info.uncompressed_size > maxBytes)
+        return false;
+    // The declared size is believed only as far as the entry's bytes can
+    // hold it: a stored entry is its bytes, and deflate cannot expand more
+    // than kMaxDeflateRatio times.
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+        return false;
+    if (info.compression_method == 0 ? info.compressed_size != info.uncompressed_size
+                                     : info.uncompressed_size > info.compressed_size * kMaxDeflateRatio)
+        return false;
+    if (unzOpenCurrentFile(zip) != UNZ_OK)
+        return false;
+    out.clear();
+    out.reserve(static_cast<size_t>(info.uncompressed_size));
+    unsigned char chunk[64 * 1024];
+    int n;
+    bool ok = true;
+    while ((n = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0) {
+        if (out.size() + static_cast<size_t>(n) > maxBytes) {
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    // unzCloseCurrentFile reports a CRC mismatch of an entry read to its end.
+    const int closed = unzCloseCurrentFile(zip);
+    return ok && n == 0 && closed == UNZ_OK;
+}
 
 ZipFile* ZipFile::createWithBuffer(const void* buffer, long size)
 {
@@ -28,43 +99,36 @@ ZipFile* ZipFile::createWithBuffer(const void* buffer, long size)
         return nullptr;
     auto* zip = new ZipFile();
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    zip->_data.assign(bytes, bytes + size);
-    if (!zip->readDirectory()) {
+    zip->_memory.bytes.assign(bytes, bytes + size);
+
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = openMemory;
+    functions.zread_file = readMemory;
+    functions.zwrite_file = writeMemory;
+    functions.ztell64_file = tellMemory;
+    functions.zseek64_file = seekMemory;
+    functions.zclose_file = closeMemory;
+    functions.zerror_file = errorMemory;
+    functions.opaque = &zip->_memory; // the archive is not copied or moved: the address stays
+    zip->_zip = unzOpen2_64(&zip->_memory, &functions);
+    if (!zip->_zip) {
         delete zip;
         return nullptr;
+    }
+    for (int status = unzGoToFirstFile(zip->_zip); status == UNZ_OK; status = unzGoToNextFile(zip->_zip)) {
+        char name[4096];
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip->_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        zip->_names.emplace_back(name);
     }
     return zip;
 }
 
-bool ZipFile::readDirectory()
+ZipFile::~ZipFile()
 {
-    const size_t n = _data.size();
-    if (n < 22)
-        return false;
-    size_t end = n - 22;
-    const size_t lowest = n > 22 + 65535 ? n - 22 - 65535 : 0;
-    while (u32(&_data[end]) != kEndSignature) {
-        if (end == lowest)
-            return false;
-        --end;
-    }
-    const uint32_t count = u16(&_data[end + 10]);
-    size_t at = u32(&_data[end + 16]);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (at + 46 > n || u32(&_data[at]) != kCentralSignature)
-            return false;
-        const unsigned char* h = &_data[at];
-        Entry entry{static_cast<uint16_t>(u16(h + 10)), u32(h + 20), u32(h + 24), u32(h + 42)};
-        const size_t nameLength = u16(h + 28), extra = u16(h + 30), comment = u16(h + 32);
-        if (at + 46 + nameLength > n)
-            return false;
-        std::string name(reinterpret_cast<const char*>(h + 46), nameLength);
-        if (!_entries.count(name))
-            _names.push_back(name);
-        _entries[name] = entry;
-        at += 46 + nameLength + extra + comment;
-    }
-    return true;
+    if (_zip)
+        unzClose(_zip);
 }
 
 std::string ZipFile::getFirstFilename()
@@ -75,54 +139,27 @@ std::string ZipFile::getFirstFilename()
 
 std::string ZipFile::getNextFilename()
 {
-    return _next < _names.size() ? _names[_next++] : std::string();
+    if (_next >= _names.size())
+        return std::string();
+    return _names[_next++];
 }
 
 unsigned char* ZipFile::getFileData(const std::string& name, long* size)
 {
     if (size)
         *size = 0;
-    auto it = _entries.find(name);
-    if (it == _entries.end())
+    if (!_zip || unzLocateFile(_zip, name.c_str(), 1) != UNZ_OK)
         return nullptr;
-    const Entry& e = it->second;
-    const size_t n = _data.size();
-    if (size_t(e.localHeader) + 30 > n || u32(&_data[e.localHeader]) != kLocalSignature)
+    std::vector<unsigned char> bytes;
+    if (!readCurrentZipEntry(_zip, bytes, kMaxEntryBytes))
         return nullptr;
-    const size_t start = size_t(e.localHeader) + 30 + u16(&_data[e.localHeader + 26]) + u16(&_data[e.localHeader + 28]);
-    if (start > n || e.compressedSize > n - start)
-        return nullptr;
-
-    // The declared size is believed only as far as the entry's bytes can
-    // hold it: a stored entry is its bytes, and deflate cannot expand more
-    // than kMaxDeflateRatio times.
-    if (e.method == 0 ? e.compressedSize != e.size
-                      : uint64_t(e.size) > uint64_t(e.compressedSize) * kMaxDeflateRatio)
-        return nullptr;
-    auto* out = static_cast<unsigned char*>(std::malloc(e.size ? e.size : 1));
+    auto* out = static_cast<unsigned char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
     if (!out)
         return nullptr;
-    if (e.method == 0) {
-        std::memcpy(out, &_data[start], e.size);
-    } else if (e.method == Z_DEFLATED) {
-        z_stream zs{};
-        zs.next_in = &_data[start];
-        zs.avail_in = e.compressedSize;
-        zs.next_out = out;
-        zs.avail_out = e.size;
-        const bool ok = inflateInit2(&zs, -MAX_WBITS) == Z_OK && inflate(&zs, Z_FINISH) == Z_STREAM_END &&
-                        zs.total_out == e.size;
-        inflateEnd(&zs);
-        if (!ok) {
-            std::free(out);
-            return nullptr;
-        }
-    } else {
-        std::free(out);
-        return nullptr;
-    }
+    if (!bytes.empty())
+        std::memcpy(out, bytes.data(), bytes.size());
     if (size)
-        *size = static_cast<long>(e.size);
+        *size = static_cast<long>(bytes.size());
     return out;
 }
 

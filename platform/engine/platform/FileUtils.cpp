@@ -5,12 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
+
+#include "base/AsyncTaskPool.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
 
 namespace cc {
 
@@ -19,6 +25,25 @@ namespace fs = std::filesystem;
 namespace {
 
 FileUtils* s_instance = nullptr;
+
+// Asynchronous work that still holds the instance: destroyInstance waits for
+// it. A token is released when its task has run or was dropped.
+std::mutex s_pendingMutex;
+std::condition_variable s_pendingDone;
+int s_pending = 0;
+
+std::shared_ptr<void> pendingToken()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_pendingMutex);
+        ++s_pending;
+    }
+    return std::shared_ptr<void>(nullptr, [](void*) {
+        std::lock_guard<std::mutex> lock(s_pendingMutex);
+        if (--s_pending == 0)
+            s_pendingDone.notify_all();
+    });
+}
 
 bool pathExists(const std::string& path)
 {
@@ -112,6 +137,10 @@ FileUtils* FileUtils::getInstance()
 
 void FileUtils::destroyInstance()
 {
+    {
+        std::unique_lock<std::mutex> lock(s_pendingMutex);
+        s_pendingDone.wait(lock, [] { return s_pending == 0; });
+    }
     delete s_instance;
     s_instance = nullptr;
 }
@@ -172,7 +201,12 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const
 {
     if (name.empty())
         return std::string();
-    const std::string filename = getNewFilename(name);
+    std::string filename = getNewFilename(name);
+    if (_fileLinkEnabled) {
+        auto link = _fileLinks.find(filename);
+        if (link != _fileLinks.end())
+            filename = link->second;
+    }
     if (isAbsolutePath(filename))
         return pathExists(filename) ? filename : std::string();
 
@@ -266,10 +300,12 @@ void FileUtils::addSearchResolutionsOrder(const std::string& order, bool front)
     purgeCachedEntries();
 }
 
-std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) const
+namespace {
+
+// The entries of a resolved folder as full paths, sorted; folders end in "/".
+std::vector<std::string> listFolder(const std::string& full)
 {
     std::vector<std::string> files;
-    std::string full = fullPathForFilename(dirPath);
     if (!isDirectory(full))
         return files;
     std::error_code ec;
@@ -282,17 +318,28 @@ std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) const
     return files;
 }
 
-void FileUtils::listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const
+// Linked folders are listed but not entered, so a link loop ends.
+void listFolderRecursively(const std::string& full, std::vector<std::string>& files)
 {
-    if (!files)
-        return;
-    for (const std::string& path : listFiles(dirPath)) {
-        files->push_back(path);
-        // Linked folders are listed but not entered, so a link loop ends.
+    for (const std::string& path : listFolder(full)) {
+        files.push_back(path);
         std::error_code ec;
         if (path.back() == '/' && !fs::is_symlink(path.substr(0, path.size() - 1), ec))
-            listFilesRecursively(path, files);
+            listFolderRecursively(path, files);
     }
+}
+
+} // namespace
+
+std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) const
+{
+    return listFolder(fullPathForFilename(dirPath));
+}
+
+void FileUtils::listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const
+{
+    if (files)
+        listFolderRecursively(fullPathForFilename(dirPath), *files);
 }
 
 bool FileUtils::isFileExist(const std::string& filename) const
@@ -392,6 +439,151 @@ std::string FileUtils::getFileExtension(const std::string& filePath) const
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     return extension;
+}
+
+template <class Result>
+void FileUtils::runAsync(std::function<Result()> work, std::function<void(Result)> callback) const
+{
+    auto result = std::make_shared<Result>();
+    AsyncTaskPool::TaskCallBack done;
+    if (callback)
+        done = [result, callback = std::move(callback)](void*) { callback(std::move(*result)); };
+    AsyncTaskPool::getInstance()->enqueue(
+        AsyncTaskPool::TaskType::TASK_IO, std::move(done), nullptr,
+        [result, work = std::move(work), token = pendingToken()] { *result = work(); });
+}
+
+template void FileUtils::runAsync<bool>(std::function<bool()>, std::function<void(bool)>) const;
+
+// Names are resolved on the calling thread; the IO thread only works on the
+// resolved paths, never on the search paths or dictionaries.
+void FileUtils::isFileExist(const std::string& filename, std::function<void(bool)> callback) const
+{
+    runAsync<bool>([full = fullPathForFilename(filename)] { return isRegularFile(full); }, std::move(callback));
+}
+
+void FileUtils::isDirectoryExist(const std::string& dirPath, std::function<void(bool)> callback) const
+{
+    runAsync<bool>([full = fullPathForFilename(dirPath)] { return isDirectory(full); }, std::move(callback));
+}
+
+void FileUtils::createDirectory(const std::string& dirPath, std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, dirPath] { return createDirectory(dirPath); }, std::move(callback));
+}
+
+void FileUtils::removeDirectory(const std::string& dirPath, std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, dirPath] { return removeDirectory(dirPath); }, std::move(callback));
+}
+
+void FileUtils::removeFile(const std::string& filepath, std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, filepath] { return removeFile(filepath); }, std::move(callback));
+}
+
+void FileUtils::getFileSize(const std::string& filepath, std::function<void(long)> callback) const
+{
+    const std::string full = isAbsolutePath(filepath) ? filepath : fullPathForFilename(filepath);
+    runAsync<long>([this, full] { return full.empty() ? -1L : getFileSize(full); }, std::move(callback));
+}
+
+void FileUtils::renameFile(const std::string& path, const std::string& oldname, const std::string& name,
+                           std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, path, oldname, name] { return renameFile(path, oldname, name); }, std::move(callback));
+}
+
+void FileUtils::renameFile(const std::string& oldfullpath, const std::string& newfullpath,
+                           std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, oldfullpath, newfullpath] { return renameFile(oldfullpath, newfullpath); },
+                   std::move(callback));
+}
+
+void FileUtils::writeStringToFile(std::string dataStr, const std::string& fullPath,
+                                  std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, dataStr = std::move(dataStr), fullPath] { return writeStringToFile(dataStr, fullPath); },
+                   std::move(callback));
+}
+
+void FileUtils::writeValueMapToFile(ValueMap dict, const std::string& fullPath,
+                                    std::function<void(bool)> callback) const
+{
+    runAsync<bool>([this, dict = std::move(dict), fullPath] { return writeValueMapToFile(dict, fullPath); },
+                   std::move(callback));
+}
+
+void FileUtils::writeValueVectorToFile(ValueVector vecData, const std::string& fullPath,
+                                       std::function<void(bool)> callback) const
+{
+    runAsync<bool>(
+        [this, vecData = std::move(vecData), fullPath] { return writeValueVectorToFile(vecData, fullPath); },
+        std::move(callback));
+}
+
+void FileUtils::listFilesAsync(const std::string& dirPath,
+                               std::function<void(std::vector<std::string>)> callback) const
+{
+    runAsync<std::vector<std::string>>([full = fullPathForFilename(dirPath)] { return listFolder(full); },
+                                       std::move(callback));
+}
+
+void FileUtils::listFilesRecursivelyAsync(const std::string& dirPath,
+                                          std::function<void(std::vector<std::string>)> callback) const
+{
+    runAsync<std::vector<std::string>>(
+        [full = fullPathForFilename(dirPath)] {
+            std::vector<std::string> files;
+            listFolderRecursively(full, files);
+            return files;
+        },
+        std::move(callback));
+}
+
+void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename)
+{
+    ValueMap dict = getValueMapFromFile(filename);
+    auto metadata = dict.find("metadata");
+    auto names = dict.find("filenames");
+    if (metadata == dict.end() || metadata->second.getType() != Value::Type::MAP || names == dict.end()
+        || names->second.getType() != Value::Type::MAP)
+        return;
+    const ValueMap& meta = metadata->second.asValueMap();
+    auto version = meta.find("version");
+    if (version == meta.end() || version->second.asInt() != 1)
+        return;
+    setFilenameLookupDictionary(names->second.asValueMap());
+}
+
+void FileUtils::setFileLinkEnable(bool enable)
+{
+    _fileLinkEnabled = enable;
+    purgeCachedEntries();
+}
+
+// A link file holds lines "name=target"; blank lines and lines starting with
+// "#" are skipped. Later lines win; the links of earlier files stay.
+void FileUtils::loadFileLink(std::string linkFile)
+{
+    std::string text = getStringFromFile(linkFile);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t equals = line.find('=');
+        if (line.empty() || line[0] == '#' || equals == std::string::npos || equals == 0
+            || equals + 1 == line.size())
+            continue;
+        _fileLinks[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    purgeCachedEntries();
 }
 
 } // namespace cc

@@ -1,12 +1,16 @@
 // The engine's file utilities: name resolution through search paths, file
-// and directory operations on the local POSIX file system, the writable path.
-// Real: every operation reaches the disk; property lists are parsed with
-// tinyxml2 (FileUtilsPlist.cpp). Simplified: no archives or asynchronous
-// forms; paths are POSIX ("/"-separated).
+// and directory operations on the local POSIX file system, the writable path,
+// property lists (read with tinyxml2 in FileUtilsPlist.cpp, written by
+// FileUtilsPlistWriter.cpp), ZIP extraction (FileUtilsZip.cpp) and file
+// links. Real: every operation reaches the disk; the asynchronous forms run
+// on the task pool's IO thread and call back on the main thread. Simplified:
+// paths are POSIX ("/"-separated).
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -99,6 +103,58 @@ public:
     // level; linked directories are listed, not entered.
     void listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const;
 
+    // Asynchronous forms: the work runs on the task pool's IO thread and the
+    // callback, when not empty, on the main thread with the result.
+    void isFileExist(const std::string& filename, std::function<void(bool)> callback) const;
+    void isDirectoryExist(const std::string& dirPath, std::function<void(bool)> callback) const;
+    void createDirectory(const std::string& dirPath, std::function<void(bool)> callback) const;
+    void removeDirectory(const std::string& dirPath, std::function<void(bool)> callback) const;
+    void removeFile(const std::string& filepath, std::function<void(bool)> callback) const;
+    void getFileSize(const std::string& filepath, std::function<void(long)> callback) const;
+    void renameFile(const std::string& path, const std::string& oldname, const std::string& name,
+                    std::function<void(bool)> callback) const;
+    void renameFile(const std::string& oldfullpath, const std::string& newfullpath,
+                    std::function<void(bool)> callback) const;
+    // A literal null callback would also convert to a name: it selects the
+    // two-path asynchronous form.
+    void renameFile(const std::string& oldfullpath, const std::string& newfullpath, std::nullptr_t) const
+    {
+        renameFile(oldfullpath, newfullpath, std::function<void(bool)>());
+    }
+    void writeStringToFile(std::string dataStr, const std::string& fullPath, std::function<void(bool)> callback) const;
+    void writeValueMapToFile(ValueMap dict, const std::string& fullPath, std::function<void(bool)> callback) const;
+    void writeValueVectorToFile(ValueVector vecData, const std::string& fullPath,
+                                std::function<void(bool)> callback) const;
+    void listFilesAsync(const std::string& dirPath, std::function<void(std::vector<std::string>)> callback) const;
+    void listFilesRecursivelyAsync(const std::string& dirPath,
+                                   std::function<void(std::vector<std::string>)> callback) const;
+
+    // The property-list writer: a plist of the map or vector, written whole or not at all.
+    bool writeToFile(const ValueMap& dict, const std::string& fullPath) const { return writeValueMapToFile(dict, fullPath); }
+    bool writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) const;
+    bool writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) const;
+    // The plist text of a map or a vector.
+    static std::string plistTextOfMap(const ValueMap& dict);
+    static std::string plistTextOfVector(const ValueVector& vecData);
+
+    // Reads a lookup dictionary from a plist: its "filenames" map replaces
+    // the lookup dictionary when "metadata"/"version" is 1.
+    void loadFilenameLookupDictionaryFromFile(const std::string& filename);
+    // The path as the C library opens it (unchanged on this platform).
+    std::string getSuitableFOpen(const std::string& filenameUtf8) const { return filenameUtf8; }
+
+    // File links (docs/file-utils.md): a link file maps names to targets;
+    // while links are enabled, fullPathForFilename resolves a linked name
+    // through its target.
+    void setFileLinkEnable(bool enable);
+    bool isFileLinkEnabled() const { return _fileLinkEnabled; }
+    void loadFileLink(std::string linkFile);
+
+    // Extracts the archive into its own folder on the task pool's IO thread;
+    // the callback receives the result on the main thread. Returns whether
+    // the archive was readable and safe (docs/file-utils.md).
+    bool decompressZip(const std::string& zipFile, std::function<void(bool)> callback);
+
     // Forgets resolved names.
     void purgeCachedEntries();
 
@@ -113,6 +169,9 @@ private:
     ~FileUtils() = default;
 
     std::string resolveSearchPath(const std::string& path) const;
+    // Runs work on the IO thread and hands its result to callback on the main thread.
+    template <class Result>
+    void runAsync(std::function<Result()> work, std::function<void(Result)> callback) const;
 
     std::vector<std::string> _searchPaths;
     std::vector<std::string> _originalSearchPaths;
@@ -122,6 +181,8 @@ private:
     ValueMap _filenameLookupDict;
     mutable std::mutex _cacheMutex;
     mutable std::unordered_map<std::string, std::string> _fullPathCache;
+    std::unordered_map<std::string, std::string> _fileLinks;
+    bool _fileLinkEnabled = false;
 };
 
 } // namespace cc

@@ -18,7 +18,12 @@ namespace cc {
 class Renderer;
 class Scene;
 class Touch;
-class VRIRenderer;
+
+// A renderer for head-mounted displays; none exists on this platform.
+class VRIRenderer {
+public:
+    virtual ~VRIRenderer() = default;
+};
 
 enum class ResolutionPolicy {
     // The whole design area fills the frame, stretched without keeping the aspect ratio.

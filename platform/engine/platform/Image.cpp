@@ -135,4 +135,31 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB)
     return png_image_write_to_file(&png.image, filename.c_str(), 0, pixels, 0, nullptr) != 0;
 }
 
+namespace {
+
+bool s_pvrHavePremultipliedAlpha = false;
+
+} // namespace
+
+bool Image::PNG_PREMULTIPLIED_ALPHA_ENABLED = true;
+
+void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
+{
+    s_pvrHavePremultipliedAlpha = haveAlphaPremultiplied;
+}
+
+bool Image::isPVRImagesHavePremultipliedAlpha() { return s_pvrHavePremultipliedAlpha; }
+
+Color4B Image::getPixelColor(int x, int y) const
+{
+    if (_data.empty() || x < 0 || y < 0 || x >= _width || y >= _height)
+        return Color4B(0, 0, 0, 0);
+    const size_t channels = hasAlpha() ? 4 : 3;
+    const size_t offset = (static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)) * channels;
+    if (offset + channels > _data.size())
+        return Color4B(0, 0, 0, 0);
+    const unsigned char* pixel = _data.data() + offset;
+    return Color4B(pixel[0], pixel[1], pixel[2], channels == 4 ? pixel[3] : 255);
+}
+
 } // namespace cc

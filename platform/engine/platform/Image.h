@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Ref.h"
+#include "base/Types.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {
@@ -42,6 +43,19 @@ public:
     bool hasAlpha() const { return _renderFormat == Texture2D::PixelFormat::RGBA8888; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     const std::string& getFilePath() const { return _filePath; }
+
+    // PNG files decode to one level and are never compressed textures.
+    bool isCompressed() const { return false; }
+    int getNumberOfMipmaps() const { return _data.empty() ? 0 : 1; }
+    // The pixel at (x, y), y counted from the top row; transparent black
+    // outside the picture. RGB pictures give alpha 255.
+    Color4B getPixelColor(int x, int y) const;
+
+    // Stored engine switches; PNG pixels are kept as stored either way.
+    static bool PNG_PREMULTIPLIED_ALPHA_ENABLED;
+    static void setPNGPremultipliedAlphaEnabled(bool enabled) { PNG_PREMULTIPLIED_ALPHA_ENABLED = enabled; }
+    static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+    static bool isPVRImagesHavePremultipliedAlpha();
 
     // Writes a PNG file (the name must end in ".png"); isToRGB drops the
     // alpha channel.

@@ -1,14 +1,165 @@
-// Stand-in types of the engine: The records a TMX file is read into: map, layer and tile set.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// The records a TMX map file is read into: tile sets, layers and the map
+// itself. Real: the reader (tinyxml2) takes orthogonal, isometric, staggered
+// and hexagonal maps, embedded and external (.tsx) tile sets, layer data as
+// XML tiles, csv, or base64 raw, zlib or gzip, object groups with shapes and
+// typed properties, and tile properties. A map whose layer is larger than
+// kMaxLayerTiles (or whose layers together pass kMaxMapTiles), whose data
+// does not hold exactly width x height tiles, or whose compressed data
+// inflates past that size is refused whole with a logged error. Simplified: image
+// layers and infinite maps (chunks) are not read.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Field.h"
 #include "base/Ref.h"
+#include "base/Value.h"
+#include "base/Vector.h"
+#include "math/Geometry.h"
+#include "tilemaps/TMXObjectGroup.h"
 
 namespace cc {
 
-class TMXTilesetInfo : public Ref {};
-class TMXLayerInfo : public Ref {};
-class TMXMapInfo : public Ref {};
+// The encoding of the last layer read (getLayerAttribs).
+enum {
+    TMXLayerDataPlain = 1 << 0,
+    TMXLayerDataBase64 = 1 << 1,
+    TMXLayerDataGzip = 1 << 2,
+    TMXLayerDataZlib = 1 << 3,
+    TMXLayerDataCsv = 1 << 4,
+};
+
+// The element whose properties the reader is filling (getParentElement).
+enum {
+    TMXParentNone,
+    TMXParentMap,
+    TMXParentLayer,
+    TMXParentObjectGroup,
+    TMXParentObject,
+    TMXParentTile,
+};
+
+// Map orientations (getOrientation) and the stagger settings.
+enum {
+    TMXOrientationOrthogonal,
+    TMXOrientationHexagonal,
+    TMXOrientationIsometric,
+    TMXOrientationStaggered,
+};
+
+enum {
+    TMXStaggerAxisX,
+    TMXStaggerAxisY,
+};
+
+enum {
+    TMXStaggerIndexOdd,
+    TMXStaggerIndexEven,
+};
+
+// The flip bits of a gid; the rest is the tile id.
+enum TMXTileFlags_ : uint32_t {
+    TMXTileHorizontalFlag = 0x80000000u,
+    TMXTileVerticalFlag = 0x40000000u,
+    TMXTileDiagonalFlag = 0x20000000u,
+    TMXTileFlipBits = TMXTileHorizontalFlag | TMXTileVerticalFlag | TMXTileDiagonalFlag,
+    TMXTileIdMask = ~TMXTileFlipBits,
+};
+using TMXTileFlags = TMXTileFlags_;
+
+class TMXTilesetInfo : public Ref {
+public:
+    CC_FIELD_REF(std::string, _name, Name, {})
+    CC_FIELD(uint32_t, _firstGid, FirstGid, 0)
+    CC_FIELD_REF(Size, _tileSize, TileSize, {})
+    CC_FIELD(int, _spacing, Spacing, 0)
+    CC_FIELD(int, _margin, Margin, 0)
+    CC_FIELD_REF(Vec2, _tileOffset, TileOffset, {})
+    // The image file, resolved against the tile set's own file.
+    CC_FIELD_REF(std::string, _sourceImage, SourceImage, {})
+    CC_FIELD_REF(std::string, _originSourceImage, OriginSourceImage, {})
+    CC_FIELD_REF(Size, _imageSize, ImageSize, {})
+
+    // The image rectangle of a gid (flip bits ignored), in rows of as many
+    // tiles as fit the image width (at least one).
+    Rect getRectForGID(uint32_t gid) const;
+    // Tiles in the image; 0 when the image size is unknown.
+    uint32_t getTileCount() const;
+};
+
+class TMXLayerInfo : public Ref {
+public:
+    CC_FIELD_REF(std::string, _name, Name, {})
+    CC_FIELD_REF(Size, _layerSize, LayerSize, {})
+    CC_FLAG(_visible, Visible, true)
+    CC_FIELD(unsigned char, _opacity, Opacity, 255)
+    CC_FIELD_REF(Vec2, _offset, Offset, {})
+
+    void setProperties(ValueMap properties) { _properties = std::move(properties); }
+    ValueMap& getProperties() { return _properties; }
+    // width x height gids, row by row from the top.
+    std::vector<uint32_t>& getTiles() { return _tiles; }
+    const std::vector<uint32_t>& getTiles() const { return _tiles; }
+
+protected:
+    ValueMap _properties;
+    std::vector<uint32_t> _tiles;
+};
+
+class TMXMapInfo : public Ref {
+public:
+    // The largest layer (width x height tiles) a map may have.
+    static constexpr uint64_t kMaxLayerTiles = uint64_t(1) << 22;
+    // The most tiles all layers of a map may hold together.
+    static constexpr uint64_t kMaxMapTiles = uint64_t(1) << 24;
+
+    static TMXMapInfo* create(const std::string& tmxFile);
+    static TMXMapInfo* createWithXML(const std::string& tmxString, const std::string& resourcePath);
+
+    bool initWithTMXFile(const std::string& tmxFile);
+    bool initWithXML(const std::string& tmxString, const std::string& resourcePath);
+    bool parseXMLFile(const std::string& xmlFilename);
+    bool parseXMLString(const std::string& xmlString);
+
+    CC_FIELD(int, _orientation, Orientation, TMXOrientationOrthogonal)
+    CC_FIELD(int, _staggerAxis, StaggerAxis, TMXStaggerAxisY)
+    CC_FIELD(int, _staggerIndex, StaggerIndex, TMXStaggerIndexOdd)
+    CC_FIELD(int, _hexSideLength, HexSideLength, 0)
+    CC_FIELD_REF(Size, _mapSize, MapSize, {})
+    CC_FIELD_REF(Size, _tileSize, TileSize, {})
+    CC_FIELD(int, _parentElement, ParentElement, TMXParentNone)
+    CC_FIELD(int, _parentGID, ParentGID, 0)
+    CC_FIELD(int, _layerAttribs, LayerAttribs, TMXLayerDataPlain)
+    CC_FLAG(_storingCharacters, StoringCharacters, false)
+    CC_FIELD_REF(std::string, _currentString, CurrentString, {})
+    CC_FIELD_REF(std::string, _TMXFileName, TMXFileName, {})
+    CC_FIELD_REF(std::string, _externalTilesetFileName, ExternalTilesetFileName, {})
+
+    Vector<TMXLayerInfo*>& getLayers() { return _layers; }
+    void setLayers(const Vector<TMXLayerInfo*>& layers) { _layers = layers; }
+    Vector<TMXTilesetInfo*>& getTilesets() { return _tilesets; }
+    void setTilesets(const Vector<TMXTilesetInfo*>& tilesets) { _tilesets = tilesets; }
+    Vector<TMXObjectGroup*>& getObjectGroups() { return _objectGroups; }
+    void setObjectGroups(const Vector<TMXObjectGroup*>& groups) { _objectGroups = groups; }
+    ValueMap& getProperties() { return _properties; }
+    void setProperties(const ValueMap& properties) { _properties = properties; }
+    ValueMapIntKey& getTileProperties() { return _tileProperties; }
+    void setTileProperties(const ValueMapIntKey& tileProperties) { _tileProperties = tileProperties; }
+
+    // The folder that relative file names of the map resolve against.
+    const std::string& getResources() const { return _resources; }
+
+protected:
+    void reset();
+
+    std::string _resources;
+    Vector<TMXLayerInfo*> _layers;
+    Vector<TMXTilesetInfo*> _tilesets;
+    Vector<TMXObjectGroup*> _objectGroups;
+    ValueMap _properties;
+    ValueMapIntKey _tileProperties;
+};
 
 } // namespace cc

@@ -1,0 +1,119 @@
+// cc.FileUtils: the bodies that the generated family cannot give: the
+// engine additions, the data size capped by the text, and the list that only
+// nil fills.
+#include "lua_cc_auto.hpp"
+
+#include <tolua++.h>
+
+#include <string>
+
+#include "LuaEngine.h"
+#include "LuaStack.h"
+#include "LuaValueConversions.h"
+#include "lua_binding_support.h"
+#include "lua_binding_traits.h"
+#include "platform/FileUtils.h"
+
+namespace {
+
+namespace bt = bindings::traits;
+
+cc::FileUtils* fileUtilsSelf(lua_State* L, const char* message)
+{
+    return bindings::checked_self<cc::FileUtils>(L, "cc.FileUtils", message);
+}
+
+} // namespace
+
+// fileUtils:getValueMapFromData(text, size) -> table; the size is capped to
+// the text's length, so no byte past the text is read.
+int lua_cc_FileUtils_getValueMapFromData(lua_State* L)
+{
+    auto* self = fileUtilsSelf(L, "cc.FileUtils:getValueMapFromData");
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 2)
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, "cc.FileUtils:getValueMapFromData", argc, 2);
+    std::string data;
+    int size = 0;
+    const bool readData = bt::String::read(L, 2, data);
+    const bool readSize = bt::Int<int>::read(L, 3, size);
+    if (!readData || !readSize)
+        return bindings::invalid_arguments(L, "lua_cc_FileUtils_getValueMapFromData");
+    if (size < 0)
+        size = 0;
+    if (static_cast<size_t>(size) > data.size())
+        size = static_cast<int>(data.size());
+    push_lua_value_map(L, self->getValueMapFromData(data.data(), size));
+    return 1;
+}
+
+// fileUtils:listFilesRecursively(path, nil) -> self; the list has no Lua
+// form, so only nil is accepted and nothing is listed into it.
+int lua_cc_FileUtils_listFilesRecursively(lua_State* L)
+{
+    auto* self = fileUtilsSelf(L, "cc.FileUtils:listFilesRecursively");
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 2)
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, "cc.FileUtils:listFilesRecursively", argc, 2);
+    std::string path;
+    const bool readPath = bt::String::read(L, 2, path);
+    if (!readPath || !lua_isnil(L, 3))
+        return bindings::invalid_arguments(L, "lua_cc_FileUtils_listFilesRecursively");
+    self->listFilesRecursively(path, nullptr);
+    lua_settop(L, 1);
+    return 1;
+}
+
+// fileUtils:setFileLinkEnable(flag) -> self; another count returns nothing.
+int lua_cc_FileUtils_setFileLinkEnable(lua_State* L)
+{
+    auto* self = fileUtilsSelf(L, "cc.FileUtils:setFileLinkEnable");
+    if (lua_gettop(L) - 1 != 1)
+        return 0;
+    bool enable = false;
+    if (!bt::Bool::read(L, 2, enable))
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, "cc.FileUtils:setFileLinkEnable", 1, 1);
+    self->setFileLinkEnable(enable);
+    lua_settop(L, 1);
+    return 1;
+}
+
+// fileUtils:loadFileLink(path) -> self; another count returns nothing.
+int lua_cc_FileUtils_loadFileLink(lua_State* L)
+{
+    auto* self = fileUtilsSelf(L, "cc.FileUtils:loadFileLink");
+    if (lua_gettop(L) - 1 != 1)
+        return 0;
+    std::string path;
+    if (!bt::String::read(L, 2, path))
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, "cc.FileUtils:loadFileLink", 1, 1);
+    self->loadFileLink(path);
+    lua_settop(L, 1);
+    return 1;
+}
+
+// fileUtils:decompressZip(path, function) -> boolean. The function is called
+// once, on the main thread, with the extraction's result, and its handler is
+// released after that call.
+int lua_cc_FileUtils_decompressZip(lua_State* L)
+{
+    auto* self = fileUtilsSelf(L, "cc.FileUtils:decompressZip");
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 2)
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, "cc.FileUtils:decompressZip", argc, 2);
+    std::string path;
+    if (!bt::String::read(L, 2, path))
+        return bindings::invalid_arguments(L, "lua_cc_FileUtils_decompressZip");
+    const int handler = refid_ref_function(L, 3);
+    const bool started = self->decompressZip(path, [handler](bool succeeded) {
+        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+        if (!stack)
+            return;
+        stack->pushBoolean(succeeded);
+        stack->callHandler(handler, 1);
+        if (handler)
+            stack->releaseHandler(handler);
+    });
+    tolua_pushboolean(L, started);
+    return 1;
+}

@@ -1,0 +1,66 @@
+// destroyInstance of the singletons that Lua holds as plain usertypes
+// (cc.FileUtils, cc.AsyncTaskPool): the object is freed, so the userdata a
+// script kept is cleared first and then reads as no object (its methods raise
+// the receiver error) instead of reaching freed memory.
+#include "lua_cc_auto.hpp"
+
+#include <tolua++.h>
+
+#include "base/AsyncTaskPool.h"
+#include "lua_binding_support.h"
+#include "platform/FileUtils.h"
+
+namespace {
+
+// Clears the userdata that stands for `object` under the Lua type `type`
+// and forgets it, so a later push makes a new one.
+void forgetUserdata(lua_State* L, const char* type, void* object)
+{
+    const int top = lua_gettop(L);
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushstring(L, "tolua_ubox");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+        }
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, object);
+            lua_rawget(L, -2);
+            if (void** slot = static_cast<void**>(lua_touserdata(L, -1)))
+                *slot = nullptr;
+            lua_pop(L, 1);
+            lua_pushlightuserdata(L, object);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_settop(L, top);
+}
+
+// The static destroyInstance: no arguments; returns the class table.
+template <class T>
+int destroyInstance(lua_State* L, const char* type, const char* message)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return bindings::wrong_count(L, bindings::kWrongCountStatic, message, argc, 0);
+    forgetUserdata(L, type, T::getInstance());
+    T::destroyInstance();
+    lua_settop(L, 1);
+    return 1;
+}
+
+} // namespace
+
+int lua_cc_FileUtils_destroyInstance(lua_State* L)
+{
+    return destroyInstance<cc::FileUtils>(L, "cc.FileUtils", "cc.FileUtils:destroyInstance");
+}
+
+int lua_cc_AsyncTaskPool_destroyInstance(lua_State* L)
+{
+    return destroyInstance<cc::AsyncTaskPool>(L, "cc.AsyncTaskPool", "cc.AsyncTaskPool:destroyInstance");
+}

@@ -1,0 +1,102 @@
+#include "2d/TileMapAtlas.h"
+
+#include "base/Autoreleased.h"
+#include "base/Data.h"
+#include "platform/FileUtils.h"
+
+namespace cc {
+
+TileMapAtlas* TileMapAtlas::create(const std::string& tile, const std::string& mapFile, int tileWidth,
+                                   int tileHeight)
+{
+    auto* atlas = new TileMapAtlas();
+    return autoreleasedIf(atlas, atlas->initWithTileFile(tile, mapFile, tileWidth, tileHeight));
+}
+
+bool TileMapAtlas::initWithTileFile(const std::string& tile, const std::string& mapFile, int tileWidth,
+                                    int tileHeight)
+{
+    if (!loadMap(mapFile))
+        return false;
+    int present = 0;
+    for (const Color3B& c : _map)
+        present += c.r != 0;
+    if (!AtlasNode::initWithTileFile(tile, tileWidth, tileHeight, present))
+        return false;
+    updateAtlasValues();
+    setContentSize(Size(float(_mapWidth * tileWidth), float(_mapHeight * tileHeight)));
+    return true;
+}
+
+bool TileMapAtlas::loadMap(const std::string& mapFile)
+{
+    const Data data = FileUtils::getInstance()->getDataFromFile(mapFile);
+    const unsigned char* bytes = data.getBytes();
+    const size_t size = size_t(data.getSize());
+    // Header: id length, colour map type, image type, colour map (5 bytes),
+    // origin (4), width, height, bits per pixel, descriptor.
+    if (size < 18 || bytes[1] != 0 || bytes[2] != 2) {
+        log("TileMapAtlas: %s is not an uncompressed true-colour TGA", mapFile.c_str());
+        return false;
+    }
+    const int width = bytes[12] | bytes[13] << 8;
+    const int height = bytes[14] | bytes[15] << 8;
+    const int pixelBytes = bytes[16] / 8;
+    const bool topFirst = (bytes[17] & 0x20) != 0;
+    const size_t start = 18 + size_t(bytes[0]);
+    if ((pixelBytes != 3 && pixelBytes != 4) || width == 0 || height == 0 ||
+        long(width) * long(height) > kMaxPixels || size < start + size_t(width) * size_t(height) * size_t(pixelBytes)) {
+        log("TileMapAtlas: %s has an unsupported or short pixel block", mapFile.c_str());
+        return false;
+    }
+    _map.assign(size_t(width) * size_t(height), Color3B());
+    for (int row = 0; row < height; ++row) {
+        const int y = topFirst ? row : height - 1 - row;
+        const unsigned char* p = bytes + start + size_t(row) * size_t(width) * size_t(pixelBytes);
+        for (int x = 0; x < width; ++x, p += pixelBytes)
+            _map[size_t(y) * size_t(width) + size_t(x)] = Color3B(p[2], p[1], p[0]);
+    }
+    _mapWidth = width;
+    _mapHeight = height;
+    return true;
+}
+
+void TileMapAtlas::releaseMap()
+{
+    _map.clear();
+    _map.shrink_to_fit();
+}
+
+long TileMapAtlas::indexOf(const Vec2& position) const
+{
+    if (!(position.x >= 0 && position.y >= 0 && position.x < float(_mapWidth) && position.y < float(_mapHeight)))
+        return -1;
+    const size_t index = size_t(position.y) * size_t(_mapWidth) + size_t(position.x);
+    return index < _map.size() ? long(index) : -1;
+}
+
+Color3B TileMapAtlas::getTileAt(const Vec2& position) const
+{
+    const long index = indexOf(position);
+    return index < 0 ? Color3B() : _map[size_t(index)];
+}
+
+void TileMapAtlas::setTile(const Color3B& tile, const Vec2& position)
+{
+    const long index = indexOf(position);
+    if (tile.r == 0 || index < 0 || _map[size_t(index)].r == 0) {
+        log("TileMapAtlas: setTile at (%g, %g) refused", double(position.x), double(position.y));
+        return;
+    }
+    _map[size_t(index)] = tile;
+}
+
+void TileMapAtlas::updateAtlasValues()
+{
+    ssize_t present = 0;
+    for (const Color3B& c : _map)
+        present += c.r != 0;
+    setQuadsToDraw(present);
+}
+
+} // namespace cc

@@ -1,0 +1,451 @@
+// The world on a chipmunk space. Real: stepping (speed, update rate, fixed
+// rate, sub-steps), the node synchronisation both ways, contact filtering by
+// group and masks, contact events through the director's event dispatcher,
+// queries. Simplified: debug drawing keeps only its mask. Bodies removed
+// while the space steps (from a contact listener) leave it after the step.
+#include "physics/PhysicsWorld.h"
+
+#include <algorithm>
+
+#include "2d/Scene.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/RefPtr.h"
+#include "base/ScriptSupport.h"
+#include "physics/ChipmunkConvert.h"
+#include "physics/PhysicsBody.h"
+#include "physics/PhysicsContact.h"
+#include "physics/PhysicsJoint.h"
+#include "physics/PhysicsShape.h"
+
+namespace cc {
+
+namespace {
+
+PhysicsShape* shapeOf(const cpShape* shape) { return static_cast<PhysicsShape*>(cpShapeGetUserData(shape)); }
+
+PhysicsContactData contactDataOf(cpArbiter* arb)
+{
+    PhysicsContactData data;
+    const cpContactPointSet set = cpArbiterGetContactPointSet(arb);
+    data.count = std::min(set.count, PhysicsContactData::POINT_MAX);
+    for (int i = 0; i < data.count; ++i)
+        data.points[i] = toVec2(set.points[i].pointA);
+    data.normal = toVec2(set.normal);
+    return data;
+}
+
+void dispatch(PhysicsContact* contact)
+{
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+        dispatcher->dispatchEvent(contact);
+}
+
+} // namespace
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : _scene(scene)
+{
+    _space = cpSpaceNew();
+    cpSpaceSetGravity(_space, cpVec(_gravity));
+    _handler = cpSpaceAddDefaultCollisionHandler(_space);
+    _handler->beginFunc = onBegin;
+    _handler->separateFunc = onSeparate;
+    _handler->userData = this;
+}
+
+void PhysicsWorld::enableContactEvents()
+{
+    _handler->preSolveFunc = onPreSolve;
+    _handler->postSolveFunc = onPostSolve;
+}
+
+PhysicsWorld::~PhysicsWorld()
+{
+    removeAllJoints(true);
+    for (PhysicsJoint* joint : std::vector<PhysicsJoint*>(_pendingJoints))
+        delete joint;
+    _pendingJoints.clear();
+    removeAllBodies();
+    flushPending();
+    cpSpaceFree(_space);
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+        engine->removePlainObject(this);
+}
+
+void PhysicsWorld::setGravity(const Vec2& gravity)
+{
+    _gravity = gravity;
+    cpSpaceSetGravity(_space, cpVec(gravity));
+}
+
+// Bodies --------------------------------------------------------------------
+
+void PhysicsWorld::addBody(PhysicsBody* body)
+{
+    if (!body)
+        return;
+    if (body->getWorld() == this) {
+        if (_pendingRemovals.contains(body))
+            _pendingRemovals.eraseObject(body);
+        return;
+    }
+    if (body->getWorld())
+        body->getWorld()->removeBody(body);
+    _bodies.pushBack(body);
+    body->setWorld(this);
+    addBodyToSpace(body);
+    // Joints waiting for this body.
+    for (PhysicsJoint* joint : std::vector<PhysicsJoint*>(_pendingJoints))
+        addJointToSpace(joint);
+}
+
+void PhysicsWorld::addBodyToSpace(PhysicsBody* body)
+{
+    if (_locked) {
+        // The space takes it after the step; the shapes go with the body.
+        cpSpaceAddPostStepCallback(
+            _space,
+            [](cpSpace*, void* key, void* data) {
+                auto* world = static_cast<PhysicsWorld*>(data);
+                auto* b = static_cast<PhysicsBody*>(key);
+                if (b->getWorld() == world && !cpBodyGetSpace(b->getCPBody()))
+                    world->addBodyToSpace(b);
+            },
+            body, this);
+        return;
+    }
+    cpBody* cpbody = body->getCPBody();
+    if (!cpBodyGetSpace(cpbody))
+        cpSpaceAddBody(_space, cpbody);
+    for (PhysicsShape* shape : body->getShapes()) {
+        if (shape->getContactTestBitmask() != 0)
+            enableContactEvents();
+        for (cpShape* cp : shape->cpShapes())
+            if (!cpShapeGetSpace(cp))
+                cpSpaceAddShape(_space, cp);
+    }
+}
+
+void PhysicsWorld::removeBody(PhysicsBody* body)
+{
+    if (!body || body->getWorld() != this)
+        return;
+    if (_locked) {
+        if (!_pendingRemovals.contains(body))
+            _pendingRemovals.pushBack(body);
+        return;
+    }
+    removeBodyNow(body);
+}
+
+void PhysicsWorld::removeBodyNow(PhysicsBody* body)
+{
+    body->retain();
+    for (PhysicsJoint* joint : std::vector<PhysicsJoint*>(body->getJoints()))
+        if (joint->getWorld() == this)
+            removeJoint(joint, true);
+    for (PhysicsShape* shape : body->getShapes())
+        for (cpShape* cp : shape->cpShapes())
+            if (cpShapeGetSpace(cp) == _space)
+                cpSpaceRemoveShape(_space, cp);
+    if (cpBodyGetSpace(body->getCPBody()) == _space)
+        cpSpaceRemoveBody(_space, body->getCPBody());
+    body->setWorld(nullptr);
+    _bodies.eraseObject(body);
+    body->release();
+}
+
+void PhysicsWorld::removeBody(int tag) { removeBody(getBody(tag)); }
+
+void PhysicsWorld::removeAllBodies()
+{
+    for (PhysicsBody* body : Vector<PhysicsBody*>(_bodies))
+        removeBody(body);
+}
+
+PhysicsBody* PhysicsWorld::getBody(int tag) const
+{
+    for (PhysicsBody* body : _bodies)
+        if (body->getTag() == tag)
+            return body;
+    return nullptr;
+}
+
+// Joints --------------------------------------------------------------------
+
+void PhysicsWorld::addJoint(PhysicsJoint* joint)
+{
+    if (!joint)
+        return;
+    if (joint->getWorld() && joint->getWorld() != this)
+        joint->getWorld()->removeJoint(joint, false);
+    if (std::find(_joints.begin(), _joints.end(), joint) != _joints.end() ||
+        std::find(_pendingJoints.begin(), _pendingJoints.end(), joint) != _pendingJoints.end())
+        return;
+    joint->setWorld(this);
+    _pendingJoints.push_back(joint);
+    addJointToSpace(joint);
+}
+
+void PhysicsWorld::addJointToSpace(PhysicsJoint* joint)
+{
+    // Constraints are made once both bodies are in this world.
+    if (joint->getBodyA()->getWorld() != this || joint->getBodyB()->getWorld() != this || _locked)
+        return;
+    _pendingJoints.erase(std::remove(_pendingJoints.begin(), _pendingJoints.end(), joint), _pendingJoints.end());
+    _joints.push_back(joint);
+    if (!joint->hasConstraints())
+        joint->createConstraints();
+    if (joint->isEnabled())
+        for (cpConstraint* constraint : joint->constraints())
+            if (!cpConstraintGetSpace(constraint))
+                cpSpaceAddConstraint(_space, constraint);
+}
+
+void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy)
+{
+    if (!joint || joint->getWorld() != this)
+        return;
+    _joints.erase(std::remove(_joints.begin(), _joints.end(), joint), _joints.end());
+    _pendingJoints.erase(std::remove(_pendingJoints.begin(), _pendingJoints.end(), joint), _pendingJoints.end());
+    for (cpConstraint* constraint : joint->constraints())
+        if (cpConstraintGetSpace(constraint) == _space) {
+            if (_locked)
+                cpSpaceAddPostStepCallback(
+                    _space, [](cpSpace* space, void* key, void*) { cpSpaceRemoveConstraint(space, static_cast<cpConstraint*>(key)); },
+                    constraint, nullptr);
+            else
+                cpSpaceRemoveConstraint(_space, constraint);
+        }
+    joint->setWorld(nullptr);
+    if (destroy) {
+        if (_locked)
+            cpSpaceAddPostStepCallback(
+                _space, [](cpSpace*, void* key, void*) { delete static_cast<PhysicsJoint*>(key); }, joint, nullptr);
+        else
+            delete joint;
+    }
+}
+
+void PhysicsWorld::removeAllJoints(bool destroy)
+{
+    for (PhysicsJoint* joint : std::vector<PhysicsJoint*>(_joints))
+        removeJoint(joint, destroy);
+    for (PhysicsJoint* joint : std::vector<PhysicsJoint*>(_pendingJoints))
+        removeJoint(joint, destroy);
+}
+
+// Stepping ------------------------------------------------------------------
+
+void PhysicsWorld::update(float delta)
+{
+    if (_autoStep)
+        simulate(delta);
+}
+
+void PhysicsWorld::step(float delta) { simulate(delta); }
+
+void PhysicsWorld::simulate(float delta)
+{
+    if (delta <= 0 || _locked)
+        return;
+    for (PhysicsBody* body : _bodies)
+        body->syncFromNode();
+    delta *= _speed;
+    if (_fixedRate > 0) {
+        const float fixed = 1.0f / static_cast<float>(_fixedRate);
+        _fixedTime += delta;
+        // A long frame does not run away: at most a few fixed steps catch up.
+        for (int steps = 0; _fixedTime >= fixed && steps < 8; ++steps) {
+            spaceStep(fixed);
+            _fixedTime -= fixed;
+        }
+        if (_fixedTime >= fixed)
+            _fixedTime = 0;
+    } else {
+        _updateTime += delta;
+        if (++_updateRateCount < _updateRate)
+            return;
+        spaceStep(_updateTime);
+        _updateTime = 0;
+        _updateRateCount = 0;
+    }
+    for (PhysicsBody* body : _bodies)
+        body->syncToNode();
+}
+
+void PhysicsWorld::spaceStep(float dt)
+{
+    const float sub = dt / static_cast<float>(_substeps);
+    // The bodies stay alive while listeners run, whatever they remove.
+    Vector<PhysicsBody*> keep(_bodies);
+    for (int i = 0; i < _substeps; ++i) {
+        _locked = true;
+        cpSpaceStep(_space, sub);
+        _locked = false;
+        flushPending();
+    }
+}
+
+void PhysicsWorld::flushPending()
+{
+    while (!_pendingRemovals.empty()) {
+        Vector<PhysicsBody*> pending(std::move(_pendingRemovals));
+        for (PhysicsBody* body : pending)
+            if (body->getWorld() == this)
+                removeBodyNow(body);
+    }
+    for (PhysicsJoint* joint : std::vector<PhysicsJoint*>(_pendingJoints))
+        addJointToSpace(joint);
+}
+
+// Contacts ------------------------------------------------------------------
+
+unsigned char PhysicsWorld::onBegin(cpArbiter* arb, cpSpace*, void*)
+{
+    CP_ARBITER_GET_SHAPES(arb, a, b);
+    PhysicsShape* shapeA = shapeOf(a);
+    PhysicsShape* shapeB = shapeOf(b);
+    cpArbiterSetUserData(arb, nullptr);
+    if (!shapeA || !shapeB || !PhysicsShape::collides(shapeA, shapeB))
+        return cpFalse;
+    if (!PhysicsShape::reportsContact(shapeA, shapeB))
+        return cpTrue;
+    auto* contact = new PhysicsContact(shapeA, shapeB);
+    cpArbiterSetUserData(arb, contact);
+    contact->setContactData(contactDataOf(arb));
+    contact->setEventCode(PhysicsContact::EventCode::BEGIN);
+    dispatch(contact);
+    return contact->getResult();
+}
+
+unsigned char PhysicsWorld::onPreSolve(cpArbiter* arb, cpSpace*, void*)
+{
+    auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arb));
+    if (!contact)
+        return cpTrue;
+    contact->setContactData(contactDataOf(arb));
+    contact->setEventCode(PhysicsContact::EventCode::PRESOLVE);
+    contact->setResult(true);
+    PhysicsContactPreSolve record(arb);
+    contact->setUserData(&record);
+    dispatch(contact);
+    contact->setUserData(nullptr);
+    return contact->getResult();
+}
+
+void PhysicsWorld::onPostSolve(cpArbiter* arb, cpSpace*, void*)
+{
+    auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arb));
+    if (!contact)
+        return;
+    contact->setEventCode(PhysicsContact::EventCode::POSTSOLVE);
+    PhysicsContactPostSolve record(arb);
+    contact->setUserData(&record);
+    dispatch(contact);
+    contact->setUserData(nullptr);
+}
+
+void PhysicsWorld::onSeparate(cpArbiter* arb, cpSpace*, void*)
+{
+    auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arb));
+    if (!contact)
+        return;
+    cpArbiterSetUserData(arb, nullptr);
+    contact->setEventCode(PhysicsContact::EventCode::SEPARATE);
+    dispatch(contact);
+    contact->release();
+}
+
+// Queries -------------------------------------------------------------------
+
+void PhysicsWorld::queryPoint(PhysicsQueryPointCallbackFunc func, const Vec2& point, void* data)
+{
+    if (!func)
+        return;
+    // Hits are collected first: the callback may change the world.
+    Vector<PhysicsShape*> hits = getShapes(point);
+    for (PhysicsShape* shape : hits)
+        if (!func(*this, *shape, data))
+            break;
+}
+
+void PhysicsWorld::queryRect(PhysicsQueryRectCallbackFunc func, const Rect& rect, void* data)
+{
+    if (!func)
+        return;
+    Vector<PhysicsShape*> hits;
+    const cpBB box = cpBBNew(rect.getMinX(), rect.getMinY(), rect.getMaxX(), rect.getMaxY());
+    cpSpaceBBQuery(
+        _space, box, CP_SHAPE_FILTER_ALL,
+        [](cpShape* shape, void* out) {
+            auto* list = static_cast<Vector<PhysicsShape*>*>(out);
+            PhysicsShape* s = shapeOf(shape);
+            if (s && !list->contains(s))
+                list->pushBack(s);
+        },
+        &hits);
+    for (PhysicsShape* shape : hits)
+        if (!func(*this, *shape, data))
+            break;
+}
+
+void PhysicsWorld::rayCast(PhysicsRayCastCallbackFunc func, const Vec2& start, const Vec2& end, void* data)
+{
+    if (!func || start == end)
+        return;
+    struct Hit {
+        RefPtr<PhysicsShape> shape;
+        PhysicsRayCastInfo info;
+    };
+    struct Walk {
+        std::vector<Hit> hits;
+        Vec2 start, end;
+    } walk{{}, start, end};
+    cpSpaceSegmentQuery(
+        _space, cpVec(start), cpVec(end), 0, CP_SHAPE_FILTER_ALL,
+        [](cpShape* shape, cpVect point, cpVect normal, cpFloat alpha, void* out) {
+            auto* w = static_cast<Walk*>(out);
+            Hit hit;
+            hit.shape = shapeOf(shape);
+            hit.info.shape = shapeOf(shape);
+            hit.info.start = w->start;
+            hit.info.end = w->end;
+            hit.info.contact = toVec2(point);
+            hit.info.normal = toVec2(normal);
+            hit.info.fraction = static_cast<float>(alpha);
+            w->hits.push_back(hit);
+        },
+        &walk);
+    // Nearest first.
+    std::stable_sort(walk.hits.begin(), walk.hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.info.fraction < b.info.fraction; });
+    for (Hit& hit : walk.hits) {
+        hit.info.data = data;
+        if (!func(*this, hit.info, data))
+            break;
+    }
+}
+
+Vector<PhysicsShape*> PhysicsWorld::getShapes(const Vec2& point) const
+{
+    Vector<PhysicsShape*> hits;
+    cpSpacePointQuery(
+        _space, cpVec(point), 0, CP_SHAPE_FILTER_ALL,
+        [](cpShape* shape, cpVect, cpFloat, cpVect, void* out) {
+            auto* list = static_cast<Vector<PhysicsShape*>*>(out);
+            PhysicsShape* s = shapeOf(shape);
+            if (s && !list->contains(s))
+                list->pushBack(s);
+        },
+        &hits);
+    return hits;
+}
+
+PhysicsShape* PhysicsWorld::getShape(const Vec2& point) const
+{
+    Vector<PhysicsShape*> hits = getShapes(point);
+    return hits.empty() ? nullptr : hits.front();
+}
+
+} // namespace cc

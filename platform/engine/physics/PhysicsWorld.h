@@ -1,0 +1,120 @@
+// The physics world of a physics scene, on a chipmunk space: gravity, speed,
+// update rate, fixed sub-steps, auto stepping from the frame, bodies and
+// joints, point, rectangle and ray queries, and contact events dispatched
+// through the event dispatcher. The scene owns it; a world is a plain object
+// whose script userdata reads as null once it is deleted.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "base/Vector.h"
+#include "math/Math.h"
+#include "records/PhysicsRecords.h"
+
+struct cpSpace;
+struct cpArbiter;
+struct cpCollisionHandler;
+
+namespace cc {
+
+class PhysicsBody;
+class PhysicsJoint;
+class PhysicsShape;
+class Scene;
+
+class PhysicsWorld;
+using PhysicsQueryPointCallbackFunc = std::function<bool(PhysicsWorld&, PhysicsShape&, void*)>;
+using PhysicsQueryRectCallbackFunc = PhysicsQueryPointCallbackFunc;
+using PhysicsRayCastCallbackFunc = std::function<bool(PhysicsWorld&, const PhysicsRayCastInfo&, void*)>;
+
+class PhysicsWorld {
+public:
+    static const int DEBUGDRAW_NONE = 0x00;
+    static const int DEBUGDRAW_SHAPE = 0x01;
+    static const int DEBUGDRAW_JOINT = 0x02;
+    static const int DEBUGDRAW_CONTACT = 0x04;
+    static const int DEBUGDRAW_ALL = DEBUGDRAW_SHAPE | DEBUGDRAW_JOINT | DEBUGDRAW_CONTACT;
+
+    explicit PhysicsWorld(Scene& scene);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void addBody(PhysicsBody* body);
+    void removeBody(PhysicsBody* body);
+    void removeBody(int tag);
+    void removeAllBodies();
+    const Vector<PhysicsBody*>& getAllBodies() const { return _bodies; }
+    PhysicsBody* getBody(int tag) const;
+
+    void addJoint(PhysicsJoint* joint);
+    void removeJoint(PhysicsJoint* joint, bool destroy = true);
+    void removeAllJoints(bool destroy = true);
+
+    void queryPoint(PhysicsQueryPointCallbackFunc func, const Vec2& point, void* data);
+    void queryRect(PhysicsQueryRectCallbackFunc func, const Rect& rect, void* data);
+    void rayCast(PhysicsRayCastCallbackFunc func, const Vec2& start, const Vec2& end, void* data);
+    Vector<PhysicsShape*> getShapes(const Vec2& point) const;
+    PhysicsShape* getShape(const Vec2& point) const;
+
+    Scene& getScene() const { return _scene; }
+    Vec2 getGravity() const { return _gravity; }
+    void setGravity(const Vec2& gravity);
+    float getSpeed() const { return _speed; }
+    void setSpeed(float speed) { _speed = speed >= 0 ? speed : 0; }
+    int getUpdateRate() const { return _updateRate; }
+    void setUpdateRate(int rate) { _updateRate = rate > 0 ? rate : 1; }
+    int getFixedUpdateRate() const { return _fixedRate; }
+    void setFixedUpdateRate(int rate) { _fixedRate = rate > 0 ? rate : 0; }
+    int getSubsteps() const { return _substeps; }
+    void setSubsteps(int steps) { _substeps = steps > 0 ? steps : 1; }
+    bool isAutoStep() const { return _autoStep; }
+    void setAutoStep(bool autoStep) { _autoStep = autoStep; }
+    int getDebugDrawMask() const { return _debugDrawMask; }
+    void setDebugDrawMask(int mask) { _debugDrawMask = mask; }
+
+    // A step of `delta` seconds (times the speed), whether auto stepping or not.
+    void step(float delta);
+    // The frame's step: only when auto stepping.
+    void update(float delta);
+
+    cpSpace* getSpace() const { return _space; }
+    // Solve events are looked at once some shape asks for contact reports.
+    void enableContactEvents();
+    bool isLocked() const { return _locked; }
+
+private:
+    void simulate(float delta);
+    void spaceStep(float dt);
+    void removeBodyNow(PhysicsBody* body);
+    void addBodyToSpace(PhysicsBody* body);
+    void addJointToSpace(PhysicsJoint* joint);
+    void flushPending();
+
+    static unsigned char onBegin(cpArbiter* arb, cpSpace* space, void* data);
+    static unsigned char onPreSolve(cpArbiter* arb, cpSpace* space, void* data);
+    static void onPostSolve(cpArbiter* arb, cpSpace* space, void* data);
+    static void onSeparate(cpArbiter* arb, cpSpace* space, void* data);
+
+    Scene& _scene;
+    cpSpace* _space = nullptr;
+    cpCollisionHandler* _handler = nullptr;
+    Vector<PhysicsBody*> _bodies;
+    std::vector<PhysicsJoint*> _joints;
+    Vector<PhysicsBody*> _pendingRemovals;
+    std::vector<PhysicsJoint*> _pendingJoints;
+    Vec2 _gravity{0.0f, -98.0f};
+    float _speed = 1.0f;
+    int _updateRate = 1;
+    int _updateRateCount = 0;
+    float _updateTime = 0.0f;
+    int _fixedRate = 0;
+    float _fixedTime = 0.0f;
+    int _substeps = 1;
+    bool _autoStep = true;
+    bool _locked = false;
+    int _debugDrawMask = DEBUGDRAW_NONE;
+};
+
+} // namespace cc

@@ -1,0 +1,124 @@
+#include "tilemaps/ExperimentalTMX.h"
+
+#include "2d/Sprite.h"
+#include "base/Autoreleased.h"
+#include "base/Director.h"
+#include "renderer/TextureCache.h"
+
+namespace cc {
+namespace experimental {
+
+namespace {
+
+Texture2D* textureOf(TMXTilesetInfo* tileset)
+{
+    return tileset ? Director::getInstance()->getTextureCache()->addImage(tileset->getSourceImage()) : nullptr;
+}
+
+} // namespace
+
+TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
+{
+    auto* layer = new TMXLayer();
+    return autoreleasedIf(layer, layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo));
+}
+
+bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
+{
+    Texture2D* texture = textureOf(tilesetInfo);
+    if (!texture || !layerInfo || !mapInfo || !Node::init())
+        return false;
+    _texture = texture;
+    _grid.assign(tilesetInfo, layerInfo, mapInfo);
+    setOpacity(layerInfo->getOpacity());
+    setVisible(layerInfo->isVisible());
+    setPosition(Vec2(layerInfo->getOffset().x, -layerInfo->getOffset().y));
+    setContentSize(_grid.contentSize());
+    return true;
+}
+
+void TMXLayer::setTileSet(TMXTilesetInfo* info)
+{
+    _grid.tileset = info;
+    if (Texture2D* texture = textureOf(info))
+        _texture = texture;
+}
+
+void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid)
+{
+    if (sprite)
+        _grid.place(sprite, pos, gid);
+}
+
+Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate)
+{
+    return _grid.spriteAt(this, _texture, tileCoordinate);
+}
+
+void TMXLayer::setTileGID(int gid, const Vec2& tileCoordinate)
+{
+    setTileGID(gid, tileCoordinate, static_cast<TMXTileFlags>(uint32_t(gid) & TMXTileFlipBits));
+}
+
+void TMXLayer::setTileGID(int gid, const Vec2& tileCoordinate, TMXTileFlags flags)
+{
+    if (gid < 0) {
+        log("TMX: gid %d refused", gid);
+        return;
+    }
+    if (_grid.store(tileCoordinate, uint32_t(gid), flags))
+        _grid.refreshSprite(this, tileCoordinate);
+}
+
+void TMXLayer::removeTileAt(const Vec2& tileCoordinate)
+{
+    if (_grid.indexOf(tileCoordinate) >= 0 && _grid.store(tileCoordinate, 0, 0))
+        _grid.refreshSprite(this, tileCoordinate);
+}
+
+void TMXLayer::setLayerSize(const Size& size)
+{
+    if (_grid.resize(size)) {
+        removeAllChildrenWithCleanup(true);
+        setContentSize(_grid.contentSize());
+    }
+}
+
+TMXTiledMap* TMXTiledMap::create(const std::string& tmxFile)
+{
+    auto* map = new TMXTiledMap();
+    return autoreleasedIf(map, map->initWithTMXFile(tmxFile));
+}
+
+TMXTiledMap* TMXTiledMap::createWithXML(const std::string& tmxString, const std::string& resourcePath)
+{
+    auto* map = new TMXTiledMap();
+    return autoreleasedIf(map, map->initWithXML(tmxString, resourcePath));
+}
+
+TMXTiledMap* TMXTiledMap::createWithShowSize(const std::string& tmxFile, Size showSize)
+{
+    TMXTiledMap* map = create(tmxFile);
+    if (map)
+        map->setShowWinSize(showSize);
+    return map;
+}
+
+TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const
+{
+    return static_cast<TMXLayer*>(findLayer(layerName));
+}
+
+Node* TMXTiledMap::makeLayer(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
+{
+    return TMXLayer::create(tileset, layerInfo, mapInfo);
+}
+
+const std::string* TMXTiledMap::layerNameOf(Node* child) const
+{
+    auto* layer = dynamic_cast<TMXLayer*>(child);
+    return layer ? &layer->getLayerName() : nullptr;
+}
+
+} // namespace experimental
+} // namespace cc

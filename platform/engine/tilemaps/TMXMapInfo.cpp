@@ -1,0 +1,485 @@
+#include "tilemaps/TMXMapInfo.h"
+
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Autoreleased.h"
+#include "base/Base64.h"
+#include "base/RefPtr.h"
+#include "base/ZipUtils.h"
+#include "platform/FileUtils.h"
+
+namespace cc {
+
+namespace {
+
+using tinyxml2::XMLElement;
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || name.empty() || name[0] == '/')
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+const char* attribute(const XMLElement* element, const char* name, const char* fallback = "")
+{
+    const char* value = element->Attribute(name);
+    return value ? value : fallback;
+}
+
+float floatAttribute(const XMLElement* element, const char* name, float fallback = 0.0f)
+{
+    return element->FloatAttribute(name, fallback);
+}
+
+// Properties of an element (its <properties> child) by their declared type.
+void readProperties(const XMLElement* owner, ValueMap& into)
+{
+    const XMLElement* list = owner->FirstChildElement("properties");
+    if (!list)
+        return;
+    for (const XMLElement* p = list->FirstChildElement("property"); p; p = p->NextSiblingElement("property")) {
+        const char* name = p->Attribute("name");
+        if (!name)
+            continue;
+        const char* text = p->Attribute("value");
+        if (!text)
+            text = p->GetText() ? p->GetText() : "";
+        const std::string type = attribute(p, "type", "string");
+        if (type == "int")
+            into[name] = Value(static_cast<int>(std::strtol(text, nullptr, 10)));
+        else if (type == "float")
+            into[name] = Value(std::strtod(text, nullptr));
+        else if (type == "bool")
+            into[name] = Value(std::strcmp(text, "true") == 0 || std::strcmp(text, "1") == 0);
+        else
+            into[name] = Value(text);
+    }
+}
+
+// "x,y x,y ..." into an array of {x, y}.
+ValueVector readPoints(const char* text)
+{
+    ValueVector points;
+    const char* p = text;
+    while (*p) {
+        char* end = nullptr;
+        const double x = std::strtod(p, &end);
+        if (end == p || *end != ',')
+            break;
+        p = end + 1;
+        const double y = std::strtod(p, &end);
+        if (end == p)
+            break;
+        p = end;
+        while (*p == ' ')
+            ++p;
+        ValueMap point;
+        point["x"] = Value(x);
+        point["y"] = Value(y);
+        points.emplace_back(std::move(point));
+    }
+    return points;
+}
+
+// Layer groups nest at most this deep.
+constexpr int kMaxGroupDepth = 32;
+
+class Reader {
+public:
+    explicit Reader(TMXMapInfo& map) : _map(map) {}
+
+    bool readMap(const XMLElement* root)
+    {
+        if (!root || std::strcmp(root->Name(), "map") != 0)
+            return fail("the document has no map element");
+        const std::string orientation = attribute(root, "orientation", "orthogonal");
+        if (orientation == "orthogonal")
+            _map.setOrientation(TMXOrientationOrthogonal);
+        else if (orientation == "isometric")
+            _map.setOrientation(TMXOrientationIsometric);
+        else if (orientation == "staggered")
+            _map.setOrientation(TMXOrientationStaggered);
+        else if (orientation == "hexagonal")
+            _map.setOrientation(TMXOrientationHexagonal);
+        else
+            return fail("unsupported orientation", orientation.c_str());
+        _map.setStaggerAxis(std::strcmp(attribute(root, "staggeraxis", "y"), "x") == 0 ? TMXStaggerAxisX
+                                                                                         : TMXStaggerAxisY);
+        _map.setStaggerIndex(std::strcmp(attribute(root, "staggerindex", "odd"), "even") == 0
+                                 ? TMXStaggerIndexEven
+                                 : TMXStaggerIndexOdd);
+        _map.setHexSideLength(root->IntAttribute("hexsidelength", 0));
+        int64_t width = 0, height = 0;
+        if (!readDimensions(root, 0, 0, &width, &height))
+            return false;
+        _map.setMapSize(Size(float(width), float(height)));
+        _map.setTileSize(Size(floatAttribute(root, "tilewidth"), floatAttribute(root, "tileheight")));
+        _map.setParentElement(TMXParentMap);
+        readProperties(root, _map.getProperties());
+        return readChildren(root);
+    }
+
+private:
+    bool fail(const char* what, const char* detail = nullptr)
+    {
+        const std::string& file = _map.getTMXFileName();
+        log("TMX: %s%s%s%s%s", what, detail ? ": " : "", detail ? detail : "", file.empty() ? "" : " in ",
+            file.c_str());
+        return false;
+    }
+
+    bool readChildren(const XMLElement* parent, int depth = 0)
+    {
+        if (depth > kMaxGroupDepth)
+            return fail("layer groups nested too deep");
+        for (const XMLElement* e = parent->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            const char* name = e->Name();
+            bool ok = true;
+            if (std::strcmp(name, "tileset") == 0)
+                ok = readTileset(e);
+            else if (std::strcmp(name, "layer") == 0)
+                ok = readLayer(e);
+            else if (std::strcmp(name, "objectgroup") == 0)
+                ok = readObjectGroup(e);
+            else if (std::strcmp(name, "group") == 0)
+                ok = readChildren(e, depth + 1);
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+    // width and height: whole numbers, together at most kMaxLayerTiles.
+    bool readDimensions(const XMLElement* e, int64_t fallbackWidth, int64_t fallbackHeight, int64_t* width,
+                        int64_t* height)
+    {
+        *width = e->Int64Attribute("width", fallbackWidth);
+        *height = e->Int64Attribute("height", fallbackHeight);
+        if (*width < 0 || *height < 0 || *width > int64_t(TMXMapInfo::kMaxLayerTiles) ||
+            *height > int64_t(TMXMapInfo::kMaxLayerTiles) ||
+            uint64_t(*width) * uint64_t(*height) > TMXMapInfo::kMaxLayerTiles)
+            return fail("dimensions out of range", attribute(e, "name", e->Name()));
+        return true;
+    }
+
+    bool readTileset(const XMLElement* e)
+    {
+        const uint32_t firstGid = e->UnsignedAttribute("firstgid", 1);
+        if (const char* source = e->Attribute("source")) {
+            const std::string path = joinPath(_map.getResources(), source);
+            _map.setExternalTilesetFileName(path);
+            const std::string text = FileUtils::getInstance()->getStringFromFile(path);
+            tinyxml2::XMLDocument document;
+            if (text.empty() || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+                return fail("unreadable tile set", path.c_str());
+            const XMLElement* root = document.RootElement();
+            if (!root || std::strcmp(root->Name(), "tileset") != 0)
+                return fail("no tileset element", path.c_str());
+            return readTilesetBody(root, firstGid, folderOf(path));
+        }
+        return readTilesetBody(e, firstGid, _map.getResources());
+    }
+
+    bool readTilesetBody(const XMLElement* e, uint32_t firstGid, const std::string& folder)
+    {
+        RefPtr<TMXTilesetInfo> tileset = new TMXTilesetInfo();
+        tileset->release();
+        tileset->setName(attribute(e, "name"));
+        tileset->setFirstGid(firstGid);
+        tileset->setSpacing(e->IntAttribute("spacing", 0));
+        tileset->setMargin(e->IntAttribute("margin", 0));
+        const Size& mapTile = _map.getTileSize();
+        tileset->setTileSize(Size(floatAttribute(e, "tilewidth", mapTile.width),
+                                  floatAttribute(e, "tileheight", mapTile.height)));
+        if (const XMLElement* offset = e->FirstChildElement("tileoffset"))
+            tileset->setTileOffset(Vec2(floatAttribute(offset, "x"), floatAttribute(offset, "y")));
+        if (const XMLElement* image = e->FirstChildElement("image")) {
+            const std::string source = attribute(image, "source");
+            tileset->setOriginSourceImage(source);
+            tileset->setSourceImage(joinPath(folder, source));
+            tileset->setImageSize(Size(floatAttribute(image, "width"), floatAttribute(image, "height")));
+        }
+        _map.setParentElement(TMXParentTile);
+        for (const XMLElement* tile = e->FirstChildElement("tile"); tile; tile = tile->NextSiblingElement("tile")) {
+            ValueMap properties;
+            readProperties(tile, properties);
+            if (properties.empty())
+                continue;
+            const uint32_t gid = firstGid + tile->UnsignedAttribute("id", 0);
+            _map.setParentGID(int(gid));
+            _map.getTileProperties()[int(gid)] = Value(std::move(properties));
+        }
+        _map.getTilesets().pushBack(tileset);
+        return true;
+    }
+
+    bool readLayer(const XMLElement* e)
+    {
+        RefPtr<TMXLayerInfo> layer = new TMXLayerInfo();
+        layer->release();
+        layer->setName(attribute(e, "name"));
+        int64_t width = 0, height = 0;
+        const Size& mapSize = _map.getMapSize();
+        if (!readDimensions(e, int64_t(mapSize.width), int64_t(mapSize.height), &width, &height))
+            return false;
+        _totalTiles += uint64_t(width) * uint64_t(height);
+        if (_totalTiles > TMXMapInfo::kMaxMapTiles)
+            return fail("too many tiles in all layers at", layer->getName().c_str());
+        layer->setLayerSize(Size(float(width), float(height)));
+        layer->setVisible(e->BoolAttribute("visible", true) && e->IntAttribute("visible", 1) != 0);
+        const float opacity = floatAttribute(e, "opacity", 1.0f);
+        layer->setOpacity(static_cast<unsigned char>(!(opacity > 0) ? 0 : opacity >= 1 ? 255 : opacity * 255.0f));
+        layer->setOffset(Vec2(floatAttribute(e, "offsetx"), floatAttribute(e, "offsety")));
+        _map.setParentElement(TMXParentLayer);
+        readProperties(e, layer->getProperties());
+        if (!readData(e->FirstChildElement("data"), size_t(width) * size_t(height), layer->getTiles()))
+            return fail("bad tile data in layer", layer->getName().c_str());
+        _map.getLayers().pushBack(layer);
+        return true;
+    }
+
+    // Exactly count gids, in any of the encodings; anything else is refused.
+    bool readData(const XMLElement* data, size_t count, std::vector<uint32_t>& tiles)
+    {
+        tiles.clear();
+        if (!data)
+            return count == 0;
+        const std::string encoding = attribute(data, "encoding");
+        const std::string compression = attribute(data, "compression");
+        const char* text = data->GetText() ? data->GetText() : "";
+        if (encoding.empty()) {
+            _map.setLayerAttribs(TMXLayerDataPlain);
+            tiles.reserve(count);
+            for (const XMLElement* t = data->FirstChildElement("tile"); t; t = t->NextSiblingElement("tile")) {
+                if (tiles.size() == count)
+                    return false;
+                tiles.push_back(t->UnsignedAttribute("gid", 0));
+            }
+            return tiles.size() == count;
+        }
+        if (encoding == "csv") {
+            _map.setLayerAttribs(TMXLayerDataCsv);
+            return compression.empty() && readCsv(text, count, tiles);
+        }
+        if (encoding != "base64")
+            return false;
+        const size_t bytes = count * 4;
+        std::vector<unsigned char> decoded;
+        if (compression.empty()) {
+            _map.setLayerAttribs(TMXLayerDataBase64);
+            if (!base64Decode(text, std::strlen(text), &decoded, bytes) || decoded.size() != bytes)
+                return false;
+            return unpack(decoded.data(), count, tiles);
+        }
+        if (compression != "zlib" && compression != "gzip")
+            return false;
+        _map.setLayerAttribs(TMXLayerDataBase64 |
+                             (compression == "zlib" ? TMXLayerDataZlib : TMXLayerDataGzip));
+        // Compressed text is never larger than a few times what it holds.
+        const size_t length = std::strlen(text);
+        if (!base64Decode(text, length, &decoded, length) || decoded.empty() || count == 0)
+            return false;
+        unsigned char* inflated = nullptr;
+        const ssize_t size = ZipUtils::inflateMemory(decoded.data(), ssize_t(decoded.size()), &inflated, bytes);
+        const bool ok = inflated && size_t(size) == bytes && unpack(inflated, count, tiles);
+        std::free(inflated);
+        return ok;
+    }
+
+    static bool unpack(const unsigned char* bytes, size_t count, std::vector<uint32_t>& tiles)
+    {
+        tiles.resize(count);
+        for (size_t i = 0; i < count; ++i, bytes += 4)
+            tiles[i] = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                       uint32_t(bytes[3]) << 24;
+        return true;
+    }
+
+    static bool readCsv(const char* p, size_t count, std::vector<uint32_t>& tiles)
+    {
+        tiles.reserve(count);
+        for (;;) {
+            while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')
+                ++p;
+            if (!*p)
+                break;
+            if (*p < '0' || *p > '9' || tiles.size() == count)
+                return false;
+            uint64_t value = 0;
+            while (*p >= '0' && *p <= '9') {
+                value = value * 10 + uint64_t(*p++ - '0');
+                if (value > 0xFFFFFFFFu)
+                    return false;
+            }
+            tiles.push_back(uint32_t(value));
+            while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')
+                ++p;
+            if (*p == ',')
+                ++p;
+            else if (*p)
+                return false;
+        }
+        return tiles.size() == count;
+    }
+
+    bool readObjectGroup(const XMLElement* e)
+    {
+        RefPtr<TMXObjectGroup> group = new TMXObjectGroup();
+        group->release();
+        group->setGroupName(attribute(e, "name"));
+        group->setPositionOffset(Vec2(floatAttribute(e, "offsetx"), floatAttribute(e, "offsety")));
+        _map.setParentElement(TMXParentObjectGroup);
+        readProperties(e, group->getProperties());
+        const float mapHeight = _map.getMapSize().height * _map.getTileSize().height;
+        _map.setParentElement(TMXParentObject);
+        for (const XMLElement* o = e->FirstChildElement("object"); o; o = o->NextSiblingElement("object")) {
+            ValueMap object;
+            for (const char* key : {"name", "type"})
+                object[key] = Value(attribute(o, key));
+            object["id"] = Value(o->IntAttribute("id", 0));
+            const float height = floatAttribute(o, "height");
+            object["x"] = Value(floatAttribute(o, "x"));
+            // y up from the map's bottom edge, to the object's bottom.
+            object["y"] = Value(mapHeight - floatAttribute(o, "y") - height);
+            object["width"] = Value(floatAttribute(o, "width"));
+            object["height"] = Value(height);
+            object["rotation"] = Value(floatAttribute(o, "rotation"));
+            object["visible"] = Value(o->IntAttribute("visible", 1) != 0);
+            if (o->Attribute("gid"))
+                object["gid"] = Value(double(o->UnsignedAttribute("gid", 0)));
+            if (const XMLElement* polygon = o->FirstChildElement("polygon"))
+                object["points"] = Value(readPoints(attribute(polygon, "points")));
+            if (const XMLElement* polyline = o->FirstChildElement("polyline"))
+                object["polylinePoints"] = Value(readPoints(attribute(polyline, "points")));
+            if (o->FirstChildElement("ellipse"))
+                object["ellipse"] = Value(true);
+            if (o->FirstChildElement("point"))
+                object["point"] = Value(true);
+            readProperties(o, object);
+            group->getObjects().emplace_back(std::move(object));
+        }
+        _map.getObjectGroups().pushBack(group);
+        return true;
+    }
+
+    TMXMapInfo& _map;
+    uint64_t _totalTiles = 0;
+};
+
+} // namespace
+
+Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const
+{
+    Rect rect;
+    rect.size = _tileSize;
+    gid &= TMXTileIdMask;
+    gid = gid >= _firstGid ? gid - _firstGid : 0;
+    const float step = _tileSize.width + float(_spacing);
+    const double fit = step > 0 ? (double(_imageSize.width) - double(_margin) * 2 + double(_spacing)) / step : 1;
+    const uint32_t perRow = fit >= 1 && fit < 4294967295.0 ? uint32_t(fit) : 1;
+    rect.origin.x = float(gid % perRow) * step + float(_margin);
+    rect.origin.y = float(gid / uint32_t(perRow)) * (_tileSize.height + float(_spacing)) + float(_margin);
+    return rect;
+}
+
+uint32_t TMXTilesetInfo::getTileCount() const
+{
+    const float stepX = _tileSize.width + float(_spacing);
+    const float stepY = _tileSize.height + float(_spacing);
+    if (stepX <= 0 || stepY <= 0)
+        return 0;
+    const double columns = std::floor((double(_imageSize.width) - double(_margin) * 2 + _spacing) / stepX);
+    const double rows = std::floor((double(_imageSize.height) - double(_margin) * 2 + _spacing) / stepY);
+    if (!(columns >= 1 && rows >= 1))
+        return 0;
+    const double count = columns * rows;
+    return count < 4294967295.0 ? uint32_t(count) : 0xFFFFFFFFu;
+}
+
+TMXMapInfo* TMXMapInfo::create(const std::string& tmxFile)
+{
+    auto* map = new TMXMapInfo();
+    return autoreleasedIf(map, map->initWithTMXFile(tmxFile));
+}
+
+TMXMapInfo* TMXMapInfo::createWithXML(const std::string& tmxString, const std::string& resourcePath)
+{
+    auto* map = new TMXMapInfo();
+    return autoreleasedIf(map, map->initWithXML(tmxString, resourcePath));
+}
+
+void TMXMapInfo::reset()
+{
+    _orientation = TMXOrientationOrthogonal;
+    _staggerAxis = TMXStaggerAxisY;
+    _staggerIndex = TMXStaggerIndexOdd;
+    _hexSideLength = 0;
+    _mapSize = Size();
+    _tileSize = Size();
+    _parentElement = TMXParentNone;
+    _parentGID = 0;
+    _layerAttribs = TMXLayerDataPlain;
+    _storingCharacters = false;
+    _currentString.clear();
+    _externalTilesetFileName.clear();
+    _layers.clear();
+    _tilesets.clear();
+    _objectGroups.clear();
+    _properties.clear();
+    _tileProperties.clear();
+}
+
+bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile)
+{
+    reset();
+    _TMXFileName = FileUtils::getInstance()->fullPathForFilename(tmxFile);
+    _resources = folderOf(_TMXFileName);
+    return parseXMLFile(_TMXFileName);
+}
+
+bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& resourcePath)
+{
+    reset();
+    _TMXFileName.clear();
+    _resources = resourcePath;
+    return parseXMLString(tmxString);
+}
+
+bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename)
+{
+    const std::string text = FileUtils::getInstance()->getStringFromFile(xmlFilename);
+    if (text.empty()) {
+        log("TMX: cannot read %s", xmlFilename.c_str());
+        return false;
+    }
+    return parseXMLString(text);
+}
+
+bool TMXMapInfo::parseXMLString(const std::string& xmlString)
+{
+    tinyxml2::XMLDocument document;
+    if (document.Parse(xmlString.data(), xmlString.size()) != tinyxml2::XML_SUCCESS) {
+        log("TMX: not an XML document%s%s", _TMXFileName.empty() ? "" : ": ", _TMXFileName.c_str());
+        reset();
+        return false;
+    }
+    if (!Reader(*this).readMap(document.RootElement())) {
+        reset();
+        return false;
+    }
+    _parentElement = TMXParentNone;
+    return true;
+}
+
+} // namespace cc

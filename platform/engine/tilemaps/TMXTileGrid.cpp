@@ -1,0 +1,234 @@
+#include "tilemaps/TMXTileGrid.h"
+
+#include <cmath>
+
+#include "2d/Sprite.h"
+
+namespace cc {
+
+void TMXTileGrid::assign(TMXTilesetInfo* set, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
+{
+    tileset = set;
+    if (layerInfo) {
+        name = layerInfo->getName();
+        _layerSize = layerInfo->getLayerSize();
+        _tiles = layerInfo->getTiles();
+        _tiles.resize(size_t(_layerSize.width) * size_t(_layerSize.height));
+        properties = layerInfo->getProperties();
+    }
+    if (mapInfo) {
+        mapTileSize = mapInfo->getTileSize();
+        orientation = mapInfo->getOrientation();
+        staggerAxis = mapInfo->getStaggerAxis();
+        staggerIndex = mapInfo->getStaggerIndex();
+        hexSideLength = mapInfo->getHexSideLength();
+    }
+}
+
+bool TMXTileGrid::resize(const Size& size)
+{
+    const double width = std::floor(size.width), height = std::floor(size.height);
+    const double limit = double(TMXMapInfo::kMaxLayerTiles);
+    if (!(width >= 0 && height >= 0 && width <= limit && height <= limit && width * height <= limit)) {
+        log("TMX: layer size %gx%g refused", double(size.width), double(size.height));
+        return false;
+    }
+    std::vector<uint32_t> tiles(size_t(width) * size_t(height));
+    const size_t oldWidth = size_t(_layerSize.width);
+    for (size_t y = 0; y < size_t(height) && y < size_t(_layerSize.height); ++y)
+        for (size_t x = 0; x < size_t(width) && x < oldWidth; ++x)
+            if (y * oldWidth + x < _tiles.size())
+                tiles[y * size_t(width) + x] = _tiles[y * oldWidth + x];
+    _layerSize = Size(float(width), float(height));
+    _tiles.swap(tiles);
+    return true;
+}
+
+long TMXTileGrid::indexOf(const Vec2& pos) const
+{
+    if (!(pos.x >= 0 && pos.y >= 0 && pos.x < _layerSize.width && pos.y < _layerSize.height))
+        return -1;
+    const size_t index = size_t(pos.y) * size_t(_layerSize.width) + size_t(pos.x);
+    return index < _tiles.size() ? long(index) : -1;
+}
+
+Vec2 TMXTileGrid::coordinateOf(size_t index) const
+{
+    const size_t width = _layerSize.width > 0 ? size_t(_layerSize.width) : 1;
+    return Vec2(float(index % width), float(index / width));
+}
+
+uint32_t TMXTileGrid::gidAt(const Vec2& pos, TMXTileFlags* flags) const
+{
+    const long index = indexOf(pos);
+    const uint32_t raw = index < 0 ? 0 : _tiles[size_t(index)];
+    if (flags)
+        *flags = static_cast<TMXTileFlags>(raw & TMXTileFlipBits);
+    return raw & TMXTileIdMask;
+}
+
+bool TMXTileGrid::accepts(uint32_t gid) const
+{
+    gid &= TMXTileIdMask;
+    if (gid == 0 || !tileset)
+        return true;
+    const uint32_t first = tileset->getFirstGid();
+    const uint32_t count = tileset->getTileCount();
+    return gid >= first && (count == 0 || gid - first < count);
+}
+
+bool TMXTileGrid::store(const Vec2& pos, uint32_t gid, uint32_t flags)
+{
+    const long index = indexOf(pos);
+    if (index < 0) {
+        log("TMX: tile (%g, %g) is outside layer %s", double(pos.x), double(pos.y), name.c_str());
+        return false;
+    }
+    if (!accepts(gid)) {
+        log("TMX: gid %u is not a tile of the tile set of layer %s", unsigned(gid & TMXTileIdMask), name.c_str());
+        return false;
+    }
+    _tiles[size_t(index)] = (gid & TMXTileIdMask) | (flags & TMXTileFlipBits);
+    return true;
+}
+
+bool TMXTileGrid::replace(const uint32_t* gids, size_t count, size_t* failedIndex)
+{
+    const size_t n = std::min(count, _tiles.size());
+    for (size_t i = 0; i < n; ++i)
+        if (!accepts(gids[i])) {
+            if (failedIndex)
+                *failedIndex = i;
+            return false;
+        }
+    std::copy(gids, gids + n, _tiles.begin());
+    std::fill(_tiles.begin() + long(n), _tiles.end(), 0u);
+    return true;
+}
+
+bool TMXTileGrid::shifted(float rowOrColumn) const
+{
+    const bool odd = std::fmod(std::fabs(rowOrColumn), 2.0f) == 1.0f;
+    return staggerIndex == TMXStaggerIndexOdd ? odd : !odd;
+}
+
+Vec2 TMXTileGrid::positionAt(const Vec2& pos) const
+{
+    const float tw = mapTileSize.width, th = mapTileSize.height;
+    const float column = std::floor(pos.x), row = std::floor(pos.y);
+    const float rowsBelow = _layerSize.height - row - 1;
+    switch (orientation) {
+    case TMXOrientationIsometric:
+        // The diamond's lowest tile (the last column of the last row) sits at 0.
+        return Vec2(tw / 2 * (_layerSize.width + column - row - 1),
+                    th / 2 * (_layerSize.width + _layerSize.height - column - row - 2));
+    case TMXOrientationStaggered:
+    case TMXOrientationHexagonal: {
+        // A staggered map is a hexagonal one whose sides have no length.
+        const float side = orientation == TMXOrientationHexagonal ? float(hexSideLength) : 0.0f;
+        if (staggerAxis == TMXStaggerAxisX) {
+            const float down = shifted(column) ? th / 2 : 0.0f;
+            return Vec2(column * (tw + side) / 2, rowsBelow * th + th / 2 - down);
+        }
+        const float right = shifted(row) ? tw / 2 : 0.0f;
+        return Vec2(column * tw + right, rowsBelow * (th + side) / 2);
+    }
+    default:
+        return Vec2(column * tw, rowsBelow * th);
+    }
+}
+
+Size TMXTileGrid::contentSize() const
+{
+    const float tw = mapTileSize.width, th = mapTileSize.height;
+    const float w = _layerSize.width, h = _layerSize.height;
+    switch (orientation) {
+    case TMXOrientationIsometric:
+        return Size((w + h) * tw / 2, (w + h) * th / 2);
+    case TMXOrientationStaggered:
+    case TMXOrientationHexagonal: {
+        const float side = orientation == TMXOrientationHexagonal ? float(hexSideLength) : 0.0f;
+        if (staggerAxis == TMXStaggerAxisX)
+            return Size(w * (tw + side) / 2 + (tw - side) / 2, h * th + th / 2);
+        return Size(w * tw + tw / 2, h * (th + side) / 2 + (th - side) / 2);
+    }
+    default:
+        return Size(w * tw, h * th);
+    }
+}
+
+void TMXTileGrid::place(Sprite* sprite, const Vec2& pos, uint32_t gid) const
+{
+    if (tileset)
+        sprite->setTextureRect(tileset->getRectForGID(gid));
+    Vec2 position = positionAt(pos);
+    if (tileset)
+        position += Vec2(tileset->getTileOffset().x, -tileset->getTileOffset().y);
+    const uint32_t flags = gid & TMXTileFlipBits;
+    sprite->setFlippedX(false);
+    sprite->setFlippedY(false);
+    sprite->setRotation(0);
+    if (flags & TMXTileDiagonalFlag) {
+        // A diagonal flip turns the tile about its centre.
+        const Size& size = sprite->getContentSize();
+        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
+        sprite->setPosition(position + Vec2(size.height / 2, size.width / 2));
+        const uint32_t hv = flags & (TMXTileHorizontalFlag | TMXTileVerticalFlag);
+        if (hv == TMXTileHorizontalFlag) {
+            sprite->setRotation(90);
+        } else if (hv == TMXTileVerticalFlag) {
+            sprite->setRotation(270);
+        } else if (hv == (TMXTileHorizontalFlag | TMXTileVerticalFlag)) {
+            sprite->setRotation(90);
+            sprite->setFlippedX(true);
+        } else {
+            sprite->setRotation(270);
+            sprite->setFlippedX(true);
+        }
+        return;
+    }
+    sprite->setAnchorPoint(Vec2(0, 0));
+    sprite->setPosition(position);
+    sprite->setFlippedX((flags & TMXTileHorizontalFlag) != 0);
+    sprite->setFlippedY((flags & TMXTileVerticalFlag) != 0);
+}
+
+} // namespace cc
+
+namespace cc {
+
+Sprite* TMXTileGrid::spriteAt(Node* layer, Texture2D* texture, const Vec2& pos) const
+{
+    const long index = indexOf(pos);
+    if (index < 0 || (_tiles[size_t(index)] & TMXTileIdMask) == 0)
+        return nullptr;
+    if (auto* existing = dynamic_cast<Sprite*>(layer->getChildByTag(int(index))))
+        return existing;
+    Sprite* tile = Sprite::createWithTexture(texture, Rect());
+    if (!tile)
+        return nullptr;
+    place(tile, coordinateOf(size_t(index)), _tiles[size_t(index)]);
+    layer->addChild(tile, int(index), int(index));
+    return tile;
+}
+
+void TMXTileGrid::refreshSprite(Node* layer, const Vec2& pos) const
+{
+    const long index = indexOf(pos);
+    auto* sprite = index < 0 ? nullptr : dynamic_cast<Sprite*>(layer->getChildByTag(int(index)));
+    if (!sprite)
+        return;
+    const uint32_t raw = _tiles[size_t(index)];
+    if ((raw & TMXTileIdMask) == 0)
+        layer->removeChild(sprite, true);
+    else
+        place(sprite, pos, raw);
+}
+
+Value TMXTileGrid::property(const std::string& propertyName) const
+{
+    auto it = properties.find(propertyName);
+    return it != properties.end() ? it->second : Value();
+}
+
+} // namespace cc

@@ -1,0 +1,87 @@
+// The tile grid of a TMX layer, shared by the layer nodes of module cc and
+// of the experimental map: name, sizes, orientation, gids with their flip
+// bits, tile set and properties, with the geometry of each orientation.
+// Real: positions per orientation (staggered and hexagonal with their axis
+// and index), gids checked against the tile set, sprites placed and flipped
+// as the gid's bits say. Coordinates outside the layer read as empty tiles
+// and are never written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/RefPtr.h"
+#include "base/Value.h"
+#include "math/Geometry.h"
+#include "tilemaps/TMXMapInfo.h"
+
+namespace cc {
+
+class Node;
+class Sprite;
+class Texture2D;
+
+class TMXTileGrid {
+public:
+    // Takes the layer's name, size, gids and properties and the map's geometry.
+    void assign(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+
+    std::string name;
+    Size mapTileSize;
+    int orientation = TMXOrientationOrthogonal;
+    int staggerAxis = TMXStaggerAxisY;
+    int staggerIndex = TMXStaggerIndexOdd;
+    int hexSideLength = 0;
+    ValueMap properties;
+    RefPtr<TMXTilesetInfo> tileset;
+
+    const Size& layerSize() const { return _layerSize; }
+    // A new size keeps the gids at the coordinates both sizes hold; false
+    // (and nothing changed) for a size that is negative or too large.
+    bool resize(const Size& size);
+    // Drops the gids: every tile reads empty and writes are refused.
+    void release() { _tiles.clear(); _tiles.shrink_to_fit(); }
+    bool holdsGids() const { return !_tiles.empty(); }
+
+    // The index of a coordinate inside the layer, or -1.
+    long indexOf(const Vec2& pos) const;
+    Vec2 coordinateOf(size_t index) const;
+    // The tile id at a coordinate (0 outside); flags receives its flip bits.
+    uint32_t gidAt(const Vec2& pos, TMXTileFlags* flags = nullptr) const;
+    uint32_t rawAt(size_t index) const { return _tiles[index]; }
+    // Whether a gid (flip bits aside) is empty or a tile of the tile set.
+    bool accepts(uint32_t gid) const;
+    // Stores gid | flags at a coordinate; false (logged) outside the layer or
+    // for a gid the tile set does not hold.
+    bool store(const Vec2& pos, uint32_t gid, uint32_t flags);
+    // Replaces the gids from the first tile on with count gids (at most the
+    // layer's size); the tiles after them become empty. false, and nothing
+    // changed, when any gid is refused by accepts; failedIndex receives it.
+    bool replace(const uint32_t* gids, size_t count, size_t* failedIndex);
+    size_t tileCount() const { return _tiles.size(); }
+
+    // The position of a tile's bottom-left corner in the layer.
+    Vec2 positionAt(const Vec2& pos) const;
+    // Sets a sprite's rectangle, position and flips for a gid at a coordinate.
+    void place(Sprite* sprite, const Vec2& pos, uint32_t gid) const;
+    // The layer's content size for its orientation.
+    Size contentSize() const;
+    // The sprite of a tile among the layer's children (tagged with the
+    // tile's index), made from the texture when missing; null for an empty
+    // tile or a coordinate outside.
+    Sprite* spriteAt(Node* layer, Texture2D* texture, const Vec2& pos) const;
+    // After a gid changed: its sprite follows it, or leaves for an empty tile.
+    void refreshSprite(Node* layer, const Vec2& pos) const;
+    // The property of that name; the null value when there is none.
+    Value property(const std::string& propertyName) const;
+
+private:
+    bool shifted(float rowOrColumn) const;
+
+    Size _layerSize;
+    std::vector<uint32_t> _tiles;
+};
+
+} // namespace cc

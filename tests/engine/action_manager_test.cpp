@@ -1,0 +1,179 @@
+// The action manager's bookkeeping: removals and additions while actions
+// step, finished targets dropped and the rest still found, targets kept
+// alive while their actions run.
+#include "2d/Node.h"
+#include "actions/ActionInstant.h"
+#include "actions/ActionInterval.h"
+#include "actions/ActionManager.h"
+#include "base/Ref.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+void drain() { cc::PoolManager::getInstance()->getCurrentPool()->clear(); }
+
+// An action whose every step runs a function.
+class Probe : public cc::ActionInterval {
+public:
+    explicit Probe(std::function<void()> onStep) : _onStep(std::move(onStep)) { initWithDuration(100); }
+    Probe* clone() const override { return nullptr; }
+    Probe* reverse() const override { return nullptr; }
+    void step(float dt) override
+    {
+        ++steps;
+        if (_onStep)
+            _onStep();
+        ActionInterval::step(dt);
+    }
+    int steps = 0;
+
+private:
+    std::function<void()> _onStep;
+};
+
+struct Fixture {
+    Fixture() : manager(new cc::ActionManager()) {}
+    ~Fixture()
+    {
+        manager->release();
+        for (cc::Node* node : nodes)
+            node->release();
+        drain();
+    }
+    cc::Node* node()
+    {
+        nodes.push_back(new cc::Node());
+        return nodes.back();
+    }
+    Probe* probe(cc::Node* target, std::function<void()> onStep = {})
+    {
+        auto* action = new Probe(std::move(onStep));
+        manager->addAction(action, target, false);
+        action->release();
+        return action;
+    }
+    cc::ActionManager* manager;
+    std::vector<cc::Node*> nodes;
+};
+
+TEST(ActionManager, RemovalsWhileSteppingSkipNothingAndFreeNothingEarly)
+{
+    Fixture f;
+    cc::Node* a = f.node();
+    cc::Node* b = f.node();
+    Probe* second = nullptr;
+    Probe* other = f.probe(b);
+    // The first action removes itself, then the action after it on b's list
+    // goes on; it also removes b's action before b is reached.
+    Probe* first = f.probe(a);
+    first->retain();
+    second = f.probe(a);
+    bool removed = false;
+    Probe* remover = f.probe(a, [&] {
+        if (!std::exchange(removed, true)) {
+            f.manager->removeAction(first);
+            f.manager->removeAction(other);
+        }
+    });
+    remover->retain();
+    f.manager->update(0.1f);
+    EXPECT_EQ(second->steps, 1);
+    EXPECT_EQ(remover->steps, 1);
+    EXPECT_EQ(first->steps, 1) << "removed after its step in this frame";
+    EXPECT_EQ(f.manager->getNumberOfRunningActionsInTarget(a), 2);
+    EXPECT_EQ(f.manager->getNumberOfRunningActionsInTarget(b), 0);
+    f.manager->update(0.1f);
+    EXPECT_EQ(first->steps, 1);
+    EXPECT_EQ(remover->steps, 2);
+
+    // An action that removes every action of its own target, itself
+    // included, finishes its step on a live object.
+    remover->release();
+    Probe* wiper = f.probe(b, [&] { f.manager->removeAllActionsFromTarget(b); });
+    wiper->retain();
+    f.probe(b);
+    f.manager->update(0.1f);
+    EXPECT_EQ(wiper->steps, 1);
+    EXPECT_EQ(f.manager->getNumberOfRunningActionsInTarget(b), 0);
+    EXPECT_EQ(wiper->getReferenceCount(), 1u) << "only the test holds it";
+    wiper->release();
+    first->release();
+}
+
+TEST(ActionManager, ActionsAddedWhileSteppingRunInTheSameUpdate)
+{
+    Fixture f;
+    cc::Node* a = f.node();
+    cc::Node* fresh = f.node();
+    Probe* added = nullptr;
+    f.probe(a, [&] {
+        if (!added)
+            added = f.probe(fresh);
+    });
+    f.manager->update(0.1f);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->steps, 1);
+}
+
+TEST(ActionManager, FinishedTargetsAreDroppedAndTheRestStillFound)
+{
+    Fixture f;
+    std::vector<cc::Node*> targets;
+    for (int i = 0; i < 200; ++i) {
+        targets.push_back(f.node());
+        auto* action = i % 2 ? static_cast<cc::Action*>(cc::DelayTime::create(0.05f))
+                             : static_cast<cc::Action*>(cc::DelayTime::create(10));
+        action->setTag(i);
+        f.manager->addAction(action, targets.back(), false);
+    }
+    drain();
+    f.manager->update(0);
+    f.manager->update(0.1f);
+    EXPECT_EQ(f.manager->getNumberOfRunningActions(), 100);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(f.manager->getActionByTag(i, targets[i]) != nullptr, i % 2 == 0) << i;
+    // Removal outside an update, one target after another.
+    for (int i = 0; i < 200; i += 2)
+        f.manager->removeAllActionsFromTarget(targets[i]);
+    EXPECT_EQ(f.manager->getNumberOfRunningActions(), 0);
+    for (cc::Node* target : targets)
+        EXPECT_EQ(target->getReferenceCount(), 1u) << "the manager released every target";
+}
+
+TEST(ActionManager, TargetsLiveWhileTheirActionsRun)
+{
+    auto* manager = new cc::ActionManager();
+    auto* node = new cc::Node();
+    manager->addAction(cc::RepeatForever::create(cc::RotateBy::create(1, 90)), node, false);
+    drain();
+    node->release();
+    manager->update(0);
+    manager->update(0.5f);
+    // Only the manager and the running action hold the node now.
+    EXPECT_FLOAT_EQ(node->getRotation(), 45);
+    manager->release();
+}
+
+TEST(ActionManager, RepeatRunsAnInstantActionItsCountAndASequenceInOrder)
+{
+    Fixture f;
+    cc::Node* a = f.node();
+    std::vector<char> calls;
+    f.manager->addAction(cc::Repeat::create(cc::CallFunc::create([&] { calls.push_back('r'); }), 3), a, false);
+    f.manager->addAction(cc::Sequence::createWithTwoActions(cc::CallFunc::create([&] { calls.push_back('1'); }),
+                                                            cc::CallFunc::create([&] { calls.push_back('2'); })),
+                         a, false);
+    drain();
+    f.manager->update(0);
+    f.manager->update(0.1f);
+    EXPECT_EQ(std::string(calls.begin(), calls.end()), "rrr12");
+    EXPECT_EQ(f.manager->getNumberOfRunningActions(), 0);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// The physics stand-in on chipmunk: filtering rules, shape geometry, body
+// mass from shapes, stepping rules and joint ownership.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "2d/Node.h"
+#include "2d/Scene.h"
+#include "base/Ref.h"
+#include "physics/PhysicsBody.h"
+#include "physics/PhysicsJoint.h"
+#include "physics/PhysicsShape.h"
+#include "physics/PhysicsWorld.h"
+
+namespace {
+
+using namespace cc;
+
+PhysicsShape* boxWith(int category, int collision, int contactTest, int group)
+{
+    auto* shape = PhysicsShapeBox::create(Size(1, 1));
+    shape->setCategoryBitmask(category);
+    shape->setCollisionBitmask(collision);
+    shape->setContactTestBitmask(contactTest);
+    shape->setGroup(group);
+    return shape;
+}
+
+TEST(Physics, GroupsDecideBeforeMasksAndContactsNeedBothTests)
+{
+    struct Case {
+        int catA, colA, testA, groupA, catB, colB, testB, groupB;
+        bool collides, reports;
+    } cases[] = {
+        {1, -1, 0, 0, 1, -1, 0, 0, true, false},   // defaults: collide, not reported
+        {1, 2, 0, 0, 1, -1, 0, 0, false, false},   // A's collision mask misses B
+        {1, -1, 2, 0, 2, -1, 1, 0, true, true},    // each tests the other's category
+        {1, -1, 2, 0, 2, -1, 0, 0, true, false},   // only one side tests
+        {1, 0, 0, 3, 1, 0, 0, 3, true, false},     // same positive group: always
+        {1, -1, 0, -3, 1, -1, 0, -3, false, false}, // same negative group: never
+        {1, 0, 0, 3, 1, 0, 0, 4, false, false},    // other groups: the masks
+    };
+    for (const Case& c : cases) {
+        PhysicsShape* a = boxWith(c.catA, c.colA, c.testA, c.groupA);
+        PhysicsShape* b = boxWith(c.catB, c.colB, c.testB, c.groupB);
+        EXPECT_EQ(PhysicsShape::collides(a, b), c.collides) << c.catA << "," << c.groupA << "," << c.groupB;
+        EXPECT_EQ(PhysicsShape::collides(b, a), c.collides);
+        EXPECT_EQ(PhysicsShape::reportsContact(a, b), c.reports);
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST(Physics, ShapeGeometryComesFromChipmunk)
+{
+    auto* box = PhysicsShapeBox::create(Size(4, 2), PhysicsMaterial(2, 0, 0), Vec2(10, 0));
+    EXPECT_FLOAT_EQ(box->getArea(), 8);
+    EXPECT_FLOAT_EQ(box->getMass(), 16);
+    EXPECT_NEAR(box->getMoment(), 16 * (16 + 4) / 12.0f + 16 * 100, 1e-2); // parallel axis for the offset
+    EXPECT_EQ(box->getPointsCount(), 4);
+    EXPECT_EQ(box->getCenter(), Vec2(10, 0));
+
+    auto* circle = PhysicsShapeCircle::create(2);
+    EXPECT_NEAR(circle->getArea(), static_cast<float>(M_PI) * 4, 1e-4);
+    EXPECT_EQ(PhysicsShapeCircle::create(0), nullptr);
+
+    const Vec2 triangle[3] = {{0, 0}, {3, 0}, {0, 3}};
+    EXPECT_EQ(PhysicsShape::getPolygonCenter(triangle, 3), Vec2(1, 1));
+    EXPECT_EQ(PhysicsShapePolygon::create(triangle, 2), nullptr);
+    EXPECT_EQ(PhysicsShapePolygon::create(nullptr, 0), nullptr);
+    EXPECT_EQ(PhysicsShapeEdgeBox::create(Size(2, 2))->getPointsCount(), 4);
+
+    auto* body = PhysicsBody::createCircle(1);
+    auto* node = Node::create();
+    node->setPosition(5, 5);
+    node->setPhysicsBody(body);
+    body->syncFromNode();
+    EXPECT_TRUE(body->getFirstShape()->containsPoint(Vec2(5.5f, 5)));
+    EXPECT_FALSE(body->getFirstShape()->containsPoint(Vec2(7, 5)));
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST(Physics, BodyMassFollowsItsShapesUntilSet)
+{
+    auto* body = PhysicsBody::createBox(Size(10, 20)); // density 0.1
+    EXPECT_FLOAT_EQ(body->getMass(), 20);
+    auto* extra = body->addShape(PhysicsShapeBox::create(Size(10, 10), PhysicsMaterial(1, 0, 0)));
+    EXPECT_FLOAT_EQ(body->getMass(), 120);
+    body->removeShape(extra);
+    EXPECT_FLOAT_EQ(body->getMass(), 20);
+    EXPECT_EQ(body->getShapes().size(), 1);
+    body->setMass(5);
+    EXPECT_FLOAT_EQ(body->getMass(), 5);
+    EXPECT_FLOAT_EQ(PhysicsBody::create()->getMass(), 1);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST(Physics, FixedRateCatchesUpAtMostEightStepsAndManualStepsAlwaysRun)
+{
+    auto* scene = Scene::createWithPhysics();
+    scene->retain();
+    scene->onEnter();
+    PhysicsWorld* world = scene->getPhysicsWorld();
+    world->setGravity(Vec2(0, -60));
+    auto* node = Node::create();
+    auto* body = PhysicsBody::createBox(Size(1, 1));
+    node->setPhysicsBody(body);
+    scene->addChild(node);
+    ASSERT_EQ(body->getWorld(), world);
+
+    world->setFixedUpdateRate(60);
+    scene->stepPhysicsAndNavigation(1.0f); // a long frame: 8 steps of 1/60 s
+    EXPECT_NEAR(body->getVelocity().y, -8.0f, 1e-3);
+    world->setAutoStep(false);
+    world->update(1.0f / 60);
+    EXPECT_NEAR(body->getVelocity().y, -8.0f, 1e-3);
+    world->step(1.0f / 60);
+    EXPECT_NEAR(body->getVelocity().y, -9.0f, 1e-3);
+    EXPECT_LT(node->getPositionY(), 0); // written back to the node
+
+    node->removeFromParent();
+    EXPECT_EQ(body->getWorld(), nullptr);
+    scene->onExit();
+    scene->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST(Physics, AJointDoesNotOutliveItsBodies)
+{
+    auto* a = PhysicsBody::create();
+    auto* b = PhysicsBody::create();
+    a->retain();
+    b->retain();
+    PhysicsJoint* joint = PhysicsJointPin::construct(a, b, Vec2::ZERO);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(PhysicsJointPin::construct(a, a, Vec2::ZERO), nullptr);
+    EXPECT_EQ(PhysicsJointPin::construct(a, nullptr, Vec2::ZERO), nullptr);
+    ASSERT_EQ(b->getJoints().size(), 1u);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    a->release(); // deletes the joint with it
+    EXPECT_TRUE(b->getJoints().empty());
+    b->release();
+}
+
+} // namespace

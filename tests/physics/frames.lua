@@ -1,0 +1,206 @@
+-- Physics scenes run frame by frame: falling and resting, joints, contact
+-- events with masks, ray and point queries, removal inside a callback, and
+-- plain objects that read as null once the engine frees them.
+local director = cc.Director:getInstance()
+local function frames(n) for _ = 1, n do director:mainLoop(1 / 60) end end
+
+local function new_scene()
+  local scene = cc.Scene:createWithPhysics()
+  local world = scene:getPhysicsWorld()
+  if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+  frames(1)
+  return scene, world
+end
+
+local function add_box(scene, x, y, w, h)
+  local node = cc.Node:create()
+  node:setPosition(x, y)
+  local body = cc.PhysicsBody:createBox({width = w, height = h})
+  node:setPhysicsBody(body)
+  scene:addChild(node)
+  return node, body
+end
+
+local function add_floor(scene)
+  local floor = cc.Node:create()
+  floor:setPosition(0, 0)
+  floor:setPhysicsBody(cc.PhysicsBody:createEdgeBox({width = 400, height = 20}))
+  scene:addChild(floor)
+  return floor
+end
+
+-- A box falls under gravity and comes to rest on the edge box.
+do
+  local scene, world = new_scene()
+  expect_eq(tolua.type(world), "cc.PhysicsWorld", "world type")
+  world:setGravity({x = 0, y = -500})
+  add_floor(scene)
+  local node, body = add_box(scene, 0, 200, 20, 20)
+  expect_true(rawequal(body:getNode(), node), "body's node")
+  expect_eq(#world:getAllBodies(), 2, "two bodies in the world")
+  frames(10)
+  expect_true(node:getPositionY() < 200, "the box fell: " .. node:getPositionY())
+  frames(240)
+  local y = node:getPositionY()
+  -- floor top at 10, box half height 10
+  expect_true(math.abs(y - 20) < 2, "the box rests on the floor: " .. y)
+  expect_true(math.abs(body:getVelocity().y) < 5, "and stopped")
+  expect_true(rawequal(body:getWorld(), world), "body's world")
+end
+
+-- A distance joint keeps two bodies at their distance.
+do
+  local scene, world = new_scene()
+  world:setGravity({x = 0, y = -300})
+  local anchor = cc.Node:create()
+  anchor:setPosition(0, 300)
+  local fixed = cc.PhysicsBody:createCircle(5)
+  fixed:setDynamic(false)
+  anchor:setPhysicsBody(fixed)
+  scene:addChild(anchor)
+  local bob, body = add_box(scene, 80, 300, 10, 10)
+  local joint = cc.PhysicsJointDistance:construct(fixed, body, {x = 0, y = 0}, {x = 0, y = 0})
+  expect_eq(tolua.type(joint), "cc.PhysicsJointDistance", "joint type")
+  world:addJoint(joint)
+  expect_true(rawequal(joint:getWorld(), world), "joint's world")
+  frames(120)
+  local dx, dy = bob:getPositionX() - 0, bob:getPositionY() - 300
+  expect_true(math.abs(math.sqrt(dx * dx + dy * dy) - 80) < 1, "distance kept")
+  expect_true(bob:getPositionY() < 300, "the bob swung down")
+  local joints = body:getJoints()
+  expect_eq(#joints, 1, "getJoints")
+  expect_true(rawequal(joints[1], joint), "the same userdata for the same joint")
+  -- Removed with destruction: the kept userdata reads as null.
+  world:removeJoint(joint)
+  expect_eq(#body:getJoints(), 0, "joint gone")
+  expect_error(function() joint:getTag() end,
+    "cc.PhysicsJoint:getTag: self is not a valid cc.PhysicsJoint object", "freed joint")
+end
+
+-- Contact begin and separate fire once each; masks decide who is told.
+do
+  local scene, world = new_scene()
+  world:setGravity({x = 0, y = -500})
+  local floor = add_floor(scene)
+  floor:getPhysicsBody():setContactTestBitmask(1)
+  floor:getPhysicsBody():setCategoryBitmask(1)
+  local _, reported = add_box(scene, -100, 60, 20, 20)
+  reported:setContactTestBitmask(1)
+  reported:setCategoryBitmask(1)
+  reported:getFirstShape():setRestitution(0) -- no bounce: one begin
+  local _, silent = add_box(scene, 100, 60, 20, 20)
+  silent:setContactTestBitmask(0)
+  local counts = {begin = 0, separate = 0, pre = 0, post = 0}
+  local kept_solve, data
+  local listener = cc.EventListenerPhysicsContact:create()
+  listener:registerScriptHandler(function(contact)
+    counts.begin = counts.begin + 1
+    expect_eq(contact:getEventCode(), 1, "begin code")
+    data = contact:getContactData()
+    return true
+  end, 53)
+  listener:registerScriptHandler(function(contact, solve)
+    counts.pre = counts.pre + 1
+    kept_solve = solve
+    expect_eq(tolua.type(solve), "cc.PhysicsContactPreSolve", "pre-solve record")
+    return true
+  end, 54)
+  listener:registerScriptHandler(function() counts.post = counts.post + 1 end, 55)
+  listener:registerScriptHandler(function() counts.separate = counts.separate + 1 end, 56)
+  director:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+  frames(60)
+  expect_eq(counts.begin, 1, "begin once, the silent box not reported")
+  expect_true(counts.pre > 0 and counts.post > 0, "solve events")
+  expect_eq(data.POINT_MAX, 4, "contact data")
+  expect_true(#data.points >= 1 and #data.points <= 4, "contact points")
+  expect_error(function() kept_solve:getFriction() end,
+    "cc.PhysicsContactPreSolve:getFriction: self is not a valid cc.PhysicsContactPreSolve object", "solve record kept")
+  reported:setVelocity({x = 0, y = 400})
+  world:setGravity({x = 0, y = 0})
+  frames(30)
+  expect_eq(counts.separate, 1, "separate once")
+  expect_eq(counts.begin, 1, "no second begin")
+  director:getEventDispatcher():removeEventListener(listener)
+end
+
+-- A begin handler that answers false lets the box fall through; removing
+-- the box from inside the callback is safe.
+do
+  local scene, world = new_scene()
+  world:setGravity({x = 0, y = -500})
+  local floor = add_floor(scene)
+  floor:getPhysicsBody():setContactTestBitmask(-1)
+  local passing = add_box(scene, -50, 60, 20, 20)
+  passing:getPhysicsBody():setContactTestBitmask(-1)
+  local doomed = add_box(scene, 50, 60, 20, 20)
+  doomed:getPhysicsBody():setContactTestBitmask(-1)
+  doomed:getPhysicsBody():setTag(7)
+  local listener = cc.EventListenerPhysicsContact:create()
+  local replaced, other_kind = 0, 0
+  listener:registerScriptHandler(function() replaced = replaced + 1 return true end, 53)
+  listener:registerScriptHandler(function() other_kind = other_kind + 1 return true end, 57)
+  listener:registerScriptHandler(function(contact)
+    local a, b = contact:getShapeA():getBody(), contact:getShapeB():getBody()
+    if a:getTag() == 7 or b:getTag() == 7 then
+      doomed:removeFromParent()
+      return true
+    end
+    return nil -- nothing returned: the engine is told false
+  end, 53)
+  director:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+  frames(90)
+  expect_true(passing:getPositionY() < 0, "refused contact: the box fell through")
+  expect_eq(world:getBody(7), nil, "removed in the callback")
+  expect_eq(#world:getAllBodies(), 2, "floor and the passing box")
+  expect_eq(replaced, 0, "a second begin handler replaces the first")
+  expect_eq(other_kind, 0, "kind 57 files nothing")
+  director:getEventDispatcher():removeEventListener(listener)
+end
+
+-- Ray and point queries.
+do
+  local scene, world = new_scene()
+  world:setGravity({x = 0, y = 0})
+  local near_node, near = add_box(scene, 100, 0, 20, 20)
+  local _, far = add_box(scene, 200, 0, 20, 20)
+  frames(1)
+  local hits = {}
+  local result = world:rayCast(function(w, info)
+    expect_true(rawequal(w, world), "world argument")
+    hits[#hits + 1] = info
+    return true
+  end, {x = 0, y = 0}, {x = 300, y = 0})
+  expect_true(rawequal(result, world), "rayCast yields the world")
+  expect_eq(#hits, 2, "two hits")
+  expect_true(rawequal(hits[1].shape:getBody(), near), "nearest first")
+  expect_true(math.abs(hits[1].contact.x - 90) < 0.01, "contact point")
+  expect_true(hits[1].fraction < hits[2].fraction, "fractions ordered")
+  local first = 0
+  world:rayCast(function() first = first + 1 return false end, {x = 0, y = 0}, {x = 300, y = 0})
+  expect_eq(first, 1, "false stops the ray")
+  local function filed()
+    local n = 0
+    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do n = n + 1 end
+    return n
+  end
+  local before = filed()
+  expect_eq(select("#", world:queryPoint(function() end, "x")), 0, "unreadable point: no value")
+  expect_eq(filed(), before, "and no handler left filed")
+  local found
+  world:queryPoint(function(_, shape) found = shape return true end, {x = 205, y = 5})
+  expect_true(rawequal(found:getBody(), far), "point query")
+  local count = 0
+  world:queryRect(function() count = count + 1 return true end, {x = 0, y = -50, width = 300, height = 100})
+  expect_eq(count, 2, "rect query")
+  expect_true(rawequal(world:getShape({x = 100, y = 0}):getBody(), near), "getShape")
+  expect_eq(#world:getShapes({x = 500, y = 0}), 0, "no shape there")
+  expect_true(rawequal(world:getScene(), scene), "getScene")
+  -- The scene's end frees the world: a kept world reads as null.
+  new_scene()
+  collectgarbage()
+  frames(2)
+  expect_error(function() world:getGravity() end,
+    "cc.PhysicsWorld:getGravity: self is not a valid cc.PhysicsWorld object", "freed world")
+end
+
+test_done()
