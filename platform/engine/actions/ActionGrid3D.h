@@ -8,12 +8,65 @@
 namespace cc {
 
 class Waves3D : public Grid3DAction {};
-class FlipX3D : public Grid3DAction {};
-class FlipY3D : public FlipX3D {};
-class Lens3D : public Grid3DAction {};
+// The grid turns half a turn about its vertical (FlipX3D) or horizontal
+// (FlipY3D) centre line; the grid is one cell.
+class FlipX3D : public Grid3DAction {
+public:
+    static FlipX3D* create(float duration);
+    bool initWithDuration(float duration);
+    // False for a grid size other than 1 x 1.
+    virtual bool initWithSize(const Size& gridSize, float duration);
+    FlipX3D* clone() const override;
+    void update(float time) override;
+};
+class FlipY3D : public FlipX3D {
+public:
+    static FlipY3D* create(float duration);
+    FlipY3D* clone() const override;
+    void update(float time) override;
+};
+// A lens over the grid at a position: vertices within the radius rise (or
+// sink, concave) by the lens effect.
+class Lens3D : public Grid3DAction {
+public:
+    static Lens3D* create(float duration, const Size& gridSize, const Vec2& position, float radius);
+    bool initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius);
+    Lens3D* clone() const override;
+    float getLensEffect() const { return _lensEffect; }
+    void setLensEffect(float lensEffect) { _lensEffect = lensEffect; }
+    void setConcave(bool concave) { _concave = concave; }
+    bool isConcave() const { return _concave; }
+    const Vec2& getPosition() const { return _position; }
+    void setPosition(const Vec2& position) { _position = position; }
+    float getRadius() const { return _radius; }
+    void update(float time) override;
+
+protected:
+    Vec2 _position;
+    float _radius = 0.0f;
+    float _lensEffect = 0.7f;
+    bool _concave = false;
+};
 class Ripple3D : public Grid3DAction {};
 class Shaky3D : public Grid3DAction {};
-class Liquid : public Grid3DAction {};
+// The grid's vertices sway in `waves` waves over the duration.
+class Liquid : public Grid3DAction {
+public:
+    static Liquid* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+    Liquid* clone() const override;
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+    unsigned int getWaves() const { return _waves; }
+    void update(float time) override;
+
+protected:
+    unsigned int _waves = 0;
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
 class Waves : public Grid3DAction {};
 class Twirl : public Grid3DAction {};
 

@@ -12,28 +12,59 @@ namespace cc {
 class ShakyTiles3D : public TiledGrid3DAction {};
 class ShatteredTiles3D : public TiledGrid3DAction {};
 class ShuffleTiles : public TiledGrid3DAction {};
+// Tiles shrink and vanish as a front sweeps across the grid: each frame a
+// tile's testFunc value of 1 or more shows it whole, 0 turns it off, between
+// them transformTile shrinks it by that share.
 class FadeOutTRTiles : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(FadeOutTRTiles)
+    // From the bottom left towards the top right.
+    virtual float testFunc(const Size& pos, float time);
+    void turnOnTile(const Vec2& pos) { setTile(pos, getOriginalTile(pos)); }
+    void turnOffTile(const Vec2& pos) { setTile(pos, Quad3()); }
+    virtual void transformTile(const Vec2& pos, float distance);
+    void update(float time) override;
 };
 class FadeOutBLTiles : public FadeOutTRTiles {
 public:
     CC_GRID_ACTION_MAKERS(FadeOutBLTiles)
+    float testFunc(const Size& pos, float time) override;
 };
 class FadeOutUpTiles : public FadeOutTRTiles {
 public:
     CC_GRID_ACTION_MAKERS(FadeOutUpTiles)
+    float testFunc(const Size& pos, float time) override;
+    // Shrinks vertically only.
+    void transformTile(const Vec2& pos, float distance) override;
 };
 class FadeOutDownTiles : public FadeOutUpTiles {
 public:
     CC_GRID_ACTION_MAKERS(FadeOutDownTiles)
+    float testFunc(const Size& pos, float time) override;
 };
 class TurnOffTiles : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(TurnOffTiles)
 };
 class WavesTiles3D : public TiledGrid3DAction {};
-class JumpTiles3D : public TiledGrid3DAction {};
+// Tiles jump up and down, neighbours in turn: `jumps` jumps over the duration.
+class JumpTiles3D : public TiledGrid3DAction {
+public:
+    static JumpTiles3D* create(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude);
+    JumpTiles3D* clone() const override;
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+    unsigned int getJumps() const { return _jumps; }
+    void update(float time) override;
+
+protected:
+    unsigned int _jumps = 0;
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
 class SplitRows : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(SplitRows)
