@@ -98,7 +98,44 @@ local function effects()
   expect_eq(rawget(cc.Grid3DAction, "new"), nil, "Grid3DAction has no new")
 end
 
+local function shuffles_and_switches()
+  local a = cc.ShuffleTiles:create(1, {width = 4, height = 3}, 7)
+  local b = cc.ShuffleTiles:create(1, {width = 4, height = 3}, 7)
+  local c = cc.ShuffleTiles:create(1, {width = 4, height = 3}, 8)
+  local same, differs, sum = true, false, {0, 0}
+  for x = 0, 3 do
+    for y = 0, 2 do
+      local da, db, dc = a:getDelta({width = x, height = y}), b:getDelta({width = x, height = y}), c:getDelta({width = x, height = y})
+      same = same and da.width == db.width and da.height == db.height
+      differs = differs or da.width ~= dc.width or da.height ~= dc.height
+      sum[1], sum[2] = sum[1] + da.width, sum[2] + da.height
+    end
+  end
+  expect_true(same, "the same seed shuffles the same way")
+  expect_true(differs, "another seed shuffles another way")
+  expect_eq(sum[1] .. "," .. sum[2], "0,0", "a permutation: the moves cancel out")
+  expect_eq(a:getDelta({width = 9, height = 0}).width, 0, "outside the grid")
+
+  local off = cc.TurnOffTiles:create(1, {width = 2, height = 2}, 3)
+  expect_eq(tolua.type(off), "cc.TurnOffTiles", "with a seed")
+  expect_eq(tolua.type(cc.TurnOffTiles:create(1, {width = 2, height = 2})), "cc.TurnOffTiles", "without")
+  expect_error(function() cc.TurnOffTiles:create(1) end,
+    "cc.TurnOffTiles:create has wrong number of arguments: 1, was expecting 2", "one argument")
+  local node = cc.NodeGrid:new()
+  node:setGridRect({x = 0, y = 0, width = 20, height = 20})
+  off:startWithTarget(node)
+  expect_true(rawequal(off:turnOffTile({x = 1, y = 1}), off), "turnOffTile")
+  expect_true(rawequal(off:turnOnTile({x = 1, y = 1}), off), "turnOnTile")
+  local grid = node:getGrid()
+  local reuse = cc.ReuseGrid:create(2)
+  reuse:startWithTarget(node)
+  expect_eq(grid:getReuseGrid(), 2, "ReuseGrid adds its count to the active grid")
+  cc.StopGrid:create():startWithTarget(node)
+  expect_eq(grid:isActive(), false, "StopGrid switches the grid off")
+end
+
 grids()
+shuffles_and_switches()
 tile_fades()
 effects()
 test_done()

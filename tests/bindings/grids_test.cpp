@@ -68,4 +68,22 @@ TEST(GridEffects, FlipAndLiquidMoveVertices)
     EXPECT_FLOAT_EQ(water->getVertex(cc::Vec2(0, 0)).x, 0);
 }
 
+// A turn-off order is a permutation: half way, exactly half the tiles are off.
+TEST(GridEffects, TurnOffTilesHalfWay)
+{
+    cc::NodeGrid* node = cc::NodeGrid::create(cc::Rect(0, 0, 40, 40));
+    auto* action = cc::TurnOffTiles::create(1, cc::Size(4, 4), 11);
+    action->startWithTarget(node);
+    auto* grid = dynamic_cast<cc::TiledGrid3D*>(node->getGrid());
+    ASSERT_NE(grid, nullptr);
+    action->update(0.5f);
+    int offCount = 0;
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            offCount += grid->getTile(cc::Vec2(x, y)).tr.x == 0 ? 1 : 0;
+    EXPECT_EQ(offCount, 8);
+    action->update(0.0f);
+    EXPECT_FLOAT_EQ(grid->getTile(cc::Vec2(3, 3)).tr.x, 40);
+}
+
 } // namespace

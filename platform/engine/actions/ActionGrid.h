@@ -65,12 +65,34 @@ public:
     Quad3 getTile(const Vec2& pos) const;
     Quad3 getOriginalTile(const Vec2& pos) const;
     void setTile(const Vec2& pos, const Quad3& coords);
+    void turnOnTile(const Vec2& pos) { setTile(pos, getOriginalTile(pos)); }
+    void turnOffTile(const Vec2& pos) { setTile(pos, Quad3()); }
 
 protected:
     TiledGrid3D* tiledGrid() const;
 };
 
-class StopGrid : public ActionInstant {};
-class ReuseGrid : public ActionInstant {};
+// Switches the target grid node's grid off.
+class StopGrid : public ActionInstant {
+public:
+    static StopGrid* create();
+    void startWithTarget(Node* target) override;
+    StopGrid* clone() const override { return create(); }
+    StopGrid* reverse() const override { return create(); }
+};
+
+// Lets the next `times` grid actions on the target reuse its grid.
+class ReuseGrid : public ActionInstant {
+public:
+    static ReuseGrid* create(int times);
+    bool initWithTimes(int times);
+    void startWithTarget(Node* target) override;
+    ReuseGrid* clone() const override { return create(_times); }
+    ReuseGrid* reverse() const override { return create(_times); }
+    int getTimes() const { return _times; }
+
+protected:
+    int _times = 0;
+};
 
 } // namespace cc

@@ -1,5 +1,9 @@
 // The frames of the grid effects on 3D and tiled grids.
 #include <cmath>
+#include <random>
+#include <vector>
+
+#include "2d/NodeGrid.h"
 
 #include "actions/ActionGrid3D.h"
 #include "actions/ActionTiledGrid.h"
@@ -278,6 +282,141 @@ void Liquid::update(float time)
             v.y += std::sin(time * kPi * _waves * 2 + v.y * 0.01f) * _amplitude * _amplitudeRate;
             setVertex(pos, v);
         }
+}
+
+} // namespace cc
+
+namespace cc {
+
+namespace {
+
+// 0 .. count-1 in an order drawn from the seed (Fisher-Yates on mt19937's
+// own numbers, so the order is the same everywhere).
+std::vector<int> permutation(int count, unsigned int seed)
+{
+    std::vector<int> order(static_cast<size_t>(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i)
+        order[static_cast<size_t>(i)] = i;
+    std::mt19937 random(seed);
+    for (int i = count - 1; i > 0; --i)
+        std::swap(order[static_cast<size_t>(i)], order[random() % static_cast<unsigned int>(i + 1)]);
+    return order;
+}
+
+int tileCount(const Size& size) { return static_cast<int>(size.width) * static_cast<int>(size.height); }
+
+} // namespace
+
+ShuffleTiles* ShuffleTiles::create(float duration, const Size& gridSize, unsigned int seed)
+{
+    return made<ShuffleTiles>(duration, gridSize, seed);
+}
+
+bool ShuffleTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed)
+{
+    if (!TiledGrid3DAction::initWithDuration(duration, gridSize))
+        return false;
+    _seed = seed;
+    _order = permutation(tileCount(gridSize), seed);
+    return true;
+}
+
+Size ShuffleTiles::getDelta(const Size& pos) const
+{
+    const int h = static_cast<int>(_gridSize.height);
+    const int x = static_cast<int>(pos.width), y = static_cast<int>(pos.height);
+    if (pos.width < 0 || pos.height < 0 || x >= static_cast<int>(_gridSize.width) || y >= h)
+        return Size();
+    const int to = _order[static_cast<size_t>(x * h + y)];
+    return Size(static_cast<float>(to / h - x), static_cast<float>(to % h - y));
+}
+
+void ShuffleTiles::update(float time)
+{
+    GridBase* grid = targetGrid();
+    if (!grid)
+        return;
+    const Vec2 step = grid->getStep();
+    for (int x = 0; x < static_cast<int>(_gridSize.width); ++x)
+        for (int y = 0; y < static_cast<int>(_gridSize.height); ++y) {
+            const Vec2 pos(static_cast<float>(x), static_cast<float>(y));
+            const Size delta = getDelta(Size(pos.x, pos.y));
+            Quad3 coords = getOriginalTile(pos);
+            const float dx = delta.width * step.x * time, dy = delta.height * step.y * time;
+            for (Vec3* corner : {&coords.bl, &coords.br, &coords.tl, &coords.tr}) {
+                corner->x += dx;
+                corner->y += dy;
+            }
+            setTile(pos, coords);
+        }
+}
+
+TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize, unsigned int seed)
+{
+    return made<TurnOffTiles>(duration, gridSize, seed);
+}
+
+bool TurnOffTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed)
+{
+    if (!TiledGrid3DAction::initWithDuration(duration, gridSize))
+        return false;
+    _seed = seed;
+    _order = permutation(tileCount(gridSize), seed);
+    return true;
+}
+
+void TurnOffTiles::update(float time)
+{
+    if (!targetGrid())
+        return;
+    const int h = static_cast<int>(_gridSize.height);
+    const int count = static_cast<int>(_order.size());
+    const int off = static_cast<int>(time * count);
+    for (int i = 0; i < count && h > 0; ++i) {
+        const int t = _order[static_cast<size_t>(i)];
+        const Vec2 pos(static_cast<float>(t / h), static_cast<float>(t % h));
+        if (i < off)
+            turnOffTile(pos);
+        else
+            turnOnTile(pos);
+    }
+}
+
+StopGrid* StopGrid::create()
+{
+    auto* action = new StopGrid();
+    action->autorelease();
+    return action;
+}
+
+void StopGrid::startWithTarget(Node* target)
+{
+    ActionInstant::startWithTarget(target);
+    if (auto* node = dynamic_cast<NodeGrid*>(target))
+        if (GridBase* grid = node->getGrid())
+            grid->setActive(false);
+}
+
+ReuseGrid* ReuseGrid::create(int times)
+{
+    auto* action = new ReuseGrid();
+    action->initWithTimes(times);
+    action->autorelease();
+    return action;
+}
+
+bool ReuseGrid::initWithTimes(int times)
+{
+    _times = times;
+    return true;
+}
+
+void ReuseGrid::startWithTarget(Node* target)
+{
+    ActionInstant::startWithTarget(target);
+    if (auto* node = dynamic_cast<NodeGrid*>(target))
+        if (GridBase* grid = node->getGrid(); grid && grid->isActive())
+            grid->setReuseGrid(grid->getReuseGrid() + _times);
 }
 
 } // namespace cc

@@ -5,13 +5,29 @@
 // grid size (the transitions make them); their effect is not drawn yet.
 #pragma once
 
+#include <vector>
+
 #include "actions/ActionGrid.h"
 
 namespace cc {
 
 class ShakyTiles3D : public TiledGrid3DAction {};
 class ShatteredTiles3D : public TiledGrid3DAction {};
-class ShuffleTiles : public TiledGrid3DAction {};
+// Every tile slides to another place of the grid; the places are a
+// permutation drawn from the seed, the same for the same seed.
+class ShuffleTiles : public TiledGrid3DAction {
+public:
+    static ShuffleTiles* create(float duration, const Size& gridSize, unsigned int seed);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int seed);
+    ShuffleTiles* clone() const override { return create(_duration, _gridSize, _seed); }
+    // How far the tile at pos travels (in cells); zero outside the grid.
+    Size getDelta(const Size& pos) const;
+    void update(float time) override;
+
+protected:
+    unsigned int _seed = 0;
+    std::vector<int> _order;  // tile index -> the index of its new place
+};
 // Tiles shrink and vanish as a front sweeps across the grid: each frame a
 // tile's testFunc value of 1 or more shows it whole, 0 turns it off, between
 // them transformTile shrinks it by that share.
@@ -20,8 +36,6 @@ public:
     CC_GRID_ACTION_MAKERS(FadeOutTRTiles)
     // From the bottom left towards the top right.
     virtual float testFunc(const Size& pos, float time);
-    void turnOnTile(const Vec2& pos) { setTile(pos, getOriginalTile(pos)); }
-    void turnOffTile(const Vec2& pos) { setTile(pos, Quad3()); }
     virtual void transformTile(const Vec2& pos, float distance);
     void update(float time) override;
 };
@@ -42,9 +56,18 @@ public:
     CC_GRID_ACTION_MAKERS(FadeOutDownTiles)
     float testFunc(const Size& pos, float time) override;
 };
+// Tiles go off one by one in an order drawn from the seed: at time t the
+// first t x (tiles) of them are off, the others on.
 class TurnOffTiles : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(TurnOffTiles)
+    static TurnOffTiles* create(float duration, const Size& gridSize, unsigned int seed);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int seed = 0);
+    void update(float time) override;
+
+protected:
+    unsigned int _seed = 0;
+    std::vector<int> _order;
 };
 class WavesTiles3D : public TiledGrid3DAction {};
 // Tiles jump up and down, neighbours in turn: `jumps` jumps over the duration.
