@@ -134,7 +134,40 @@ local function shuffles_and_switches()
   expect_eq(grid:isActive(), false, "StopGrid switches the grid off")
 end
 
+local function more_effects()
+  local twirl = cc.Twirl:create(1, {width = 4, height = 4}, {x = 5, y = 6}, 2, 3)
+  expect_eq(tolua.type(twirl), "cc.Twirl", "Twirl")
+  expect_eq(twirl:getPosition().y, 6, "twirl position")
+  near(twirl:getAmplitude(), 3, "twirl amplitude")
+  expect_error(function() twirl:initWithDuration(1, {width = 1, height = 1}, 5, 2, 3) end,
+    "invalid arguments in function 'lua_cc_Twirl_initWithDuration'", "a number as the position")
+  local ripple = cc.Ripple3D:create(1, {width = 4, height = 4}, {x = 1, y = 2}, 10, 2, 5)
+  ripple:setPosition({x = 7, y = 8})
+  expect_eq(ripple:getPosition().x, 7, "ripple position")
+  local cases = {
+    {cc.Waves3D:create(1, {width = 2, height = 2}, 1, 4), "cc.Waves3D"},
+    {cc.WavesTiles3D:create(1, {width = 2, height = 2}, 1, 4), "cc.WavesTiles3D"},
+    {cc.Waves:create(1, {width = 2, height = 2}, 1, 4, true, false), "cc.Waves"},
+  }
+  for _, case in ipairs(cases) do
+    expect_eq(tolua.type(case[1]), case[2], case[2] .. " create")
+    near(case[1]:getAmplitude(), 4, case[2] .. " amplitude")
+    case[1]:setAmplitudeRate(0.5)
+    near(case[1]:getAmplitudeRate(), 0.5, case[2] .. " rate")
+  end
+  expect_eq(tolua.type(cc.Shaky3D:create(1, {width = 2, height = 2}, 3, true)), "cc.Shaky3D", "Shaky3D")
+  expect_eq(tolua.type(cc.ShakyTiles3D:create(1, {width = 2, height = 2}, 3, true)), "cc.ShakyTiles3D", "ShakyTiles3D")
+  expect_eq(tolua.type(cc.ShatteredTiles3D:create(1, {width = 2, height = 2}, 3, true)), "cc.ShatteredTiles3D",
+    "ShatteredTiles3D")
+  expect_eq(tolua.type(cc.SplitRows:create(1, 3)), "cc.SplitRows", "SplitRows from a row count")
+  expect_eq(tolua.type(cc.SplitCols:create(1, 3)), "cc.SplitCols", "SplitCols from a column count")
+  expect_eq(tolua.type(cc.TiledGrid3D:new()), "cc.TiledGrid3D", "TiledGrid3D new")
+  expect_error(function() cc.TiledGrid3D:create() end,
+    "cc.TiledGrid3D:create has wrong number of arguments: 0, was expecting 4", "TiledGrid3D create without arguments")
+end
+
 grids()
+more_effects()
 shuffles_and_switches()
 tile_fades()
 effects()

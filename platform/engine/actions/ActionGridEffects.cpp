@@ -420,3 +420,122 @@ void ReuseGrid::startWithTarget(Node* target)
 }
 
 } // namespace cc
+
+namespace cc {
+
+#define DORVANE_MADE(T, PARAMS, ARGS)                                                                          \
+    T* T::create PARAMS { return made<T> ARGS; }
+
+DORVANE_MADE(Waves3D, (float d, const Size& g, unsigned int w, float a), (d, g, w, a))
+DORVANE_MADE(WavesTiles3D, (float d, const Size& g, unsigned int w, float a), (d, g, w, a))
+DORVANE_MADE(Ripple3D, (float d, const Size& g, const Vec2& p, float r, unsigned int w, float a), (d, g, p, r, w, a))
+DORVANE_MADE(Shaky3D, (float d, const Size& g, int r, bool z), (d, g, r, z))
+DORVANE_MADE(ShakyTiles3D, (float d, const Size& g, int r, bool z), (d, g, r, z))
+DORVANE_MADE(ShatteredTiles3D, (float d, const Size& g, int r, bool z), (d, g, r, z))
+DORVANE_MADE(Waves, (float d, const Size& g, unsigned int w, float a, bool h, bool v), (d, g, w, a, h, v))
+DORVANE_MADE(Twirl, (float d, const Size& g, const Vec2& p, unsigned int t, float a), (d, g, p, t, a))
+DORVANE_MADE(SplitRows, (float d, unsigned int rows), (d, rows))
+DORVANE_MADE(SplitCols, (float d, unsigned int cols), (d, cols))
+
+#undef DORVANE_MADE
+
+bool Waves3D::initWithDuration(float d, const Size& g, unsigned int w, float a)
+{
+    _waves = w;
+    _amplitude = finiteOr(a, 0.0f);
+    return Grid3DAction::initWithDuration(d, g);
+}
+
+void Waves3D::update(float time)
+{
+    if (!targetGrid())
+        return;
+    for (int x = 0; x <= static_cast<int>(_gridSize.width); ++x)
+        for (int y = 0; y <= static_cast<int>(_gridSize.height); ++y) {
+            const Vec2 pos(static_cast<float>(x), static_cast<float>(y));
+            Vec3 v = getOriginalVertex(pos);
+            v.z += std::sin(kPi * time * _waves * 2 + (v.y + v.x) * 0.01f) * _amplitude * _amplitudeRate;
+            setVertex(pos, v);
+        }
+}
+
+bool WavesTiles3D::initWithDuration(float d, const Size& g, unsigned int w, float a)
+{
+    _waves = w;
+    _amplitude = finiteOr(a, 0.0f);
+    return TiledGrid3DAction::initWithDuration(d, g);
+}
+
+void WavesTiles3D::update(float time)
+{
+    if (!targetGrid())
+        return;
+    for (int x = 0; x < static_cast<int>(_gridSize.width); ++x)
+        for (int y = 0; y < static_cast<int>(_gridSize.height); ++y) {
+            const Vec2 pos(static_cast<float>(x), static_cast<float>(y));
+            Quad3 coords = getOriginalTile(pos);
+            const float z = std::sin(kPi * time * _waves * 2 + (coords.bl.y + coords.bl.x) * 0.01f) * _amplitude *
+                            _amplitudeRate;
+            coords.bl.z = coords.br.z = coords.tl.z = coords.tr.z = z;
+            setTile(pos, coords);
+        }
+}
+
+bool Ripple3D::initWithDuration(float d, const Size& g, const Vec2& p, float r, unsigned int w, float a)
+{
+    _position = p;
+    _radius = finiteOr(r, 0.0f);
+    _waves = w;
+    _amplitude = finiteOr(a, 0.0f);
+    return Grid3DAction::initWithDuration(d, g);
+}
+
+bool Shaky3D::initWithDuration(float d, const Size& g, int r, bool z)
+{
+    _range = r;
+    _shakeZ = z;
+    return Grid3DAction::initWithDuration(d, g);
+}
+
+bool ShakyTiles3D::initWithDuration(float d, const Size& g, int r, bool z)
+{
+    _range = r;
+    _shakeZ = z;
+    return TiledGrid3DAction::initWithDuration(d, g);
+}
+
+bool ShatteredTiles3D::initWithDuration(float d, const Size& g, int r, bool z)
+{
+    _range = r;
+    _shatterZ = z;
+    return TiledGrid3DAction::initWithDuration(d, g);
+}
+
+bool Waves::initWithDuration(float d, const Size& g, unsigned int w, float a, bool h, bool v)
+{
+    _waves = w;
+    _amplitude = finiteOr(a, 0.0f);
+    _horizontal = h;
+    _vertical = v;
+    return Grid3DAction::initWithDuration(d, g);
+}
+
+bool Twirl::initWithDuration(float d, const Size& g, const Vec2& p, unsigned int t, float a)
+{
+    _position = p;
+    _twirls = t;
+    _amplitude = finiteOr(a, 0.0f);
+    return Grid3DAction::initWithDuration(d, g);
+}
+
+bool SplitRows::initWithDuration(float d, unsigned int rows)
+{
+    return TiledGrid3DAction::initWithDuration(d, Size(1, static_cast<float>(rows)));
+}
+
+bool SplitCols::initWithDuration(float d, unsigned int cols)
+{
+    return TiledGrid3DAction::initWithDuration(d, Size(static_cast<float>(cols), 1));
+}
+
+} // namespace cc

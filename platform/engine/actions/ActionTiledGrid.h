@@ -11,8 +11,28 @@
 
 namespace cc {
 
-class ShakyTiles3D : public TiledGrid3DAction {};
-class ShatteredTiles3D : public TiledGrid3DAction {};
+// Tiles shake within a range. Parameters only.
+class ShakyTiles3D : public TiledGrid3DAction {
+public:
+    static ShakyTiles3D* create(float duration, const Size& gridSize, int range, bool shakeZ);
+    bool initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ);
+    ShakyTiles3D* clone() const override { return create(_duration, _gridSize, _range, _shakeZ); }
+
+protected:
+    int _range = 0;
+    bool _shakeZ = false;
+};
+// Tiles scatter once within a range. Parameters only.
+class ShatteredTiles3D : public TiledGrid3DAction {
+public:
+    static ShatteredTiles3D* create(float duration, const Size& gridSize, int range, bool shatterZ);
+    bool initWithDuration(float duration, const Size& gridSize, int range, bool shatterZ);
+    ShatteredTiles3D* clone() const override { return create(_duration, _gridSize, _range, _shatterZ); }
+
+protected:
+    int _range = 0;
+    bool _shatterZ = false;
+};
 // Every tile slides to another place of the grid; the places are a
 // permutation drawn from the seed, the same for the same seed.
 class ShuffleTiles : public TiledGrid3DAction {
@@ -69,7 +89,23 @@ protected:
     unsigned int _seed = 0;
     std::vector<int> _order;
 };
-class WavesTiles3D : public TiledGrid3DAction {};
+// Tiles rise and fall in `waves` waves over the duration.
+class WavesTiles3D : public TiledGrid3DAction {
+public:
+    static WavesTiles3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+    WavesTiles3D* clone() const override { return create(_duration, _gridSize, _waves, _amplitude); }
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+    void update(float time) override;
+
+protected:
+    unsigned int _waves = 0;
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
 // Tiles jump up and down, neighbours in turn: `jumps` jumps over the duration.
 class JumpTiles3D : public TiledGrid3DAction {
 public:
@@ -88,13 +124,20 @@ protected:
     float _amplitude = 0.0f;
     float _amplitudeRate = 1.0f;
 };
+// A grid of 1 x rows (SplitRows) or cols x 1 (SplitCols).
 class SplitRows : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(SplitRows)
+    static SplitRows* create(float duration, unsigned int rows);
+    using TiledGrid3DAction::initWithDuration;
+    bool initWithDuration(float duration, unsigned int rows);
 };
 class SplitCols : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(SplitCols)
+    static SplitCols* create(float duration, unsigned int cols);
+    using TiledGrid3DAction::initWithDuration;
+    bool initWithDuration(float duration, unsigned int cols);
 };
 
 } // namespace cc
