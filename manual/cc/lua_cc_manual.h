@@ -36,6 +36,7 @@ void lua_cc_LayerMultiplex_extend(lua_State* L);
 void lua_cc_ParticleSystem_extend(lua_State* L);
 void lua_cc_FileUtils_extend(lua_State* L);
 void lua_cc_UserDefault_extend(lua_State* L);
+void lua_cc_GLProgram_extend(lua_State* L);
 void lua_cc_Texture2D_extend(lua_State* L);
 void lua_cc_SpriteBatchNode_extend(lua_State* L);
 void lua_cc_SpriteBatchNode_descendants_extend(lua_State* L);
@@ -53,6 +54,7 @@ void lua_cc_ParticleBatchNode_extend(lua_State* L);
 void lua_cc_Label_extend(lua_State* L);
 void lua_cc_TMXTiledMap_extend(lua_State* L);
 void lua_cc_Console_extend(lua_State* L);
+void lua_cc_GLProgramState_extend(lua_State* L);
 void lua_cc_OrbitCamera_extend(lua_State* L);
 void lua_cc_TMXLayer_extend(lua_State* L);
 void lua_cc_Application_extend(lua_State* L);
@@ -66,4 +68,3 @@ void lua_cc_PolygonInfo_extend(lua_State* L);
 // cc.utils and the global matrix functions; 0, and nothing for a null state.
 int bind_cc_utils(lua_State* L);
 int bind_math_helpers(lua_State* L);
-

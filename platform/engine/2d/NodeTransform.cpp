@@ -203,6 +203,11 @@ const Mat4& Node::getNodeToParentTransform() const
     rotateScale.m[4] = -std::sin(radiansX) * _scaleY;
     rotateScale.m[5] = std::cos(radiansX) * _scaleY;
     rotateScale.m[10] = _scaleZ;
+    if (!_rotationQuat.isIdentity()) {
+        Mat4 turn;
+        Mat4::createRotation(_rotationQuat, &turn);
+        rotateScale = turn * rotateScale;
+    }
 
     Mat4 skew;
     skew.m[1] = std::tan(degreesToRadians(_skewY));

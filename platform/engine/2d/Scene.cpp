@@ -60,6 +60,8 @@ Camera* Scene::getDefaultCamera() const
 {
     if (!_defaultCamera) {
         auto* camera = new Camera();
+        camera->initDefault();
+        camera->setScene(const_cast<Scene*>(this));
         const_cast<Scene*>(this)->_defaultCamera = camera;
         camera->release();
     }

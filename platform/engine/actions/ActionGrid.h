@@ -1,23 +1,33 @@
 // Grid actions: the bases of the effects that run on the grid of a grid
-// node, and the instant actions that stop or reuse a grid. So far a grid
-// action holds its duration and grid size and can be made and copied; its
-// effect on a grid arrives with the grid effects.
+// node, and the instant actions that stop or reuse a grid. Started on a
+// grid node, a grid action gives the node a fresh grid of its kind and size
+// (or reuses the node's grid while its reuse count lasts); each frame the
+// effect moves the grid's vertices or tiles. On another node it does nothing.
 #pragma once
 
+#include "2d/Grid.h"
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
 #include "math/Geometry.h"
 
 namespace cc {
 
+class NodeGrid;
+
 class GridAction : public ActionInterval {
 public:
     bool initWithDuration(float duration, const Size& gridSize);
     const Size& getGridSize() const { return _gridSize; }
+    // A new grid of the action's kind, not yet active (none for the base).
+    virtual GridBase* getGrid() { return nullptr; }
+    void startWithTarget(Node* target) override;
     // Reversing runs with the grid effects; none yet (null).
     GridAction* reverse() const override { return nullptr; }
+    void update(float) override {}
 
 protected:
+    // The target's grid, when the target is a grid node with one.
+    GridBase* targetGrid() const;
     Size _gridSize;
 };
 
@@ -36,9 +46,53 @@ T* makeGridAction(float duration, const Size& gridSize)
     static T* create(float duration, const Size& gridSize) { return makeGridAction<T>(duration, gridSize); }         \
     T* clone() const override { return makeGridAction<T>(_duration, _gridSize); }
 
-class Grid3DAction : public GridAction {};
-class TiledGrid3DAction : public GridAction {};
-class StopGrid : public ActionInstant {};
-class ReuseGrid : public ActionInstant {};
+class Grid3DAction : public GridAction {
+public:
+    GridBase* getGrid() override;
+    // The rectangle of the target grid node's grid; zero without one.
+    Rect getGridRect() const;
+    Vec3 getVertex(const Vec2& pos) const;
+    Vec3 getOriginalVertex(const Vec2& pos) const;
+    void setVertex(const Vec2& pos, const Vec3& vertex);
+
+protected:
+    Grid3D* grid3D() const;
+};
+
+class TiledGrid3DAction : public GridAction {
+public:
+    GridBase* getGrid() override;
+    Quad3 getTile(const Vec2& pos) const;
+    Quad3 getOriginalTile(const Vec2& pos) const;
+    void setTile(const Vec2& pos, const Quad3& coords);
+    void turnOnTile(const Vec2& pos) { setTile(pos, getOriginalTile(pos)); }
+    void turnOffTile(const Vec2& pos) { setTile(pos, Quad3()); }
+
+protected:
+    TiledGrid3D* tiledGrid() const;
+};
+
+// Switches the target grid node's grid off.
+class StopGrid : public ActionInstant {
+public:
+    static StopGrid* create();
+    void startWithTarget(Node* target) override;
+    StopGrid* clone() const override { return create(); }
+    StopGrid* reverse() const override { return create(); }
+};
+
+// Lets the next `times` grid actions on the target reuse its grid.
+class ReuseGrid : public ActionInstant {
+public:
+    static ReuseGrid* create(int times);
+    bool initWithTimes(int times);
+    void startWithTarget(Node* target) override;
+    ReuseGrid* clone() const override { return create(_times); }
+    ReuseGrid* reverse() const override { return create(_times); }
+    int getTimes() const { return _times; }
+
+protected:
+    int _times = 0;
+};
 
 } // namespace cc

@@ -7,14 +7,154 @@
 
 namespace cc {
 
-class Waves3D : public Grid3DAction {};
-class FlipX3D : public Grid3DAction {};
-class FlipY3D : public FlipX3D {};
-class Lens3D : public Grid3DAction {};
-class Ripple3D : public Grid3DAction {};
-class Shaky3D : public Grid3DAction {};
-class Liquid : public Grid3DAction {};
-class Waves : public Grid3DAction {};
-class Twirl : public Grid3DAction {};
+// The grid's vertices rise and fall in `waves` waves over the duration.
+class Waves3D : public Grid3DAction {
+public:
+    static Waves3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+    Waves3D* clone() const override { return create(_duration, _gridSize, _waves, _amplitude); }
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+    void update(float time) override;
+
+protected:
+    unsigned int _waves = 0;
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
+// The grid turns half a turn about its vertical (FlipX3D) or horizontal
+// (FlipY3D) centre line; the grid is one cell.
+class FlipX3D : public Grid3DAction {
+public:
+    static FlipX3D* create(float duration);
+    bool initWithDuration(float duration);
+    // False for a grid size other than 1 x 1.
+    virtual bool initWithSize(const Size& gridSize, float duration);
+    FlipX3D* clone() const override;
+    void update(float time) override;
+};
+class FlipY3D : public FlipX3D {
+public:
+    static FlipY3D* create(float duration);
+    FlipY3D* clone() const override;
+    void update(float time) override;
+};
+// A lens over the grid at a position: vertices within the radius rise (or
+// sink, concave) by the lens effect.
+class Lens3D : public Grid3DAction {
+public:
+    static Lens3D* create(float duration, const Size& gridSize, const Vec2& position, float radius);
+    bool initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius);
+    Lens3D* clone() const override;
+    float getLensEffect() const { return _lensEffect; }
+    void setLensEffect(float lensEffect) { _lensEffect = lensEffect; }
+    void setConcave(bool concave) { _concave = concave; }
+    bool isConcave() const { return _concave; }
+    const Vec2& getPosition() const { return _position; }
+    void setPosition(const Vec2& position) { _position = position; }
+    float getRadius() const { return _radius; }
+    void update(float time) override;
+
+protected:
+    Vec2 _position;
+    float _radius = 0.0f;
+    float _lensEffect = 0.7f;
+    bool _concave = false;
+};
+// Ripples spread from a position within a radius. Parameters only; the
+// vertices are not moved yet.
+class Ripple3D : public Grid3DAction {
+public:
+    static Ripple3D* create(float duration, const Size& gridSize, const Vec2& position, float radius,
+                            unsigned int waves, float amplitude);
+    bool initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
+                          unsigned int waves, float amplitude);
+    Ripple3D* clone() const override { return create(_duration, _gridSize, _position, _radius, _waves, _amplitude); }
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+    const Vec2& getPosition() const { return _position; }
+    void setPosition(const Vec2& position) { _position = position; }
+
+protected:
+    Vec2 _position;
+    float _radius = 0.0f;
+    unsigned int _waves = 0;
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
+// The grid's vertices shake within a range. Parameters only.
+class Shaky3D : public Grid3DAction {
+public:
+    static Shaky3D* create(float duration, const Size& gridSize, int range, bool shakeZ);
+    bool initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ);
+    Shaky3D* clone() const override { return create(_duration, _gridSize, _range, _shakeZ); }
+
+protected:
+    int _range = 0;
+    bool _shakeZ = false;
+};
+// The grid's vertices sway in `waves` waves over the duration.
+class Liquid : public Grid3DAction {
+public:
+    static Liquid* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+    Liquid* clone() const override;
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+    unsigned int getWaves() const { return _waves; }
+    void update(float time) override;
+
+protected:
+    unsigned int _waves = 0;
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
+// Horizontal and/or vertical waves. Parameters only.
+class Waves : public Grid3DAction {
+public:
+    static Waves* create(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
+                         bool vertical);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
+                          bool vertical);
+    Waves* clone() const override { return create(_duration, _gridSize, _waves, _amplitude, _horizontal, _vertical); }
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+
+protected:
+    unsigned int _waves = 0;
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+    bool _horizontal = false;
+    bool _vertical = false;
+};
+// The grid twirls about a position. Parameters only.
+class Twirl : public Grid3DAction {
+public:
+    static Twirl* create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
+                         float amplitude);
+    bool initWithDuration(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
+                          float amplitude);
+    Twirl* clone() const override { return create(_duration, _gridSize, _position, _twirls, _amplitude); }
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+    const Vec2& getPosition() const { return _position; }
+    void setPosition(const Vec2& position) { _position = position; }
+
+protected:
+    Vec2 _position;
+    unsigned int _twirls = 0;
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
 
 } // namespace cc

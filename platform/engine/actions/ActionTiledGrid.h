@@ -5,42 +5,139 @@
 // grid size (the transitions make them); their effect is not drawn yet.
 #pragma once
 
+#include <vector>
+
 #include "actions/ActionGrid.h"
 
 namespace cc {
 
-class ShakyTiles3D : public TiledGrid3DAction {};
-class ShatteredTiles3D : public TiledGrid3DAction {};
-class ShuffleTiles : public TiledGrid3DAction {};
+// Tiles shake within a range. Parameters only.
+class ShakyTiles3D : public TiledGrid3DAction {
+public:
+    static ShakyTiles3D* create(float duration, const Size& gridSize, int range, bool shakeZ);
+    bool initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ);
+    ShakyTiles3D* clone() const override { return create(_duration, _gridSize, _range, _shakeZ); }
+
+protected:
+    int _range = 0;
+    bool _shakeZ = false;
+};
+// Tiles scatter once within a range. Parameters only.
+class ShatteredTiles3D : public TiledGrid3DAction {
+public:
+    static ShatteredTiles3D* create(float duration, const Size& gridSize, int range, bool shatterZ);
+    bool initWithDuration(float duration, const Size& gridSize, int range, bool shatterZ);
+    ShatteredTiles3D* clone() const override { return create(_duration, _gridSize, _range, _shatterZ); }
+
+protected:
+    int _range = 0;
+    bool _shatterZ = false;
+};
+// Every tile slides to another place of the grid; the places are a
+// permutation drawn from the seed, the same for the same seed.
+class ShuffleTiles : public TiledGrid3DAction {
+public:
+    static ShuffleTiles* create(float duration, const Size& gridSize, unsigned int seed);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int seed);
+    ShuffleTiles* clone() const override { return create(_duration, _gridSize, _seed); }
+    // How far the tile at pos travels (in cells); zero outside the grid.
+    Size getDelta(const Size& pos) const;
+    void update(float time) override;
+
+protected:
+    unsigned int _seed = 0;
+    std::vector<int> _order;  // tile index -> the index of its new place
+};
+// Tiles shrink and vanish as a front sweeps across the grid: each frame a
+// tile's testFunc value of 1 or more shows it whole, 0 turns it off, between
+// them transformTile shrinks it by that share.
 class FadeOutTRTiles : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(FadeOutTRTiles)
+    // From the bottom left towards the top right.
+    virtual float testFunc(const Size& pos, float time);
+    virtual void transformTile(const Vec2& pos, float distance);
+    void update(float time) override;
 };
 class FadeOutBLTiles : public FadeOutTRTiles {
 public:
     CC_GRID_ACTION_MAKERS(FadeOutBLTiles)
+    float testFunc(const Size& pos, float time) override;
 };
 class FadeOutUpTiles : public FadeOutTRTiles {
 public:
     CC_GRID_ACTION_MAKERS(FadeOutUpTiles)
+    float testFunc(const Size& pos, float time) override;
+    // Shrinks vertically only.
+    void transformTile(const Vec2& pos, float distance) override;
 };
 class FadeOutDownTiles : public FadeOutUpTiles {
 public:
     CC_GRID_ACTION_MAKERS(FadeOutDownTiles)
+    float testFunc(const Size& pos, float time) override;
 };
+// Tiles go off one by one in an order drawn from the seed: at time t the
+// first t x (tiles) of them are off, the others on.
 class TurnOffTiles : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(TurnOffTiles)
+    static TurnOffTiles* create(float duration, const Size& gridSize, unsigned int seed);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int seed = 0);
+    void update(float time) override;
+
+protected:
+    unsigned int _seed = 0;
+    std::vector<int> _order;
 };
-class WavesTiles3D : public TiledGrid3DAction {};
-class JumpTiles3D : public TiledGrid3DAction {};
+// Tiles rise and fall in `waves` waves over the duration.
+class WavesTiles3D : public TiledGrid3DAction {
+public:
+    static WavesTiles3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+    WavesTiles3D* clone() const override { return create(_duration, _gridSize, _waves, _amplitude); }
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+    void update(float time) override;
+
+protected:
+    unsigned int _waves = 0;
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
+// Tiles jump up and down, neighbours in turn: `jumps` jumps over the duration.
+class JumpTiles3D : public TiledGrid3DAction {
+public:
+    static JumpTiles3D* create(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude);
+    JumpTiles3D* clone() const override;
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+    unsigned int getJumps() const { return _jumps; }
+    void update(float time) override;
+
+protected:
+    unsigned int _jumps = 0;
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
+// A grid of 1 x rows (SplitRows) or cols x 1 (SplitCols).
 class SplitRows : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(SplitRows)
+    static SplitRows* create(float duration, unsigned int rows);
+    using TiledGrid3DAction::initWithDuration;
+    bool initWithDuration(float duration, unsigned int rows);
 };
 class SplitCols : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(SplitCols)
+    static SplitCols* create(float duration, unsigned int cols);
+    using TiledGrid3DAction::initWithDuration;
+    bool initWithDuration(float duration, unsigned int cols);
 };
 
 } // namespace cc
