@@ -10,7 +10,8 @@
 #include "lua_cc_auto.hpp"
 
 #include "LuaBasicConversions.h"
-#include "classes/CoreModule.h"
+#include "2d/Node.h"
+#include "2d/Sprite.h"
 #include "tolua_refid.h"
 
 #include <benchmark/benchmark.h>
