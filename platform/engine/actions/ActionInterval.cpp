@@ -39,15 +39,32 @@ T* makeWith(bool (T::*init)(Args...), Args... args)
     return action;
 }
 
-// An angle brought into (-360, 360), and the shortest turn to another.
-void shortestTurn(float& start, float& diff, float destination)
+// An angle brought into (-period, period), and the shortest turn to another.
+void shortestTurn(float& start, float& diff, float destination, float period = 360.0f)
 {
-    start = std::fmod(start, start > 0 ? 360.0f : -360.0f);
+    start = std::fmod(start, start > 0 ? period : -period);
     diff = destination - start;
     if (diff > 180)
         diff -= 360;
     if (diff < -180)
         diff += 360;
+}
+
+// One step of a stackable move: what else moved the target since the last
+// step (`current` against `previous`) is kept; returns the new position.
+template <class V>
+V stackedStep(V& start, V& previous, const V& current, const V& offset)
+{
+    start += current - previous;
+    previous = start + offset;
+    return previous;
+}
+
+// A MoveBy or MoveTo for `position`, flat when the original was.
+template <class T>
+T* createMove(bool is3D, float duration, const Vec3& position)
+{
+    return is3D ? T::create(duration, position) : T::create(duration, Vec2(position.x, position.y));
 }
 
 float bezierAt(float a, float b, float c, float d, float t)
@@ -588,12 +605,12 @@ bool MoveBy::initWithDuration(float duration, const Vec3& deltaPosition)
 
 MoveBy* MoveBy::clone() const
 {
-    return _is3D ? create(_duration, _positionDelta) : create(_duration, Vec2(_positionDelta.x, _positionDelta.y));
+    return createMove<MoveBy>(_is3D, _duration, _positionDelta);
 }
 
 MoveBy* MoveBy::reverse() const
 {
-    return _is3D ? create(_duration, -_positionDelta) : create(_duration, Vec2(-_positionDelta.x, -_positionDelta.y));
+    return createMove<MoveBy>(_is3D, _duration, -_positionDelta);
 }
 
 void MoveBy::startWithTarget(Node* target)
@@ -607,12 +624,8 @@ void MoveBy::update(float time)
 {
     if (!_target)
         return;
-    // Stackable: keep what moved the target meanwhile.
-    const Vec3 current = _target->getPosition3D();
-    _startPosition += current - _previousPosition;
-    const Vec3 position = _startPosition + _positionDelta * time;
-    _target->setPosition3D(position);
-    _previousPosition = position;
+    _target->setPosition3D(
+        stackedStep(_startPosition, _previousPosition, _target->getPosition3D(), _positionDelta * time));
 }
 
 MoveTo* MoveTo::create(float duration, const Vec2& position)
@@ -642,7 +655,7 @@ bool MoveTo::initWithDuration(float duration, const Vec3& position)
 
 MoveTo* MoveTo::clone() const
 {
-    return _is3D ? create(_duration, _endPosition) : create(_duration, Vec2(_endPosition.x, _endPosition.y));
+    return createMove<MoveTo>(_is3D, _duration, _endPosition);
 }
 
 void MoveTo::startWithTarget(Node* target)
@@ -672,20 +685,6 @@ bool SkewTo::initWithDuration(float duration, float skewX, float skewY)
 
 SkewTo* SkewTo::clone() const { return create(_duration, _endSkewX, _endSkewY); }
 
-namespace {
-
-void shortestSkew(float& start, float& delta, float end)
-{
-    start = std::fmod(start, start > 0 ? 180.0f : -180.0f);
-    delta = end - start;
-    if (delta > 180)
-        delta -= 360;
-    if (delta < -180)
-        delta += 360;
-}
-
-} // namespace
-
 void SkewTo::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
@@ -693,8 +692,8 @@ void SkewTo::startWithTarget(Node* target)
         return;
     _startSkewX = target->getSkewX();
     _startSkewY = target->getSkewY();
-    shortestSkew(_startSkewX, _deltaX, _endSkewX);
-    shortestSkew(_startSkewY, _deltaY, _endSkewY);
+    shortestTurn(_startSkewX, _deltaX, _endSkewX, 180.0f);
+    shortestTurn(_startSkewY, _deltaY, _endSkewY, 180.0f);
 }
 
 void SkewTo::update(float time)
@@ -766,10 +765,7 @@ void JumpBy::update(float time)
     const float fraction = std::fmod(time * static_cast<float>(_jumps), 1.0f);
     const float y = _height * 4 * fraction * (1 - fraction) + _delta.y * time;
     const float x = _delta.x * time;
-    _startPosition += _target->getPosition() - _previousPos;
-    const Vec2 position = _startPosition + Vec2(x, y);
-    _target->setPosition(position);
-    _previousPos = position;
+    _target->setPosition(stackedStep(_startPosition, _previousPos, _target->getPosition(), Vec2(x, y)));
 }
 
 JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps)
@@ -832,10 +828,7 @@ void BezierBy::update(float time)
         return;
     const float x = bezierAt(0, _config.controlPoint_1.x, _config.controlPoint_2.x, _config.endPosition.x, time);
     const float y = bezierAt(0, _config.controlPoint_1.y, _config.controlPoint_2.y, _config.endPosition.y, time);
-    _startPosition += _target->getPosition() - _previousPosition;
-    const Vec2 position = _startPosition + Vec2(x, y);
-    _target->setPosition(position);
-    _previousPosition = position;
+    _target->setPosition(stackedStep(_startPosition, _previousPosition, _target->getPosition(), Vec2(x, y)));
 }
 
 BezierTo* BezierTo::create(float duration, const ccBezierConfig& config)
