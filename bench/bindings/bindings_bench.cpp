@@ -76,13 +76,8 @@ const luaL_Reg kBareMethods[] = {
 // (the peer of a static call through cc.Node). "point" is a point table.
 class Bench {
 public:
-    Bench() : _L(luaL_newstate())
+    Bench() : _L(bench::newStateWithModules({lua_cc_register_module}))
     {
-        luaL_openlibs(_L);
-        refid_tables_open(_L);
-        lua_pushvalue(_L, LUA_GLOBALSINDEX);
-        lua_cc_register_module(_L);
-        lua_pop(_L, 1);
         _node = cc::Node::create();
         _node->retain();
         push_lua_object<cc::Node>(_L, "cc.Node", _node);

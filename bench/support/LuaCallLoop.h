@@ -7,7 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include "tolua_refid.h"
+
 #include <chrono>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +18,20 @@ namespace bench {
 
 constexpr int kCallsPerRun = 1000;
 constexpr int kRatioRounds = 300;
+
+// A new state with the standard libraries, the reference tables and
+// `modules` registered into the globals.
+inline lua_State* newStateWithModules(std::initializer_list<lua_CFunction> modules)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    refid_tables_open(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (lua_CFunction registerModule : modules)
+        registerModule(L);
+    lua_pop(L, 1);
+    return L;
+}
 
 // Throws the message on top of the stack when `status` is a Lua error.
 inline void checkLua(lua_State* L, int status)

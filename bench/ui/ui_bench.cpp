@@ -41,14 +41,8 @@ const luaL_Reg kBareMethods[] = {
 // global "widget" and its bare peer in "bare".
 class Bench {
 public:
-    Bench() : _L(luaL_newstate())
+    Bench() : _L(bench::newStateWithModules({lua_cc_register_module, lua_cc_ui_register_module}))
     {
-        luaL_openlibs(_L);
-        refid_tables_open(_L);
-        lua_pushvalue(_L, LUA_GLOBALSINDEX);
-        lua_cc_register_module(_L);
-        lua_cc_ui_register_module(_L);
-        lua_pop(_L, 1);
         _widget = new cc::ui::Button;
         push_lua_object<cc::ui::Widget>(_L, "ccui.Button", _widget);
         lua_setglobal(_L, "widget");
