@@ -578,15 +578,8 @@ void RotateBy::update(float time)
 
 // MoveBy, MoveTo -------------------------------------------------------------
 
-MoveBy* MoveBy::create(float duration, const Vec2& deltaPosition)
-{
-    return makeWith<MoveBy, float, const Vec2&>(&MoveBy::initWithDuration, duration, deltaPosition);
-}
-
-MoveBy* MoveBy::create(float duration, const Vec3& deltaPosition)
-{
-    return makeWith<MoveBy, float, const Vec3&>(&MoveBy::initWithDuration, duration, deltaPosition);
-}
+MoveBy* MoveBy::create(float duration, const Vec2& deltaPosition) { return make<MoveBy>(duration, deltaPosition); }
+MoveBy* MoveBy::create(float duration, const Vec3& deltaPosition) { return make<MoveBy>(duration, deltaPosition); }
 
 bool MoveBy::initWithDuration(float duration, const Vec2& deltaPosition)
 {
@@ -628,15 +621,8 @@ void MoveBy::update(float time)
         stackedStep(_startPosition, _previousPosition, _target->getPosition3D(), _positionDelta * time));
 }
 
-MoveTo* MoveTo::create(float duration, const Vec2& position)
-{
-    return makeWith<MoveTo, float, const Vec2&>(&MoveTo::initWithDuration, duration, position);
-}
-
-MoveTo* MoveTo::create(float duration, const Vec3& position)
-{
-    return makeWith<MoveTo, float, const Vec3&>(&MoveTo::initWithDuration, duration, position);
-}
+MoveTo* MoveTo::create(float duration, const Vec2& position) { return make<MoveTo>(duration, position); }
+MoveTo* MoveTo::create(float duration, const Vec3& position) { return make<MoveTo>(duration, position); }
 
 bool MoveTo::initWithDuration(float duration, const Vec2& position)
 {
@@ -733,8 +719,7 @@ void SkewBy::startWithTarget(Node* target)
 
 JumpBy* JumpBy::create(float duration, const Vec2& position, float height, int jumps)
 {
-    return makeWith<JumpBy, float, const Vec2&, float, int>(&JumpBy::initWithDuration, duration, position, height,
-                                                            jumps);
+    return make<JumpBy>(duration, position, height, jumps);
 }
 
 bool JumpBy::initWithDuration(float duration, const Vec2& position, float height, int jumps)
@@ -770,8 +755,7 @@ void JumpBy::update(float time)
 
 JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps)
 {
-    return makeWith<JumpTo, float, const Vec2&, float, int>(&JumpTo::initWithDuration, duration, position, height,
-                                                            jumps);
+    return make<JumpTo>(duration, position, height, jumps);
 }
 
 bool JumpTo::initWithDuration(float duration, const Vec2& position, float height, int jumps)
@@ -792,10 +776,7 @@ void JumpTo::startWithTarget(Node* target)
 
 // BezierBy, BezierTo ---------------------------------------------------------
 
-BezierBy* BezierBy::create(float duration, const ccBezierConfig& config)
-{
-    return makeWith<BezierBy, float, const ccBezierConfig&>(&BezierBy::initWithDuration, duration, config);
-}
+BezierBy* BezierBy::create(float duration, const ccBezierConfig& config) { return make<BezierBy>(duration, config); }
 
 bool BezierBy::initWithDuration(float duration, const ccBezierConfig& config)
 {
@@ -831,10 +812,7 @@ void BezierBy::update(float time)
     _target->setPosition(stackedStep(_startPosition, _previousPosition, _target->getPosition(), Vec2(x, y)));
 }
 
-BezierTo* BezierTo::create(float duration, const ccBezierConfig& config)
-{
-    return makeWith<BezierTo, float, const ccBezierConfig&>(&BezierTo::initWithDuration, duration, config);
-}
+BezierTo* BezierTo::create(float duration, const ccBezierConfig& config) { return make<BezierTo>(duration, config); }
 
 bool BezierTo::initWithDuration(float duration, const ccBezierConfig& config)
 {
