@@ -979,26 +979,38 @@ void FadeTo::update(float time)
         _target->setOpacity(static_cast<GLubyte>(_fromOpacity + (_toOpacity - _fromOpacity) * time));
 }
 
-FadeIn::~FadeIn() = default;
+namespace {
 
-FadeIn* FadeIn::create(float duration)
+// A FadeIn or FadeOut that fades to `opacity`.
+template <class T>
+T* createFade(float duration, GLubyte opacity)
 {
-    auto* action = new FadeIn();
-    action->FadeTo::initWithDuration(duration, 255);
+    auto* action = new T();
+    action->FadeTo::initWithDuration(duration, opacity);
     action->autorelease();
     return action;
 }
+
+// The Opposite fade of `fade`, ending where `fade` started.
+template <class Opposite, class T>
+FadeTo* reverseFade(const T* fade)
+{
+    auto* action = Opposite::create(fade->getDuration());
+    action->setReverseAction(const_cast<T*>(fade));
+    return action;
+}
+
+} // namespace
+
+FadeIn::~FadeIn() = default;
+
+FadeIn* FadeIn::create(float duration) { return createFade<FadeIn>(duration, 255); }
 
 void FadeIn::setReverseAction(FadeTo* action) { _reverseAction = action; }
 
 FadeIn* FadeIn::clone() const { return create(_duration); }
 
-FadeTo* FadeIn::reverse() const
-{
-    auto* action = FadeOut::create(_duration);
-    action->setReverseAction(const_cast<FadeIn*>(this));
-    return action;
-}
+FadeTo* FadeIn::reverse() const { return reverseFade<FadeOut>(this); }
 
 void FadeIn::startWithTarget(Node* target)
 {
@@ -1008,24 +1020,13 @@ void FadeIn::startWithTarget(Node* target)
 
 FadeOut::~FadeOut() = default;
 
-FadeOut* FadeOut::create(float duration)
-{
-    auto* action = new FadeOut();
-    action->FadeTo::initWithDuration(duration, 0);
-    action->autorelease();
-    return action;
-}
+FadeOut* FadeOut::create(float duration) { return createFade<FadeOut>(duration, 0); }
 
 void FadeOut::setReverseAction(FadeTo* action) { _reverseAction = action; }
 
 FadeOut* FadeOut::clone() const { return create(_duration); }
 
-FadeTo* FadeOut::reverse() const
-{
-    auto* action = FadeIn::create(_duration);
-    action->setReverseAction(const_cast<FadeOut*>(this));
-    return action;
-}
+FadeTo* FadeOut::reverse() const { return reverseFade<FadeIn>(this); }
 
 void FadeOut::startWithTarget(Node* target)
 {
