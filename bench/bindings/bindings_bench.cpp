@@ -14,17 +14,9 @@
 #include "2d/Sprite.h"
 #include "tolua_refid.h"
 
-#include <benchmark/benchmark.h>
-#include <lua.hpp>
-
-#include <chrono>
-#include <stdexcept>
-#include <string>
+#include "support/LuaCallLoop.h"
 
 namespace {
-
-constexpr int kCallsPerRun = 1000;
-constexpr int kRatioRounds = 300;
 
 cc::Node* bare_node(lua_State* L)
 {
@@ -85,13 +77,8 @@ const luaL_Reg kBareMethods[] = {
 // (the peer of a static call through cc.Node). "point" is a point table.
 class Bench {
 public:
-    Bench() : _L(luaL_newstate())
+    Bench() : _L(bench::newStateWithModules({lua_cc_register_module}))
     {
-        luaL_openlibs(_L);
-        refid_tables_open(_L);
-        lua_pushvalue(_L, LUA_GLOBALSINDEX);
-        lua_cc_register_module(_L);
-        lua_pop(_L, 1);
         _node = cc::Node::create();
         _node->retain();
         push_lua_object<cc::Node>(_L, "cc.Node", _node);
@@ -115,7 +102,7 @@ public:
         lua_setglobal(_L, "bare_cc");
         lua_pop(_L, 1);
         lua_setglobal(_L, "bare");
-        check(luaL_dostring(_L, "point = { x = 0.25, y = 0.75 }"));
+        bench::checkLua(_L, luaL_dostring(_L, "point = { x = 0.25, y = 0.75 }"));
     }
     ~Bench()
     {
@@ -124,41 +111,9 @@ public:
         _sprite->release();
     }
 
-    // Compiles `for i = 1, n do <call> end` with `receiver` in place of
-    // each "$" of `call` into a function kept in the registry.
-    int compile(const std::string& call, const std::string& receiver)
-    {
-        std::string body = call;
-        for (size_t at = body.find('$'); at != std::string::npos; at = body.find('$'))
-            body.replace(at, 1, receiver);
-        check(luaL_dostring(_L, ("return function(n) for i = 1, n do " + body + " end end").c_str()));
-        return luaL_ref(_L, LUA_REGISTRYINDEX);
-    }
-
-    void run(int function)
-    {
-        lua_rawgeti(_L, LUA_REGISTRYINDEX, function);
-        lua_pushinteger(_L, kCallsPerRun);
-        check(lua_pcall(_L, 1, 0, 0));
-    }
-
-    // Seconds per call of `function` over kRatioRounds runs.
-    double secondsPerCall(int function)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRatioRounds; ++i)
-            run(function);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return seconds / (double(kRatioRounds) * kCallsPerRun);
-    }
+    lua_State* state() const { return _L; }
 
 private:
-    void check(int status)
-    {
-        if (status != 0)
-            throw std::runtime_error(lua_tostring(_L, -1));
-    }
-
     lua_State* _L;
     cc::Node* _node;
     cc::Sprite* _sprite;
@@ -170,23 +125,8 @@ void measure(benchmark::State& state, const char* call, const char* receiver, co
              bool generated)
 {
     Bench bench;
-    const int mine = bench.compile(call, generated ? receiver : bareReceiver);
-    for (auto _ : state)
-        bench.run(mine);
-    state.SetItemsProcessed(state.iterations() * kCallsPerRun);
-    state.counters["ns_per_call"] =
-        benchmark::Counter(double(state.iterations()) * kCallsPerRun, benchmark::Counter::kIsRate |
-                                                                          benchmark::Counter::kInvert);
-    if (!generated)
-        return;
-    const int bare = bench.compile(call, bareReceiver);
-    double generatedTime = 0;
-    double bareTime = 0;
-    for (int round = 0; round < 5; ++round) {
-        generatedTime += bench.secondsPerCall(mine);
-        bareTime += bench.secondsPerCall(bare);
-    }
-    state.counters["vs_bare"] = generatedTime / bareTime;
+    bench::measureCalls(state, bench.state(), call, receiver, bareReceiver, generated);
+    state.SetItemsProcessed(state.iterations() * bench::kCallsPerRun);
 }
 
 #define BINDING_BENCH(name, call, receiver, bareReceiver)                                                      \

@@ -10,17 +10,9 @@
 #include "tolua_refid.h"
 #include "ui/UIStandIns.h"
 
-#include <benchmark/benchmark.h>
-#include <lua.hpp>
-
-#include <chrono>
-#include <stdexcept>
-#include <string>
+#include "support/LuaCallLoop.h"
 
 namespace {
-
-constexpr int kCallsPerRun = 1000;
-constexpr int kRatioRounds = 300;
 
 cc::ui::Widget* bare_widget(lua_State* L)
 {
@@ -49,14 +41,8 @@ const luaL_Reg kBareMethods[] = {
 // global "widget" and its bare peer in "bare".
 class Bench {
 public:
-    Bench() : _L(luaL_newstate())
+    Bench() : _L(bench::newStateWithModules({lua_cc_register_module, lua_cc_ui_register_module}))
     {
-        luaL_openlibs(_L);
-        refid_tables_open(_L);
-        lua_pushvalue(_L, LUA_GLOBALSINDEX);
-        lua_cc_register_module(_L);
-        lua_cc_ui_register_module(_L);
-        lua_pop(_L, 1);
         _widget = new cc::ui::Button;
         push_lua_object<cc::ui::Widget>(_L, "ccui.Button", _widget);
         lua_setglobal(_L, "widget");
@@ -74,38 +60,9 @@ public:
         _widget->release();
     }
 
-    int compile(const std::string& call, const std::string& receiver)
-    {
-        std::string body = call;
-        for (size_t at = body.find('$'); at != std::string::npos; at = body.find('$'))
-            body.replace(at, 1, receiver);
-        check(luaL_dostring(_L, ("return function(n) for i = 1, n do " + body + " end end").c_str()));
-        return luaL_ref(_L, LUA_REGISTRYINDEX);
-    }
-
-    void run(int function)
-    {
-        lua_rawgeti(_L, LUA_REGISTRYINDEX, function);
-        lua_pushinteger(_L, kCallsPerRun);
-        check(lua_pcall(_L, 1, 0, 0));
-    }
-
-    double secondsPerCall(int function)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRatioRounds; ++i)
-            run(function);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-               (double(kRatioRounds) * kCallsPerRun);
-    }
+    lua_State* state() const { return _L; }
 
 private:
-    void check(int status)
-    {
-        if (status != 0)
-            throw std::runtime_error(lua_tostring(_L, -1));
-    }
-
     lua_State* _L;
     cc::ui::Widget* _widget;
 };
@@ -113,21 +70,7 @@ private:
 void measure(benchmark::State& state, const char* call, bool generated)
 {
     Bench bench;
-    const int mine = bench.compile(call, generated ? "widget" : "bare");
-    for (auto _ : state)
-        bench.run(mine);
-    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kCallsPerRun,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    if (!generated)
-        return;
-    const int bare = bench.compile(call, "bare");
-    double generatedTime = 0;
-    double bareTime = 0;
-    for (int round = 0; round < 5; ++round) {
-        generatedTime += bench.secondsPerCall(mine);
-        bareTime += bench.secondsPerCall(bare);
-    }
-    state.counters["vs_bare"] = generatedTime / bareTime;
+    bench::measureCalls(state, bench.state(), call, "widget", "bare", generated);
 }
 
 #define UI_BENCH(name, call)                                                                    \

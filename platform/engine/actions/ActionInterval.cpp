@@ -39,15 +39,32 @@ T* makeWith(bool (T::*init)(Args...), Args... args)
     return action;
 }
 
-// An angle brought into (-360, 360), and the shortest turn to another.
-void shortestTurn(float& start, float& diff, float destination)
+// An angle brought into (-period, period), and the shortest turn to another.
+void shortestTurn(float& start, float& diff, float destination, float period = 360.0f)
 {
-    start = std::fmod(start, start > 0 ? 360.0f : -360.0f);
+    start = std::fmod(start, start > 0 ? period : -period);
     diff = destination - start;
     if (diff > 180)
         diff -= 360;
     if (diff < -180)
         diff += 360;
+}
+
+// One step of a stackable move: what else moved the target since the last
+// step (`current` against `previous`) is kept; returns the new position.
+template <class V>
+V stackedStep(V& start, V& previous, const V& current, const V& offset)
+{
+    start += current - previous;
+    previous = start + offset;
+    return previous;
+}
+
+// A MoveBy or MoveTo for `position`, flat when the original was.
+template <class T>
+T* createMove(bool is3D, float duration, const Vec3& position)
+{
+    return is3D ? T::create(duration, position) : T::create(duration, Vec2(position.x, position.y));
 }
 
 float bezierAt(float a, float b, float c, float d, float t)
@@ -561,15 +578,8 @@ void RotateBy::update(float time)
 
 // MoveBy, MoveTo -------------------------------------------------------------
 
-MoveBy* MoveBy::create(float duration, const Vec2& deltaPosition)
-{
-    return makeWith<MoveBy, float, const Vec2&>(&MoveBy::initWithDuration, duration, deltaPosition);
-}
-
-MoveBy* MoveBy::create(float duration, const Vec3& deltaPosition)
-{
-    return makeWith<MoveBy, float, const Vec3&>(&MoveBy::initWithDuration, duration, deltaPosition);
-}
+MoveBy* MoveBy::create(float duration, const Vec2& deltaPosition) { return make<MoveBy>(duration, deltaPosition); }
+MoveBy* MoveBy::create(float duration, const Vec3& deltaPosition) { return make<MoveBy>(duration, deltaPosition); }
 
 bool MoveBy::initWithDuration(float duration, const Vec2& deltaPosition)
 {
@@ -588,12 +598,12 @@ bool MoveBy::initWithDuration(float duration, const Vec3& deltaPosition)
 
 MoveBy* MoveBy::clone() const
 {
-    return _is3D ? create(_duration, _positionDelta) : create(_duration, Vec2(_positionDelta.x, _positionDelta.y));
+    return createMove<MoveBy>(_is3D, _duration, _positionDelta);
 }
 
 MoveBy* MoveBy::reverse() const
 {
-    return _is3D ? create(_duration, -_positionDelta) : create(_duration, Vec2(-_positionDelta.x, -_positionDelta.y));
+    return createMove<MoveBy>(_is3D, _duration, -_positionDelta);
 }
 
 void MoveBy::startWithTarget(Node* target)
@@ -607,23 +617,12 @@ void MoveBy::update(float time)
 {
     if (!_target)
         return;
-    // Stackable: keep what moved the target meanwhile.
-    const Vec3 current = _target->getPosition3D();
-    _startPosition += current - _previousPosition;
-    const Vec3 position = _startPosition + _positionDelta * time;
-    _target->setPosition3D(position);
-    _previousPosition = position;
+    _target->setPosition3D(
+        stackedStep(_startPosition, _previousPosition, _target->getPosition3D(), _positionDelta * time));
 }
 
-MoveTo* MoveTo::create(float duration, const Vec2& position)
-{
-    return makeWith<MoveTo, float, const Vec2&>(&MoveTo::initWithDuration, duration, position);
-}
-
-MoveTo* MoveTo::create(float duration, const Vec3& position)
-{
-    return makeWith<MoveTo, float, const Vec3&>(&MoveTo::initWithDuration, duration, position);
-}
+MoveTo* MoveTo::create(float duration, const Vec2& position) { return make<MoveTo>(duration, position); }
+MoveTo* MoveTo::create(float duration, const Vec3& position) { return make<MoveTo>(duration, position); }
 
 bool MoveTo::initWithDuration(float duration, const Vec2& position)
 {
@@ -642,7 +641,7 @@ bool MoveTo::initWithDuration(float duration, const Vec3& position)
 
 MoveTo* MoveTo::clone() const
 {
-    return _is3D ? create(_duration, _endPosition) : create(_duration, Vec2(_endPosition.x, _endPosition.y));
+    return createMove<MoveTo>(_is3D, _duration, _endPosition);
 }
 
 void MoveTo::startWithTarget(Node* target)
@@ -672,20 +671,6 @@ bool SkewTo::initWithDuration(float duration, float skewX, float skewY)
 
 SkewTo* SkewTo::clone() const { return create(_duration, _endSkewX, _endSkewY); }
 
-namespace {
-
-void shortestSkew(float& start, float& delta, float end)
-{
-    start = std::fmod(start, start > 0 ? 180.0f : -180.0f);
-    delta = end - start;
-    if (delta > 180)
-        delta -= 360;
-    if (delta < -180)
-        delta += 360;
-}
-
-} // namespace
-
 void SkewTo::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
@@ -693,8 +678,8 @@ void SkewTo::startWithTarget(Node* target)
         return;
     _startSkewX = target->getSkewX();
     _startSkewY = target->getSkewY();
-    shortestSkew(_startSkewX, _deltaX, _endSkewX);
-    shortestSkew(_startSkewY, _deltaY, _endSkewY);
+    shortestTurn(_startSkewX, _deltaX, _endSkewX, 180.0f);
+    shortestTurn(_startSkewY, _deltaY, _endSkewY, 180.0f);
 }
 
 void SkewTo::update(float time)
@@ -734,8 +719,7 @@ void SkewBy::startWithTarget(Node* target)
 
 JumpBy* JumpBy::create(float duration, const Vec2& position, float height, int jumps)
 {
-    return makeWith<JumpBy, float, const Vec2&, float, int>(&JumpBy::initWithDuration, duration, position, height,
-                                                            jumps);
+    return make<JumpBy>(duration, position, height, jumps);
 }
 
 bool JumpBy::initWithDuration(float duration, const Vec2& position, float height, int jumps)
@@ -766,16 +750,12 @@ void JumpBy::update(float time)
     const float fraction = std::fmod(time * static_cast<float>(_jumps), 1.0f);
     const float y = _height * 4 * fraction * (1 - fraction) + _delta.y * time;
     const float x = _delta.x * time;
-    _startPosition += _target->getPosition() - _previousPos;
-    const Vec2 position = _startPosition + Vec2(x, y);
-    _target->setPosition(position);
-    _previousPos = position;
+    _target->setPosition(stackedStep(_startPosition, _previousPos, _target->getPosition(), Vec2(x, y)));
 }
 
 JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps)
 {
-    return makeWith<JumpTo, float, const Vec2&, float, int>(&JumpTo::initWithDuration, duration, position, height,
-                                                            jumps);
+    return make<JumpTo>(duration, position, height, jumps);
 }
 
 bool JumpTo::initWithDuration(float duration, const Vec2& position, float height, int jumps)
@@ -796,10 +776,7 @@ void JumpTo::startWithTarget(Node* target)
 
 // BezierBy, BezierTo ---------------------------------------------------------
 
-BezierBy* BezierBy::create(float duration, const ccBezierConfig& config)
-{
-    return makeWith<BezierBy, float, const ccBezierConfig&>(&BezierBy::initWithDuration, duration, config);
-}
+BezierBy* BezierBy::create(float duration, const ccBezierConfig& config) { return make<BezierBy>(duration, config); }
 
 bool BezierBy::initWithDuration(float duration, const ccBezierConfig& config)
 {
@@ -832,16 +809,10 @@ void BezierBy::update(float time)
         return;
     const float x = bezierAt(0, _config.controlPoint_1.x, _config.controlPoint_2.x, _config.endPosition.x, time);
     const float y = bezierAt(0, _config.controlPoint_1.y, _config.controlPoint_2.y, _config.endPosition.y, time);
-    _startPosition += _target->getPosition() - _previousPosition;
-    const Vec2 position = _startPosition + Vec2(x, y);
-    _target->setPosition(position);
-    _previousPosition = position;
+    _target->setPosition(stackedStep(_startPosition, _previousPosition, _target->getPosition(), Vec2(x, y)));
 }
 
-BezierTo* BezierTo::create(float duration, const ccBezierConfig& config)
-{
-    return makeWith<BezierTo, float, const ccBezierConfig&>(&BezierTo::initWithDuration, duration, config);
-}
+BezierTo* BezierTo::create(float duration, const ccBezierConfig& config) { return make<BezierTo>(duration, config); }
 
 bool BezierTo::initWithDuration(float duration, const ccBezierConfig& config)
 {
@@ -1008,26 +979,38 @@ void FadeTo::update(float time)
         _target->setOpacity(static_cast<GLubyte>(_fromOpacity + (_toOpacity - _fromOpacity) * time));
 }
 
-FadeIn::~FadeIn() = default;
+namespace {
 
-FadeIn* FadeIn::create(float duration)
+// A FadeIn or FadeOut that fades to `opacity`.
+template <class T>
+T* createFade(float duration, GLubyte opacity)
 {
-    auto* action = new FadeIn();
-    action->FadeTo::initWithDuration(duration, 255);
+    auto* action = new T();
+    action->FadeTo::initWithDuration(duration, opacity);
     action->autorelease();
     return action;
 }
+
+// The Opposite fade of `fade`, ending where `fade` started.
+template <class Opposite, class T>
+FadeTo* reverseFade(const T* fade)
+{
+    auto* action = Opposite::create(fade->getDuration());
+    action->setReverseAction(const_cast<T*>(fade));
+    return action;
+}
+
+} // namespace
+
+FadeIn::~FadeIn() = default;
+
+FadeIn* FadeIn::create(float duration) { return createFade<FadeIn>(duration, 255); }
 
 void FadeIn::setReverseAction(FadeTo* action) { _reverseAction = action; }
 
 FadeIn* FadeIn::clone() const { return create(_duration); }
 
-FadeTo* FadeIn::reverse() const
-{
-    auto* action = FadeOut::create(_duration);
-    action->setReverseAction(const_cast<FadeIn*>(this));
-    return action;
-}
+FadeTo* FadeIn::reverse() const { return reverseFade<FadeOut>(this); }
 
 void FadeIn::startWithTarget(Node* target)
 {
@@ -1037,24 +1020,13 @@ void FadeIn::startWithTarget(Node* target)
 
 FadeOut::~FadeOut() = default;
 
-FadeOut* FadeOut::create(float duration)
-{
-    auto* action = new FadeOut();
-    action->FadeTo::initWithDuration(duration, 0);
-    action->autorelease();
-    return action;
-}
+FadeOut* FadeOut::create(float duration) { return createFade<FadeOut>(duration, 0); }
 
 void FadeOut::setReverseAction(FadeTo* action) { _reverseAction = action; }
 
 FadeOut* FadeOut::clone() const { return create(_duration); }
 
-FadeTo* FadeOut::reverse() const
-{
-    auto* action = FadeIn::create(_duration);
-    action->setReverseAction(const_cast<FadeOut*>(this));
-    return action;
-}
+FadeTo* FadeOut::reverse() const { return reverseFade<FadeIn>(this); }
 
 void FadeOut::startWithTarget(Node* target)
 {

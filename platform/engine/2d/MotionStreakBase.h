@@ -1,0 +1,76 @@
+// What the 2D and 3D motion streaks share: creation from a texture or an image
+// path, the fade settings, stroke, colour, texture and blend function, and the
+// starting-position flag that reset clears. Derived is the concrete streak its
+// create functions return.
+#pragma once
+
+#include <string>
+
+#include "2d/Node.h"
+#include "base/Autoreleased.h"
+#include "base/Director.h"
+#include "base/Field.h"
+#include "base/RefPtr.h"
+#include "base/Types.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+
+namespace cc {
+
+template <class Derived>
+class MotionStreakBase : public Node {
+public:
+    static Derived* create(float timeToFade, float minSeg, float strokeWidth, const Color3B& strokeColor,
+                           const std::string& imagePath)
+    {
+        auto* streak = new Derived();
+        return autoreleasedIf(streak, streak->initWithFade(timeToFade, minSeg, strokeWidth, strokeColor, imagePath));
+    }
+
+    static Derived* create(float timeToFade, float minSeg, float strokeWidth, const Color3B& strokeColor,
+                           Texture2D* texture)
+    {
+        auto* streak = new Derived();
+        return autoreleasedIf(streak, streak->initWithFade(timeToFade, minSeg, strokeWidth, strokeColor, texture));
+    }
+
+    bool initWithFade(float fade, float minSeg, float stroke, const Color3B& color, const std::string& path)
+    {
+        TextureCache* cache = Director::getInstance()->getTextureCache();
+        Texture2D* texture = cache && !path.empty() ? cache->addImage(path) : nullptr;
+        return initWithFade(fade, minSeg, stroke, color, texture);
+    }
+
+    bool initWithFade(float fade, float minSeg, float stroke, const Color3B& color, Texture2D* texture)
+    {
+        Node::init();
+        setPosition(Vec2::ZERO);
+        setAnchorPoint(Vec2::ZERO);
+        setIgnoreAnchorPointForPosition(true);
+        _startingPositionInitialized = false;
+        _fadeTime = fade;
+        _minSeg = minSeg == -1.0f ? stroke / 5.0f : minSeg;
+        _stroke = stroke;
+        setColor(color);
+        setTexture(texture);
+        return true;
+    }
+
+    void tintWithColor(const Color3B& colors) { setColor(colors); }
+    void reset() { _startingPositionInitialized = false; }
+
+    Texture2D* getTexture() const { return _texture; }
+    void setTexture(Texture2D* texture) { _texture = texture; }
+    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    CC_FIELD(float, _stroke, Stroke, 0.0f)
+    CC_FLAG(_startingPositionInitialized, StartingPositionInitialized, false)
+
+protected:
+    RefPtr<Texture2D> _texture;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    float _fadeTime = 0.0f;
+    float _minSeg = 0.0f;
+};
+
+} // namespace cc
