@@ -15,8 +15,9 @@ public:
     enum class ControllerEventType { CONNECTION, BUTTON_STATUS_CHANGED, AXIS_STATUS_CHANGED };
 
     EventController(ControllerEventType type, Controller* controller, int keyCode)
-        : Event(Type::GAME_CONTROLLER), _controllerEventType(type), _controller(controller), _keyCode(keyCode)
+        : Event(Type::GAME_CONTROLLER), _controllerEventType(type), _controller(controller)
     {
+        _keyCode = keyCode;
     }
     EventController(ControllerEventType type, Controller* controller, bool isConnected)
         : Event(Type::GAME_CONTROLLER), _controllerEventType(type), _controller(controller), _isConnected(isConnected)
