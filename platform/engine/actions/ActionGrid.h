@@ -95,4 +95,18 @@ protected:
     int _times = 0;
 };
 
+// A grid effect with an amplitude and the rate an ease scales it by.
+template <class Base>
+class AmplitudeAction : public Base {
+public:
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() override { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
+
+protected:
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
+
 } // namespace cc

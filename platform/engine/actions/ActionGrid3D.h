@@ -8,21 +8,15 @@
 namespace cc {
 
 // The grid's vertices rise and fall in `waves` waves over the duration.
-class Waves3D : public Grid3DAction {
+class Waves3D : public AmplitudeAction<Grid3DAction> {
 public:
     static Waves3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
     bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude);
     Waves3D* clone() const override { return create(_duration, _gridSize, _waves, _amplitude); }
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() override { return _amplitudeRate; }
-    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
     void update(float time) override;
 
 protected:
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 // The grid turns half a turn about its vertical (FlipX3D) or horizontal
 // (FlipY3D) centre line; the grid is one cell.
@@ -65,17 +59,13 @@ protected:
 };
 // Ripples spread from a position within a radius. Parameters only; the
 // vertices are not moved yet.
-class Ripple3D : public Grid3DAction {
+class Ripple3D : public AmplitudeAction<Grid3DAction> {
 public:
     static Ripple3D* create(float duration, const Size& gridSize, const Vec2& position, float radius,
                             unsigned int waves, float amplitude);
     bool initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
                           unsigned int waves, float amplitude);
     Ripple3D* clone() const override { return create(_duration, _gridSize, _position, _radius, _waves, _amplitude); }
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() override { return _amplitudeRate; }
-    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
     const Vec2& getPosition() const { return _position; }
     void setPosition(const Vec2& position) { _position = position; }
 
@@ -83,8 +73,6 @@ protected:
     Vec2 _position;
     float _radius = 0.0f;
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 // The grid's vertices shake within a range. Parameters only.
 class Shaky3D : public Grid3DAction {
@@ -98,63 +86,45 @@ protected:
     bool _shakeZ = false;
 };
 // The grid's vertices sway in `waves` waves over the duration.
-class Liquid : public Grid3DAction {
+class Liquid : public AmplitudeAction<Grid3DAction> {
 public:
     static Liquid* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
     bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude);
     Liquid* clone() const override;
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() override { return _amplitudeRate; }
-    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
     unsigned int getWaves() const { return _waves; }
     void update(float time) override;
 
 protected:
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 // Horizontal and/or vertical waves. Parameters only.
-class Waves : public Grid3DAction {
+class Waves : public AmplitudeAction<Grid3DAction> {
 public:
     static Waves* create(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
                          bool vertical);
     bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
                           bool vertical);
     Waves* clone() const override { return create(_duration, _gridSize, _waves, _amplitude, _horizontal, _vertical); }
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() override { return _amplitudeRate; }
-    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
 
 protected:
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
     bool _horizontal = false;
     bool _vertical = false;
 };
 // The grid twirls about a position. Parameters only.
-class Twirl : public Grid3DAction {
+class Twirl : public AmplitudeAction<Grid3DAction> {
 public:
     static Twirl* create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
                          float amplitude);
     bool initWithDuration(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
                           float amplitude);
     Twirl* clone() const override { return create(_duration, _gridSize, _position, _twirls, _amplitude); }
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() override { return _amplitudeRate; }
-    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
     const Vec2& getPosition() const { return _position; }
     void setPosition(const Vec2& position) { _position = position; }
 
 protected:
     Vec2 _position;
     unsigned int _twirls = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 } // namespace cc

@@ -90,39 +90,27 @@ protected:
     std::vector<int> _order;
 };
 // Tiles rise and fall in `waves` waves over the duration.
-class WavesTiles3D : public TiledGrid3DAction {
+class WavesTiles3D : public AmplitudeAction<TiledGrid3DAction> {
 public:
     static WavesTiles3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
     bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude);
     WavesTiles3D* clone() const override { return create(_duration, _gridSize, _waves, _amplitude); }
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() override { return _amplitudeRate; }
-    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
     void update(float time) override;
 
 protected:
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 // Tiles jump up and down, neighbours in turn: `jumps` jumps over the duration.
-class JumpTiles3D : public TiledGrid3DAction {
+class JumpTiles3D : public AmplitudeAction<TiledGrid3DAction> {
 public:
     static JumpTiles3D* create(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude);
     bool initWithDuration(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude);
     JumpTiles3D* clone() const override;
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() override { return _amplitudeRate; }
-    void setAmplitudeRate(float rate) override { _amplitudeRate = rate; }
     unsigned int getJumps() const { return _jumps; }
     void update(float time) override;
 
 protected:
     unsigned int _jumps = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 // A grid of 1 x rows (SplitRows) or cols x 1 (SplitCols).
 class SplitRows : public TiledGrid3DAction {
