@@ -18,6 +18,7 @@ packages=(
   libwebsocketpp-dev libasio-dev
   libchipmunk-dev
   libminizip-dev libssl-dev
+  libtinyobjloader-dev librecast-dev libbullet-dev
   # game services
   libprotobuf-dev protobuf-compiler
   # tests and benchmarks
