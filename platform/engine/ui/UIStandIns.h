@@ -38,8 +38,6 @@ UI_STAND_IN_WIDGET(TabHeader, AbstractCheckButton)
 class RichElementNewLine : public RichElement {};
 class LayoutComponent : public Component {};
 UI_STAND_IN_WIDGET(Button, Widget)
-class LayoutParameter : public Ref {};
-class LinearLayoutParameter : public LayoutParameter {};
 UI_STAND_IN_WIDGET(RadioButton, AbstractCheckButton)
 UI_STAND_IN_WIDGET(ImageView, Widget)
 UI_STAND_IN_WIDGET(HBox, Layout)
@@ -49,7 +47,6 @@ UI_STAND_IN_WIDGET(EditBox, Widget)
 UI_STAND_IN_WIDGET(Text, Widget)
 UI_STAND_IN_WIDGET(RichText, Widget)
 class RichElementImage : public RichElement {};
-class RelativeLayoutParameter : public LayoutParameter {};
 
 #undef UI_STAND_IN_WIDGET
 
