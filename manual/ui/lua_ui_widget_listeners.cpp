@@ -11,6 +11,7 @@
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
 #include "tolua_refid.h"
+#include "ui/UISlider.h"
 #include "ui/UIWidget.h"
 
 #include <string>
@@ -65,6 +66,16 @@ int lua_cc_ui_Widget_addClickEventListener(lua_State* L)
     return 0;
 }
 
+int lua_cc_ui_Slider_addEventListener(lua_State* L)
+{
+    cc::ui::Slider* self = nullptr;
+    const int handler = listener_handler(L, "ccui.Slider", "addEventListener", "Slider", &self);
+    self->addEventListener([handler](cc::Ref* sender, cc::ui::Slider::EventType type) {
+        call_widget_event_handler(handler, sender, static_cast<int>(type));
+    });
+    return 0;
+}
+
 } // namespace
 
 int bind_ui_extras(lua_State* L)
@@ -77,5 +88,7 @@ int bind_ui_extras(lua_State* L)
         {nullptr, nullptr},
     };
     bind_class_extras(L, "ccui.Widget", widget);
+    const luaL_Reg slider[] = {{"addEventListener", lua_cc_ui_Slider_addEventListener}, {nullptr, nullptr}};
+    bind_class_extras(L, "ccui.Slider", slider);
     return 0;
 }

@@ -6,12 +6,35 @@
 #include "ScriptRegistrations.h"
 #include "2d/Scene.h"
 #include "platform/GLViewImpl.h"
+#include "platform/Image.h"
+#include "temp_folder.h"
+#include "ui/UIScale9Sprite.h"
 #include "ui/UIWidget.h"
+
+#include <lua.hpp>
+
+#include <string>
 
 #include <utility>
 #include <vector>
 
 namespace {
+
+// image(name, width, height) -> path: a PNG of one colour in the test's
+// folder (upvalue 1, the folder's path).
+int writeImage(lua_State* L)
+{
+    const std::string path = std::string(lua_tostring(L, lua_upvalueindex(1))) + "/" + luaL_checkstring(L, 1);
+    const int width = static_cast<int>(luaL_checkinteger(L, 2));
+    const int height = static_cast<int>(luaL_checkinteger(L, 3));
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4, 200);
+    cc::Image image;
+    if (!image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8) ||
+        !image.saveToFile(path, false))
+        return luaL_error(L, "cannot write %s", path.c_str());
+    lua_pushstring(L, path.c_str());
+    return 1;
+}
 
 class UiTouch : public InputTest {
 protected:
@@ -20,7 +43,12 @@ protected:
         InputTest::SetUp();
         static const bool opened = (register_script_modules(L, kModuleOpeners), true);
         (void)opened;
+        lua_pushstring(L, folder.path().c_str());
+        lua_pushcclosure(L, writeImage, 1);
+        lua_setglobal(L, "image");
     }
+
+    TempFolder folder;
 
     void tap(float x, float y, bool end = true)
     {
@@ -32,6 +60,37 @@ protected:
 };
 
 TEST_F(UiTouch, WidgetsFollowInjectedTouches) { EXPECT_TRUE(runFile("touches.lua")); }
+TEST_F(UiTouch, ButtonsImagesAndBars) { EXPECT_TRUE(runFile("buttons_bars.lua")); }
+TEST_F(UiTouch, NineSliceSprites) { EXPECT_TRUE(runFile("scale9.lua")); }
+
+// The nine slices of a 30 x 30 image with insets 10 on each side, filling
+// 100 x 60: corners keep their size, edges and centre stretch.
+TEST_F(UiTouch, NineSlicesFillThePreferredSize)
+{
+    cc::Image image;
+    std::vector<unsigned char> pixels(30 * 30 * 4, 255);
+    const std::string path = folder.path() + "/box.png";
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 30, 30, 8));
+    ASSERT_TRUE(image.saveToFile(path, false));
+    auto* sprite = cc::ui::Scale9Sprite::create(path, cc::Rect(), cc::Rect(10, 10, 10, 10));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPreferredSize(cc::Size(100, 60));
+    const cc::Rect expected[] = {
+        {0, 50, 10, 10}, {10, 50, 80, 10}, {90, 50, 10, 10}, {0, 10, 10, 40}, {10, 10, 80, 40},
+        {90, 10, 10, 40}, {0, 0, 10, 10},  {10, 0, 80, 10},  {90, 0, 10, 10},
+    };
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(sprite->getSliceRect(i).equals(expected[i])) << "slice " << i;
+    // Smaller than the corners: they share the size in proportion.
+    sprite->setInsetLeft(5);
+    sprite->setPreferredSize(cc::Size(10, 60));
+    EXPECT_FLOAT_EQ(sprite->getSliceRect(0).size.width, 10.0f / 3);
+    EXPECT_FLOAT_EQ(sprite->getSliceRect(2).size.width, 20.0f / 3);
+    EXPECT_NEAR(sprite->getSliceRect(1).size.width, 0, 1e-4);
+    sprite->setRenderingType(cc::ui::Scale9Sprite::RenderingType::SIMPLE);
+    EXPECT_TRUE(sprite->getSliceRect(0).equals(cc::Rect(0, 0, 10, 60))) << "simple: one piece";
+    EXPECT_TRUE(sprite->getSliceRect(4).equals(cc::Rect()));
+}
 
 // A parent widget that records what its children hand up.
 class Recorder : public cc::ui::Widget {

@@ -5,6 +5,11 @@
 
 #include "2d/Sprite.h"
 #include "base/Component.h"
+#include "ui/UIButton.h"
+#include "ui/UIImageView.h"
+#include "ui/UILoadingBar.h"
+#include "ui/UIScale9Sprite.h"
+#include "ui/UISlider.h"
 #include "ui/UIWidget.h"
 
 namespace cc {
@@ -23,10 +28,7 @@ class AbstractCheckButton : public Widget {};
 UI_STAND_IN_WIDGET(CheckBox, AbstractCheckButton)
 UI_STAND_IN_WIDGET(TextAtlas, Widget)
 UI_STAND_IN_WIDGET(TextBMFont, Widget)
-UI_STAND_IN_WIDGET(LoadingBar, Widget)
 UI_STAND_IN_WIDGET(TextField, Widget)
-class Scale9Sprite : public Sprite {};
-UI_STAND_IN_WIDGET(Slider, Widget)
 class RichElement : public Ref {};
 class RichElementCustomNode : public RichElement {};
 UI_STAND_IN_WIDGET(VBox, Layout)
@@ -37,9 +39,7 @@ UI_STAND_IN_WIDGET(ListView, ScrollView)
 UI_STAND_IN_WIDGET(TabHeader, AbstractCheckButton)
 class RichElementNewLine : public RichElement {};
 class LayoutComponent : public Component {};
-UI_STAND_IN_WIDGET(Button, Widget)
 UI_STAND_IN_WIDGET(RadioButton, AbstractCheckButton)
-UI_STAND_IN_WIDGET(ImageView, Widget)
 UI_STAND_IN_WIDGET(HBox, Layout)
 class RichElementText : public RichElement {};
 UI_STAND_IN_WIDGET(PageView, ListView)

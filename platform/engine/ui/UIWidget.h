@@ -20,6 +20,14 @@
 
 namespace cc {
 
+// Where a widget's image came from: its kind (a texture kind of the widget)
+// and name; the property-list file is not tracked.
+struct ResourceData {
+    int type = 0;
+    std::string file;
+    std::string plist;
+};
+
 class Camera;
 class Event;
 class EventListenerTouchOneByOne;
