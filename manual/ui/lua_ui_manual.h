@@ -12,3 +12,6 @@ int bind_ui_extras(lua_State* L);
 // create, registerScriptHandler and clone of cc.EventListenerFocus; 0, and
 // nothing for a null state.
 int bind_focus_listener_extras(lua_State* L);
+
+// setMargin and getMargin of ccui.LayoutParameter (part of bind_ui_extras).
+void bind_layout_parameter_extras(lua_State* L);

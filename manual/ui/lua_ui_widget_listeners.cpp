@@ -90,5 +90,6 @@ int bind_ui_extras(lua_State* L)
     bind_class_extras(L, "ccui.Widget", widget);
     const luaL_Reg slider[] = {{"addEventListener", lua_cc_ui_Slider_addEventListener}, {nullptr, nullptr}};
     bind_class_extras(L, "ccui.Slider", slider);
+    bind_layout_parameter_extras(L);
     return 0;
 }

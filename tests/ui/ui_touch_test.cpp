@@ -62,6 +62,7 @@ protected:
 TEST_F(UiTouch, WidgetsFollowInjectedTouches) { EXPECT_TRUE(runFile("touches.lua")); }
 TEST_F(UiTouch, ButtonsImagesAndBars) { EXPECT_TRUE(runFile("buttons_bars.lua")); }
 TEST_F(UiTouch, NineSliceSprites) { EXPECT_TRUE(runFile("scale9.lua")); }
+TEST_F(UiTouch, Layouts) { EXPECT_TRUE(runFile("layouts.lua")); }
 
 // The nine slices of a 30 x 30 image with insets 10 on each side, filling
 // 100 x 60: corners keep their size, edges and centre stretch.

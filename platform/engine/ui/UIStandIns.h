@@ -7,6 +7,8 @@
 #include "base/Component.h"
 #include "ui/UIButton.h"
 #include "ui/UIImageView.h"
+#include "ui/UILayout.h"
+#include "ui/UILayoutComponent.h"
 #include "ui/UILoadingBar.h"
 #include "ui/UIScale9Sprite.h"
 #include "ui/UISlider.h"
@@ -22,8 +24,6 @@ namespace ui {
         Widget* createCloneInstance() override { return make<Class>(); }                                 \
     };
 
-UI_STAND_IN_WIDGET(Layout, Widget)
-UI_STAND_IN_WIDGET(RelativeBox, Layout)
 class AbstractCheckButton : public Widget {};
 UI_STAND_IN_WIDGET(CheckBox, AbstractCheckButton)
 UI_STAND_IN_WIDGET(TextAtlas, Widget)
@@ -31,16 +31,13 @@ UI_STAND_IN_WIDGET(TextBMFont, Widget)
 UI_STAND_IN_WIDGET(TextField, Widget)
 class RichElement : public Ref {};
 class RichElementCustomNode : public RichElement {};
-UI_STAND_IN_WIDGET(VBox, Layout)
 UI_STAND_IN_WIDGET(RadioButtonGroup, Widget)
 UI_STAND_IN_WIDGET(TabControl, Widget)
 UI_STAND_IN_WIDGET(ScrollView, Layout)
 UI_STAND_IN_WIDGET(ListView, ScrollView)
 UI_STAND_IN_WIDGET(TabHeader, AbstractCheckButton)
 class RichElementNewLine : public RichElement {};
-class LayoutComponent : public Component {};
 UI_STAND_IN_WIDGET(RadioButton, AbstractCheckButton)
-UI_STAND_IN_WIDGET(HBox, Layout)
 class RichElementText : public RichElement {};
 UI_STAND_IN_WIDGET(PageView, ListView)
 UI_STAND_IN_WIDGET(EditBox, Widget)

@@ -238,6 +238,9 @@ public:
     // Cap insets that fit a texture of the size: an axis whose insets reach
     // past the texture becomes a one-point band at its middle.
     static Rect restrictCapInsetRect(const Rect& capInsets, const Size& textureSize);
+    // Refreshes the layout component of each child of the node (see
+    // UILayoutComponent.cpp).
+    static void doLayout(Node* rootNode);
 };
 
 } // namespace ui
