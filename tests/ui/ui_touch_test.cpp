@@ -4,7 +4,9 @@
 
 #include "LuaRegistrations.h"
 #include "ScriptRegistrations.h"
+#include "ScriptHandlerMgr.h"
 #include "2d/Scene.h"
+#include "base/Director.h"
 #include "platform/GLViewImpl.h"
 #include "platform/Image.h"
 #include "temp_folder.h"
@@ -12,6 +14,7 @@
 #include "ui/UIWidget.h"
 
 #include <lua.hpp>
+#include <tolua++.h>
 
 #include <string>
 
@@ -91,6 +94,35 @@ TEST_F(UiTouch, NineSlicesFillThePreferredSize)
     sprite->setRenderingType(cc::ui::Scale9Sprite::RenderingType::SIMPLE);
     EXPECT_TRUE(sprite->getSliceRect(0).equals(cc::Rect(0, 0, 10, 60))) << "simple: one piece";
     EXPECT_TRUE(sprite->getSliceRect(4).equals(cc::Rect()));
+}
+
+// Every listener call files its function under a new custom kind of the
+// widget; the kinds go with the widget.
+TEST_F(UiTouch, ListenerHandlersAreFiledUnderTheWidget)
+{
+    ASSERT_TRUE(run("kinds_widget = ccui.Widget:create()\n"
+                    "kinds_widget:retain()\n"
+                    "kinds_widget:addTouchEventListener(function() end)\n"
+                    "kinds_widget:addTouchEventListener(function() end)\n"
+                    "kinds_widget:addClickEventListener(function() end)\n"
+                    "test_done()",
+                    "listeners"));
+    lua_getglobal(L, "kinds_widget");
+    auto* widget = static_cast<cc::ui::Widget*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    ASSERT_NE(widget, nullptr);
+    auto* handlers = ScriptHandlerMgr::getInstance();
+    using Kind = ScriptHandlerMgr::HandlerKind;
+    const int first = handlers->findHandler(widget, Kind::CustomHandler);
+    const int second = handlers->findHandler(widget, Kind::CustomHandler + 1);
+    const int third = handlers->findHandler(widget, Kind::CustomHandler + 2);
+    EXPECT_NE(first, 0);
+    EXPECT_NE(second, 0);
+    EXPECT_NE(third, 0);
+    EXPECT_NE(first, second);
+    widget->release();
+    cc::Director::getInstance()->mainLoop(1.0f / 60); // the autorelease pool lets go of it
+    EXPECT_EQ(handlers->findHandler(widget, Kind::CustomHandler), 0) << "released with the widget";
 }
 
 // A parent widget that records what its children hand up.

@@ -223,7 +223,29 @@ local function clone()
     end
 end
 
+-- Objects made by "new" (never initialised) answer every method of their
+-- own class called without arguments or with nil: an error or a value,
+-- never a crash.
+local function uninitialised()
+    local tried = 0
+    for _, row in ipairs(CLASSES) do
+        local class = ccui[row[1]]
+        local methods = getmetatable(class)
+        if rawget(methods, "new") then
+            for name, fn in pairs(methods) do
+                if type(fn) == "function" and name ~= "new" and not name:find("^__") then
+                    pcall(fn, class:new())
+                    pcall(fn, class:new(), nil)
+                    tried = tried + 1
+                end
+            end
+        end
+    end
+    expect_true(tried > 300, "methods tried: " .. tried)
+end
+
 class_table()
+uninitialised()
 widget()
 geometry()
 clone()
