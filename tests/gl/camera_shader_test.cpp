@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "2d/Camera.h"
+#include "LuaObjectConversions.h"
 #include "base/Director.h"
 #include "platform/GLViewImpl.h"
+#include "renderer/Material.h"
+#include "renderer/VertexAttribBinding.h"
 #include "script_state.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -99,6 +103,110 @@ protected:
 TEST_F(CameraShaders, CameraScripts) { EXPECT_TRUE(lua_harness::runFile(L, "cameras.lua")); }
 
 TEST_F(CameraShaders, ShaderScripts) { EXPECT_TRUE(lua_harness::runFile(L, "shaders.lua")); }
+
+const char* const kMaterialVertex = R"(attribute vec4 a_position;
+uniform mat4 u_mvp;
+void main() { gl_Position = u_mvp * a_position; }
+)";
+const char* const kMaterialFragment = R"(uniform vec4 u_tint;
+uniform float u_alpha;
+void main() {
+#ifdef BRIGHT
+  gl_FragColor = vec4(1.0);
+#else
+  gl_FragColor = u_tint * u_alpha;
+#endif
+}
+)";
+const char* const kBoxMaterial = R"(material box
+{
+    renderState
+    {
+        cullFace = true
+    }
+    technique lit
+    {
+        pass base
+        {
+            shader
+            {
+                vertexShader = ${dir}/plain.vert
+                fragmentShader = ${dir}/plain.frag
+                u_tint = 1, 0.5, 0.25, 1
+                u_alpha = 0.5
+            }
+            renderState
+            {
+                blend = true
+                depthTest = true
+            }
+        }
+        pass glow
+        {
+            shader
+            {
+                vertexShader = ${dir}/plain.vert
+                fragmentShader = ${dir}/plain.frag
+                defines = BRIGHT
+            }
+        }
+    }
+    technique plain
+    {
+        pass only
+        {
+            shader { vertexShader = ${dir}/plain.vert
+                     fragmentShader = ${dir}/plain.frag }
+        }
+    }
+}
+)";
+
+// Material files over two shader files in a fresh folder.
+class Materials : public CameraShaders {
+protected:
+    void SetUp() override
+    {
+        CameraShaders::SetUp();
+        folder.write("plain.vert", kMaterialVertex);
+        folder.write("plain.frag", kMaterialFragment);
+        folder.write("bad.frag", "void main() { gl_FragColor = undefined_thing; }\n");
+        const std::string dir = "$dir = " + folder.path() + "\n";
+        folder.write("box.material", dir + kBoxMaterial);
+        folder.write("empty.material", "material empty\n{\n}\n");
+        folder.write("broken.material", dir + "material broken { technique t { pass p { shader {\n"
+                                              "vertexShader = ${dir}/plain.vert\nfragmentShader = ${dir}/bad.frag\n} } } }\n");
+        lua_pushstring(L, folder.path().c_str());
+        lua_setglobal(L, "fixture_dir");
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(Materials, MaterialScripts) { EXPECT_TRUE(lua_harness::runFile(L, "materials.lua")); }
+
+// A pass with an attribute binding: from Lua, getVertexAttributeBinding
+// pushes nothing (its Lua type is not registered) and yields the pass itself.
+TEST_F(Materials, AttributeBindingYieldsThePass)
+{
+    cc::Material* material = cc::Material::createWithFilename(folder.file("box.material"));
+    ASSERT_NE(material, nullptr);
+    cc::Pass* pass = material->getTechnique()->getPassByIndex(0);
+    ASSERT_NE(pass, nullptr);
+    pass->setVertexAttribBinding(cc::VertexAttribBinding::create(pass->getGLProgramState()));
+    pass->bind(cc::Mat4());
+    EXPECT_TRUE(pass->getVertexAttributeBinding()->isBound());
+    pass->unbind();
+    EXPECT_FALSE(pass->getVertexAttributeBinding()->isBound());
+    EXPECT_EQ(pass->getStateBlock()->getState("blend"), "true");
+    EXPECT_EQ(material->getStateBlock()->getState("cullFace"), "true");
+    push_lua_object<cc::Pass>(L, "cc.Pass", pass);
+    lua_setglobal(L, "bound_pass");
+    EXPECT_TRUE(lua_harness::runString(L, R"(
+        expect_true(rawequal(bound_pass:getVertexAttributeBinding(), bound_pass), "the pass itself")
+        test_done()
+    )", "binding"));
+}
 
 // A screen point unprojected at depth 0 and 1 lies on the near and far
 // planes, and projects back to where it came from.
