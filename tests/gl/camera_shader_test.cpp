@@ -12,6 +12,8 @@
 #include "LuaObjectConversions.h"
 #include "base/Director.h"
 #include "platform/GLViewImpl.h"
+#include "platform/Image.h"
+#include "renderer/TextureCache.h"
 #include "renderer/Material.h"
 #include "renderer/VertexAttribBinding.h"
 #include "script_state.h"
@@ -110,11 +112,12 @@ void main() { gl_Position = u_mvp * a_position; }
 )";
 const char* const kMaterialFragment = R"(uniform vec4 u_tint;
 uniform float u_alpha;
+uniform sampler2D u_texture;
 void main() {
 #ifdef BRIGHT
   gl_FragColor = vec4(1.0);
 #else
-  gl_FragColor = u_tint * u_alpha;
+  gl_FragColor = u_tint * u_alpha * texture2D(u_texture, vec2(0.5));
 #endif
 }
 )";
@@ -134,6 +137,14 @@ const char* const kBoxMaterial = R"(material box
                 fragmentShader = ${dir}/plain.frag
                 u_tint = 1, 0.5, 0.25, 1
                 u_alpha = 0.5
+                sampler u_texture
+                {
+                    path = ${dir}/stone.png
+                }
+                sampler u_missing
+                {
+                    path = ${dir}/none.png
+                }
             }
             renderState
             {
@@ -170,6 +181,10 @@ protected:
         CameraShaders::SetUp();
         folder.write("plain.vert", kMaterialVertex);
         folder.write("plain.frag", kMaterialFragment);
+        const unsigned char pixels[4 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        cc::Image image;
+        ASSERT_TRUE(image.initWithRawData(pixels, sizeof pixels, 2, 2, 8));
+        ASSERT_TRUE(image.saveToFile(folder.file("stone.png"), false));
         folder.write("bad.frag", "void main() { gl_FragColor = undefined_thing; }\n");
         const std::string dir = "$dir = " + folder.path() + "\n";
         folder.write("box.material", dir + kBoxMaterial);
@@ -185,17 +200,29 @@ protected:
 
 TEST_F(Materials, MaterialScripts) { EXPECT_TRUE(lua_harness::runFile(L, "materials.lua")); }
 
-// A pass with an attribute binding: from Lua, getVertexAttributeBinding
-// pushes nothing (its Lua type is not registered) and yields the pass itself.
-TEST_F(Materials, AttributeBindingYieldsThePass)
+// A pass's sampler binds the texture its file names on the unit it got, and
+// its render states are kept; an attribute binding is bound with the pass.
+// From Lua, getVertexAttributeBinding pushes nothing (its Lua type is not
+// registered) and yields the pass itself.
+TEST_F(Materials, SamplersStatesAndAttributeBinding)
 {
     cc::Material* material = cc::Material::createWithFilename(folder.file("box.material"));
     ASSERT_NE(material, nullptr);
     cc::Pass* pass = material->getTechnique()->getPassByIndex(0);
     ASSERT_NE(pass, nullptr);
     pass->setVertexAttribBinding(cc::VertexAttribBinding::create(pass->getGLProgramState()));
+    glBindTexture(GL_TEXTURE_2D, 0);
     pass->bind(cc::Mat4());
     EXPECT_TRUE(pass->getVertexAttributeBinding()->isBound());
+    cc::Texture2D* stone = cc::Director::getInstance()->getTextureCache()->getTextureForKey(folder.file("stone.png"));
+    ASSERT_NE(stone, nullptr);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), stone->getName()) << "the sampler's texture on unit 0";
+    const GLuint program = pass->getGLProgramState()->getGLProgram()->getProgram();
+    GLint unit = -1;
+    glGetUniformiv(program, glGetUniformLocation(program, "u_texture"), &unit);
+    EXPECT_EQ(unit, 0);
     pass->unbind();
     EXPECT_FALSE(pass->getVertexAttributeBinding()->isBound());
     EXPECT_EQ(pass->getStateBlock()->getState("blend"), "true");
