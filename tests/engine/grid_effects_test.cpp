@@ -184,33 +184,31 @@ TEST(GridEffects, ShakingStaysWithinItsRange)
 // also when the action starts again.
 TEST(GridEffects, ShatteredTilesScatterOnce)
 {
+    // How far each tile's left edge lies from its place.
+    auto offsets = [](cc::TiledGrid3D* grid) {
+        std::vector<float> moved;
+        for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 3; ++y)
+                moved.push_back(grid->getTile(cc::Vec2(x, y)).bl.x - x * 10);
+        return moved;
+    };
+    const std::vector<float> still(9, 0.0f);
     auto* shattered = cc::ShatteredTiles3D::create(1, cc::Size(3, 3), 4, false);
     cc::NodeGrid* node = cc::NodeGrid::create(cc::Rect(0, 0, 30, 30));
     shattered->startWithTarget(node);
     auto* grid = dynamic_cast<cc::TiledGrid3D*>(node->getGrid());
     ASSERT_NE(grid, nullptr);
     shattered->update(0.1f);
-    std::vector<float> first;
-    for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 3; ++y)
-            first.push_back(grid->getTile(cc::Vec2(x, y)).bl.x - x * 10);
+    const std::vector<float> first = offsets(grid);
+    EXPECT_NE(first, still);
     shattered->update(0.9f);
-    std::vector<float> later;
-    for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 3; ++y)
-            later.push_back(grid->getTile(cc::Vec2(x, y)).bl.x - x * 10);
-    EXPECT_EQ(first, later);
-    EXPECT_NE(std::count(first.begin(), first.end(), 0.0f), 9);
+    EXPECT_EQ(offsets(grid), first);
 
     shattered->startWithTarget(node);
     auto* again = dynamic_cast<cc::TiledGrid3D*>(node->getGrid());
     ASSERT_NE(again, nullptr);
     shattered->update(0.1f);
-    float spread = 0;
-    for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 3; ++y)
-            spread += std::abs(again->getTile(cc::Vec2(x, y)).bl.x - x * 10);
-    EXPECT_GT(spread, 0);
+    EXPECT_NE(offsets(again), still) << "a new start scatters again";
 }
 
 // Rows slide out sideways, alternately left and right, by the grid's width;
