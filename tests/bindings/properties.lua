@@ -71,10 +71,16 @@ local function variables_and_iteration()
   expect_eq(p:getString(nil), nil, "nil is the empty name, not the current property")
   expect_eq(p:getNextProperty(), "count", "the second property")
   expect_eq(p:getInt(), 42, "getInt of the current property")
+  -- A left-out name is null (the current property); nil is the empty name.
+  p:rewind()
+  expect_eq(p:setString("", "true"), true, "a property with the empty name")
+  expect_eq(p:getBool(nil), true, "nil reads the empty name")
+  expect_eq(p:getBool(), false, "no name and no current property: the default false")
   p:rewind()
   local names = {}
   for name in function() return p:getNextProperty() end do names[#names + 1] = name end
-  expect_eq(names[1] .. "," .. names[#names], "name,identity", "every property in file order")
+  expect_eq(names[1] .. "," .. names[#names - 1] .. "," .. names[#names], "name,identity,",
+    "every property in file order, the added one last")
   local spaces = {}
   local child = p:getNextNamespace()
   while child do
