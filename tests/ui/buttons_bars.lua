@@ -128,6 +128,20 @@ local function button_title_and_texts()
         "invalid arguments in function 'lua_cc_ui_Button_loadTextureNormal'", "a table is no file name")
     expect_eq(tolua.type(ccui.Button:createInstance()), "ccui.Button", "createInstance arrives as a button")
     expect_eq(ccui.Button:new():getRendererNormal(), nil, "a button made by new has no renderer")
+
+    -- The button holds its parts even when a script takes one away.
+    local held = ccui.Button:create(NORMAL)
+    held:retain()
+    held:removeProtectedChild(held:getRendererNormal())
+    input.frames(1)
+    collectgarbage()
+    held:loadTextureNormal(PRESSED)
+    expect_eq(wh(held:getNormalTextureSize()), "44,22", "its renderer still there")
+    local shown = cc.Label:create()
+    scene:addChild(shown)
+    expect_eq(held:setTitleLabel(shown):getTitleLabel(), nil, "a label another node shows is refused")
+    shown:removeFromParent()
+    held:release()
 end
 
 local function image_view()

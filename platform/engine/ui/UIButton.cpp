@@ -264,9 +264,10 @@ Label* Button::titleLabel()
     return _titleRenderer;
 }
 
+// A label that another node shows stays there.
 void Button::setTitleLabel(Label* label)
 {
-    if (label == _titleRenderer)
+    if (label == _titleRenderer || (label && label->getParent()))
         return;
     if (_titleRenderer)
         removeProtectedChild(_titleRenderer);

@@ -5,6 +5,7 @@
 // colour and alignment, the zoom on press. Buttons are touch-enabled.
 #pragma once
 
+#include "2d/Label.h"
 #include "base/Types.h"
 #include "records/TextAlignment.h"
 #include "ui/UIScale9Sprite.h"
@@ -13,9 +14,6 @@
 #include <string>
 
 namespace cc {
-
-class Label;
-
 namespace ui {
 
 class Button : public Widget {
@@ -71,7 +69,8 @@ public:
     void setTitleAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment);
     Label* getTitleRenderer() const { return _titleRenderer; }
     Label* getTitleLabel() const { return _titleRenderer; }
-    // Replaces the title label; null removes it.
+    // Replaces the title label; null removes it. A label that another node
+    // shows is refused.
     void setTitleLabel(Label* label);
 
     Scale9Sprite* getRendererNormal() const { return _buttonNormalRenderer; }
@@ -96,10 +95,12 @@ private:
     void layoutRenderers();
     void show(Scale9Sprite* shown, float scale);
 
-    Scale9Sprite* _buttonNormalRenderer = nullptr;   // protected children
-    Scale9Sprite* _buttonClickedRenderer = nullptr;
-    Scale9Sprite* _buttonDisabledRenderer = nullptr;
-    Label* _titleRenderer = nullptr;
+    // Protected children, also held here so that a script removing one
+    // leaves no dangling pointer.
+    RefPtr<Scale9Sprite> _buttonNormalRenderer;
+    RefPtr<Scale9Sprite> _buttonClickedRenderer;
+    RefPtr<Scale9Sprite> _buttonDisabledRenderer;
+    RefPtr<Label> _titleRenderer;
     std::string _normalFileName, _clickedFileName, _disabledFileName;
     TextureResType _normalTexType = TextureResType::LOCAL;
     TextureResType _pressedTexType = TextureResType::LOCAL;

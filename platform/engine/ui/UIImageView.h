@@ -49,7 +49,7 @@ protected:
 private:
     void layoutRenderer();
 
-    Scale9Sprite* _imageRenderer = nullptr; // protected child
+    RefPtr<Scale9Sprite> _imageRenderer; // protected child, held
     std::string _textureFile;
     TextureResType _imageTexType = TextureResType::LOCAL;
     Size _imageTextureSize;

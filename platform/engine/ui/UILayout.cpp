@@ -349,7 +349,7 @@ void Layout::updateColorRenderer()
 {
     const bool gradient = _colorType == BackGroundColorType::GRADIENT;
     const bool wantsRenderer = _colorType != BackGroundColorType::NONE;
-    const bool isGradient = dynamic_cast<LayerGradient*>(_colorRender) != nullptr;
+    const bool isGradient = dynamic_cast<LayerGradient*>(_colorRender.get()) != nullptr;
     if (_colorRender && (!wantsRenderer || isGradient != gradient)) {
         removeProtectedChild(_colorRender);
         _colorRender = nullptr;
@@ -362,7 +362,7 @@ void Layout::updateColorRenderer()
     }
     _colorRender->setContentSize(_contentSize);
     _colorRender->setOpacity(_backGroundColorOpacity);
-    if (auto* layer = dynamic_cast<LayerGradient*>(_colorRender)) {
+    if (auto* layer = dynamic_cast<LayerGradient*>(_colorRender.get())) {
         layer->setStartColor(_startColor);
         layer->setEndColor(_endColor);
         layer->setStartOpacity(_backGroundColorOpacity);

@@ -7,16 +7,13 @@
 // Simplified: clipping does not cut drawing, since nothing is drawn.
 #pragma once
 
+#include "2d/Layer.h"
 #include "ui/UIScale9Sprite.h"
 #include "ui/UIWidget.h"
 
 #include <string>
 
 namespace cc {
-
-class LayerColor;
-class LayerGradient;
-
 namespace ui {
 
 class Layout : public Widget {
@@ -102,8 +99,8 @@ private:
     Color3B _endColor = Color3B::WHITE;
     Vec2 _alongVector{0.0f, -1.0f};
     GLubyte _backGroundColorOpacity = 255;
-    LayerColor* _colorRender = nullptr; // protected child
-    Scale9Sprite* _backGroundImage = nullptr; // protected child
+    RefPtr<LayerColor> _colorRender; // protected child, held
+    RefPtr<Scale9Sprite> _backGroundImage; // protected child, held
     std::string _backGroundImageFileName;
     TextureResType _bgImageTexType = TextureResType::LOCAL;
     bool _backGroundScale9Enabled = false;

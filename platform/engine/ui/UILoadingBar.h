@@ -48,7 +48,7 @@ private:
     // The renderer placed at the bar's start and cut to the percentage.
     void updateProgressBar();
 
-    Scale9Sprite* _barRenderer = nullptr; // protected child
+    RefPtr<Scale9Sprite> _barRenderer; // protected child, held
     Direction _direction = Direction::LEFT;
     float _percent = 100;
     std::string _textureFile;

@@ -174,9 +174,9 @@ void Slider::emit(EventType type)
 
 bool Slider::onTouchBegan(Touch* touch, Event* event)
 {
+    RefPtr<Slider> keep(this); // a handler may let go of the slider
     if (!Widget::onTouchBegan(touch, event))
         return false;
-    RefPtr<Slider> keep(this);
     percentFromTouch(touch);
     emit(EventType::ON_SLIDEBALL_DOWN);
     emit(EventType::ON_PERCENTAGE_CHANGED);

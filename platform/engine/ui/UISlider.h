@@ -93,12 +93,14 @@ private:
     // Bar, progress and ball placed for the size and the percentage.
     void layoutRenderers();
 
-    Scale9Sprite* _barRenderer = nullptr;          // protected children
-    Scale9Sprite* _progressBarRenderer = nullptr;
-    Node* _slidBallRenderer = nullptr;
-    Sprite* _slidBallNormalRenderer = nullptr;     // children of the ball
-    Sprite* _slidBallPressedRenderer = nullptr;
-    Sprite* _slidBallDisabledRenderer = nullptr;
+    // Protected children (the three balls children of the ball node), also
+    // held here so that a script removing one leaves no dangling pointer.
+    RefPtr<Scale9Sprite> _barRenderer;
+    RefPtr<Scale9Sprite> _progressBarRenderer;
+    RefPtr<Node> _slidBallRenderer;
+    RefPtr<Sprite> _slidBallNormalRenderer;
+    RefPtr<Sprite> _slidBallPressedRenderer;
+    RefPtr<Sprite> _slidBallDisabledRenderer;
     Image _bar, _progress, _ballNormal, _ballPressed, _ballDisabled;
     Size _barTextureSize;
     Rect _progressFullRect;
