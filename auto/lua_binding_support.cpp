@@ -21,6 +21,7 @@ const char* const kWrongCountIn = "'%s' has wrong number of arguments in %s: %d,
 const char* const kErrorIn = "error in %s \n";
 const char* const kWrongCountTextureCache = "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountIndented = " %s has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountEditBox = "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n";
 const char* const kParseParamsError = "Parse params error in the %s";
 const char* const kAllocateFailed = "Allocate %s in the %s failed!";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";

@@ -10,7 +10,9 @@
 #include "platform/GLViewImpl.h"
 #include "platform/Image.h"
 #include "temp_folder.h"
+#include "LuaBasicConversions.h"
 #include "ui/UIScale9Sprite.h"
+#include "ui/UIStandIns.h"
 #include "ui/UIWidget.h"
 
 #include <lua.hpp>
@@ -123,6 +125,62 @@ TEST_F(UiTouch, ListenerHandlersAreFiledUnderTheWidget)
     widget->release();
     cc::Director::getInstance()->mainLoop(1.0f / 60); // the autorelease pool lets go of it
     EXPECT_EQ(handlers->findHandler(widget, Kind::CustomHandler), 0) << "released with the widget";
+}
+
+// The listener slots of classes that are still stand-ins, filled from Lua
+// and fired here as their events will fire them.
+struct FiredCheckBox : cc::ui::CheckBox {
+    void fire(EventType type) { _checkBoxEventCallback(this, type); }
+};
+struct FiredRadioButton : cc::ui::RadioButton {
+    void fire(EventType type) { _radioButtonEventCallback(this, type); }
+};
+struct FiredGroup : cc::ui::RadioButtonGroup {
+    void fire(cc::ui::RadioButton* button, int index) { _radioButtonGroupEventCallback(button, index, EventType::SELECT_CHANGED); }
+};
+struct FiredTextField : cc::ui::TextField {
+    void fire(EventType type) { _eventCallback(this, type); }
+};
+struct FiredListView : cc::ui::ListView {
+    void fire(EventType type) { _listViewEventCallback(this, type); }
+    void fireScroll(cc::ui::ScrollView::EventType type) { ScrollView::_eventCallback(this, type); }
+};
+struct FiredPageView : cc::ui::PageView {
+    void fire(EventType type) { _eventCallback(this, type); }
+    void fireScroll(cc::ui::ScrollView::EventType type) { ScrollView::_eventCallback(this, type); }
+};
+
+template <class Shown, class T>
+T* global(lua_State* L, const char* name, const char* type)
+{
+    T* object = cc::ui::Widget::make<T>();
+    push_lua_object<Shown>(L, type, object);
+    lua_setglobal(L, name);
+    return object;
+}
+
+TEST_F(UiTouch, ListenerSlotsCallTheirScriptFunctions)
+{
+    using namespace cc::ui;
+    auto* box = global<CheckBox, FiredCheckBox>(L, "box", "ccui.CheckBox");
+    auto* radio = global<RadioButton, FiredRadioButton>(L, "radio", "ccui.RadioButton");
+    auto* group = global<RadioButtonGroup, FiredGroup>(L, "group", "ccui.RadioButtonGroup");
+    auto* field = global<TextField, FiredTextField>(L, "field", "ccui.TextField");
+    auto* list = global<ListView, FiredListView>(L, "list", "ccui.ListView");
+    auto* page = global<PageView, FiredPageView>(L, "page", "ccui.PageView");
+    ASSERT_TRUE(runFile("listener_slots.lua"));
+    box->fire(CheckBox::EventType::UNSELECTED);
+    radio->fire(RadioButton::EventType::SELECTED);
+    group->fire(radio, 2);
+    field->fire(TextField::EventType::DELETE_BACKWARD);
+    list->fire(ListView::EventType::ON_SELECTED_ITEM_END);
+    list->fireScroll(ScrollView::EventType::AUTOSCROLL_ENDED);
+    page->fire(PageView::EventType::TURNING);
+    page->fireScroll(ScrollView::EventType::SCROLLING);
+    EXPECT_TRUE(run("expect_eq(table.concat(calls, ' '), "
+                    "'box:1 radio:0 radio,2,0 field:3 list:1 list-scroll:12 page:0 page-scroll:4', 'in order')\n"
+                    "test_done()",
+                    "fired"));
 }
 
 // A parent widget that records what its children hand up.
