@@ -11,6 +11,8 @@
 #include "lua_cc_audioengine_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
 #include "lua_ccui_auto.hpp"
+#include "lua_cc_csloader_auto.hpp"
+#include "lua_cc_csloader_manual.h"
 #include "lua_cc_studio_auto.hpp"
 #include "network/lua_network_manual.h"
 
@@ -53,9 +55,13 @@ int bind_network_module(lua_State* L)
 
 int bind_ccb_module(lua_State* L) { return openModule(L, {}); }
 
+// Module ccs, the loader's entry in module cc, then the loader's
+// hand-written functions.
 int bind_studio_module(lua_State* L)
 {
-    return openModule(L, {[](lua_State* S) { lua_cc_studio_register_module(S); }});
+    return openModule(L, {[](lua_State* S) { lua_cc_studio_register_module(S); },
+                          [](lua_State* S) { lua_cc_csloader_register_module(S); },
+                          [](lua_State* S) { lua_cc_csloader_CSLoader_extend(S); }});
 }
 
 int bind_ui_module(lua_State* L)

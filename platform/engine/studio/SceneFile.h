@@ -55,6 +55,7 @@ public:
     bool object(const char* key, const rapidjson::Value** out) const;
     bool array(const char* key, const rapidjson::Value** out) const;
 
+    const rapidjson::Value& object() const { return _object; }
     const std::string& where() const { return _where; }
     bool fail(const char* key, const char* kind) const;
 
