@@ -14,7 +14,11 @@
 #include "lua_module_openers.h"
 #include "script_state.h"
 #include "studio/ActionTimeline.h"
+#include "base/Component.h"
 #include "studio/CSLoader.h"
+#include "studio/ObjectFactory.h"
+#include "studio/StudioReaders.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -108,6 +112,33 @@ TEST(TimelineCache, KeepsOneTimelinePerFileAndHandsOutCopies)
     testing::internal::CaptureStdout();
     EXPECT_EQ(cache->loadAnimationActionWithContent("kept.csb", "{}"), nullptr) << "read again: no timeline";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Components made by the object factory go onto the node with the owner's
+// action tag, or onto a new empty child of it.
+TEST(SceneReaderComponents, AttachAsTheAttachTypeSays)
+{
+    cc::ObjectFactory::getInstance()->registerType(
+        cc::ObjectFactory::TInfo("Counter", [] { return static_cast<cc::Ref*>(cc::Component::create()); }));
+    TempFolder folder;
+    const std::string file = folder.write(
+        "scene.csb", R"({"node": {"name": "root", "children": [{"name": "hero", "actionTag": 5}]},
+                         "components": [{"type": "Counter", "name": "steps", "owner": 5},
+                                        {"type": "Unknown", "owner": 5}, {"type": "Counter", "owner": 9}]})");
+    auto* reader = ccs::SceneReader::getInstance();
+    cc::Node* root = reader->createNodeWithSceneFile(file, ccs::SceneReader::AttachComponentType::RENDER_NODE);
+    ASSERT_NE(root, nullptr);
+    cc::Node* hero = root->getChildByName("hero");
+    EXPECT_NE(hero->getComponent("steps"), nullptr);
+    EXPECT_EQ(hero->getChildrenCount(), 0);
+
+    root = reader->createNodeWithSceneFile(file, ccs::SceneReader::AttachComponentType::EMPTY_NODE);
+    hero = root->getChildByName("hero");
+    EXPECT_EQ(hero->getComponent("steps"), nullptr);
+    ASSERT_EQ(hero->getChildrenCount(), 1);
+    EXPECT_NE(hero->getChildren().at(0)->getComponent("steps"), nullptr);
+    ccs::SceneReader::destroyInstance();
+    EXPECT_EQ(reader->getNodeByTag(-1), nullptr) << "the scene is dropped";
 }
 
 TEST(LoadCallbacks, TheHandlerLivesAsLongAsTheNode)

@@ -17,6 +17,7 @@ namespace {
 lua_State* studioState()
 {
     lua_State* L = lua_harness::scriptState();
+    bind_ui_module(L);
     bind_studio_module(L);
     auto* director = cc::Director::getInstance();
     if (!director->getRunningScene()) {
@@ -32,7 +33,7 @@ class StudioScripts : public testing::TestWithParam<const char*> {};
 
 TEST_P(StudioScripts, Pass) { EXPECT_TRUE(lua_harness::runFile(studioState(), GetParam())); }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, StudioScripts, testing::Values("timeline_bindings.lua", "skeleton.lua", "csloader.lua"),
+INSTANTIATE_TEST_SUITE_P(Scripts, StudioScripts, testing::Values("timeline_bindings.lua", "skeleton.lua", "csloader.lua", "readers.lua"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));
