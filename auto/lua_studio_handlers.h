@@ -37,4 +37,19 @@ void call(LuaStack* stack, lua_State* caller, int handler, int numArgs, Push pus
         stack->callHandler(handler, numArgs);
 }
 
+// A handler id owned by the callbacks that share it: released when the
+// last of them goes (replaced, cleared, or with the engine object holding
+// them).
+struct FiledHandler {
+    explicit FiledHandler(int handlerId) : id(handlerId) {}
+    ~FiledHandler()
+    {
+        if (id)
+            LuaEngine::getInstance()->releaseHandler(id);
+    }
+    FiledHandler(const FiledHandler&) = delete;
+    FiledHandler& operator=(const FiledHandler&) = delete;
+    const int id;
+};
+
 } // namespace studio_handlers

@@ -33,7 +33,8 @@ class StudioScripts : public testing::TestWithParam<const char*> {};
 
 TEST_P(StudioScripts, Pass) { EXPECT_TRUE(lua_harness::runFile(studioState(), GetParam())); }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, StudioScripts, testing::Values("timeline_bindings.lua", "skeleton.lua", "csloader.lua", "readers.lua", "preload.lua"),
+INSTANTIATE_TEST_SUITE_P(Scripts, StudioScripts, testing::Values("timeline_bindings.lua", "skeleton.lua", "csloader.lua", "readers.lua", "preload.lua",
+                                         "studio_extras.lua"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));

@@ -100,19 +100,6 @@ int lua_cc_csloader_CSLoader_extend(lua_State* L)
 
 namespace {
 
-// A handler id that is released when the last callback holding it goes.
-struct FiledHandler {
-    explicit FiledHandler(int handlerId) : id(handlerId) {}
-    ~FiledHandler()
-    {
-        if (id)
-            LuaEngine::getInstance()->releaseHandler(id);
-    }
-    FiledHandler(const FiledHandler&) = delete;
-    FiledHandler& operator=(const FiledHandler&) = delete;
-    const int id;
-};
-
 int notATable(lua_State* L)
 {
     lua_pushfstring(L, bindings::kInputNotATable, "initCfg", "lua_cc_csloader_CSPreload_initPreload");
@@ -160,13 +147,13 @@ int lua_cc_csloader_CSPreload_initPreload(lua_State* L)
     cc::CSPreload::DoneCallback done;
     LuaStack* stack = studio_handlers::mainStack(L);
     if (argc >= 2) {
-        auto handler = std::make_shared<FiledHandler>(refid_ref_function(L, 3));
+        auto handler = std::make_shared<studio_handlers::FiledHandler>(refid_ref_function(L, 3));
         progress = [stack, handler](int value) {
             studio_handlers::call(stack, nullptr, handler->id, 1, [&](LuaStack* s) { s->pushInteger(value); });
         };
     }
     if (argc == 3) {
-        auto handler = std::make_shared<FiledHandler>(refid_ref_function(L, 4));
+        auto handler = std::make_shared<studio_handlers::FiledHandler>(refid_ref_function(L, 4));
         done = [stack, handler] { studio_handlers::call(stack, nullptr, handler->id, 0, [](LuaStack*) {}); };
     }
     self->initPreload(records.data(), count, progress, done);
