@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/ParticleSystem.h"
 #include "2d/Sprite.h"
+#include "base/Director.h"
+#include "renderer/TextureCache.h"
 #include "base/Ref.h"
 #include "studio/ActionTimeline.h"
 #include "studio/TimelineFrames.h"
+#include "temp_folder.h"
+#include "tmx_fixture.h"
 
 namespace {
 
@@ -292,6 +297,34 @@ TEST(InnerActionFrames, DriveTheTimelineRunningOnTheirNode)
     EXPECT_EQ(inner->getStartFrame(), 10);
     EXPECT_EQ(inner->getEndFrame(), 20);
     node->stopAllActions();
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+// A texture frame gives a sprite the texture of the file; a playable frame
+// starts and stops a particle system.
+TEST(TextureAndPlayableFrames, ApplyToSpritesAndParticles)
+{
+    TempFolder folder;
+    const std::string image = folder.file("skin.png");
+    ASSERT_TRUE(tmx_fixture::writeTileImage(image));
+    cc::Sprite* sprite = cc::Sprite::create();
+    TextureFrame* texture = TextureFrame::create();
+    texture->setTextureName(image);
+    texture->setNode(sprite);
+    texture->onEnter(nullptr, 0);
+    ASSERT_NE(sprite->getTexture(), nullptr);
+    EXPECT_EQ(sprite->getContentSize(), cc::Size(32, 16));
+
+    cc::ParticleSystem* particles = cc::ParticleSystemQuad::createWithTotalParticles(4);
+    PlayableFrame* playable = PlayableFrame::create();
+    playable->setNode(particles);
+    playable->setPlayableAct(PlayableFrame::STOP_ACT);
+    playable->onEnter(nullptr, 0);
+    EXPECT_FALSE(particles->isActive());
+    playable->setPlayableAct(PlayableFrame::START_ACT);
+    playable->onEnter(nullptr, 0);
+    EXPECT_TRUE(particles->isActive());
+    cc::Director::getInstance()->getTextureCache()->removeAllTextures();
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
