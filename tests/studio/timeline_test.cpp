@@ -169,6 +169,26 @@ TEST_F(TimelinePlay, EventFramesFireInOrderAlsoWhenAStepPassesOverThem)
     EXPECT_EQ(events.size(), 3u);
 }
 
+TEST_F(TimelinePlay, AnEventMayRemoveFramesTimelinesAndTheActionItself)
+{
+    Timeline* timeline = track({event(1, "a"), event(2, "b"), event(3, "c"), at(4, 9, 9)});
+    cc::RefPtr<ActionTimeline> held(action);
+    std::vector<std::string> events;
+    action->setFrameEventCallFunc([&](Frame* frame) {
+        events.push_back(static_cast<EventFrame*>(frame)->getEvent());
+        for (Frame* each : cc::Vector<Frame*>(timeline->getFrames()))
+            timeline->removeFrame(each);
+        action->removeTimeline(timeline);
+        held = nullptr;
+    });
+    action->startWithTarget(node);
+    action->gotoFrameAndPlay(0, false);
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    action->step(5 * kFrame);
+    EXPECT_EQ(events, (std::vector<std::string>{"a"})) << "a frame taken out of its timeline reports no more";
+    EXPECT_TRUE(timeline->getFrames().empty());
+}
+
 TEST_F(TimelinePlay, NamedClipsPlayTheirRangeAndCallTheirEnd)
 {
     track({at(0, 0, 0), at(20, 200, 0)});

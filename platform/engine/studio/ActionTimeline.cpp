@@ -78,24 +78,27 @@ void Timeline::stepToFrame(int frameIndex) { moveTo(frameIndex, true); }
 
 void Timeline::moveTo(int frameIndex, bool passEvents)
 {
-    const int count = int(_frames.size());
+    // A copy: an entered frame's event may change the frames.
+    const cc::Vector<Frame*> frames = _frames;
+    const int count = int(frames.size());
     // The key frame: the last one at or before the frame index.
     int key = -1;
     for (int i = 0; i < count; ++i)
-        if (int64_t(_frames.at(i)->getFrameIndex()) <= frameIndex)
+        if (int64_t(frames.at(i)->getFrameIndex()) <= frameIndex)
             key = i;
     if (key < 0) {
         _currentKeyPosition = -1;
         return;
     }
-    Frame* from = _frames.at(key);
-    Frame* to = key + 1 < count ? _frames.at(key + 1) : nullptr;
+    Frame* from = frames.at(key);
+    Frame* to = key + 1 < count ? frames.at(key + 1) : nullptr;
     if (key != _currentKeyPosition) {
-        if (passEvents && _currentKeyPosition != kUnknownKey && key > _currentKeyPosition)
-            for (int i = _currentKeyPosition + 1; i < key; ++i)
-                if (_frames.at(i)->isEnterWhenPassed())
-                    _frames.at(i)->onEnter(_frames.at(i + 1), frameIndex);
+        const int passedFrom = _currentKeyPosition;
         _currentKeyPosition = key;
+        if (passEvents && passedFrom != kUnknownKey && key > passedFrom)
+            for (int i = passedFrom + 1; i < key; ++i)
+                if (frames.at(i)->isEnterWhenPassed())
+                    frames.at(i)->onEnter(frames.at(i + 1), frameIndex);
         from->onEnter(to, frameIndex);
     }
     if (to && to->getFrameIndex() > from->getFrameIndex()) {
@@ -211,7 +214,9 @@ void ActionTimeline::setCurrentFrame(int frameIndex)
 void ActionTimeline::gotoFrame(int frameIndex)
 {
     _currentFrame = frameIndex;
-    for (Timeline* timeline : _timelines)
+    // A copy: an entered frame's event may change the timelines.
+    const cc::Vector<Timeline*> timelines = _timelines;
+    for (Timeline* timeline : timelines)
         timeline->gotoFrame(frameIndex);
 }
 
@@ -324,7 +329,8 @@ void ActionTimeline::advanceTo(int frameIndex)
 {
     if (frameIndex != _currentFrame || _lastPlayedFrame < frameIndex) {
         _currentFrame = frameIndex;
-        for (Timeline* timeline : _timelines)
+        const cc::Vector<Timeline*> timelines = _timelines;
+        for (Timeline* timeline : timelines)
             timeline->stepToFrame(frameIndex);
     }
     while (_lastPlayedFrame < frameIndex) {
