@@ -11,8 +11,11 @@
 #include "lua_cc_audioengine_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
 #include "lua_ccui_auto.hpp"
+#include "lua_cc_csloader_auto.hpp"
+#include "lua_cc_csloader_manual.h"
 #include "lua_cc_studio_auto.hpp"
 #include "network/lua_network_manual.h"
+#include "studio/lua_studio_manual.h"
 
 #include <lua.hpp>
 
@@ -53,9 +56,15 @@ int bind_network_module(lua_State* L)
 
 int bind_ccb_module(lua_State* L) { return openModule(L, {}); }
 
+// Module ccs, the loader's entry in module cc, the studio extras, the
+// loader's hand-written functions, then ccs.CustomGUIReader.
 int bind_studio_module(lua_State* L)
 {
-    return openModule(L, {[](lua_State* S) { lua_cc_studio_register_module(S); }});
+    return openModule(L, {[](lua_State* S) { lua_cc_studio_register_module(S); },
+                          [](lua_State* S) { lua_cc_csloader_register_module(S); },
+                          [](lua_State* S) { bind_studio_extras(S); },
+                          [](lua_State* S) { lua_cc_csloader_CSLoader_extend(S); },
+                          [](lua_State* S) { bind_custom_gui_reader_class(S); }});
 }
 
 int bind_ui_module(lua_State* L)
