@@ -23,6 +23,7 @@ const char* const kWrongCountTextureCache = "%s function of TextureCache has wro
 const char* const kWrongCountIndented = " %s has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountFunctionOf = "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n";
 const char* const kInputNotATable = "input '%s' in function '%s' is not a table";
+const char* const kWrongCountEditBox = "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n";
 const char* const kParseParamsError = "Parse params error in the %s";
 const char* const kAllocateFailed = "Allocate %s in the %s failed!";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";

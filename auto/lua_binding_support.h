@@ -29,9 +29,10 @@ extern const char* const kWrongCountNamed;     // hand-written: the name, then "
 extern const char* const kWrongCountIn;        // hand-written: the Lua name and the function
 extern const char* const kErrorIn;             // hand-written: a failed read, naming the function
 extern const char* const kWrongCountTextureCache;  // hand-written: TextureCache:addImageAsync
-extern const char* const kWrongCountIndented;
+extern const char* const kWrongCountIndented;  // hand-written: a leading blank, a bare line feed
 extern const char* const kWrongCountFunctionOf;  // hand-written: "'method' function of Class has ..."
-extern const char* const kInputNotATable;       // tolua_error: an input that must be a table  // hand-written: a leading blank, a bare line feed
+extern const char* const kInputNotATable;       // tolua_error: an input that must be a table
+extern const char* const kWrongCountEditBox;   // hand-written: the edit box's script handler functions
 extern const char* const kParseParamsError;    // hand-written: (binding) whose arguments do not read
 extern const char* const kAllocateFailed;      // hand-written: (array kind, binding) not allocated
 extern const char* const kInvalidArguments;    // a reader failed (one signature)

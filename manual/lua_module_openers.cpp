@@ -16,6 +16,7 @@
 #include "lua_cc_studio_auto.hpp"
 #include "network/lua_network_manual.h"
 #include "studio/lua_studio_manual.h"
+#include "ui/lua_ui_manual.h"
 
 #include <lua.hpp>
 
@@ -69,7 +70,8 @@ int bind_studio_module(lua_State* L)
 
 int bind_ui_module(lua_State* L)
 {
-    return openModule(L, {[](lua_State* L) { lua_cc_ui_register_module(L); }});
+    return openModule(L, {[](lua_State* L) { lua_cc_ui_register_module(L); }, [](lua_State* L) { bind_ui_extras(L); },
+                          [](lua_State* L) { bind_focus_listener_extras(L); }});
 }
 
 int bind_extension_module(lua_State* L) { return openModule(L, {}); }
