@@ -88,7 +88,7 @@ void AnimationState::advanceTime(float passedTime, float)
     }
 }
 
-Animation::~Animation() = default;
+Animation::~Animation() { forgetScriptObject(this); }
 
 void Animation::addAnimation(const std::string& name, float duration, unsigned frameRate)
 {
@@ -262,6 +262,7 @@ Armature::Armature() : _animation(std::make_unique<Animation>())
 Armature::~Armature()
 {
     dispose();
+    forgetScriptObject(this);
 }
 
 void Armature::dispose()

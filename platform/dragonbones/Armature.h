@@ -18,6 +18,7 @@ class CCArmatureDisplay;
 
 class Slot : public TransformObject {
 public:
+    ~Slot() override { forgetScriptObject(this); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<Slot>(); }
     const std::string& getName() const { return name; }
     bool getVisible() const { return _visible; }
@@ -60,6 +61,7 @@ private:
 
 class AnimationState : public BaseObject {
 public:
+    ~AnimationState() override { forgetScriptObject(this); }
     static std::size_t getTypeIndex() { return typeIndexOf<AnimationState>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<AnimationState>(); }
     void init(Armature*, AnimationData*, AnimationConfig*) {}

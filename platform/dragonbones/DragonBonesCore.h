@@ -29,6 +29,11 @@ struct TextureAtlasHandle {};
 using SkinNames = std::vector<std::string>;
 using FrameIndices = std::vector<unsigned int>;
 
+// Tells the script engine that a kit object is gone, so that a script value
+// still holding it reads as null. Each class calls it with its own address,
+// the one its values are pushed under.
+void forgetScriptObject(void* object);
+
 // The hash code of a class's type information, computed once per class.
 template <class T>
 std::size_t typeIndexOf()

@@ -107,11 +107,13 @@ DragonBones::DragonBones() : _eventManager(CCArmatureDisplay::create())
 DragonBonesData::~DragonBonesData()
 {
     BaseFactory::forgetData(this);
+    forgetScriptObject(this);
 }
 
 TextureAtlasData::~TextureAtlasData()
 {
     BaseFactory::forgetData(this);
+    forgetScriptObject(this);
 }
 
 BaseFactory::BaseFactory()

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "Factory.h"
-#include "GameModules.h"
-#include "script_state.h"
+#include "game_lua_state.h"
 #include "temp_folder.h"
 
 namespace {
@@ -94,23 +93,23 @@ class DragonBonesScripts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registerGameModules(stack.state());
         folder.write("knight_ske.json", kSkeleton);
         folder.write("knight_tex.json", R"({"name":"knight","imagePath":"knight_tex.png","SubTexture":[]})");
         folder.write("broken.json", "{\"armature\":");
-        lua_pushstring(stack.state(), (folder.path() + "/").c_str());
-        lua_setglobal(stack.state(), "FIXTURES");
-        lua_pushlstring(stack.state(), kSkeleton, std::char_traits<char>::length(kSkeleton));
-        lua_setglobal(stack.state(), "SKELETON");
+        lua_pushstring(L, (folder.path() + "/").c_str());
+        lua_setglobal(L, "FIXTURES");
+        lua_pushlstring(L, kSkeleton, std::char_traits<char>::length(kSkeleton));
+        lua_setglobal(L, "SKELETON");
     }
 
     TempFolder folder;
-    lua_harness::FreshStack stack;
+    // The script engine's state: the kit tells that engine of the objects it releases.
+    lua_State* L = gameLuaState();
 };
 
 TEST_F(DragonBonesScripts, ScriptCases)
 {
-    EXPECT_TRUE(lua_harness::runFile(stack.state(), "dragonbones.lua"));
+    EXPECT_TRUE(lua_harness::runFile(L, "dragonbones.lua"));
 }
 
 }  // namespace
