@@ -3,6 +3,7 @@
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
+#include "2d/SpriteFrame.h"
 #include "renderer/Texture2D.h"
 
 namespace dragonBones {
@@ -84,7 +85,19 @@ void CCArmatureDisplay::removeDBEventListener(const std::string& type, const std
 
 void CCTextureAtlasData::setRenderTexture(cc::Texture2D* value)
 {
+    _frames.clear();
     _texture = value;
+    if (value == nullptr)
+        return;
+    for (const auto& [textureName, texture] : textures)
+        if (cc::SpriteFrame* frame = cc::SpriteFrame::createWithTexture(value, texture.region))
+            _frames.emplace(textureName, frame);
+}
+
+cc::SpriteFrame* CCTextureAtlasData::getFrame(const std::string& textureName) const
+{
+    auto found = _frames.find(textureName);
+    return found != _frames.end() ? found->second.get() : nullptr;
 }
 
 cc::Texture2D* CCTextureAtlasData::getRenderTexture() const

@@ -8,6 +8,8 @@
 #include "base/JsonText.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 
 namespace dragonBones {
 
@@ -100,8 +102,77 @@ DragonBones::DragonBones() : _eventManager(CCArmatureDisplay::create())
 {
     // The clock runs on the engine scheduler with the instance as its target,
     // so no factory has to outlive the callback.
-    cc::Director::getInstance()->getScheduler()->schedule(
-        [this](float passed) { _clock.advanceTime(passed); }, this, 0.0f, false, "dragonBonesClock");
+    cc::Director::getInstance()->getScheduler()->schedule(advanceDragonBonesClock, this, 0.0f, false,
+                                                          "dragonBonesClock");
+}
+
+void DragonBones::bufferObject(BaseObject* object)
+{
+    if (object == nullptr)
+        return;
+    for (const auto& released : _released)
+        if (released.get() == object)
+            return;
+    _released.emplace_back(object);
+}
+
+bool DragonBones::advanceTime(float passedTime)
+{
+    const bool released = !_released.empty();
+    // Destroying an object may release more; those wait for the next frame.
+    std::vector<std::unique_ptr<BaseObject>> objects;
+    objects.swap(_released);
+    objects.clear();
+    _clock.advanceTime(passedTime);
+    return released;
+}
+
+void advanceDragonBonesClock(float passedTime)
+{
+    if (!DragonBones::instance()->advanceTime(passedTime))
+        return;
+    for (BaseFactory* factory : std::vector<BaseFactory*>(liveFactories()))
+        if (auto* engineFactory = dynamic_cast<CCFactory*>(factory))
+            engineFactory->releaseUnusedDragonBonesData();
+}
+
+bool TextureAtlasData::parse(const char* text, std::size_t length, float atlasScale)
+{
+    if (text == nullptr || length == 0 || std::memchr(text, '\0', length) != nullptr)
+        return false;
+    rapidjson::Document document;
+    if (cc::parseJsonText(document, text, length).IsError() || !document.IsObject())
+        return false;
+    name = stringMember(document, "name");
+    imagePath = stringMember(document, "imagePath");
+    scale = atlasScale;
+    const double code = numberMember(document, "format", 0.0);
+    format = code >= 1.0 && code <= 6.0 ? static_cast<int>(code) : 0;
+    textures.clear();
+    if (const rapidjson::Value* list = member(document, "SubTexture", rapidjson::kArrayType)) {
+        // Regions outside any sane image size are left out.
+        auto sane = [](double value) { return value >= 0.0 && value <= 65536.0; };
+        for (const rapidjson::Value& entry : list->GetArray()) {
+            TextureData texture;
+            texture.name = stringMember(entry, "name");
+            const double x = numberMember(entry, "x", 0.0), y = numberMember(entry, "y", 0.0);
+            const double width = numberMember(entry, "width", 0.0), height = numberMember(entry, "height", 0.0);
+            if (texture.name.empty() || !sane(x) || !sane(y) || !sane(width) || !sane(height))
+                continue;
+            texture.region = cc::Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                                      static_cast<float>(height));
+            if (const rapidjson::Value* rotated = member(entry, "rotated", rapidjson::kTrueType))
+                texture.rotated = rotated->GetBool();
+            textures[texture.name] = texture;
+        }
+    }
+    return true;
+}
+
+const TextureData* TextureAtlasData::getTexture(const std::string& textureName) const
+{
+    auto found = textures.find(textureName);
+    return found != textures.end() ? &found->second : nullptr;
 }
 
 DragonBonesData::~DragonBonesData()
@@ -133,8 +204,11 @@ void BaseFactory::forgetData(const BaseObject* data)
     for (BaseFactory* factory : liveFactories()) {
         for (auto it = factory->_data.begin(); it != factory->_data.end();)
             it = it->second == data ? factory->_data.erase(it) : std::next(it);
-        for (auto it = factory->_atlases.begin(); it != factory->_atlases.end();)
-            it = it->second == data ? factory->_atlases.erase(it) : std::next(it);
+        for (auto it = factory->_atlases.begin(); it != factory->_atlases.end();) {
+            auto& list = it->second;
+            list.erase(std::remove(list.begin(), list.end(), data), list.end());
+            it = list.empty() ? factory->_atlases.erase(it) : std::next(it);
+        }
     }
 }
 
@@ -190,8 +264,17 @@ void BaseFactory::removeDragonBonesData(const std::string& name, bool disposeDat
 
 void BaseFactory::addTextureAtlasData(TextureAtlasData* data, const std::string& name)
 {
-    if (data != nullptr)
-        _atlases[name.empty() ? data->name : name] = data;
+    if (data == nullptr)
+        return;
+    auto& list = _atlases[name.empty() ? data->name : name];
+    if (std::find(list.begin(), list.end(), data) == list.end())
+        list.push_back(data);
+}
+
+const std::vector<TextureAtlasData*>* BaseFactory::getTextureAtlasData(const std::string& name) const
+{
+    auto found = _atlases.find(name);
+    return found != _atlases.end() ? &found->second : nullptr;
 }
 
 void BaseFactory::removeTextureAtlasData(const std::string& name, bool disposeData)
@@ -199,11 +282,13 @@ void BaseFactory::removeTextureAtlasData(const std::string& name, bool disposeDa
     auto found = _atlases.find(name);
     if (found == _atlases.end())
         return;
-    TextureAtlasData* data = found->second;
+    const std::vector<TextureAtlasData*> list = found->second;
     _atlases.erase(found);
     if (disposeData)
         _ownedAtlases.erase(std::remove_if(_ownedAtlases.begin(), _ownedAtlases.end(),
-                                           [data](const auto& owned) { return owned.get() == data; }),
+                                           [&list](const auto& owned) {
+                                               return std::find(list.begin(), list.end(), owned.get()) != list.end();
+                                           }),
                             _ownedAtlases.end());
 }
 
@@ -261,6 +346,7 @@ DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, con
     const std::string key = name.empty() ? filePath : name;
     if (DragonBonesData* existing = getDragonBonesData(key))
         return existing;
+    _prevPath = filePath;
     const std::string text = cc::FileUtils::getInstance()->getStringFromFile(filePath);
     std::unique_ptr<DragonBonesData> data = DragonBonesData::parse(text.data(), text.size(), scale);
     if (data == nullptr)
@@ -273,18 +359,85 @@ DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, con
 
 TextureAtlasData* CCFactory::loadTextureAtlasData(const std::string& filePath, const std::string& name, float scale)
 {
+    _prevPath = filePath;
     const std::string text = cc::FileUtils::getInstance()->getStringFromFile(filePath);
-    rapidjson::Document document;
-    if (text.empty() || cc::parseJsonText(document, text).IsError() || !document.IsObject())
-        return nullptr;
     auto atlas = std::make_unique<CCTextureAtlasData>();
-    atlas->name = stringMember(document, "name");
-    atlas->imagePath = stringMember(document, "imagePath");
-    atlas->scale = scale;
+    if (!atlas->parse(text.data(), text.size(), scale))
+        return nullptr;
     TextureAtlasData* result = atlas.get();
     _ownedAtlases.push_back(std::move(atlas));
+    buildTextureAtlasData(result, nullptr);
     addTextureAtlasData(result, name);
     return result;
+}
+
+namespace {
+
+// The engine's pixel format of an atlas format code; false for other codes.
+bool pixelFormatOf(int code, cc::Texture2D::PixelFormat& format)
+{
+    using Format = cc::Texture2D::PixelFormat;
+    static const Format formats[] = {Format::RGBA8888, Format::BGRA8888, Format::RGBA4444,
+                                     Format::RGB888,   Format::RGB565,   Format::RGB5A1};
+    if (code < 1 || code > 6)
+        return false;
+    format = formats[code - 1];
+    return true;
+}
+
+}  // namespace
+
+TextureAtlasData* CCFactory::buildTextureAtlasData(TextureAtlasData* data, cc::Texture2D* texture)
+{
+    if (data == nullptr) {
+        _ownedAtlases.push_back(std::make_unique<CCTextureAtlasData>());
+        return _ownedAtlases.back().get();
+    }
+    const auto slash = _prevPath.rfind('/');
+    if (slash != std::string::npos) {
+        std::string base = _prevPath.substr(0, slash + 1);
+        const auto res = base.find("/res/");
+        if (res != std::string::npos)
+            base = base.substr(res + 1);
+        data->imagePath = cc::FileUtils::getInstance()->fullPathForFilename(base + data->imagePath);
+    }
+    auto* atlas = dynamic_cast<CCTextureAtlasData*>(data);
+    if (atlas == nullptr)
+        return data;
+    if (texture == nullptr) {
+        cc::TextureCache* cache = cc::Director::getInstance()->getTextureCache();
+        texture = cache->getTextureForKey(data->imagePath);
+        if (texture == nullptr) {
+            const cc::Texture2D::PixelFormat previous = cc::Texture2D::getDefaultAlphaPixelFormat();
+            cc::Texture2D::PixelFormat format;
+            if (pixelFormatOf(data->format, format))
+                cc::Texture2D::setDefaultAlphaPixelFormat(format);
+            texture = cache->addImage(data->imagePath);
+            cc::Texture2D::setDefaultAlphaPixelFormat(previous);
+        }
+    }
+    atlas->setRenderTexture(texture);
+    return data;
+}
+
+void CCFactory::releaseUnusedDragonBonesData()
+{
+    for (auto it = _atlases.begin(); it != _atlases.end();) {
+        const std::vector<TextureAtlasData*> list = it->second;
+        const bool used = std::any_of(list.begin(), list.end(), [](TextureAtlasData* data) {
+            auto* atlas = dynamic_cast<CCTextureAtlasData*>(data);
+            cc::Texture2D* texture = atlas != nullptr ? atlas->getRenderTexture() : nullptr;
+            return texture != nullptr && texture->getReferenceCount() > atlas->textures.size() + 2;
+        });
+        if (used) {
+            ++it;
+            continue;
+        }
+        const std::string name = it->first;
+        ++it;
+        removeDragonBonesData(name, true);
+        removeTextureAtlasData(name, true);
+    }
 }
 
 CCArmatureDisplay* CCFactory::buildArmatureDisplay(const std::string& armatureName,

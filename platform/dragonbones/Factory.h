@@ -48,19 +48,32 @@ private:
     UserData* _userData = nullptr;
 };
 
-// The process-wide instance: the clock every factory's armatures run on and
-// the display that carries the sound events.
+// The process-wide instance: the clock every factory's armatures run on,
+// the display that carries the sound events, and the kit objects released
+// since the last frame.
 class DragonBones {
 public:
     static DragonBones* instance();
     WorldClock* getClock() { return &_clock; }
     CCArmatureDisplay* getEventManager() const { return _eventManager.get(); }
 
+    // Takes a released kit object; it is destroyed at the next advanceTime.
+    void bufferObject(BaseObject* object);
+    // Destroys the released objects, then advances the clock. True when
+    // there were released objects.
+    bool advanceTime(float passedTime);
+
 private:
     DragonBones();
     WorldClock _clock;
     cc::RefPtr<CCArmatureDisplay> _eventManager;
+    std::vector<std::unique_ptr<BaseObject>> _released;
 };
+
+// The per-frame clock callback: advances the instance and, in a frame that
+// destroyed released objects, lets every engine factory release the data
+// that no display uses any more.
+void advanceDragonBonesClock(float passedTime);
 
 class BaseFactory {
 public:
@@ -80,6 +93,8 @@ public:
     void addDragonBonesData(DragonBonesData* data, const std::string& name = "");
     void removeDragonBonesData(const std::string& name, bool disposeData = true);
     void addTextureAtlasData(TextureAtlasData* data, const std::string& name = "");
+    // The atlases filed under the name; null when there are none.
+    const std::vector<TextureAtlasData*>* getTextureAtlasData(const std::string& name) const;
     void removeTextureAtlasData(const std::string& name, bool disposeData = true);
     ArmatureData* getArmatureData(const std::string&, const std::string& = "") const { return nullptr; }
     void clear(bool disposeData = true);
@@ -106,7 +121,9 @@ protected:
     std::vector<std::unique_ptr<DragonBonesData>> _ownedData;
     std::vector<std::unique_ptr<TextureAtlasData>> _ownedAtlases;
     std::map<std::string, DragonBonesData*> _data;
-    std::map<std::string, TextureAtlasData*> _atlases;
+    std::map<std::string, std::vector<TextureAtlasData*>> _atlases;
+    // The path of the last data file loaded.
+    std::string _prevPath;
     std::vector<std::unique_ptr<Armature>> _armatures;
 };
 
@@ -124,6 +141,15 @@ public:
                                             const std::string& skinName = "",
                                             const std::string& textureAtlasName = "");
     cc::Sprite* getTextureDisplay(const std::string& textureName, const std::string& dragonBonesName = "") const;
+
+    // Finishes parsed atlas data: its image path resolved against the folder
+    // of the last file loaded (from its "res/" folder on, when it has one)
+    // and its render texture (the given one, or the image through the
+    // texture cache in the atlas's pixel format). Without data: a new atlas.
+    TextureAtlasData* buildTextureAtlasData(TextureAtlasData* data, cc::Texture2D* texture);
+    // Removes the skeleton data and atlases of every name whose atlas
+    // textures no display holds.
+    void releaseUnusedDragonBonesData();
 
 protected:
     Slot* newSlot() const override { return new CCSlot(); }

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <filesystem>
 #include <string>
 
+#include "2d/Sprite.h"
 #include "Factory.h"
+#include "base/Director.h"
+#include "platform/FileUtils.h"
+#include "platform/Image.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 #include "game_lua_state.h"
 #include "temp_folder.h"
 
@@ -87,6 +94,104 @@ TEST(DragonBonesKit, HostileDataIsRefused)
     EXPECT_EQ(data->frameRate, 24u);
     Armature* armature = factory.buildArmature("a", "odd");
     EXPECT_FLOAT_EQ(armature->getAnimation()->play("x")->getTotalTime(), 0.0f);
+}
+
+// A 4 x 4 PNG image at path.
+void writeImage(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::vector<unsigned char> pixels(4 * 4 * 4, 200);
+    cc::Image image;
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 4, 4, 8));
+    ASSERT_TRUE(image.saveToFile(path, false));
+}
+
+// An atlas of the image "hero_tex.png" with two regions, in the given format.
+std::string atlasText(int format)
+{
+    return R"({"name":"hero","imagePath":"hero_tex.png","format":)" + std::to_string(format) +
+           R"(,"SubTexture":[{"name":"body","x":0,"y":0,"width":2,"height":4},
+           {"name":"head","x":2,"y":0,"width":2,"height":2},{"name":"bad","x":-5,"width":1e9}]})";
+}
+
+class DragonBonesAtlas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedPaths = cc::FileUtils::getInstance()->getSearchPaths();
+        cc::FileUtils::getInstance()->addSearchPath(folder.path() + "/game/", true);
+    }
+    void TearDown() override
+    {
+        cc::FileUtils::getInstance()->setSearchPaths(savedPaths);
+        cc::Director::getInstance()->getTextureCache()->removeAllTextures();
+    }
+
+    TempFolder folder;
+    std::vector<std::string> savedPaths;
+};
+
+TEST_F(DragonBonesAtlas, ImagesResolveBelowTheResFolderThroughTheSearchPaths)
+{
+    // The image lies under the game folder; the atlas file elsewhere, below a
+    // folder "res" of its own.
+    writeImage(folder.file("game/res/role/hero_tex.png"));
+    const std::string atlasPath = folder.write("copy/res/role/hero_tex.json", atlasText(3));
+    CCFactory factory;
+    const auto previous = cc::Texture2D::getDefaultAlphaPixelFormat();
+    auto* atlas = dynamic_cast<CCTextureAtlasData*>(factory.loadTextureAtlasData(atlasPath, "hero"));
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->imagePath, folder.file("game/res/role/hero_tex.png"));
+    ASSERT_NE(atlas->getRenderTexture(), nullptr);
+    EXPECT_EQ(atlas->getRenderTexture()->getPixelFormat(), cc::Texture2D::PixelFormat::RGBA4444);
+    EXPECT_EQ(cc::Texture2D::getDefaultAlphaPixelFormat(), previous);
+    // Regions out of range are left out; each region has its frame.
+    EXPECT_EQ(atlas->textures.size(), 2u);
+    EXPECT_EQ(atlas->getTexture("head")->region.size.width, 2.0f);
+    ASSERT_NE(atlas->getFrame("body"), nullptr);
+    EXPECT_EQ(factory.getTextureAtlasData("hero")->size(), 1u);
+
+    // A path without a folder leaves the image name as it stands; an image
+    // that does not load leaves the default format alone.
+    folder.write("game/plain_tex.json", atlasText(5));
+    auto* plain = dynamic_cast<CCTextureAtlasData*>(factory.loadTextureAtlasData("plain_tex.json", "plain"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->imagePath, "hero_tex.png");
+    EXPECT_EQ(plain->getRenderTexture(), nullptr);
+    EXPECT_EQ(cc::Texture2D::getDefaultAlphaPixelFormat(), previous);
+
+    for (const std::string& text : {std::string("[]"), std::string("{\"name\":\"a\0\"}", 12), std::string()}) {
+        folder.write("game/hostile.json", text);
+        EXPECT_EQ(factory.loadTextureAtlasData("hostile.json", "hostile"), nullptr) << text;
+    }
+}
+
+TEST_F(DragonBonesAtlas, DataNoDisplayUsesIsReleasedAfterAFrameThatReleasedObjects)
+{
+    writeImage(folder.file("game/res/hero_tex.png"));
+    folder.write("game/res/hero_tex.json", atlasText(0));
+    folder.write("game/res/hero_ske.json", kSkeleton);
+    CCFactory factory;
+    ASSERT_NE(factory.loadDragonBonesData("res/hero_ske.json", "hero"), nullptr);
+    auto* atlas = dynamic_cast<CCTextureAtlasData*>(factory.loadTextureAtlasData("res/hero_tex.json", "hero"));
+    ASSERT_NE(atlas, nullptr);
+    // Something outside the atlas shows one of its regions.
+    cc::RefPtr<cc::Sprite> shown(cc::Sprite::createWithSpriteFrame(atlas->getFrame("head")));
+
+    factory.releaseUnusedDragonBonesData();
+    EXPECT_NE(factory.getDragonBonesData("hero"), nullptr);
+    shown = nullptr;
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    // A frame that released no kit object runs no release pass.
+    advanceDragonBonesClock(0.1f);
+    EXPECT_NE(factory.getTextureAtlasData("hero"), nullptr);
+    DragonBones::instance()->bufferObject(new AnimationState());
+    advanceDragonBonesClock(0.1f);
+    EXPECT_EQ(factory.getDragonBonesData("hero"), nullptr);
+    EXPECT_EQ(factory.getTextureAtlasData("hero"), nullptr);
+    // The texture stays in the engine's cache.
+    EXPECT_NE(cc::Director::getInstance()->getTextureCache()->getTextureForKey(folder.file("game/res/hero_tex.png")),
+              nullptr);
 }
 
 class DragonBonesScripts : public ::testing::Test {
