@@ -12,6 +12,7 @@ bool Slot::_setDisplayIndex(int value, bool)
     if (value == _displayIndex)
         return false;
     _displayIndex = value;
+    _updateDisplay();
     return true;
 }
 
@@ -261,18 +262,27 @@ Armature::Armature() : _animation(std::make_unique<Animation>())
 
 Armature::~Armature()
 {
-    dispose();
+    release();
     forgetScriptObject(this);
 }
 
-void Armature::dispose()
+void Armature::release()
 {
     setClock(nullptr);
     _animation->reset();
     for (Slot* slot : _slots)
-        delete slot;
+        releaseKitObject(slot);
     _slots.clear();
     _proxy = nullptr;
+}
+
+void Armature::dispose()
+{
+    if (_disposed)
+        return;
+    _disposed = true;
+    release();
+    releaseKitObject(this);
 }
 
 void Armature::advanceTime(float passedTime)

@@ -25,6 +25,8 @@ public:
     void setVisible(bool value) { _visible = value; }
     int getDisplayIndex() const { return _displayIndex; }
     void setDisplayIndex(int value) { _setDisplayIndex(value, false); }
+    // Shows the display of the current index (none for an index out of range).
+    virtual void _updateDisplay() {}
     bool _setDisplayIndex(int value, bool isAnimation = false);
     bool _setZorder(int value);
     int getZOrder() const { return _zOrder; }
@@ -50,6 +52,8 @@ public:
 
     std::string name;
     int displayCount = 1;
+    // The names of the slot's displays in the skin it was built with.
+    std::vector<std::string> displayNames;
 
 private:
     bool _visible = true;
@@ -174,6 +178,8 @@ public:
     static std::size_t getTypeIndex() { return typeIndexOf<Armature>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<Armature>(); }
     void init(ArmatureData*, IArmatureProxy*, void*, void*) {}
+    // Detaches the armature and hands it and its slots back to the kit,
+    // which destroys them at its next time step.
     void dispose();
     void advanceTime(float passedTime) override;
     void setClock(WorldClock* clock) override;
@@ -233,6 +239,8 @@ private:
     bool _flipY = false;
     unsigned _cacheFrameRate = 0;
     unsigned _invalidations = 0;
+    bool _disposed = false;
+    void release();
 };
 
 }  // namespace dragonBones

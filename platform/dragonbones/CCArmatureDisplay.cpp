@@ -3,6 +3,7 @@
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
+#include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
 #include "renderer/Texture2D.h"
 
@@ -81,6 +82,25 @@ void CCArmatureDisplay::addDBEventListener(const std::string& type,
 void CCArmatureDisplay::removeDBEventListener(const std::string& type, const std::function<void(EventObject*)>&)
 {
     _dispatcher->removeCustomEventListeners(type);
+}
+
+void CCSlot::setFrames(std::vector<cc::RefPtr<cc::SpriteFrame>> frames)
+{
+    _frames = std::move(frames);
+    _updateDisplay();
+}
+
+void CCSlot::_updateDisplay()
+{
+    auto* sprite = dynamic_cast<cc::Sprite*>(_display.get());
+    if (sprite == nullptr)
+        return;
+    const int index = getDisplayIndex();
+    cc::SpriteFrame* frame =
+        index >= 0 && static_cast<std::size_t>(index) < _frames.size() ? _frames[index].get() : nullptr;
+    if (frame != nullptr)
+        sprite->setSpriteFrame(frame);
+    sprite->setVisible(frame != nullptr && getVisible());
 }
 
 void CCTextureAtlasData::setRenderTexture(cc::Texture2D* value)

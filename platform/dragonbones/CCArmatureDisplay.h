@@ -51,9 +51,14 @@ public:
     std::size_t getClassTypeIndex() const override { return typeIndexOf<CCSlot>(); }
     void setCCDisplay(cc::Node* value) { _display = value; }
     cc::Node* getCCDisplay() const { return _display.get(); }
+    // The frames of the displays, by display index (null where the atlas has
+    // no region of that name).
+    void setFrames(std::vector<cc::RefPtr<cc::SpriteFrame>> frames);
+    void _updateDisplay() override;
 
 private:
     cc::RefPtr<cc::Node> _display;
+    std::vector<cc::RefPtr<cc::SpriteFrame>> _frames;
 };
 
 // One region of an atlas image.

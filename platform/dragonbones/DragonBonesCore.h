@@ -11,6 +11,7 @@ namespace dragonBones {
 
 class Armature;
 class WorldClock;
+class BaseObject;
 
 // Kit types that are only ever passed by pointer through the scripts.
 struct ActionData {};
@@ -33,6 +34,10 @@ using FrameIndices = std::vector<unsigned int>;
 // still holding it reads as null. Each class calls it with its own address,
 // the one its values are pushed under.
 void forgetScriptObject(void* object);
+
+// Hands a kit object the kit no longer uses to the process-wide instance,
+// which destroys it at its next time step.
+void releaseKitObject(BaseObject* object);
 
 // The hash code of a class's type information, computed once per class.
 template <class T>

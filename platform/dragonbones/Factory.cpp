@@ -68,8 +68,25 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
         if (armature.name.empty())
             return nullptr;
         if (const rapidjson::Value* slots = member(entry, "slot", rapidjson::kArrayType))
-            for (const rapidjson::Value& slot : slots->GetArray())
-                armature.slots.push_back(stringMember(slot, "name"));
+            for (const rapidjson::Value& slot : slots->GetArray()) {
+                const double index = numberMember(slot, "displayIndex", 0.0);
+                armature.slots.push_back(SlotTemplate{stringMember(slot, "name"), stringMember(slot, "parent"),
+                                                      index >= -1.0 && index < 1e6 ? static_cast<int>(index) : 0});
+            }
+        if (const rapidjson::Value* skins = member(entry, "skin", rapidjson::kArrayType))
+            for (const rapidjson::Value& skin : skins->GetArray()) {
+                const std::string skinName = stringMember(skin, "name");
+                if (armature.skins.empty())
+                    armature.defaultSkin = skinName;
+                auto& slotDisplays = armature.skins[skinName];
+                if (const rapidjson::Value* slots = member(skin, "slot", rapidjson::kArrayType))
+                    for (const rapidjson::Value& slot : slots->GetArray()) {
+                        auto& names = slotDisplays[stringMember(slot, "name")];
+                        if (const rapidjson::Value* displays = member(slot, "display", rapidjson::kArrayType))
+                            for (const rapidjson::Value& display : displays->GetArray())
+                                names.push_back(stringMember(display, "name"));
+                    }
+            }
         const double armatureRate = numberMember(entry, "frameRate", data->frameRate);
         const double rate = armatureRate >= 1.0 && armatureRate <= 1000.0 ? armatureRate : data->frameRate;
         if (const rapidjson::Value* animations = member(entry, "animation", rapidjson::kArrayType))
@@ -125,6 +142,11 @@ bool DragonBones::advanceTime(float passedTime)
     objects.clear();
     _clock.advanceTime(passedTime);
     return released;
+}
+
+void releaseKitObject(BaseObject* object)
+{
+    DragonBones::instance()->bufferObject(object);
 }
 
 void advanceDragonBonesClock(float passedTime)
@@ -303,7 +325,7 @@ void BaseFactory::clear(bool disposeData)
 }
 
 Armature* BaseFactory::buildArmature(const std::string& armatureName, const std::string& dragonBonesName,
-                                     const std::string&, const std::string&)
+                                     const std::string& skinName, const std::string&)
 {
     const ArmatureTemplate* source = nullptr;
     DragonBonesData* sourceData = nullptr;
@@ -317,17 +339,35 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     }
     if (source == nullptr)
         return nullptr;
-    auto armature = std::make_unique<Armature>();
+    // The named skin, else the default one; slots it leaves out fall back
+    // to the default skin.
+    auto skinOf = [source](const std::string& skin) {
+        auto found = source->skins.find(skin);
+        return found != source->skins.end() ? &found->second : nullptr;
+    };
+    const auto* skin = skinOf(skinName.empty() ? source->defaultSkin : skinName);
+    const auto* fallback = skinOf(source->defaultSkin);
+    auto* armature = new Armature();
     armature->name = source->name;
-    for (const std::string& slotName : source->slots) {
+    for (const SlotTemplate& slotData : source->slots) {
         Slot* slot = newSlot();
-        slot->name = slotName;
+        slot->name = slotData.name;
+        for (const auto* displays : {skin, fallback}) {
+            if (displays == nullptr)
+                continue;
+            auto found = displays->find(slotData.name);
+            if (found != displays->end()) {
+                slot->displayNames = found->second;
+                break;
+            }
+        }
+        slot->displayCount = static_cast<int>(slot->displayNames.size());
+        slot->_setDisplayIndex(slotData.displayIndex);
         armature->_addSlotToSlotList(slot);
     }
     for (const auto& [name, duration] : source->animations)
         armature->getAnimation()->addAnimation(name, duration, sourceData->frameRate);
-    _armatures.push_back(std::move(armature));
-    return _armatures.back().get();
+    return armature;
 }
 
 CCFactory::CCFactory()
@@ -448,8 +488,38 @@ CCArmatureDisplay* CCFactory::buildArmatureDisplay(const std::string& armatureNa
     if (armature == nullptr)
         return nullptr;
     CCArmatureDisplay* display = CCArmatureDisplay::create();
-    if (display == nullptr)
+    if (display == nullptr) {
+        armature->dispose();
         return nullptr;
+    }
+    // Each slot shows a sprite of the region named by its display, from the
+    // atlases of the given name (or of the data's name), else from any.
+    const std::string atlasName = !textureAtlasName.empty() ? textureAtlasName : dragonBonesName;
+    auto frameOf = [this, &atlasName](const std::string& textureName) -> cc::SpriteFrame* {
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& [name, list] : _atlases) {
+                if (pass == 0 && name != atlasName)
+                    continue;
+                for (TextureAtlasData* data : list)
+                    if (auto* atlas = dynamic_cast<CCTextureAtlasData*>(data))
+                        if (cc::SpriteFrame* frame = atlas->getFrame(textureName))
+                            return frame;
+            }
+        return nullptr;
+    };
+    int order = 0;
+    for (Slot* slot : armature->getSlots()) {
+        auto* engineSlot = dynamic_cast<CCSlot*>(slot);
+        cc::Sprite* sprite = engineSlot != nullptr ? cc::Sprite::create() : nullptr;
+        if (sprite == nullptr)
+            continue;
+        std::vector<cc::RefPtr<cc::SpriteFrame>> frames;
+        for (const std::string& displayName : slot->displayNames)
+            frames.emplace_back(frameOf(displayName));
+        engineSlot->setCCDisplay(sprite);
+        display->addChild(sprite, order++);
+        engineSlot->setFrames(std::move(frames));
+    }
     display->dbInit(armature);
     armature->setClock(getClock());
     return display;

@@ -15,10 +15,20 @@ class Sprite;
 
 namespace dragonBones {
 
-// One armature of the skeleton data: its slots and animations.
+struct SlotTemplate {
+    std::string name;
+    std::string bone;
+    int displayIndex = 0;
+};
+
+// One armature of the skeleton data: its slots, skins and animations.
 struct ArmatureTemplate {
     std::string name;
-    std::vector<std::string> slots;
+    std::vector<SlotTemplate> slots;
+    // Skin name to slot name to the names of the slot's displays; the first
+    // skin is the default.
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> skins;
+    std::string defaultSkin;
     std::vector<std::pair<std::string, float>> animations;  // name, duration in seconds
 };
 
@@ -124,7 +134,6 @@ protected:
     std::map<std::string, std::vector<TextureAtlasData*>> _atlases;
     // The path of the last data file loaded.
     std::string _prevPath;
-    std::vector<std::unique_ptr<Armature>> _armatures;
 };
 
 class CCFactory : public BaseFactory {

@@ -120,6 +120,8 @@ protected:
     {
         savedPaths = cc::FileUtils::getInstance()->getSearchPaths();
         cc::FileUtils::getInstance()->addSearchPath(folder.path() + "/game/", true);
+        // Objects other tests released go now.
+        DragonBones::instance()->advanceTime(0.0f);
     }
     void TearDown() override
     {
@@ -192,6 +194,64 @@ TEST_F(DragonBonesAtlas, DataNoDisplayUsesIsReleasedAfterAFrameThatReleasedObjec
     // The texture stays in the engine's cache.
     EXPECT_NE(cc::Director::getInstance()->getTextureCache()->getTextureForKey(folder.file("game/res/hero_tex.png")),
               nullptr);
+}
+
+// Slot "hand" shows display 1 of two ("body", "head") at first; skin "bare"
+// dresses only the body.
+const char* const kDressed = R"({"name":"hero","frameRate":24,"armature":[{"name":"hero",
+    "slot":[{"name":"body"},{"name":"hand","displayIndex":1}],
+    "skin":[{"name":"","slot":[{"name":"body","display":[{"name":"body"}]},
+                               {"name":"hand","display":[{"name":"body"},{"name":"head"}]}]},
+            {"name":"bare","slot":[{"name":"body","display":[{"name":"head"}]}]}],
+    "animation":[{"name":"walk","duration":12}]}]})";
+
+TEST_F(DragonBonesAtlas, DisplaysShowTheirSlotsUntilTheyAreGone)
+{
+    writeImage(folder.file("game/res/hero_tex.png"));
+    folder.write("game/res/hero_tex.json", atlasText(0));
+    folder.write("game/res/hero_ske.json", kDressed);
+    CCFactory factory;
+    factory.loadDragonBonesData("res/hero_ske.json", "hero");
+    auto* atlas = dynamic_cast<CCTextureAtlasData*>(factory.loadTextureAtlasData("res/hero_tex.json", "hero"));
+    ASSERT_NE(atlas, nullptr);
+    cc::RefPtr<cc::Node> scene(cc::Node::create());
+    CCArmatureDisplay* display = factory.buildArmatureDisplay("hero", "hero");
+    ASSERT_NE(display, nullptr);
+    scene->addChild(display);
+    // The region a slot's sprite shows; empty when it shows none.
+    auto shown = [](Slot* slot) {
+        auto* sprite = static_cast<cc::Sprite*>(static_cast<CCSlot*>(slot)->getCCDisplay());
+        return sprite->isVisible() ? sprite->getTextureRect() : cc::Rect();
+    };
+    auto region = [atlas](const char* name) { return name ? atlas->getTexture(name)->region : cc::Rect(); };
+    Armature* armature = display->getArmature();
+    Slot* hand = armature->getSlot("hand");
+    EXPECT_EQ(display->getChildrenCount(), 2u);
+    EXPECT_EQ(shown(armature->getSlot("body")), region("body"));
+    EXPECT_EQ(shown(hand), region("head"));
+    const struct {
+        int index;
+        const char* frame;
+    } changes[] = {{0, "body"}, {-1, nullptr}, {5, nullptr}, {1, "head"}};
+    for (const auto& change : changes) {
+        hand->setDisplayIndex(change.index);
+        EXPECT_EQ(shown(hand), region(change.frame)) << change.index;
+    }
+    // Another skin; a slot it leaves out keeps the default skin's displays.
+    cc::RefPtr<CCArmatureDisplay> bare(factory.buildArmatureDisplay("hero", "hero", "bare"));
+    EXPECT_EQ(shown(bare->getArmature()->getSlot("body")), region("head"));
+    EXPECT_EQ(bare->getArmature()->getSlot("hand")->displayNames.size(), 2u);
+    bare = nullptr;
+
+    // While the display is on the scene its name survives every pass.
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    DragonBones::instance()->bufferObject(new AnimationState());
+    advanceDragonBonesClock(0.1f);
+    ASSERT_NE(factory.getDragonBonesData("hero"), nullptr);
+    scene->removeChild(display);
+    advanceDragonBonesClock(0.1f);
+    EXPECT_EQ(factory.getDragonBonesData("hero"), nullptr);
+    EXPECT_EQ(factory.getTextureAtlasData("hero"), nullptr);
 }
 
 class DragonBonesScripts : public ::testing::Test {
