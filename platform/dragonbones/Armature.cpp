@@ -24,8 +24,28 @@ bool Slot::_setZorder(int value)
     return true;
 }
 
+void AnimationState::post(const char* type, const std::string& eventName)
+{
+    auto* event = new EventObject();
+    event->type = type;
+    event->name = eventName;
+    event->armature = _armature;
+    event->animationState = this;
+    queueKitEvent(event);
+}
+
+void AnimationState::postKeys(float from, float to, bool fromStart)
+{
+    if (_keys == nullptr)
+        return;
+    for (const FrameEvent& key : *_keys)
+        if ((fromStart ? key.time >= from : key.time > from) && key.time <= to)
+            post(key.type.c_str(), key.name);
+}
+
 void AnimationState::fadeOut(float fadeOutTime, bool pausePlayhead)
 {
+    _fadeOutPosted = false;
     pausePlayheadOnFade = pausePlayhead;
     if (fadeOutTime <= 0.0f) {
         _fadeState = 0;
@@ -63,6 +83,18 @@ bool AnimationState::containsBoneMask(const std::string& boneName) const
 
 void AnimationState::advanceTime(float passedTime, float)
 {
+    const bool firstStep = !_started;
+    if (firstStep) {
+        _started = true;
+        if (_fadeState < 0)
+            post(EventObject::FADE_IN);
+        if (_playing)
+            post(EventObject::START);
+    }
+    if (!_fadeOutPosted) {
+        _fadeOutPosted = true;
+        post(EventObject::FADE_OUT);
+    }
     if (_fadeState != 0) {
         _fadeTime += passedTime;
         const float progress = fadeTotalTime > 0.0f ? std::min(1.0f, _fadeTime / fadeTotalTime) : 1.0f;
@@ -70,6 +102,7 @@ void AnimationState::advanceTime(float passedTime, float)
         if (progress >= 1.0f) {
             if (_fadeState > 0)
                 _playing = false;
+            post(_fadeState > 0 ? EventObject::FADE_OUT_COMPLETE : EventObject::FADE_IN_COMPLETE);
             _fadeState = 0;
         }
         if (_fadeState > 0 && pausePlayheadOnFade)
@@ -77,26 +110,52 @@ void AnimationState::advanceTime(float passedTime, float)
     }
     if (!_playing || isCompleted())
         return;
+    float from = _time;
+    bool fromStart = firstStep && _time <= 0.0f;
     _time += passedTime;
     if (totalTime <= 0.0f)
         return;
+    // Each pass ends in a loop or the end of the play; a huge step posts the
+    // keys of at most a few passes.
+    int passes = 0;
     while (_time >= totalTime && !isCompleted()) {
+        if (passes == 4 && _time >= 2.0f * totalTime) {
+            // Skip whole passes at once, short of the last play.
+            double skip = std::floor(_time / totalTime) - 1.0;
+            if (playTimes > 0)
+                skip = std::min(skip, static_cast<double>(playTimes) - _currentPlayTimes - 1.0);
+            if (skip > 0.0) {
+                _currentPlayTimes += static_cast<unsigned>(skip);
+                _time -= static_cast<float>(skip * totalTime);
+            }
+        }
+        if (++passes <= 4)
+            postKeys(from, totalTime, fromStart);
         ++_currentPlayTimes;
-        if (isCompleted())
+        if (isCompleted()) {
             _time = totalTime;
-        else
-            _time -= totalTime;
+            post(EventObject::COMPLETE);
+            return;
+        }
+        if (passes <= 4)
+            post(EventObject::LOOP_COMPLETE);
+        _time -= totalTime;
+        from = 0.0f;
+        fromStart = true;
     }
+    postKeys(from, _time, fromStart);
 }
 
 Animation::~Animation() { forgetScriptObject(this); }
 
-void Animation::addAnimation(const std::string& name, float duration, unsigned frameRate)
+void Animation::addAnimation(const std::string& name, float duration, unsigned frameRate,
+                             std::vector<FrameEvent> events)
 {
     if (_durations.count(name) == 0)
         _names.push_back(name);
     _durations[name] = duration;
     _frameRates[name] = frameRate == 0 ? 24 : frameRate;
+    _events[name] = std::move(events);
 }
 
 void Animation::reset()
@@ -161,6 +220,8 @@ AnimationState* Animation::fadeIn(const std::string& animationName, float fadeIn
     state->layer = layer;
     state->playTimes = playTimes < 0 ? 1 : playTimes;
     state->totalTime = found->second;
+    state->_armature = _armature;
+    state->_keys = &_events[animationName];
     if (fadeInTime > 0.0f) {
         state->_fadeState = -1;
         state->_fadeWeight = 0.0f;
@@ -268,6 +329,7 @@ Armature::~Armature()
 
 void Armature::release()
 {
+    forgetKitEventSource(this);
     setClock(nullptr);
     _animation->reset();
     for (Slot* slot : _slots)

@@ -12,9 +12,42 @@
 namespace dragonBones {
 
 class Animation;
+class AnimationState;
 class IArmatureProxy;
 class IEventDispatcher;
 class CCArmatureDisplay;
+
+// An event key of an animation: its time in seconds, its event type
+// ("frameEvent" or "soundEvent") and its name.
+struct FrameEvent {
+    float time = 0.0f;
+    std::string type;
+    std::string name;
+};
+
+// What the kit tells an armature's display: the type ("start",
+// "loopComplete", "complete", "fadeIn", "fadeInComplete", "fadeOut",
+// "fadeOutComplete", "frameEvent", "soundEvent"), the key's name for frame
+// and sound events, and where it comes from.
+class EventObject : public BaseObject {
+public:
+    static constexpr const char* START = "start";
+    static constexpr const char* LOOP_COMPLETE = "loopComplete";
+    static constexpr const char* COMPLETE = "complete";
+    static constexpr const char* FADE_IN = "fadeIn";
+    static constexpr const char* FADE_IN_COMPLETE = "fadeInComplete";
+    static constexpr const char* FADE_OUT = "fadeOut";
+    static constexpr const char* FADE_OUT_COMPLETE = "fadeOutComplete";
+    static constexpr const char* FRAME_EVENT = "frameEvent";
+    static constexpr const char* SOUND_EVENT = "soundEvent";
+
+    std::size_t getClassTypeIndex() const override { return typeIndexOf<EventObject>(); }
+
+    std::string type;
+    std::string name;
+    Armature* armature = nullptr;
+    AnimationState* animationState = nullptr;
+};
 
 class Slot : public TransformObject {
 public:
@@ -65,7 +98,11 @@ private:
 
 class AnimationState : public BaseObject {
 public:
-    ~AnimationState() override { forgetScriptObject(this); }
+    ~AnimationState() override
+    {
+        forgetKitEventSource(this);
+        forgetScriptObject(this);
+    }
     static std::size_t getTypeIndex() { return typeIndexOf<AnimationState>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<AnimationState>(); }
     void init(Armature*, AnimationData*, AnimationConfig*) {}
@@ -100,6 +137,14 @@ public:
 
 private:
     friend class Animation;
+    void post(const char* type, const std::string& eventName = "");
+    // The event keys in (from, to] of one pass; from 0 inclusive at the start.
+    void postKeys(float from, float to, bool fromStart);
+
+    Armature* _armature = nullptr;
+    const std::vector<FrameEvent>* _keys = nullptr;
+    bool _started = false;
+    bool _fadeOutPosted = true;
     bool _playing = true;
     float _time = 0.0f;
     unsigned _currentPlayTimes = 0;
@@ -138,14 +183,16 @@ public:
     AnimationConfig* getAnimationConfig() const { return nullptr; }
     void advanceTime(float passedTime);
 
-    // Animations known to the player: name and duration in seconds.
-    void addAnimation(const std::string& name, float duration, unsigned frameRate = 24);
+    // Animations known to the player: name, duration in seconds and event keys.
+    void addAnimation(const std::string& name, float duration, unsigned frameRate = 24,
+                      std::vector<FrameEvent> events = {});
     float timeScale = 1.0f;
 
 private:
     std::vector<std::unique_ptr<AnimationState>> _states;
     std::map<std::string, float> _durations;
     std::map<std::string, unsigned> _frameRates;
+    std::map<std::string, std::vector<FrameEvent>> _events;
     std::vector<std::string> _names;
     std::string _lastName;
     AnimationState* _lastState = nullptr;

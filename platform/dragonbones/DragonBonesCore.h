@@ -12,6 +12,7 @@ namespace dragonBones {
 class Armature;
 class WorldClock;
 class BaseObject;
+class EventObject;
 
 // Kit types that are only ever passed by pointer through the scripts.
 struct ActionData {};
@@ -21,7 +22,6 @@ struct ArmatureData {};
 struct Bone {};
 struct Constraint {};
 struct DisplayData {};
-struct EventObject {};
 struct Point {};
 struct SkinData {};
 struct SlotData {};
@@ -38,6 +38,12 @@ void forgetScriptObject(void* object);
 // Hands a kit object the kit no longer uses to the process-wide instance,
 // which destroys it at its next time step.
 void releaseKitObject(BaseObject* object);
+
+// Queues an event of the kit; the process-wide instance hands it to its
+// armature's display at the end of its time step.
+void queueKitEvent(EventObject* event);
+// Drops a destroyed armature or animation state from the queued events.
+void forgetKitEventSource(const void* source);
 
 // The hash code of a class's type information, computed once per class.
 template <class T>

@@ -93,7 +93,27 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
             for (const rapidjson::Value& animation : animations->GetArray()) {
                 const double frames = numberMember(animation, "duration", 0.0);
                 const float duration = frames > 0.0 && frames < 1e7 ? static_cast<float>(frames / rate) : 0.0f;
-                armature.animations.emplace_back(stringMember(animation, "name"), duration);
+                ArmatureTemplate::AnimationTemplate result{stringMember(animation, "name"), duration, {}};
+                // Event keys: frames one after another, each lasting its
+                // duration in frames; keys beyond the animation are left out.
+                if (const rapidjson::Value* keys = member(animation, "frame", rapidjson::kArrayType)) {
+                    double position = 0.0;
+                    for (const rapidjson::Value& key : keys->GetArray()) {
+                        const float time = static_cast<float>(position / rate);
+                        const double length = numberMember(key, "duration", 1.0);
+                        position += length > 0.0 && length < 1e7 ? length : 0.0;
+                        if (time > duration)
+                            break;
+                        if (const rapidjson::Value* events = member(key, "events", rapidjson::kArrayType))
+                            for (const rapidjson::Value& event : events->GetArray())
+                                result.events.push_back(
+                                    FrameEvent{time, EventObject::FRAME_EVENT, stringMember(event, "name")});
+                        const std::string sound = stringMember(key, "sound");
+                        if (!sound.empty())
+                            result.events.push_back(FrameEvent{time, EventObject::SOUND_EVENT, sound});
+                    }
+                }
+                armature.animations.push_back(std::move(result));
             }
         data->_armatureNames.push_back(armature.name);
         data->_armatures.push_back(std::move(armature));
@@ -141,7 +161,35 @@ bool DragonBones::advanceTime(float passedTime)
     objects.swap(_released);
     objects.clear();
     _clock.advanceTime(passedTime);
+    // Each event goes to its armature's display (sound events to the event
+    // manager too), then back to the kit. A listener may queue more or
+    // dispose an armature, which drops its events that are still waiting.
+    for (std::size_t i = 0; i < _events.size(); ++i) {
+        EventObject* event = _events[i];
+        if (event->armature != nullptr)
+            if (IArmatureProxy* proxy = event->armature->getProxy())
+                proxy->dispatchDBEvent(event->type, event);
+        if (event->type == EventObject::SOUND_EVENT && _eventManager)
+            _eventManager->dispatchDBEvent(event->type, event);
+        bufferObject(event);
+    }
+    _events.clear();
     return released;
+}
+
+void queueKitEvent(EventObject* event)
+{
+    DragonBones::instance()->_events.push_back(event);
+}
+
+void forgetKitEventSource(const void* source)
+{
+    for (EventObject* event : DragonBones::instance()->_events) {
+        if (event->armature == source)
+            event->armature = nullptr;
+        if (event->animationState == source)
+            event->animationState = nullptr;
+    }
 }
 
 void releaseKitObject(BaseObject* object)
@@ -365,8 +413,9 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
         slot->_setDisplayIndex(slotData.displayIndex);
         armature->_addSlotToSlotList(slot);
     }
-    for (const auto& [name, duration] : source->animations)
-        armature->getAnimation()->addAnimation(name, duration, sourceData->frameRate);
+    for (const auto& animation : source->animations)
+        armature->getAnimation()->addAnimation(animation.name, animation.duration, sourceData->frameRate,
+                                               animation.events);
     return armature;
 }
 

@@ -29,7 +29,12 @@ struct ArmatureTemplate {
     // skin is the default.
     std::map<std::string, std::map<std::string, std::vector<std::string>>> skins;
     std::string defaultSkin;
-    std::vector<std::pair<std::string, float>> animations;  // name, duration in seconds
+    struct AnimationTemplate {
+        std::string name;
+        float duration = 0.0f;  // seconds
+        std::vector<FrameEvent> events;
+    };
+    std::vector<AnimationTemplate> animations;
 };
 
 class DragonBonesData : public BaseObject {
@@ -78,6 +83,9 @@ private:
     WorldClock _clock;
     cc::RefPtr<CCArmatureDisplay> _eventManager;
     std::vector<std::unique_ptr<BaseObject>> _released;
+    std::vector<EventObject*> _events;
+    friend void queueKitEvent(EventObject* event);
+    friend void forgetKitEventSource(const void* source);
 };
 
 // The per-frame clock callback: advances the instance and, in a frame that

@@ -79,6 +79,57 @@ TEST(DragonBonesKit, FadeInFadesOutTheSameLayerAndReleasesIt)
     EXPECT_TRUE(upper->isPlaying());
 }
 
+// "walk" (0.5 s) sounds "thud" at its start and posts "step" at 0.25 s.
+const char* const kEvents = R"({"name":"events","frameRate":24,"armature":[{"name":"hero","slot":[{"name":"body"}],
+    "animation":[{"name":"walk","duration":12,"frame":[{"duration":6,"sound":"thud"},
+                                                      {"duration":6,"events":[{"name":"step"}]}]},
+                 {"name":"idle","duration":24}]}]})";
+
+TEST(DragonBonesKit, DisplaysReceiveTheEventsOfTheirAnimationsInOrder)
+{
+    DragonBones::instance()->advanceTime(0.0f);
+    CCFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(kEvents, "events"), nullptr);
+    cc::RefPtr<CCArmatureDisplay> display(factory.buildArmatureDisplay("hero", "events"));
+    ASSERT_NE(display, nullptr);
+    std::vector<std::string> log;
+    auto record = [&log](const std::string& prefix) {
+        return [&log, prefix](EventObject* event) {
+            log.push_back(prefix + event->type + (event->name.empty() ? "" : ":" + event->name) +
+                          (event->animationState ? "@" + event->animationState->getName() : ""));
+        };
+    };
+    for (const char* type : {EventObject::START, EventObject::LOOP_COMPLETE, EventObject::COMPLETE,
+                             EventObject::FADE_IN, EventObject::FADE_IN_COMPLETE, EventObject::FADE_OUT,
+                             EventObject::FADE_OUT_COMPLETE, EventObject::FRAME_EVENT, EventObject::SOUND_EVENT})
+        display->addDBEventListener(type, record(""));
+    CCArmatureDisplay* manager = DragonBones::instance()->getEventManager();
+    manager->addDBEventListener(EventObject::SOUND_EVENT, record("manager "));
+    auto step = [&log](float time) {
+        log.clear();
+        advanceDragonBonesClock(time);
+        return log;
+    };
+    using Lines = std::vector<std::string>;
+
+    display->getAnimation()->play("walk", 2);
+    EXPECT_EQ(step(0.1f), (Lines{"start@walk", "soundEvent:thud@walk", "manager soundEvent:thud@walk"}));
+    EXPECT_EQ(step(0.2f), Lines{"frameEvent:step@walk"});
+    EXPECT_EQ(step(0.3f), (Lines{"loopComplete@walk", "soundEvent:thud@walk", "manager soundEvent:thud@walk"}));
+    EXPECT_EQ(step(0.5f), (Lines{"frameEvent:step@walk", "complete@walk"}));
+    display->getAnimation()->fadeIn("idle", 0.2f);
+    EXPECT_EQ(step(0.1f), (Lines{"fadeOut@walk", "fadeIn@idle", "start@idle"}));
+    // The faded-out state is gone by the time its last event is handed out.
+    EXPECT_EQ(step(0.1f), (Lines{"fadeOutComplete", "fadeInComplete@idle"}));
+    manager->removeDBEventListener(EventObject::SOUND_EVENT, nullptr);
+
+    // Events of an armature disposed before they are handed out are dropped.
+    display->getAnimation()->play("walk", 1);
+    display->getAnimation()->advanceTime(0.1f);
+    display->dispose();
+    EXPECT_TRUE(step(0.0f).empty());
+}
+
 TEST(DragonBonesKit, HostileDataIsRefused)
 {
     CCFactory factory;
