@@ -149,8 +149,11 @@ void AnimationState::advanceTime(float passedTime, float)
 Animation::~Animation() { forgetScriptObject(this); }
 
 void Animation::addAnimation(const std::string& name, float duration, unsigned frameRate,
-                             std::vector<FrameEvent> events)
+                             std::vector<FrameEvent> events, std::vector<BoneTimeline> bones,
+                             std::vector<SlotTimeline> slots)
 {
+    _boneTimelines[name] = std::move(bones);
+    _slotTimelines[name] = std::move(slots);
     if (_durations.count(name) == 0)
         _names.push_back(name);
     _durations[name] = duration;
@@ -299,11 +302,80 @@ bool Animation::isCompleted() const
     return _lastState != nullptr && _lastState->isCompleted();
 }
 
+namespace {
+
+// The key values at time: held from each key, or moving on to the next one
+// when the key tweens; false before the first key.
+bool sample(const std::vector<TimelineKey>& keys, float time, float& a, float& b)
+{
+    if (keys.empty() || time < keys.front().time)
+        return false;
+    auto next = std::upper_bound(keys.begin(), keys.end(), time,
+                                 [](float t, const TimelineKey& key) { return t < key.time; });
+    const TimelineKey& key = *(next - 1);
+    a = key.a;
+    b = key.b;
+    if (key.tween && next != keys.end() && next->time > key.time) {
+        const float progress = (time - key.time) / (next->time - key.time);
+        a += (next->a - key.a) * progress;
+        b += (next->b - key.b) * progress;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Animation::applyTimelines()
+{
+    if (_armature == nullptr)
+        return;
+    for (Bone* bone : _armature->getBones())
+        bone->animationPose = Transform();
+    // Every state adds its bone offsets by its weight; a bone mask keeps a
+    // state to the listed bones. The last state with weight sets the slots'
+    // displays.
+    const AnimationState* shown = nullptr;
+    for (const auto& state : _states) {
+        const float weight = state->weight();
+        if (weight <= 0.0f)
+            continue;
+        const float time = state->getCurrentTime();
+        for (const BoneTimeline& timeline : _boneTimelines[state->name]) {
+            Bone* bone = _armature->getBone(timeline.bone);
+            if (bone == nullptr || (!state->_boneMask.empty() && !state->containsBoneMask(timeline.bone)))
+                continue;
+            Transform& pose = bone->animationPose;
+            float a = 0.0f, b = 0.0f;
+            if (sample(timeline.translate, time, a, b)) {
+                pose.x += a * weight;
+                pose.y += b * weight;
+            }
+            if (sample(timeline.rotate, time, a, b))
+                pose.rotation += a * weight;
+            if (sample(timeline.scale, time, a, b)) {
+                pose.scaleX += (a - 1.0f) * weight;
+                pose.scaleY += (b - 1.0f) * weight;
+            }
+        }
+        if (!state->isFadeOut())
+            shown = state.get();
+    }
+    if (shown != nullptr)
+        for (const SlotTimeline& timeline : _slotTimelines[shown->name]) {
+            Slot* slot = _armature->getSlot(timeline.slot);
+            float index = 0.0f, unused = 0.0f;
+            if (slot != nullptr && sample(timeline.display, shown->getCurrentTime(), index, unused))
+                slot->_setDisplayIndex(static_cast<int>(index), true);
+        }
+    _armature->updateBones();
+}
+
 void Animation::advanceTime(float passedTime)
 {
     passedTime *= timeScale;
     for (auto& state : _states)
         state->advanceTime(passedTime, 0.0f);
+    applyTimelines();
     // States that finished fading out go back to the kit.
     for (auto it = _states.begin(); it != _states.end();) {
         if ((*it)->isFadeComplete() && (*it)->weight() <= 0.0f) {
@@ -330,6 +402,9 @@ Armature::~Armature()
 void Armature::release()
 {
     forgetKitEventSource(this);
+    for (Bone* bone : _bones)
+        releaseKitObject(bone);
+    _bones.clear();
     setClock(nullptr);
     _animation->reset();
     for (Slot* slot : _slots)
@@ -371,6 +446,69 @@ CCArmatureDisplay* Armature::getDisplayProxy() const
 void Armature::invalidUpdate(const std::string&, bool)
 {
     ++_invalidations;
+}
+
+Bone* Armature::getBone(const std::string& boneName) const
+{
+    for (Bone* bone : _bones)
+        if (bone->name == boneName)
+            return bone;
+    return nullptr;
+}
+
+void Armature::addBone(Bone* bone, const std::string& parentName)
+{
+    if (bone == nullptr)
+        return;
+    Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
+    bone->parent = parent != bone ? parent : nullptr;
+    _addBoneToBoneList(bone);
+}
+
+void Armature::removeBone(Bone* bone)
+{
+    _removeBoneFromBoneList(bone);
+}
+
+void Armature::_addBoneToBoneList(Bone* bone)
+{
+    if (bone != nullptr && std::find(_bones.begin(), _bones.end(), bone) == _bones.end())
+        _bones.push_back(bone);
+}
+
+void Armature::_removeBoneFromBoneList(Bone* bone)
+{
+    _bones.erase(std::remove(_bones.begin(), _bones.end(), bone), _bones.end());
+    for (Bone* other : _bones)
+        if (other->parent == bone)
+            other->parent = nullptr;
+}
+
+void Armature::updateBones()
+{
+    constexpr float kRadians = 3.14159265358979f / 180.0f;
+    for (Bone* bone : _bones) {
+        Transform local = bone->origin;
+        local.x += bone->animationPose.x;
+        local.y += bone->animationPose.y;
+        local.rotation += bone->animationPose.rotation;
+        local.scaleX *= bone->animationPose.scaleX;
+        local.scaleY *= bone->animationPose.scaleY;
+        const Bone* parent = bone->parent;
+        if (parent == nullptr) {
+            bone->global = local;
+            continue;
+        }
+        // Parents come first in the list, so their pose is this step's.
+        const Transform& p = parent->global;
+        const float c = std::cos(p.rotation * kRadians), s = std::sin(p.rotation * kRadians);
+        const float x = local.x * p.scaleX, y = local.y * p.scaleY;
+        bone->global.x = p.x + x * c - y * s;
+        bone->global.y = p.y + x * s + y * c;
+        bone->global.rotation = p.rotation + local.rotation;
+        bone->global.scaleX = p.scaleX * local.scaleX;
+        bone->global.scaleY = p.scaleY * local.scaleY;
+    }
 }
 
 Slot* Armature::getSlot(const std::string& slotName) const

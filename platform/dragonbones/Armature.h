@@ -17,6 +17,50 @@ class IArmatureProxy;
 class IEventDispatcher;
 class CCArmatureDisplay;
 
+// A 2D pose: position, rotation in degrees and scale.
+struct Transform {
+    float x = 0.0f;
+    float y = 0.0f;
+    float rotation = 0.0f;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+};
+
+// A key of a timeline: its time in seconds, up to two values, and whether
+// the values move on linearly to the next key (else they hold).
+struct TimelineKey {
+    float time = 0.0f;
+    float a = 0.0f;
+    float b = 0.0f;
+    bool tween = false;
+};
+
+// The timelines of one bone or slot in one animation.
+struct BoneTimeline {
+    std::string bone;
+    std::vector<TimelineKey> translate, rotate, scale;
+};
+struct SlotTimeline {
+    std::string slot;
+    std::vector<TimelineKey> display;  // a: the display index
+};
+
+// A bone: its setup pose, the offset the animations add to it this step, and
+// its pose in the armature (after its parents').
+class Bone : public TransformObject {
+public:
+    ~Bone() override { forgetScriptObject(this); }
+    std::size_t getClassTypeIndex() const override { return typeIndexOf<Bone>(); }
+    const std::string& getName() const { return name; }
+    Bone* getParent() const { return parent; }
+
+    std::string name;
+    Bone* parent = nullptr;
+    Transform origin;
+    Transform animationPose;
+    Transform global;
+};
+
 // An event key of an animation: its time in seconds, its event type
 // ("frameEvent" or "soundEvent") and its name.
 struct FrameEvent {
@@ -183,9 +227,11 @@ public:
     AnimationConfig* getAnimationConfig() const { return nullptr; }
     void advanceTime(float passedTime);
 
-    // Animations known to the player: name, duration in seconds and event keys.
+    // Animations known to the player: name, duration in seconds, event keys
+    // and timelines.
     void addAnimation(const std::string& name, float duration, unsigned frameRate = 24,
-                      std::vector<FrameEvent> events = {});
+                      std::vector<FrameEvent> events = {}, std::vector<BoneTimeline> bones = {},
+                      std::vector<SlotTimeline> slots = {});
     float timeScale = 1.0f;
 
 private:
@@ -193,6 +239,10 @@ private:
     std::map<std::string, float> _durations;
     std::map<std::string, unsigned> _frameRates;
     std::map<std::string, std::vector<FrameEvent>> _events;
+    std::map<std::string, std::vector<BoneTimeline>> _boneTimelines;
+    std::map<std::string, std::vector<SlotTimeline>> _slotTimelines;
+    // Poses the armature's bones and slots from the states' timelines.
+    void applyTimelines();
     std::vector<std::string> _names;
     std::string _lastName;
     AnimationState* _lastState = nullptr;
@@ -258,11 +308,15 @@ public:
     void _addSlotToSlotList(Slot* slot);
     void _removeSlotFromSlotList(Slot* slot);
     const std::vector<Slot*>& getSlots() const { return _slots; }
-    Bone* getBone(const std::string&) const { return nullptr; }
-    void addBone(Bone*, const std::string&) {}
-    void removeBone(Bone*) {}
-    void _addBoneToBoneList(Bone*) {}
-    void _removeBoneFromBoneList(Bone*) {}
+    Bone* getBone(const std::string& boneName) const;
+    // Adds the bone under the named parent (none for an empty or unknown name).
+    void addBone(Bone* bone, const std::string& parentName);
+    void removeBone(Bone* bone);
+    void _addBoneToBoneList(Bone* bone);
+    void _removeBoneFromBoneList(Bone* bone);
+    const std::vector<Bone*>& getBones() const { return _bones; }
+    // Each bone's pose in the armature from its parents' (parents first).
+    void updateBones();
     void addConstraint(Constraint*) {}
     void _bufferAction(ActionData*, bool) {}
     void _sortZOrder(const short*, unsigned) {}
@@ -279,6 +333,7 @@ public:
 private:
     std::unique_ptr<Animation> _animation;
     std::vector<Slot*> _slots;
+    std::vector<Bone*> _bones;
     IArmatureProxy* _proxy = nullptr;
     WorldClock* _clock = nullptr;
     Slot* _parent = nullptr;

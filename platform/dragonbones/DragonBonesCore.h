@@ -12,6 +12,7 @@ namespace dragonBones {
 class Armature;
 class WorldClock;
 class BaseObject;
+class Bone;
 class EventObject;
 
 // Kit types that are only ever passed by pointer through the scripts.
@@ -19,7 +20,6 @@ struct ActionData {};
 struct AnimationConfig {};
 struct AnimationData {};
 struct ArmatureData {};
-struct Bone {};
 struct Constraint {};
 struct DisplayData {};
 struct Point {};

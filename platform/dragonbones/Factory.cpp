@@ -1,6 +1,7 @@
 #include "Factory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "2d/Sprite.h"
@@ -45,10 +46,44 @@ double numberMember(const rapidjson::Value& object, const char* key, double fall
     return found != object.MemberEnd() && found->value.IsNumber() ? found->value.GetDouble() : fallback;
 }
 
+// A number that a pose may hold; others give the fallback.
+float poseNumber(const rapidjson::Value& object, const char* key, float fallback, float factor = 1.0f)
+{
+    const double value = numberMember(object, key, fallback) * factor;
+    return std::isfinite(value) && std::fabs(value) < 1e9 ? static_cast<float>(value) : fallback;
+}
+
+// Frames one after another, each lasting its duration in frames: the keys
+// with the values read by `values`; frames past the end are left out.
+template <class Values>
+std::vector<TimelineKey> readKeys(const rapidjson::Value& owner, const char* key, double rate, float duration,
+                                  Values values)
+{
+    std::vector<TimelineKey> keys;
+    const rapidjson::Value* frames = member(owner, key, rapidjson::kArrayType);
+    if (frames == nullptr)
+        return keys;
+    double position = 0.0;
+    for (const rapidjson::Value& frame : frames->GetArray()) {
+        TimelineKey timelineKey;
+        timelineKey.time = static_cast<float>(position / rate);
+        if (timelineKey.time > duration)
+            break;
+        const double length = numberMember(frame, "duration", 1.0);
+        position += length > 0.0 && length < 1e7 ? length : 0.0;
+        timelineKey.tween = member(frame, "tweenEasing", rapidjson::kNumberType) != nullptr;
+        values(frame, timelineKey);
+        keys.push_back(timelineKey);
+    }
+    return keys;
+}
+
 }  // namespace
 
-std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::size_t length, float)
+std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::size_t length, float scale)
 {
+    if (!std::isfinite(scale) || scale <= 0.0f)
+        scale = 1.0f;
     // JSON text holds no zero byte; the reader would take one for the end.
     if (text == nullptr || std::memchr(text, '\0', length) != nullptr)
         return nullptr;
@@ -67,6 +102,23 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
         armature.name = stringMember(entry, "name");
         if (armature.name.empty())
             return nullptr;
+        if (const rapidjson::Value* bones = member(entry, "bone", rapidjson::kArrayType))
+            for (const rapidjson::Value& bone : bones->GetArray()) {
+                BoneTemplate result{stringMember(bone, "name"), stringMember(bone, "parent"), {}};
+                // A parent must come first: the data is refused otherwise.
+                if (!result.parent.empty() &&
+                    std::none_of(armature.bones.begin(), armature.bones.end(),
+                                 [&result](const BoneTemplate& other) { return other.name == result.parent; }))
+                    return nullptr;
+                if (const rapidjson::Value* transform = member(bone, "transform", rapidjson::kObjectType)) {
+                    result.origin.x = poseNumber(*transform, "x", 0.0f, scale);
+                    result.origin.y = poseNumber(*transform, "y", 0.0f, scale);
+                    result.origin.rotation = poseNumber(*transform, "skX", 0.0f);
+                    result.origin.scaleX = poseNumber(*transform, "scX", 1.0f);
+                    result.origin.scaleY = poseNumber(*transform, "scY", 1.0f);
+                }
+                armature.bones.push_back(std::move(result));
+            }
         if (const rapidjson::Value* slots = member(entry, "slot", rapidjson::kArrayType))
             for (const rapidjson::Value& slot : slots->GetArray()) {
                 const double index = numberMember(slot, "displayIndex", 0.0);
@@ -113,6 +165,37 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                             result.events.push_back(FrameEvent{time, EventObject::SOUND_EVENT, sound});
                     }
                 }
+                if (const rapidjson::Value* bones = member(animation, "bone", rapidjson::kArrayType))
+                    for (const rapidjson::Value& bone : bones->GetArray()) {
+                        BoneTimeline timeline;
+                        timeline.bone = stringMember(bone, "name");
+                        timeline.translate = readKeys(bone, "translateFrame", rate, duration,
+                                                      [scale](const rapidjson::Value& frame, TimelineKey& key) {
+                                                          key.a = poseNumber(frame, "x", 0.0f, scale);
+                                                          key.b = poseNumber(frame, "y", 0.0f, scale);
+                                                      });
+                        timeline.rotate = readKeys(bone, "rotateFrame", rate, duration,
+                                                   [](const rapidjson::Value& frame, TimelineKey& key) {
+                                                       key.a = poseNumber(frame, "rotate", 0.0f);
+                                                   });
+                        timeline.scale = readKeys(bone, "scaleFrame", rate, duration,
+                                                  [](const rapidjson::Value& frame, TimelineKey& key) {
+                                                      key.a = poseNumber(frame, "x", 1.0f);
+                                                      key.b = poseNumber(frame, "y", 1.0f);
+                                                  });
+                        result.bones.push_back(std::move(timeline));
+                    }
+                if (const rapidjson::Value* slots = member(animation, "slot", rapidjson::kArrayType))
+                    for (const rapidjson::Value& slot : slots->GetArray()) {
+                        SlotTimeline timeline;
+                        timeline.slot = stringMember(slot, "name");
+                        timeline.display = readKeys(slot, "displayFrame", rate, duration,
+                                                    [](const rapidjson::Value& frame, TimelineKey& key) {
+                                                        key.a = poseNumber(frame, "value", 0.0f);
+                                                        key.tween = false;
+                                                    });
+                        result.slots.push_back(std::move(timeline));
+                    }
                 armature.animations.push_back(std::move(result));
             }
         data->_armatureNames.push_back(armature.name);
@@ -397,6 +480,13 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     const auto* fallback = skinOf(source->defaultSkin);
     auto* armature = new Armature();
     armature->name = source->name;
+    for (const BoneTemplate& boneData : source->bones) {
+        auto* bone = new Bone();
+        bone->name = boneData.name;
+        bone->origin = boneData.origin;
+        armature->addBone(bone, boneData.parent);
+    }
+    armature->updateBones();
     for (const SlotTemplate& slotData : source->slots) {
         Slot* slot = newSlot();
         slot->name = slotData.name;
@@ -415,7 +505,7 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     }
     for (const auto& animation : source->animations)
         armature->getAnimation()->addAnimation(animation.name, animation.duration, sourceData->frameRate,
-                                               animation.events);
+                                               animation.events, animation.bones, animation.slots);
     return armature;
 }
 

@@ -15,6 +15,12 @@ class Sprite;
 
 namespace dragonBones {
 
+struct BoneTemplate {
+    std::string name;
+    std::string parent;
+    Transform origin;
+};
+
 struct SlotTemplate {
     std::string name;
     std::string bone;
@@ -24,6 +30,7 @@ struct SlotTemplate {
 // One armature of the skeleton data: its slots, skins and animations.
 struct ArmatureTemplate {
     std::string name;
+    std::vector<BoneTemplate> bones;  // parents before their children
     std::vector<SlotTemplate> slots;
     // Skin name to slot name to the names of the slot's displays; the first
     // skin is the default.
@@ -33,6 +40,8 @@ struct ArmatureTemplate {
         std::string name;
         float duration = 0.0f;  // seconds
         std::vector<FrameEvent> events;
+        std::vector<BoneTimeline> bones;
+        std::vector<SlotTimeline> slots;
     };
     std::vector<AnimationTemplate> animations;
 };

@@ -130,12 +130,70 @@ TEST(DragonBonesKit, DisplaysReceiveTheEventsOfTheirAnimationsInOrder)
     EXPECT_TRUE(step(0.0f).empty());
 }
 
+// Bone "root" turned a quarter, "arm" 10 along it. "wave" (1 s) turns the arm
+// a quarter over its first half (tweened) and moves it 5 on at its half (held),
+// switching the hand's display there; "lift" raises the root by 20.
+const char* const kBones = R"({"name":"bones","frameRate":24,"armature":[{"name":"arm",
+    "bone":[{"name":"root","transform":{"skX":90}},{"name":"arm","parent":"root","transform":{"x":10}}],
+    "slot":[{"name":"hand","parent":"arm"}],
+    "skin":[{"slot":[{"name":"hand","display":[{"name":"open"},{"name":"fist"}]}]}],
+    "animation":[
+      {"name":"wave","duration":24,
+       "bone":[{"name":"arm","rotateFrame":[{"duration":12,"tweenEasing":0,"rotate":0},{"duration":12,"rotate":90}],
+                "translateFrame":[{"duration":12,"x":0},{"duration":12,"x":5}]}],
+       "slot":[{"name":"hand","displayFrame":[{"duration":12,"value":0},{"duration":12,"value":1}]}]},
+      {"name":"lift","duration":24,"bone":[{"name":"root","translateFrame":[{"duration":24,"y":20}]}]}]}]})";
+
+TEST(DragonBonesKit, TimelinesPoseBonesAndSlotsByTheStatesWeights)
+{
+    CCFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(kBones, "bones"), nullptr);
+    Armature* armature = factory.buildArmature("arm", "bones");
+    ASSERT_NE(armature, nullptr);
+    Bone* root = armature->getBone("root");
+    Bone* arm = armature->getBone("arm");
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(arm->getParent(), root);
+    EXPECT_NEAR(arm->global.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(arm->global.y, 10.0f, 1e-4f);
+
+    Animation* animation = armature->getAnimation();
+    animation->play("wave");
+    animation->advanceTime(0.25f);
+    EXPECT_NEAR(arm->global.rotation, 135.0f, 1e-3f);  // tweened half-way
+    EXPECT_NEAR(arm->global.y, 10.0f, 1e-4f);           // the move holds until its key
+    Slot* hand = armature->getSlot("hand");
+    EXPECT_EQ(hand->getDisplayIndex(), 0);
+    animation->advanceTime(0.35f);
+    EXPECT_NEAR(arm->global.rotation, 180.0f, 1e-3f);
+    EXPECT_NEAR(arm->global.y, 15.0f, 1e-4f);
+    EXPECT_EQ(hand->getDisplayIndex(), 1);
+
+    // Half-way through a fade both animations count half.
+    animation->fadeIn("lift", 0.2f);
+    animation->advanceTime(0.1f);
+    EXPECT_NEAR(root->global.y, 10.0f, 1e-3f);
+    EXPECT_NEAR(arm->animationPose.rotation, 45.0f, 1e-3f);
+    EXPECT_EQ(hand->getDisplayIndex(), 1);
+
+    // A bone mask keeps a state to its bones.
+    Armature* masked = factory.buildArmature("arm", "bones");
+    AnimationState* lift = masked->getAnimation()->play("lift");
+    lift->addBoneMask("arm");
+    masked->getAnimation()->advanceTime(0.5f);
+    EXPECT_NEAR(masked->getBone("root")->global.y, 0.0f, 1e-4f);
+    armature->dispose();
+    masked->dispose();
+}
+
 TEST(DragonBonesKit, HostileDataIsRefused)
 {
     CCFactory factory;
     const std::string deep = std::string(5000, '[') + std::string(5000, ']');
     for (const std::string& text : {std::string("{"), std::string("[]"), std::string(R"({"armature":{}})"),
-                                    std::string(R"({"armature":[{"slot":[]}]})"), deep}) {
+                                    std::string(R"({"armature":[{"slot":[]}]})"),
+                                    std::string(R"({"armature":[{"name":"a","bone":[{"name":"b","parent":"c"}]}]})"),
+                                    deep}) {
         EXPECT_EQ(factory.parseDragonBonesData(text.data(), text.size(), "", 1.0f), nullptr) << text.substr(0, 40);
     }
     // Absurd durations and frame rates fall back to sane values.
