@@ -509,6 +509,55 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     return armature;
 }
 
+const std::vector<std::string>* BaseFactory::defaultDisplays(const std::string& dragonBonesName,
+                                                             const std::string& armatureName,
+                                                             const std::string& slotName) const
+{
+    const DragonBonesData* data = getDragonBonesData(dragonBonesName);
+    const ArmatureTemplate* armature = data != nullptr ? data->findArmature(armatureName) : nullptr;
+    if (armature == nullptr)
+        return nullptr;
+    auto skin = armature->skins.find(armature->defaultSkin);
+    if (skin == armature->skins.end())
+        return nullptr;
+    auto found = skin->second.find(slotName);
+    return found != skin->second.end() ? &found->second : nullptr;
+}
+
+bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,
+                                     const std::string& slotName, const std::string& displayName, Slot* slot,
+                                     int displayIndex) const
+{
+    const std::vector<std::string>* displays = defaultDisplays(dragonBonesName, armatureName, slotName);
+    if (slot == nullptr || displays == nullptr ||
+        std::find(displays->begin(), displays->end(), displayName) == displays->end())
+        return false;
+    const int index = displayIndex < 0 ? slot->getDisplayIndex() : displayIndex;
+    // The index may add one display past the slot's or the skin's list;
+    // one beyond is refused rather than filled.
+    const std::size_t limit = std::max(slot->displayNames.size(), displays->size());
+    if (index < 0 || static_cast<std::size_t>(index) > limit)
+        return false;
+    if (static_cast<std::size_t>(index) >= slot->displayNames.size())
+        slot->displayNames.resize(index + 1);
+    slot->displayNames[index] = displayName;
+    slot->displayCount = static_cast<int>(slot->displayNames.size());
+    refreshSlotDisplays(slot, dragonBonesName);
+    return true;
+}
+
+bool BaseFactory::replaceSlotDisplayList(const std::string& dragonBonesName, const std::string& armatureName,
+                                         const std::string& slotName, Slot* slot) const
+{
+    const std::vector<std::string>* displays = defaultDisplays(dragonBonesName, armatureName, slotName);
+    if (slot == nullptr || displays == nullptr)
+        return false;
+    slot->displayNames = *displays;
+    slot->displayCount = static_cast<int>(slot->displayNames.size());
+    refreshSlotDisplays(slot, dragonBonesName);
+    return true;
+}
+
 CCFactory::CCFactory()
 {
     DragonBones::instance();
@@ -634,39 +683,50 @@ CCArmatureDisplay* CCFactory::buildArmatureDisplay(const std::string& armatureNa
     // Each slot shows a sprite of the region named by its display, from the
     // atlases of the given name (or of the data's name), else from any.
     const std::string atlasName = !textureAtlasName.empty() ? textureAtlasName : dragonBonesName;
-    auto frameOf = [this, &atlasName](const std::string& textureName) -> cc::SpriteFrame* {
-        for (int pass = 0; pass < 2; ++pass)
-            for (const auto& [name, list] : _atlases) {
-                if (pass == 0 && name != atlasName)
-                    continue;
-                for (TextureAtlasData* data : list)
-                    if (auto* atlas = dynamic_cast<CCTextureAtlasData*>(data))
-                        if (cc::SpriteFrame* frame = atlas->getFrame(textureName))
-                            return frame;
-            }
-        return nullptr;
-    };
     int order = 0;
     for (Slot* slot : armature->getSlots()) {
         auto* engineSlot = dynamic_cast<CCSlot*>(slot);
         cc::Sprite* sprite = engineSlot != nullptr ? cc::Sprite::create() : nullptr;
         if (sprite == nullptr)
             continue;
-        std::vector<cc::RefPtr<cc::SpriteFrame>> frames;
-        for (const std::string& displayName : slot->displayNames)
-            frames.emplace_back(frameOf(displayName));
         engineSlot->setCCDisplay(sprite);
         display->addChild(sprite, order++);
-        engineSlot->setFrames(std::move(frames));
+        refreshSlotDisplays(engineSlot, atlasName);
     }
     display->dbInit(armature);
     armature->setClock(getClock());
     return display;
 }
 
-cc::Sprite* CCFactory::getTextureDisplay(const std::string&, const std::string&) const
+cc::SpriteFrame* CCFactory::frameOf(const std::string& textureName, const std::string& atlasName) const
 {
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& [name, list] : _atlases) {
+            if (pass == 0 && name != atlasName)
+                continue;
+            for (TextureAtlasData* data : list)
+                if (auto* atlas = dynamic_cast<CCTextureAtlasData*>(data))
+                    if (cc::SpriteFrame* frame = atlas->getFrame(textureName))
+                        return frame;
+        }
     return nullptr;
+}
+
+void CCFactory::refreshSlotDisplays(Slot* slot, const std::string& atlasName) const
+{
+    auto* engineSlot = dynamic_cast<CCSlot*>(slot);
+    if (engineSlot == nullptr)
+        return;
+    std::vector<cc::RefPtr<cc::SpriteFrame>> frames;
+    for (const std::string& displayName : slot->displayNames)
+        frames.emplace_back(frameOf(displayName, atlasName));
+    engineSlot->setFrames(std::move(frames));
+}
+
+cc::Sprite* CCFactory::getTextureDisplay(const std::string& textureName, const std::string& dragonBonesName) const
+{
+    cc::SpriteFrame* frame = frameOf(textureName, dragonBonesName);
+    return frame != nullptr ? cc::Sprite::createWithSpriteFrame(frame) : nullptr;
 }
 
 }  // namespace dragonBones

@@ -127,15 +127,17 @@ public:
     void clear(bool disposeData = true);
     virtual Armature* buildArmature(const std::string& armatureName, const std::string& dragonBonesName = "",
                                     const std::string& skinName = "", const std::string& textureAtlasName = "");
-    bool replaceSlotDisplay(const std::string&, const std::string&, const std::string&, const std::string&, Slot*,
-                            int = -1) const
-    {
-        return false;
-    }
-    bool replaceSlotDisplayList(const std::string&, const std::string&, const std::string&, Slot*) const
-    {
-        return false;
-    }
+    // Puts the display of that name, as the data's default skin gives it to
+    // the named slot of the named armature, into the slot at the index (its
+    // current one for -1). False when any of them is missing.
+    bool replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,
+                            const std::string& slotName, const std::string& displayName, Slot* slot,
+                            int displayIndex = -1) const;
+    // Gives the slot all the displays of that slot of the default skin.
+    bool replaceSlotDisplayList(const std::string& dragonBonesName, const std::string& armatureName,
+                                const std::string& slotName, Slot* slot) const;
+    // The stand-in reads no separate display, skin or armature data: these
+    // change nothing (false).
     void replaceDisplay(Slot*, DisplayData*, int) const {}
     bool replaceSkin(Armature*, SkinData*, bool = false, SkinNames* = nullptr) const { return false; }
     bool changeSkin(Armature*, SkinData*, SkinNames* = nullptr) const { return false; }
@@ -144,6 +146,12 @@ public:
 protected:
     // The kit's slot of the factory's kind.
     virtual Slot* newSlot() const { return new Slot(); }
+    // Shows the slot's display names anew (the engine factory's sprites).
+    virtual void refreshSlotDisplays(Slot*, const std::string& /*atlasName*/) const {}
+    // The display names of a slot in the data's default skin; null if none.
+    const std::vector<std::string>* defaultDisplays(const std::string& dragonBonesName,
+                                                    const std::string& armatureName,
+                                                    const std::string& slotName) const;
     // Data from the factory's own parse; the factory releases it.
     std::vector<std::unique_ptr<DragonBonesData>> _ownedData;
     std::vector<std::unique_ptr<TextureAtlasData>> _ownedAtlases;
@@ -179,6 +187,10 @@ public:
 
 protected:
     Slot* newSlot() const override { return new CCSlot(); }
+    void refreshSlotDisplays(Slot* slot, const std::string& atlasName) const override;
+    // The frame of the region: from the atlases of atlasName first, else
+    // from any; null when none has it.
+    cc::SpriteFrame* frameOf(const std::string& textureName, const std::string& atlasName) const;
 };
 
 }  // namespace dragonBones

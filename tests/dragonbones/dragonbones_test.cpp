@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "2d/Sprite.h"
 #include "Factory.h"
@@ -351,6 +352,30 @@ TEST_F(DragonBonesAtlas, DisplaysShowTheirSlotsUntilTheyAreGone)
     EXPECT_EQ(shown(bare->getArmature()->getSlot("body")), region("head"));
     EXPECT_EQ(bare->getArmature()->getSlot("hand")->displayNames.size(), 2u);
     bare = nullptr;
+
+    // Displays replaced from the data's default skin, by name or as a list.
+    Slot* body = armature->getSlot("body");
+    EXPECT_TRUE(factory.replaceSlotDisplay("hero", "hero", "hand", "body", body, 0));
+    EXPECT_EQ(shown(body), region("body"));
+    EXPECT_TRUE(factory.replaceSlotDisplay("hero", "hero", "hand", "head", body));
+    EXPECT_EQ(shown(body), region("head"));
+    EXPECT_TRUE(factory.replaceSlotDisplay("hero", "hero", "hand", "body", body, 1));
+    body->setDisplayIndex(1);
+    EXPECT_EQ(shown(body), region("body"));
+    for (const auto& [slotName, displayName, index] :
+         {std::make_tuple("hand", "nothing", 0), std::make_tuple("nobody", "body", 0),
+          std::make_tuple("hand", "body", 9)})
+        EXPECT_FALSE(factory.replaceSlotDisplay("hero", "hero", slotName, displayName, body, index)) << slotName;
+    EXPECT_FALSE(factory.replaceSlotDisplay("hero", "hero", "hand", "body", nullptr));
+    EXPECT_TRUE(factory.replaceSlotDisplayList("hero", "hero", "body", body));
+    EXPECT_EQ(body->displayNames, std::vector<std::string>{"body"});
+    EXPECT_EQ(shown(body), cc::Rect());  // index 1 is past the new list
+    EXPECT_FALSE(factory.replaceSlotDisplayList("nothing", "hero", "body", body));
+    cc::RefPtr<cc::Sprite> texture(factory.getTextureDisplay("head", "hero"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getTextureRect(), region("head"));
+    EXPECT_EQ(factory.getTextureDisplay("nothing", "hero"), nullptr);
+    texture = nullptr;
 
     // While the display is on the scene its name survives every pass.
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
