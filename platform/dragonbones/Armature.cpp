@@ -7,6 +7,26 @@
 
 namespace dragonBones {
 
+Slot::~Slot()
+{
+    if (_armature != nullptr)
+        _armature->_removeSlotFromSlotList(this);
+    setChildArmature(nullptr);
+    forgetScriptObject(this);
+}
+
+void Slot::setChildArmature(Armature* value)
+{
+    if (_childArmature != nullptr && _childArmature->getParent() == this)
+        _childArmature->setParent(nullptr);
+    _childArmature = value;
+    if (value != nullptr) {
+        if (Slot* previous = value->getParent(); previous != nullptr && previous != this)
+            previous->_childArmature = nullptr;
+        value->setParent(this);
+    }
+}
+
 bool Slot::_setDisplayIndex(int value, bool)
 {
     if (value == _displayIndex)
@@ -147,6 +167,12 @@ void AnimationState::advanceTime(float passedTime, float)
 }
 
 Animation::~Animation() { forgetScriptObject(this); }
+
+void Animation::init(Armature* armature)
+{
+    if (armature == nullptr || armature->getAnimation() == this)
+        _armature = armature;
+}
 
 void Animation::addAnimation(const std::string& name, float duration, unsigned frameRate,
                              std::vector<FrameEvent> events, std::vector<BoneTimeline> bones,
@@ -390,7 +416,7 @@ void Animation::advanceTime(float passedTime)
 
 Armature::Armature() : _animation(std::make_unique<Animation>())
 {
-    _animation->init(this);
+    _animation->_armature = this;
 }
 
 Armature::~Armature()
@@ -407,10 +433,21 @@ void Armature::release()
     _bones.clear();
     setClock(nullptr);
     _animation->reset();
-    for (Slot* slot : _slots)
-        releaseKitObject(slot);
+    // Slots a script made stay the script's.
+    for (Slot* slot : _slots) {
+        slot->_armature = nullptr;
+        if (slot->_kitOwned)
+            releaseKitObject(slot);
+    }
     _slots.clear();
-    _proxy = nullptr;
+    if (_parent != nullptr && _parent->getChildArmature() == this)
+        _parent->_childArmature = nullptr;
+    _parent = nullptr;
+    if (IArmatureProxy* proxy = _proxy) {
+        _proxy = nullptr;
+        if (proxy->getArmature() == this)
+            proxy->dbClear();
+    }
 }
 
 void Armature::dispose()
@@ -531,13 +568,28 @@ void Armature::removeSlot(Slot* slot)
 
 void Armature::_addSlotToSlotList(Slot* slot)
 {
-    if (slot != nullptr && std::find(_slots.begin(), _slots.end(), slot) == _slots.end())
-        _slots.push_back(slot);
+    if (slot == nullptr || slot->_armature == this)
+        return;
+    if (slot->_armature != nullptr)
+        slot->_armature->_removeSlotFromSlotList(slot);
+    slot->_armature = this;
+    _slots.push_back(slot);
+}
+
+void Armature::_addOwnedSlot(Slot* slot)
+{
+    _addSlotToSlotList(slot);
+    if (slot != nullptr)
+        slot->_kitOwned = true;
 }
 
 void Armature::_removeSlotFromSlotList(Slot* slot)
 {
-    _slots.erase(std::remove(_slots.begin(), _slots.end(), slot), _slots.end());
+    auto found = std::find(_slots.begin(), _slots.end(), slot);
+    if (found == _slots.end())
+        return;
+    _slots.erase(found);
+    slot->_armature = nullptr;
 }
 
 Slot* Armature::containsPoint(float x, float y) const

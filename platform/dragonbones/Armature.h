@@ -95,7 +95,8 @@ public:
 
 class Slot : public TransformObject {
 public:
-    ~Slot() override { forgetScriptObject(this); }
+    // A slot leaves its armature's list, and its child armature, when it goes.
+    ~Slot() override;
     std::size_t getClassTypeIndex() const override { return typeIndexOf<Slot>(); }
     const std::string& getName() const { return name; }
     bool getVisible() const { return _visible; }
@@ -111,7 +112,7 @@ public:
     void updateTransformAndMatrix() {}
     void update(int) {}
     Armature* getChildArmature() const { return _childArmature; }
-    void setChildArmature(Armature* value) { _childArmature = value; }
+    void setChildArmature(Armature* value);
     bool containsPoint(float, float) { return false; }
     int intersectsSegment(float, float, float, float, Point* = nullptr, Point* = nullptr, Point* = nullptr)
     {
@@ -138,6 +139,9 @@ private:
     int _zOrder = 0;
     int _updates = 0;
     Armature* _childArmature = nullptr;
+    friend class Armature;
+    Armature* _armature = nullptr;  // the armature whose list holds the slot
+    bool _kitOwned = false;         // made by a factory: released with its armature
 };
 
 class AnimationState : public BaseObject {
@@ -203,7 +207,9 @@ public:
     ~Animation() override;
     static std::size_t getTypeIndex() { return typeIndexOf<Animation>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<Animation>(); }
-    void init(Armature* armature) { _armature = armature; }
+    // Only an armature's own animation is bound to it: one made elsewhere
+    // would outlive the armature with a pointer to it.
+    void init(Armature* armature);
     void reset();
     void stop(const std::string& animationName);
     AnimationState* playConfig(AnimationConfig*) { return nullptr; }
@@ -238,6 +244,7 @@ private:
     std::vector<std::unique_ptr<AnimationState>> _states;
     std::map<std::string, float> _durations;
     std::map<std::string, unsigned> _frameRates;
+    friend class Armature;
     std::map<std::string, std::vector<FrameEvent>> _events;
     std::map<std::string, std::vector<BoneTimeline>> _boneTimelines;
     std::map<std::string, std::vector<SlotTimeline>> _slotTimelines;
@@ -305,7 +312,10 @@ public:
     Slot* getSlot(const std::string& slotName) const;
     void addSlot(Slot* slot, const std::string& boneName);
     void removeSlot(Slot* slot);
+    // Takes the slot out of any other armature's list first.
     void _addSlotToSlotList(Slot* slot);
+    // A slot the armature releases with itself (the factory's).
+    void _addOwnedSlot(Slot* slot);
     void _removeSlotFromSlotList(Slot* slot);
     const std::vector<Slot*>& getSlots() const { return _slots; }
     Bone* getBone(const std::string& boneName) const;

@@ -32,11 +32,17 @@ CCArmatureDisplay::~CCArmatureDisplay()
     dispose(false);
 }
 
+// An armature shows on one display: the one it showed on lets it go.
 void CCArmatureDisplay::dbInit(Armature* armature)
 {
+    if (_armature != nullptr && _armature != armature && _armature->getProxy() == this)
+        _armature->setProxy(nullptr);
     _armature = armature;
-    if (_armature != nullptr)
-        _armature->setProxy(this);
+    if (armature == nullptr)
+        return;
+    if (IArmatureProxy* previous = armature->getProxy(); previous != nullptr && previous != this)
+        previous->dbClear();
+    armature->setProxy(this);
 }
 
 void CCArmatureDisplay::dbClear()

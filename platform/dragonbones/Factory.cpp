@@ -501,7 +501,7 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
         }
         slot->displayCount = static_cast<int>(slot->displayNames.size());
         slot->_setDisplayIndex(slotData.displayIndex);
-        armature->_addSlotToSlotList(slot);
+        armature->_addOwnedSlot(slot);
     }
     for (const auto& animation : source->animations)
         armature->getAnimation()->addAnimation(animation.name, animation.duration, sourceData->frameRate,
