@@ -428,6 +428,8 @@ Armature::~Armature()
 void Armature::release()
 {
     forgetKitEventSource(this);
+    for (Slot* slot : _slots)
+        slot->setParent(nullptr);
     for (Bone* bone : _bones)
         releaseKitObject(bone);
     _bones.clear();
@@ -519,9 +521,19 @@ void Armature::_removeBoneFromBoneList(Bone* bone)
     for (Bone* other : _bones)
         if (other->parent == bone)
             other->parent = nullptr;
+    for (Slot* slot : _slots)
+        if (slot->getParent() == bone)
+            slot->setParent(nullptr);
 }
 
 void Armature::updateBones()
+{
+    updateBonePoses();
+    for (Slot* slot : _slots)
+        slot->_updateTransform();
+}
+
+void Armature::updateBonePoses()
 {
     constexpr float kRadians = 3.14159265358979f / 180.0f;
     for (Bone* bone : _bones) {

@@ -109,11 +109,17 @@ public:
     bool _setZorder(int value);
     int getZOrder() const { return _zOrder; }
     void invalidUpdate() { ++_updates; }
-    void updateTransformAndMatrix() {}
+    void updateTransformAndMatrix() { _updateTransform(); }
+    // The bone the slot follows; null for none.
+    Bone* getParent() const { return _parent; }
+    void setParent(Bone* bone) { _parent = bone; }
+    // Places the display where the slot's bone is.
+    virtual void _updateTransform() {}
     void update(int) {}
     Armature* getChildArmature() const { return _childArmature; }
     void setChildArmature(Armature* value);
-    bool containsPoint(float, float) { return false; }
+    // Whether the slot's display covers the point (in the armature's space).
+    virtual bool containsPoint(float, float) { return false; }
     int intersectsSegment(float, float, float, float, Point* = nullptr, Point* = nullptr, Point* = nullptr)
     {
         return 0;
@@ -139,6 +145,7 @@ private:
     int _zOrder = 0;
     int _updates = 0;
     Armature* _childArmature = nullptr;
+    Bone* _parent = nullptr;
     friend class Armature;
     Armature* _armature = nullptr;  // the armature whose list holds the slot
     bool _kitOwned = false;         // made by a factory: released with its armature
@@ -325,7 +332,8 @@ public:
     void _addBoneToBoneList(Bone* bone);
     void _removeBoneFromBoneList(Bone* bone);
     const std::vector<Bone*>& getBones() const { return _bones; }
-    // Each bone's pose in the armature from its parents' (parents first).
+    // Each bone's pose in the armature from its parents' (parents first),
+    // then the slots' displays placed on their bones.
     void updateBones();
     void addConstraint(Constraint*) {}
     void _bufferAction(ActionData*, bool) {}
@@ -353,6 +361,7 @@ private:
     unsigned _invalidations = 0;
     bool _disposed = false;
     void release();
+    void updateBonePoses();
 };
 
 }  // namespace dragonBones

@@ -109,6 +109,22 @@ void CCSlot::_updateDisplay()
     sprite->setVisible(frame != nullptr && getVisible());
 }
 
+void CCSlot::_updateTransform()
+{
+    const Bone* bone = getParent();
+    if (_display == nullptr || bone == nullptr)
+        return;
+    _display->setPosition(bone->global.x, -bone->global.y);
+    _display->setRotation(bone->global.rotation);
+    _display->setScaleX(bone->global.scaleX);
+    _display->setScaleY(bone->global.scaleY);
+}
+
+bool CCSlot::containsPoint(float x, float y)
+{
+    return _display != nullptr && _display->isVisible() && _display->getBoundingBox().containsPoint(cc::Vec2(x, y));
+}
+
 void CCTextureAtlasData::setRenderTexture(cc::Texture2D* value)
 {
     _frames.clear();

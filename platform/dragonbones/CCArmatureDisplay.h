@@ -55,6 +55,9 @@ public:
     // no region of that name).
     void setFrames(std::vector<cc::RefPtr<cc::SpriteFrame>> frames);
     void _updateDisplay() override;
+    // The sprite takes the bone's pose; the kit's y axis points down.
+    void _updateTransform() override;
+    bool containsPoint(float x, float y) override;
 
 private:
     cc::RefPtr<cc::Node> _display;

@@ -501,6 +501,7 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
         }
         slot->displayCount = static_cast<int>(slot->displayNames.size());
         slot->_setDisplayIndex(slotData.displayIndex);
+        slot->setParent(armature->getBone(slotData.bone));
         armature->_addOwnedSlot(slot);
     }
     for (const auto& animation : source->animations)
@@ -693,6 +694,7 @@ CCArmatureDisplay* CCFactory::buildArmatureDisplay(const std::string& armatureNa
         display->addChild(sprite, order++);
         refreshSlotDisplays(engineSlot, atlasName);
     }
+    armature->updateBones();
     display->dbInit(armature);
     armature->setClock(getClock());
     return display;

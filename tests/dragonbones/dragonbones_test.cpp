@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <tuple>
 
@@ -386,6 +387,42 @@ TEST_F(DragonBonesAtlas, DisplaysShowTheirSlotsUntilTheyAreGone)
     advanceDragonBonesClock(0.1f);
     EXPECT_EQ(factory.getDragonBonesData("hero"), nullptr);
     EXPECT_EQ(factory.getTextureAtlasData("hero"), nullptr);
+}
+
+// Slot "body" (a 2 x 4 region) on bone "root" at (20, 10), turned a quarter.
+const char* const kPosed = R"({"name":"posed","frameRate":24,"armature":[{"name":"posed",
+    "bone":[{"name":"root","transform":{"x":20,"y":10,"skX":90}}],
+    "slot":[{"name":"body","parent":"root"}],
+    "skin":[{"slot":[{"name":"body","display":[{"name":"body"}]}]}],
+    "animation":[{"name":"slide","duration":24,"bone":[{"name":"root","translateFrame":[{"duration":24,"x":6}]}]}]}]})";
+
+TEST_F(DragonBonesAtlas, SlotDisplaysFollowTheirBonesAndAnswerHitTests)
+{
+    writeImage(folder.file("game/posed_tex.png"));
+    folder.write("game/posed_tex.json", std::regex_replace(atlasText(0), std::regex("hero_tex"), "posed_tex"));
+    CCFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(kPosed, "posed"), nullptr);
+    ASSERT_NE(factory.loadTextureAtlasData("posed_tex.json", "posed"), nullptr);
+    cc::RefPtr<CCArmatureDisplay> display(factory.buildArmatureDisplay("posed", "posed"));
+    ASSERT_NE(display, nullptr);
+    Armature* armature = display->getArmature();
+    Slot* body = armature->getSlot("body");
+    cc::Node* sprite = static_cast<CCSlot*>(body)->getCCDisplay();
+    EXPECT_EQ(body->getParent(), armature->getBone("root"));
+    EXPECT_FLOAT_EQ(sprite->getPositionX(), 20.0f);
+    EXPECT_FLOAT_EQ(sprite->getPositionY(), -10.0f);
+    EXPECT_FLOAT_EQ(sprite->getRotation(), 90.0f);
+    // Turned a quarter, the 2 x 4 region covers 4 across and 2 up.
+    EXPECT_EQ(armature->containsPoint(21.5f, -10.0f), body);
+    EXPECT_EQ(armature->containsPoint(20.0f, -11.5f), nullptr);
+    body->setDisplayIndex(-1);
+    EXPECT_EQ(armature->containsPoint(20.0f, -10.0f), nullptr);
+    body->setDisplayIndex(0);
+    // Animations move the display with the bone.
+    display->getAnimation()->play("slide");
+    display->getAnimation()->advanceTime(0.1f);
+    EXPECT_FLOAT_EQ(sprite->getPositionX(), 26.0f);
+    display->dispose();
 }
 
 class DragonBonesScripts : public ::testing::Test {
