@@ -103,6 +103,8 @@ bool AnimationState::containsBoneMask(const std::string& boneName) const
 
 void AnimationState::advanceTime(float passedTime, float)
 {
+    if (!std::isfinite(passedTime) || passedTime < 0.0f)
+        passedTime = 0.0f;
     const bool firstStep = !_started;
     if (firstStep) {
         _started = true;
@@ -140,13 +142,14 @@ void AnimationState::advanceTime(float passedTime, float)
     int passes = 0;
     while (_time >= totalTime && !isCompleted()) {
         if (passes == 4 && _time >= 2.0f * totalTime) {
-            // Skip whole passes at once, short of the last play.
-            double skip = std::floor(_time / totalTime) - 1.0;
+            // Skip whole passes at once, short of the last play; the time
+            // keeps its place in the pass.
+            double skip = std::floor(static_cast<double>(_time) / totalTime) - 1.0;
             if (playTimes > 0)
                 skip = std::min(skip, static_cast<double>(playTimes) - _currentPlayTimes - 1.0);
             if (skip > 0.0) {
-                _currentPlayTimes += static_cast<unsigned>(skip);
-                _time -= static_cast<float>(skip * totalTime);
+                _currentPlayTimes += static_cast<unsigned>(std::min(skip, 4.0e9));
+                _time = std::fmod(_time, totalTime) + totalTime;
             }
         }
         if (++passes <= 4)

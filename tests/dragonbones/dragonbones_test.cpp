@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -145,6 +147,28 @@ const char* const kBones = R"({"name":"bones","frameRate":24,"armature":[{"name"
                 "translateFrame":[{"duration":12,"x":0},{"duration":12,"x":5}]}],
        "slot":[{"name":"hand","displayFrame":[{"duration":12,"value":0},{"duration":12,"value":1}]}]},
       {"name":"lift","duration":24,"bone":[{"name":"root","translateFrame":[{"duration":24,"y":20}]}]}]}]})";
+
+TEST(DragonBonesKit, HugeStepsStayBounded)
+{
+    DragonBones::instance()->advanceTime(0.0f);
+    CCFactory factory;
+    factory.parseDragonBonesData(kEvents, "huge");
+    cc::RefPtr<CCArmatureDisplay> display(factory.buildArmatureDisplay("hero", "huge"));
+    int events = 0;
+    display->addDBEventListener(EventObject::FRAME_EVENT, [&events](EventObject*) { ++events; });
+    AnimationState* endless = display->getAnimation()->play("walk", 0);
+    for (float delta : {1e30f, 3e38f, std::numeric_limits<float>::infinity(), -5.0f}) {
+        events = 0;
+        display->getAnimation()->advanceTime(delta);
+        advanceDragonBonesClock(0.0f);
+        // The keys of at most a few loops.
+        EXPECT_LE(events, 5) << delta;
+        EXPECT_TRUE(std::isfinite(endless->getCurrentTime()));
+        EXPECT_LT(endless->getCurrentTime(), 0.5f);
+    }
+    EXPECT_GT(endless->getCurrentPlayTimes(), 1000u);
+    display->dispose();
+}
 
 TEST(DragonBonesKit, TimelinesPoseBonesAndSlotsByTheStatesWeights)
 {
