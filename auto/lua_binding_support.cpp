@@ -19,6 +19,8 @@ const char* const kWrongCountQuoted = "'%s' has wrong number of arguments: %d, w
 const char* const kWrongCountNamed = "%s wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountIn = "'%s' has wrong number of arguments in %s: %d, was expecting %d\n";
 const char* const kErrorIn = "error in %s \n";
+const char* const kWrongCountCreateWithFile =
+    "'%s' function of SkeletonAnimation has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountTextureCache = "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountIndented = " %s has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountFunctionOf = "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n";

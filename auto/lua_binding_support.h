@@ -28,6 +28,7 @@ extern const char* const kWrongCountQuoted;     // hand-written: the method's na
 extern const char* const kWrongCountNamed;     // hand-written: the name, then "wrong number"
 extern const char* const kWrongCountIn;        // hand-written: the Lua name and the function
 extern const char* const kErrorIn;             // hand-written: a failed read, naming the function
+extern const char* const kWrongCountCreateWithFile;  // hand-written: sp.SkeletonAnimation:create
 extern const char* const kWrongCountTextureCache;  // hand-written: TextureCache:addImageAsync
 extern const char* const kWrongCountIndented;  // hand-written: a leading blank, a bare line feed
 extern const char* const kWrongCountFunctionOf;  // hand-written: "'method' function of Class has ..."

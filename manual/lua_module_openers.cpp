@@ -14,6 +14,8 @@
 #include "lua_cc_csloader_auto.hpp"
 #include "lua_cc_csloader_manual.h"
 #include "lua_cc_studio_auto.hpp"
+#include "lua_cc_spine_auto.hpp"
+#include "spine/lua_cc_spine_manual.h"
 #include "network/lua_network_manual.h"
 #include "studio/lua_studio_manual.h"
 #include "ui/lua_ui_manual.h"
@@ -76,7 +78,11 @@ int bind_ui_module(lua_State* L)
 
 int bind_extension_module(lua_State* L) { return openModule(L, {}); }
 
-int bind_spine_module(lua_State* L) { return openModule(L, {}); }
+int bind_spine_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* S) { lua_cc_spine_register_module(S); },
+                          [](lua_State* S) { bind_skeleton_animation_extras(S); }});
+}
 
 int bind_3d_module(lua_State* L) { return openModule(L, {}); }
 
