@@ -1,7 +1,10 @@
 #include "physics3d/Physics3DComponent.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include "2d/Node.h"
 #include "2d/Scene.h"
+#include "physics3d/Physics3DConvert.h"
 #include "physics3d/Physics3DObject.h"
 #include "physics3d/Physics3DWorld.h"
 
@@ -55,6 +58,7 @@ void Physics3DComponent::setTransformInPhysics(const Vec3& translateInPhysics, c
         Mat4::createRotation(rotInPhysics.getNormalized(), &rotation);
     _transformInPhysics = translation * rotation;
     _invTransformInPhysics = _transformInPhysics.getInversed();
+    _offsetIsIdentity = _transformInPhysics.isIdentity();
 }
 
 void Physics3DComponent::addToPhysicsWorld(Physics3DWorld* world)
@@ -98,13 +102,26 @@ void Physics3DComponent::syncNodeToPhysics()
         ->setCenterOfMassTransform(_owner->getNodeToWorldTransform() * _transformInPhysics);
 }
 
+// Without an offset, under a parent placed at the world's origin, the
+// body's placement is the node's as it stands.
 void Physics3DComponent::syncPhysicsToNode()
 {
     if (!_owner || !_physics3DObj)
         return;
+    Node* parent = _owner->getParent();
+    const Mat4 parentToWorld = parent ? parent->getNodeToWorldTransform() : Mat4::IDENTITY;
+    if (_offsetIsIdentity && parentToWorld.isIdentity() &&
+        _physics3DObj->getObjType() == Physics3DObject::PhysicsObjType::RIGID_BODY) {
+        if (btRigidBody* body = static_cast<Physics3DRigidBody*>(_physics3DObj.get())->getRigidBody()) {
+            const btTransform& placement = body->getWorldTransform();
+            _owner->setPosition3D(fromBullet(placement.getOrigin()));
+            _owner->setRotationQuat(fromBullet(placement.getRotation()));
+            return;
+        }
+    }
     Mat4 placement = _physics3DObj->getWorldTransform() * _invTransformInPhysics;
-    if (Node* parent = _owner->getParent())
-        placement = parent->getWorldToNodeTransform() * placement;
+    if (parent)
+        placement = parentToWorld.getInversed() * placement;
     Vec3 scale;
     Quaternion rotation;
     Vec3 translation;

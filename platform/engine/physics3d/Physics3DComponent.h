@@ -62,6 +62,7 @@ private:
     Physics3DWorld* _syncWorld = nullptr;
     Mat4 _transformInPhysics;
     Mat4 _invTransformInPhysics;
+    bool _offsetIsIdentity = true;
     PhysicsSyncFlag _syncFlag = PhysicsSyncFlag::PHYSICS_TO_NODE;
 };
 
