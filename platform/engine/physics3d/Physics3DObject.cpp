@@ -63,10 +63,10 @@ Physics3DRigidBody::~Physics3DRigidBody()
 }
 
 // An absent inertia of a body with mass and a shape is computed from the
-// shape.
+// shape. The Bullet body is made once: constraints may hold it.
 bool Physics3DRigidBody::init(Physics3DRigidBodyDes* info)
 {
-    if (!info || (_btRigidBody && _btRigidBody->isInWorld()))
+    if (!info || _btRigidBody)
         return false;
     static btEmptyShape emptyShape;
     btCollisionShape* shape = info->shape && info->shape->getbtShape() ? info->shape->getbtShape() : &emptyShape;

@@ -100,8 +100,8 @@ public:
     Physics3DRigidBody();
     ~Physics3DRigidBody() override;
 
-    // Replaces the Bullet body; false for a null description or a body that
-    // is in a world.
+    // Makes the Bullet body; false for a null description or a body that
+    // has one already.
     bool init(Physics3DRigidBodyDes* info);
 
     btRigidBody* getRigidBody() const { return _btRigidBody.get(); }

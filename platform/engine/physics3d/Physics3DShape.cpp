@@ -89,7 +89,7 @@ void Physics3DShape::reset(ShapeType type, btCollisionShape* shape)
 
 bool Physics3DShape::initBox(const Vec3& extent)
 {
-    if (extent.x < 0 || extent.y < 0 || extent.z < 0)
+    if (_btShape || extent.x < 0 || extent.y < 0 || extent.z < 0)
         return false;
     reset(ShapeType::BOX, new btBoxShape(toBullet(extent) * btScalar(0.5)));
     return true;
@@ -97,7 +97,7 @@ bool Physics3DShape::initBox(const Vec3& extent)
 
 bool Physics3DShape::initSphere(float radius)
 {
-    if (radius < 0)
+    if (_btShape || radius < 0)
         return false;
     reset(ShapeType::SPHERE, new btSphereShape(radius));
     return true;
@@ -105,7 +105,7 @@ bool Physics3DShape::initSphere(float radius)
 
 bool Physics3DShape::initCylinder(float radius, float height)
 {
-    if (radius < 0 || height < 0)
+    if (_btShape || radius < 0 || height < 0)
         return false;
     reset(ShapeType::CYLINDER, new btCylinderShape(btVector3(radius, height * 0.5f, radius)));
     return true;
@@ -113,7 +113,7 @@ bool Physics3DShape::initCylinder(float radius, float height)
 
 bool Physics3DShape::initCapsule(float radius, float height)
 {
-    if (radius < 0 || height < 0)
+    if (_btShape || radius < 0 || height < 0)
         return false;
     reset(ShapeType::CAPSULE, new btCapsuleShape(radius, height));
     return true;
@@ -121,7 +121,7 @@ bool Physics3DShape::initCapsule(float radius, float height)
 
 bool Physics3DShape::initConvexHull(const Vec3* points, int numPoints)
 {
-    if (!points || numPoints <= 0)
+    if (_btShape || !points || numPoints <= 0)
         return false;
     auto* hull = new btConvexHullShape();
     for (int i = 0; i < numPoints; ++i)
@@ -133,13 +133,12 @@ bool Physics3DShape::initConvexHull(const Vec3* points, int numPoints)
 
 bool Physics3DShape::initMesh(const Vec3* triangles, int numTriangles)
 {
-    if (!triangles || numTriangles <= 0)
+    if (_btShape || !triangles || numTriangles <= 0)
         return false;
     auto mesh = std::make_unique<btTriangleMesh>();
     for (int i = 0; i < numTriangles; ++i)
         mesh->addTriangle(toBullet(triangles[i * 3]), toBullet(triangles[i * 3 + 1]), toBullet(triangles[i * 3 + 2]));
     auto* shape = new btBvhTriangleMeshShape(mesh.get(), true);
-    _btShape.reset();  // an older mesh shape first, then its triangles
     _mesh = std::move(mesh);
     reset(ShapeType::MESH, shape);
     return true;
@@ -149,7 +148,7 @@ bool Physics3DShape::initHeightfield(int heightStickWidth, int heightStickLength
                                      float heightScale, float minHeight, float maxHeight, bool useFloatData,
                                      bool flipQuadEdges, bool useDiamondSubdivision)
 {
-    if (!heightfieldData || heightStickWidth < 2 || heightStickLength < 2 || minHeight > maxHeight)
+    if (_btShape || !heightfieldData || heightStickWidth < 2 || heightStickLength < 2 || minHeight > maxHeight)
         return false;
     const size_t count = static_cast<size_t>(heightStickWidth) * static_cast<size_t>(heightStickLength);
     std::vector<unsigned char> heights(count * (useFloatData ? sizeof(float) : 1));
@@ -158,7 +157,6 @@ bool Physics3DShape::initHeightfield(int heightStickWidth, int heightStickLength
                                                 minHeight, maxHeight, 1, useFloatData ? PHY_FLOAT : PHY_UCHAR,
                                                 flipQuadEdges);
     shape->setUseDiamondSubdivision(useDiamondSubdivision);
-    _btShape.reset();
     _heights = std::move(heights);
     reset(ShapeType::HEIGHT_FIELD, shape);
     return true;
@@ -166,6 +164,8 @@ bool Physics3DShape::initHeightfield(int heightStickWidth, int heightStickLength
 
 bool Physics3DShape::initCompoundShape(const std::vector<std::pair<Physics3DShape*, Mat4>>& shapes)
 {
+    if (_btShape)
+        return false;
     auto* compound = new btCompoundShape();
     std::vector<RefPtr<Physics3DShape>> children;
     for (const auto& [child, transform] : shapes) {

@@ -1,7 +1,7 @@
 // Collision shapes of the 3D physics, each owning its Bullet shape: box,
 // sphere, cylinder and capsule (along y), convex hull, triangle mesh, height
 // field and compound. A shape made by the default constructor has no Bullet
-// shape until one of its init calls succeeds. Point and height data are
+// shape until one of its init calls succeeds; it is made once. Point and height data are
 // copied, so the caller's arrays may go when the call returns.
 #pragma once
 
@@ -42,8 +42,9 @@ public:
     Physics3DShape();
     ~Physics3DShape() override;
 
-    // Each replaces the shape's Bullet shape; false (nothing changed) for
-    // data that make no shape.
+    // Each makes the shape's Bullet shape; false (nothing changed) for data
+    // that make no shape and for a shape that has one already, which bodies
+    // may be using.
     bool initBox(const Vec3& extent);
     bool initSphere(float radius);
     bool initCylinder(float radius, float height);
