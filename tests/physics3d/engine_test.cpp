@@ -167,6 +167,29 @@ TEST(Physics3D, ComponentMovesItsNode)
     drain();
 }
 
+// A node whose body sleeps is put back when something else moved it.
+TEST(Physics3D, SleepingBodiesStillPlaceTheirNodes)
+{
+    RefPtr<Scene> scene = Scene::createWithPhysics();
+    scene->getPhysics3DWorld()->addPhysics3DObject(
+        body(0.0f, Physics3DShape::createBox(Vec3(10, 1, 10)), at(0, -0.5f, 0)));
+    RefPtr<Physics3DRigidBody> ball = body(1.0f, Physics3DShape::createSphere(0.5f), Mat4());
+    auto* node = Node::create();
+    node->setPosition3D(Vec3(0, 1, 0));
+    node->addComponent(Physics3DComponent::create(ball));
+    scene->addChild(node);
+    scene->onEnter();
+    for (int i = 0; i < 600 && ball->getRigidBody()->isActive(); ++i)
+        scene->stepPhysicsAndNavigation(1.0f / 60.0f);
+    ASSERT_FALSE(ball->getRigidBody()->isActive()) << "the ball went to sleep";
+    const Vec3 resting = node->getPosition3D();
+    node->setPosition3D(resting + Vec3(5, 0, 0));
+    scene->stepPhysicsAndNavigation(1.0f / 60.0f);
+    EXPECT_EQ(node->getPosition3D(), resting);
+    scene->onExit();
+    drain();
+}
+
 TEST(Physics3D, ShapesReadNoMoreThanTheirData)
 {
     EXPECT_EQ(Physics3DShape::createConvexHull(nullptr, 4), nullptr);

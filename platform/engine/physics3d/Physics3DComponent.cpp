@@ -113,9 +113,17 @@ void Physics3DComponent::syncPhysicsToNode()
     if (_offsetIsIdentity && parentToWorld.isIdentity() &&
         _physics3DObj->getObjType() == Physics3DObject::PhysicsObjType::RIGID_BODY) {
         if (btRigidBody* body = static_cast<Physics3DRigidBody*>(_physics3DObj.get())->getRigidBody()) {
+            // A sleeping body has not moved: a node that still holds what
+            // was written last needs nothing.
+            if (_synced && !body->isActive() && _owner->getPosition3D() == _syncedPosition &&
+                _owner->getRotationQuat() == _syncedRotation)
+                return;
             const btTransform& placement = body->getWorldTransform();
-            _owner->setPosition3D(fromBullet(placement.getOrigin()));
-            _owner->setRotationQuat(fromBullet(placement.getRotation()));
+            _syncedPosition = fromBullet(placement.getOrigin());
+            _syncedRotation = fromBullet(placement.getRotation());
+            _synced = true;
+            _owner->setPosition3D(_syncedPosition);
+            _owner->setRotationQuat(_syncedRotation);
             return;
         }
     }
@@ -126,6 +134,7 @@ void Physics3DComponent::syncPhysicsToNode()
     Quaternion rotation;
     Vec3 translation;
     placement.decompose(&scale, &rotation, &translation);
+    _synced = false;
     _owner->setPosition3D(translation);
     _owner->setRotationQuat(rotation);
 }

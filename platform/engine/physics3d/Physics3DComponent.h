@@ -63,6 +63,10 @@ private:
     Mat4 _transformInPhysics;
     Mat4 _invTransformInPhysics;
     bool _offsetIsIdentity = true;
+    // What the last sync wrote to the node.
+    bool _synced = false;
+    Vec3 _syncedPosition;
+    Quaternion _syncedRotation;
     PhysicsSyncFlag _syncFlag = PhysicsSyncFlag::PHYSICS_TO_NODE;
 };
 
