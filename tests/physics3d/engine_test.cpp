@@ -293,6 +293,14 @@ TEST(Physics3D, WorldLifetimes)
         EXPECT_EQ(ball->getPhysicsWorld(), nullptr);
         EXPECT_EQ(ball->getReferenceCount(), 1u);
     }
+    {
+        auto* world = new Physics3DWorld();
+        ball->setPhysicsWorld(world);
+        world->release();  // the ball holds the only retain
+        world->addPhysics3DObject(ball);
+        EXPECT_EQ(ball->getPhysicsWorld(), nullptr) << "the world went at the end of the call";
+        EXPECT_EQ(ball->getReferenceCount(), 1u);
+    }
 }
 
 // A body's constraint list does not keep its constraints: one that goes

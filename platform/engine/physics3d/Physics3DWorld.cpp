@@ -85,11 +85,14 @@ void Physics3DWorld::setGravity(const Vec3& gravity) { _btWorld->setGravity(toBu
 
 Vec3 Physics3DWorld::getGravity() const { return fromBullet(_btWorld->getGravity()); }
 
+// The object may hold the only retain of this world, which it lets go as it
+// joins: the world is kept to the end of the call.
 void Physics3DWorld::addPhysics3DObject(Physics3DObject* physicsObj)
 {
     btCollisionObject* object = bulletObject(physicsObj);
     if (!object || contains(_objects, physicsObj))
         return;
+    RefPtr<Physics3DWorld> keep(this);
     if (auto* body = btRigidBody::upcast(object))
         _btWorld->addRigidBody(body);
     else
