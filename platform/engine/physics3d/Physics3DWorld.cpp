@@ -61,6 +61,7 @@ Physics3DWorld::Physics3DWorld()
 // objects learn that the world is gone.
 Physics3DWorld::~Physics3DWorld()
 {
+    _destroying = true;
     removeAllPhysics3DConstraints();
     removeAllPhysics3DObjects();
     for (Physics3DComponent* component : _components)
@@ -113,6 +114,8 @@ void Physics3DWorld::removePhysics3DObject(Physics3DObject* physicsObj)
     else if (object)
         _btWorld->removeCollisionObject(object);
     physicsObj->detachFromWorld(this);
+    // The object may hold this world's last retain (not while it goes).
+    RefPtr<Physics3DWorld> self(_destroying ? nullptr : this);
     RefPtr<Physics3DObject> keep = *found;
     _objects.erase(found);
 }
@@ -174,7 +177,7 @@ bool Physics3DWorld::needCollisionChecking()
 }
 
 // The pairs are gathered first: a callback may add, remove or release
-// objects.
+// objects, or the world itself.
 void Physics3DWorld::collisionChecking()
 {
     struct Contact {
@@ -183,6 +186,7 @@ void Physics3DWorld::collisionChecking()
         Physics3DObject::CollisionInfo info;
     };
     std::vector<Contact> contacts;
+    RefPtr<Physics3DWorld> keep(this);
     const int manifolds = _dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);

@@ -103,6 +103,7 @@ private:
     std::vector<RefPtr<Physics3DConstraint>> _constraints;
     std::vector<Physics3DComponent*> _components;
     bool _debugDrawEnabled = false;
+    bool _destroying = false;
 };
 
 } // namespace cc
