@@ -9,6 +9,7 @@
 #include "lua_cmodules.h"
 #include "audioengine/lua_ccexp_audio_extras.h"
 #include "lua_cc_audioengine_auto.hpp"
+#include "lua_cc_physics3d_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
 #include "lua_ccui_auto.hpp"
 #include "lua_cc_csloader_auto.hpp"
@@ -19,6 +20,7 @@
 #include "network/lua_network_manual.h"
 #include "studio/lua_studio_manual.h"
 #include "ui/lua_ui_manual.h"
+#include "physics3d/lua_cc_physics3d_manual.h"
 
 #include <lua.hpp>
 
@@ -91,6 +93,10 @@ int bind_experimental_audio_module(lua_State* L)
     return openModule(L, {[](lua_State* L) { lua_cc_audioengine_register_module(L); }, bind_audio_engine_extras});
 }
 
-int bind_physics3d_module(lua_State* L) { return openModule(L, {}); }
+int bind_physics3d_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* S) { lua_cc_physics3d_register_module(S); },
+                          [](lua_State* S) { bind_physics3d_extras(S); }});
+}
 
 int bind_navmesh_module(lua_State* L) { return openModule(L, {}); }
