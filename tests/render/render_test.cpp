@@ -1,0 +1,324 @@
+// Frames drawn by the director on the real headless GL context and read
+// back with glReadPixels: sprites, coloured layers, labels and draw nodes
+// land where their nodes stand, in their colours and in z order.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <vector>
+
+#include "2d/DrawNode.h"
+#include "2d/Label.h"
+#include "2d/Layer.h"
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
+#include "base/Director.h"
+#include "platform/GLViewImpl.h"
+#include "renderer/Texture2D.h"
+
+using namespace cc;
+
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+struct Pixel {
+    int r, g, b;
+    bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p)
+{
+    return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+const Pixel kBlue{0, 0, 255};
+const Pixel kRed{255, 0, 0};
+const Pixel kGreen{0, 255, 0};
+const Pixel kWhite{255, 255, 255};
+
+Pixel readPixel(int x, int y)
+{
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+// A texture of the rows of pixels, the first row at the image's top.
+Texture2D* makeTexture(const std::vector<std::vector<Pixel>>& rows)
+{
+    const int width = static_cast<int>(rows.front().size());
+    const int height = static_cast<int>(rows.size());
+    std::vector<unsigned char> data;
+    for (const auto& row : rows)
+        for (const Pixel& c : row)
+            data.insert(data.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                     static_cast<unsigned char>(c.b), 255});
+    auto* texture = new Texture2D();
+    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888, width,
+                          height, Size(static_cast<float>(width), static_cast<float>(height)));
+    texture->setAliasTexParameters();
+    texture->autorelease();
+    return texture;
+}
+
+Sprite* solidSprite(const Pixel& colour, float width, float height)
+{
+    Sprite* sprite = Sprite::createWithTexture(makeTexture(std::vector<std::vector<Pixel>>(4, std::vector<Pixel>(4, colour))));
+    sprite->setScaleX(width / 4);
+    sprite->setScaleY(height / 4);
+    return sprite;
+}
+
+class Render : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLView::setGLContextAttrs(attrs);
+        view = GLViewImpl::createWithRect("render", Rect(0, 0, kWidth, kHeight), 1.0f, false);
+        ASSERT_TRUE(view->isOpenGLReady()) << "no headless GL context";
+        director->setOpenGLView(view);
+        director->setClearColor(Color4F(0, 0, 1, 1));
+        scene = Scene::create();
+        director->replaceScene(scene);
+    }
+    void TearDown() override
+    {
+        director->setOpenGLView(nullptr);
+        director->setClearColor(Color4F(0, 0, 0, 0));
+    }
+    // One frame, drawn and left in the surface.
+    void frame() { director->mainLoop(1.0f / 60); }
+
+    Director* director = Director::getInstance();
+    GLViewImpl* view = nullptr;
+    Scene* scene = nullptr;
+};
+
+TEST_F(Render, SpriteStandsWhereItsNodeIsOnTheClearColour)
+{
+    Sprite* sprite = solidSprite(kRed, 20, 10);
+    sprite->setPosition(30, 20); // covers x 20..40, y 15..25
+    scene->addChild(sprite);
+    frame();
+    EXPECT_EQ(readPixel(30, 20), kRed);
+    EXPECT_EQ(readPixel(22, 16), kRed);
+    EXPECT_EQ(readPixel(38, 24), kRed);
+    EXPECT_EQ(readPixel(17, 20), kBlue);
+    EXPECT_EQ(readPixel(43, 20), kBlue);
+    EXPECT_EQ(readPixel(30, 28), kBlue);
+    EXPECT_EQ(readPixel(80, 50), kBlue);
+
+    // Moved, the next frame draws it at its new place only.
+    sprite->setPosition(70, 45);
+    frame();
+    EXPECT_EQ(readPixel(70, 45), kRed);
+    EXPECT_EQ(readPixel(30, 20), kBlue);
+
+    // Hidden or fully transparent, it leaves the clear colour.
+    sprite->setVisible(false);
+    frame();
+    EXPECT_EQ(readPixel(70, 45), kBlue);
+    sprite->setVisible(true);
+    sprite->setOpacity(0);
+    frame();
+    EXPECT_EQ(readPixel(70, 45), kBlue);
+}
+
+TEST_F(Render, SpriteTextureRectFlipsColourAndTransform)
+{
+    // Columns red | green | white | white: the rect picks the first two.
+    Texture2D* texture = makeTexture({{kRed, kGreen, kWhite, kWhite}, {kRed, kGreen, kWhite, kWhite}});
+    Sprite* sprite = Sprite::createWithTexture(texture, Rect(0, 0, 2, 2));
+    sprite->setScale(10); // 20 x 20 around its position
+    sprite->setPosition(30, 30);
+    scene->addChild(sprite);
+    frame();
+    EXPECT_EQ(readPixel(25, 30), kRed);
+    EXPECT_EQ(readPixel(35, 30), kGreen);
+
+    sprite->setFlippedX(true);
+    frame();
+    EXPECT_EQ(readPixel(25, 30), kGreen);
+    EXPECT_EQ(readPixel(35, 30), kRed);
+
+    // The colour tints the texture: green becomes black, white stays red.
+    sprite->setFlippedX(false);
+    sprite->setTextureRect(Rect(1, 0, 2, 2)); // green | white
+    sprite->setColor(Color3B(255, 0, 0));
+    frame();
+    EXPECT_EQ(readPixel(25, 30), (Pixel{0, 0, 0}));
+    EXPECT_EQ(readPixel(35, 30), kRed);
+
+    // A frame stored turned a quarter clockwise: its left column is the
+    // texture's top row.
+    Sprite* turned = Sprite::createWithTexture(makeTexture({{kRed}, {kGreen}}), Rect(0, 0, 2, 1), true);
+    turned->setScale(10);
+    turned->setPosition(70, 30);
+    scene->addChild(turned);
+    frame();
+    EXPECT_EQ(readPixel(65, 30), kRed);
+    EXPECT_EQ(readPixel(75, 30), kGreen);
+    EXPECT_EQ(readPixel(70, 37), kBlue);
+    turned->setFlippedX(true);
+    frame();
+    EXPECT_EQ(readPixel(65, 30), kGreen);
+    EXPECT_EQ(readPixel(75, 30), kRed);
+    turned->removeFromParent();
+
+    // A parent's rotation carries over: turned half a turn, left and right swap.
+    sprite->setColor(Color3B::WHITE);
+    sprite->setTextureRect(Rect(0, 0, 2, 2));
+    sprite->setPosition(0, 0);
+    Node* holder = Node::create();
+    holder->setPosition(60, 30);
+    holder->setRotation(180);
+    sprite->retain();
+    sprite->removeFromParent();
+    holder->addChild(sprite);
+    sprite->release();
+    scene->addChild(holder);
+    frame();
+    EXPECT_EQ(readPixel(55, 30), kGreen);
+    EXPECT_EQ(readPixel(65, 30), kRed);
+}
+
+TEST_F(Render, HalfOpaqueSpriteBlendsWithWhatIsBelow)
+{
+    Sprite* sprite = solidSprite(kRed, 20, 20);
+    sprite->setPosition(30, 30);
+    sprite->setOpacity(128);
+    scene->addChild(sprite);
+    frame();
+    const Pixel p = readPixel(30, 30);
+    EXPECT_NEAR(p.r, 128, 2);
+    EXPECT_EQ(p.g, 0);
+    EXPECT_NEAR(p.b, 127, 2);
+}
+
+TEST_F(Render, LayerColourFillsItsRectangle)
+{
+    LayerColor* layer = LayerColor::create(Color4B(0, 255, 0, 255), 30, 20);
+    layer->setPosition(40, 10); // x 40..70, y 10..30
+    scene->addChild(layer);
+    LayerColor* whole = LayerColor::create(Color4B(255, 255, 255, 255));
+    whole->setLocalZOrder(-1);
+    scene->addChild(whole);
+    frame();
+    EXPECT_EQ(readPixel(41, 11), kGreen);
+    EXPECT_EQ(readPixel(69, 29), kGreen);
+    EXPECT_EQ(readPixel(38, 20), kWhite);
+    EXPECT_EQ(readPixel(72, 20), kWhite);
+    EXPECT_EQ(readPixel(1, 1), kWhite);
+    EXPECT_EQ(readPixel(kWidth - 2, kHeight - 2), kWhite);
+
+    // A gradient runs from its start colour at the top to its end colour at
+    // the bottom.
+    layer->removeFromParent();
+    LayerGradient* gradient = LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255));
+    gradient->setContentSize(Size(40, 40));
+    gradient->setPosition(10, 10);
+    scene->addChild(gradient);
+    frame();
+    const Pixel top = readPixel(30, 48), bottom = readPixel(30, 11);
+    EXPECT_GT(top.r, 200);
+    EXPECT_LT(top.b, 55);
+    EXPECT_LT(bottom.r, 55);
+    EXPECT_GT(bottom.b, 200);
+}
+
+TEST_F(Render, ZOrderDecidesWhatIsOnTop)
+{
+    // Added red first with the higher z: red must win where they overlap.
+    Sprite* red = solidSprite(kRed, 30, 30);
+    red->setPosition(30, 30);
+    Sprite* green = solidSprite(kGreen, 30, 30);
+    green->setPosition(50, 30);
+    scene->addChild(red, 2);
+    scene->addChild(green, 1);
+    frame();
+    EXPECT_EQ(readPixel(40, 30), kRed);
+    EXPECT_EQ(readPixel(25, 30), kRed);
+    EXPECT_EQ(readPixel(60, 30), kGreen);
+
+    // Equal z: the later arrival is drawn last.
+    red->setLocalZOrder(1);
+    red->updateOrderOfArrival();
+    frame();
+    EXPECT_EQ(readPixel(40, 30), kRed);
+    green->updateOrderOfArrival();
+    scene->reorderChild(green, 1);
+    frame();
+    EXPECT_EQ(readPixel(40, 30), kGreen);
+
+    // A child below zero is drawn under its parent, one above over it.
+    // The green sprite is 4 x 4 in its own space, scaled to 30 x 30: the
+    // child stands at its centre, 15 x 15 on screen.
+    Sprite* under = solidSprite(kWhite, 2, 2);
+    under->setPosition(2, 2);
+    green->addChild(under, -1);
+    frame();
+    EXPECT_EQ(readPixel(50, 30), kGreen);
+    under->setLocalZOrder(1);
+    frame();
+    EXPECT_EQ(readPixel(50, 30), kWhite);
+
+    // The global z order comes before the tree's order.
+    red->setGlobalZOrder(5);
+    frame();
+    EXPECT_EQ(readPixel(40, 30), kRed);
+}
+
+TEST_F(Render, LabelLeavesTextPixelsInItsColour)
+{
+    Label* label = Label::createWithSystemFont("HH", "", 24);
+    ASSERT_NE(label, nullptr);
+    label->setTextColor(Color4B(255, 0, 0, 255));
+    label->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+    scene->addChild(label);
+    frame();
+    const Rect box = label->getBoundingBox();
+    ASSERT_GT(box.size.width, 10);
+    int reddish = 0;
+    for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y)
+        for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
+            const Pixel p = readPixel(x, y);
+            if (p.r > 200 && p.g == 0 && p.b < 55)
+                ++reddish;
+        }
+    EXPECT_GT(reddish, 20);
+    // Outside the label's box, nothing was drawn.
+    EXPECT_EQ(readPixel(static_cast<int>(box.getMinX()) - 2, kHeight / 2), kBlue);
+    EXPECT_EQ(readPixel(static_cast<int>(box.getMaxX()) + 2, kHeight / 2), kBlue);
+
+    // A new text is rendered again: an empty one leaves the clear colour.
+    label->setString("");
+    frame();
+    EXPECT_EQ(readPixel(kWidth / 2, kHeight / 2), kBlue);
+}
+
+TEST_F(Render, DrawNodeFillsShapesAndDrawsLines)
+{
+    DrawNode* node = DrawNode::create(3.0f);
+    node->drawSolidRect(Vec2(5, 5), Vec2(25, 25), Color4F(1, 0, 0, 1));
+    node->drawTriangle(Vec2(40, 5), Vec2(60, 5), Vec2(50, 25), Color4F(0, 1, 0, 1));
+    node->drawLine(Vec2(70, 10), Vec2(90, 10), Color4F(1, 1, 1, 1));
+    node->drawDot(Vec2(80, 45), 6, Color4F(1, 0, 0, 1));
+    scene->addChild(node);
+    frame();
+    EXPECT_EQ(readPixel(15, 15), kRed);
+    EXPECT_EQ(readPixel(50, 10), kGreen);
+    EXPECT_EQ(readPixel(41, 22), kBlue); // outside the triangle's slanted side
+    EXPECT_EQ(readPixel(80, 10), kWhite);
+    EXPECT_EQ(readPixel(80, 14), kBlue);
+    EXPECT_EQ(readPixel(80, 45), kRed);
+    EXPECT_EQ(readPixel(80, 53), kBlue);
+
+    node->clear();
+    frame();
+    EXPECT_EQ(readPixel(15, 15), kBlue);
+}
+
+} // namespace
