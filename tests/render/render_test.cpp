@@ -14,6 +14,7 @@
 #include "2d/Sprite.h"
 #include "base/Director.h"
 #include "platform/GLViewImpl.h"
+#include "renderer/GLProgramState.h"
 #include "renderer/Texture2D.h"
 
 using namespace cc;
@@ -281,17 +282,21 @@ TEST_F(Render, LabelLeavesTextPixelsInItsColour)
     frame();
     const Rect box = label->getBoundingBox();
     ASSERT_GT(box.size.width, 10);
-    int reddish = 0;
-    for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y)
-        for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
+    // Text pixels in the label's colour inside its box, none outside.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
             const Pixel p = readPixel(x, y);
-            if (p.r > 200 && p.g == 0 && p.b < 55)
-                ++reddish;
+            if (p == kBlue)
+                continue;
+            const bool within = box.containsPoint(Vec2(x + 0.5f, y + 0.5f));
+            if (within && p.r > 200 && p.g == 0 && p.b < 55)
+                ++inside;
+            else if (!within)
+                ++outside;
         }
-    EXPECT_GT(reddish, 20);
-    // Outside the label's box, nothing was drawn.
-    EXPECT_EQ(readPixel(static_cast<int>(box.getMinX()) - 2, kHeight / 2), kBlue);
-    EXPECT_EQ(readPixel(static_cast<int>(box.getMaxX()) + 2, kHeight / 2), kBlue);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
 
     // A new text is rendered again: an empty one leaves the clear colour.
     label->setString("");
@@ -319,6 +324,52 @@ TEST_F(Render, DrawNodeFillsShapesAndDrawsLines)
     node->clear();
     frame();
     EXPECT_EQ(readPixel(15, 15), kBlue);
+}
+
+TEST_F(Render, CharMapLabelDrawsItsCellsInTextOrder)
+{
+    // Cells of 2 x 2 pixels for the characters "0" (red) and "1" (green).
+    Texture2D* cells = makeTexture({{kRed, kRed, kGreen, kGreen}, {kRed, kRed, kGreen, kGreen}});
+    Label* label = Label::createWithCharMap(cells, 2, 2, '0');
+    ASSERT_NE(label, nullptr);
+    label->setString("10");
+    label->setScale(10); // 40 x 20
+    label->setPosition(40, 30);
+    scene->addChild(label);
+    frame();
+    const Rect box = label->getBoundingBox();
+    ASSERT_EQ(box.size.width, 40);
+    const int x = static_cast<int>(box.getMinX()), y = static_cast<int>(box.getMidY());
+    EXPECT_EQ(readPixel(x + 10, y), kGreen);
+    EXPECT_EQ(readPixel(x + 30, y), kRed);
+    EXPECT_EQ(readPixel(x + 42, y), kBlue);
+}
+
+TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
+{
+    Sprite* sprite = solidSprite(kRed, 20, 20);
+    sprite->setPosition(30, 30);
+    scene->addChild(sprite);
+    LayerColor* layer = LayerColor::create(Color4B(0, 255, 0, 255), 20, 20);
+    layer->setPosition(60, 20);
+    scene->addChild(layer);
+    frame();
+    EXPECT_EQ(readPixel(30, 30), kRed);
+    EXPECT_EQ(readPixel(70, 30), kGreen);
+
+    // A program that paints every fragment in its "u_paint" uniform.
+    GLProgram* program = GLProgram::createWithByteArrays(
+        "attribute vec4 a_position;\nuniform mat4 u_mvp;\nvoid main() { gl_Position = u_mvp * a_position; }\n",
+        "uniform vec4 u_paint;\nvoid main() { gl_FragColor = u_paint; }\n");
+    ASSERT_NE(program, nullptr);
+    GLProgramState* state = GLProgramState::create(program);
+    state->setUniformVec4("u_paint", Vec4(1, 1, 1, 1));
+    sprite->setGLProgramState(state);
+    layer->setGLProgramState(state);
+    frame();
+    EXPECT_EQ(readPixel(30, 30), kWhite);
+    EXPECT_EQ(readPixel(70, 30), kWhite);
+    EXPECT_EQ(readPixel(50, 30), kBlue);
 }
 
 } // namespace

@@ -322,12 +322,14 @@ void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*
         tessellate(primitive, &shapes);
     if (!shapes.triangles.empty()) {
         _triangles.init(_globalZOrder, nullptr, _blendFunc, std::move(shapes.triangles), transform);
+        _triangles.useProgram(_glProgram, _glProgramState);
         renderer->addCommand(&_triangles, this);
     }
     if (!shapes.lines.empty()) {
         _lines.init(_globalZOrder, nullptr, _blendFunc, std::move(shapes.lines), transform,
                     TrianglesCommand::Mode::LINES);
         _lines.setLineWidth(_lineWidth);
+        _lines.useProgram(_glProgram, _glProgramState);
         renderer->addCommand(&_lines, this);
     }
 }

@@ -785,12 +785,17 @@ std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture)
     return vertices;
 }
 
+void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    ensureLayout();
+    Node::visit(renderer, parentTransform, parentFlags);
+}
+
 void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
 {
     // Without a GL context there is nothing to render the text into.
     if (!renderer || !TrianglesCommand::programFor(nullptr))
         return;
-    ensureLayout();
     Texture2D* texture = nullptr;
     std::vector<V3F_C4B_T2F> vertices =
             (_kind == Kind::SYSTEM || _kind == Kind::TTF) ? textVertices(&texture) : atlasVertices(&texture);
@@ -800,6 +805,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
     const BlendFunc blend = rendered || texture->hasPremultipliedAlpha() ? _blendFunc
                                                                          : BlendFunc::ALPHA_NON_PREMULTIPLIED;
     _trianglesCommand.init(_globalZOrder, texture, blend, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
     renderer->addCommand(&_trianglesCommand, this);
 }
 

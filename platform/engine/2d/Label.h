@@ -180,6 +180,8 @@ public:
 
     // Redoes the layout now.
     void updateContent();
+    // Lays the text out first: the content size places the anchor.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     const Size& getContentSize() const override;
     Rect getBoundingBox() const override;

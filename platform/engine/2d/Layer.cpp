@@ -96,6 +96,7 @@ void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flag
     std::vector<V3F_C4B_T2F> vertices;
     TrianglesCommand::appendQuad(&vertices, quad);
     _trianglesCommand.init(_globalZOrder, nullptr, _blendFunc, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
     renderer->addCommand(&_trianglesCommand, this);
 }
 

@@ -357,6 +357,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
     std::vector<V3F_C4B_T2F> vertices;
     TrianglesCommand::appendQuad(&vertices, getQuad());
     _trianglesCommand.init(_globalZOrder, _texture, _blendFunc, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
     renderer->addCommand(&_trianglesCommand, this);
 }
 

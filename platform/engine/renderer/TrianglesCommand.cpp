@@ -58,10 +58,21 @@ void TrianglesCommand::init(float globalZOrder, Texture2D* texture, const BlendF
     RenderCommand::init(globalZOrder);
     _texture = texture;
     _program = program ? program : programFor(texture);
+    _programState = nullptr;
     _blendFunc = blendFunc;
     _vertices = std::move(vertices);
     _modelView = modelView;
     _mode = mode;
+}
+
+void TrianglesCommand::useProgram(GLProgram* program, GLProgramState* state)
+{
+    if (state && state->getGLProgram()) {
+        _programState = state;
+        _program = state->getGLProgram();
+    } else if (program) {
+        _program = program;
+    }
 }
 
 void TrianglesCommand::appendQuad(std::vector<V3F_C4B_T2F>* vertices, const V3F_C4B_T2F_Quad& quad)
@@ -79,6 +90,9 @@ void TrianglesCommand::execute()
 
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
+    // The state's own values, its textures on the units it chose.
+    if (_programState)
+        _programState->applyUniforms();
     if (_blendFunc == BlendFunc::DISABLE) {
         glDisable(GL_BLEND);
     } else {

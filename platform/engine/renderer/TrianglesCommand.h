@@ -1,7 +1,7 @@
 // The command that nodes draw with: a list of coloured, textured vertices
-// drawn in one GL call with a program of the program cache, one texture (or
-// none), a blend function and the node's model-view transform under the
-// director's projection. The command keeps its own copy of the vertices, so
+// drawn in one GL call with a program of the program cache (or the node's
+// own program or program state), one texture (or none), a blend function and
+// the node's model-view transform under the director's projection. The command keeps its own copy of the vertices, so
 // a node may change after queueing it; the texture and program are held
 // until the next init.
 #pragma once
@@ -12,6 +12,7 @@
 #include "base/Types.h"
 #include "math/Math.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
 #include "renderer/RenderCommand.h"
 #include "renderer/Texture2D.h"
 
@@ -37,6 +38,10 @@ public:
     // three a triangle, each two a line, each one a point.
     void init(float globalZOrder, Texture2D* texture, const BlendFunc& blendFunc, std::vector<V3F_C4B_T2F> vertices,
               const Mat4& modelView, Mode mode = Mode::TRIANGLES, GLProgram* program = nullptr);
+    // A node's own shader: the state's program with its uniforms and
+    // textures, else the program; with neither the program chosen at init
+    // stays. Reset by init.
+    void useProgram(GLProgram* program, GLProgramState* state);
     // Lines are drawn this wide, in pixels.
     void setLineWidth(float width) { _lineWidth = width; }
 
@@ -57,6 +62,7 @@ public:
 private:
     RefPtr<Texture2D> _texture;
     RefPtr<GLProgram> _program;
+    RefPtr<GLProgramState> _programState;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     std::vector<V3F_C4B_T2F> _vertices;
     Mat4 _modelView;
