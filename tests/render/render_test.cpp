@@ -5,6 +5,9 @@
 
 #include <GL/glew.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "2d/DrawNode.h"
@@ -14,7 +17,9 @@
 #include "2d/Sprite.h"
 #include "base/Director.h"
 #include "platform/GLViewImpl.h"
+#include "platform/Image.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/TextureCache.h"
 #include "renderer/Texture2D.h"
 
 using namespace cc;
@@ -343,6 +348,42 @@ TEST_F(Render, CharMapLabelDrawsItsCellsInTextOrder)
     EXPECT_EQ(readPixel(x + 10, y), kGreen);
     EXPECT_EQ(readPixel(x + 30, y), kRed);
     EXPECT_EQ(readPixel(x + 42, y), kBlue);
+}
+
+TEST_F(Render, BitmapFontLabelDrawsItsGlyphsFromTheAtlas)
+{
+    // An atlas of two 2 x 2 glyphs, "A" red and "B" green below a white row,
+    // and its description; "B" stands one pixel lower in its line.
+    char folder[] = "/tmp/render-font-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const unsigned char R[4] = {255, 0, 0, 255}, G[4] = {0, 255, 0, 255}, W[4] = {255, 255, 255, 255};
+    std::vector<unsigned char> pixels;
+    for (const unsigned char* row : {W, W, W, W, R, R, G, G, R, R, G, G})
+        pixels.insert(pixels.end(), row, row + 4);
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 4, 3, 8));
+    ASSERT_TRUE(image.saveToFile(dir + "/atlas.png", false));
+    std::ofstream(dir + "/glyphs.fnt") << "info size=2\ncommon lineHeight=3 base=2\npage id=0 file=\"atlas.png\"\n"
+                                          "char id=65 x=0 y=1 width=2 height=2 xoffset=0 yoffset=0 xadvance=2\n"
+                                          "char id=66 x=2 y=1 width=2 height=2 xoffset=0 yoffset=1 xadvance=2\n";
+    Label* label = Label::createWithBMFont(dir + "/glyphs.fnt", "AB");
+    ASSERT_NE(label, nullptr);
+    director->getTextureCache()->addImage(dir + "/atlas.png")->setAliasTexParameters();
+    label->setScale(10); // 40 x 30
+    label->setPosition(40, 30);
+    scene->addChild(label);
+    frame();
+    const Rect box = label->getBoundingBox();
+    ASSERT_EQ(box.size.width, 40);
+    ASSERT_EQ(box.size.height, 30);
+    const int x = static_cast<int>(box.getMinX()), top = static_cast<int>(box.getMaxY());
+    EXPECT_EQ(readPixel(x + 10, top - 5), kRed);
+    EXPECT_EQ(readPixel(x + 10, top - 25), kBlue);
+    EXPECT_EQ(readPixel(x + 30, top - 5), kBlue);
+    EXPECT_EQ(readPixel(x + 30, top - 15), kGreen);
+    EXPECT_EQ(readPixel(x + 30, top - 25), kGreen);
+    std::system(("rm -rf " + dir).c_str());
 }
 
 TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
