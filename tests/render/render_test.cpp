@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "2d/ClippingNode.h"
+#include "2d/ClippingRectangleNode.h"
 #include "2d/DrawNode.h"
 #include "2d/Label.h"
 #include "2d/Layer.h"
@@ -49,6 +51,17 @@ Pixel readPixel(int x, int y)
     unsigned char p[4] = {0, 0, 0, 0};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2]};
+}
+
+struct Expected {
+    int x, y;
+    Pixel colour;
+};
+
+void expectPixels(std::initializer_list<Expected> expected)
+{
+    for (const Expected& e : expected)
+        EXPECT_EQ(readPixel(e.x, e.y), e.colour) << "at " << e.x << ", " << e.y;
 }
 
 // A texture of the rows of pixels, the first row at the image's top.
@@ -109,13 +122,15 @@ TEST_F(Render, SpriteStandsWhereItsNodeIsOnTheClearColour)
     sprite->setPosition(30, 20); // covers x 20..40, y 15..25
     scene->addChild(sprite);
     frame();
-    EXPECT_EQ(readPixel(30, 20), kRed);
-    EXPECT_EQ(readPixel(22, 16), kRed);
-    EXPECT_EQ(readPixel(38, 24), kRed);
-    EXPECT_EQ(readPixel(17, 20), kBlue);
-    EXPECT_EQ(readPixel(43, 20), kBlue);
-    EXPECT_EQ(readPixel(30, 28), kBlue);
-    EXPECT_EQ(readPixel(80, 50), kBlue);
+    expectPixels({
+        {30, 20, kRed},
+        {22, 16, kRed},
+        {38, 24, kRed},
+        {17, 20, kBlue},
+        {43, 20, kBlue},
+        {30, 28, kBlue},
+        {80, 50, kBlue},
+    });
 
     // Moved, the next frame draws it at its new place only.
     sprite->setPosition(70, 45);
@@ -165,9 +180,11 @@ TEST_F(Render, SpriteTextureRectFlipsColourAndTransform)
     turned->setPosition(70, 30);
     scene->addChild(turned);
     frame();
-    EXPECT_EQ(readPixel(65, 30), kRed);
-    EXPECT_EQ(readPixel(75, 30), kGreen);
-    EXPECT_EQ(readPixel(70, 37), kBlue);
+    expectPixels({
+        {65, 30, kRed},
+        {75, 30, kGreen},
+        {70, 37, kBlue},
+    });
     turned->setFlippedX(true);
     frame();
     EXPECT_EQ(readPixel(65, 30), kGreen);
@@ -213,12 +230,14 @@ TEST_F(Render, LayerColourFillsItsRectangle)
     whole->setLocalZOrder(-1);
     scene->addChild(whole);
     frame();
-    EXPECT_EQ(readPixel(41, 11), kGreen);
-    EXPECT_EQ(readPixel(69, 29), kGreen);
-    EXPECT_EQ(readPixel(38, 20), kWhite);
-    EXPECT_EQ(readPixel(72, 20), kWhite);
-    EXPECT_EQ(readPixel(1, 1), kWhite);
-    EXPECT_EQ(readPixel(kWidth - 2, kHeight - 2), kWhite);
+    expectPixels({
+        {41, 11, kGreen},
+        {69, 29, kGreen},
+        {38, 20, kWhite},
+        {72, 20, kWhite},
+        {1, 1, kWhite},
+        {kWidth - 2, kHeight - 2, kWhite},
+    });
 
     // A gradient runs from its start colour at the top to its end colour at
     // the bottom.
@@ -245,9 +264,11 @@ TEST_F(Render, ZOrderDecidesWhatIsOnTop)
     scene->addChild(red, 2);
     scene->addChild(green, 1);
     frame();
-    EXPECT_EQ(readPixel(40, 30), kRed);
-    EXPECT_EQ(readPixel(25, 30), kRed);
-    EXPECT_EQ(readPixel(60, 30), kGreen);
+    expectPixels({
+        {40, 30, kRed},
+        {25, 30, kRed},
+        {60, 30, kGreen},
+    });
 
     // Equal z: the later arrival is drawn last.
     red->setLocalZOrder(1);
@@ -321,10 +342,12 @@ TEST_F(Render, DrawNodeFillsShapesAndDrawsLines)
     EXPECT_EQ(readPixel(15, 15), kRed);
     EXPECT_EQ(readPixel(50, 10), kGreen);
     EXPECT_EQ(readPixel(41, 22), kBlue); // outside the triangle's slanted side
-    EXPECT_EQ(readPixel(80, 10), kWhite);
-    EXPECT_EQ(readPixel(80, 14), kBlue);
-    EXPECT_EQ(readPixel(80, 45), kRed);
-    EXPECT_EQ(readPixel(80, 53), kBlue);
+    expectPixels({
+        {80, 10, kWhite},
+        {80, 14, kBlue},
+        {80, 45, kRed},
+        {80, 53, kBlue},
+    });
 
     node->clear();
     frame();
@@ -345,9 +368,11 @@ TEST_F(Render, CharMapLabelDrawsItsCellsInTextOrder)
     const Rect box = label->getBoundingBox();
     ASSERT_EQ(box.size.width, 40);
     const int x = static_cast<int>(box.getMinX()), y = static_cast<int>(box.getMidY());
-    EXPECT_EQ(readPixel(x + 10, y), kGreen);
-    EXPECT_EQ(readPixel(x + 30, y), kRed);
-    EXPECT_EQ(readPixel(x + 42, y), kBlue);
+    expectPixels({
+        {x + 10, y, kGreen},
+        {x + 30, y, kRed},
+        {x + 42, y, kBlue},
+    });
 }
 
 TEST_F(Render, BitmapFontLabelDrawsItsGlyphsFromTheAtlas)
@@ -378,12 +403,56 @@ TEST_F(Render, BitmapFontLabelDrawsItsGlyphsFromTheAtlas)
     ASSERT_EQ(box.size.width, 40);
     ASSERT_EQ(box.size.height, 30);
     const int x = static_cast<int>(box.getMinX()), top = static_cast<int>(box.getMaxY());
-    EXPECT_EQ(readPixel(x + 10, top - 5), kRed);
-    EXPECT_EQ(readPixel(x + 10, top - 25), kBlue);
-    EXPECT_EQ(readPixel(x + 30, top - 5), kBlue);
-    EXPECT_EQ(readPixel(x + 30, top - 15), kGreen);
-    EXPECT_EQ(readPixel(x + 30, top - 25), kGreen);
+    expectPixels({
+        {x + 10, top - 5, kRed},
+        {x + 10, top - 25, kBlue},
+        {x + 30, top - 5, kBlue},
+        {x + 30, top - 15, kGreen},
+        {x + 30, top - 25, kGreen},
+    });
     std::system(("rm -rf " + dir).c_str());
+}
+
+TEST_F(Render, ClippingKeepsChildrenInsideTheRectangleOrTheStencil)
+{
+    // A red square 40 x 40 centred at (30, 30), clipped to x 20..30, y 20..40.
+    ClippingRectangleNode* rectangle = ClippingRectangleNode::create(Rect(10, 0, 10, 20));
+    rectangle->setPosition(10, 20);
+    Sprite* red = solidSprite(kRed, 40, 40);
+    red->setPosition(20, 10);
+    rectangle->addChild(red);
+    scene->addChild(rectangle);
+
+    // A green square 40 x 40 centred at (70, 30) through a triangle stencil.
+    DrawNode* triangle = DrawNode::create();
+    triangle->drawTriangle(Vec2(50, 10), Vec2(90, 10), Vec2(50, 50), Color4F(1, 1, 1, 1));
+    ClippingNode* clipping = ClippingNode::create(triangle);
+    Sprite* green = solidSprite(kGreen, 40, 40);
+    green->setPosition(70, 30);
+    clipping->addChild(green);
+    scene->addChild(clipping);
+    frame();
+
+    expectPixels({
+        {25, 30, kRed},
+        {15, 30, kBlue},
+        {35, 30, kBlue},
+        {25, 45, kBlue},
+        {55, 15, kGreen},
+        {85, 45, kBlue},
+    });
+    // Nothing outside clipping nodes is clipped.
+    EXPECT_EQ(readPixel(2, 2), kBlue);
+
+    clipping->setInverted(true);
+    rectangle->setClippingEnabled(false);
+    frame();
+    expectPixels({
+        {55, 15, kBlue},
+        {85, 45, kGreen},
+        {15, 30, kRed},
+        {35, 30, kRed},
+    });
 }
 
 TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
@@ -408,9 +477,11 @@ TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
     sprite->setGLProgramState(state);
     layer->setGLProgramState(state);
     frame();
-    EXPECT_EQ(readPixel(30, 30), kWhite);
-    EXPECT_EQ(readPixel(70, 30), kWhite);
-    EXPECT_EQ(readPixel(50, 30), kBlue);
+    expectPixels({
+        {30, 30, kWhite},
+        {70, 30, kWhite},
+        {50, 30, kBlue},
+    });
 }
 
 } // namespace
