@@ -89,6 +89,7 @@ TEST(Sample, RunsHeadlessEndsAndLeavesAPictureOfItsScene)
     const Spot spots[] = {
         {"sky", 480, 400, [](const Rgb& p) { return p.b > 200 && p.b > p.r + 40; }},
         {"grass", 480, 40, [](const Rgb& p) { return p.g > 120 && p.g > p.r + 40 && p.g > p.b + 40; }},
+        {"sun", 870, 490, [](const Rgb& p) { return p.r > 200 && p.g > 170 && p.b < 120; }},
         // The crate came to rest on the floor (top at y 120) at x 640: 64 x 64.
         {"crate's wood", 640 - 20, 152, [](const Rgb& p) { return p.r > 150 && p.r > p.g && p.g > p.b && p.b < 100; }},
         // The flag's cloth: the frame stored turned in the sheet, upright on screen.

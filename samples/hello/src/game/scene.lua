@@ -1,6 +1,6 @@
 -- The sample's scene, found through the search path "src/" as "game.scene".
 -- Everything it shows comes from res/ (drawn by tools/make_assets.py) or is
--- drawn here: a sky, a floor, a title, a ball that rolls and jumps through a
+-- drawn here: a sky with a sun, a floor, a title, a ball that rolls and jumps through a
 -- sequence of actions, a crate that falls under 2D physics, a flag whose
 -- frame is stored turned in the sheet, and a line of status text that a
 -- scheduled update rewrites each frame.
@@ -12,7 +12,8 @@ end
 
 local FLOOR_TOP = 120
 
--- The sky and the floor: a gradient layer and a draw node.
+-- The sky and the floor: a gradient layer and a draw node, which also
+-- draws the sun.
 local function addBackground(root, size)
     local top, horizon = {r = 70, g = 130, b = 220, a = 255}, {r = 190, g = 225, b = 255, a = 255}
     local sky = cc.LayerGradient:create(top, horizon)
@@ -21,6 +22,15 @@ local function addBackground(root, size)
     local soil, grass = {r = 0.25, g = 0.6, b = 0.2, a = 1}, {r = 0.35, g = 0.75, b = 0.3, a = 1}
     ground:drawSolidRect({x = 0, y = 0}, {x = size.width, y = FLOOR_TOP}, soil)
     ground:drawSolidRect({x = 0, y = FLOOR_TOP - 8}, {x = size.width, y = FLOOR_TOP}, grass)
+    -- A sun with a ring of rays.
+    local sun = {x = size.width - 90, y = size.height - 150}
+    local yellow = {r = 1, g = 0.85, b = 0.2, a = 1}
+    for i = 0, 11 do
+        local angle = i * math.pi / 6
+        ground:drawSegment({x = sun.x + 48 * math.cos(angle), y = sun.y + 48 * math.sin(angle)},
+                           {x = sun.x + 66 * math.cos(angle), y = sun.y + 66 * math.sin(angle)}, 3, yellow)
+    end
+    ground:drawDot(sun, 38, yellow)
     root:addChild(ground, -1)
 end
 
