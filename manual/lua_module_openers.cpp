@@ -9,9 +9,11 @@
 #include "lua_cmodules.h"
 #include "audioengine/lua_ccexp_audio_extras.h"
 #include "lua_cc_audioengine_auto.hpp"
+#include "lua_cc_navmesh_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
 #include "lua_ccui_auto.hpp"
 #include "lua_cc_studio_auto.hpp"
+#include "navmesh/lua_cc_navmesh_manual.h"
 #include "network/lua_network_manual.h"
 
 #include <lua.hpp>
@@ -76,4 +78,7 @@ int bind_experimental_audio_module(lua_State* L)
 
 int bind_physics3d_module(lua_State* L) { return openModule(L, {}); }
 
-int bind_navmesh_module(lua_State* L) { return openModule(L, {}); }
+int bind_navmesh_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* S) { lua_cc_navmesh_register_module(S); }, bind_navmesh_agent_extras});
+}

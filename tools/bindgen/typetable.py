@@ -56,6 +56,8 @@ VALUES = {
     "std::vector<std::string>": "StringVector", "std::vector<int>": "IntVector",
     "std::vector<float>": "FloatVector",
     "PhysicsMaterial": "PhysicsMaterial",
+    "MeshVertexAttrib": "MeshVertexAttrib", "NavMeshAgentParam": "NavMeshAgentParam",
+    "OffMeshLinkData": "OffMeshLinkData",
 }
 
 # Pointers to these values are read and pushed as objects under "cc.<type>",
