@@ -21,12 +21,16 @@ constexpr int kMaxTileUpdatesPerFrame = 64;
 
 } // namespace
 
+// A node's world position is its position carried through its parent's
+// transform: the same rule both ways, so a position set is read back as set.
 Vec3 nodeWorldPosition(const Node* node)
 {
     if (!node)
         return Vec3();
-    const Mat4 world = node->getNodeToWorldTransform();
-    return Vec3(world.m[12], world.m[13], world.m[14]);
+    Vec3 position = node->getPosition3D();
+    if (const Node* parent = node->getParent())
+        parent->getNodeToWorldTransform().transformPoint(&position);
+    return position;
 }
 
 void setNodeWorldPosition(Node* node, const Vec3& position)
@@ -128,9 +132,11 @@ void NavMesh::update(float dt)
 {
     if (!_crowd)
         return;
-    // Callbacks may add or remove agents: walk copies.
-    const Vector<NavMeshObstacle*> obstacles = _obstacles;
-    for (NavMeshObstacle* obstacle : obstacles)
+    // Callbacks may add or remove agents and obstacles: walk this frame's
+    // lists, skipping what has left the mesh meanwhile.
+    _frameObstacles.assign(_obstacles.begin(), _obstacles.end());
+    _frameAgents.assign(_agents.begin(), _agents.end());
+    for (NavMeshObstacle* obstacle : _frameObstacles)
         obstacle->beforeMeshUpdate();
     // Obstacle changes take effect in the frame they are made: the cache
     // rebuilds one tile per call.
@@ -138,14 +144,13 @@ void NavMesh::update(float dt)
     for (int i = 0; i < kMaxTileUpdatesPerFrame && !upToDate; ++i)
         if (dtStatusFailed(_tiles.cache()->update(dt, _tiles.mesh(), &upToDate)))
             break;
-    const Vector<NavMeshAgent*> agents = _agents;
-    for (NavMeshAgent* agent : agents)
+    for (NavMeshAgent* agent : _frameAgents)
         agent->beforeCrowdUpdate();
     _crowd->update(dt, nullptr);
-    for (NavMeshAgent* agent : agents)
+    for (NavMeshAgent* agent : _frameAgents)
         if (_agents.contains(agent))
             agent->afterCrowdUpdate(dt);
-    for (NavMeshObstacle* obstacle : obstacles)
+    for (NavMeshObstacle* obstacle : _frameObstacles)
         if (_obstacles.contains(obstacle))
             obstacle->afterMeshUpdate();
 }
@@ -171,11 +176,10 @@ bool NavMesh::findNearest(const Vec3& point, Vec3* nearest, unsigned int* polygo
         return false;
     const float extents[3] = {_settings.agentRadius * 4 + 2, _settings.agentHeight * 2 + 2,
                               _settings.agentRadius * 4 + 2};
-    dtQueryFilter filter;
     dtPolyRef ref = 0;
     float found[3];
     const float p[3] = {point.x, point.y, point.z};
-    if (dtStatusFailed(_query->findNearestPoly(p, extents, &filter, &ref, found)) || !ref)
+    if (dtStatusFailed(_query->findNearestPoly(p, extents, _crowd->getFilter(0), &ref, found)) || !ref)
         return false;
     if (nearest)
         nearest->set(found[0], found[1], found[2]);
@@ -190,11 +194,10 @@ bool NavMesh::findPath(const Vec3& start, const Vec3& end, std::vector<Vec3>* co
     unsigned int fromRef = 0, toRef = 0;
     if (!corners || !findNearest(start, &from, &fromRef) || !findNearest(end, &to, &toRef))
         return false;
-    dtQueryFilter filter;
     dtPolyRef path[kMaxPathPolygons];
     int count = 0;
     const float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
-    if (dtStatusFailed(_query->findPath(fromRef, toRef, a, b, &filter, path, &count, kMaxPathPolygons)) || !count)
+    if (dtStatusFailed(_query->findPath(fromRef, toRef, a, b, _crowd->getFilter(0), path, &count, kMaxPathPolygons)) || !count)
         return false;
     float closest[3] = {b[0], b[1], b[2]};
     if (path[count - 1] != toRef)

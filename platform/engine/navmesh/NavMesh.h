@@ -78,6 +78,8 @@ private:
     dtCrowd* _crowd = nullptr;
     Vector<NavMeshAgent*> _agents;
     Vector<NavMeshObstacle*> _obstacles;
+    std::vector<NavMeshAgent*> _frameAgents;
+    std::vector<NavMeshObstacle*> _frameObstacles;
     bool _debugDrawEnabled = false;
     int _debugEdgeCount = 0;
     std::string _error;

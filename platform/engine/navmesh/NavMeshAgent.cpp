@@ -230,9 +230,12 @@ void NavMeshAgent::syncToNode()
         return;
     const dtCrowdAgent* agent = _mesh->getCrowd()->getAgent(_agentIndex);
     const Vec3 position(agent->npos);
-    setNodeWorldPosition(_owner, position);
-    _lastSynced = nodeWorldPosition(_owner);
-    _synced = true;
+    if (!_synced || position != _agentSynced || nodeWorldPosition(_owner) != _lastSynced) {
+        setNodeWorldPosition(_owner, position);
+        _lastSynced = nodeWorldPosition(_owner);
+        _agentSynced = position;
+        _synced = true;
+    }
     const Vec3 velocity(agent->vel);
     if (_autoOrientation && velocity.x * velocity.x + velocity.z * velocity.z > 1e-6f) {
         // Turn about the vertical axis so that the reference axis points along
@@ -263,19 +266,18 @@ void NavMeshAgent::afterCrowdUpdate(float dt)
     const float dx = position.x - _target.x, dz = position.z - _target.z;
     const float reach = std::max(0.05f, _param.radius * 0.25f);
     const bool arrived = dx * dx + dz * dz <= reach * reach && std::fabs(position.y - _target.y) <= _param.height;
-    // The callback may start a new move or stop: keep it alive for the call.
-    Ref* keep = this;
-    keep->retain();
-    MoveCallback callback = _callback;
     if (arrived) {
         _moving = false;
-        _callback = nullptr;
-        if (_mesh && _agentIndex >= 0)
-            _mesh->getCrowd()->resetMoveTarget(_agentIndex);
+        _mesh->getCrowd()->resetMoveTarget(_agentIndex);
     }
-    if (callback)
-        callback(this, _totalTimeAfterMove);
-    keep->release();
+    if (!_callback)
+        return;
+    // The callback may start a new move, stop, or drop the last reference to
+    // the agent: it runs from a copy, with the agent kept alive.
+    MoveCallback callback = arrived ? std::move(_callback) : _callback;
+    retain();
+    callback(this, _totalTimeAfterMove);
+    release();
 }
 
 } // namespace cc

@@ -101,6 +101,7 @@ private:
     Vec3 _destination;
     Vec3 _target;          // the mesh point the crowd heads for
     Vec3 _lastSynced;      // the node's world position when last synced
+    Vec3 _agentSynced;     // the agent's position that the node was last given
     bool _synced = false;
     bool _moving = false;
     bool _paused = false;
