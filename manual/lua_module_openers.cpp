@@ -7,6 +7,7 @@
 
 #include "lua_binding_support.h"
 #include "lua_cmodules.h"
+#include "3d/lua_cc_3d_manual.h"
 #include "audioengine/lua_ccexp_audio_extras.h"
 #include "lua_cc_audioengine_auto.hpp"
 #include "lua_cc_navmesh_auto.hpp"
@@ -69,7 +70,10 @@ int bind_extension_module(lua_State* L) { return openModule(L, {}); }
 
 int bind_spine_module(lua_State* L) { return openModule(L, {}); }
 
-int bind_3d_module(lua_State* L) { return openModule(L, {}); }
+int bind_3d_module(lua_State* L)
+{
+    return openModule(L, {bind_3d_value_classes});
+}
 
 int bind_experimental_audio_module(lua_State* L)
 {
