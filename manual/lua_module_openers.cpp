@@ -9,6 +9,7 @@
 #include "lua_cmodules.h"
 #include "3d/lua_cc_3d_manual.h"
 #include "audioengine/lua_ccexp_audio_extras.h"
+#include "lua_cc_3d_auto.hpp"
 #include "lua_cc_audioengine_auto.hpp"
 #include "lua_cc_navmesh_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
@@ -72,7 +73,8 @@ int bind_spine_module(lua_State* L) { return openModule(L, {}); }
 
 int bind_3d_module(lua_State* L)
 {
-    return openModule(L, {bind_3d_value_classes});
+    return openModule(L, {[](lua_State* S) { lua_cc_3d_register_module(S); }, bind_sprite3d_extras,
+                          bind_terrain_extras, bind_bundle3d_extras, bind_3d_value_classes});
 }
 
 int bind_experimental_audio_module(lua_State* L)
