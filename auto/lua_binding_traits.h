@@ -152,6 +152,14 @@ using FloatVector = Table<std::vector<float>, read_lua_float_vector, push_lua_fl
 using PhysicsMaterial = Table<cc::PhysicsMaterial, read_lua_physics_material, push_lua_physics_material>;
 using AnimationInfo = Table<ccs::timeline::AnimationInfo, read_lua_animation_info, push_lua_animation_info>;
 using StringMap = Table<std::map<std::string, std::string>, read_lua_string_map, push_lua_string_map>;
+using MeshVertexAttrib = Table<cc::MeshVertexAttrib, read_lua_mesh_vertex_attrib, push_lua_mesh_vertex_attrib>;
+using NavMeshAgentParam = Table<cc::NavMeshAgentParam, read_lua_navmesh_agent_param, push_lua_navmesh_agent_param>;
+// The link reader takes no function name.
+inline bool read_off_mesh_link(lua_State* L, int index, cc::OffMeshLinkData* out, const char*)
+{
+    return read_lua_off_mesh_link_data(L, index, out);
+}
+using OffMeshLinkData = Table<cc::OffMeshLinkData, read_off_mesh_link, push_lua_off_mesh_link_data>;
 
 // A pointer to an object of Lua type `name` (nil reads as null); results
 // arrive under their own registered class, else under `name`, and not at

@@ -7,9 +7,12 @@
 
 #include "lua_binding_support.h"
 #include "lua_cmodules.h"
+#include "3d/lua_cc_3d_manual.h"
 #include "audioengine/lua_ccexp_audio_extras.h"
+#include "lua_cc_3d_auto.hpp"
 #include "lua_cc_audioengine_auto.hpp"
 #include "lua_cc_physics3d_auto.hpp"
+#include "lua_cc_navmesh_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
 #include "lua_ccui_auto.hpp"
 #include "lua_cc_csloader_auto.hpp"
@@ -17,6 +20,7 @@
 #include "lua_cc_studio_auto.hpp"
 #include "lua_cc_spine_auto.hpp"
 #include "spine/lua_cc_spine_manual.h"
+#include "navmesh/lua_cc_navmesh_manual.h"
 #include "network/lua_network_manual.h"
 #include "studio/lua_studio_manual.h"
 #include "ui/lua_ui_manual.h"
@@ -86,7 +90,11 @@ int bind_spine_module(lua_State* L)
                           [](lua_State* S) { bind_skeleton_animation_extras(S); }});
 }
 
-int bind_3d_module(lua_State* L) { return openModule(L, {}); }
+int bind_3d_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* S) { lua_cc_3d_register_module(S); }, bind_sprite3d_extras,
+                          bind_terrain_extras, bind_bundle3d_extras, bind_3d_value_classes});
+}
 
 int bind_experimental_audio_module(lua_State* L)
 {
@@ -99,4 +107,7 @@ int bind_physics3d_module(lua_State* L)
                           [](lua_State* S) { bind_physics3d_extras(S); }});
 }
 
-int bind_navmesh_module(lua_State* L) { return openModule(L, {}); }
+int bind_navmesh_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* S) { lua_cc_navmesh_register_module(S); }, bind_navmesh_agent_extras});
+}

@@ -58,6 +58,8 @@ VALUES = {
     "PhysicsMaterial": "PhysicsMaterial",
     "timeline::AnimationInfo": "AnimationInfo",
     "std::map<std::string, std::string>": "StringMap",
+    "MeshVertexAttrib": "MeshVertexAttrib", "NavMeshAgentParam": "NavMeshAgentParam",
+    "OffMeshLinkData": "OffMeshLinkData",
 }
 
 # Pointers to these values are read and pushed as objects under "cc.<type>",
