@@ -10,6 +10,8 @@
 #include "audioengine/lua_ccexp_audio_extras.h"
 #include "lua_cc_audioengine_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
+#include "lua_cc_extension_auto.hpp"
+#include "extension/lua_cc_extension_manual.h"
 #include "lua_ccui_auto.hpp"
 #include "lua_cc_studio_auto.hpp"
 #include "network/lua_network_manual.h"
@@ -63,7 +65,12 @@ int bind_ui_module(lua_State* L)
     return openModule(L, {[](lua_State* L) { lua_cc_ui_register_module(L); }});
 }
 
-int bind_extension_module(lua_State* L) { return openModule(L, {}); }
+// The generated classes first, then the bridges' functions on them.
+int bind_extension_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* S) { lua_cc_extension_register_module(S); },
+                          [](lua_State* S) { bind_extension_extras(S); }});
+}
 
 int bind_spine_module(lua_State* L) { return openModule(L, {}); }
 
