@@ -87,11 +87,16 @@ public:
         if (!table || !handlers()->findHandler(view, Kind::TableCellSizeHandler))
             return cc::Size::ZERO;
         float width = 0, height = 0;
+        // The last value returned is the height, the one before the width;
+        // a single number is the height (the call pads it with nil).
         const LuaResultReader reader = [&](lua_State* L, int) {
-            height = static_cast<float>(tolua_tonumber(L, -1, 0));
-            lua_pop(L, 1);
-            width = static_cast<float>(tolua_tonumber(L, -1, 0));
-            lua_pop(L, 1);
+            if (lua_isnil(L, -1) && !lua_isnil(L, -2)) {
+                height = static_cast<float>(tolua_tonumber(L, -2, 0));
+            } else {
+                height = static_cast<float>(tolua_tonumber(L, -1, 0));
+                width = static_cast<float>(tolua_tonumber(L, -2, 0));
+            }
+            lua_pop(L, 2);
         };
         ask(view, Kind::TableCellSizeHandler, &idx, 2, reader);
         return cc::Size(width, height);
@@ -231,11 +236,11 @@ int lua_cc_Control_registerControlEventHandler(lua_State* L)
             engine()->releaseHandler(handler); // no event of the mask exists
         return 0;
     }
-    // One handler id serves every kind of the mask.
-    const int handler = refid_ref_function(L, 2);
+    // Each kind of the mask gets its own id for the function: unregistering
+    // one kind releases its id and leaves the others callable.
     for (int bit = 0; bit < kControlEventBits; ++bit)
         if (mask & (1 << bit))
-            handlers()->registerScriptHandler(static_cast<cc::Ref*>(control), handler,
+            handlers()->registerScriptHandler(static_cast<cc::Ref*>(control), refid_ref_function(L, 2),
                                               Kind::ControlEventHandler + bit);
     return 0;
 }

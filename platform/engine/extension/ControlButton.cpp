@@ -78,13 +78,13 @@ bool ControlButton::initWithLabelAndBackgroundSprite(Node* label, ui::Scale9Spri
     _doesAdjustBackgroundImage = adjust;
     setIgnoreAnchorPointForPosition(false);
     setAnchorPoint(Vec2(0.5f, 0.5f));
-    setTitleLabel(label);
-    setBackgroundSprite(backgroundSprite);
     if (auto* text = dynamic_cast<Label*>(label)) {
         _titles[State::NORMAL] = text->getString();
         _titleColors[State::NORMAL] = text->getColor();
     }
     _titleLabels[State::NORMAL] = label;
+    setTitleLabel(label);
+    setBackgroundSprite(backgroundSprite);
     _backgrounds[State::NORMAL] = backgroundSprite;
     needsLayout();
     return true;

@@ -49,6 +49,7 @@ bool ControlStepper::initWithMinusSpriteAndPlusSprite(Sprite* minusSprite, Sprit
     _minusLabel->setPosition(minusSprite->getPosition());
     _plusLabel->setPosition(plusSprite->getPosition());
     setContentSize(Size(minus.width + plus.width, std::max(minus.height, plus.height)));
+    setAnchorPoint(Vec2(0.5f, 0.5f));
     return true;
 }
 

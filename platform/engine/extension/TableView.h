@@ -71,7 +71,7 @@ public:
     void setVerticalFillOrder(VerticalFillOrder order);
     VerticalFillOrder getVerticalFillOrder() const { return _vordering; }
 
-    // Asks the data source for a new cell at the index (when in view).
+    // Asks the data source for a new cell at the index.
     void updateCellAtIndex(ssize_t idx);
     void insertCellAtIndex(ssize_t idx);
     void removeCellAtIndex(ssize_t idx);
