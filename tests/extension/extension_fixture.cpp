@@ -81,19 +81,25 @@ int extCells(lua_State* L)
     return 2;
 }
 
+// Handlers called during the frames empty this function's stack: the
+// condition is kept in the registry.
 int extPump(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TFUNCTION);
     const auto limit = std::chrono::milliseconds(static_cast<int>(luaL_optnumber(L, 2, 10) * 1000));
+    lua_pushvalue(L, 1);
+    const int condition = luaL_ref(L, LUA_REGISTRYINDEX);
     const bool done = gamenet_test::pumpUntil(
-        [L] {
-            lua_pushvalue(L, 1);
+        [L, condition] {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, condition);
             lua_call(L, 0, 1);
             const bool result = lua_toboolean(L, -1) != 0;
             lua_pop(L, 1);
             return result;
         },
         limit);
+    luaL_unref(L, LUA_REGISTRYINDEX, condition);
+    lua_settop(L, 0);
     lua_pushboolean(L, done);
     return 1;
 }

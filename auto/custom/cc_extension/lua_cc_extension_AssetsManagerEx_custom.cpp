@@ -37,7 +37,7 @@ struct VersionComparator {
         stack->pushString(versionB.c_str());
         int result = 0;
         const int ok = stack->callHandlerWithResults(ref->handler(), 2, 1, [&result](lua_State* S, int) {
-            if (lua_isnumber(S, -1))
+            if (lua_type(S, -1) == LUA_TNUMBER)
                 result = static_cast<int>(lua_tointeger(S, -1));
             else if (lua_isboolean(S, -1))
                 result = lua_toboolean(S, -1) ? 1 : 0;

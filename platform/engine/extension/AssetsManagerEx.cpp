@@ -125,10 +125,12 @@ bool archiveWithinCaps(const std::string& archive)
     return ok && isSafeZipArchive(archive);
 }
 
+// The manager's own files and folders, which no asset may replace.
 bool isInternalName(const std::string& relative)
 {
     const std::string first = fs::path(relative).begin()->string();
-    return first == AssetsManagerEx::kStagingFolderName || first == kFetchFolder || first == kBackupFolder;
+    return first == AssetsManagerEx::kStagingFolderName || first == kFetchFolder || first == kBackupFolder ||
+           relative == AssetsManagerEx::kCachedManifestName;
 }
 
 } // namespace
@@ -797,8 +799,7 @@ bool AssetsManagerEx::commit()
             return false;
     }
     for (const std::string& file : files)
-        if (!Manifest::isSafeRelativePath(file) || isInternalName(file) || file == kCachedManifestName ||
-            !pathStaysInside(_storagePath, file))
+        if (!Manifest::isSafeRelativePath(file) || isInternalName(file) || !pathStaysInside(_storagePath, file))
             return false;
 
     struct Move {
