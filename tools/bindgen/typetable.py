@@ -124,7 +124,7 @@ def resolve(type_text, module):
         if element is not None:
             engine, lua_type = element
             return Conversion("object", object_trait(engine, lua_type), lua_type, engine)
-        if base == "void" or base in SCALARS or base in VALUES or module.is_opaque(base):
+        if base in ("void", "std::string") or base in SCALARS or base in VALUES or module.is_opaque(base):
             return NONE
     raise TypeError_(f"no conversion known for '{type_text}'")
 
