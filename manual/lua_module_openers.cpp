@@ -14,6 +14,8 @@
 #include "lua_cc_physics3d_auto.hpp"
 #include "lua_cc_navmesh_auto.hpp"
 #include "lua_cc_simpleaudio_auto.hpp"
+#include "lua_cc_extension_auto.hpp"
+#include "extension/lua_cc_extension_manual.h"
 #include "lua_ccui_auto.hpp"
 #include "lua_cc_csloader_auto.hpp"
 #include "lua_cc_csloader_manual.h"
@@ -82,7 +84,12 @@ int bind_ui_module(lua_State* L)
                           [](lua_State* L) { bind_focus_listener_extras(L); }});
 }
 
-int bind_extension_module(lua_State* L) { return openModule(L, {}); }
+// The generated classes first, then the bridges' functions on them.
+int bind_extension_module(lua_State* L)
+{
+    return openModule(L, {[](lua_State* S) { lua_cc_extension_register_module(S); },
+                          [](lua_State* S) { bind_extension_extras(S); }});
+}
 
 int bind_spine_module(lua_State* L)
 {
