@@ -103,9 +103,11 @@ cc::Spawn* ActionNode::buildAction() const
         for (ActionFrame* frame : frames) {
             const int from = previous ? previous->getFrameIndex() : 0;
             const float duration = static_cast<float>(frame->getFrameIndex() - from) * _unitTime;
-            cc::ActionInterval* action = previous ? frame->getAction(duration, previous) : frame->getAction(0);
             if (!previous && duration > 0)
                 steps.pushBack(cc::DelayTime::create(duration));
+            // A first frame at index 0 is applied before the run starts.
+            cc::ActionInterval* action = previous ? frame->getAction(duration, previous)
+                                                  : (duration > 0 ? frame->getAction(0) : nullptr);
             if (action)
                 steps.pushBack(action);
             previous = frame;
@@ -116,11 +118,22 @@ cc::Spawn* ActionNode::buildAction() const
     return tracks.empty() ? nullptr : cc::Spawn::create(tracks);
 }
 
+void ActionNode::applyFirstFrames() const
+{
+    for (const auto& frames : _frames)
+        if (!frames.empty() && frames.front()->getFrameIndex() == 0)
+            if (cc::ActionInterval* action = frames.front()->getAction(0)) {
+                action->startWithTarget(_object);
+                action->update(1);
+            }
+}
+
 bool ActionNode::playAction()
 {
     if (!_object)
         return false;
     stopAction();
+    applyFirstFrames();
     cc::Spawn* action = buildAction();
     if (!action)
         return false;
@@ -143,6 +156,7 @@ void ActionNode::updateActionToTimeLine(float time)
     if (!_object)
         return;
     stopAction();
+    applyFirstFrames();
     cc::Spawn* action = buildAction();
     if (!action)
         return;

@@ -109,6 +109,7 @@ public:
 
 private:
     cc::Spawn* buildAction() const;
+    void applyFirstFrames() const;
 
     cc::RefPtr<cc::Node> _object;
     float _unitTime = 0.1f;

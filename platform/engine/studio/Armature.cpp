@@ -280,6 +280,9 @@ void ArmatureAnimation::update(float dt)
     if (_currentFrame >= static_cast<float>(_rawDuration)) {
         if (_loop && _rawDuration > 0) {
             _currentFrame = std::fmod(_currentFrame, static_cast<float>(_rawDuration));
+            if (_armature)
+                for (const auto& entry : _armature->getBoneDic())
+                    entry.second->getTween()->rewind();
             applyFrame();
             movementEvent(kMovementLoopComplete);
         } else {

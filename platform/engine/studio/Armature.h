@@ -75,6 +75,8 @@ public:
     // previous call (all of them again after a wrap).
     void setFrame(float frame);
     void forgetBone() { _bone = nullptr; }
+    // The next setFrame enters its key frames anew (a loop starts again).
+    void rewind() { _lastKeyIndex = -1; }
 
 private:
     int keyIndexAt(float frame) const;
