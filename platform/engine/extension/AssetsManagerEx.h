@@ -31,10 +31,10 @@ class AssetsManagerEx;
 
 // One file of a manifest.
 struct ManifestAsset {
-    std::string path;   // the key: a relative path under the storage folder
-    std::string md5;    // lower-case hex
+    std::string path; // the key: a relative path under the storage folder
+    std::string md5;  // lower-case hex
     bool compressed = false;
-    int64_t size = 0;   // bytes, 0 when not given
+    int64_t size = 0; // bytes, 0 when not given
 };
 
 class Manifest : public Ref {
@@ -212,12 +212,21 @@ public:
 
 private:
     void loadLocalManifest(const std::string& manifestUrl);
+    // False (and the no-local-manifest event) without a local manifest.
+    bool hasLocalManifest();
+    // Checking, downloading or unpacking.
+    bool isBusy() const;
     void dispatch(EventAssetsManagerEx::EventCode code, const std::string& assetId = "",
                   const std::string& message = "", int curleCode = 0, float percentByFile = 0);
     std::string withQuery(const std::string& url) const;
     // Negative, zero, positive; false when the comparison failed.
     bool compare(const std::string& a, const std::string& b, int& result);
     void fetch(const std::string& url, const std::string& target, std::function<void(bool ok, int code)> done);
+    // Ends a check in the state with the event.
+    void endCheck(State state, EventAssetsManagerEx::EventCode code, const std::string& message = "",
+                  int curleCode = 0);
+    // Whether the remote version is newer; when not, the check has ended.
+    bool remoteIsNewer(const std::string& remoteVersion);
     void checkVersion();
     void checkManifest();
     void onManifest(const std::string& path);
@@ -227,6 +236,9 @@ private:
     void finishUpdate();
     bool unzipStaged();
     bool commit();
+    // Commits and reports the end of the update; on failure the assets of
+    // the update are downloaded again by the next retry when asked.
+    bool commitAndReport(bool downloadAgain);
     void failUpdate();
     void ensureDownloader();
     std::string stagingFolder() const;
