@@ -37,6 +37,14 @@ constexpr uint64_t kMaxZipEntries = 10000;
 constexpr uint64_t kMaxZipBytes = uint64_t(1) << 30;
 constexpr size_t kMaxVersionBytes = 128;
 
+// A manifest held by the manager (scripts that retain one keep it longer).
+RefPtr<Manifest> newManifest()
+{
+    RefPtr<Manifest> manifest(new Manifest());
+    manifest->release();
+    return manifest;
+}
+
 int nextManagerNumber()
 {
     static int counter = 0;
@@ -198,7 +206,10 @@ bool Manifest::parseVersion(const std::string& text)
 
 bool Manifest::parse(const std::string& text)
 {
-    *this = Manifest();
+    _loaded = _versionLoaded = false;
+    _assets.clear();
+    _searchPaths.clear();
+    _text.clear();
     rapidjson::Document document;
     if (text.size() > kMaxFileBytes || parseJsonText(document, text).IsError() || !readCommon(&document))
         return false;
@@ -333,14 +344,14 @@ std::string AssetsManagerEx::stagingFolder() const { return _storagePath + kStag
 void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
 {
     std::string text;
-    auto bundled = std::make_shared<Manifest>();
+    auto bundled = newManifest();
     const std::string path =
         manifestUrl.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(manifestUrl);
     _bundledManifestPath = path;
     if (!path.empty() && readSmallFile(path, Manifest::kMaxFileBytes, text) && bundled->parse(text))
         _localManifest = bundled;
     const std::string cachedPath = _storagePath + kCachedManifestName;
-    auto cached = std::make_shared<Manifest>();
+    auto cached = newManifest();
     if (!readSmallFile(cachedPath, Manifest::kMaxFileBytes, text) || !cached->parse(text))
         return;
     // A bundled manifest newer than the cache (the application was updated)
@@ -574,7 +585,7 @@ void AssetsManagerEx::checkVersion()
     const std::string target = _storagePath + kFetchFolder + "/version.manifest";
     fetch(withQuery(_localManifest->getVersionFileUrl()), target, [this, target](bool ok, int) {
         std::string text;
-        auto version = std::make_shared<Manifest>();
+        auto version = newManifest();
         if (!ok || !readSmallFile(target, Manifest::kMaxFileBytes, text) || !version->parseVersion(text)) {
             // Without a version file the whole manifest decides.
             checkManifest();
@@ -607,7 +618,7 @@ void AssetsManagerEx::checkManifest()
 void AssetsManagerEx::onManifest(const std::string& path)
 {
     std::string text;
-    auto remote = std::make_shared<Manifest>();
+    auto remote = newManifest();
     if (!readSmallFile(path, Manifest::kMaxFileBytes, text) || !remote->parse(text)) {
         endCheck(State::UNCHECKED, EventAssetsManagerEx::EventCode::MANIFEST_PARSE_ERROR, "manifest not readable");
         return;
@@ -714,7 +725,7 @@ void AssetsManagerEx::restartUpdate()
     fs::remove_all(stagingFolder(), error);
     _failed.clear();
     _done.clear();
-    _remoteManifest.reset();
+    _remoteManifest = nullptr;
     _state = State::UNCHECKED;
     update();
 }

@@ -19,6 +19,7 @@
 #include "base/EventCustom.h"
 #include "base/EventListenerCustom.h"
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 
 namespace cc::network {
 class Downloader;
@@ -179,8 +180,8 @@ public:
 
     State getState() const { return _state; }
     const std::string& getStoragePath() const { return _storagePath; }
-    Manifest* getLocalManifest() const { return _localManifest.get(); }
-    Manifest* getRemoteManifest() const { return _remoteManifest.get(); }
+    Manifest* getLocalManifest() const { return _localManifest; }
+    Manifest* getRemoteManifest() const { return _remoteManifest; }
 
     void setVersionCompareHandle(const VersionCompare& handle) { _versionCompare = handle; }
     void setVerifyCallback(const VerifyCallback& callback) { _verifyCallback = callback; }
@@ -246,8 +247,8 @@ private:
     std::string _eventName;
     std::string _storagePath;
     std::string _bundledManifestPath;
-    std::shared_ptr<Manifest> _localManifest;
-    std::shared_ptr<Manifest> _remoteManifest;
+    RefPtr<Manifest> _localManifest;
+    RefPtr<Manifest> _remoteManifest;
     State _state = State::UNCHECKED;
     bool _updateAfterCheck = false;
     VersionCompare _versionCompare;
