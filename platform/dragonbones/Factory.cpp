@@ -349,7 +349,17 @@ BaseFactory::~BaseFactory()
 {
     auto& factories = liveFactories();
     factories.erase(std::remove(factories.begin(), factories.end(), this), factories.end());
+    for (Armature* armature : std::vector<Armature*>(_built))
+        delete armature;
     clear(true);
+}
+
+void forgetBuiltArmature(const Armature* armature)
+{
+    for (BaseFactory* factory : liveFactories()) {
+        auto& built = factory->_built;
+        built.erase(std::remove(built.begin(), built.end(), armature), built.end());
+    }
 }
 
 void BaseFactory::forgetData(const BaseObject* data)
@@ -507,6 +517,7 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     for (const auto& animation : source->animations)
         armature->getAnimation()->addAnimation(animation.name, animation.duration, sourceData->frameRate,
                                                animation.events, animation.bones, animation.slots);
+    _built.push_back(armature);
     return armature;
 }
 
