@@ -145,7 +145,9 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
             for (const rapidjson::Value& animation : animations->GetArray()) {
                 const double frames = numberMember(animation, "duration", 0.0);
                 const float duration = frames > 0.0 && frames < 1e7 ? static_cast<float>(frames / rate) : 0.0f;
-                ArmatureTemplate::AnimationTemplate result{stringMember(animation, "name"), duration, {}};
+                ArmatureTemplate::AnimationTemplate result;
+                result.name = stringMember(animation, "name");
+                result.duration = duration;
                 // Event keys: frames one after another, each lasting its
                 // duration in frames; keys beyond the animation are left out.
                 if (const rapidjson::Value* keys = member(animation, "frame", rapidjson::kArrayType)) {
