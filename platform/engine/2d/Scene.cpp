@@ -2,6 +2,7 @@
 
 #include "2d/Camera.h"
 #include "base/Director.h"
+#include "navmesh/NavMesh.h"
 #include "physics/PhysicsWorld.h"
 
 namespace cc {
@@ -89,6 +90,12 @@ void Scene::stepPhysicsAndNavigation(float deltaTime)
 {
     if (_physicsWorld)
         _physicsWorld->update(deltaTime);
+    if (_navMesh)
+        _navMesh->update(deltaTime);
 }
+
+void Scene::setNavMesh(NavMesh* navMesh) { _navMesh = navMesh; }
+
+void Scene::setNavMeshDebugCamera(Camera* camera) { _navMeshDebugCamera = camera; }
 
 } // namespace cc

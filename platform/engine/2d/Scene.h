@@ -11,6 +11,7 @@ namespace cc {
 
 class Camera;
 class EventCustom;
+class NavMesh;
 class PhysicsWorld;
 
 class Scene : public Node {
@@ -38,12 +39,20 @@ public:
 
     // The scene's physics world; null for a scene made without one.
     PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
-    // Steps the physics world, when there is one.
+    // Steps the physics world and the navigation mesh, when there are.
     void stepPhysicsAndNavigation(float deltaTime);
+
+    // The navigation mesh the scene steps each frame (retained); null for none.
+    void setNavMesh(NavMesh* navMesh);
+    NavMesh* getNavMesh() const { return _navMesh; }
+    void setNavMeshDebugCamera(Camera* camera);
+    Camera* getNavMeshDebugCamera() const { return _navMeshDebugCamera; }
 
 protected:
     RefPtr<Camera> _defaultCamera;
     PhysicsWorld* _physicsWorld = nullptr;
+    RefPtr<NavMesh> _navMesh;
+    RefPtr<Camera> _navMeshDebugCamera;
     bool _cameraOrderDirty = true;
 };
 
