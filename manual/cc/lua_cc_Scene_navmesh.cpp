@@ -30,36 +30,32 @@ int lua_cc_Scene_getNavMesh(lua_State* L)
     return 1;
 }
 
-// scene:setNavMesh(mesh or nil) -> scene
-int lua_cc_Scene_setNavMesh(lua_State* L)
+// scene:<setter>(object of `type` or nil) -> scene
+template <class T>
+int set_member(lua_State* L, const char* name, const char* type, const char* binding, void (cc::Scene::*setter)(T*))
 {
-    const char* name = "cc.Scene:setNavMesh";
     cc::Scene* self = scene_self(L, name);
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, name, argc, 1);
-    cc::NavMesh* mesh = nullptr;
-    if (!read_lua_object<cc::NavMesh>(L, 2, "cc.NavMesh", &mesh))
-        return bindings::invalid_arguments(L, "lua_cc_Scene_setNavMesh");
-    self->setNavMesh(mesh);
+    T* object = nullptr;
+    if (!read_lua_object<T>(L, 2, type, &object))
+        return bindings::invalid_arguments(L, binding);
+    (self->*setter)(object);
     lua_settop(L, 1);
     return 1;
 }
 
-// scene:setNavMeshDebugCamera(camera or nil) -> scene
+int lua_cc_Scene_setNavMesh(lua_State* L)
+{
+    return set_member<cc::NavMesh>(L, "cc.Scene:setNavMesh", "cc.NavMesh", "lua_cc_Scene_setNavMesh",
+                                   &cc::Scene::setNavMesh);
+}
+
 int lua_cc_Scene_setNavMeshDebugCamera(lua_State* L)
 {
-    const char* name = "cc.Scene:setNavMeshDebugCamera";
-    cc::Scene* self = scene_self(L, name);
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return bindings::wrong_count(L, bindings::kWrongCountInstance, name, argc, 1);
-    cc::Camera* camera = nullptr;
-    if (!read_lua_object<cc::Camera>(L, 2, "cc.Camera", &camera))
-        return bindings::invalid_arguments(L, "lua_cc_Scene_setNavMeshDebugCamera");
-    self->setNavMeshDebugCamera(camera);
-    lua_settop(L, 1);
-    return 1;
+    return set_member<cc::Camera>(L, "cc.Scene:setNavMeshDebugCamera", "cc.Camera",
+                                  "lua_cc_Scene_setNavMeshDebugCamera", &cc::Scene::setNavMeshDebugCamera);
 }
 
 } // namespace

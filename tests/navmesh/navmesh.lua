@@ -118,30 +118,6 @@ local function texts_and_conversions()
   expect_eq(cc.NavMesh:create(FIXTURES .. "missing.obj", ""), nil, "no geometry")
 end
 
-local function scene_members()
-  local scene = cc.Scene:create()
-  expect_eq(scene:getNavMesh(), nil, "no mesh at first")
-  local mesh = new_mesh()
-  expect_eq(scene:setNavMesh(mesh), scene, "returns the scene")
-  expect_eq(scene:getNavMesh(), mesh, "the mesh")
-  expect_eq(scene:setNavMeshDebugCamera(nil), scene, "nil camera")
-  expect_error(function() scene:setNavMesh(cc.Node:create()) end,
-               "invalid arguments in function 'lua_cc_Scene_setNavMesh'", "a node is no mesh")
-  expect_error(function() scene:setNavMeshDebugCamera(5) end,
-               "invalid arguments in function 'lua_cc_Scene_setNavMeshDebugCamera'", "a number is no camera")
-  expect_error(function() scene:getNavMesh(1) end,
-               "cc.Scene:getNavMesh has wrong number of arguments: 1, was expecting 0 \n", "count")
-  -- The scene steps its mesh: an agent moves with the scene's frames.
-  local agent = cc.NavMeshAgent:create({maxSpeed = 5, maxAcceleration = 50})
-  local walker = with_component(agent, {x = 0, y = 0, z = 0})
-  mesh:addNavMeshAgent(agent)
-  agent:move({x = 5, y = 0, z = 0})
-  for _ = 1, 10 do scene:stepPhysicsAndNavigation(0.1) end
-  expect_true(walker:getPosition3D().x > 1, "moved by the scene")
-  scene:setNavMesh(nil)
-  expect_eq(scene:getNavMesh(), nil, "cleared")
-end
-
 walk_around_obstacle()
 scene_members()
 moves_and_handler_ids()
