@@ -87,6 +87,11 @@ end
 local function texts_and_conversions()
   expect_error(function() cc.NavMeshAgent:create(5) end,
                "invalid arguments in function 'lua_cc_navmesh_NavMeshAgent_create'", "create with a number")
+  for _, params in ipairs({{radius = "wide"}, {maxSpeed = {}}, {updateFlags = true}}) do
+    expect_error(function() cc.NavMeshAgent:create(params) end,
+                 "invalid arguments in function 'lua_cc_navmesh_NavMeshAgent_create'", "a key of the wrong type")
+  end
+  expect_eq(cc.NavMeshAgent:create({radius = "1.5"}):getRadius(), 1.5, "a numeric string is a number")
   expect_error(function() cc.NavMeshAgent:create() end,
                "cc.NavMeshAgent:create has wrong number of arguments: 0, was expecting 1\n ", "create without")
   expect_error(function() cc.NavMeshObstacle:create(1) end,
