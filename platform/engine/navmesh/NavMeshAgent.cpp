@@ -176,15 +176,29 @@ bool NavMeshAgent::isOnOffMeshLink() const
 
 OffMeshLinkData NavMeshAgent::getCurrentOffMeshLinkData() const
 {
-    // The crowd keeps the link it crosses to itself: the corridor's ends
-    // stand for it.
-    OffMeshLinkData data;
-    if (!isOnOffMeshLink())
-        return data;
-    const dtCrowdAgent* agent = _mesh->getCrowd()->getAgent(_agentIndex);
-    data.startPosition = Vec3(agent->corridor.getPos());
-    data.endPosition = Vec3(agent->corridor.getTarget());
-    return data;
+    return isOnOffMeshLink() ? _linkData : OffMeshLinkData();
+}
+
+void NavMeshAgent::noteOffMeshLink()
+{
+    const bool onLink = isOnOffMeshLink();
+    if (onLink && !_onLink) {
+        // The crowd keeps the link it crosses to itself: the declared link
+        // with an end nearest to the agent is the one it just entered.
+        const Vec3 position(_mesh->getCrowd()->getAgent(_agentIndex)->npos);
+        float best = -1;
+        for (const NavMeshLink& link : _mesh->getSettings().links)
+            for (bool forward : {true, false}) {
+                const Vec3& from = forward ? link.start : link.end;
+                const float d = position.distanceSquared(from);
+                if (best < 0 || d < best) {
+                    best = d;
+                    _linkData.startPosition = from;
+                    _linkData.endPosition = forward ? link.end : link.start;
+                }
+            }
+    }
+    _onLink = onLink;
 }
 
 void NavMeshAgent::completeOffMeshLink()
@@ -257,6 +271,8 @@ void NavMeshAgent::beforeCrowdUpdate()
 
 void NavMeshAgent::afterCrowdUpdate(float dt)
 {
+    if (_mesh && _agentIndex >= 0)
+        noteOffMeshLink();
     if (_syncFlag & AGENT_TO_NODE)
         syncToNode();
     if (!_moving || _paused || !_mesh || _agentIndex < 0)
