@@ -121,6 +121,17 @@ local function texts_and_conversions()
                "invalid arguments in function 'lua_cc_navmesh_NavMesh_debugDraw'", "debugDraw with a node")
   expect_eq(mesh:debugDraw(nil), mesh, "nil draws nothing")
   expect_eq(cc.NavMesh:create(FIXTURES .. "missing.obj", ""), nil, "no geometry")
+  -- A mesh made by new has no geometry: it takes agents and obstacles and
+  -- moves nothing.
+  local bare = cc.NavMesh:new()
+  local idle = cc.NavMeshAgent:create({})
+  with_component(idle, {x = 1, y = 0, z = 1})
+  bare:addNavMeshAgent(idle)
+  bare:addNavMeshObstacle(cc.NavMeshObstacle:create(1, 1))
+  idle:move({x = 5, y = 0, z = 5})
+  expect_eq(bare:update(0.1), bare, "update")
+  expect_eq(keys(idle:getVelocity()), "x,y,z", "no velocity")
+  bare:removeNavMeshAgent(idle)
 end
 
 walk_around_obstacle()

@@ -100,6 +100,8 @@ void NavMeshAgent::attach(NavMesh* mesh)
 {
     detach();
     _mesh = mesh;
+    if (!mesh || !mesh->getCrowd())
+        return;  // a mesh that was never built moves nothing
     Vec3 start;
     ownerWorldPosition(&start);
     Vec3 onMesh;
