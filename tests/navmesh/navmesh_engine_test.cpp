@@ -141,9 +141,16 @@ TEST_F(NavMeshEngine, PauseResumeStopAndSyncFlags)
     ASSERT_NE(mesh, nullptr);
     auto* walker = cc::Node::create();
     walker->setPosition3D(Vec3(-8, 0, -8));
-    NavMeshAgent* agent = NavMeshAgent::create(cc::NavMeshAgentParam());
+    // Types past the crowd's tables are kept but steer with the first entry.
+    cc::NavMeshAgentParam param;
+    param.obstacleAvoidanceType = 200;
+    param.queryFilterType = 99;
+    NavMeshAgent* agent = NavMeshAgent::create(param);
     walker->addComponent(agent);
     mesh->addNavMeshAgent(agent);
+    EXPECT_EQ(agent->getObstacleAvoidanceType(), 200);
+    EXPECT_EQ(mesh->getCrowd()->getAgent(agent->getAgentIndex())->params.obstacleAvoidanceType, 0);
+    EXPECT_EQ(mesh->getCrowd()->getAgent(agent->getAgentIndex())->params.queryFilterType, 0);
     int calls = 0;
     agent->move(Vec3(8, 0, 8), [&](NavMeshAgent*, float) { ++calls; });
     for (int i = 0; i < 10; ++i)

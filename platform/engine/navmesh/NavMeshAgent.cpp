@@ -3,6 +3,7 @@
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "2d/Node.h"
@@ -12,19 +13,22 @@ namespace cc {
 
 namespace {
 
+// The crowd indexes fixed tables with the avoidance and filter types: a
+// type past them takes the first entry (the agent keeps the value it was
+// given). Sizes below zero count as zero.
 dtCrowdAgentParams toCrowd(const NavMeshAgentParam& p, void* user)
 {
     dtCrowdAgentParams out{};
-    out.radius = p.radius;
-    out.height = p.height;
+    out.radius = std::max(0.0f, p.radius);
+    out.height = std::max(0.0f, p.height);
     out.maxAcceleration = p.maxAcceleration;
     out.maxSpeed = p.maxSpeed;
     out.collisionQueryRange = p.collisionQueryRange;
     out.pathOptimizationRange = p.pathOptimizationRange;
     out.separationWeight = p.separationWeight;
     out.updateFlags = p.updateFlags;
-    out.obstacleAvoidanceType = p.obstacleAvoidanceType;
-    out.queryFilterType = p.queryFilterType;
+    out.obstacleAvoidanceType = p.obstacleAvoidanceType < DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS ? p.obstacleAvoidanceType : 0;
+    out.queryFilterType = p.queryFilterType < DT_CROWD_MAX_QUERY_FILTER_TYPE ? p.queryFilterType : 0;
     out.userData = user;
     return out;
 }
