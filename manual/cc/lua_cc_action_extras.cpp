@@ -1,7 +1,7 @@
 // Hand-written forms of the camera and grid actions: reverse of
 // cc.ActionCamera and cc.GridAction (the new action under its own registered
-// class, the named class when its own has none, nil when the action has no
-// reverse) and cc.OrbitCamera:sphericalRadius with its three results.
+// class, else the named class when it is one, else cc.ActionInterval; nil
+// when the action has no reverse) and cc.OrbitCamera:sphericalRadius with its three results.
 #include "lua_cc_manual.h"
 
 #include <tolua++.h>
@@ -21,7 +21,10 @@ int reverseAction(lua_State* L, const char* type, const char* message)
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, message, argc, 0);
-    push_lua_object<cc::Action>(L, type, self->reverse());
+    cc::ActionInterval* reversed = self->reverse();
+    // A reverse of another kind (a ReverseTime over a copy) must not pass for
+    // the receiver's class: it goes under the class all reverses share.
+    push_lua_object<cc::Action>(L, dynamic_cast<T*>(reversed) ? type : "cc.ActionInterval", reversed);
     return 1;
 }
 

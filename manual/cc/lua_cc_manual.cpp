@@ -69,6 +69,8 @@ const Extend kExtends[] = {
     lua_cc_Application_extend,
     lua_cc_TextureCache_extend,
     lua_cc_GLView_extend,
+    lua_cc_Camera_extend,
+    lua_cc_Properties_extend,
     lua_cc_AutoPolygon_extend,
     lua_cc_PolygonInfo_extend,
 };

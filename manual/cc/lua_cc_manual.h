@@ -61,6 +61,8 @@ void lua_cc_TMXLayer_extend(lua_State* L);
 void lua_cc_Application_extend(lua_State* L);
 void lua_cc_TextureCache_extend(lua_State* L);
 void lua_cc_GLView_extend(lua_State* L);
+void lua_cc_Camera_extend(lua_State* L);
+void lua_cc_Properties_extend(lua_State* L);
 void lua_cc_AutoPolygon_extend(lua_State* L);
 void lua_cc_PolygonInfo_extend(lua_State* L);
 // Shares of the Node, Sprite and SpriteBatchNode extends: node geometry

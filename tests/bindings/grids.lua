@@ -166,7 +166,27 @@ local function more_effects()
     "cc.TiledGrid3D:create has wrong number of arguments: 0, was expecting 4", "TiledGrid3D create without arguments")
 end
 
+-- A grid effect reverses into a real action: the effect run backwards, which
+-- still gives its target a grid when it starts.
+local function reverses()
+  local split = cc.SplitCols:create(2, 3)
+  local back = split:reverse()
+  -- The reverse is no grid action, so it never passes for one.
+  expect_eq(tolua.type(back), "cc.ActionInterval", "the reverse of a grid effect")
+  near(back:getDuration(), 2, "same duration")
+  local node = cc.NodeGrid:new()
+  node:setGridRect({x = 0, y = 0, width = 30, height = 30})
+  back:startWithTarget(node)
+  back:update(0.5)
+  expect_eq(tolua.type(node:getGrid()), "cc.TiledGrid3D", "the reversed effect gives the node its grid")
+  expect_eq(node:getGrid():getGridSize().width, 3, "of the effect's size")
+  expect_eq(cc.ActionInterval.getGrid, nil, "so getGrid cannot reach it")
+  expect_eq(tolua.type(cc.Twirl:create(1, {width = 2, height = 2}, {x = 0, y = 0}, 1, 1):reverse()),
+    "cc.ActionInterval", "a 3D grid effect too")
+end
+
 grids()
+reverses()
 more_effects()
 shuffles_and_switches()
 tile_fades()

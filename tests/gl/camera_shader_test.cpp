@@ -9,9 +9,15 @@
 #include <vector>
 
 #include "2d/Camera.h"
+#include "LuaObjectConversions.h"
 #include "base/Director.h"
 #include "platform/GLViewImpl.h"
+#include "platform/Image.h"
+#include "renderer/TextureCache.h"
+#include "renderer/Material.h"
+#include "renderer/VertexAttribBinding.h"
 #include "script_state.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -99,6 +105,135 @@ protected:
 TEST_F(CameraShaders, CameraScripts) { EXPECT_TRUE(lua_harness::runFile(L, "cameras.lua")); }
 
 TEST_F(CameraShaders, ShaderScripts) { EXPECT_TRUE(lua_harness::runFile(L, "shaders.lua")); }
+
+const char* const kMaterialVertex = R"(attribute vec4 a_position;
+uniform mat4 u_mvp;
+void main() { gl_Position = u_mvp * a_position; }
+)";
+const char* const kMaterialFragment = R"(uniform vec4 u_tint;
+uniform float u_alpha;
+uniform sampler2D u_texture;
+void main() {
+#ifdef BRIGHT
+  gl_FragColor = vec4(1.0);
+#else
+  gl_FragColor = u_tint * u_alpha * texture2D(u_texture, vec2(0.5));
+#endif
+}
+)";
+const char* const kBoxMaterial = R"(material box
+{
+    renderState
+    {
+        cullFace = true
+    }
+    technique lit
+    {
+        pass base
+        {
+            shader
+            {
+                vertexShader = ${dir}/plain.vert
+                fragmentShader = ${dir}/plain.frag
+                u_tint = 1, 0.5, 0.25, 1
+                u_alpha = 0.5
+                sampler u_texture
+                {
+                    path = ${dir}/stone.png
+                }
+                sampler u_missing
+                {
+                    path = ${dir}/none.png
+                }
+            }
+            renderState
+            {
+                blend = true
+                depthTest = true
+            }
+        }
+        pass glow
+        {
+            shader
+            {
+                vertexShader = ${dir}/plain.vert
+                fragmentShader = ${dir}/plain.frag
+                defines = BRIGHT
+            }
+        }
+    }
+    technique plain
+    {
+        pass only
+        {
+            shader { vertexShader = ${dir}/plain.vert
+                     fragmentShader = ${dir}/plain.frag }
+        }
+    }
+}
+)";
+
+// Material files over two shader files in a fresh folder.
+class Materials : public CameraShaders {
+protected:
+    void SetUp() override
+    {
+        CameraShaders::SetUp();
+        folder.write("plain.vert", kMaterialVertex);
+        folder.write("plain.frag", kMaterialFragment);
+        const unsigned char pixels[4 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        cc::Image image;
+        ASSERT_TRUE(image.initWithRawData(pixels, sizeof pixels, 2, 2, 8));
+        ASSERT_TRUE(image.saveToFile(folder.file("stone.png"), false));
+        folder.write("bad.frag", "void main() { gl_FragColor = undefined_thing; }\n");
+        const std::string dir = "$dir = " + folder.path() + "\n";
+        folder.write("box.material", dir + kBoxMaterial);
+        folder.write("empty.material", "material empty\n{\n}\n");
+        folder.write("broken.material", dir + "material broken { technique t { pass p { shader {\n"
+                                              "vertexShader = ${dir}/plain.vert\nfragmentShader = ${dir}/bad.frag\n} } } }\n");
+        lua_pushstring(L, folder.path().c_str());
+        lua_setglobal(L, "fixture_dir");
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(Materials, MaterialScripts) { EXPECT_TRUE(lua_harness::runFile(L, "materials.lua")); }
+
+// A pass's sampler binds the texture its file names on the unit it got, and
+// its render states are kept; an attribute binding is bound with the pass.
+// From Lua, getVertexAttributeBinding pushes nothing (its Lua type is not
+// registered) and yields the pass itself.
+TEST_F(Materials, SamplersStatesAndAttributeBinding)
+{
+    cc::Material* material = cc::Material::createWithFilename(folder.file("box.material"));
+    ASSERT_NE(material, nullptr);
+    cc::Pass* pass = material->getTechnique()->getPassByIndex(0);
+    ASSERT_NE(pass, nullptr);
+    pass->setVertexAttribBinding(cc::VertexAttribBinding::create(pass->getGLProgramState()));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    pass->bind(cc::Mat4());
+    EXPECT_TRUE(pass->getVertexAttributeBinding()->isBound());
+    cc::Texture2D* stone = cc::Director::getInstance()->getTextureCache()->getTextureForKey(folder.file("stone.png"));
+    ASSERT_NE(stone, nullptr);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), stone->getName()) << "the sampler's texture on unit 0";
+    const GLuint program = pass->getGLProgramState()->getGLProgram()->getProgram();
+    GLint unit = -1;
+    glGetUniformiv(program, glGetUniformLocation(program, "u_texture"), &unit);
+    EXPECT_EQ(unit, 0);
+    pass->unbind();
+    EXPECT_FALSE(pass->getVertexAttributeBinding()->isBound());
+    EXPECT_EQ(pass->getStateBlock()->getState("blend"), "true");
+    EXPECT_EQ(material->getStateBlock()->getState("cullFace"), "true");
+    push_lua_object<cc::Pass>(L, "cc.Pass", pass);
+    lua_setglobal(L, "bound_pass");
+    EXPECT_TRUE(lua_harness::runString(L, R"(
+        expect_true(rawequal(bound_pass:getVertexAttributeBinding(), bound_pass), "the pass itself")
+        test_done()
+    )", "binding"));
+}
 
 // A screen point unprojected at depth 0 and 1 lies on the near and far
 // planes, and projects back to where it came from.

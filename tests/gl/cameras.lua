@@ -123,7 +123,29 @@ local function lights()
   expect_eq(point:getLightFlag(), 4, "light flag")
 end
 
+-- unproject takes a window point back into the world: the centre at depth 0
+-- lies on the near plane straight ahead, and projecting the result returns
+-- the window point.
+local function unprojection()
+  local cam = cc.Camera:createPerspective(60, 64 / 48, 1, 1000)
+  cam:setPosition3D({x = 0, y = 0, z = 10})
+  local centre = cam:unproject({x = 32, y = 24, z = 0})
+  near(centre.x, 0, "near centre x")
+  near(centre.z, 9, "on the near plane")
+  local world = cam:unproject({x = 10, y = 40, z = 0.5})
+  near_point(cam:project(world), 10, 40, "back where it came from")
+  local dst = cam:unproject({width = 64, height = 48}, {x = 32, y = 24, z = 0}, {x = 0, y = 0, z = 0})
+  near(dst.z, 9, "the three-argument form gives the destination")
+  expect_eq(select("#", cam:unproject({width = 64, height = 48}, 5, {x = 0, y = 0, z = 0})), 0,
+    "a source that does not read: no result")
+  expect_error(function() cam:unproject(5) end, "invalid arguments in function 'lua_cc_Camera_unproject'",
+    "a number as the point")
+  expect_error(function() cam:unproject({}, {}) end,
+    "cc.Camera:unproject has wrong number of arguments: 2, was expecting 3 \n", "two arguments")
+end
+
 perspective()
+unprojection()
 orthographic()
 fields_and_flags()
 brushes()

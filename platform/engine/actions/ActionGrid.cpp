@@ -35,6 +35,12 @@ void GridAction::startWithTarget(Node* target)
     fresh->setActive(true);
 }
 
+ActionInterval* GridAction::reverse() const
+{
+    ActionInterval* copy = clone();
+    return copy ? ReverseTime::create(copy) : nullptr;
+}
+
 GridBase* GridAction::targetGrid() const
 {
     auto* node = dynamic_cast<NodeGrid*>(_target);
@@ -75,6 +81,19 @@ void Grid3DAction::setVertex(const Vec2& pos, const Vec3& vertex)
         g->setVertex(pos, vertex);
 }
 
+void Grid3DAction::moveVertices(const std::function<Vec3(int x, int y, Vec3 vertex)>& move)
+{
+    Grid3D* g = grid3D();
+    if (!g)
+        return;
+    const Size& size = g->getGridSize();
+    for (int x = 0; x <= static_cast<int>(size.width); ++x)
+        for (int y = 0; y <= static_cast<int>(size.height); ++y) {
+            const Vec2 pos(static_cast<float>(x), static_cast<float>(y));
+            g->setVertex(pos, move(x, y, g->getOriginalVertex(pos)));
+        }
+}
+
 GridBase* TiledGrid3DAction::getGrid()
 {
     auto* node = dynamic_cast<NodeGrid*>(_target);
@@ -95,6 +114,19 @@ Quad3 TiledGrid3DAction::getOriginalTile(const Vec2& pos) const
 {
     TiledGrid3D* g = tiledGrid();
     return g ? g->getOriginalTile(pos) : Quad3();
+}
+
+void TiledGrid3DAction::moveTiles(const std::function<Quad3(int x, int y, Quad3 tile)>& move)
+{
+    TiledGrid3D* g = tiledGrid();
+    if (!g)
+        return;
+    const Size& size = g->getGridSize();
+    for (int x = 0; x < static_cast<int>(size.width); ++x)
+        for (int y = 0; y < static_cast<int>(size.height); ++y) {
+            const Vec2 pos(static_cast<float>(x), static_cast<float>(y));
+            g->setTile(pos, move(x, y, g->getOriginalTile(pos)));
+        }
 }
 
 void TiledGrid3DAction::setTile(const Vec2& pos, const Quad3& coords)

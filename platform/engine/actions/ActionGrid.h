@@ -5,6 +5,9 @@
 // effect moves the grid's vertices or tiles. On another node it does nothing.
 #pragma once
 
+#include <functional>
+#include <random>
+
 #include "2d/Grid.h"
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
@@ -21,8 +24,9 @@ public:
     // A new grid of the action's kind, not yet active (none for the base).
     virtual GridBase* getGrid() { return nullptr; }
     void startWithTarget(Node* target) override;
-    // Reversing runs with the grid effects; none yet (null).
-    GridAction* reverse() const override { return nullptr; }
+    // The effect run backwards in time: a ReverseTime over a copy (null when
+    // the action cannot be copied).
+    ActionInterval* reverse() const override;
     void update(float) override {}
 
 protected:
@@ -57,6 +61,9 @@ public:
 
 protected:
     Grid3D* grid3D() const;
+    // Sets every vertex of the target's grid to move(corner, original vertex);
+    // nothing without a grid.
+    void moveVertices(const std::function<Vec3(int x, int y, Vec3 vertex)>& move);
 };
 
 class TiledGrid3DAction : public GridAction {
@@ -70,6 +77,9 @@ public:
 
 protected:
     TiledGrid3D* tiledGrid() const;
+    // Sets every tile of the target's grid to move(tile, original corners);
+    // nothing without a grid.
+    void moveTiles(const std::function<Quad3(int x, int y, Quad3 tile)>& move);
 };
 
 // Switches the target grid node's grid off.
@@ -93,6 +103,23 @@ public:
 
 protected:
     int _times = 0;
+};
+
+// The random offsets of the shaking effects: a whole number in
+// [-range, range), drawn from mt19937's own numbers so that a run is the same
+// everywhere; 0 for a range below 1.
+class Jitter {
+public:
+    float operator()(int range)
+    {
+        if (range < 1)
+            return 0.0f;
+        const auto span = static_cast<unsigned long>(range) * 2;
+        return static_cast<float>(static_cast<long>(_random() % span) - range);
+    }
+
+private:
+    std::mt19937 _random;
 };
 
 // A grid effect with an amplitude and the rate an ease scales it by.

@@ -57,8 +57,9 @@ protected:
     float _lensEffect = 0.7f;
     bool _concave = false;
 };
-// Ripples spread from a position within a radius. Parameters only; the
-// vertices are not moved yet.
+// Ripples spread from a position within a radius: a vertex r from the
+// centre rises by sin(time x waves x 2 pi + (radius - r) / 10) x amplitude,
+// weighted by ((radius - r) / radius) squared.
 class Ripple3D : public AmplitudeAction<Grid3DAction> {
 public:
     static Ripple3D* create(float duration, const Size& gridSize, const Vec2& position, float radius,
@@ -68,22 +69,26 @@ public:
     Ripple3D* clone() const override { return create(_duration, _gridSize, _position, _radius, _waves, _amplitude); }
     const Vec2& getPosition() const { return _position; }
     void setPosition(const Vec2& position) { _position = position; }
+    void update(float time) override;
 
 protected:
     Vec2 _position;
     float _radius = 0.0f;
     unsigned int _waves = 0;
 };
-// The grid's vertices shake within a range. Parameters only.
+// The grid's vertices shake within a range about their places every frame
+// (x and y, and z with shakeZ).
 class Shaky3D : public Grid3DAction {
 public:
     static Shaky3D* create(float duration, const Size& gridSize, int range, bool shakeZ);
     bool initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ);
     Shaky3D* clone() const override { return create(_duration, _gridSize, _range, _shakeZ); }
+    void update(float time) override;
 
 protected:
     int _range = 0;
     bool _shakeZ = false;
+    Jitter _jitter;
 };
 // The grid's vertices sway in `waves` waves over the duration.
 class Liquid : public AmplitudeAction<Grid3DAction> {
@@ -97,7 +102,9 @@ public:
 protected:
     unsigned int _waves = 0;
 };
-// Horizontal and/or vertical waves. Parameters only.
+// Waves across the grid: with vertical, x sways by
+// sin(time x waves x 2 pi + y / 100) x amplitude; with horizontal, y by the
+// same of x (the swayed x when both are on).
 class Waves : public AmplitudeAction<Grid3DAction> {
 public:
     static Waves* create(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
@@ -105,13 +112,16 @@ public:
     bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
                           bool vertical);
     Waves* clone() const override { return create(_duration, _gridSize, _waves, _amplitude, _horizontal, _vertical); }
+    void update(float time) override;
 
 protected:
     unsigned int _waves = 0;
     bool _horizontal = false;
     bool _vertical = false;
 };
-// The grid twirls about a position. Parameters only.
+// The grid twirls about a position: a vertex turns about it by an angle
+// that grows with its cell's distance from the grid's middle and swings
+// `twirls` times over the duration.
 class Twirl : public AmplitudeAction<Grid3DAction> {
 public:
     static Twirl* create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
@@ -121,6 +131,7 @@ public:
     Twirl* clone() const override { return create(_duration, _gridSize, _position, _twirls, _amplitude); }
     const Vec2& getPosition() const { return _position; }
     void setPosition(const Vec2& position) { _position = position; }
+    void update(float time) override;
 
 protected:
     Vec2 _position;

@@ -539,3 +539,141 @@ bool SplitCols::initWithDuration(float d, unsigned int cols)
 }
 
 } // namespace cc
+
+// The ripples, shakes, twirls, waves and splits.
+
+namespace cc {
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530717959f;
+
+// The moved corners of a tile: each coordinate jittered within range, z only
+// when withZ.
+Quad3 jittered(Quad3 tile, Jitter& jitter, int range, bool withZ)
+{
+    for (Vec3* corner : {&tile.bl, &tile.br, &tile.tl, &tile.tr}) {
+        corner->x += jitter(range);
+        corner->y += jitter(range);
+        if (withZ)
+            corner->z += jitter(range);
+    }
+    return tile;
+}
+
+Quad3 shifted(Quad3 tile, float dx, float dy)
+{
+    for (Vec3* corner : {&tile.bl, &tile.br, &tile.tl, &tile.tr}) {
+        corner->x += dx;
+        corner->y += dy;
+    }
+    return tile;
+}
+
+} // namespace
+
+void Ripple3D::update(float time)
+{
+    if (_radius <= 0.0f) {
+        moveVertices([](int, int, Vec3 v) { return v; });
+        return;
+    }
+    const float phase = time * kTwoPi * static_cast<float>(_waves);
+    const float height = _amplitude * _amplitudeRate;
+    moveVertices([&](int, int, Vec3 v) {
+        const float r = std::hypot(_position.x - v.x, _position.y - v.y);
+        if (r < _radius) {
+            const float inside = _radius - r;
+            const float weight = (inside / _radius) * (inside / _radius);
+            v.z += std::sin(phase + inside * 0.1f) * height * weight;
+        }
+        return v;
+    });
+}
+
+void Shaky3D::update(float)
+{
+    moveVertices([&](int, int, Vec3 v) {
+        v.x += _jitter(_range);
+        v.y += _jitter(_range);
+        if (_shakeZ)
+            v.z += _jitter(_range);
+        return v;
+    });
+}
+
+void ShakyTiles3D::update(float)
+{
+    moveTiles([&](int, int, Quad3 tile) { return jittered(tile, _jitter, _range, _shakeZ); });
+}
+
+void ShatteredTiles3D::startWithTarget(Node* target)
+{
+    _shattered = false;
+    TiledGrid3DAction::startWithTarget(target);
+}
+
+void ShatteredTiles3D::update(float)
+{
+    if (_shattered || !targetGrid())
+        return;
+    moveTiles([&](int, int, Quad3 tile) { return jittered(tile, _jitter, _range, _shatterZ); });
+    _shattered = true;
+}
+
+void Twirl::update(float time)
+{
+    GridBase* grid = targetGrid();
+    if (!grid)
+        return;
+    const Size& size = grid->getGridSize();
+    const float swing = std::cos(kPi / 2 + time * kTwoPi * static_cast<float>(_twirls)) * 0.1f * _amplitude *
+                        _amplitudeRate;
+    moveVertices([&](int x, int y, Vec3 v) {
+        const float r = std::hypot(x - size.width / 2, y - size.height / 2);
+        const float angle = r * swing;
+        const float dx = v.x - _position.x, dy = v.y - _position.y;
+        v.x = _position.x + std::cos(angle) * dx + std::sin(angle) * dy;
+        v.y = _position.y + std::cos(angle) * dy - std::sin(angle) * dx;
+        return v;
+    });
+}
+
+void Waves::update(float time)
+{
+    const float phase = time * kTwoPi * static_cast<float>(_waves);
+    const float height = _amplitude * _amplitudeRate;
+    moveVertices([&](int, int, Vec3 v) {
+        if (_vertical)
+            v.x += std::sin(phase + v.y * 0.01f) * height;
+        if (_horizontal)
+            v.y += std::sin(phase + v.x * 0.01f) * height;
+        return v;
+    });
+}
+
+void SplitRows::update(float time)
+{
+    GridBase* grid = targetGrid();
+    if (!grid)
+        return;
+    const float width = grid->getGridRect().size.width;
+    moveTiles([&](int, int y, Quad3 tile) {
+        const float direction = y % 2 == 0 ? -1.0f : 1.0f;
+        return shifted(tile, direction * width * time, 0.0f);
+    });
+}
+
+void SplitCols::update(float time)
+{
+    GridBase* grid = targetGrid();
+    if (!grid)
+        return;
+    const float height = grid->getGridRect().size.height;
+    moveTiles([&](int x, int, Quad3 tile) {
+        const float direction = x % 2 == 0 ? -1.0f : 1.0f;
+        return shifted(tile, 0.0f, direction * height * time);
+    });
+}
+
+} // namespace cc

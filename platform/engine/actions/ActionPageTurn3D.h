@@ -1,6 +1,7 @@
-// Stand-in types of the engine: The page-turn grid effect.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// The page-turn grid effect: the grid curls up from its bottom right corner
+// like a page turned over a cone whose tip drops as time goes on; the curled
+// part is raised at least half a unit so that it stays above what lies under
+// it. Its grid is blitted with the depth test.
 #pragma once
 
 #include "actions/ActionGrid.h"
@@ -10,6 +11,8 @@ namespace cc {
 class PageTurn3D : public Grid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(PageTurn3D)
+    GridBase* getGrid() override;
+    void update(float time) override;
 };
 
 } // namespace cc

@@ -2,7 +2,7 @@
 // Each class exists with its engine base so that registrations, type maps and
 // bindings can name it; members are added as their bindings are built. The
 // tile fades, turn-off tiles and splits can be made with a duration and a
-// grid size (the transitions make them); their effect is not drawn yet.
+// grid size (the transitions make them).
 #pragma once
 
 #include <vector>
@@ -11,27 +11,33 @@
 
 namespace cc {
 
-// Tiles shake within a range. Parameters only.
+// Each tile's corners shake within a range about their places every frame.
 class ShakyTiles3D : public TiledGrid3DAction {
 public:
     static ShakyTiles3D* create(float duration, const Size& gridSize, int range, bool shakeZ);
     bool initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ);
     ShakyTiles3D* clone() const override { return create(_duration, _gridSize, _range, _shakeZ); }
+    void update(float time) override;
 
 protected:
     int _range = 0;
     bool _shakeZ = false;
+    Jitter _jitter;
 };
-// Tiles scatter once within a range. Parameters only.
+// Tiles scatter once, at the first frame, within a range, and stay so.
 class ShatteredTiles3D : public TiledGrid3DAction {
 public:
     static ShatteredTiles3D* create(float duration, const Size& gridSize, int range, bool shatterZ);
     bool initWithDuration(float duration, const Size& gridSize, int range, bool shatterZ);
     ShatteredTiles3D* clone() const override { return create(_duration, _gridSize, _range, _shatterZ); }
+    void startWithTarget(Node* target) override;
+    void update(float time) override;
 
 protected:
     int _range = 0;
     bool _shatterZ = false;
+    bool _shattered = false;
+    Jitter _jitter;
 };
 // Every tile slides to another place of the grid; the places are a
 // permutation drawn from the seed, the same for the same seed.
@@ -112,13 +118,17 @@ public:
 protected:
     unsigned int _jumps = 0;
 };
-// A grid of 1 x rows (SplitRows) or cols x 1 (SplitCols).
+// A grid of 1 x rows (SplitRows) or cols x 1 (SplitCols): the rows slide out
+// sideways, alternately left and right (the first one left), by the grid
+// rectangle's width over the duration; the columns slide down and up by its
+// height.
 class SplitRows : public TiledGrid3DAction {
 public:
     CC_GRID_ACTION_MAKERS(SplitRows)
     static SplitRows* create(float duration, unsigned int rows);
     using TiledGrid3DAction::initWithDuration;
     bool initWithDuration(float duration, unsigned int rows);
+    void update(float time) override;
 };
 class SplitCols : public TiledGrid3DAction {
 public:
@@ -126,6 +136,7 @@ public:
     static SplitCols* create(float duration, unsigned int cols);
     using TiledGrid3DAction::initWithDuration;
     bool initWithDuration(float duration, unsigned int cols);
+    void update(float time) override;
 };
 
 } // namespace cc

@@ -39,6 +39,15 @@ RenderState* RenderState::getTopmost(RenderState* below)
     return nullptr;
 }
 
+void RenderState::copyStateFrom(const RenderState& other)
+{
+    _texture = other._texture;
+    _name = other._name;
+    if (_state && other._state)
+        for (const auto& state : other._state->getStates())
+            _state->setState(state.first, state.second);
+}
+
 void RenderState::bind(Pass* pass)
 {
     (void)pass;

@@ -1,9 +1,11 @@
 // Render state: the base of materials, techniques and passes; a texture, a
 // parent state and a block of GL states. Real: the texture, the parent chain
 // and its topmost lookup, the name. Simplified: the state block holds its
-// flags but binding it sets no GL state.
+// flags and its named states (blend, depthTest and the like, as written in
+// material files) but binding it sets no GL state.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "base/Ref.h"
@@ -21,9 +23,22 @@ public:
         static StateBlock* create();
         bool isDirty() const { return _dirty; }
         void setDirty(bool dirty) { _dirty = dirty; }
+        void setState(const std::string& key, const std::string& value)
+        {
+            _states[key] = value;
+            _dirty = true;
+        }
+        // The empty text for a state never set.
+        std::string getState(const std::string& key) const
+        {
+            auto it = _states.find(key);
+            return it == _states.end() ? std::string() : it->second;
+        }
+        const std::map<std::string, std::string>& getStates() const { return _states; }
 
     private:
         bool _dirty = false;
+        std::map<std::string, std::string> _states;
     };
 
     // Creates the shared default state block once.
@@ -47,6 +62,9 @@ public:
     std::string getName() const { return _name; }
 
 protected:
+    // Takes the other state's texture, name and named states (for clones).
+    void copyStateFrom(const RenderState& other);
+
     RefPtr<Texture2D> _texture;
     RenderState* _parent = nullptr;
     RefPtr<StateBlock> _state;

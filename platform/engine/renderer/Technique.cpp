@@ -13,11 +13,7 @@ Technique* Technique::create(Material* parent)
 Technique* Technique::createWithGLProgramState(Material* parent, GLProgramState* state)
 {
     Technique* technique = create(parent);
-    if (state) {
-        auto* pass = new Pass();
-        technique->addPass(pass);
-        pass->release();
-    }
+    technique->addPass(Pass::createWithGLProgramState(technique, state));
     return technique;
 }
 
@@ -37,10 +33,9 @@ void Technique::addPass(Pass* pass)
 Technique* Technique::clone() const
 {
     auto* copy = new Technique();
-    copy->_name = _name;
-    copy->_texture = _texture;
+    copy->copyStateFrom(*this);
     for (Pass* pass : _passes)
-        copy->addPass(pass);
+        copy->addPass(pass->clone());
     copy->autorelease();
     return copy;
 }

@@ -1,0 +1,67 @@
+// A posed instance of skeleton data: bones with local and world transforms,
+// slots with their current attachment, and the active skin.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "SkeletonData.h"
+
+namespace spine {
+
+class Bone {
+public:
+    explicit Bone(const BoneData& data) : data(data) { setToSetupPose(); }
+    void setToSetupPose();
+
+    const BoneData& data;
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+    // World transform: a b / c d and the position.
+    float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+};
+
+class Slot {
+public:
+    explicit Slot(const SlotData& data) : data(data) {}
+
+    const SlotData& data;
+    const Attachment* attachment = nullptr;
+};
+
+class Skeleton {
+public:
+    explicit Skeleton(const SkeletonData& data);
+
+    const SkeletonData& getData() const { return _data; }
+    std::vector<Bone>& getBones() { return _bones; }
+    std::vector<Slot>& getSlots() { return _slots; }
+    Bone* findBone(const std::string& name);
+    Slot* findSlot(const std::string& name);
+
+    void updateWorldTransform();
+    void setToSetupPose();
+    void setBonesToSetupPose();
+    void setSlotsToSetupPose();
+
+    // Switches to the named skin; false (and nothing changed) when the data
+    // has none of that name. Slots showing an attachment of the old skin (or
+    // their setup attachment, when there was no skin) take the new skin's
+    // attachment of the same name.
+    bool setSkin(const std::string& name);
+    const Skin* getSkin() const { return _skin; }
+    // The attachment of the slot under the name: the active skin's, else the
+    // default skin's; null for an empty name or none.
+    const Attachment* getAttachment(int slotIndex, const std::string& name) const;
+    // Shows the named attachment in the slot (an empty name clears it).
+    bool setAttachment(const std::string& slotName, const std::string& attachmentName);
+
+    float x = 0, y = 0;
+
+private:
+    const SkeletonData& _data;
+    std::vector<Bone> _bones;
+    std::vector<Slot> _slots;
+    const Skin* _skin = nullptr;
+};
+
+}  // namespace spine

@@ -1,0 +1,359 @@
+// The kit's engine nodes: loading, poses, the animation state's frame update
+// and the listeners that receive its events.
+#include "SkeletonRenderer.h"
+
+#include <new>
+
+namespace spine {
+
+namespace {
+
+// new, a step that may fail, autorelease: null when the step fails.
+template <class T, class Init>
+T* made(Init init)
+{
+    T* node = new (std::nothrow) T();
+    if (!node)
+        return nullptr;
+    if (!init(node)) {
+        delete node;
+        return nullptr;
+    }
+    node->autorelease();
+    return node;
+}
+
+// The create functions that both nodes share.
+template <class T>
+T* createEmpty()
+{
+    return made<T>([](T* node) {
+        if (!node->init())
+            return false;
+        node->initialize();
+        return true;
+    });
+}
+
+template <class T>
+T* createFromData(SkeletonData* data, bool ownsSkeletonData)
+{
+    return made<T>([&](T* node) {
+        node->initWithData(data, ownsSkeletonData);
+        return data != nullptr;
+    });
+}
+
+// atlas: an Atlas* or the atlas file's name.
+template <class T, class AtlasSource>
+T* createFromFile(const std::string& skeletonDataFile, const AtlasSource& atlas, float scale)
+{
+    return made<T>([&](T* node) { return node->initWithJsonFile(skeletonDataFile, atlas, scale); });
+}
+
+}  // namespace
+
+// SkeletonRenderer --------------------------------------------------------------------
+
+SkeletonRenderer* SkeletonRenderer::create() { return createEmpty<SkeletonRenderer>(); }
+
+SkeletonRenderer* SkeletonRenderer::createWithData(SkeletonData* data, bool ownsSkeletonData)
+{
+    return createFromData<SkeletonRenderer>(data, ownsSkeletonData);
+}
+
+SkeletonRenderer* SkeletonRenderer::createWithFile(const std::string& skeletonDataFile, Atlas* atlas, float scale)
+{
+    return createFromFile<SkeletonRenderer>(skeletonDataFile, atlas, scale);
+}
+
+SkeletonRenderer* SkeletonRenderer::createWithFile(const std::string& skeletonDataFile,
+                                                   const std::string& atlasFile, float scale)
+{
+    return createFromFile<SkeletonRenderer>(skeletonDataFile, atlasFile, scale);
+}
+
+SkeletonRenderer::SkeletonRenderer() = default;
+
+SkeletonRenderer::SkeletonRenderer(SkeletonData* data, bool ownsSkeletonData)
+{
+    initWithData(data, ownsSkeletonData);
+}
+
+SkeletonRenderer::SkeletonRenderer(const std::string& skeletonDataFile, Atlas* atlas, float scale)
+{
+    initWithJsonFile(skeletonDataFile, atlas, scale);
+}
+
+SkeletonRenderer::SkeletonRenderer(const std::string& skeletonDataFile, const std::string& atlasFile, float scale)
+{
+    initWithJsonFile(skeletonDataFile, atlasFile, scale);
+}
+
+SkeletonRenderer::~SkeletonRenderer() { clearSkeleton(); }
+
+void SkeletonRenderer::clearSkeleton()
+{
+    _skeleton.reset();
+    if (_ownsData)
+        delete _data;
+    _data = nullptr;
+    _ownsData = false;
+    _atlas.reset();
+}
+
+void SkeletonRenderer::initWithData(SkeletonData* data, bool ownsSkeletonData)
+{
+    clearSkeleton();
+    _data = data;
+    _ownsData = data && ownsSkeletonData;
+    if (data)
+        _skeleton = std::make_unique<Skeleton>(*data);
+    initialize();
+}
+
+bool SkeletonRenderer::loadFile(const std::string& skeletonDataFile, std::unique_ptr<Atlas> ownedAtlas, Atlas* atlas,
+                                float scale)
+{
+    SkeletonJson json(atlas);
+    json.scale = scale;
+    std::unique_ptr<SkeletonData> data = atlas ? json.readSkeletonDataFile(skeletonDataFile) : nullptr;
+    if (!data) {
+        clearSkeleton();
+        initialize();
+        return false;
+    }
+    initWithData(data.release(), true);
+    _atlas = std::move(ownedAtlas);
+    return true;
+}
+
+bool SkeletonRenderer::initWithJsonFile(const std::string& skeletonDataFile, Atlas* atlas, float scale)
+{
+    return loadFile(skeletonDataFile, nullptr, atlas, scale);
+}
+
+bool SkeletonRenderer::initWithJsonFile(const std::string& skeletonDataFile, const std::string& atlasFile,
+                                        float scale)
+{
+    std::unique_ptr<Atlas> atlas = Atlas::createFromFile(atlasFile);
+    Atlas* shared = atlas.get();
+    return loadFile(skeletonDataFile, std::move(atlas), shared, scale);
+}
+
+bool SkeletonRenderer::initWithBinaryFile(const std::string& skeletonDataFile, Atlas* atlas, float scale)
+{
+    return initWithJsonFile(skeletonDataFile, atlas, scale);
+}
+
+bool SkeletonRenderer::initWithBinaryFile(const std::string& skeletonDataFile, const std::string& atlasFile,
+                                          float scale)
+{
+    return initWithJsonFile(skeletonDataFile, atlasFile, scale);
+}
+
+void SkeletonRenderer::initialize() { updateWorldTransform(); }
+
+void SkeletonRenderer::updateWorldTransform()
+{
+    if (_skeleton)
+        _skeleton->updateWorldTransform();
+}
+
+void SkeletonRenderer::setToSetupPose()
+{
+    if (_skeleton)
+        _skeleton->setToSetupPose();
+}
+
+void SkeletonRenderer::setBonesToSetupPose()
+{
+    if (_skeleton)
+        _skeleton->setBonesToSetupPose();
+}
+
+void SkeletonRenderer::setSlotsToSetupPose()
+{
+    if (_skeleton)
+        _skeleton->setSlotsToSetupPose();
+}
+
+bool SkeletonRenderer::setSkin(const std::string& skinName) { return _skeleton && _skeleton->setSkin(skinName); }
+
+bool SkeletonRenderer::setSkin(const char* skinName) { return skinName && setSkin(std::string(skinName)); }
+
+bool SkeletonRenderer::setAttachment(const std::string& slotName, const std::string& attachmentName)
+{
+    return _skeleton && _skeleton->setAttachment(slotName, attachmentName);
+}
+
+// SkeletonAnimation ------------------------------------------------------------------
+
+SkeletonAnimation* SkeletonAnimation::create() { return createEmpty<SkeletonAnimation>(); }
+
+SkeletonAnimation* SkeletonAnimation::createWithData(SkeletonData* data, bool ownsSkeletonData)
+{
+    return createFromData<SkeletonAnimation>(data, ownsSkeletonData);
+}
+
+SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& skeletonJsonFile, Atlas* atlas,
+                                                         float scale)
+{
+    return createFromFile<SkeletonAnimation>(skeletonJsonFile, atlas, scale);
+}
+
+SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& skeletonJsonFile,
+                                                         const std::string& atlasFile, float scale)
+{
+    return createFromFile<SkeletonAnimation>(skeletonJsonFile, atlasFile, scale);
+}
+
+SkeletonAnimation* SkeletonAnimation::createWithBinaryFile(const std::string& skeletonBinaryFile, Atlas* atlas,
+                                                           float scale)
+{
+    return createWithJsonFile(skeletonBinaryFile, atlas, scale);
+}
+
+SkeletonAnimation* SkeletonAnimation::createWithBinaryFile(const std::string& skeletonBinaryFile,
+                                                           const std::string& atlasFile, float scale)
+{
+    return createWithJsonFile(skeletonBinaryFile, atlasFile, scale);
+}
+
+SkeletonAnimation::SkeletonAnimation() = default;
+
+// The state goes first: its entries refer to the skeleton data.
+SkeletonAnimation::~SkeletonAnimation() { _state.reset(); }
+
+void SkeletonAnimation::initialize()
+{
+    SkeletonRenderer::initialize();
+    _state.reset();
+    if (_data) {
+        _state = std::make_unique<AnimationState>(std::make_shared<AnimationStateData>(*_data));
+        _state->setListener([this](TrackEntry* entry, EventType type, Event* event) { onEvent(entry, type, event); });
+    }
+    scheduleUpdate();
+}
+
+void SkeletonAnimation::update(float delta)
+{
+    SkeletonRenderer::update(delta);
+    if (!_state || !_skeleton)
+        return;
+    _state->update(delta * _timeScale);
+    _state->apply(*_skeleton);
+    _skeleton->updateWorldTransform();
+}
+
+TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop)
+{
+    return _state ? _state->setAnimation(trackIndex, name, loop) : nullptr;
+}
+
+TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay)
+{
+    return _state ? _state->addAnimation(trackIndex, name, loop, delay) : nullptr;
+}
+
+TrackEntry* SkeletonAnimation::getCurrent(int trackIndex) { return _state ? _state->getCurrent(trackIndex) : nullptr; }
+
+Animation* SkeletonAnimation::findAnimation(const std::string& name) const
+{
+    return _data ? _data->findAnimation(name) : nullptr;
+}
+
+void SkeletonAnimation::setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration)
+{
+    if (_state)
+        _state->getData().setMix(fromAnimation, toAnimation, duration);
+}
+
+void SkeletonAnimation::clearTracks()
+{
+    if (_state)
+        _state->clearTracks();
+}
+
+void SkeletonAnimation::clearTrack(int trackIndex)
+{
+    if (_state)
+        _state->clearTrack(trackIndex);
+}
+
+void SkeletonAnimation::onEvent(TrackEntry* entry, EventType type, Event* event)
+{
+    // A copy: the listener may replace itself.
+    auto call = [entry](const std::function<void(TrackEntry*)> listener) {
+        if (listener)
+            listener(entry);
+    };
+    switch (type) {
+    case EventType::Start:
+        call(_startListener);
+        break;
+    case EventType::Interrupt:
+        call(_interruptListener);
+        break;
+    case EventType::End:
+        call(_endListener);
+        break;
+    case EventType::Dispose:
+        call(_disposeListener);
+        break;
+    case EventType::Complete:
+        call(_completeListener);
+        break;
+    case EventType::Event:
+        if (const EventListener listener = _eventListener)
+            listener(entry, event);
+        break;
+    }
+}
+
+void SkeletonAnimation::setTrackListener(TrackEntry* entry, EventType type, const EventListener& listener)
+{
+    if (entry)
+        entry->setListener(type, listener);
+}
+
+namespace {
+EventListener entryOnly(const std::function<void(TrackEntry*)>& listener)
+{
+    if (!listener)
+        return nullptr;
+    return [listener](TrackEntry* entry, Event*) { listener(entry); };
+}
+}  // namespace
+
+void SkeletonAnimation::setTrackStartListener(TrackEntry* entry, const StartListener& listener)
+{
+    setTrackListener(entry, EventType::Start, entryOnly(listener));
+}
+
+void SkeletonAnimation::setTrackInterruptListener(TrackEntry* entry, const InterruptListener& listener)
+{
+    setTrackListener(entry, EventType::Interrupt, entryOnly(listener));
+}
+
+void SkeletonAnimation::setTrackEndListener(TrackEntry* entry, const EndListener& listener)
+{
+    setTrackListener(entry, EventType::End, entryOnly(listener));
+}
+
+void SkeletonAnimation::setTrackDisposeListener(TrackEntry* entry, const DisposeListener& listener)
+{
+    setTrackListener(entry, EventType::Dispose, entryOnly(listener));
+}
+
+void SkeletonAnimation::setTrackCompleteListener(TrackEntry* entry, const CompleteListener& listener)
+{
+    setTrackListener(entry, EventType::Complete, entryOnly(listener));
+}
+
+void SkeletonAnimation::setTrackEventListener(TrackEntry* entry, const EventListener& listener)
+{
+    setTrackListener(entry, EventType::Event, listener);
+}
+
+}  // namespace spine
