@@ -92,7 +92,7 @@ local function addStatus(root, size, crate)
     end, 0)
 end
 
--- Builds the scene; returns it and the crate.
+-- Builds the scene; returns it and its moving sprites, {ball = ..., crate = ...}.
 function scene.build()
     local size = cc.Director:getInstance():getWinSize()
     cc.SpriteFrameCache:getInstance():addSpriteFrames("res/sheet.plist")
@@ -112,10 +112,10 @@ function scene.build()
     flag:setPosition(size.width - 120, FLOOR_TOP)
     root:addChild(flag)
 
-    addBall(root)
+    local ball = addBall(root)
     local crate = addCrate(root, size.width / 2 + 160)
     addStatus(root, size, crate)
-    return root, crate
+    return root, {ball = ball, crate = crate}
 end
 
 return scene
