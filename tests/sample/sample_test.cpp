@@ -110,6 +110,8 @@ TEST(Sample, RunsHeadlessEndsAndLeavesAPictureOfItsScene)
         {"sky", 480, 400, [](const Rgb& p) { return p.b > 200 && p.b > p.r + 40; }},
         {"grass", 480, 40, [](const Rgb& p) { return p.g > 120 && p.g > p.r + 40 && p.g > p.b + 40; }},
         {"sun", 870, 490, [](const Rgb& p) { return p.r > 200 && p.g > 170 && p.b < 120; }},
+        // The button, 192 x 64 around (480, 510): deep blue below its title.
+        {"button", 398, 490, [](const Rgb& p) { return p.r < 70 && p.b > 150; }},
         // The crate is 64 x 64 around where it stands.
         {"crate", crate.x - 16, crate.y, brown},
         {"crate", crate.x + 16, crate.y + 8, brown},
