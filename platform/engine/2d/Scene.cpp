@@ -4,6 +4,7 @@
 #include "base/Director.h"
 #include "navmesh/NavMesh.h"
 #include "physics/PhysicsWorld.h"
+#include "physics3d/Physics3DWorld.h"
 
 namespace cc {
 
@@ -52,6 +53,10 @@ bool Scene::initWithPhysics()
 {
     if (!_physicsWorld)
         _physicsWorld = new PhysicsWorld(*this);
+    if (!_physics3DWorld) {
+        Physics3DWorldDes description;
+        _physics3DWorld = Physics3DWorld::create(&description);
+    }
     return init();
 }
 
@@ -90,9 +95,13 @@ void Scene::stepPhysicsAndNavigation(float deltaTime)
 {
     if (_physicsWorld)
         _physicsWorld->update(deltaTime);
+    if (_physics3DWorld)
+        _physics3DWorld->stepSimulate(deltaTime);
     if (_navMesh)
         _navMesh->update(deltaTime);
 }
+
+void Scene::setPhysics3DDebugCamera(Camera* camera) { _physics3DDebugCamera = camera; }
 
 void Scene::setNavMesh(NavMesh* navMesh) { _navMesh = navMesh; }
 

@@ -13,6 +13,7 @@ class Camera;
 class EventCustom;
 class NavMesh;
 class PhysicsWorld;
+class Physics3DWorld;
 
 class Scene : public Node {
 public:
@@ -39,7 +40,12 @@ public:
 
     // The scene's physics world; null for a scene made without one.
     PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
-    // Steps the physics world and the navigation mesh, when there are.
+    // The scene's 3D physics world (made with the physics world); null
+    // without one. The debug camera is kept; nothing is drawn.
+    Physics3DWorld* getPhysics3DWorld() const { return _physics3DWorld; }
+    void setPhysics3DDebugCamera(Camera* camera);
+    Camera* getPhysics3DDebugCamera() const { return _physics3DDebugCamera; }
+    // Steps the physics worlds and the navigation mesh, when there are.
     void stepPhysicsAndNavigation(float deltaTime);
 
     // The navigation mesh the scene steps each frame (retained); null for none.
@@ -51,6 +57,8 @@ public:
 protected:
     RefPtr<Camera> _defaultCamera;
     PhysicsWorld* _physicsWorld = nullptr;
+    RefPtr<Physics3DWorld> _physics3DWorld;
+    RefPtr<Camera> _physics3DDebugCamera;
     RefPtr<NavMesh> _navMesh;
     RefPtr<Camera> _navMeshDebugCamera;
     bool _cameraOrderDirty = true;
