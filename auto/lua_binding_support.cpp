@@ -19,8 +19,13 @@ const char* const kWrongCountQuoted = "'%s' has wrong number of arguments: %d, w
 const char* const kWrongCountNamed = "%s wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountIn = "'%s' has wrong number of arguments in %s: %d, was expecting %d\n";
 const char* const kErrorIn = "error in %s \n";
+const char* const kWrongCountCreateWithFile =
+    "'%s' function of SkeletonAnimation has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountTextureCache = "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n";
 const char* const kWrongCountIndented = " %s has wrong number of arguments: %d, was expecting %d\n";
+const char* const kWrongCountFunctionOf = "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n";
+const char* const kInputNotATable = "input '%s' in function '%s' is not a table";
+const char* const kWrongCountEditBox = "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n";
 const char* const kParseParamsError = "Parse params error in the %s";
 const char* const kAllocateFailed = "Allocate %s in the %s failed!";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";
@@ -39,6 +44,11 @@ const char* const kGidOutOfRange = "%s: element %d is not a gid of the layer's t
 int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected)
 {
     return luaL_error(L, form, message, argc, expected);
+}
+
+int wrong_count_of(lua_State* L, const char* method, const char* className, int argc, int expected)
+{
+    return luaL_error(L, kWrongCountFunctionOf, method, className, argc, expected);
 }
 
 int error_in_function(lua_State* L, const char* function, tolua_Error* err)

@@ -28,8 +28,12 @@ extern const char* const kWrongCountQuoted;     // hand-written: the method's na
 extern const char* const kWrongCountNamed;     // hand-written: the name, then "wrong number"
 extern const char* const kWrongCountIn;        // hand-written: the Lua name and the function
 extern const char* const kErrorIn;             // hand-written: a failed read, naming the function
+extern const char* const kWrongCountCreateWithFile;  // hand-written: sp.SkeletonAnimation:create
 extern const char* const kWrongCountTextureCache;  // hand-written: TextureCache:addImageAsync
 extern const char* const kWrongCountIndented;  // hand-written: a leading blank, a bare line feed
+extern const char* const kWrongCountFunctionOf;  // hand-written: "'method' function of Class has ..."
+extern const char* const kInputNotATable;       // tolua_error: an input that must be a table
+extern const char* const kWrongCountEditBox;   // hand-written: the edit box's script handler functions
 extern const char* const kParseParamsError;    // hand-written: (binding) whose arguments do not read
 extern const char* const kAllocateFailed;      // hand-written: (array kind, binding) not allocated
 extern const char* const kInvalidArguments;    // a reader failed (one signature)
@@ -52,6 +56,8 @@ extern const char* const kGidOutOfRange;
 // Raise the wrong-count text `form` for `message`, the count given and the
 // count expected. Does not return.
 int wrong_count(lua_State* L, const char* form, const char* message, int argc, int expected);
+// kWrongCountFunctionOf with the method's and the class's names.
+int wrong_count_of(lua_State* L, const char* method, const char* className, int argc, int expected);
 
 // Raise the invalid-argument text naming the binding function. Does not return.
 int invalid_arguments(lua_State* L, const char* binding);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -149,6 +150,16 @@ using StringVector = Table<std::vector<std::string>, read_lua_string_vector, pus
 using IntVector = Table<std::vector<int>, read_lua_int_vector, push_lua_int_vector>;
 using FloatVector = Table<std::vector<float>, read_lua_float_vector, push_lua_float_vector>;
 using PhysicsMaterial = Table<cc::PhysicsMaterial, read_lua_physics_material, push_lua_physics_material>;
+using AnimationInfo = Table<ccs::timeline::AnimationInfo, read_lua_animation_info, push_lua_animation_info>;
+using StringMap = Table<std::map<std::string, std::string>, read_lua_string_map, push_lua_string_map>;
+using MeshVertexAttrib = Table<cc::MeshVertexAttrib, read_lua_mesh_vertex_attrib, push_lua_mesh_vertex_attrib>;
+using NavMeshAgentParam = Table<cc::NavMeshAgentParam, read_lua_navmesh_agent_param, push_lua_navmesh_agent_param>;
+// The link reader takes no function name.
+inline bool read_off_mesh_link(lua_State* L, int index, cc::OffMeshLinkData* out, const char*)
+{
+    return read_lua_off_mesh_link_data(L, index, out);
+}
+using OffMeshLinkData = Table<cc::OffMeshLinkData, read_off_mesh_link, push_lua_off_mesh_link_data>;
 
 // A pointer to an object of Lua type `name` (nil reads as null); results
 // arrive under their own registered class, else under `name`, and not at
@@ -168,6 +179,16 @@ struct Objects {
     static bool read(lua_State* L, int index, type& out) { return read_lua_vector<T>(L, index, &out); }
     static const type& pass(const type& value) { return value; }
     static void push(lua_State* L, const type& value) { push_lua_vector<T>(L, value); }
+};
+
+// An engine map of objects by name, pushed as a table keyed by the names;
+// no binding reads one.
+template <class T>
+struct ObjectMap {
+    using type = cc::Map<std::string, T*>;
+    static bool read(lua_State*, int, type&) { return false; }
+    static const type& pass(const type& value) { return value; }
+    static void push(lua_State* L, const type& value) { push_lua_map<T>(L, value); }
 };
 
 // A callback parameter: counted, never read; the engine gets an empty callable.

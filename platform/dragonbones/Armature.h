@@ -12,27 +12,114 @@
 namespace dragonBones {
 
 class Animation;
+class AnimationState;
 class IArmatureProxy;
 class IEventDispatcher;
 class CCArmatureDisplay;
 
+// A 2D pose: position, rotation in degrees and scale.
+struct Transform {
+    float x = 0.0f;
+    float y = 0.0f;
+    float rotation = 0.0f;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+};
+
+// A key of a timeline: its time in seconds, up to two values, and whether
+// the values move on linearly to the next key (else they hold).
+struct TimelineKey {
+    float time = 0.0f;
+    float a = 0.0f;
+    float b = 0.0f;
+    bool tween = false;
+};
+
+// The timelines of one bone or slot in one animation.
+struct BoneTimeline {
+    std::string bone;
+    std::vector<TimelineKey> translate, rotate, scale;
+};
+struct SlotTimeline {
+    std::string slot;
+    std::vector<TimelineKey> display;  // a: the display index
+};
+
+// A bone: its setup pose, the offset the animations add to it this step, and
+// its pose in the armature (after its parents').
+class Bone : public TransformObject {
+public:
+    ~Bone() override { forgetScriptObject(this); }
+    std::size_t getClassTypeIndex() const override { return typeIndexOf<Bone>(); }
+    const std::string& getName() const { return name; }
+    Bone* getParent() const { return parent; }
+
+    std::string name;
+    Bone* parent = nullptr;
+    Transform origin;
+    Transform animationPose;
+    Transform global;
+};
+
+// An event key of an animation: its time in seconds, its event type
+// ("frameEvent" or "soundEvent") and its name.
+struct FrameEvent {
+    float time = 0.0f;
+    std::string type;
+    std::string name;
+};
+
+// What the kit tells an armature's display: the type ("start",
+// "loopComplete", "complete", "fadeIn", "fadeInComplete", "fadeOut",
+// "fadeOutComplete", "frameEvent", "soundEvent"), the key's name for frame
+// and sound events, and where it comes from.
+class EventObject : public BaseObject {
+public:
+    static constexpr const char* START = "start";
+    static constexpr const char* LOOP_COMPLETE = "loopComplete";
+    static constexpr const char* COMPLETE = "complete";
+    static constexpr const char* FADE_IN = "fadeIn";
+    static constexpr const char* FADE_IN_COMPLETE = "fadeInComplete";
+    static constexpr const char* FADE_OUT = "fadeOut";
+    static constexpr const char* FADE_OUT_COMPLETE = "fadeOutComplete";
+    static constexpr const char* FRAME_EVENT = "frameEvent";
+    static constexpr const char* SOUND_EVENT = "soundEvent";
+
+    std::size_t getClassTypeIndex() const override { return typeIndexOf<EventObject>(); }
+
+    std::string type;
+    std::string name;
+    Armature* armature = nullptr;
+    AnimationState* animationState = nullptr;
+};
+
 class Slot : public TransformObject {
 public:
+    // A slot leaves its armature's list, and its child armature, when it goes.
+    ~Slot() override;
     std::size_t getClassTypeIndex() const override { return typeIndexOf<Slot>(); }
     const std::string& getName() const { return name; }
     bool getVisible() const { return _visible; }
     void setVisible(bool value) { _visible = value; }
     int getDisplayIndex() const { return _displayIndex; }
     void setDisplayIndex(int value) { _setDisplayIndex(value, false); }
+    // Shows the display of the current index (none for an index out of range).
+    virtual void _updateDisplay() {}
     bool _setDisplayIndex(int value, bool isAnimation = false);
     bool _setZorder(int value);
     int getZOrder() const { return _zOrder; }
     void invalidUpdate() { ++_updates; }
-    void updateTransformAndMatrix() {}
+    void updateTransformAndMatrix() { _updateTransform(); }
+    // The bone the slot follows; null for none.
+    Bone* getParent() const { return _parent; }
+    void setParent(Bone* bone) { _parent = bone; }
+    // Places the display where the slot's bone is.
+    virtual void _updateTransform() {}
     void update(int) {}
     Armature* getChildArmature() const { return _childArmature; }
-    void setChildArmature(Armature* value) { _childArmature = value; }
-    bool containsPoint(float, float) { return false; }
+    void setChildArmature(Armature* value);
+    // Whether the slot's display covers the point (in the armature's space).
+    virtual bool containsPoint(float, float) { return false; }
     int intersectsSegment(float, float, float, float, Point* = nullptr, Point* = nullptr, Point* = nullptr)
     {
         return 0;
@@ -49,6 +136,8 @@ public:
 
     std::string name;
     int displayCount = 1;
+    // The names of the slot's displays in the skin it was built with.
+    std::vector<std::string> displayNames;
 
 private:
     bool _visible = true;
@@ -56,10 +145,19 @@ private:
     int _zOrder = 0;
     int _updates = 0;
     Armature* _childArmature = nullptr;
+    Bone* _parent = nullptr;
+    friend class Armature;
+    Armature* _armature = nullptr;  // the armature whose list holds the slot
+    bool _kitOwned = false;         // made by a factory: released with its armature
 };
 
 class AnimationState : public BaseObject {
 public:
+    ~AnimationState() override
+    {
+        forgetKitEventSource(this);
+        forgetScriptObject(this);
+    }
     static std::size_t getTypeIndex() { return typeIndexOf<AnimationState>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<AnimationState>(); }
     void init(Armature*, AnimationData*, AnimationConfig*) {}
@@ -94,6 +192,14 @@ public:
 
 private:
     friend class Animation;
+    void post(const char* type, const std::string& eventName = "");
+    // The event keys in (from, to] of one pass; from 0 inclusive at the start.
+    void postKeys(float from, float to, bool fromStart);
+
+    Armature* _armature = nullptr;
+    const std::vector<FrameEvent>* _keys = nullptr;
+    bool _started = false;
+    bool _fadeOutPosted = true;
     bool _playing = true;
     float _time = 0.0f;
     unsigned _currentPlayTimes = 0;
@@ -108,7 +214,9 @@ public:
     ~Animation() override;
     static std::size_t getTypeIndex() { return typeIndexOf<Animation>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<Animation>(); }
-    void init(Armature* armature) { _armature = armature; }
+    // Only an armature's own animation is bound to it: one made elsewhere
+    // would outlive the armature with a pointer to it.
+    void init(Armature* armature);
     void reset();
     void stop(const std::string& animationName);
     AnimationState* playConfig(AnimationConfig*) { return nullptr; }
@@ -132,14 +240,23 @@ public:
     AnimationConfig* getAnimationConfig() const { return nullptr; }
     void advanceTime(float passedTime);
 
-    // Animations known to the player: name and duration in seconds.
-    void addAnimation(const std::string& name, float duration, unsigned frameRate = 24);
+    // Animations known to the player: name, duration in seconds, event keys
+    // and timelines.
+    void addAnimation(const std::string& name, float duration, unsigned frameRate = 24,
+                      std::vector<FrameEvent> events = {}, std::vector<BoneTimeline> bones = {},
+                      std::vector<SlotTimeline> slots = {});
     float timeScale = 1.0f;
 
 private:
     std::vector<std::unique_ptr<AnimationState>> _states;
     std::map<std::string, float> _durations;
     std::map<std::string, unsigned> _frameRates;
+    friend class Armature;
+    std::map<std::string, std::vector<FrameEvent>> _events;
+    std::map<std::string, std::vector<BoneTimeline>> _boneTimelines;
+    std::map<std::string, std::vector<SlotTimeline>> _slotTimelines;
+    // Poses the armature's bones and slots from the states' timelines.
+    void applyTimelines();
     std::vector<std::string> _names;
     std::string _lastName;
     AnimationState* _lastState = nullptr;
@@ -172,6 +289,8 @@ public:
     static std::size_t getTypeIndex() { return typeIndexOf<Armature>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<Armature>(); }
     void init(ArmatureData*, IArmatureProxy*, void*, void*) {}
+    // Detaches the armature and hands it and its slots back to the kit,
+    // which destroys them at its next time step.
     void dispose();
     void advanceTime(float passedTime) override;
     void setClock(WorldClock* clock) override;
@@ -200,14 +319,22 @@ public:
     Slot* getSlot(const std::string& slotName) const;
     void addSlot(Slot* slot, const std::string& boneName);
     void removeSlot(Slot* slot);
+    // Takes the slot out of any other armature's list first.
     void _addSlotToSlotList(Slot* slot);
+    // A slot the armature releases with itself (the factory's).
+    void _addOwnedSlot(Slot* slot);
     void _removeSlotFromSlotList(Slot* slot);
     const std::vector<Slot*>& getSlots() const { return _slots; }
-    Bone* getBone(const std::string&) const { return nullptr; }
-    void addBone(Bone*, const std::string&) {}
-    void removeBone(Bone*) {}
-    void _addBoneToBoneList(Bone*) {}
-    void _removeBoneFromBoneList(Bone*) {}
+    Bone* getBone(const std::string& boneName) const;
+    // Adds the bone under the named parent (none for an empty or unknown name).
+    void addBone(Bone* bone, const std::string& parentName);
+    void removeBone(Bone* bone);
+    void _addBoneToBoneList(Bone* bone);
+    void _removeBoneFromBoneList(Bone* bone);
+    const std::vector<Bone*>& getBones() const { return _bones; }
+    // Each bone's pose in the armature from its parents' (parents first),
+    // then the slots' displays placed on their bones.
+    void updateBones();
     void addConstraint(Constraint*) {}
     void _bufferAction(ActionData*, bool) {}
     void _sortZOrder(const short*, unsigned) {}
@@ -224,6 +351,7 @@ public:
 private:
     std::unique_ptr<Animation> _animation;
     std::vector<Slot*> _slots;
+    std::vector<Bone*> _bones;
     IArmatureProxy* _proxy = nullptr;
     WorldClock* _clock = nullptr;
     Slot* _parent = nullptr;
@@ -231,6 +359,9 @@ private:
     bool _flipY = false;
     unsigned _cacheFrameRate = 0;
     unsigned _invalidations = 0;
+    bool _disposed = false;
+    void release();
+    void updateBonePoses();
 };
 
 }  // namespace dragonBones

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "2d/Node.h"
+#include "2d/SpriteFrame.h"
 #include "Armature.h"
 #include "base/RefPtr.h"
+#include "base/Types.h"
 
 namespace cc {
 class EventDispatcher;
@@ -48,28 +51,56 @@ public:
     std::size_t getClassTypeIndex() const override { return typeIndexOf<CCSlot>(); }
     void setCCDisplay(cc::Node* value) { _display = value; }
     cc::Node* getCCDisplay() const { return _display.get(); }
+    // The frames of the displays, by display index (null where the atlas has
+    // no region of that name).
+    void setFrames(std::vector<cc::RefPtr<cc::SpriteFrame>> frames);
+    void _updateDisplay() override;
+    // The sprite takes the bone's pose; the kit's y axis points down.
+    void _updateTransform() override;
+    bool containsPoint(float x, float y) override;
 
 private:
     cc::RefPtr<cc::Node> _display;
+    std::vector<cc::RefPtr<cc::SpriteFrame>> _frames;
+};
+
+// One region of an atlas image.
+struct TextureData {
+    std::string name;
+    cc::Rect region;
+    bool rotated = false;
 };
 
 class TextureAtlasData : public BaseObject {
 public:
     ~TextureAtlasData() override;
+    // Reads the atlas JSON text (name, imagePath, format, SubTexture list)
+    // into this; false when the text is not such an object.
+    bool parse(const char* text, std::size_t length, float scale);
+    const TextureData* getTexture(const std::string& textureName) const;
+
     std::string name;
     std::string imagePath;
     float scale = 1.0f;
+    // Pixel format code of the image: 1 RGBA8888, 2 BGRA8888, 3 RGBA4444,
+    // 4 RGB888, 5 RGB565, 6 RGB5A1; any other leaves the engine's default.
+    int format = 0;
+    std::map<std::string, TextureData> textures;
 };
 
 class CCTextureAtlasData : public TextureAtlasData {
 public:
     static std::size_t getTypeIndex() { return typeIndexOf<CCTextureAtlasData>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<CCTextureAtlasData>(); }
+    // The image of the atlas; each region gets a sprite frame of it, which
+    // holds the texture as long as the atlas keeps the frame.
     void setRenderTexture(cc::Texture2D* value);
     cc::Texture2D* getRenderTexture() const;
+    cc::SpriteFrame* getFrame(const std::string& textureName) const;
 
 private:
     cc::RefPtr<cc::Texture2D> _texture;
+    std::map<std::string, cc::RefPtr<cc::SpriteFrame>> _frames;
 };
 
 }  // namespace dragonBones

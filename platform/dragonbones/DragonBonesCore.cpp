@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "base/ScriptSupport.h"
+
 namespace dragonBones {
+
+void forgetScriptObject(void* object)
+{
+    if (cc::ScriptEngineProtocol* engine = cc::ScriptEngineManager::getInstance()->getScriptEngine())
+        engine->removePlainObject(object);
+}
 
 WorldClock::WorldClock(float startTime) : time(startTime < 0.0f ? 0.0f : startTime) {}
 
@@ -11,6 +19,7 @@ WorldClock::~WorldClock()
     if (_clock != nullptr)
         _clock->remove(this);
     clear();
+    forgetScriptObject(this);
 }
 
 WorldClock* WorldClock::getStaticClock()

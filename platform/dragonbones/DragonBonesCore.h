@@ -11,16 +11,17 @@ namespace dragonBones {
 
 class Armature;
 class WorldClock;
+class BaseObject;
+class Bone;
+class EventObject;
 
 // Kit types that are only ever passed by pointer through the scripts.
 struct ActionData {};
 struct AnimationConfig {};
 struct AnimationData {};
 struct ArmatureData {};
-struct Bone {};
 struct Constraint {};
 struct DisplayData {};
-struct EventObject {};
 struct Point {};
 struct SkinData {};
 struct SlotData {};
@@ -28,6 +29,21 @@ struct UserData {};
 struct TextureAtlasHandle {};
 using SkinNames = std::vector<std::string>;
 using FrameIndices = std::vector<unsigned int>;
+
+// Tells the script engine that a kit object is gone, so that a script value
+// still holding it reads as null. Each class calls it with its own address,
+// the one its values are pushed under.
+void forgetScriptObject(void* object);
+
+// Hands a kit object the kit no longer uses to the process-wide instance,
+// which destroys it at its next time step.
+void releaseKitObject(BaseObject* object);
+
+// Queues an event of the kit; the process-wide instance hands it to its
+// armature's display at the end of its time step.
+void queueKitEvent(EventObject* event);
+// Drops a destroyed armature or animation state from the queued events.
+void forgetKitEventSource(const void* source);
 
 // The hash code of a class's type information, computed once per class.
 template <class T>

@@ -15,11 +15,35 @@ class Sprite;
 
 namespace dragonBones {
 
-// One armature of the skeleton data: its slots and animations.
+struct BoneTemplate {
+    std::string name;
+    std::string parent;
+    Transform origin;
+};
+
+struct SlotTemplate {
+    std::string name;
+    std::string bone;
+    int displayIndex = 0;
+};
+
+// One armature of the skeleton data: its slots, skins and animations.
 struct ArmatureTemplate {
     std::string name;
-    std::vector<std::string> slots;
-    std::vector<std::pair<std::string, float>> animations;  // name, duration in seconds
+    std::vector<BoneTemplate> bones;  // parents before their children
+    std::vector<SlotTemplate> slots;
+    // Skin name to slot name to the names of the slot's displays; the first
+    // skin is the default.
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> skins;
+    std::string defaultSkin;
+    struct AnimationTemplate {
+        std::string name;
+        float duration = 0.0f;  // seconds
+        std::vector<FrameEvent> events;
+        std::vector<BoneTimeline> bones;
+        std::vector<SlotTimeline> slots;
+    };
+    std::vector<AnimationTemplate> animations;
 };
 
 class DragonBonesData : public BaseObject {
@@ -48,19 +72,35 @@ private:
     UserData* _userData = nullptr;
 };
 
-// The process-wide instance: the clock every factory's armatures run on and
-// the display that carries the sound events.
+// The process-wide instance: the clock every factory's armatures run on,
+// the display that carries the sound events, and the kit objects released
+// since the last frame.
 class DragonBones {
 public:
     static DragonBones* instance();
     WorldClock* getClock() { return &_clock; }
     CCArmatureDisplay* getEventManager() const { return _eventManager.get(); }
 
+    // Takes a released kit object; it is destroyed at the next advanceTime.
+    void bufferObject(BaseObject* object);
+    // Destroys the released objects, then advances the clock. True when
+    // there were released objects.
+    bool advanceTime(float passedTime);
+
 private:
     DragonBones();
     WorldClock _clock;
     cc::RefPtr<CCArmatureDisplay> _eventManager;
+    std::vector<std::unique_ptr<BaseObject>> _released;
+    std::vector<EventObject*> _events;
+    friend void queueKitEvent(EventObject* event);
+    friend void forgetKitEventSource(const void* source);
 };
+
+// The per-frame clock callback: advances the instance and, in a frame that
+// destroyed released objects, lets every engine factory release the data
+// that no display uses any more.
+void advanceDragonBonesClock(float passedTime);
 
 class BaseFactory {
 public:
@@ -80,20 +120,24 @@ public:
     void addDragonBonesData(DragonBonesData* data, const std::string& name = "");
     void removeDragonBonesData(const std::string& name, bool disposeData = true);
     void addTextureAtlasData(TextureAtlasData* data, const std::string& name = "");
+    // The atlases filed under the name; null when there are none.
+    const std::vector<TextureAtlasData*>* getTextureAtlasData(const std::string& name) const;
     void removeTextureAtlasData(const std::string& name, bool disposeData = true);
     ArmatureData* getArmatureData(const std::string&, const std::string& = "") const { return nullptr; }
     void clear(bool disposeData = true);
     virtual Armature* buildArmature(const std::string& armatureName, const std::string& dragonBonesName = "",
                                     const std::string& skinName = "", const std::string& textureAtlasName = "");
-    bool replaceSlotDisplay(const std::string&, const std::string&, const std::string&, const std::string&, Slot*,
-                            int = -1) const
-    {
-        return false;
-    }
-    bool replaceSlotDisplayList(const std::string&, const std::string&, const std::string&, Slot*) const
-    {
-        return false;
-    }
+    // Puts the display of that name, as the data's default skin gives it to
+    // the named slot of the named armature, into the slot at the index (its
+    // current one for -1). False when any of them is missing.
+    bool replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,
+                            const std::string& slotName, const std::string& displayName, Slot* slot,
+                            int displayIndex = -1) const;
+    // Gives the slot all the displays of that slot of the default skin.
+    bool replaceSlotDisplayList(const std::string& dragonBonesName, const std::string& armatureName,
+                                const std::string& slotName, Slot* slot) const;
+    // The stand-in reads no separate display, skin or armature data: these
+    // change nothing (false).
     void replaceDisplay(Slot*, DisplayData*, int) const {}
     bool replaceSkin(Armature*, SkinData*, bool = false, SkinNames* = nullptr) const { return false; }
     bool changeSkin(Armature*, SkinData*, SkinNames* = nullptr) const { return false; }
@@ -102,12 +146,19 @@ public:
 protected:
     // The kit's slot of the factory's kind.
     virtual Slot* newSlot() const { return new Slot(); }
+    // Shows the slot's display names anew (the engine factory's sprites).
+    virtual void refreshSlotDisplays(Slot*, const std::string& /*atlasName*/) const {}
+    // The display names of a slot in the data's default skin; null if none.
+    const std::vector<std::string>* defaultDisplays(const std::string& dragonBonesName,
+                                                    const std::string& armatureName,
+                                                    const std::string& slotName) const;
     // Data from the factory's own parse; the factory releases it.
     std::vector<std::unique_ptr<DragonBonesData>> _ownedData;
     std::vector<std::unique_ptr<TextureAtlasData>> _ownedAtlases;
     std::map<std::string, DragonBonesData*> _data;
-    std::map<std::string, TextureAtlasData*> _atlases;
-    std::vector<std::unique_ptr<Armature>> _armatures;
+    std::map<std::string, std::vector<TextureAtlasData*>> _atlases;
+    // The path of the last data file loaded.
+    std::string _prevPath;
 };
 
 class CCFactory : public BaseFactory {
@@ -125,8 +176,21 @@ public:
                                             const std::string& textureAtlasName = "");
     cc::Sprite* getTextureDisplay(const std::string& textureName, const std::string& dragonBonesName = "") const;
 
+    // Finishes parsed atlas data: its image path resolved against the folder
+    // of the last file loaded (from its "res/" folder on, when it has one)
+    // and its render texture (the given one, or the image through the
+    // texture cache in the atlas's pixel format). Without data: a new atlas.
+    TextureAtlasData* buildTextureAtlasData(TextureAtlasData* data, cc::Texture2D* texture);
+    // Removes the skeleton data and atlases of every name whose atlas
+    // textures no display holds.
+    void releaseUnusedDragonBonesData();
+
 protected:
     Slot* newSlot() const override { return new CCSlot(); }
+    void refreshSlotDisplays(Slot* slot, const std::string& atlasName) const override;
+    // The frame of the region: from the atlases of atlasName first, else
+    // from any; null when none has it.
+    cc::SpriteFrame* frameOf(const std::string& textureName, const std::string& atlasName) const;
 };
 
 }  // namespace dragonBones

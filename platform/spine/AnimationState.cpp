@@ -202,6 +202,9 @@ void AnimationState::clearTracks()
 void AnimationState::advance(TrackEntry* entry, float delta)
 {
     const float last = entry->_trackLast;
+    // A time that would leave the finite range stays where it is.
+    if (!std::isfinite(entry->_trackTime + delta) || !(delta >= 0))
+        delta = 0;
     entry->_trackTime += delta;
     const float now = entry->_trackTime;
     entry->_trackLast = now;
@@ -224,6 +227,8 @@ void AnimationState::update(float delta)
     if (!std::isfinite(delta) || delta < 0)
         return;
     delta *= timeScale;
+    if (!std::isfinite(delta) || delta < 0)
+        return;
     for (std::size_t i = 0; i < _tracks.size(); ++i) {
         TrackEntry* current = _tracks[i];
         if (!current)

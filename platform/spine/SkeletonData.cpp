@@ -246,7 +246,7 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop, float alpha, bo
 
 void Animation::collectEvents(float lastTime, float time, bool loop, std::vector<const EventKey*>& out) const
 {
-    if (_events.empty() || time <= lastTime)
+    if (_events.empty() || !(time > lastTime) || !std::isfinite(time))
         return;
     auto span = [&](float from, float to, bool includeFrom) {
         for (const EventKey& key : _events)
@@ -258,13 +258,14 @@ void Animation::collectEvents(float lastTime, float time, bool loop, std::vector
         return;
     }
     // A huge step fires each key for the last 64 passes only, not without end.
-    const float begin = std::max(lastTime, 0.0f);
-    const double lastPass = std::floor(static_cast<double>(time) / _duration);
-    double pass = std::max(static_cast<double>(std::floor(begin / _duration)), lastPass - 64);
-    float from = static_cast<float>(std::max(0.0, static_cast<double>(begin) - pass * _duration));
-    bool includeFrom = lastTime < 0;
-    for (; pass <= lastPass; ++pass) {
-        const float to = pass == lastPass ? static_cast<float>(time - pass * _duration) : _duration;
+    const double duration = _duration;
+    const double begin = std::max(lastTime, 0.0f);
+    const double whole = std::floor(time / duration) - std::floor(begin / duration);
+    const int passes = static_cast<int>(std::min(whole, 64.0));
+    float from = whole > 64.0 ? 0.0f : static_cast<float>(std::fmod(begin, duration));
+    bool includeFrom = lastTime < 0 || whole > 64.0;
+    for (int pass = 0; pass <= passes; ++pass) {
+        const float to = pass == passes ? static_cast<float>(std::fmod(static_cast<double>(time), duration)) : _duration;
         span(from, to, includeFrom);
         from = 0;
         includeFrom = true;

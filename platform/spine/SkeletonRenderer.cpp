@@ -23,13 +23,11 @@ T* made(Init init)
     return node;
 }
 
-}  // namespace
-
-// SkeletonRenderer --------------------------------------------------------------------
-
-SkeletonRenderer* SkeletonRenderer::create()
+// The create functions that both nodes share.
+template <class T>
+T* createEmpty()
 {
-    return made<SkeletonRenderer>([](SkeletonRenderer* node) {
+    return made<T>([](T* node) {
         if (!node->init())
             return false;
         node->initialize();
@@ -37,25 +35,42 @@ SkeletonRenderer* SkeletonRenderer::create()
     });
 }
 
-SkeletonRenderer* SkeletonRenderer::createWithData(SkeletonData* data, bool ownsSkeletonData)
+template <class T>
+T* createFromData(SkeletonData* data, bool ownsSkeletonData)
 {
-    return made<SkeletonRenderer>([&](SkeletonRenderer* node) {
+    return made<T>([&](T* node) {
         node->initWithData(data, ownsSkeletonData);
         return data != nullptr;
     });
 }
 
+// atlas: an Atlas* or the atlas file's name.
+template <class T, class AtlasSource>
+T* createFromFile(const std::string& skeletonDataFile, const AtlasSource& atlas, float scale)
+{
+    return made<T>([&](T* node) { return node->initWithJsonFile(skeletonDataFile, atlas, scale); });
+}
+
+}  // namespace
+
+// SkeletonRenderer --------------------------------------------------------------------
+
+SkeletonRenderer* SkeletonRenderer::create() { return createEmpty<SkeletonRenderer>(); }
+
+SkeletonRenderer* SkeletonRenderer::createWithData(SkeletonData* data, bool ownsSkeletonData)
+{
+    return createFromData<SkeletonRenderer>(data, ownsSkeletonData);
+}
+
 SkeletonRenderer* SkeletonRenderer::createWithFile(const std::string& skeletonDataFile, Atlas* atlas, float scale)
 {
-    return made<SkeletonRenderer>(
-        [&](SkeletonRenderer* node) { return node->initWithJsonFile(skeletonDataFile, atlas, scale); });
+    return createFromFile<SkeletonRenderer>(skeletonDataFile, atlas, scale);
 }
 
 SkeletonRenderer* SkeletonRenderer::createWithFile(const std::string& skeletonDataFile,
                                                    const std::string& atlasFile, float scale)
 {
-    return made<SkeletonRenderer>(
-        [&](SkeletonRenderer* node) { return node->initWithJsonFile(skeletonDataFile, atlasFile, scale); });
+    return createFromFile<SkeletonRenderer>(skeletonDataFile, atlasFile, scale);
 }
 
 SkeletonRenderer::SkeletonRenderer() = default;
@@ -174,36 +189,23 @@ bool SkeletonRenderer::setAttachment(const std::string& slotName, const std::str
 
 // SkeletonAnimation ------------------------------------------------------------------
 
-SkeletonAnimation* SkeletonAnimation::create()
-{
-    return made<SkeletonAnimation>([](SkeletonAnimation* node) {
-        if (!node->init())
-            return false;
-        node->initialize();
-        return true;
-    });
-}
+SkeletonAnimation* SkeletonAnimation::create() { return createEmpty<SkeletonAnimation>(); }
 
 SkeletonAnimation* SkeletonAnimation::createWithData(SkeletonData* data, bool ownsSkeletonData)
 {
-    return made<SkeletonAnimation>([&](SkeletonAnimation* node) {
-        node->initWithData(data, ownsSkeletonData);
-        return data != nullptr;
-    });
+    return createFromData<SkeletonAnimation>(data, ownsSkeletonData);
 }
 
 SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& skeletonJsonFile, Atlas* atlas,
                                                          float scale)
 {
-    return made<SkeletonAnimation>(
-        [&](SkeletonAnimation* node) { return node->initWithJsonFile(skeletonJsonFile, atlas, scale); });
+    return createFromFile<SkeletonAnimation>(skeletonJsonFile, atlas, scale);
 }
 
 SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& skeletonJsonFile,
                                                          const std::string& atlasFile, float scale)
 {
-    return made<SkeletonAnimation>(
-        [&](SkeletonAnimation* node) { return node->initWithJsonFile(skeletonJsonFile, atlasFile, scale); });
+    return createFromFile<SkeletonAnimation>(skeletonJsonFile, atlasFile, scale);
 }
 
 SkeletonAnimation* SkeletonAnimation::createWithBinaryFile(const std::string& skeletonBinaryFile, Atlas* atlas,

@@ -38,6 +38,16 @@ TEST(CcBindings, EveryClassRegisteredWithItsBase)
     EXPECT_TRUE(lua_harness::runFile(stack.state(), "registration.lua"));
 }
 
+TEST(CcBindings, GeneratedRegistrationInstallsExactlyTheListedFunctions)
+{
+    lua_harness::State state;
+    lua_State* L = state.get();
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_cc_register_module(L);
+    lua_pop(L, 1);
+    EXPECT_TRUE(lua_harness::runFile(L, "registered_methods.lua"));
+}
+
 TEST(CcBindings, TypeNameMapsNameEveryClass)
 {
     FreshStack stack;

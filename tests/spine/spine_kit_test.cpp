@@ -4,6 +4,7 @@
 // wave 1 s with an attachment switch and "shout" at 0.5).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -88,6 +89,21 @@ TEST(SpineKit, LoopingTrackFiresItsEventsAndCompletesEachLoop)
     EXPECT_EQ(kit.state->setAnimation(0, "missing", true), nullptr);
     EXPECT_EQ(kit.state->setAnimation(-1, "walk", true), nullptr);
     EXPECT_EQ(kit.state->setAnimation(1 << 20, "walk", true), nullptr);
+}
+
+TEST(SpineKit, HugeStepsFireABoundedNumberOfEvents)
+{
+    Kit kit;
+    kit.state->setAnimation(0, "walk", true);
+    kit.take();
+    kit.state->timeScale = 1e30f;
+    for (float delta : {1e8f, 1e8f, 3e38f, 1.0f}) {
+        kit.step(delta);
+        const std::vector<std::string> fired = kit.take();
+        // Two keys per loop for at most 65 loops, and one completion.
+        EXPECT_LE(fired.size(), 131u) << delta;
+    }
+    EXPECT_TRUE(std::isfinite(kit.state->getCurrent(0)->getTrackTime()));
 }
 
 TEST(SpineKit, SetAnimationWithAMixInterruptsThenEndsTheOldEntry)

@@ -7,6 +7,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "lua_cc_studio_auto.hpp"
 #include "lua_module_openers.h"
 #include "script_state.h"
 #include "studio/ActionTimeline.h"
@@ -59,6 +60,17 @@ TEST_F(StudioModule, RepeatedOpeningKeepsTheModuleTableAndTheMaps)
     EXPECT_TRUE(lua_harness::runString(
         L, "expect_true(ccs == first_module, 'same module table') expect_eq(ccs.marker, 'kept', 'marker') test_done()",
         "again"));
+}
+
+// The module registration alone, before any hand-written addition.
+TEST(StudioModuleRegistration, InstallsTheListedFunctions)
+{
+    FreshStack stack;
+    lua_State* L = stack.state();
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    EXPECT_EQ(lua_cc_studio_register_module(L), 1);
+    lua_pop(L, 1);
+    EXPECT_TRUE(lua_harness::runFile(L, "ccs_counts.lua"));
 }
 
 } // namespace

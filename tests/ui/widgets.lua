@@ -79,6 +79,77 @@ local function widget()
         "ccui.Widget:isEnabled: self is not a valid ccui.Widget object", "a node is no widget")
 end
 
+local function xy(t) return t.x .. "," .. t.y end
+local function wh(t) return t.width .. "," .. t.height end
+
+-- Sizes and positions as absolute values or percents of the parent's size.
+local function geometry()
+    local parent, child = ccui.Widget:create(), ccui.Widget:create()
+    parent:setContentSize({width = 200, height = 100})
+    parent:addChild(child)
+    child:setContentSize({width = 50, height = 25})
+    expect_eq(xy(child:getSizePercent()), "0.25,0.25", "percent follows an absolute size")
+    expect_eq(child:setSizeType(1):setSizePercent({x = 0.5, y = 0.5}), child, "chained setters")
+    expect_eq(wh(child:getContentSize()) .. " " .. wh(child:getCustomSize()), "100,50 100,50", "size from percent")
+    parent:setContentSize({width = 400, height = 300})
+    child:updateSizeAndPosition()
+    expect_eq(wh(child:getContentSize()), "200,150", "percent size follows the parent")
+    child:updateSizeAndPosition({width = 10, height = 20})
+    expect_eq(wh(child:getLayoutSize()), "5,10", "against a given parent size")
+    expect_eq(child:getSizeType(), 1, "size type")
+    child:setPositionType(1):setPositionPercent({x = 0.5, y = 0.25})
+    expect_eq(child:getPositionX() .. "," .. child:getPositionY(), "200,75", "position from percent")
+    child:setPositionType(0):setPosition(100, 150)
+    expect_eq(xy(child:getPositionPercent()), "0.25,0.5", "percent follows an absolute position")
+    -- Anchor 0.5: a 5 x 10 widget at (100, 150).
+    expect_cases("boundaries", {{"getLeftBoundary", 97.5}, {"getRightBoundary", 102.5}, {"getBottomBoundary", 145},
+        {"getTopBoundary", 155}}, function(getter) return child[getter](child) end)
+    -- The 400 x 300 parent, anchored at its centre, starts at (-200, -150).
+    expect_eq(xy(child:getWorldPosition()), "-100,0", "world position of the anchor")
+
+    child:setSizeType(0)
+    expect_eq(child:isIgnoreContentAdaptWithSize(), false, "a plain widget keeps its size")
+    child:ignoreContentAdaptWithSize(true)
+    child:setContentSize({width = 7, height = 8})
+    expect_eq(wh(child:getCustomSize()) .. " " .. wh(child:getContentSize()), "7,8 5,10",
+        "ignoring the size keeps the renderer's")
+    expect_eq(child:getVirtualRenderer(), child, "a plain widget renders itself")
+    expect_eq(wh(child:getVirtualRendererSize()), "5,10", "renderer size")
+    expect_eq(child:setFlippedX(true):isFlippedX(), true, "flipped x")
+    expect_eq(child:setUnifySizeEnabled(true):isUnifySizeEnabled(), true, "unify size")
+    expect_eq(child:setLayoutComponentEnabled(true):isLayoutComponentEnabled(), true, "layout component flag")
+
+    expect_true(parent:hitTest({x = 0, y = 0}, nil, nil), "hit: anchor at the origin, point inside")
+    expect_eq(parent:hitTest({x = 300, y = 0}, nil, nil), false, "miss")
+    expect_error(function() parent:hitTest({x = 0, y = 0}, nil, {}) end,
+        "invalid arguments in function 'lua_cc_ui_Widget_hitTest'", "no cc.Vec3 objects")
+    expect_error(function() parent:hitTest({x = 0, y = 0}) end, wrong("ccui.Widget:hitTest", 1, 3), "hitTest count")
+    expect_true(child:isClippingParentContainsPoint({x = 1000, y = 1000}), "no clipping ancestor")
+    expect_error(function() child:updateSizeAndPosition(1) end, wrong("ccui.Widget:updateSizeAndPosition", 1, 0),
+        "several signatures: no invalid-arguments text")
+    expect_error(function() child:updateSizeAndPosition({}, {}) end,
+        wrong("ccui.Widget:updateSizeAndPosition", 2, 0), "updateSizeAndPosition count")
+
+    -- Layout parameters: the widget answers the one of the last type set.
+    expect_eq(child:getLayoutParameter(), nil, "none yet")
+    local linear, relative = ccui.LinearLayoutParameter:new(), ccui.RelativeLayoutParameter:new()
+    child:setLayoutParameter(linear)
+    expect_eq(child:getLayoutParameter(), linear, "linear")
+    expect_eq(tolua.type(child:getLayoutParameter()), "ccui.LinearLayoutParameter", "under its own class")
+    child:setLayoutParameter(relative)
+    expect_eq(child:getLayoutParameter(), relative, "relative")
+    expect_eq(child:setLayoutParameter(nil):getLayoutParameter(), relative, "nil changes nothing")
+    local copy = child:clone()
+    expect_eq(tolua.type(copy:getLayoutParameter()), "ccui.RelativeLayoutParameter", "clone copies the parameter")
+    expect_true(copy:getLayoutParameter() ~= relative, "as a copy")
+
+    -- Brightness and states.
+    child:setBright(true)
+    expect_eq(child:setEnabled(false):isBright(), false, "disabling dims")
+    expect_eq(child:setEnabled(true):isBright(), true, "enabling brightens")
+    expect_eq(child:setBrightStyle(1), child, "bright style")
+end
+
 local function helper()
     expect_cases("getSubStringOfUTF8String", {
         {"hello", 1, 3, "ell"}, {"h\195\169llo", 1, 2, "\195\169l"}, {"\226\130\172\226\130\172x", 1, 5, "\226\130\172x"},
@@ -103,6 +174,21 @@ local function helper()
     expect_eq(ccui.Helper:seekWidgetByTag(root, 9), tagged, "seekWidgetByTag")
     expect_eq(ccui.Helper:seekActionWidgetByActionTag(root, 42), ok, "seekActionWidgetByActionTag")
     expect_eq(ccui.Helper:seekWidgetByName(nil, "ok"), nil, "nil root")
+
+    expect_cases("restrictCapInsetRect", {
+        {{x = 2, y = 3, width = 4, height = 5}, {width = 10, height = 10}, "2,3,4,5"},
+        {{x = 2, y = 3, width = 9, height = 5}, {width = 10, height = 10}, "5,3,1,5"},
+        {{x = 2, y = 3, width = 4, height = 9}, {width = 10, height = 6}, "2,3,4,1"},
+        {{x = 1, y = 1, width = 1, height = 1}, {width = 0, height = 0}, "0,0,0,0"},
+    }, function(insets, size)
+        local r = ccui.Helper:restrictCapInsetRect(insets, size)
+        return r.x .. "," .. r.y .. "," .. r.width .. "," .. r.height
+    end)
+    expect_eq(ccui.Helper:changeLayoutSystemActiveState(true), ccui.Helper, "returns the class table")
+    local r = ccui.Helper:convertBoundingBoxToScreen(nil)
+    expect_eq(r.x .. "," .. r.y .. "," .. r.width .. "," .. r.height, "0,0,0,0", "nil node")
+    expect_error(function() ccui.Helper:convertBoundingBoxToScreen() end,
+        wrong("ccui.Helper:convertBoundingBoxToScreen", 0, 1, STATIC), "static count")
 end
 
 -- A clone keeps its class, its properties and its child widgets, and is a
@@ -137,8 +223,31 @@ local function clone()
     end
 end
 
+-- Objects made by "new" (never initialised) answer every method of their
+-- own class called without arguments or with nil: an error or a value,
+-- never a crash.
+local function uninitialised()
+    local tried = 0
+    for _, row in ipairs(CLASSES) do
+        local class = ccui[row[1]]
+        local methods = getmetatable(class)
+        if rawget(methods, "new") then
+            for name, fn in pairs(methods) do
+                if type(fn) == "function" and name ~= "new" and not name:find("^__") then
+                    pcall(fn, class:new())
+                    pcall(fn, class:new(), nil)
+                    tried = tried + 1
+                end
+            end
+        end
+    end
+    expect_true(tried > 300, "methods tried: " .. tried)
+end
+
 class_table()
+uninitialised()
 widget()
+geometry()
 clone()
 helper()
 test_done()

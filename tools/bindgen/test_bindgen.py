@@ -244,6 +244,9 @@ class TypeTable(unittest.TestCase):
             "Renderer*": "bt::Object<cc::Renderer, names::cc_Renderer>",
             "const Vec3*": "bt::Object<cc::Vec3, names::cc_Vec3>",
             "const Vector<Node*>&": "bt::Objects<cc::Node>",
+            "Map<std::string, Node*>": "bt::ObjectMap<cc::Node>",
+            "const std::map<std::string, std::string>&": "bt::StringMap",
+            "const timeline::AnimationInfo&": "bt::AnimationInfo",
             "const std::function<void(int)>&": "bt::Function",
             "void*": "bt::None", "float*": "bt::None", "const Size*": "bt::None", "Attrs": "bt::None",
             "void": "bt::Self",
@@ -253,7 +256,7 @@ class TypeTable(unittest.TestCase):
                 self.assertEqual(typetable.resolve(text, self.module).trait, trait)
 
     def test_unknown_types_stop_the_generator(self):
-        for text in ("Mystery", "Mystery*", "Vector<Mystery*>"):
+        for text in ("Mystery", "Mystery*", "Vector<Mystery*>", "Map<std::string, Mystery*>"):
             with self.subTest(type=text):
                 with self.assertRaises(typetable.TypeError_):
                     typetable.resolve(text, self.module)

@@ -56,6 +56,10 @@ VALUES = {
     "std::vector<std::string>": "StringVector", "std::vector<int>": "IntVector",
     "std::vector<float>": "FloatVector",
     "PhysicsMaterial": "PhysicsMaterial",
+    "timeline::AnimationInfo": "AnimationInfo",
+    "std::map<std::string, std::string>": "StringMap",
+    "MeshVertexAttrib": "MeshVertexAttrib", "NavMeshAgentParam": "NavMeshAgentParam",
+    "OffMeshLinkData": "OffMeshLinkData",
 }
 
 # Pointers to these values are read and pushed as objects under "cc.<type>",
@@ -113,6 +117,12 @@ def resolve(type_text, module):
             if element is None:
                 raise TypeError_(f"vector of unknown class '{m.group(1)}'")
             return Conversion("vector", f"{TRAITS}::Objects<{element[0]}>", engine=element[0])
+        m = re.fullmatch(r"Map<std::string, (.+)\*>", base)
+        if m:
+            element = module.object_class(m.group(1))
+            if element is None:
+                raise TypeError_(f"map of unknown class '{m.group(1)}'")
+            return Conversion("map", f"{TRAITS}::ObjectMap<{element[0]}>", engine=element[0])
         if module.is_opaque(base):
             return NONE
     elif pointers == 1:

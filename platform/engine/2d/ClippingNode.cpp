@@ -1,5 +1,9 @@
 #include "2d/ClippingNode.h"
 
+#include <GL/glew.h>
+
+#include "renderer/Renderer.h"
+
 namespace cc {
 
 ClippingNode* ClippingNode::create() { return create(nullptr); }
@@ -70,9 +74,38 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 {
     if (!_visible)
         return;
-    if (_stencil)
-        _stencil->visit(renderer, parentTransform * getNodeToParentTransform(), parentFlags);
+    if (!_stencil || !renderer) {
+        if (_stencil)
+            _stencil->visit(renderer, parentTransform * getNodeToParentTransform(), parentFlags);
+        Node::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    // The stencil's draws mark bit 1 of the stencil buffer without touching
+    // the colours; the children then draw where the bit is (or is not) set.
+    _beforeStencil.init(_globalZOrder);
+    _beforeStencil.func = [] {
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(1);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glStencilFunc(GL_ALWAYS, 1, 1);
+        glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    };
+    renderer->addCommand(&_beforeStencil, this);
+    _stencil->visit(renderer, parentTransform * getNodeToParentTransform(), parentFlags);
+    const bool inverted = _inverted;
+    _afterStencil.init(_globalZOrder);
+    _afterStencil.func = [inverted] {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilFunc(inverted ? GL_NOTEQUAL : GL_EQUAL, 1, 1);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    };
+    renderer->addCommand(&_afterStencil, this);
     Node::visit(renderer, parentTransform, parentFlags);
+    _afterChildren.init(_globalZOrder);
+    _afterChildren.func = [] { glDisable(GL_STENCIL_TEST); };
+    renderer->addCommand(&_afterChildren, this);
 }
 
 } // namespace cc

@@ -1,12 +1,16 @@
 // The clipping node: children drawn through a stencil node, with an alpha
 // threshold and an inverted mode. The stencil follows the node's running
-// state. Headless: the stencil is visited with the children's transform but
-// no stencil buffer is written, so clipping itself is not observable.
+// state. Drawing: what the stencil draws (with the children's transform)
+// marks the stencil buffer, then the children draw only where it is marked
+// (inverted: where it is not). Simplified: every fragment the stencil draws
+// marks, whatever its alpha (the threshold is kept, not applied), and
+// clipping nodes inside each other clip to the innermost stencil only.
 #pragma once
 
 #include "2d/Node.h"
 #include "base/Field.h"
 #include "base/RefPtr.h"
+#include "renderer/CustomCommand.h"
 
 namespace cc {
 
@@ -35,6 +39,9 @@ public:
 protected:
     RefPtr<Node> _stencil;
     bool _inverted = false;
+    CustomCommand _beforeStencil;
+    CustomCommand _afterStencil;
+    CustomCommand _afterChildren;
 };
 
 } // namespace cc

@@ -1,9 +1,11 @@
-// A node whose children are clipped to a rectangle in its own space (a
-// scissor when drawn; headless, only the region and the switch are kept).
+// A node whose children are clipped to a rectangle in its own space: a GL
+// scissor around the rectangle's bounds on the screen while they draw.
+// Simplified: a clipping rectangle inside another replaces it.
 #pragma once
 
 #include "2d/Node.h"
 #include "base/Field.h"
+#include "renderer/CustomCommand.h"
 
 namespace cc {
 
@@ -16,8 +18,12 @@ public:
     void setClippingRegion(const Rect& clippingRegion) { _clippingRegion = clippingRegion; }
     CC_FLAG(_clippingEnabled, ClippingEnabled, true)
 
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
 protected:
     Rect _clippingRegion;
+    CustomCommand _beforeChildren;
+    CustomCommand _afterChildren;
 };
 
 } // namespace cc

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "renderer/Renderer.h"
+
 namespace cc {
 
 namespace {
@@ -22,6 +24,105 @@ Vec2 cardinalPoint(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p
     const float b3 = s * (t3 - 2 * t2 + t) + (-2 * t3 + 3 * t2);
     const float b4 = s * (t3 - t2);
     return Vec2(p0.x * b1 + p1.x * b2 + p2.x * b3 + p3.x * b4, p0.y * b1 + p1.y * b2 + p2.y * b3 + p3.y * b4);
+}
+
+// Vertices of primitives in a colour, premultiplied as the default blend
+// function expects.
+class Tessellation {
+public:
+    std::vector<V3F_C4B_T2F> triangles;
+    std::vector<V3F_C4B_T2F> lines;
+
+    void setColor(const Color4F& color)
+    {
+        _color = Color4B(colorChannelToByte(color.r * color.a), colorChannelToByte(color.g * color.a),
+                         colorChannelToByte(color.b * color.a), colorChannelToByte(color.a));
+    }
+    void triangle(const Vec2& a, const Vec2& b, const Vec2& c)
+    {
+        for (const Vec2* p : {&a, &b, &c})
+            triangles.push_back(vertex(*p));
+    }
+    // A fan from the first point.
+    void fan(const std::vector<Vec2>& points)
+    {
+        for (size_t i = 2; i < points.size(); ++i)
+            triangle(points[0], points[i - 1], points[i]);
+    }
+    void square(const Vec2& centre, float half)
+    {
+        fan({Vec2(centre.x - half, centre.y - half), Vec2(centre.x + half, centre.y - half),
+             Vec2(centre.x + half, centre.y + half), Vec2(centre.x - half, centre.y + half)});
+    }
+    void disc(const Vec2& centre, float radius)
+    {
+        constexpr int kSides = 24;
+        std::vector<Vec2> rim;
+        for (int i = 0; i < kSides; ++i) {
+            const float angle = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / kSides;
+            rim.emplace_back(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle));
+        }
+        fan(rim);
+    }
+    // A band of the half width around the line from a to b.
+    void band(const Vec2& a, const Vec2& b, float half)
+    {
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (length <= 0.0f || half <= 0.0f)
+            return;
+        const float nx = -dy / length * half, ny = dx / length * half;
+        fan({Vec2(a.x + nx, a.y + ny), Vec2(a.x - nx, a.y - ny), Vec2(b.x - nx, b.y - ny), Vec2(b.x + nx, b.y + ny)});
+    }
+    // Lines through the points; closed joins the last to the first.
+    void strip(const std::vector<Vec2>& points, bool closed)
+    {
+        for (size_t i = 1; i < points.size(); ++i)
+            line(points[i - 1], points[i]);
+        if (closed && points.size() > 2)
+            line(points.back(), points.front());
+    }
+
+private:
+    void line(const Vec2& a, const Vec2& b)
+    {
+        lines.push_back(vertex(a));
+        lines.push_back(vertex(b));
+    }
+    V3F_C4B_T2F vertex(const Vec2& p) const { return {Vec3(p.x, p.y, 0), _color, Tex2F()}; }
+
+    Color4B _color;
+};
+
+void tessellate(const DrawNode::Primitive& primitive, Tessellation* out)
+{
+    const std::string& kind = primitive.kind;
+    const std::vector<Vec2>& points = primitive.points;
+    out->setColor(primitive.color);
+    if (kind == "Point" || kind == "Points") {
+        for (const Vec2& p : points)
+            out->square(p, std::max(primitive.width, 1.0f) / 2.0f);
+    } else if (kind == "Dot") {
+        if (!points.empty())
+            out->disc(points[0], primitive.width);
+    } else if (kind == "Segment") {
+        if (points.size() == 2) {
+            out->band(points[0], points[1], primitive.width);
+            out->disc(points[0], primitive.width);
+            out->disc(points[1], primitive.width);
+        }
+    } else if (kind == "SolidRect" || kind == "SolidPoly" || kind == "SolidCircle" || kind == "Triangle") {
+        out->fan(points);
+    } else if (kind == "Polygon") {
+        out->fan(points);
+        if (primitive.width > 0.0f) {
+            out->setColor(primitive.borderColor);
+            for (size_t i = 0; i < points.size() && points.size() > 1; ++i)
+                out->band(points[i], points[(i + 1) % points.size()], primitive.width / 2.0f);
+        }
+    } else {
+        out->strip(points, primitive.closed);
+    }
 }
 
 } // namespace
@@ -211,6 +312,27 @@ void DrawNode::drawTriangle(const Vec2& p1, const Vec2& p2, const Vec2& p3, cons
 }
 
 void DrawNode::clear() { _primitives.clear(); }
+
+void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    if (!renderer || _primitives.empty())
+        return;
+    Tessellation shapes;
+    for (const Primitive& primitive : _primitives)
+        tessellate(primitive, &shapes);
+    if (!shapes.triangles.empty()) {
+        _triangles.init(_globalZOrder, nullptr, _blendFunc, std::move(shapes.triangles), transform);
+        _triangles.useProgram(_glProgram, _glProgramState);
+        renderer->addCommand(&_triangles, this);
+    }
+    if (!shapes.lines.empty()) {
+        _lines.init(_globalZOrder, nullptr, _blendFunc, std::move(shapes.lines), transform,
+                    TrianglesCommand::Mode::LINES);
+        _lines.setLineWidth(_lineWidth);
+        _lines.useProgram(_glProgram, _glProgramState);
+        renderer->addCommand(&_lines, this);
+    }
+}
 
 void DrawNode::onDraw(const Mat4&, uint32_t) { ++_drawPasses; }
 

@@ -1,7 +1,11 @@
 // The draw node: primitives a node draws. Real: every draw call is kept as a
 // primitive with its points (curves and circles as their computed vertices),
 // colours and widths until clear, where tests read them back; the blend
-// function and line width. Simplified: primitives are not rasterised.
+// function and line width. Each frame the primitives are drawn in two GL
+// calls: filled shapes, dots, points and thick segments as triangles, the
+// outlines and curves as lines of the line width. Simplified: a filled
+// polygon is a fan from its first point (right for convex polygons) and a
+// segment has square ends.
 #pragma once
 
 #include <string>
@@ -9,6 +13,7 @@
 
 #include "2d/Node.h"
 #include "base/Types.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -63,6 +68,8 @@ public:
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     CC_FIELD(float, _lineWidth, LineWidth, 2.0f)
 
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
     // The three GL passes of a frame; each counts its calls.
     void onDraw(const Mat4& transform, uint32_t flags);
     void onDrawGLLine(const Mat4& transform, uint32_t flags);
@@ -81,6 +88,8 @@ private:
     std::vector<Primitive> _primitives;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     int _drawPasses = 0;
+    TrianglesCommand _triangles;
+    TrianglesCommand _lines;
 };
 
 } // namespace cc

@@ -9,6 +9,7 @@
 #include "base/Autoreleased.h"
 #include "base/Director.h"
 #include "platform/FileUtils.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -544,6 +545,7 @@ void Label::ensureLayout() const
 void Label::updateContent()
 {
     _stale = false;
+    _textTexture = nullptr;
     removeLetters();
     if (_kind == Kind::SYSTEM)
         _font = FontFreeType::shared(_systemFont, _systemFontSize);
@@ -680,6 +682,131 @@ void Label::removeAllChildrenWithCleanup(bool cleanup)
 {
     _letters.clear();
     Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+Color4B Label::drawColor() const
+{
+    // Premultiplied: the blend function of labels expects it.
+    const int alpha = _textColor.a * _displayedOpacity / 255;
+    const auto channel = [alpha](int text, int node) { return static_cast<GLubyte>(text * node / 255 * alpha / 255); };
+    return Color4B(channel(_textColor.r, _displayedColor.r), channel(_textColor.g, _displayedColor.g),
+                   channel(_textColor.b, _displayedColor.b), static_cast<GLubyte>(alpha));
+}
+
+std::vector<V3F_C4B_T2F> Label::textVertices(Texture2D** texture)
+{
+    const int width = static_cast<int>(std::ceil(_contentSize.width));
+    const int height = static_cast<int>(std::ceil(_contentSize.height));
+    if (!_font || _text.empty() || width <= 0 || height <= 0)
+        return {};
+    if (!_textTexture) {
+        Size rendered;
+        const std::vector<unsigned char> bitmap =
+            _font->render(_text, width, height, _hAlignment, _vAlignment, &rendered, _wrapEnabled);
+        const int wide = static_cast<int>(rendered.width), high = static_cast<int>(rendered.height);
+        if (wide <= 0 || high <= 0 || bitmap.size() < static_cast<size_t>(wide) * static_cast<size_t>(high))
+            return {};
+        auto* made = new Texture2D();
+        _textTexture = made;
+        made->release();
+        if (!made->initWithData(bitmap.data(), static_cast<ssize_t>(bitmap.size()), Texture2D::PixelFormat::A8, wide,
+                                high, rendered))
+            return {};
+    }
+    *texture = _textTexture;
+    const float wide = static_cast<float>(_textTexture->getPixelsWide());
+    const float high = static_cast<float>(_textTexture->getPixelsHigh());
+    // The bitmap's top row is the top of the label.
+    const float bottom = _contentSize.height - high;
+    V3F_C4B_T2F_Quad quad;
+    quad.bl = {Vec3(0, bottom, 0), drawColor(), Tex2F(0, 1)};
+    quad.br = {Vec3(wide, bottom, 0), drawColor(), Tex2F(1, 1)};
+    quad.tl = {Vec3(0, bottom + high, 0), drawColor(), Tex2F(0, 0)};
+    quad.tr = {Vec3(wide, bottom + high, 0), drawColor(), Tex2F(1, 0)};
+    std::vector<V3F_C4B_T2F> vertices;
+    TrianglesCommand::appendQuad(&vertices, quad);
+    return vertices;
+}
+
+std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture)
+{
+    Texture2D* atlas = nullptr;
+    float scale = 1.0f;
+    if (_kind == Kind::CHARMAP) {
+        atlas = _charMapTexture;
+    } else if (_bmFont) {
+        TextureCache* cache = Director::getInstance()->getTextureCache();
+        atlas = cache && !_bmFont->atlasName.empty() ? cache->addImage(_bmFont->atlasName) : nullptr;
+        scale = _bmFont->fontSize > 0 && _bmFontSize > 0 ? _bmFontSize / _bmFont->fontSize : 1.0f;
+    }
+    if (!atlas || atlas->getPixelsWide() <= 0 || atlas->getPixelsHigh() <= 0)
+        return {};
+    *texture = atlas;
+    const float wide = static_cast<float>(atlas->getPixelsWide());
+    const float high = static_cast<float>(atlas->getPixelsHigh());
+    const int columns = _itemWidth > 0 ? std::max(1, atlas->getPixelsWide() / _itemWidth) : 1;
+    // Letters are drawn in the atlas's own colours tinted by the node's.
+    Color4B color(_displayedColor, _displayedOpacity);
+    if (atlas->hasPremultipliedAlpha())
+        color = Color4B(static_cast<GLubyte>(color.r * color.a / 255), static_cast<GLubyte>(color.g * color.a / 255),
+                        static_cast<GLubyte>(color.b * color.a / 255), color.a);
+    std::vector<V3F_C4B_T2F> vertices;
+    for (const LetterPlace& place : _places) {
+        if (!place.visible)
+            continue;
+        Rect cell;
+        float left = place.x, top = place.top;
+        if (_kind == Kind::CHARMAP) {
+            const long index = static_cast<long>(place.codePoint) - _startChar;
+            if (index < 0)
+                continue;
+            cell = Rect(static_cast<float>(index % columns * _itemWidth), static_cast<float>(index / columns * _itemHeight),
+                        static_cast<float>(_itemWidth), static_cast<float>(_itemHeight));
+        } else {
+            auto glyph = _bmFont->glyphs.find(place.codePoint);
+            if (glyph == _bmFont->glyphs.end())
+                continue;
+            cell = glyph->second.rect;
+            left += static_cast<float>(glyph->second.xOffset) * scale;
+            top += static_cast<float>(glyph->second.yOffset) * scale;
+        }
+        const float x2 = left + cell.size.width * scale;
+        const float y2 = _contentSize.height - top;
+        const float y1 = y2 - cell.size.height * scale;
+        const float u1 = cell.origin.x / wide, u2 = (cell.origin.x + cell.size.width) / wide;
+        const float v1 = cell.origin.y / high, v2 = (cell.origin.y + cell.size.height) / high;
+        V3F_C4B_T2F_Quad quad;
+        quad.bl = {Vec3(left, y1, 0), color, Tex2F(u1, v2)};
+        quad.br = {Vec3(x2, y1, 0), color, Tex2F(u2, v2)};
+        quad.tl = {Vec3(left, y2, 0), color, Tex2F(u1, v1)};
+        quad.tr = {Vec3(x2, y2, 0), color, Tex2F(u2, v1)};
+        TrianglesCommand::appendQuad(&vertices, quad);
+    }
+    return vertices;
+}
+
+void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    ensureLayout();
+    Node::visit(renderer, parentTransform, parentFlags);
+}
+
+void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    // Without a GL context there is nothing to render the text into.
+    if (!renderer || !TrianglesCommand::programFor(nullptr))
+        return;
+    Texture2D* texture = nullptr;
+    std::vector<V3F_C4B_T2F> vertices =
+            (_kind == Kind::SYSTEM || _kind == Kind::TTF) ? textVertices(&texture) : atlasVertices(&texture);
+    if (vertices.empty())
+        return;
+    const bool rendered = _kind == Kind::SYSTEM || _kind == Kind::TTF;
+    const BlendFunc blend = rendered || texture->hasPremultipliedAlpha() ? _blendFunc
+                                                                         : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    _trianglesCommand.init(_globalZOrder, texture, blend, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    renderer->addCommand(&_trianglesCommand, this);
 }
 
 std::string Label::getDescription() const

@@ -7,7 +7,11 @@
 // line-break-without-space, and inside a word wider than the line). The
 // content size is the dimensions where given, else the widest line and the
 // lines' height. Layout is lazy: setters mark it stale, readers redo it.
-// Effects (outline, shadow, glow, text styles) are stored, not drawn.
+// Drawing: TrueType and system-font text is rendered with FreeType into an
+// A8 texture (made again after the layout changes) drawn as one quad in the
+// text colour; bitmap-font and char-map labels draw a quad per letter from
+// their atlas. Effects (outline, shadow, glow, text styles) are stored, not
+// drawn.
 #pragma once
 
 #include <map>
@@ -23,6 +27,7 @@
 #include "base/Types.h"
 #include "records/TTFConfig.h"
 #include "records/TextAlignment.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -175,6 +180,9 @@ public:
 
     // Redoes the layout now.
     void updateContent();
+    // Lays the text out first: the content size places the anchor.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     const Size& getContentSize() const override;
     Rect getBoundingBox() const override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
@@ -242,6 +250,16 @@ protected:
     int _numLines = 0;
     std::vector<LetterPlace> _places;
     std::map<int, LabelLetter*> _letters;
+
+private:
+    // The vertices of the text in its texture, and that texture; empty for
+    // a label with nothing to draw.
+    std::vector<V3F_C4B_T2F> textVertices(Texture2D** texture);
+    std::vector<V3F_C4B_T2F> atlasVertices(Texture2D** texture);
+    Color4B drawColor() const;
+
+    RefPtr<Texture2D> _textTexture; // the rendered text; dropped by each layout
+    TrianglesCommand _trianglesCommand;
 };
 
 } // namespace cc

@@ -1,6 +1,10 @@
 #include "2d/Layer.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/Director.h"
+#include "renderer/Renderer.h"
 
 namespace cc {
 
@@ -73,6 +77,51 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height)
 void LayerColor::changeWidth(float width) { setContentSize(Size(width, _contentSize.height)); }
 void LayerColor::changeHeight(float height) { setContentSize(Size(_contentSize.width, height)); }
 void LayerColor::changeWidthAndHeight(float width, float height) { setContentSize(Size(width, height)); }
+
+void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    if (!renderer || _contentSize.width <= 0 || _contentSize.height <= 0)
+        return;
+    Color4B colors[4];
+    cornerColors(colors);
+    V3F_C4B_T2F_Quad quad;
+    quad.bl.vertices = Vec3(0, 0, 0);
+    quad.br.vertices = Vec3(_contentSize.width, 0, 0);
+    quad.tl.vertices = Vec3(0, _contentSize.height, 0);
+    quad.tr.vertices = Vec3(_contentSize.width, _contentSize.height, 0);
+    quad.bl.colors = colors[0];
+    quad.br.colors = colors[1];
+    quad.tl.colors = colors[2];
+    quad.tr.colors = colors[3];
+    std::vector<V3F_C4B_T2F> vertices;
+    TrianglesCommand::appendQuad(&vertices, quad);
+    _trianglesCommand.init(_globalZOrder, nullptr, _blendFunc, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    renderer->addCommand(&_trianglesCommand, this);
+}
+
+void LayerColor::cornerColors(Color4B corners[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        corners[i] = Color4B(_displayedColor, _displayedOpacity);
+}
+
+void LayerGradient::cornerColors(Color4B corners[4]) const
+{
+    Vec2 along = _alongVector;
+    const float length = std::sqrt(along.x * along.x + along.y * along.y);
+    along = length > 0 ? Vec2(along.x / length, along.y / length) : Vec2(0, -1);
+    const float reach = _compressedInterpolation ? (std::fabs(along.x) + std::fabs(along.y)) : 1.0f;
+    const float opacity = _displayedOpacity / 255.0f;
+    const Vec2 offsets[4] = {Vec2(-0.5f, -0.5f), Vec2(0.5f, -0.5f), Vec2(-0.5f, 0.5f), Vec2(0.5f, 0.5f)};
+    for (int i = 0; i < 4; ++i) {
+        // 0 at the start end of the vector, 1 at its far end.
+        const float t = std::clamp(0.5f + (offsets[i].x * along.x + offsets[i].y * along.y) / reach, 0.0f, 1.0f);
+        const auto mix = [t](float a, float b) { return static_cast<GLubyte>(std::lround(a + (b - a) * t)); };
+        corners[i] = Color4B(mix(_startColor.r, _endColor.r), mix(_startColor.g, _endColor.g),
+                             mix(_startColor.b, _endColor.b), mix(_startOpacity * opacity, _endOpacity * opacity));
+    }
+}
 
 LayerGradient* LayerGradient::create() { return createPlain<LayerGradient>(); }
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end)

@@ -1,7 +1,8 @@
 // Layers: the full-window input group (it ignores its anchor for
-// positioning like a scene), the coloured layer, the linear and radial
-// gradients (their colours, opacities, direction, centre and radius are
-// stored; nothing is drawn), and the multiplex, which shows one of its
+// positioning like a scene), the coloured layer and the linear gradient
+// (drawn as one quad of the content size with their blend function), the
+// radial gradient (its colours, opacities, centre and radius are stored;
+// nothing is drawn), and the multiplex, which shows one of its
 // layers at a time as its only child.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include "base/Field.h"
 #include "base/Types.h"
 #include "base/Vector.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -34,8 +36,16 @@ public:
     void changeWidth(float width);
     void changeHeight(float height);
     void changeWidthAndHeight(float width, float height);
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
     CC_FIELD_REF(BlendFunc, _blendFunc, BlendFunc, BlendFunc::ALPHA_NON_PREMULTIPLIED)
+
+protected:
+    // The colours of the corners bottom left, bottom right, top left, top
+    // right: the displayed colour and opacity.
+    virtual void cornerColors(Color4B corners[4]) const;
+
+    TrianglesCommand _trianglesCommand;
 };
 
 class LayerGradient : public LayerColor {
@@ -55,6 +65,11 @@ public:
     CC_FIELD(GLubyte, _endOpacity, EndOpacity, 255)
     CC_FIELD_REF(Vec2, _alongVector, Vector, Vec2(0.0f, -1.0f))
     CC_FLAG(_compressedInterpolation, CompressedInterpolation, true)
+
+protected:
+    // From the start colour to the end colour along the vector; compressed
+    // interpolation reaches both colours at the corners of a slanted vector.
+    void cornerColors(Color4B corners[4]) const override;
 };
 
 class LayerRadialGradient : public Layer {

@@ -3,8 +3,9 @@
 // events, scheduling through the scheduler, components, event-listener
 // pausing, colour and opacity cascading, and the 2D transform (position,
 // anchor, rotation clockwise in degrees, scale, skew) as Mat4 math.
-// Simplified: 3D rotations around x and y are stored but not applied, and
-// drawing only visits the tree (nothing reaches a screen).
+// Drawing visits the tree in z order; the node itself draws nothing (the
+// classes that show something queue their GL draws on the renderer).
+// Simplified: 3D rotations around x and y are stored but not applied.
 #pragma once
 
 #include <cstdint>
@@ -247,7 +248,8 @@ public:
     ssize_t getNumberOfRunningActions() const;
     ssize_t getNumberOfRunningActionsByTag(int tag) const;
 
-    // Shader program, its state and the physics body: kept, not used for drawing.
+    // Shader program and its state (sprites, layers, labels and draw nodes
+    // draw with them when set) and the physics body.
     virtual GLProgram* getGLProgram() const { return _glProgram; }
     virtual void setGLProgram(GLProgram* program);
     GLProgramState* getGLProgramState() const { return _glProgramState; }

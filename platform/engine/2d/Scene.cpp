@@ -3,6 +3,7 @@
 #include "2d/Camera.h"
 #include "base/Director.h"
 #include "physics/PhysicsWorld.h"
+#include "physics3d/Physics3DWorld.h"
 
 namespace cc {
 
@@ -51,6 +52,10 @@ bool Scene::initWithPhysics()
 {
     if (!_physicsWorld)
         _physicsWorld = new PhysicsWorld(*this);
+    if (!_physics3DWorld) {
+        Physics3DWorldDes description;
+        _physics3DWorld = Physics3DWorld::create(&description);
+    }
     return init();
 }
 
@@ -89,6 +94,10 @@ void Scene::stepPhysicsAndNavigation(float deltaTime)
 {
     if (_physicsWorld)
         _physicsWorld->update(deltaTime);
+    if (_physics3DWorld)
+        _physics3DWorld->stepSimulate(deltaTime);
 }
+
+void Scene::setPhysics3DDebugCamera(Camera* camera) { _physics3DDebugCamera = camera; }
 
 } // namespace cc

@@ -12,6 +12,7 @@ namespace cc {
 class Camera;
 class EventCustom;
 class PhysicsWorld;
+class Physics3DWorld;
 
 class Scene : public Node {
 public:
@@ -38,12 +39,19 @@ public:
 
     // The scene's physics world; null for a scene made without one.
     PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
-    // Steps the physics world, when there is one.
+    // The scene's 3D physics world (made with the physics world); null
+    // without one. The debug camera is kept; nothing is drawn.
+    Physics3DWorld* getPhysics3DWorld() const { return _physics3DWorld; }
+    void setPhysics3DDebugCamera(Camera* camera);
+    Camera* getPhysics3DDebugCamera() const { return _physics3DDebugCamera; }
+    // Steps the physics worlds, when there are.
     void stepPhysicsAndNavigation(float deltaTime);
 
 protected:
     RefPtr<Camera> _defaultCamera;
     PhysicsWorld* _physicsWorld = nullptr;
+    RefPtr<Physics3DWorld> _physics3DWorld;
+    RefPtr<Camera> _physics3DDebugCamera;
     bool _cameraOrderDirty = true;
 };
 

@@ -5,6 +5,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/Autoreleased.h"
 #include "base/Director.h"
+#include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 
 namespace cc {
@@ -299,6 +300,65 @@ void Sprite::removeAllChildrenWithCleanup(bool cleanup)
                 _batchNode->removeSpriteFromAtlas(sprite);
     }
     Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+V3F_C4B_T2F_Quad Sprite::getQuad() const
+{
+    V3F_C4B_T2F_Quad quad;
+    const float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
+    const float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
+    quad.bl.vertices = Vec3(x1, y1, 0);
+    quad.br.vertices = Vec3(x2, y1, 0);
+    quad.tl.vertices = Vec3(x1, y2, 0);
+    quad.tr.vertices = Vec3(x2, y2, 0);
+
+    const float wide = _texture && _texture->getPixelsWide() > 0 ? static_cast<float>(_texture->getPixelsWide()) : 1;
+    const float high = _texture && _texture->getPixelsHigh() > 0 ? static_cast<float>(_texture->getPixelsHigh()) : 1;
+    // Texture rows run from the image's top: t grows downward. A rotated
+    // frame stands in the texture turned a quarter clockwise.
+    const float across = _rectRotated ? _rect.size.height : _rect.size.width;
+    const float down = _rectRotated ? _rect.size.width : _rect.size.height;
+    float left = _rect.origin.x / wide, right = (_rect.origin.x + across) / wide;
+    float top = _rect.origin.y / high, bottom = (_rect.origin.y + down) / high;
+    if (_rectRotated) {
+        if (_flippedX)
+            std::swap(top, bottom);
+        if (_flippedY)
+            std::swap(left, right);
+        quad.bl.texCoords = Tex2F(left, top);
+        quad.br.texCoords = Tex2F(left, bottom);
+        quad.tl.texCoords = Tex2F(right, top);
+        quad.tr.texCoords = Tex2F(right, bottom);
+    } else {
+        if (_flippedX)
+            std::swap(left, right);
+        if (_flippedY)
+            std::swap(top, bottom);
+        quad.bl.texCoords = Tex2F(left, bottom);
+        quad.br.texCoords = Tex2F(right, bottom);
+        quad.tl.texCoords = Tex2F(left, top);
+        quad.tr.texCoords = Tex2F(right, top);
+    }
+
+    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
+    if (_opacityModifyRGB || (_texture && _texture->hasPremultipliedAlpha())) {
+        color.r = static_cast<GLubyte>(color.r * _displayedOpacity / 255);
+        color.g = static_cast<GLubyte>(color.g * _displayedOpacity / 255);
+        color.b = static_cast<GLubyte>(color.b * _displayedOpacity / 255);
+    }
+    quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = color;
+    return quad;
+}
+
+void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    if (!renderer || !_texture || _rect.size.width <= 0 || _rect.size.height <= 0)
+        return;
+    std::vector<V3F_C4B_T2F> vertices;
+    TrianglesCommand::appendQuad(&vertices, getQuad());
+    _trianglesCommand.init(_globalZOrder, _texture, _blendFunc, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    renderer->addCommand(&_trianglesCommand, this);
 }
 
 std::string Sprite::getDescription() const

@@ -3,9 +3,10 @@
 // flips, blend function (premultiplied or not, after the texture), anchor
 // point, content size and offset from the frame, batch membership with its
 // atlas index, centre rectangle and stretching, polygon data kept from a
-// polygon. Simplified: a sprite queues
-// no GL drawing of its own; a frame set by animation name is left to the
-// animation cache.
+// polygon; drawing: one quad of its texture rect with its colour, opacity,
+// flips and blend function. Simplified: a sprite without a texture draws
+// nothing; polygons and the centre rectangle draw as the plain quad; a frame
+// set by animation name is left to the animation cache.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +18,7 @@
 #include "base/RefPtr.h"
 #include "base/Types.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -109,6 +111,10 @@ public:
     int getResourceType() const { return _resourceType; }
     const std::string& getResourceName() const { return _resourceName; }
 
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // The quad the sprite draws, in its own space, with its current colour.
+    V3F_C4B_T2F_Quad getQuad() const;
+
     // A batched sprite's sprite children leave the batch's atlas with it.
     void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
@@ -134,6 +140,7 @@ protected:
     PolygonInfo _polyInfo;
     int _resourceType = RESOURCE_NONE;
     std::string _resourceName;
+    TrianglesCommand _trianglesCommand;
 };
 
 } // namespace cc

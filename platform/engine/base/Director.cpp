@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "2d/Camera.h"
 #include "2d/Scene.h"
 #include "2d/Transition.h"
 #include "actions/ActionManager.h"
@@ -142,6 +143,14 @@ void Director::drawScene()
         setNextScene();
 
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    // The frame is seen through the running scene's default camera: its view
+    // and projection are the projection the commands draw under.
+    Camera* camera = glReady && _runningScene ? _runningScene->getDefaultCamera() : nullptr;
+    if (camera) {
+        pushProjectionMatrix(0);
+        loadProjectionMatrix(camera->getViewProjectionMatrix(), 0);
+        camera->apply();
+    }
     if (_runningScene) {
         _runningScene->visit(_renderer, getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), 0);
         dispatchDirectorEvent(_eventAfterVisit);
@@ -153,6 +162,10 @@ void Director::drawScene()
         _renderer->render();
     else
         _renderer->clean();
+    if (camera) {
+        camera->restore();
+        popProjectionMatrix(0);
+    }
     dispatchDirectorEvent(_eventAfterDraw);
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 

@@ -8,7 +8,7 @@ namespace cc {
 
 class RenderCommand {
 public:
-    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND };
+    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND, TRIANGLES_COMMAND };
 
     virtual ~RenderCommand() = default;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Ref.h"
 #include "renderer/RenderCommand.h"
 
 namespace cc {
@@ -10,6 +11,17 @@ void Renderer::addCommand(RenderCommand* command)
 {
     if (command)
         _queue.push_back(command);
+}
+
+void Renderer::addCommand(RenderCommand* command, Ref* owner)
+{
+    if (!command)
+        return;
+    if (owner) {
+        owner->retain();
+        owner->autorelease();
+    }
+    _queue.push_back(command);
 }
 
 void Renderer::render()

@@ -9,6 +9,7 @@
 
 namespace cc {
 
+class Ref;
 class RenderCommand;
 
 class Renderer {
@@ -18,6 +19,10 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void addCommand(RenderCommand* command);
+    // As addCommand for a command that is a member of the owner: the owner
+    // stays alive until the frame's autorelease pool drains, so a node that
+    // a draw removes still holds its command when it runs.
+    void addCommand(RenderCommand* command, Ref* owner);
     // Runs and drops the queued commands; those queued while it runs wait
     // for the next render.
     void render();

@@ -1,10 +1,37 @@
-// A cube map texture: six faces a sky box brush draws. Holds no GL texture.
+// A cube map texture: six square faces (positive and negative x, y, z) read
+// from image files, which a sky box or a sky box brush draws. Real: the
+// faces' files and their checks (all six read, square, of one size), reload,
+// the texture parameters. Simplified: no GL cube texture is made, since
+// nothing is drawn.
 #pragma once
 
-#include "base/Ref.h"
+#include <array>
+#include <string>
+
+#include "renderer/Texture2D.h"
 
 namespace cc {
 
-class TextureCube : public Ref {};
+class TextureCube : public Texture2D {
+public:
+    // Null when a face does not read, is not square, or differs in size.
+    static TextureCube* create(const std::string& positive_x, const std::string& negative_x,
+                               const std::string& positive_y, const std::string& negative_y,
+                               const std::string& positive_z, const std::string& negative_z);
+
+    // Reads the six files again; false (faces kept) when one fails.
+    bool reloadTexture();
+    void setTexParameters(const TexParams& params) { _cubeParams = params; }
+    const TexParams& getCubeTexParameters() const { return _cubeParams; }
+    int getFaceSize() const { return _faceSize; }
+    const std::array<std::string, 6>& getFaceFiles() const { return _files; }
+
+private:
+    bool readFaces();
+
+    std::array<std::string, 6> _files;
+    int _faceSize = 0;
+    TexParams _cubeParams;
+};
 
 } // namespace cc

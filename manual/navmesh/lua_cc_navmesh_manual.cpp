@@ -1,0 +1,66 @@
+// cc.NavMeshAgent:move(destination [, function]). The function is filed
+// under a new custom handler kind of the agent (released with the agent) and
+// called with (agent, seconds since the move started) every frame of the move.
+#include "lua_cc_navmesh_manual.h"
+
+#include <tolua++.h>
+
+#include "LuaEngine.h"
+#include "LuaStack.h"
+#include "LuaStructConversions.h"
+#include "ScriptHandlerMgr.h"
+#include "lua_binding_support.h"
+#include "navmesh/NavMeshAgent.h"
+#include "tolua_refid.h"
+
+namespace {
+
+const char* const kAgentType = "cc.NavMeshAgent";
+const char* const kMoveName = "cc.NavMeshAgent:move";
+
+// agent:move(destination [, function]) -> agent
+int lua_cc_navmesh_NavMeshAgent_move(lua_State* L)
+{
+    auto* agent = bindings::checked_self<cc::NavMeshAgent>(L, kAgentType, kMoveName);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1 && argc != 2)
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, kMoveName, argc, 1);
+    const int handler = argc == 2 ? refid_ref_function(L, 3) : 0;
+    cc::Vec3 destination;
+    if (!read_lua_vec3(L, 2, &destination, kMoveName)) {
+        // Nothing will call the function: its id goes at once.
+        if (handler)
+            LuaEngine::getInstance()->releaseHandler(handler);
+        return bindings::invalid_arguments(L, "lua_cc_navmesh_NavMeshAgent_move");
+    }
+    if (argc == 1) {
+        agent->move(destination, nullptr);
+    } else {
+        agent->move(destination, [handler](cc::NavMeshAgent* moved, float totalTimeAfterMove) {
+            if (!handler)
+                return;
+            LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+            stack->pushObject(moved, kAgentType);
+            stack->pushFloat(totalTimeAfterMove);
+            stack->callHandler(handler, 2);
+        });
+        if (handler)
+            ScriptHandlerMgr::getInstance()->registerCustomHandler(agent, handler);
+    }
+    lua_settop(L, 1);
+    return 1;
+}
+
+} // namespace
+
+void bind_navmesh_agent_extras(lua_State* L)
+{
+    if (!L)
+        return;
+    bindings::StackCheck check(L, 0);
+    lua_pushstring(L, kAgentType);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        tolua_function(L, "move", lua_cc_navmesh_NavMeshAgent_move);
+    lua_pop(L, 1);
+}

@@ -1,0 +1,173 @@
+#include "3d/Animation3D.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Autoreleased.h"
+#include "base/JsonText.h"
+#include "platform/FileUtils.h"
+
+namespace cc {
+
+namespace {
+
+// The Animate3D running on each target.
+std::map<Node*, Animate3D*>& runningAnimates()
+{
+    static std::map<Node*, Animate3D*> running;
+    return running;
+}
+
+} // namespace
+
+Animation3D* Animation3D::create(const std::string& filename, const std::string& animationName)
+{
+    auto* animation = new Animation3D();
+    return autoreleasedIf(animation, animation->initWithFile(filename, animationName));
+}
+
+bool Animation3D::initWithFile(const std::string& filename, const std::string& animationName)
+{
+    const std::string text = FileUtils::getInstance()->getStringFromFile(filename);
+    rapidjson::Document doc;
+    if (text.empty() || parseJsonText(doc, text).IsError() || !doc.IsObject())
+        return false;
+    auto list = doc.FindMember("animations");
+    if (list == doc.MemberEnd() || !list->value.IsArray())
+        return false;
+    for (const auto& entry : list->value.GetArray()) {
+        if (!entry.IsObject())
+            continue;
+        auto name = entry.FindMember("name");
+        auto duration = entry.FindMember("duration");
+        if (name == entry.MemberEnd() || !name->value.IsString() || duration == entry.MemberEnd() ||
+            !duration->value.IsNumber() || !(duration->value.GetDouble() >= 0))
+            continue;
+        if (!animationName.empty() && animationName != name->value.GetString())
+            continue;
+        Animation3DData data;
+        data.name = name->value.GetString();
+        data.duration = static_cast<float>(duration->value.GetDouble());
+        return init(data);
+    }
+    return false;
+}
+
+bool Animation3D::init(const Animation3DData& data)
+{
+    _name = data.name;
+    _duration = data.duration;
+    return true;
+}
+
+float& Animate3D::transitionTime()
+{
+    static float time = 0.1f;
+    return time;
+}
+
+Animate3D* Animate3D::create(Animation3D* animation)
+{
+    auto* action = new Animate3D();
+    return autoreleasedIf(action, action->init(animation));
+}
+
+Animate3D* Animate3D::create(Animation3D* animation, float fromTime, float duration)
+{
+    auto* action = new Animate3D();
+    return autoreleasedIf(action, action->init(animation, fromTime, duration));
+}
+
+Animate3D* Animate3D::createWithFrames(Animation3D* animation, int startFrame, int endFrame, float frameRate)
+{
+    auto* action = new Animate3D();
+    return autoreleasedIf(action, action->initWithFrames(animation, startFrame, endFrame, frameRate));
+}
+
+bool Animate3D::init(Animation3D* animation)
+{
+    return animation && init(animation, 0.0f, animation->getDuration());
+}
+
+bool Animate3D::init(Animation3D* animation, float fromTime, float duration)
+{
+    if (!animation)
+        return false;
+    const float total = animation->getDuration();
+    _animation = animation;
+    _start = std::clamp(fromTime, 0.0f, total);
+    _originInterval = std::clamp(duration, 0.0f, total - _start);
+    _speed = 1.0f;
+    return initWithDuration(_originInterval);
+}
+
+bool Animate3D::initWithFrames(Animation3D* animation, int startFrame, int endFrame, float frameRate)
+{
+    if (!animation || frameRate <= 0 || endFrame < startFrame)
+        return false;
+    return init(animation, startFrame / frameRate, (endFrame - startFrame) / frameRate);
+}
+
+void Animate3D::setSpeed(float speed)
+{
+    _speed = speed;
+    setDuration(speed == 0 ? _originInterval : _originInterval / std::fabs(speed));
+}
+
+void Animate3D::setOriginInterval(float interval)
+{
+    _originInterval = std::max(0.0f, interval);
+    setSpeed(_speed);
+}
+
+const ValueMap* Animate3D::getKeyFrameUserInfo(int keyFrame) const
+{
+    auto found = _keyFrameUserInfos.find(keyFrame);
+    return found == _keyFrameUserInfos.end() ? nullptr : &found->second;
+}
+
+void Animate3D::removeFromMap()
+{
+    auto found = runningAnimates().find(_target);
+    if (found != runningAnimates().end() && found->second == this)
+        runningAnimates().erase(found);
+}
+
+Animate3D* Animate3D::clone() const
+{
+    auto* copy = new Animate3D();
+    copy->init(_animation, _start, _originInterval);
+    copy->setSpeed(_speed);
+    copy->_weight = _weight;
+    copy->_quality = _quality;
+    copy->_keyFrameUserInfos = _keyFrameUserInfos;
+    return autoreleasedIf(copy, true);
+}
+
+Animate3D* Animate3D::reverse() const
+{
+    Animate3D* copy = clone();
+    copy->setSpeed(-_speed);
+    return copy;
+}
+
+void Animate3D::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    runningAnimates()[target] = this;
+    _lastTime = _speed < 0 ? _start + _originInterval : _start;
+}
+
+void Animate3D::stop()
+{
+    removeFromMap();
+    ActionInterval::stop();
+}
+
+void Animate3D::update(float t)
+{
+    const float progress = _speed < 0 ? 1.0f - t : t;
+    _lastTime = _start + progress * _originInterval;
+}
+
+} // namespace cc

@@ -1,0 +1,103 @@
+// 3D animations and the action that plays them. Animation files are a JSON
+// stand-in (docs/3d.md): named animations with their durations. Real: the
+// animation's duration from its file, Animate3D's time mapping (start,
+// length, speed, reversed play, frame ranges), weight, quality, the
+// class-wide transition time, key-frame user info. Simplified: no bone
+// curves, so playing moves nothing; the action records the animation time
+// it reached (getLastTime).
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "actions/ActionInterval.h"
+#include "base/RefPtr.h"
+#include "base/Value.h"
+
+namespace cc {
+
+// An animation as read from a file; no Lua form.
+struct Animation3DData {
+    std::string name;
+    float duration = 0.0f;
+};
+
+class Animation3D : public Ref {
+public:
+    // The named animation of the file (the first when the name is empty);
+    // null when the file or the animation does not read.
+    static Animation3D* create(const std::string& filename, const std::string& animationName = "");
+    bool initWithFile(const std::string& filename, const std::string& animationName);
+    bool init(const Animation3DData& data);
+    float getDuration() const { return _duration; }
+    const std::string& getName() const { return _name; }
+
+private:
+    std::string _name;
+    float _duration = 0.0f;
+};
+
+enum class Animate3DQuality { QUALITY_NONE = 0, QUALITY_LOW, QUALITY_HIGH };
+
+class Animate3D : public ActionInterval {
+public:
+    // The whole animation, or `duration` seconds of it from `fromTime`
+    // (clamped to the animation); null for a null animation.
+    static Animate3D* create(Animation3D* animation);
+    static Animate3D* create(Animation3D* animation, float fromTime, float duration);
+    // Frames startFrame to endFrame at frameRate frames a second.
+    static Animate3D* createWithFrames(Animation3D* animation, int startFrame, int endFrame, float frameRate = 30);
+    static float getTransitionTime() { return transitionTime(); }
+    // Only a time of 0 or more is stored.
+    static void setTransitionTime(float time)
+    {
+        if (time >= 0)
+            transitionTime() = time;
+    }
+
+    ~Animate3D() override { removeFromMap(); }
+    bool init(Animation3D* animation);
+    bool init(Animation3D* animation, float fromTime, float duration);
+    bool initWithFrames(Animation3D* animation, int startFrame, int endFrame, float frameRate);
+
+    // A negative speed plays backwards; the action lasts the original
+    // interval over the speed's size.
+    void setSpeed(float speed);
+    float getSpeed() const { return _speed; }
+    void setWeight(float weight) { _weight = weight < 0 ? 0 : weight; }
+    float getWeight() const { return _weight; }
+    void setQuality(Animate3DQuality quality) { _quality = quality; }
+    Animate3DQuality getQuality() const { return _quality; }
+    void setOriginInterval(float interval);
+    float getOriginInterval() const { return _originInterval; }
+    void setKeyFrameUserInfo(int keyFrame, const ValueMap& userInfo) { _keyFrameUserInfos[keyFrame] = userInfo; }
+    const ValueMap* getKeyFrameUserInfo(int keyFrame) const;
+    // Leaves the running set of its target (another Animate3D may then
+    // start on it without a transition).
+    void removeFromMap();
+
+    Animation3D* getAnimation() const { return _animation; }
+    float getStart() const { return _start; }
+    // The animation time (seconds into the animation) of the last update.
+    float getLastTime() const { return _lastTime; }
+
+    Animate3D* clone() const override;
+    Animate3D* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+
+private:
+    static float& transitionTime();
+
+    RefPtr<Animation3D> _animation;
+    float _start = 0.0f;
+    float _originInterval = 0.0f;
+    float _speed = 1.0f;
+    float _weight = 1.0f;
+    float _lastTime = 0.0f;
+    Animate3DQuality _quality = Animate3DQuality::QUALITY_LOW;
+    std::map<int, ValueMap> _keyFrameUserInfos;
+};
+
+} // namespace cc

@@ -1,0 +1,107 @@
+#include "3d/ObjFile.h"
+
+#include <tiny_obj_loader.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace cc {
+
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool parse(const std::string& fullPath, tinyobj::attrib_t* attrib, std::vector<tinyobj::shape_t>* shapes,
+           std::vector<tinyobj::material_t>* materials, std::string* error)
+{
+    std::string warning, failure;
+    const std::string folder = folderOf(fullPath);
+    const bool ok = tinyobj::LoadObj(attrib, shapes, materials, &warning, &failure, fullPath.c_str(),
+                                     folder.empty() ? nullptr : folder.c_str(), true);
+    if (!ok && error)
+        *error = failure.empty() ? "cannot read " + fullPath : failure;
+    return ok;
+}
+
+void copyCorner(const tinyobj::attrib_t& attrib, const tinyobj::index_t& index, ObjMesh* mesh)
+{
+    for (int k = 0; k < 3; ++k)
+        mesh->positions.push_back(attrib.vertices[3 * index.vertex_index + k]);
+    if (index.normal_index >= 0)
+        for (int k = 0; k < 3; ++k)
+            mesh->normals.push_back(attrib.normals[3 * index.normal_index + k]);
+    if (index.texcoord_index >= 0)
+        for (int k = 0; k < 2; ++k)
+            mesh->texCoords.push_back(attrib.texcoords[2 * index.texcoord_index + k]);
+}
+
+} // namespace
+
+bool readObjModel(const std::string& fullPath, ObjModel* model, std::string* error)
+{
+    if (!model)
+        return false;
+    *model = ObjModel();
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    if (fullPath.empty() || !parse(fullPath, &attrib, &shapes, &materials, error))
+        return false;
+    const std::string folder = folderOf(fullPath);
+    for (const auto& source : materials) {
+        ObjMaterial material;
+        material.name = source.name;
+        if (!source.diffuse_texname.empty())
+            material.diffuseTexture = source.diffuse_texname[0] == '/' ? source.diffuse_texname
+                                                                       : folder + source.diffuse_texname;
+        material.diffuse = Vec3(source.diffuse[0], source.diffuse[1], source.diffuse[2]);
+        model->materials.push_back(material);
+    }
+    for (const auto& shape : shapes) {
+        ObjMesh mesh;
+        mesh.name = shape.name;
+        const auto& corners = shape.mesh.indices;
+        // Indices are 16 bits wide: a larger group is cut at the last whole triangle.
+        const size_t limit = std::min<size_t>(corners.size(), std::numeric_limits<unsigned short>::max() / 3 * 3);
+        for (size_t i = 0; i < limit; ++i) {
+            copyCorner(attrib, corners[i], &mesh);
+            mesh.indices.push_back(static_cast<unsigned short>(i));
+        }
+        // Normals and coordinates only when every corner has one.
+        if (mesh.normals.size() != mesh.positions.size())
+            mesh.normals.clear();
+        if (mesh.texCoords.size() * 3 != mesh.positions.size() * 2)
+            mesh.texCoords.clear();
+        if (!shape.mesh.material_ids.empty())
+            mesh.material = shape.mesh.material_ids[0];
+        if (!mesh.indices.empty())
+            model->meshes.push_back(std::move(mesh));
+    }
+    if (model->meshes.empty()) {
+        if (error)
+            *error = "no triangles in " + fullPath;
+        *model = ObjModel();
+        return false;
+    }
+    return true;
+}
+
+std::vector<Vec3> readObjTriangles(const std::string& fullPath)
+{
+    std::vector<Vec3> corners;
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    if (fullPath.empty() || !parse(fullPath, &attrib, &shapes, &materials, nullptr))
+        return corners;
+    for (const auto& shape : shapes)
+        for (const auto& index : shape.mesh.indices)
+            corners.emplace_back(&attrib.vertices[3 * index.vertex_index]);
+    return corners;
+}
+
+} // namespace cc

@@ -1,0 +1,206 @@
+#include "3d/Sprite3D.h"
+
+#include <memory>
+
+#include "3d/Sprite3DCache.h"
+#include "3d/Sprite3DMaterial.h"
+#include "base/Autoreleased.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "platform/FileUtils.h"
+#include "renderer/GLProgram.h"
+#include "renderer/Material.h"
+#include "renderer/TextureCache.h"
+
+namespace cc {
+
+namespace {
+
+Texture2D* loadTexture(const std::string& path)
+{
+    if (path.empty())
+        return nullptr;
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    return cache ? cache->addImage(path) : nullptr;
+}
+
+} // namespace
+
+Sprite3D* Sprite3D::create()
+{
+    auto* sprite = new Sprite3D();
+    return autoreleasedIf(sprite, sprite->init());
+}
+
+Sprite3D* Sprite3D::create(const std::string& modelPath)
+{
+    auto* sprite = new Sprite3D();
+    return autoreleasedIf(sprite, sprite->initWithFile(modelPath));
+}
+
+Sprite3D* Sprite3D::create(const std::string& modelPath, const std::string& texturePath)
+{
+    Sprite3D* sprite = create(modelPath);
+    if (sprite)
+        sprite->setTexture(texturePath);
+    return sprite;
+}
+
+void Sprite3D::createAsync(const std::string& modelPath, const std::function<void(Sprite3D*, void*)>& callback,
+                           void* callbackParam)
+{
+    createAsync(modelPath, "", callback, callbackParam);
+}
+
+void Sprite3D::createAsync(const std::string& modelPath, const std::string& texturePath,
+                           const std::function<void(Sprite3D*, void*)>& callback, void* callbackParam)
+{
+    // The model is parsed now (into the shared cache); the sprite is made
+    // and handed over on the main thread in the next frame.
+    Sprite3DCache::getInstance()->getModel(FileUtils::getInstance()->fullPathForFilename(modelPath));
+    Director::getInstance()->getScheduler()->performFunctionInMainThread(
+        [modelPath, texturePath, callback, callbackParam] {
+            Sprite3D* sprite = texturePath.empty() ? create(modelPath) : create(modelPath, texturePath);
+            if (callback)
+                callback(sprite, callbackParam);
+        });
+}
+
+Sprite3D::Sprite3D() : _skeleton(Skeleton3D::create()) {}
+
+Sprite3D::~Sprite3D() = default;
+
+bool Sprite3D::initWithFile(const std::string& modelPath)
+{
+    if (!init() || modelPath.empty())
+        return false;
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(modelPath);
+    std::shared_ptr<const ObjModel> model = Sprite3DCache::getInstance()->getModel(full);
+    if (!model)
+        return false;
+    _meshes.clear();
+    for (const ObjMesh& source : model->meshes) {
+        Mesh* mesh = Mesh::create(source.name, source.positions, source.normals, source.texCoords, source.indices);
+        if (source.material >= 0 && static_cast<size_t>(source.material) < model->materials.size())
+            mesh->setTexture(loadTexture(model->materials[source.material].diffuseTexture));
+        mesh->setBlendFunc(_blendFunc);
+        _meshes.pushBack(mesh);
+    }
+    return true;
+}
+
+void Sprite3D::setTexture(const std::string& texturePath)
+{
+    if (Texture2D* texture = loadTexture(texturePath))
+        setTexture(texture);
+}
+
+void Sprite3D::setTexture(Texture2D* texture)
+{
+    for (Mesh* mesh : _meshes)
+        mesh->setTexture(texture);
+}
+
+Mesh* Sprite3D::getMeshByName(const std::string& name) const
+{
+    for (Mesh* mesh : _meshes)
+        if (mesh->getName() == name)
+            return mesh;
+    return nullptr;
+}
+
+void Sprite3D::setMaterial(Material* material)
+{
+    for (Mesh* mesh : _meshes)
+        mesh->setMaterial(material);
+}
+
+void Sprite3D::setMaterial(Material* material, int meshIndex)
+{
+    if (Mesh* mesh = _meshes.at(meshIndex))
+        mesh->setMaterial(material);
+}
+
+Material* Sprite3D::getMaterial(int meshIndex) const
+{
+    Mesh* mesh = _meshes.at(meshIndex);
+    return mesh ? mesh->getMaterial() : nullptr;
+}
+
+void Sprite3D::genMaterial(bool useLight)
+{
+    using Type = Sprite3DMaterial::MaterialType;
+    for (Mesh* mesh : _meshes) {
+        const bool lit = useLight && mesh->getMeshVertexAttribCount() > 1 &&
+                         mesh->getMeshVertexAttribute(1).vertexAttrib == GLProgram::VERTEX_ATTRIB_NORMAL;
+        const bool textured = mesh->getTexture() != nullptr;
+        const Type type = lit ? (textured ? Type::DIFFUSE : Type::DIFFUSE_NOTEX)
+                              : (textured ? Type::UNLIT : Type::UNLIT_NOTEX);
+        Sprite3DMaterial* material = Sprite3DMaterial::createBuiltInMaterial(type, false);
+        if (material)
+            material->setTexture(mesh->getTexture());
+        mesh->setMaterial(material);
+    }
+}
+
+void Sprite3D::setBlendFunc(const BlendFunc& blendFunc)
+{
+    _blendFunc = blendFunc;
+    for (Mesh* mesh : _meshes)
+        mesh->setBlendFunc(blendFunc);
+}
+
+void Sprite3D::setForce2DQueue(bool force2D)
+{
+    for (Mesh* mesh : _meshes)
+        mesh->setForce2DQueue(force2D);
+}
+
+AttachNode* Sprite3D::getAttachNode(const std::string& boneName)
+{
+    auto found = _attachments.find(boneName);
+    if (found != _attachments.end())
+        return found->second;
+    Bone3D* bone = _skeleton->getBoneByName(boneName);
+    if (!bone)
+        return nullptr;
+    AttachNode* node = AttachNode::create(bone);
+    addChild(node);
+    _attachments[boneName] = node;
+    return node;
+}
+
+void Sprite3D::removeAttachNode(const std::string& boneName)
+{
+    auto found = _attachments.find(boneName);
+    if (found == _attachments.end())
+        return;
+    removeChild(found->second, true);
+    _attachments.erase(found);
+}
+
+void Sprite3D::removeAllAttachNode()
+{
+    for (auto& entry : _attachments)
+        removeChild(entry.second, true);
+    _attachments.clear();
+}
+
+const AABB& Sprite3D::getAABB() const
+{
+    _aabb.reset();
+    for (Mesh* mesh : _meshes)
+        if (!mesh->getAABB().isEmpty())
+            _aabb.merge(mesh->getAABB());
+    if (!_aabb.isEmpty())
+        _aabb.transform(getNodeToWorldTransform());
+    return _aabb;
+}
+
+void Sprite3D::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    for (Mesh* mesh : _meshes)
+        mesh->draw(renderer, getGlobalZOrder(), transform, flags, _lightMask, Vec4(1, 1, 1, 1), _forceDepthWrite);
+}
+
+} // namespace cc

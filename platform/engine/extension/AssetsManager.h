@@ -1,0 +1,93 @@
+// The single-package updater (contract: docs/asset-manager.md). Real: the
+// version file fetched over HTTP (with the connection time-out) and
+// compared with the version stored in the storage folder, the package zip
+// downloaded through the engine's downloader, checked and unpacked into the
+// storage folder (the archive checks and caps), the version stored after
+// success, and the delegate and callbacks told of progress, success and
+// errors.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "2d/Node.h"
+#include "base/RefPtr.h"
+
+namespace cc::network {
+class Downloader;
+}
+
+namespace cc::extension {
+
+class AssetsManagerDelegateProtocol {
+public:
+    virtual ~AssetsManagerDelegateProtocol() = default;
+    virtual void onUpdateError(int /*errorCode*/) {}
+    virtual void onUpdateProgress(int /*percent*/) {}
+    virtual void onUpdateSuccess() {}
+};
+
+class AssetsManager : public Node {
+public:
+    enum class ErrorCode { CREATE_FILE = 0, NETWORK, NO_NEW_VERSION, UNCOMPRESS };
+
+    using ErrorCallback = std::function<void(int errorCode)>;
+    using ProgressCallback = std::function<void(int percent)>;
+    using SuccessCallback = std::function<void()>;
+
+    // Name of the file in the storage folder that holds the current version.
+    static const char* const kVersionFileName;
+
+    static AssetsManager* create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
+                                 ErrorCallback errorCallback, ProgressCallback progressCallback,
+                                 SuccessCallback successCallback);
+    // Null texts are empty.
+    explicit AssetsManager(const char* packageUrl = nullptr, const char* versionFileUrl = nullptr,
+                           const char* storagePath = nullptr);
+    ~AssetsManager() override;
+
+    // Fetches the version file now; true when its version differs from the
+    // stored one (errors go to the delegate: network, or no new version).
+    virtual bool checkUpdate();
+    // Checks, then downloads and unpacks the package in the background.
+    virtual void update();
+    // Forgets the stored version.
+    void deleteVersion();
+    std::string getVersion();
+
+    const char* getPackageUrl() const { return _packageUrl.c_str(); }
+    void setPackageUrl(const char* packageUrl) { _packageUrl = packageUrl ? packageUrl : ""; }
+    const char* getStoragePath() const { return _storagePath.c_str(); }
+    // A relative folder is taken under the writable path.
+    void setStoragePath(const char* storagePath);
+    const char* getVersionFileUrl() const { return _versionFileUrl.c_str(); }
+    void setVersionFileUrl(const char* versionFileUrl) { _versionFileUrl = versionFileUrl ? versionFileUrl : ""; }
+    void setConnectionTimeout(unsigned int timeout) { _connectionTimeout = timeout; }
+    unsigned int getConnectionTimeout() const { return _connectionTimeout; }
+
+    // A delegate that is a Ref is retained.
+    void setDelegate(AssetsManagerDelegateProtocol* delegate);
+    AssetsManagerDelegateProtocol* getDelegate() const { return _delegate; }
+
+private:
+    void reportError(ErrorCode code);
+    void reportProgress(int percent);
+    void reportSuccess();
+    void onPackage(bool ok);
+
+    std::string _packageUrl;
+    std::string _versionFileUrl;
+    std::string _storagePath;
+    std::string _serverVersion;
+    unsigned int _connectionTimeout = 0;
+    bool _downloading = false;
+    AssetsManagerDelegateProtocol* _delegate = nullptr;
+    RefPtr<Ref> _delegateHolder;
+    ErrorCallback _errorCallback;
+    ProgressCallback _progressCallback;
+    SuccessCallback _successCallback;
+    std::unique_ptr<network::Downloader> _downloader;
+};
+
+} // namespace cc::extension

@@ -1,0 +1,942 @@
+#include "extension/AssetsManagerEx.h"
+
+#include <sys/stat.h>
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/JsonText.h"
+#include "base/Utils.h"
+#include "base/ZipFile.h"
+#include "network/Downloader.h"
+#include "platform/FileUtils.h"
+
+namespace cc::extension {
+
+namespace fs = std::filesystem;
+
+const char* const AssetsManagerEx::kCachedManifestName = "cached.manifest";
+const char* const AssetsManagerEx::kStagingFolderName = ".staging";
+
+namespace {
+
+// Working folders of the storage folder besides the staging folder.
+const char* const kFetchFolder = ".fetch";
+const char* const kBackupFolder = ".backup";
+// Caps on an archive asset: entries and unpacked bytes.
+constexpr uint64_t kMaxZipEntries = 10000;
+constexpr uint64_t kMaxZipBytes = uint64_t(1) << 30;
+constexpr size_t kMaxVersionBytes = 128;
+
+int nextManagerNumber()
+{
+    static int counter = 0;
+    return ++counter;
+}
+
+bool readSmallFile(const std::string& path, size_t limit, std::string& out)
+{
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error || size > limit)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+std::string percentEncoded(const std::string& text)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool isPlainName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxVersionBytes || name == "." || name == "..")
+        return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+    });
+}
+
+// Whether any existing component of `relative` below `root` is a symbolic
+// link or not a folder where a folder is needed.
+bool pathStaysInside(const std::string& root, const std::string& relative)
+{
+    fs::path current(root);
+    const fs::path rel(relative);
+    for (auto it = rel.begin(); it != rel.end(); ++it) {
+        current /= *it;
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0)
+            return true; // nothing there yet: made as a plain folder or file
+        if (S_ISLNK(info.st_mode))
+            return false;
+        const bool last = std::next(it) == rel.end();
+        if (!last && !S_ISDIR(info.st_mode))
+            return false;
+        if (last && S_ISDIR(info.st_mode))
+            return false;
+    }
+    return true;
+}
+
+// The archive's entry count and unpacked size within the caps.
+bool archiveWithinCaps(const std::string& archive)
+{
+    unzFile zip = unzOpen64(archive.c_str());
+    if (!zip)
+        return false;
+    unz_global_info64 global;
+    bool ok = unzGetGlobalInfo64(zip, &global) == UNZ_OK && global.number_entry <= kMaxZipEntries;
+    uint64_t total = 0;
+    for (int status = ok ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE; ok && status == UNZ_OK;
+         status = unzGoToNextFile(zip)) {
+        unz_file_info64 info;
+        ok = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+        total += info.uncompressed_size;
+        ok = ok && total <= kMaxZipBytes;
+    }
+    unzClose(zip);
+    return ok && isSafeZipArchive(archive);
+}
+
+// The manager's own files and folders, which no asset may replace.
+bool isInternalName(const std::string& relative)
+{
+    const std::string first = fs::path(relative).begin()->string();
+    return first == AssetsManagerEx::kStagingFolderName || first == kFetchFolder || first == kBackupFolder ||
+           relative == AssetsManagerEx::kCachedManifestName;
+}
+
+} // namespace
+
+// Manifest ---------------------------------------------------------------------
+
+bool Manifest::isSafeRelativePath(const std::string& path)
+{
+    if (path.empty() || path.size() > kMaxPathBytes || path[0] == '/')
+        return false;
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7f || c == '\\' || c == ':')
+            return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if ((part.empty() && end != path.size()) || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return path.back() != '/';
+}
+
+namespace {
+
+std::string textMember(const rapidjson::Value& object, const char* name)
+{
+    auto it = object.FindMember(name);
+    return it != object.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString(), it->value.GetStringLength())
+                                                            : std::string();
+}
+
+} // namespace
+
+bool Manifest::readCommon(const void* value)
+{
+    const auto& document = *static_cast<const rapidjson::Value*>(value);
+    if (!document.IsObject())
+        return false;
+    auto version = document.FindMember("version");
+    if (version == document.MemberEnd() || !version->value.IsString())
+        return false;
+    _version = textMember(document, "version");
+    _packageUrl = textMember(document, "packageUrl");
+    _manifestUrl = textMember(document, "manifestUrl");
+    _versionUrl = textMember(document, "versionUrl");
+    _forceUpdateUrlIos = textMember(document, "forceUpdateUrlIos");
+    _forceUpdateUrlAndroid = textMember(document, "forceUpdateUrlAndroid");
+    if (!_packageUrl.empty() && _packageUrl.back() != '/')
+        _packageUrl += '/';
+    return true;
+}
+
+bool Manifest::parseVersion(const std::string& text)
+{
+    rapidjson::Document document;
+    if (text.size() > kMaxFileBytes || parseJsonText(document, text).IsError() || !readCommon(&document))
+        return false;
+    _versionLoaded = true;
+    return true;
+}
+
+bool Manifest::parse(const std::string& text)
+{
+    *this = Manifest();
+    rapidjson::Document document;
+    if (text.size() > kMaxFileBytes || parseJsonText(document, text).IsError() || !readCommon(&document))
+        return false;
+    std::map<std::string, ManifestAsset> assets;
+    auto list = document.FindMember("assets");
+    if (list != document.MemberEnd()) {
+        if (!list->value.IsObject() || list->value.MemberCount() > kMaxAssets)
+            return false;
+        for (auto& entry : list->value.GetObject()) {
+            ManifestAsset asset;
+            asset.path.assign(entry.name.GetString(), entry.name.GetStringLength());
+            if (!isSafeRelativePath(asset.path) || isInternalName(asset.path) || !entry.value.IsObject())
+                return false;
+            asset.md5 = textMember(entry.value, "md5");
+            std::transform(asset.md5.begin(), asset.md5.end(), asset.md5.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (asset.md5.size() != 32 || !std::all_of(asset.md5.begin(), asset.md5.end(), ::isxdigit))
+                return false;
+            auto compressed = entry.value.FindMember("compressed");
+            asset.compressed = compressed != entry.value.MemberEnd() && compressed->value.IsBool() &&
+                               compressed->value.GetBool();
+            auto size = entry.value.FindMember("size");
+            if (size != entry.value.MemberEnd()) {
+                if (!size->value.IsInt64() || size->value.GetInt64() < 0)
+                    return false;
+                asset.size = size->value.GetInt64();
+            }
+            assets[asset.path] = asset;
+        }
+    }
+    std::vector<std::string> searchPaths;
+    auto paths = document.FindMember("searchPaths");
+    if (paths != document.MemberEnd()) {
+        if (!paths->value.IsArray() || paths->value.Size() > 64)
+            return false;
+        for (auto& path : paths->value.GetArray()) {
+            if (!path.IsString())
+                return false;
+            std::string entry(path.GetString(), path.GetStringLength());
+            while (!entry.empty() && entry.back() == '/')
+                entry.pop_back();
+            if (!isSafeRelativePath(entry) || isInternalName(entry))
+                return false;
+            searchPaths.push_back(entry + "/");
+        }
+    }
+    _assets = std::move(assets);
+    _searchPaths = std::move(searchPaths);
+    _text = text;
+    _loaded = true;
+    _versionLoaded = true;
+    return true;
+}
+
+// Events and listener ----------------------------------------------------------
+
+EventAssetsManagerEx::EventAssetsManagerEx(const std::string& eventName, AssetsManagerEx* manager, int code,
+                                           float percent, float percentByFile, const std::string& assetId,
+                                           const std::string& message, int curleCode, int curlmCode)
+    : EventCustom(eventName), _manager(manager), _code(code), _percent(percent), _percentByFile(percentByFile),
+      _assetId(assetId), _message(message), _curleCode(curleCode), _curlmCode(curlmCode)
+{
+}
+
+EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::create(
+    AssetsManagerEx* manager, const std::function<void(EventAssetsManagerEx*)>& callback)
+{
+    auto* listener = new EventListenerAssetsManagerEx();
+    if (!listener->init(manager, callback)) {
+        listener->release();
+        return nullptr;
+    }
+    listener->autorelease();
+    return listener;
+}
+
+bool EventListenerAssetsManagerEx::init(const AssetsManagerEx* manager,
+                                        const std::function<void(EventAssetsManagerEx*)>& callback)
+{
+    _manager = manager;
+    _onAssetsManagerExEvent = callback;
+    const std::string name = manager ? manager->getEventName() : std::string("asset manager event none");
+    return EventListenerCustom::init(name, [this](EventCustom* event) {
+        if (_onAssetsManagerExEvent)
+            _onAssetsManagerExEvent(static_cast<EventAssetsManagerEx*>(event));
+    });
+}
+
+EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::clone()
+{
+    auto* listener = new EventListenerAssetsManagerEx();
+    if (!listener->init(_manager, _onAssetsManagerExEvent)) {
+        listener->release();
+        return nullptr;
+    }
+    listener->autorelease();
+    return listener;
+}
+
+// Manager ------------------------------------------------------------------------
+
+AssetsManagerEx* AssetsManagerEx::create(const std::string& manifestUrl, const std::string& storagePath)
+{
+    auto* manager = new AssetsManagerEx(manifestUrl, storagePath);
+    manager->autorelease();
+    return manager;
+}
+
+AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath)
+    : _eventName("asset manager event " + std::to_string(nextManagerNumber()))
+{
+    std::string folder = storagePath;
+    if (folder.empty() || folder[0] != '/')
+        folder = FileUtils::getInstance()->getWritablePath() + folder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    _storagePath = folder;
+    std::error_code error;
+    fs::create_directories(_storagePath, error);
+    loadLocalManifest(manifestUrl);
+}
+
+AssetsManagerEx::~AssetsManagerEx()
+{
+    // No callback of the downloader runs after this.
+    _downloader.reset();
+}
+
+std::string AssetsManagerEx::stagingFolder() const { return _storagePath + kStagingFolderName + "/"; }
+
+void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
+{
+    std::string text;
+    auto bundled = std::make_shared<Manifest>();
+    const std::string path = manifestUrl.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(manifestUrl);
+    _bundledManifestPath = path;
+    if (!path.empty() && readSmallFile(path, Manifest::kMaxFileBytes, text) && bundled->parse(text))
+        _localManifest = bundled;
+    const std::string cachedPath = _storagePath + kCachedManifestName;
+    auto cached = std::make_shared<Manifest>();
+    if (!readSmallFile(cachedPath, Manifest::kMaxFileBytes, text) || !cached->parse(text))
+        return;
+    // A bundled manifest newer than the cache (the application was updated)
+    // makes the cache stale.
+    if (_localManifest && compareVersions(cached->getVersion(), _localManifest->getVersion()) < 0) {
+        std::error_code error;
+        fs::remove(cachedPath, error);
+        return;
+    }
+    _localManifest = cached;
+    std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
+    std::vector<std::string> added;
+    for (const std::string& relative : cached->getSearchPaths())
+        added.push_back(_storagePath + relative);
+    added.push_back(_storagePath);
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+        if (std::find(paths.begin(), paths.end(), *it) == paths.end())
+            paths.insert(paths.begin(), *it);
+    FileUtils::getInstance()->setSearchPaths(paths);
+}
+
+int AssetsManagerEx::compareVersions(const std::string& versionA, const std::string& versionB)
+{
+    auto split = [](const std::string& text) {
+        std::vector<std::string> parts;
+        std::string part;
+        std::istringstream in(text);
+        while (std::getline(in, part, '.'))
+            parts.push_back(part);
+        return parts;
+    };
+    auto numeric = [](const std::string& s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+    };
+    const auto a = split(versionA), b = split(versionB);
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        std::string x = i < a.size() ? a[i] : "0", y = i < b.size() ? b[i] : "0";
+        if (numeric(x) && numeric(y)) {
+            x.erase(0, std::min(x.find_first_not_of('0'), x.size() - 1));
+            y.erase(0, std::min(y.find_first_not_of('0'), y.size() - 1));
+            if (x.size() != y.size())
+                return x.size() < y.size() ? -1 : 1;
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool AssetsManagerEx::compare(const std::string& a, const std::string& b, int& result)
+{
+    if (!_versionCompare) {
+        result = compareVersions(a, b);
+        return true;
+    }
+    try {
+        result = _versionCompare(a, b);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void AssetsManagerEx::dispatch(EventAssetsManagerEx::EventCode code, const std::string& assetId,
+                               const std::string& message, int curleCode, float percentByFile)
+{
+    const float percent =
+        _totalToDownload > 0 ? 100.0f * static_cast<float>(_done.size()) / static_cast<float>(_totalToDownload) : 0.0f;
+    EventAssetsManagerEx event(_eventName, this, static_cast<int>(code), percent, percentByFile, assetId, message,
+                               curleCode, 0);
+    // A listener may release the manager: it stays until the frame ends, as
+    // the code after the dispatch still uses it.
+    retain();
+    if (auto* dispatcher = Director::getInstance()->getEventDispatcher())
+        dispatcher->dispatchEvent(&event);
+    autorelease();
+}
+
+std::string AssetsManagerEx::withQuery(const std::string& url) const
+{
+    std::string query;
+    auto add = [&query](const char* key, const std::string& value) {
+        if (value.empty())
+            return;
+        query += query.empty() ? "" : "&";
+        query += key;
+        query += '=';
+        query += percentEncoded(value);
+    };
+    add("channel", _channelId);
+    add("channelVersion", _channelVersion);
+    add("ip", _selfIP);
+    if (query.empty())
+        return url;
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + query;
+}
+
+// A downloader with the current task limit; the one in use is kept while
+// transfers are outstanding.
+void AssetsManagerEx::ensureDownloader()
+{
+    const auto limit = static_cast<uint32_t>(_maxConcurrentTask);
+    if (_downloader && (_downloader->getHints().countOfMaxProcessingTasks == limit || !_running.empty() ||
+                        !_fetches.empty()))
+        return;
+    network::DownloaderHints hints;
+    hints.countOfMaxProcessingTasks = limit;
+    _downloader = std::make_unique<network::Downloader>(hints);
+    _downloader->onFileTaskSuccess = [this](const network::DownloadTask& task) {
+        const std::string& id = task.identifier;
+        if (id.compare(0, 6, "asset:") == 0) {
+            const std::string key = id.substr(6);
+            const auto& assets = _remoteManifest->getAssets();
+            auto it = assets.find(key);
+            bool ok = it != assets.end();
+            if (ok && _verifyCallback) {
+                try {
+                    ok = _verifyCallback(task.storagePath, it->second);
+                } catch (...) {
+                    ok = false;
+                }
+            } else if (ok) {
+                std::error_code error;
+                const auto size = fs::file_size(task.storagePath, error);
+                ok = !error && (it->second.size == 0 || static_cast<int64_t>(size) == it->second.size) &&
+                     utils::getFileMD5Hash(task.storagePath) == it->second.md5;
+            }
+            if (!ok) {
+                std::error_code error;
+                fs::remove(task.storagePath, error);
+            }
+            onAssetDone(key, ok, 0, ok ? "" : "verification failed");
+            return;
+        }
+        auto it = _fetches.find(id);
+        if (it == _fetches.end())
+            return;
+        auto done = std::move(it->second);
+        _fetches.erase(it);
+        done(true, 0, "");
+    };
+    _downloader->onTaskError = [this](const network::DownloadTask& task, int, int internal, const std::string& text) {
+        const std::string& id = task.identifier;
+        if (id.compare(0, 6, "asset:") == 0) {
+            onAssetDone(id.substr(6), false, internal, text);
+            return;
+        }
+        auto it = _fetches.find(id);
+        if (it == _fetches.end())
+            return;
+        auto done = std::move(it->second);
+        _fetches.erase(it);
+        done(false, internal, text);
+    };
+    _downloader->onTaskProgress = [this](const network::DownloadTask& task, int64_t, int64_t received,
+                                         int64_t expected) {
+        if (task.identifier == "zip") {
+            _zipBytesExpected = expected;
+            const float percent = expected > 0 ? 100.0f * static_cast<float>(received) / static_cast<float>(expected) : 0;
+            dispatch(EventAssetsManagerEx::EventCode::UPDATE_PROGRESSION, "", "", 0, percent);
+        }
+    };
+}
+
+void AssetsManagerEx::fetch(const std::string& url, const std::string& target,
+                            std::function<void(bool ok, int code)> done)
+{
+    static int counter = 0;
+    ensureDownloader();
+    std::error_code error;
+    fs::create_directories(fs::path(target).parent_path(), error);
+    fs::remove(target, error);
+    fs::remove(target + ".tmp", error);
+    const std::string id = "fetch:" + std::to_string(++counter);
+    _fetches[id] = [done](bool ok, int code, const std::string&) { done(ok, code); };
+    _downloader->createDownloadFileTask(url, target, id);
+}
+
+void AssetsManagerEx::checkUpdate()
+{
+    if (!_localManifest || !_localManifest->isLoaded()) {
+        dispatch(EventAssetsManagerEx::EventCode::NO_LOCAL_MANIFEST);
+        return;
+    }
+    switch (_state) {
+    case State::CHECKING_VERSION:
+    case State::CHECKING_MANIFEST:
+    case State::UPDATING:
+    case State::UNZIPPING: return;
+    default: break;
+    }
+    if (!_localManifest->getVersionFileUrl().empty())
+        checkVersion();
+    else
+        checkManifest();
+}
+
+void AssetsManagerEx::checkVersion()
+{
+    _state = State::CHECKING_VERSION;
+    const std::string target = _storagePath + kFetchFolder + "/version.manifest";
+    fetch(withQuery(_localManifest->getVersionFileUrl()), target, [this, target](bool ok, int code) {
+        std::string text;
+        auto version = std::make_shared<Manifest>();
+        if (!ok || !readSmallFile(target, Manifest::kMaxFileBytes, text) || !version->parseVersion(text)) {
+            // Without a version file the whole manifest decides.
+            (void)code;
+            checkManifest();
+            return;
+        }
+        int order = 0;
+        if (!compare(_localManifest->getVersion(), version->getVersion(), order)) {
+            _state = State::UNCHECKED;
+            _updateAfterCheck = false;
+            dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "version comparison failed");
+            return;
+        }
+        if (order >= 0) {
+            _state = State::UP_TO_DATE;
+            _updateAfterCheck = false;
+            dispatch(EventAssetsManagerEx::EventCode::ALREADY_UP_TO_DATE);
+            return;
+        }
+        checkManifest();
+    });
+}
+
+void AssetsManagerEx::checkManifest()
+{
+    const std::string url = _localManifest->getManifestFileUrl();
+    if (url.empty()) {
+        _state = State::UNCHECKED;
+        _updateAfterCheck = false;
+        dispatch(EventAssetsManagerEx::EventCode::MANIFEST_DOWNLOAD_ERROR, "", "no manifest address");
+        return;
+    }
+    _state = State::CHECKING_MANIFEST;
+    const std::string target = _storagePath + kFetchFolder + "/remote.manifest";
+    fetch(withQuery(url), target, [this, target](bool ok, int code) {
+        if (!ok) {
+            _state = State::UNCHECKED;
+            _updateAfterCheck = false;
+            dispatch(EventAssetsManagerEx::EventCode::MANIFEST_DOWNLOAD_ERROR, "", "manifest download failed", code);
+            return;
+        }
+        onManifest(target);
+    });
+}
+
+void AssetsManagerEx::onManifest(const std::string& path)
+{
+    std::string text;
+    auto remote = std::make_shared<Manifest>();
+    if (!readSmallFile(path, Manifest::kMaxFileBytes, text) || !remote->parse(text)) {
+        _state = State::UNCHECKED;
+        _updateAfterCheck = false;
+        dispatch(EventAssetsManagerEx::EventCode::MANIFEST_PARSE_ERROR, "", "manifest not readable");
+        return;
+    }
+    _remoteManifest = remote;
+    int order = 0;
+    if (!compare(_localManifest->getVersion(), remote->getVersion(), order)) {
+        _state = State::UNCHECKED;
+        _updateAfterCheck = false;
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "version comparison failed");
+        return;
+    }
+    if (order >= 0) {
+        _state = State::UP_TO_DATE;
+        _updateAfterCheck = false;
+        dispatch(EventAssetsManagerEx::EventCode::ALREADY_UP_TO_DATE);
+        return;
+    }
+    _state = State::NEED_UPDATE;
+    dispatch(EventAssetsManagerEx::EventCode::NEW_VERSION_FOUND);
+    if (_updateAfterCheck && _state == State::NEED_UPDATE)
+        update();
+}
+
+void AssetsManagerEx::update()
+{
+    if (!_localManifest || !_localManifest->isLoaded()) {
+        dispatch(EventAssetsManagerEx::EventCode::NO_LOCAL_MANIFEST);
+        return;
+    }
+    switch (_state) {
+    case State::UNCHECKED:
+        _updateAfterCheck = true;
+        checkUpdate();
+        return;
+    case State::UP_TO_DATE: dispatch(EventAssetsManagerEx::EventCode::ALREADY_UP_TO_DATE); return;
+    case State::FAIL_TO_UPDATE: downloadFailedAssets(); return;
+    case State::NEED_UPDATE: break;
+    default: return;
+    }
+    _updateAfterCheck = false;
+    std::error_code error;
+    fs::remove_all(stagingFolder(), error);
+    std::vector<std::string> keys;
+    const auto& local = _localManifest->getAssets();
+    for (const auto& entry : _remoteManifest->getAssets()) {
+        auto it = local.find(entry.first);
+        if (it == local.end() || it->second.md5 != entry.second.md5)
+            keys.push_back(entry.first);
+    }
+    _done.clear();
+    _failed.clear();
+    _totalToDownload = static_cast<int>(keys.size());
+    _updateBytes = 0;
+    _receivedBytes = 0;
+    for (const std::string& key : keys)
+        _updateBytes += _remoteManifest->getAssets().at(key).size;
+    startUpdate(keys);
+}
+
+void AssetsManagerEx::startUpdate(const std::vector<std::string>& keys)
+{
+    _state = State::UPDATING;
+    if (keys.empty()) {
+        finishUpdate();
+        return;
+    }
+    ensureDownloader();
+    std::error_code error;
+    for (const std::string& key : keys) {
+        const std::string target = stagingFolder() + key;
+        fs::create_directories(fs::path(target).parent_path(), error);
+        fs::remove(target + ".tmp", error);
+        _running.insert(key);
+    }
+    for (const std::string& key : keys)
+        _downloader->createDownloadFileTask(_remoteManifest->getPackageUrl() + key, stagingFolder() + key,
+                                            "asset:" + key);
+}
+
+void AssetsManagerEx::onAssetDone(const std::string& key, bool ok, int code, const std::string& message)
+{
+    if (_running.erase(key) == 0)
+        return;
+    if (ok) {
+        _done.insert(key);
+        _receivedBytes += _remoteManifest->getAssets().at(key).size;
+        dispatch(EventAssetsManagerEx::EventCode::ASSET_UPDATED, key);
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_PROGRESSION, key, "", 0, 100.0f);
+    } else {
+        _failed.insert(key);
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, key, message, code);
+    }
+    if (_running.empty() && _state == State::UPDATING)
+        finishUpdate();
+}
+
+float AssetsManagerEx::getNeedDownloadSize() const
+{
+    return static_cast<float>(std::max<int64_t>(0, _updateBytes - _receivedBytes));
+}
+
+void AssetsManagerEx::downloadFailedAssets()
+{
+    if (_state != State::FAIL_TO_UPDATE || _failed.empty() || !_remoteManifest)
+        return;
+    const std::vector<std::string> keys(_failed.begin(), _failed.end());
+    _failed.clear();
+    startUpdate(keys);
+}
+
+void AssetsManagerEx::restartUpdate()
+{
+    switch (_state) {
+    case State::CHECKING_VERSION:
+    case State::CHECKING_MANIFEST:
+    case State::UPDATING:
+    case State::UNZIPPING: return;
+    default: break;
+    }
+    std::error_code error;
+    fs::remove_all(stagingFolder(), error);
+    _failed.clear();
+    _done.clear();
+    _remoteManifest.reset();
+    _state = State::UNCHECKED;
+    update();
+}
+
+void AssetsManagerEx::failUpdate()
+{
+    _state = State::FAIL_TO_UPDATE;
+    dispatch(EventAssetsManagerEx::EventCode::UPDATE_FAILED);
+}
+
+void AssetsManagerEx::finishUpdate()
+{
+    if (!_failed.empty()) {
+        failUpdate();
+        return;
+    }
+    _state = State::UNZIPPING;
+    if (!unzipStaged()) {
+        dispatch(EventAssetsManagerEx::EventCode::DECOMPRESS_ERROR);
+        failUpdate();
+        return;
+    }
+    if (!commit()) {
+        // Everything is downloaded again on the next try.
+        std::error_code error;
+        fs::remove_all(stagingFolder(), error);
+        _failed.insert(_done.begin(), _done.end());
+        _done.clear();
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "the update could not be committed");
+        failUpdate();
+        return;
+    }
+    _localManifest = _remoteManifest;
+    _state = State::UP_TO_DATE;
+    dispatch(EventAssetsManagerEx::EventCode::UPDATE_FINISHED);
+}
+
+bool AssetsManagerEx::unzipStaged()
+{
+    bool ok = true;
+    for (const std::string& key : std::set<std::string>(_done)) {
+        const auto& asset = _remoteManifest->getAssets().at(key);
+        if (!asset.compressed)
+            continue;
+        const std::string archive = stagingFolder() + key;
+        const std::string folder = fs::path(archive).parent_path().string();
+        if (!archiveWithinCaps(archive) || !extractZipArchive(archive, folder)) {
+            // Downloaded again by downloadFailedAssets.
+            _failed.insert(key);
+            _done.erase(key);
+            ok = false;
+        }
+        std::error_code error;
+        fs::remove(archive, error);
+    }
+    return ok;
+}
+
+// Moves every staged file over the storage folder (the files it replaces
+// kept aside until the end), writes the manifest, then drops what the
+// new manifest no longer lists. Any failure puts everything back.
+bool AssetsManagerEx::commit()
+{
+    const std::string staging = stagingFolder();
+    const std::string backup = _storagePath + kBackupFolder + "/";
+    std::error_code error;
+    fs::remove_all(backup, error);
+    std::vector<std::string> files;
+    if (fs::exists(staging)) {
+        for (auto it = fs::recursive_directory_iterator(staging, error); !error && it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            if (it->is_symlink())
+                return false;
+            if (it->is_regular_file())
+                files.push_back(fs::relative(it->path(), staging).string());
+        }
+        if (error)
+            return false;
+    }
+    for (const std::string& file : files)
+        if (!Manifest::isSafeRelativePath(file) || isInternalName(file) || !pathStaysInside(_storagePath, file))
+            return false;
+
+    struct Move {
+        std::string file;
+        bool replaced;
+    };
+    std::vector<Move> moved;
+    auto rollback = [&]() {
+        std::error_code ignored;
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+            fs::rename(_storagePath + it->file, staging + it->file, ignored);
+            if (it->replaced)
+                fs::rename(backup + it->file, _storagePath + it->file, ignored);
+        }
+        fs::remove_all(backup, ignored);
+    };
+    for (const std::string& file : files) {
+        const std::string target = _storagePath + file;
+        fs::create_directories(fs::path(target).parent_path(), error);
+        const bool replaced = fs::exists(fs::symlink_status(target));
+        if (replaced) {
+            fs::create_directories(fs::path(backup + file).parent_path(), error);
+            fs::rename(target, backup + file, error);
+            if (error) {
+                rollback();
+                return false;
+            }
+        }
+        fs::rename(staging + file, target, error);
+        if (error) {
+            if (replaced)
+                fs::rename(backup + file, target, error);
+            rollback();
+            return false;
+        }
+        moved.push_back({file, replaced});
+    }
+    const std::string manifest = _storagePath + kCachedManifestName;
+    {
+        std::ofstream out(manifest + ".tmp", std::ios::binary | std::ios::trunc);
+        out << _remoteManifest->getText();
+        out.close();
+        if (!out) {
+            rollback();
+            return false;
+        }
+    }
+    fs::rename(manifest + ".tmp", manifest, error);
+    if (error) {
+        rollback();
+        return false;
+    }
+    for (const auto& entry : _localManifest->getAssets())
+        if (_remoteManifest->getAssets().count(entry.first) == 0 && pathStaysInside(_storagePath, entry.first))
+            fs::remove(_storagePath + entry.first, error);
+    fs::remove_all(backup, error);
+    fs::remove_all(staging, error);
+    fs::remove_all(_storagePath + kFetchFolder, error);
+
+    std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
+    std::vector<std::string> added;
+    for (const std::string& relative : _remoteManifest->getSearchPaths())
+        added.push_back(_storagePath + relative);
+    added.push_back(_storagePath);
+    for (auto it = added.rbegin(); it != added.rend(); ++it) {
+        paths.erase(std::remove(paths.begin(), paths.end(), *it), paths.end());
+        paths.insert(paths.begin(), *it);
+    }
+    FileUtils::getInstance()->setSearchPaths(paths);
+    return true;
+}
+
+void AssetsManagerEx::downloadZipVersion(std::string version)
+{
+    if (!_localManifest || !_localManifest->isLoaded()) {
+        dispatch(EventAssetsManagerEx::EventCode::NO_LOCAL_MANIFEST);
+        return;
+    }
+    if (_state == State::CHECKING_VERSION || _state == State::CHECKING_MANIFEST || _state == State::UPDATING ||
+        _state == State::UNZIPPING)
+        return;
+    if (!isPlainName(version)) {
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "invalid archive version");
+        failUpdate();
+        return;
+    }
+    const Manifest& source = _remoteManifest ? *_remoteManifest : *_localManifest;
+    const std::string url = source.getPackageUrl() + version + ".zip";
+    const std::string archive = _storagePath + kFetchFolder + "/" + version + ".zip";
+    _state = State::UPDATING;
+    _zipBytesExpected = 0;
+    ensureDownloader();
+    std::error_code error;
+    fs::remove_all(stagingFolder(), error);
+    fs::create_directories(fs::path(archive).parent_path(), error);
+    fs::remove(archive, error);
+    fs::remove(archive + ".tmp", error);
+    _fetches["zip"] = [this, archive](bool ok, int code, const std::string& text) {
+        if (!ok) {
+            dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", text, code);
+            failUpdate();
+            return;
+        }
+        _state = State::UNZIPPING;
+        std::error_code ignored;
+        fs::create_directories(stagingFolder(), ignored);
+        const bool unpacked = archiveWithinCaps(archive) && extractZipArchive(archive, stagingFolder());
+        fs::remove(archive, ignored);
+        if (!unpacked) {
+            fs::remove_all(stagingFolder(), ignored);
+            dispatch(EventAssetsManagerEx::EventCode::DECOMPRESS_ERROR);
+            failUpdate();
+            return;
+        }
+        // The archive keeps the manifest it was made with.
+        if (!_remoteManifest)
+            _remoteManifest = _localManifest;
+        if (!commit()) {
+            fs::remove_all(stagingFolder(), ignored);
+            dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "the update could not be committed");
+            failUpdate();
+            return;
+        }
+        _localManifest = _remoteManifest;
+        _state = State::UP_TO_DATE;
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_FINISHED);
+    };
+    _downloader->createDownloadFileTask(withQuery(url), archive, "zip");
+}
+
+void AssetsManagerEx::startUpdateZip()
+{
+    if (!_remoteManifest || !_remoteManifest->isLoaded()) {
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "no remote manifest");
+        return;
+    }
+    downloadZipVersion(_remoteManifest->getVersion());
+}
+
+} // namespace cc::extension

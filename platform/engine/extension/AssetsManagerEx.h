@@ -1,0 +1,258 @@
+// The manifest-driven resource updater (contract: docs/asset-manager.md).
+// Real: manifests parsed from JSON (keys, sizes and counts checked), the
+// bundled and the cached manifest, version and manifest downloads and the
+// assets through the engine's downloader into a staging folder, MD5 (or a
+// script verifier) checks, zip assets unpacked with the archive checks, an
+// atomic commit (renames with rollback, the manifest written last, search
+// paths prepended), failed assets retried, channel and address query
+// parameters, archive updates, and events for every step.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/EventCustom.h"
+#include "base/EventListenerCustom.h"
+#include "base/Ref.h"
+
+namespace cc::network {
+class Downloader;
+class DownloadTask;
+} // namespace cc::network
+
+namespace cc::extension {
+
+class AssetsManagerEx;
+
+// One file of a manifest.
+struct ManifestAsset {
+    std::string path;   // the key: a relative path under the storage folder
+    std::string md5;    // lower-case hex
+    bool compressed = false;
+    int64_t size = 0;   // bytes, 0 when not given
+};
+
+class Manifest : public Ref {
+public:
+    // Caps on what a manifest may hold.
+    static constexpr size_t kMaxFileBytes = 16u << 20;
+    static constexpr size_t kMaxAssets = 100000;
+    static constexpr size_t kMaxPathBytes = 1024;
+
+    Manifest() = default;
+
+    // Parses the JSON text; false (and nothing loaded) when the text is no
+    // manifest or names a path that would leave the storage folder.
+    bool parse(const std::string& text);
+    // A version file holds only the version part.
+    bool parseVersion(const std::string& text);
+    // Whether the key is a plain relative path (no absolute name, no "..",
+    // no empty or "." component, no back slash or control character).
+    static bool isSafeRelativePath(const std::string& path);
+
+    bool isLoaded() const { return _loaded; }
+    bool isVersionLoaded() const { return _versionLoaded; }
+    const std::string& getPackageUrl() const { return _packageUrl; }
+    const std::string& getManifestFileUrl() const { return _manifestUrl; }
+    const std::string& getVersionFileUrl() const { return _versionUrl; }
+    const std::string& getVersion() const { return _version; }
+    const std::string& getForceUpdateUrlIos() const { return _forceUpdateUrlIos; }
+    const std::string& getForceUpdateUrlAndroid() const { return _forceUpdateUrlAndroid; }
+    std::vector<std::string> getSearchPaths() const { return _searchPaths; }
+    const std::map<std::string, ManifestAsset>& getAssets() const { return _assets; }
+    const std::string& getText() const { return _text; }
+
+private:
+    bool readCommon(const void* document);
+
+    bool _loaded = false;
+    bool _versionLoaded = false;
+    std::string _packageUrl;
+    std::string _manifestUrl;
+    std::string _versionUrl;
+    std::string _version;
+    std::string _forceUpdateUrlIos;
+    std::string _forceUpdateUrlAndroid;
+    std::vector<std::string> _searchPaths;
+    std::map<std::string, ManifestAsset> _assets;
+    std::string _text;
+};
+
+class EventAssetsManagerEx : public EventCustom {
+public:
+    enum class EventCode {
+        NO_LOCAL_MANIFEST = 0,
+        MANIFEST_DOWNLOAD_ERROR,
+        MANIFEST_PARSE_ERROR,
+        NEW_VERSION_FOUND,
+        ALREADY_UP_TO_DATE,
+        UPDATE_PROGRESSION,
+        ASSET_UPDATED,
+        UPDATE_ERROR,
+        UPDATE_FINISHED,
+        UPDATE_FAILED,
+        DECOMPRESS_ERROR,
+    };
+
+    EventAssetsManagerEx(const std::string& eventName, AssetsManagerEx* manager, int code, float percent = 0,
+                         float percentByFile = 0, const std::string& assetId = "", const std::string& message = "",
+                         int curleCode = 0, int curlmCode = 0);
+
+    AssetsManagerEx* getAssetsManagerEx() const { return _manager; }
+    int getEventCode() const { return _code; }
+    float getPercent() const { return _percent; }
+    float getPercentByFile() const { return _percentByFile; }
+    std::string getAssetId() const { return _assetId; }
+    std::string getMessage() const { return _message; }
+    int getCURLECode() const { return _curleCode; }
+    int getCURLMCode() const { return _curlmCode; }
+
+private:
+    AssetsManagerEx* _manager;
+    int _code;
+    float _percent;
+    float _percentByFile;
+    std::string _assetId;
+    std::string _message;
+    int _curleCode;
+    int _curlmCode;
+};
+
+class EventListenerAssetsManagerEx : public EventListenerCustom {
+public:
+    static EventListenerAssetsManagerEx* create(AssetsManagerEx* manager,
+                                                const std::function<void(EventAssetsManagerEx*)>& callback);
+    // Listens to the manager's events; a null manager hears nothing.
+    bool init(const AssetsManagerEx* manager, const std::function<void(EventAssetsManagerEx*)>& callback);
+    EventListenerAssetsManagerEx* clone() override;
+
+private:
+    const AssetsManagerEx* _manager = nullptr;
+    std::function<void(EventAssetsManagerEx*)> _onAssetsManagerExEvent;
+};
+
+class AssetsManagerEx : public Ref {
+public:
+    enum class State {
+        UNCHECKED,
+        CHECKING_VERSION,
+        CHECKING_MANIFEST,
+        NEED_UPDATE,
+        UPDATING,
+        UNZIPPING,
+        UP_TO_DATE,
+        FAIL_TO_UPDATE,
+    };
+
+    // Name of the cached manifest and of the staging folder in the storage folder.
+    static const char* const kCachedManifestName;
+    static const char* const kStagingFolderName;
+
+    // (version a, version b) -> negative, 0 or positive as a is older, the
+    // same or newer. May throw: a comparison that fails is an error.
+    using VersionCompare = std::function<int(const std::string& versionA, const std::string& versionB)>;
+    // (staged file path, asset) -> whether the file is good; replaces the
+    // MD5 check when set.
+    using VerifyCallback = std::function<bool(const std::string& path, const ManifestAsset& asset)>;
+
+    static AssetsManagerEx* create(const std::string& manifestUrl, const std::string& storagePath);
+    // The local manifest file and the storage folder (relative: under the
+    // writable path).
+    AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath);
+    ~AssetsManagerEx() override;
+
+    // The name of the custom events of this manager.
+    const std::string& getEventName() const { return _eventName; }
+
+    void checkUpdate();
+    // Checks first when needed, then downloads and commits.
+    void update();
+    // Retries only the assets that failed in the last update.
+    void downloadFailedAssets();
+    // Forgets the last check and failures and updates again.
+    void restartUpdate();
+
+    State getState() const { return _state; }
+    const std::string& getStoragePath() const { return _storagePath; }
+    Manifest* getLocalManifest() const { return _localManifest.get(); }
+    Manifest* getRemoteManifest() const { return _remoteManifest.get(); }
+
+    void setVersionCompareHandle(const VersionCompare& handle) { _versionCompare = handle; }
+    void setVerifyCallback(const VerifyCallback& callback) { _verifyCallback = callback; }
+    // The default comparison: dot-separated parts, numbers as numbers.
+    static int compareVersions(const std::string& versionA, const std::string& versionB);
+
+    int getMaxConcurrentTask() const { return _maxConcurrentTask; }
+    void setMaxConcurrentTask(int max) { _maxConcurrentTask = max < 1 ? 1 : max; }
+
+    // Sent with the version and manifest requests.
+    void setChannelId(std::string channelId) { _channelId = std::move(channelId); }
+    void setChannelVersion(std::string channelVersion) { _channelVersion = std::move(channelVersion); }
+    std::string getChannelVersion() const { return _channelVersion; }
+    void setSelfIP(std::string ip) { _selfIP = std::move(ip); }
+
+    // Archive updates: "<package url><version>.zip" unpacked into the
+    // storage folder; the version must be a plain name.
+    void downloadZipVersion(std::string version);
+    // The archive of the remote manifest's version.
+    void startUpdateZip();
+    int getTotalZipSize() const { return static_cast<int>(_zipBytesExpected); }
+
+    // Bytes of the assets of the current update; the part not yet received.
+    int getUpdateSize() const { return static_cast<int>(_updateBytes); }
+    float getNeedDownloadSize() const;
+    // Assets of the current update not yet downloaded, and all of them.
+    int getTotalUndownload() const { return static_cast<int>(_running.size() + _failed.size()); }
+    int getTotalToDownload() const { return _totalToDownload; }
+
+private:
+    void loadLocalManifest(const std::string& manifestUrl);
+    void dispatch(EventAssetsManagerEx::EventCode code, const std::string& assetId = "",
+                  const std::string& message = "", int curleCode = 0, float percentByFile = 0);
+    std::string withQuery(const std::string& url) const;
+    // Negative, zero, positive; false when the comparison failed.
+    bool compare(const std::string& a, const std::string& b, int& result);
+    void fetch(const std::string& url, const std::string& target, std::function<void(bool ok, int code)> done);
+    void checkVersion();
+    void checkManifest();
+    void onManifest(const std::string& path);
+    void startUpdate(const std::vector<std::string>& keys);
+    void pump();
+    void onAssetDone(const std::string& key, bool ok, int code, const std::string& message);
+    void finishUpdate();
+    bool unzipStaged();
+    bool commit();
+    void failUpdate();
+    void ensureDownloader();
+    std::string stagingFolder() const;
+
+    std::string _eventName;
+    std::string _storagePath;
+    std::string _bundledManifestPath;
+    std::shared_ptr<Manifest> _localManifest;
+    std::shared_ptr<Manifest> _remoteManifest;
+    State _state = State::UNCHECKED;
+    bool _updateAfterCheck = false;
+    VersionCompare _versionCompare;
+    VerifyCallback _verifyCallback;
+    int _maxConcurrentTask = 32;
+    std::string _channelId;
+    std::string _channelVersion;
+    std::string _selfIP;
+    std::unique_ptr<network::Downloader> _downloader;
+    std::map<std::string, std::function<void(bool, int, const std::string&)>> _fetches;
+    std::set<std::string> _running;
+    std::set<std::string> _failed;
+    std::set<std::string> _done;
+    int _totalToDownload = 0;
+    int64_t _updateBytes = 0;
+    int64_t _receivedBytes = 0;
+    int64_t _zipBytesExpected = 0;
+};
+
+} // namespace cc::extension

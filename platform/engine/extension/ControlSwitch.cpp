@@ -1,0 +1,126 @@
+#include "extension/ControlSwitch.h"
+
+#include "2d/Label.h"
+#include "2d/Sprite.h"
+#include "base/Autoreleased.h"
+#include "base/Touch.h"
+
+namespace cc::extension {
+
+ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite)
+{
+    auto* control = new ControlSwitch();
+    return autoreleasedIf(control, control->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite));
+}
+
+ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite,
+                                     Label* onLabel, Label* offLabel)
+{
+    auto* control = new ControlSwitch();
+    return autoreleasedIf(control, control->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite,
+                                                               onLabel, offLabel));
+}
+
+ControlSwitch::~ControlSwitch() = default;
+
+bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite)
+{
+    return initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, nullptr, nullptr);
+}
+
+bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite,
+                                       Label* onLabel, Label* offLabel)
+{
+    if (!maskSprite || !onSprite || !offSprite || !thumbSprite || !Control::init())
+        return false;
+    _on = true;
+    _moved = false;
+    _maskSprite = maskSprite;
+    _onSprite = onSprite;
+    _offSprite = offSprite;
+    _thumbSprite = thumbSprite;
+    _onLabel = onLabel;
+    _offLabel = offLabel;
+    for (Node* node : {static_cast<Node*>(maskSprite), static_cast<Node*>(onSprite), static_cast<Node*>(offSprite),
+                       static_cast<Node*>(thumbSprite), static_cast<Node*>(onLabel), static_cast<Node*>(offLabel)})
+        if (node)
+            addChild(node);
+    setIgnoreAnchorPointForPosition(false);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    setContentSize(maskSprite->getContentSize());
+    const Size size = getContentSize();
+    maskSprite->setPosition(Vec2(size.width / 2, size.height / 2));
+    layoutThumb();
+    return true;
+}
+
+void ControlSwitch::layoutThumb()
+{
+    const Size size = getContentSize();
+    if (_thumbSprite)
+        _thumbSprite->setPosition(Vec2(_on ? size.width * 0.75f : size.width * 0.25f, size.height / 2));
+    if (_onSprite)
+        _onSprite->setVisible(_on);
+    if (_offSprite)
+        _offSprite->setVisible(!_on);
+    if (_onLabel)
+        _onLabel->setVisible(_on);
+    if (_offLabel)
+        _offLabel->setVisible(!_on);
+}
+
+void ControlSwitch::setOn(bool isOn) { setOn(isOn, false); }
+
+void ControlSwitch::setOn(bool isOn, bool)
+{
+    _on = isOn;
+    layoutThumb();
+    sendActionsForControlEvents(EventType::VALUE_CHANGED);
+}
+
+void ControlSwitch::setEnabled(bool enabled)
+{
+    Control::setEnabled(enabled);
+    setOpacity(enabled ? 255 : 128);
+}
+
+Vec2 ControlSwitch::locationFromTouch(Touch* touch)
+{
+    return convertToNodeSpace(touch ? touch->getLocation() : Vec2::ZERO);
+}
+
+bool ControlSwitch::onTouchBegan(Touch* touch, Event*)
+{
+    if (!acceptsTouch(touch))
+        return false;
+    _moved = false;
+    _initialTouchX = locationFromTouch(touch).x;
+    if (_thumbSprite)
+        _thumbSprite->setColor(Color3B::GRAY);
+    return true;
+}
+
+void ControlSwitch::onTouchMoved(Touch* touch, Event*)
+{
+    if (locationFromTouch(touch).x != _initialTouchX)
+        _moved = true;
+}
+
+void ControlSwitch::onTouchEnded(Touch* touch, Event*)
+{
+    if (_thumbSprite)
+        _thumbSprite->setColor(Color3B::WHITE);
+    if (_moved)
+        setOn(locationFromTouch(touch).x > getContentSize().width / 2, true);
+    else
+        setOn(!_on, true);
+}
+
+void ControlSwitch::onTouchCancelled(Touch*, Event*)
+{
+    if (_thumbSprite)
+        _thumbSprite->setColor(Color3B::WHITE);
+    layoutThumb();
+}
+
+} // namespace cc::extension

@@ -1,0 +1,111 @@
+// The particle-universe variant of the 3D particle system. Real: its
+// stored settings (emitted emitter and system quotas, marked-for-emission,
+// scale velocity, material name, default sizes, maximum velocity), the time
+// since start, its emitters, listeners, observers and behaviour templates,
+// forced emission and updates, cloning with its attributes, and the
+// derived position and scale in world space.
+// Simplified: system files are only checked to exist and kept by name (the
+// particle script format is not read); the rotation offset leaves vectors
+// as they are.
+#pragma once
+
+#include <string>
+
+#include "extension/ParticleSystem3D.h"
+
+namespace cc {
+
+class PUEmitter : public Particle3DEmitter {};
+class PUBehaviour : public Ref {};
+class PUListener : public Ref {};
+class PUObserver : public Ref {};
+// A particle record of the particle-universe system (never seen by scripts).
+struct PUParticle3D {
+    Vec3 position;
+};
+
+class PUParticleSystem3D : public ParticleSystem3D {
+public:
+    static PUParticleSystem3D* create();
+    static PUParticleSystem3D* create(const std::string& filePath);
+    static PUParticleSystem3D* create(const std::string& filePath, const std::string& materialPath);
+
+    PUParticleSystem3D() = default;
+    ~PUParticleSystem3D() override;
+
+    // False when the file does not exist.
+    bool initWithFilePath(const std::string& filePath);
+    bool initWithFilePathAndMaterialPath(const std::string& filePath, const std::string& materialPath);
+    bool initSystem(const std::string& filePath);
+
+    void startParticleSystem() override;
+    void stopParticleSystem() override;
+    void update(float delta) override;
+    // Runs one update of `delta` seconds now.
+    void forceUpdate(float delta);
+    // Emits `amount` particles at once (within the quota).
+    void forceEmission(PUEmitter* emitter, unsigned int amount);
+    void clearAllParticles() { _particlePool.clear(); }
+
+    void addEmitter(PUEmitter* emitter);
+    void removeAllEmitter() { _emitters.clear(); }
+    void addListener(PUListener* listener);
+    void removeListener(PUListener* listener);
+    void removeAllListener() { _listeners.clear(); }
+    void addObserver(PUObserver* observer);
+    void removerAllObserver() { _observers.clear(); }
+    void addBehaviourTemplate(PUBehaviour* behaviour);
+    void removeAllBehaviourTemplate() { _behaviourTemplates.clear(); }
+    ssize_t getEmitterCount() const { return _emitters.size(); }
+    ssize_t getListenerCount() const { return _listeners.size(); }
+    ssize_t getObserverCount() const { return _observers.size(); }
+    ssize_t getBehaviourTemplateCount() const { return _behaviourTemplates.size(); }
+
+    unsigned int getEmittedEmitterQuota() const { return _emittedEmitterQuota; }
+    void setEmittedEmitterQuota(unsigned int quota) { _emittedEmitterQuota = quota; }
+    unsigned int getEmittedSystemQuota() const { return _emittedSystemQuota; }
+    void setEmittedSystemQuota(unsigned int quota) { _emittedSystemQuota = quota; }
+    bool isMarkedForEmission() const { return _isMarkedForEmission; }
+    void setMarkedForEmission(bool isMarked) { _isMarkedForEmission = isMarked; }
+    float getParticleSystemScaleVelocity() const { return _particleSystemScaleVelocity; }
+    void setParticleSystemScaleVelocity(float scaleVelocity) { _particleSystemScaleVelocity = scaleVelocity; }
+    const std::string& getMaterialName() const { return _matName; }
+    void setMaterialName(const std::string& name) { _matName = name; }
+    float getTimeElapsedSinceStart() const { return _timeElapsedSinceStart; }
+    PUParticleSystem3D* getParentParticleSystem() const { return _parentParticleSystem; }
+    void setParentParticleSystem(PUParticleSystem3D* parent) { _parentParticleSystem = parent; }
+
+    CC_FIELD(float, _defaultWidth, DefaultWidth, 50.0f)
+    CC_FIELD(float, _defaultHeight, DefaultHeight, 50.0f)
+    CC_FIELD(float, _defaultDepth, DefaultDepth, 50.0f)
+    CC_FIELD(float, _maxVelocity, MaxVelocity, 9999999.0f)
+
+    const Vec3& getDerivedPosition();
+    const Vec3& getDerivedScale();
+    void calulateRotationOffset() {}
+    void rotationOffset(Vec3& pos) { (void)pos; }
+    void makeParticleLocal(PUParticle3D* particle) { (void)particle; }
+
+    virtual PUParticleSystem3D* clone();
+    virtual void copyAttributesTo(PUParticleSystem3D* system);
+
+    const std::string& getFilePath() const { return _filePath; }
+
+private:
+    std::string _filePath;
+    std::string _matName;
+    unsigned int _emittedEmitterQuota = 50;
+    unsigned int _emittedSystemQuota = 10;
+    bool _isMarkedForEmission = false;
+    float _particleSystemScaleVelocity = 1.0f;
+    float _timeElapsedSinceStart = 0.0f;
+    PUParticleSystem3D* _parentParticleSystem = nullptr;
+    Vector<PUEmitter*> _emitters;
+    Vector<PUListener*> _listeners;
+    Vector<PUObserver*> _observers;
+    Vector<PUBehaviour*> _behaviourTemplates;
+    Vec3 _derivedPosition;
+    Vec3 _derivedScale;
+};
+
+} // namespace cc

@@ -1,0 +1,283 @@
+#include "navmesh/NavMeshAgent.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMeshQuery.h>
+
+#include <cmath>
+
+#include "2d/Node.h"
+#include "navmesh/NavMesh.h"
+
+namespace cc {
+
+namespace {
+
+dtCrowdAgentParams toCrowd(const NavMeshAgentParam& p, void* user)
+{
+    dtCrowdAgentParams out{};
+    out.radius = p.radius;
+    out.height = p.height;
+    out.maxAcceleration = p.maxAcceleration;
+    out.maxSpeed = p.maxSpeed;
+    out.collisionQueryRange = p.collisionQueryRange;
+    out.pathOptimizationRange = p.pathOptimizationRange;
+    out.separationWeight = p.separationWeight;
+    out.updateFlags = p.updateFlags;
+    out.obstacleAvoidanceType = p.obstacleAvoidanceType;
+    out.queryFilterType = p.queryFilterType;
+    out.userData = user;
+    return out;
+}
+
+} // namespace
+
+NavMeshAgent* NavMeshAgent::create(const NavMeshAgentParam& param)
+{
+    auto* agent = new NavMeshAgent();
+    if (agent->initWith(param)) {
+        agent->autorelease();
+        return agent;
+    }
+    delete agent;
+    return nullptr;
+}
+
+const std::string& NavMeshAgent::getNavMeshAgentComponentName()
+{
+    static const std::string name = "navMeshAgent";
+    return name;
+}
+
+NavMeshAgent::NavMeshAgent() { setName(getNavMeshAgentComponentName()); }
+
+NavMeshAgent::~NavMeshAgent() = default;
+
+bool NavMeshAgent::initWith(const NavMeshAgentParam& param)
+{
+    _param = param;
+    applyParam();
+    return true;
+}
+
+void NavMeshAgent::applyParam()
+{
+    if (_mesh && _agentIndex >= 0) {
+        const dtCrowdAgentParams params = toCrowd(_param, this);
+        _mesh->getCrowd()->updateAgentParameters(_agentIndex, &params);
+    }
+}
+
+void NavMeshAgent::setRadius(float radius) { _param.radius = radius; applyParam(); }
+void NavMeshAgent::setHeight(float height) { _param.height = height; applyParam(); }
+void NavMeshAgent::setMaxAcceleration(float value) { _param.maxAcceleration = value; applyParam(); }
+void NavMeshAgent::setMaxSpeed(float value) { _param.maxSpeed = value; applyParam(); }
+void NavMeshAgent::setSeparationWeight(float weight) { _param.separationWeight = weight; applyParam(); }
+void NavMeshAgent::setObstacleAvoidanceType(unsigned char type) { _param.obstacleAvoidanceType = type; applyParam(); }
+
+Vec3 NavMeshAgent::getCurrentVelocity() const
+{
+    if (!_mesh || _agentIndex < 0)
+        return Vec3();
+    return Vec3(_mesh->getCrowd()->getAgent(_agentIndex)->vel);
+}
+
+Vec3 NavMeshAgent::getVelocity() const
+{
+    if (!_mesh || _agentIndex < 0)
+        return Vec3();
+    return Vec3(_mesh->getCrowd()->getAgent(_agentIndex)->dvel);
+}
+
+bool NavMeshAgent::ownerWorldPosition(Vec3* position) const
+{
+    if (!_owner)
+        return false;
+    *position = nodeWorldPosition(_owner);
+    return true;
+}
+
+void NavMeshAgent::attach(NavMesh* mesh)
+{
+    detach();
+    _mesh = mesh;
+    Vec3 start;
+    ownerWorldPosition(&start);
+    Vec3 onMesh;
+    if (!mesh->findNearest(start, &onMesh))
+        onMesh = start;
+    const float pos[3] = {onMesh.x, onMesh.y, onMesh.z};
+    const dtCrowdAgentParams params = toCrowd(_param, this);
+    _agentIndex = mesh->getCrowd()->addAgent(pos, &params);
+    _lastSynced = start;
+    _synced = _owner != nullptr;
+    if (_moving && !_paused)
+        requestTarget();
+}
+
+void NavMeshAgent::detach()
+{
+    if (_mesh && _agentIndex >= 0)
+        _mesh->getCrowd()->removeAgent(_agentIndex);
+    _agentIndex = -1;
+    _mesh = nullptr;
+}
+
+bool NavMeshAgent::requestTarget()
+{
+    if (!_mesh || _agentIndex < 0)
+        return false;
+    unsigned int ref = 0;
+    if (!_mesh->findNearest(_destination, &_target, &ref))
+        return false;
+    const float pos[3] = {_target.x, _target.y, _target.z};
+    return _mesh->getCrowd()->requestMoveTarget(_agentIndex, ref, pos);
+}
+
+void NavMeshAgent::move(const Vec3& destination, const MoveCallback& callback)
+{
+    _destination = destination;
+    _callback = callback;
+    _totalTimeAfterMove = 0.0f;
+    _moving = true;
+    _paused = false;
+    requestTarget();
+}
+
+void NavMeshAgent::pause()
+{
+    if (!_moving || _paused)
+        return;
+    _paused = true;
+    if (_mesh && _agentIndex >= 0)
+        _mesh->getCrowd()->resetMoveTarget(_agentIndex);
+}
+
+void NavMeshAgent::resume()
+{
+    if (!_moving || !_paused)
+        return;
+    _paused = false;
+    requestTarget();
+}
+
+void NavMeshAgent::stop()
+{
+    _moving = false;
+    _paused = false;
+    _callback = nullptr;
+    if (_mesh && _agentIndex >= 0)
+        _mesh->getCrowd()->resetMoveTarget(_agentIndex);
+}
+
+bool NavMeshAgent::isOnOffMeshLink() const
+{
+    return _mesh && _agentIndex >= 0 && _mesh->getCrowd()->getAgent(_agentIndex)->state == DT_CROWDAGENT_STATE_OFFMESH;
+}
+
+OffMeshLinkData NavMeshAgent::getCurrentOffMeshLinkData() const
+{
+    // The crowd keeps the link it crosses to itself: the corridor's ends
+    // stand for it.
+    OffMeshLinkData data;
+    if (!isOnOffMeshLink())
+        return data;
+    const dtCrowdAgent* agent = _mesh->getCrowd()->getAgent(_agentIndex);
+    data.startPosition = Vec3(agent->corridor.getPos());
+    data.endPosition = Vec3(agent->corridor.getTarget());
+    return data;
+}
+
+void NavMeshAgent::completeOffMeshLink()
+{
+    if (!isOnOffMeshLink())
+        return;
+    placeAt(getCurrentOffMeshLinkData().endPosition);
+    if (_moving && !_paused)
+        requestTarget();
+}
+
+void NavMeshAgent::placeAt(const Vec3& position)
+{
+    NavMesh* mesh = _mesh;
+    if (!mesh)
+        return;
+    const bool moving = _moving;
+    mesh->getCrowd()->removeAgent(_agentIndex);
+    Vec3 onMesh;
+    if (!mesh->findNearest(position, &onMesh))
+        onMesh = position;
+    const float pos[3] = {onMesh.x, onMesh.y, onMesh.z};
+    const dtCrowdAgentParams params = toCrowd(_param, this);
+    _agentIndex = mesh->getCrowd()->addAgent(pos, &params);
+    _moving = moving;
+}
+
+void NavMeshAgent::syncToAgent()
+{
+    Vec3 position;
+    if (!_mesh || _agentIndex < 0 || !ownerWorldPosition(&position))
+        return;
+    placeAt(position);
+    _lastSynced = position;
+    _synced = true;
+    if (_moving && !_paused)
+        requestTarget();
+}
+
+void NavMeshAgent::syncToNode()
+{
+    if (!_owner || !_mesh || _agentIndex < 0)
+        return;
+    const dtCrowdAgent* agent = _mesh->getCrowd()->getAgent(_agentIndex);
+    const Vec3 position(agent->npos);
+    if (!_synced || position != _agentSynced || nodeWorldPosition(_owner) != _lastSynced) {
+        setNodeWorldPosition(_owner, position);
+        _lastSynced = nodeWorldPosition(_owner);
+        _agentSynced = position;
+        _synced = true;
+    }
+    const Vec3 velocity(agent->vel);
+    if (_autoOrientation && velocity.x * velocity.x + velocity.z * velocity.z > 1e-6f) {
+        // Turn about the vertical axis so that the reference axis points along
+        // the velocity.
+        const float heading = std::atan2(velocity.x, velocity.z) - std::atan2(_refAxes.x, _refAxes.z);
+        _owner->setRotation3D(Vec3(0.0f, heading * 180.0f / static_cast<float>(M_PI), 0.0f));
+    }
+}
+
+void NavMeshAgent::beforeCrowdUpdate()
+{
+    // A node moved by someone else takes its agent along.
+    if (!(_syncFlag & NODE_TO_AGENT) || !_owner)
+        return;
+    const Vec3 position = nodeWorldPosition(_owner);
+    if (!_synced || position.distanceSquared(_lastSynced) > 1e-8f)
+        syncToAgent();
+}
+
+void NavMeshAgent::afterCrowdUpdate(float dt)
+{
+    if (_syncFlag & AGENT_TO_NODE)
+        syncToNode();
+    if (!_moving || _paused || !_mesh || _agentIndex < 0)
+        return;
+    _totalTimeAfterMove += dt;
+    const Vec3 position(_mesh->getCrowd()->getAgent(_agentIndex)->npos);
+    const float dx = position.x - _target.x, dz = position.z - _target.z;
+    const float reach = std::max(0.05f, _param.radius * 0.25f);
+    const bool arrived = dx * dx + dz * dz <= reach * reach && std::fabs(position.y - _target.y) <= _param.height;
+    if (arrived) {
+        _moving = false;
+        _mesh->getCrowd()->resetMoveTarget(_agentIndex);
+    }
+    if (!_callback)
+        return;
+    // The callback may start a new move, stop, or drop the last reference to
+    // the agent: it runs from a copy, with the agent kept alive.
+    MoveCallback callback = arrived ? std::move(_callback) : _callback;
+    retain();
+    callback(this, _totalTimeAfterMove);
+    release();
+}
+
+} // namespace cc

@@ -1,0 +1,259 @@
+#include "physics3d/Physics3DWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+
+#include <algorithm>
+
+#include "physics3d/Physics3DComponent.h"
+#include "physics3d/Physics3DConstraint.h"
+#include "physics3d/Physics3DConvert.h"
+#include "physics3d/Physics3DObject.h"
+
+namespace cc {
+
+namespace {
+
+Physics3DObject* ownerOf(const btCollisionObject* object)
+{
+    return object ? static_cast<Physics3DObject*>(object->getUserPointer()) : nullptr;
+}
+
+btCollisionObject* bulletObject(Physics3DObject* object)
+{
+    if (object && object->getObjType() == Physics3DObject::PhysicsObjType::RIGID_BODY)
+        return static_cast<Physics3DRigidBody*>(object)->getRigidBody();
+    return nullptr;
+}
+
+template <class T>
+bool contains(const std::vector<RefPtr<T>>& list, T* item)
+{
+    return std::any_of(list.begin(), list.end(), [item](const RefPtr<T>& held) { return held.get() == item; });
+}
+
+} // namespace
+
+Physics3DWorld* Physics3DWorld::create(Physics3DWorldDes* info)
+{
+    auto* world = new Physics3DWorld();
+    if (!world->init(info)) {
+        delete world;
+        return nullptr;
+    }
+    world->autorelease();
+    return world;
+}
+
+Physics3DWorld::Physics3DWorld()
+    : _configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      _dispatcher(std::make_unique<btCollisionDispatcher>(_configuration.get())),
+      _broadphase(std::make_unique<btDbvtBroadphase>()),
+      _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      _btWorld(std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+                                                         _configuration.get()))
+{
+    Physics3DWorldDes defaults;
+    init(&defaults);
+}
+
+// Constraints leave Bullet's world before the bodies they join; the
+// objects learn that the world is gone.
+Physics3DWorld::~Physics3DWorld()
+{
+    _destroying = true;
+    removeAllPhysics3DConstraints();
+    removeAllPhysics3DObjects();
+    for (Physics3DComponent* component : _components)
+        component->forgetWorld(this);
+    _btWorld.reset();
+    _solver.reset();
+    _broadphase.reset();
+    _dispatcher.reset();
+    _configuration.reset();
+}
+
+bool Physics3DWorld::init(Physics3DWorldDes* info)
+{
+    if (!info)
+        return false;
+    setGravity(info->gravity);
+    _debugDrawEnabled = info->isDebugDrawEnabled;
+    return true;
+}
+
+void Physics3DWorld::setGravity(const Vec3& gravity) { _btWorld->setGravity(toBullet(gravity)); }
+
+Vec3 Physics3DWorld::getGravity() const { return fromBullet(_btWorld->getGravity()); }
+
+// The object may hold the only retain of this world, which it lets go as it
+// joins: the world is kept to the end of the call.
+void Physics3DWorld::addPhysics3DObject(Physics3DObject* physicsObj)
+{
+    btCollisionObject* object = bulletObject(physicsObj);
+    if (!object || contains(_objects, physicsObj))
+        return;
+    RefPtr<Physics3DWorld> keep(this);
+    if (auto* body = btRigidBody::upcast(object))
+        _btWorld->addRigidBody(body);
+    else
+        _btWorld->addCollisionObject(object);
+    _objects.emplace_back(physicsObj);
+    physicsObj->attachToWorld(this);
+}
+
+void Physics3DWorld::removePhysics3DObject(Physics3DObject* physicsObj)
+{
+    auto found = std::find_if(_objects.begin(), _objects.end(),
+                              [physicsObj](const RefPtr<Physics3DObject>& held) { return held.get() == physicsObj; });
+    if (found == _objects.end())
+        return;
+    btCollisionObject* object = bulletObject(physicsObj);
+    if (auto* body = btRigidBody::upcast(object))
+        _btWorld->removeRigidBody(body);
+    else if (object)
+        _btWorld->removeCollisionObject(object);
+    physicsObj->detachFromWorld(this);
+    // The object may hold this world's last retain (not while it goes).
+    RefPtr<Physics3DWorld> self(_destroying ? nullptr : this);
+    RefPtr<Physics3DObject> keep = *found;
+    _objects.erase(found);
+}
+
+void Physics3DWorld::removeAllPhysics3DObjects()
+{
+    while (!_objects.empty())
+        removePhysics3DObject(_objects.back());
+}
+
+void Physics3DWorld::addPhysics3DConstraint(Physics3DConstraint* constraint, bool disableCollisionsBetweenLinkedObjs)
+{
+    if (!constraint || !constraint->getbtContraint() || contains(_constraints, constraint))
+        return;
+    _btWorld->addConstraint(constraint->getbtContraint(), disableCollisionsBetweenLinkedObjs);
+    _constraints.emplace_back(constraint);
+}
+
+void Physics3DWorld::removePhysics3DConstraint(Physics3DConstraint* constraint)
+{
+    auto found = std::find_if(_constraints.begin(), _constraints.end(),
+                              [constraint](const RefPtr<Physics3DConstraint>& held) { return held.get() == constraint; });
+    if (found == _constraints.end())
+        return;
+    _btWorld->removeConstraint(constraint->getbtContraint());
+    RefPtr<Physics3DConstraint> keep = *found;
+    _constraints.erase(found);
+}
+
+void Physics3DWorld::removeAllPhysics3DConstraints()
+{
+    while (!_constraints.empty())
+        removePhysics3DConstraint(_constraints.back());
+}
+
+// Components are held over the step: a collision callback may remove or
+// release them, and one that left the world is skipped.
+void Physics3DWorld::stepSimulate(float dt)
+{
+    RefPtr<Physics3DWorld> keep(this);
+    const std::vector<RefPtr<Physics3DComponent>> components(_components.begin(), _components.end());
+    for (Physics3DComponent* component : components)
+        if (component->getSyncWorld() == this)
+            component->preSimulate();
+    _btWorld->stepSimulation(dt, 4);
+    if (needCollisionChecking())
+        collisionChecking();
+    for (Physics3DComponent* component : components)
+        if (component->getSyncWorld() == this)
+            component->postSimulate();
+}
+
+void Physics3DWorld::debugDraw(Renderer* /*renderer*/) {}
+
+bool Physics3DWorld::needCollisionChecking()
+{
+    return std::any_of(_objects.begin(), _objects.end(),
+                       [](const RefPtr<Physics3DObject>& object) { return object->needCollisionCallback(); });
+}
+
+// The pairs are gathered first: a callback may add, remove or release
+// objects, or the world itself.
+void Physics3DWorld::collisionChecking()
+{
+    struct Contact {
+        RefPtr<Physics3DObject> a;
+        RefPtr<Physics3DObject> b;
+        Physics3DObject::CollisionInfo info;
+    };
+    std::vector<Contact> contacts;
+    RefPtr<Physics3DWorld> keep(this);
+    const int manifolds = _dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);
+        const int points = manifold->getNumContacts();
+        if (points == 0)
+            continue;
+        Physics3DObject* a = ownerOf(manifold->getBody0());
+        Physics3DObject* b = ownerOf(manifold->getBody1());
+        if (!a || !b || (!a->needCollisionCallback() && !b->needCollisionCallback()))
+            continue;
+        Contact contact{a, b, {}};
+        contact.info.objA = a;
+        contact.info.objB = b;
+        for (int p = 0; p < points; ++p) {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            contact.info.collisionPointList.push_back(
+                {fromBullet(point.m_localPointA), fromBullet(point.getPositionWorldOnA()),
+                 fromBullet(point.m_localPointB), fromBullet(point.getPositionWorldOnB()),
+                 fromBullet(point.m_normalWorldOnB)});
+        }
+        contacts.push_back(std::move(contact));
+    }
+    for (const Contact& contact : contacts) {
+        if (contact.a->needCollisionCallback()) {
+            auto callback = contact.a->getCollisionCallback();
+            callback(contact.info);
+        }
+        if (contact.b->needCollisionCallback()) {
+            auto callback = contact.b->getCollisionCallback();
+            callback(contact.info);
+        }
+    }
+}
+
+void Physics3DWorld::setGhostPairCallback()
+{
+    if (_ghostPairCallback)
+        return;
+    _ghostPairCallback = std::make_unique<btGhostPairCallback>();
+    _broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(_ghostPairCallback.get());
+}
+
+bool Physics3DWorld::rayCast(const Vec3& startPos, const Vec3& endPos, HitResult* result)
+{
+    const btVector3 from = toBullet(startPos);
+    const btVector3 to = toBullet(endPos);
+    btCollisionWorld::ClosestRayResultCallback callback(from, to);
+    _btWorld->rayTest(from, to, callback);
+    if (!callback.hasHit())
+        return false;
+    if (result) {
+        result->hitPosition = fromBullet(callback.m_hitPointWorld);
+        result->hitNormal = fromBullet(callback.m_hitNormalWorld);
+        result->hitObj = ownerOf(callback.m_collisionObject);
+    }
+    return true;
+}
+
+void Physics3DWorld::addPhysicsComponent(Physics3DComponent* component)
+{
+    if (component && std::find(_components.begin(), _components.end(), component) == _components.end())
+        _components.push_back(component);
+}
+
+void Physics3DWorld::removePhysicsComponent(Physics3DComponent* component)
+{
+    _components.erase(std::remove(_components.begin(), _components.end(), component), _components.end());
+}
+
+} // namespace cc

@@ -1,0 +1,48 @@
+#include "physics3d/PhysicsSprite3D.h"
+
+#include "physics3d/Physics3DObject.h"
+#include "platform/FileUtils.h"
+
+namespace cc {
+
+PhysicsSprite3D* PhysicsSprite3D::create(const std::string& modelPath, Physics3DRigidBodyDes* rigidDes,
+                                         const Vec3& translateInPhysics, const Quaternion& rotInPhysics)
+{
+    if (modelPath.empty() || !FileUtils::getInstance()->isFileExist(modelPath))
+        return nullptr;
+    Physics3DRigidBody* body = Physics3DRigidBody::create(rigidDes);
+    if (!body)
+        return nullptr;
+    auto* sprite = new PhysicsSprite3D();
+    sprite->init();
+    sprite->autorelease();
+    sprite->_physicsComponent = Physics3DComponent::create(body, translateInPhysics, rotInPhysics);
+    sprite->addComponent(sprite->_physicsComponent);
+    sprite->syncPhysicsToNode();
+    return sprite;
+}
+
+Physics3DObject* PhysicsSprite3D::getPhysicsObj() const
+{
+    return _physicsComponent ? _physicsComponent->getPhysics3DObject() : nullptr;
+}
+
+void PhysicsSprite3D::setSyncFlag(Physics3DComponent::PhysicsSyncFlag syncFlag)
+{
+    if (_physicsComponent)
+        _physicsComponent->setSyncFlag(syncFlag);
+}
+
+void PhysicsSprite3D::syncNodeToPhysics()
+{
+    if (_physicsComponent)
+        _physicsComponent->syncNodeToPhysics();
+}
+
+void PhysicsSprite3D::syncPhysicsToNode()
+{
+    if (_physicsComponent)
+        _physicsComponent->syncPhysicsToNode();
+}
+
+} // namespace cc

@@ -1,0 +1,244 @@
+#include "ui/UIScale9Sprite.h"
+
+#include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
+#include "base/Autoreleased.h"
+#include "ui/UIWidget.h"
+
+namespace cc {
+namespace ui {
+
+namespace {
+
+bool isZero(const Rect& r) { return r.origin.x == 0 && r.origin.y == 0 && r.size.width == 0 && r.size.height == 0; }
+
+template <class Init>
+Scale9Sprite* made(Init init)
+{
+    auto* sprite = new Scale9Sprite();
+    return autoreleasedIf(sprite, init(sprite));
+}
+
+// The corner extents of one axis fitted into `extent`: shrunk in proportion
+// when the two together are longer.
+void fit(float extent, float& first, float& second)
+{
+    const float sum = first + second;
+    if (sum > extent && sum > 0) {
+        first = extent * first / sum;
+        second = extent - first;
+    }
+}
+
+} // namespace
+
+Scale9Sprite* Scale9Sprite::create()
+{
+    return made([](Scale9Sprite* s) { return s->init(); });
+}
+
+Scale9Sprite* Scale9Sprite::create(const std::string& file)
+{
+    return made([&](Scale9Sprite* s) { return s->initWithFile(file, Rect(), Rect()); });
+}
+
+Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect)
+{
+    return made([&](Scale9Sprite* s) { return s->initWithFile(file, rect, Rect()); });
+}
+
+Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect, const Rect& capInsets)
+{
+    return made([&](Scale9Sprite* s) { return s->initWithFile(file, rect, capInsets); });
+}
+
+Scale9Sprite* Scale9Sprite::create(const Rect& capInsets, const std::string& file)
+{
+    return made([&](Scale9Sprite* s) { return s->initWithFile(capInsets, file); });
+}
+
+Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame)
+{
+    return createWithSpriteFrame(spriteFrame, Rect());
+}
+
+Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets)
+{
+    return made([&](Scale9Sprite* s) { return s->initWithSpriteFrame(spriteFrame, capInsets); });
+}
+
+Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
+{
+    return createWithSpriteFrameName(spriteFrameName, Rect());
+}
+
+Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& spriteFrameName, const Rect& capInsets)
+{
+    return made([&](Scale9Sprite* s) { return s->initWithSpriteFrameName(spriteFrameName, capInsets); });
+}
+
+bool Scale9Sprite::init()
+{
+    if (!Sprite::init())
+        return false;
+    takeImage(Size(), Rect());
+    return true;
+}
+
+bool Scale9Sprite::init(Sprite* sprite, const Rect& rect, const Rect& capInsets)
+{
+    return init(sprite, rect, false, capInsets);
+}
+
+bool Scale9Sprite::init(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets)
+{
+    return init(sprite, rect, rotated, Vec2(), rect.size, capInsets);
+}
+
+bool Scale9Sprite::init(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset, const Size& originalSize,
+                        const Rect& capInsets)
+{
+    if (!init())
+        return false;
+    if (sprite)
+        updateWithSprite(sprite, rect, rotated, offset, originalSize, capInsets);
+    return true;
+}
+
+bool Scale9Sprite::initWithFile(const Rect& capInsets, const std::string& file)
+{
+    return initWithFile(file, Rect(), capInsets);
+}
+
+bool Scale9Sprite::initWithFile(const std::string& file, const Rect& rect, const Rect& capInsets)
+{
+    const bool loaded = isZero(rect) ? Sprite::initWithFile(file) : Sprite::initWithFile(file, rect);
+    if (loaded)
+        takeImage(_contentSize, capInsets);
+    return loaded;
+}
+
+bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets)
+{
+    if (!spriteFrame || !Sprite::initWithSpriteFrame(spriteFrame))
+        return false;
+    takeImage(spriteFrame->getOriginalSize(), capInsets);
+    return true;
+}
+
+bool Scale9Sprite::initWithSpriteFrameName(const std::string& spriteFrameName, const Rect& capInsets)
+{
+    return initWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName), capInsets);
+}
+
+bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets)
+{
+    return updateWithSprite(sprite, rect, rotated, Vec2(), rect.size, capInsets);
+}
+
+bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Vec2&,
+                                    const Size& originalSize, const Rect& capInsets)
+{
+    if (!sprite)
+        return false;
+    const Rect source = isZero(rect) ? sprite->getTextureRect() : rect;
+    const Size original = originalSize.width > 0 && originalSize.height > 0 ? originalSize : source.size;
+    Sprite::setTexture(sprite->getTexture());
+    Sprite::setTextureRect(source, rotated, original);
+    takeImage(original, capInsets);
+    return true;
+}
+
+void Scale9Sprite::setSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets)
+{
+    if (!spriteFrame)
+        return;
+    Sprite::setSpriteFrame(spriteFrame);
+    takeImage(spriteFrame->getOriginalSize(), capInsets);
+}
+
+Scale9Sprite* Scale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) const
+{
+    Scale9Sprite* copy = create();
+    if (!copy)
+        return nullptr;
+    copyTo(copy);
+    copy->setCapInsets(capInsets);
+    return copy;
+}
+
+void Scale9Sprite::copyTo(Scale9Sprite* copy) const
+{
+    if (!copy || copy == this)
+        return;
+    copy->Sprite::setTexture(_texture.get());
+    copy->Sprite::setTextureRect(_rect, _rectRotated, _originalSize);
+    copy->_originalSize = _originalSize;
+    copy->_capInsets = _capInsets;
+    copy->setContentSize(_contentSize);
+    copy->_state = _state;
+    copy->_renderingType = _renderingType;
+    copy->_scale9Enabled = _scale9Enabled;
+}
+
+void Scale9Sprite::resetRender()
+{
+    _texture = nullptr;
+    _rect = Rect();
+    takeImage(Size(), Rect());
+}
+
+void Scale9Sprite::takeImage(const Size& originalSize, const Rect& capInsets)
+{
+    _originalSize = originalSize;
+    setCapInsets(capInsets);
+    setContentSize(originalSize);
+}
+
+void Scale9Sprite::setCapInsets(const Rect& capInsets)
+{
+    const float w = _originalSize.width;
+    const float h = _originalSize.height;
+    _capInsets = isZero(capInsets) ? Rect(w / 3, h / 3, w / 3, h / 3) : Helper::restrictCapInsetRect(capInsets, _originalSize);
+}
+
+void Scale9Sprite::setInsetLeft(float inset)
+{
+    setCapInsets(Rect(inset, getInsetTop(), _originalSize.width - inset - getInsetRight(), _capInsets.size.height));
+}
+
+void Scale9Sprite::setInsetTop(float inset)
+{
+    setCapInsets(Rect(getInsetLeft(), inset, _capInsets.size.width, _originalSize.height - inset - getInsetBottom()));
+}
+
+void Scale9Sprite::setInsetRight(float inset)
+{
+    setCapInsets(Rect(getInsetLeft(), getInsetTop(), _originalSize.width - getInsetLeft() - inset, _capInsets.size.height));
+}
+
+void Scale9Sprite::setInsetBottom(float inset)
+{
+    setCapInsets(Rect(getInsetLeft(), getInsetTop(), _capInsets.size.width, _originalSize.height - getInsetTop() - inset));
+}
+
+Rect Scale9Sprite::getSliceRect(int index) const
+{
+    const float w = _contentSize.width;
+    const float h = _contentSize.height;
+    if (!_scale9Enabled || _renderingType == RenderingType::SIMPLE)
+        return index == 0 ? Rect(0, 0, w, h) : Rect();
+    if (index < 0 || index > 8)
+        return Rect();
+    float left = getInsetLeft(), right = getInsetRight(), top = getInsetTop(), bottom = getInsetBottom();
+    fit(w, left, right);
+    fit(h, top, bottom);
+    const float xs[] = {0, left, w - right, w};
+    const float ys[] = {h, h - top, bottom, 0}; // rows from the top
+    const int column = index % 3;
+    const int row = index / 3;
+    return Rect(xs[column], ys[row + 1], xs[column + 1] - xs[column], ys[row] - ys[row + 1]);
+}
+
+} // namespace ui
+} // namespace cc

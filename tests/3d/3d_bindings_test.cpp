@@ -1,0 +1,69 @@
+// The 3D classes from Lua, in the script engine's state with the module
+// openers run, over small OBJ and PNG fixtures written here.
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include "LuaRegistrations.h"
+#include "ScriptRegistrations.h"
+#include "script_state.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "fixture_3d.h"
+#include "temp_folder.h"
+
+namespace {
+
+lua_State* state3d()
+{
+    static lua_State* state = [] {
+        lua_State* L = lua_harness::scriptState();
+        register_script_modules(L, kModuleOpeners);
+        return L;
+    }();
+    return state;
+}
+
+TEST(Bindings3D, ValueClasses) { EXPECT_TRUE(lua_harness::runFile(state3d(), "value_classes.lua")); }
+
+class Bindings3DFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(write3dFixtures(folder));
+        lua_pushstring(L, (folder.path() + "/").c_str());
+        lua_setglobal(L, "FIXTURES");
+    }
+
+    TempFolder folder;
+    lua_State* L = state3d();
+};
+
+TEST_F(Bindings3DFiles, ClassesOverFixtures) { EXPECT_TRUE(lua_harness::runFile(L, "classes_3d.lua")); }
+
+// createAsync hands the sprite over in a later frame, once.
+TEST_F(Bindings3DFiles, AsynchronousSprites)
+{
+    ASSERT_TRUE(lua_harness::runString(L, R"(
+        async_results = {}
+        local back = cc.Sprite3D:createAsync(FIXTURES .. "model.obj", function(sprite)
+          async_results[#async_results + 1] = sprite
+        end)
+        expect_eq(back, cc.Sprite3D, "returns the class table")
+        cc.Sprite3D:createAsync(FIXTURES .. "missing.obj", FIXTURES .. "skin.png", function(sprite)
+          async_results.missing = sprite == nil
+        end)
+        expect_eq(#async_results, 0, "nothing before the frame")
+        expect_error(function() cc.Sprite3D:createAsync({}, function() end) end,
+                     "cc.Sprite3D:createAsync has wrong number of arguments: 2, was expecting 3", "path not a string")
+        test_done())", "start"));
+    cc::Director::getInstance()->getScheduler()->runFunctionsInMainThread();
+    cc::Director::getInstance()->getScheduler()->runFunctionsInMainThread();
+    EXPECT_TRUE(lua_harness::runString(L, R"(
+        expect_eq(#async_results, 1, "one call")
+        expect_eq(tolua.type(async_results[1]), "cc.Sprite3D", "the sprite")
+        expect_eq(async_results[1]:getMeshCount(), 2, "with its meshes")
+        expect_eq(async_results.missing, true, "nil for a model that does not read")
+        test_done())", "check"));
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// The navigation mesh in C++: building from OBJ geometry and settings,
+// paths around obstacles cut through the tile cache, and an agent that the
+// crowd moves over frames into its node.
+#include <gtest/gtest.h>
+
+#include <DetourCrowd.h>
+
+#include <cmath>
+#include <vector>
+
+#include "2d/Node.h"
+#include "navmesh/NavMesh.h"
+#include "navmesh/NavMeshAgent.h"
+#include "navmesh/NavMeshObstacle.h"
+#include "navmesh_grid.h"
+#include "temp_folder.h"
+
+using cc::NavMesh;
+using cc::NavMeshAgent;
+using cc::NavMeshObstacle;
+using cc::Vec3;
+
+namespace {
+
+float pathLength(const std::vector<Vec3>& corners)
+{
+    float length = 0;
+    for (size_t i = 1; i < corners.size(); ++i)
+        length += corners[i - 1].distance(corners[i]);
+    return length;
+}
+
+class NavMeshEngine : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(writeNavMeshGrid(folder.file("grid.obj"), 20)); }
+
+    NavMesh* makeMesh(const std::string& settings = "{\"cellSize\": 0.2, \"tileSize\": 32}")
+    {
+        folder.write("settings.json", settings);
+        return NavMesh::create(folder.file("grid.obj"), folder.file("settings.json"));
+    }
+
+    cc::Node* obstacleNode(NavMesh* mesh, const Vec3& at, float radius)
+    {
+        auto* node = cc::Node::create();
+        node->setPosition3D(at);
+        auto* obstacle = NavMeshObstacle::create(radius, 2.0f);
+        node->addComponent(obstacle);
+        mesh->addNavMeshObstacle(obstacle);
+        return node;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(NavMeshEngine, RefusesWhatDoesNotBuild)
+{
+    EXPECT_EQ(NavMesh::create(folder.file("missing.obj"), ""), nullptr);
+    folder.write("flat.obj", "v 0 0 0\nv 1 0 0\n");
+    EXPECT_EQ(NavMesh::create(folder.file("flat.obj"), ""), nullptr) << "no triangles";
+    const char* badSettings[] = {"[1, 2]", "{\"cellSize\": 0}", "{\"tileSize\": \"big\"}", "not json"};
+    for (const char* settings : badSettings)
+        EXPECT_EQ(makeMesh(settings), nullptr) << settings;
+    EXPECT_EQ(NavMesh::create(folder.file("grid.obj"), folder.file("none.json")), nullptr) << "a named file must read";
+    EXPECT_NE(NavMesh::create(folder.file("grid.obj"), ""), nullptr) << "no settings file: defaults";
+}
+
+TEST_F(NavMeshEngine, PathsBendAroundObstaclesWhileTheyStand)
+{
+    NavMesh* mesh = makeMesh();
+    ASSERT_NE(mesh, nullptr) << "grid builds";
+    const Vec3 from(-8, 0, 0), to(8, 0, 0);
+    std::vector<Vec3> corners;
+    ASSERT_TRUE(mesh->findPath(from, to, &corners));
+    ASSERT_EQ(corners.size(), 2u) << "open ground: a straight line";
+    EXPECT_NEAR(pathLength(corners), 16.0f, 0.2f);
+
+    cc::Node* node = obstacleNode(mesh, Vec3(0, 0, 0), 3.0f);
+    mesh->update(0.0f);
+    ASSERT_TRUE(mesh->findPath(from, to, &corners));
+    EXPECT_GT(corners.size(), 2u) << "the path turns around the cut";
+    EXPECT_GT(pathLength(corners), 17.0f);
+    for (const Vec3& corner : corners)
+        EXPECT_GT(std::hypot(corner.x, corner.z), 2.9f) << "no corner inside the obstacle";
+
+    // The obstacle follows its node.
+    node->setPosition3D(Vec3(0, 0, 6));
+    mesh->update(0.0f);
+    ASSERT_TRUE(mesh->findPath(from, to, &corners));
+    EXPECT_EQ(corners.size(), 2u) << "the line is free again";
+
+    mesh->removeNavMeshObstacle(static_cast<NavMeshObstacle*>(node->getComponent("navMeshObstacle")));
+    mesh->update(0.0f);
+    ASSERT_TRUE(mesh->findPath(Vec3(0, 0, 8), Vec3(0, 0, 3), &corners));
+    EXPECT_EQ(corners.size(), 2u) << "a removed obstacle cuts nothing";
+}
+
+TEST_F(NavMeshEngine, AgentWalksAroundAnObstacleIntoItsNode)
+{
+    NavMesh* mesh = makeMesh();
+    ASSERT_NE(mesh, nullptr);
+    obstacleNode(mesh, Vec3(0, 0, 0), 2.5f);
+    auto* walker = cc::Node::create();
+    walker->setPosition3D(Vec3(-8, 0, 0));
+    cc::NavMeshAgentParam param;
+    param.radius = 0.5f;
+    param.maxSpeed = 6.0f;
+    param.maxAcceleration = 30.0f;
+    NavMeshAgent* agent = NavMeshAgent::create(param);
+    ASSERT_TRUE(walker->addComponent(agent));
+    mesh->addNavMeshAgent(agent);
+
+    std::vector<float> times;
+    agent->move(Vec3(8, 0, 0), [&](NavMeshAgent* moved, float total) {
+        EXPECT_EQ(moved, agent);
+        times.push_back(total);
+    });
+    float closest = 100.0f;
+    for (int frame = 0; frame < 600 && agent->isMoving(); ++frame) {
+        mesh->update(1.0f / 30);
+        const Vec3 at = walker->getPosition3D();
+        closest = std::min(closest, std::hypot(at.x, at.z));
+    }
+    EXPECT_FALSE(agent->isMoving()) << "the move ends on arrival";
+    const Vec3 end = walker->getPosition3D();
+    EXPECT_NEAR(end.x, 8.0f, 0.2f);
+    EXPECT_NEAR(end.z, 0.0f, 0.2f);
+    EXPECT_GT(closest, 2.5f) << "the node never entered the obstacle";
+    ASSERT_GT(times.size(), 30u) << "one call a frame";
+    for (size_t i = 1; i < times.size(); ++i)
+        ASSERT_NEAR(times[i] - times[i - 1], 1.0f / 30, 1e-4f);
+
+    const size_t calls = times.size();
+    mesh->update(1.0f / 30);
+    EXPECT_EQ(times.size(), calls) << "no call after arrival";
+}
+
+TEST_F(NavMeshEngine, PauseResumeStopAndSyncFlags)
+{
+    NavMesh* mesh = makeMesh();
+    ASSERT_NE(mesh, nullptr);
+    auto* walker = cc::Node::create();
+    walker->setPosition3D(Vec3(-8, 0, -8));
+    NavMeshAgent* agent = NavMeshAgent::create(cc::NavMeshAgentParam());
+    walker->addComponent(agent);
+    mesh->addNavMeshAgent(agent);
+    int calls = 0;
+    agent->move(Vec3(8, 0, 8), [&](NavMeshAgent*, float) { ++calls; });
+    for (int i = 0; i < 10; ++i)
+        mesh->update(0.1f);
+    const Vec3 moved = walker->getPosition3D();
+    EXPECT_GT(moved.x, -7.5f) << "under way";
+    EXPECT_GT(agent->getCurrentVelocity().length(), 0.1f);
+
+    agent->pause();
+    const int pausedAt = calls;
+    for (int i = 0; i < 20; ++i)
+        mesh->update(0.1f);
+    EXPECT_EQ(calls, pausedAt) << "no calls while paused";
+    EXPECT_LT(agent->getCurrentVelocity().length(), 0.05f) << "a paused agent comes to rest";
+
+    agent->resume();
+    mesh->update(0.1f);
+    EXPECT_EQ(calls, pausedAt + 1);
+
+    // A node moved by hand takes its agent along (node to agent)...
+    walker->setPosition3D(Vec3(5, 0, -5));
+    agent->stop();
+    mesh->update(0.1f);
+    const dtCrowdAgent* crowdAgent = mesh->getCrowd()->getAgent(agent->getAgentIndex());
+    EXPECT_NEAR(crowdAgent->npos[0], 5.0f, 0.05f);
+    EXPECT_NEAR(crowdAgent->npos[2], -5.0f, 0.05f);
+    // ...unless that direction is off.
+    agent->setSyncFlag(NavMeshAgent::AGENT_TO_NODE);
+    walker->setPosition3D(Vec3(0, 0, 0));
+    mesh->update(0.1f);
+    EXPECT_NEAR(walker->getPosition3D().x, 5.0f, 0.05f) << "the agent puts the node back";
+    EXPECT_FALSE(agent->isMoving());
+}
+
+} // namespace

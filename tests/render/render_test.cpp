@@ -1,0 +1,487 @@
+// Frames drawn by the director on the real headless GL context and read
+// back with glReadPixels: sprites, coloured layers, labels and draw nodes
+// land where their nodes stand, in their colours and in z order.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "2d/ClippingNode.h"
+#include "2d/ClippingRectangleNode.h"
+#include "2d/DrawNode.h"
+#include "2d/Label.h"
+#include "2d/Layer.h"
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
+#include "base/Director.h"
+#include "platform/GLViewImpl.h"
+#include "platform/Image.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/TextureCache.h"
+#include "renderer/Texture2D.h"
+
+using namespace cc;
+
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+struct Pixel {
+    int r, g, b;
+    bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p)
+{
+    return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+const Pixel kBlue{0, 0, 255};
+const Pixel kRed{255, 0, 0};
+const Pixel kGreen{0, 255, 0};
+const Pixel kWhite{255, 255, 255};
+
+Pixel readPixel(int x, int y)
+{
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+struct Expected {
+    int x, y;
+    Pixel colour;
+};
+
+void expectPixels(std::initializer_list<Expected> expected)
+{
+    for (const Expected& e : expected)
+        EXPECT_EQ(readPixel(e.x, e.y), e.colour) << "at " << e.x << ", " << e.y;
+}
+
+// A texture of the rows of pixels, the first row at the image's top.
+Texture2D* makeTexture(const std::vector<std::vector<Pixel>>& rows)
+{
+    const int width = static_cast<int>(rows.front().size());
+    const int height = static_cast<int>(rows.size());
+    std::vector<unsigned char> data;
+    for (const auto& row : rows)
+        for (const Pixel& c : row)
+            data.insert(data.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                     static_cast<unsigned char>(c.b), 255});
+    auto* texture = new Texture2D();
+    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888, width,
+                          height, Size(static_cast<float>(width), static_cast<float>(height)));
+    texture->setAliasTexParameters();
+    texture->autorelease();
+    return texture;
+}
+
+Sprite* solidSprite(const Pixel& colour, float width, float height)
+{
+    Sprite* sprite = Sprite::createWithTexture(makeTexture(std::vector<std::vector<Pixel>>(4, std::vector<Pixel>(4, colour))));
+    sprite->setScaleX(width / 4);
+    sprite->setScaleY(height / 4);
+    return sprite;
+}
+
+class Render : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLView::setGLContextAttrs(attrs);
+        view = GLViewImpl::createWithRect("render", Rect(0, 0, kWidth, kHeight), 1.0f, false);
+        ASSERT_TRUE(view->isOpenGLReady()) << "no headless GL context";
+        director->setOpenGLView(view);
+        director->setClearColor(Color4F(0, 0, 1, 1));
+        scene = Scene::create();
+        director->replaceScene(scene);
+    }
+    void TearDown() override
+    {
+        director->setOpenGLView(nullptr);
+        director->setClearColor(Color4F(0, 0, 0, 0));
+    }
+    // One frame, drawn and left in the surface.
+    void frame() { director->mainLoop(1.0f / 60); }
+
+    Director* director = Director::getInstance();
+    GLViewImpl* view = nullptr;
+    Scene* scene = nullptr;
+};
+
+TEST_F(Render, SpriteStandsWhereItsNodeIsOnTheClearColour)
+{
+    Sprite* sprite = solidSprite(kRed, 20, 10);
+    sprite->setPosition(30, 20); // covers x 20..40, y 15..25
+    scene->addChild(sprite);
+    frame();
+    expectPixels({
+        {30, 20, kRed},
+        {22, 16, kRed},
+        {38, 24, kRed},
+        {17, 20, kBlue},
+        {43, 20, kBlue},
+        {30, 28, kBlue},
+        {80, 50, kBlue},
+    });
+
+    // Moved, the next frame draws it at its new place only.
+    sprite->setPosition(70, 45);
+    frame();
+    EXPECT_EQ(readPixel(70, 45), kRed);
+    EXPECT_EQ(readPixel(30, 20), kBlue);
+
+    // Hidden or fully transparent, it leaves the clear colour.
+    sprite->setVisible(false);
+    frame();
+    EXPECT_EQ(readPixel(70, 45), kBlue);
+    sprite->setVisible(true);
+    sprite->setOpacity(0);
+    frame();
+    EXPECT_EQ(readPixel(70, 45), kBlue);
+}
+
+TEST_F(Render, SpriteTextureRectFlipsColourAndTransform)
+{
+    // Columns red | green | white | white: the rect picks the first two.
+    Texture2D* texture = makeTexture({{kRed, kGreen, kWhite, kWhite}, {kRed, kGreen, kWhite, kWhite}});
+    Sprite* sprite = Sprite::createWithTexture(texture, Rect(0, 0, 2, 2));
+    sprite->setScale(10); // 20 x 20 around its position
+    sprite->setPosition(30, 30);
+    scene->addChild(sprite);
+    frame();
+    EXPECT_EQ(readPixel(25, 30), kRed);
+    EXPECT_EQ(readPixel(35, 30), kGreen);
+
+    sprite->setFlippedX(true);
+    frame();
+    EXPECT_EQ(readPixel(25, 30), kGreen);
+    EXPECT_EQ(readPixel(35, 30), kRed);
+
+    // The colour tints the texture: green becomes black, white stays red.
+    sprite->setFlippedX(false);
+    sprite->setTextureRect(Rect(1, 0, 2, 2)); // green | white
+    sprite->setColor(Color3B(255, 0, 0));
+    frame();
+    EXPECT_EQ(readPixel(25, 30), (Pixel{0, 0, 0}));
+    EXPECT_EQ(readPixel(35, 30), kRed);
+
+    // A frame stored turned a quarter clockwise: its left column is the
+    // texture's top row.
+    Sprite* turned = Sprite::createWithTexture(makeTexture({{kRed}, {kGreen}}), Rect(0, 0, 2, 1), true);
+    turned->setScale(10);
+    turned->setPosition(70, 30);
+    scene->addChild(turned);
+    frame();
+    expectPixels({
+        {65, 30, kRed},
+        {75, 30, kGreen},
+        {70, 37, kBlue},
+    });
+    turned->setFlippedX(true);
+    frame();
+    EXPECT_EQ(readPixel(65, 30), kGreen);
+    EXPECT_EQ(readPixel(75, 30), kRed);
+    turned->removeFromParent();
+
+    // A parent's rotation carries over: turned half a turn, left and right swap.
+    sprite->setColor(Color3B::WHITE);
+    sprite->setTextureRect(Rect(0, 0, 2, 2));
+    sprite->setPosition(0, 0);
+    Node* holder = Node::create();
+    holder->setPosition(60, 30);
+    holder->setRotation(180);
+    sprite->retain();
+    sprite->removeFromParent();
+    holder->addChild(sprite);
+    sprite->release();
+    scene->addChild(holder);
+    frame();
+    EXPECT_EQ(readPixel(55, 30), kGreen);
+    EXPECT_EQ(readPixel(65, 30), kRed);
+}
+
+TEST_F(Render, HalfOpaqueSpriteBlendsWithWhatIsBelow)
+{
+    Sprite* sprite = solidSprite(kRed, 20, 20);
+    sprite->setPosition(30, 30);
+    sprite->setOpacity(128);
+    scene->addChild(sprite);
+    frame();
+    const Pixel p = readPixel(30, 30);
+    EXPECT_NEAR(p.r, 128, 2);
+    EXPECT_EQ(p.g, 0);
+    EXPECT_NEAR(p.b, 127, 2);
+}
+
+TEST_F(Render, LayerColourFillsItsRectangle)
+{
+    LayerColor* layer = LayerColor::create(Color4B(0, 255, 0, 255), 30, 20);
+    layer->setPosition(40, 10); // x 40..70, y 10..30
+    scene->addChild(layer);
+    LayerColor* whole = LayerColor::create(Color4B(255, 255, 255, 255));
+    whole->setLocalZOrder(-1);
+    scene->addChild(whole);
+    frame();
+    expectPixels({
+        {41, 11, kGreen},
+        {69, 29, kGreen},
+        {38, 20, kWhite},
+        {72, 20, kWhite},
+        {1, 1, kWhite},
+        {kWidth - 2, kHeight - 2, kWhite},
+    });
+
+    // A gradient runs from its start colour at the top to its end colour at
+    // the bottom.
+    layer->removeFromParent();
+    LayerGradient* gradient = LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255));
+    gradient->setContentSize(Size(40, 40));
+    gradient->setPosition(10, 10);
+    scene->addChild(gradient);
+    frame();
+    const Pixel top = readPixel(30, 48), bottom = readPixel(30, 11);
+    EXPECT_GT(top.r, 200);
+    EXPECT_LT(top.b, 55);
+    EXPECT_LT(bottom.r, 55);
+    EXPECT_GT(bottom.b, 200);
+}
+
+TEST_F(Render, ZOrderDecidesWhatIsOnTop)
+{
+    // Added red first with the higher z: red must win where they overlap.
+    Sprite* red = solidSprite(kRed, 30, 30);
+    red->setPosition(30, 30);
+    Sprite* green = solidSprite(kGreen, 30, 30);
+    green->setPosition(50, 30);
+    scene->addChild(red, 2);
+    scene->addChild(green, 1);
+    frame();
+    expectPixels({
+        {40, 30, kRed},
+        {25, 30, kRed},
+        {60, 30, kGreen},
+    });
+
+    // Equal z: the later arrival is drawn last.
+    red->setLocalZOrder(1);
+    red->updateOrderOfArrival();
+    frame();
+    EXPECT_EQ(readPixel(40, 30), kRed);
+    green->updateOrderOfArrival();
+    scene->reorderChild(green, 1);
+    frame();
+    EXPECT_EQ(readPixel(40, 30), kGreen);
+
+    // A child below zero is drawn under its parent, one above over it.
+    // The green sprite is 4 x 4 in its own space, scaled to 30 x 30: the
+    // child stands at its centre, 15 x 15 on screen.
+    Sprite* under = solidSprite(kWhite, 2, 2);
+    under->setPosition(2, 2);
+    green->addChild(under, -1);
+    frame();
+    EXPECT_EQ(readPixel(50, 30), kGreen);
+    under->setLocalZOrder(1);
+    frame();
+    EXPECT_EQ(readPixel(50, 30), kWhite);
+
+    // The global z order comes before the tree's order.
+    red->setGlobalZOrder(5);
+    frame();
+    EXPECT_EQ(readPixel(40, 30), kRed);
+}
+
+TEST_F(Render, LabelLeavesTextPixelsInItsColour)
+{
+    Label* label = Label::createWithSystemFont("HH", "", 24);
+    ASSERT_NE(label, nullptr);
+    label->setTextColor(Color4B(255, 0, 0, 255));
+    label->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+    scene->addChild(label);
+    frame();
+    const Rect box = label->getBoundingBox();
+    ASSERT_GT(box.size.width, 10);
+    // Text pixels in the label's colour inside its box, none outside.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Pixel p = readPixel(x, y);
+            if (p == kBlue)
+                continue;
+            const bool within = box.containsPoint(Vec2(x + 0.5f, y + 0.5f));
+            if (within && p.r > 200 && p.g == 0 && p.b < 55)
+                ++inside;
+            else if (!within)
+                ++outside;
+        }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+
+    // A new text is rendered again: an empty one leaves the clear colour.
+    label->setString("");
+    frame();
+    EXPECT_EQ(readPixel(kWidth / 2, kHeight / 2), kBlue);
+}
+
+TEST_F(Render, DrawNodeFillsShapesAndDrawsLines)
+{
+    DrawNode* node = DrawNode::create(3.0f);
+    node->drawSolidRect(Vec2(5, 5), Vec2(25, 25), Color4F(1, 0, 0, 1));
+    node->drawTriangle(Vec2(40, 5), Vec2(60, 5), Vec2(50, 25), Color4F(0, 1, 0, 1));
+    node->drawLine(Vec2(70, 10), Vec2(90, 10), Color4F(1, 1, 1, 1));
+    node->drawDot(Vec2(80, 45), 6, Color4F(1, 0, 0, 1));
+    scene->addChild(node);
+    frame();
+    EXPECT_EQ(readPixel(15, 15), kRed);
+    EXPECT_EQ(readPixel(50, 10), kGreen);
+    EXPECT_EQ(readPixel(41, 22), kBlue); // outside the triangle's slanted side
+    expectPixels({
+        {80, 10, kWhite},
+        {80, 14, kBlue},
+        {80, 45, kRed},
+        {80, 53, kBlue},
+    });
+
+    node->clear();
+    frame();
+    EXPECT_EQ(readPixel(15, 15), kBlue);
+}
+
+TEST_F(Render, CharMapLabelDrawsItsCellsInTextOrder)
+{
+    // Cells of 2 x 2 pixels for the characters "0" (red) and "1" (green).
+    Texture2D* cells = makeTexture({{kRed, kRed, kGreen, kGreen}, {kRed, kRed, kGreen, kGreen}});
+    Label* label = Label::createWithCharMap(cells, 2, 2, '0');
+    ASSERT_NE(label, nullptr);
+    label->setString("10");
+    label->setScale(10); // 40 x 20
+    label->setPosition(40, 30);
+    scene->addChild(label);
+    frame();
+    const Rect box = label->getBoundingBox();
+    ASSERT_EQ(box.size.width, 40);
+    const int x = static_cast<int>(box.getMinX()), y = static_cast<int>(box.getMidY());
+    expectPixels({
+        {x + 10, y, kGreen},
+        {x + 30, y, kRed},
+        {x + 42, y, kBlue},
+    });
+}
+
+TEST_F(Render, BitmapFontLabelDrawsItsGlyphsFromTheAtlas)
+{
+    // An atlas of two 2 x 2 glyphs, "A" red and "B" green below a white row,
+    // and its description; "B" stands one pixel lower in its line.
+    char folder[] = "/tmp/render-font-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const unsigned char R[4] = {255, 0, 0, 255}, G[4] = {0, 255, 0, 255}, W[4] = {255, 255, 255, 255};
+    std::vector<unsigned char> pixels;
+    for (const unsigned char* row : {W, W, W, W, R, R, G, G, R, R, G, G})
+        pixels.insert(pixels.end(), row, row + 4);
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 4, 3, 8));
+    ASSERT_TRUE(image.saveToFile(dir + "/atlas.png", false));
+    std::ofstream(dir + "/glyphs.fnt") << "info size=2\ncommon lineHeight=3 base=2\npage id=0 file=\"atlas.png\"\n"
+                                          "char id=65 x=0 y=1 width=2 height=2 xoffset=0 yoffset=0 xadvance=2\n"
+                                          "char id=66 x=2 y=1 width=2 height=2 xoffset=0 yoffset=1 xadvance=2\n";
+    Label* label = Label::createWithBMFont(dir + "/glyphs.fnt", "AB");
+    ASSERT_NE(label, nullptr);
+    director->getTextureCache()->addImage(dir + "/atlas.png")->setAliasTexParameters();
+    label->setScale(10); // 40 x 30
+    label->setPosition(40, 30);
+    scene->addChild(label);
+    frame();
+    const Rect box = label->getBoundingBox();
+    ASSERT_EQ(box.size.width, 40);
+    ASSERT_EQ(box.size.height, 30);
+    const int x = static_cast<int>(box.getMinX()), top = static_cast<int>(box.getMaxY());
+    expectPixels({
+        {x + 10, top - 5, kRed},
+        {x + 10, top - 25, kBlue},
+        {x + 30, top - 5, kBlue},
+        {x + 30, top - 15, kGreen},
+        {x + 30, top - 25, kGreen},
+    });
+    std::system(("rm -rf " + dir).c_str());
+}
+
+TEST_F(Render, ClippingKeepsChildrenInsideTheRectangleOrTheStencil)
+{
+    // A red square 40 x 40 centred at (30, 30), clipped to x 20..30, y 20..40.
+    ClippingRectangleNode* rectangle = ClippingRectangleNode::create(Rect(10, 0, 10, 20));
+    rectangle->setPosition(10, 20);
+    Sprite* red = solidSprite(kRed, 40, 40);
+    red->setPosition(20, 10);
+    rectangle->addChild(red);
+    scene->addChild(rectangle);
+
+    // A green square 40 x 40 centred at (70, 30) through a triangle stencil.
+    DrawNode* triangle = DrawNode::create();
+    triangle->drawTriangle(Vec2(50, 10), Vec2(90, 10), Vec2(50, 50), Color4F(1, 1, 1, 1));
+    ClippingNode* clipping = ClippingNode::create(triangle);
+    Sprite* green = solidSprite(kGreen, 40, 40);
+    green->setPosition(70, 30);
+    clipping->addChild(green);
+    scene->addChild(clipping);
+    frame();
+
+    expectPixels({
+        {25, 30, kRed},
+        {15, 30, kBlue},
+        {35, 30, kBlue},
+        {25, 45, kBlue},
+        {55, 15, kGreen},
+        {85, 45, kBlue},
+    });
+    // Nothing outside clipping nodes is clipped.
+    EXPECT_EQ(readPixel(2, 2), kBlue);
+
+    clipping->setInverted(true);
+    rectangle->setClippingEnabled(false);
+    frame();
+    expectPixels({
+        {55, 15, kBlue},
+        {85, 45, kGreen},
+        {15, 30, kRed},
+        {35, 30, kRed},
+    });
+}
+
+TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
+{
+    Sprite* sprite = solidSprite(kRed, 20, 20);
+    sprite->setPosition(30, 30);
+    scene->addChild(sprite);
+    LayerColor* layer = LayerColor::create(Color4B(0, 255, 0, 255), 20, 20);
+    layer->setPosition(60, 20);
+    scene->addChild(layer);
+    frame();
+    EXPECT_EQ(readPixel(30, 30), kRed);
+    EXPECT_EQ(readPixel(70, 30), kGreen);
+
+    // A program that paints every fragment in its "u_paint" uniform.
+    GLProgram* program = GLProgram::createWithByteArrays(
+        "attribute vec4 a_position;\nuniform mat4 u_mvp;\nvoid main() { gl_Position = u_mvp * a_position; }\n",
+        "uniform vec4 u_paint;\nvoid main() { gl_FragColor = u_paint; }\n");
+    ASSERT_NE(program, nullptr);
+    GLProgramState* state = GLProgramState::create(program);
+    state->setUniformVec4("u_paint", Vec4(1, 1, 1, 1));
+    sprite->setGLProgramState(state);
+    layer->setGLProgramState(state);
+    frame();
+    expectPixels({
+        {30, 30, kWhite},
+        {70, 30, kWhite},
+        {50, 30, kBlue},
+    });
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// Widgets on injected touches, in the process's script engine state with a
+// running scene (tests/events/input_fixture.h) and every module opener run.
+#include "input_fixture.h"
+
+#include "LuaRegistrations.h"
+#include "ScriptRegistrations.h"
+#include "ScriptHandlerMgr.h"
+#include "2d/Scene.h"
+#include "base/Director.h"
+#include "platform/GLViewImpl.h"
+#include "platform/Image.h"
+#include "temp_folder.h"
+#include "LuaBasicConversions.h"
+#include "ui/UIScale9Sprite.h"
+#include "ui/UIStandIns.h"
+#include "ui/UIWidget.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include <string>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// image(name, width, height) -> path: a PNG of one colour in the test's
+// folder (upvalue 1, the folder's path).
+int writeImage(lua_State* L)
+{
+    const std::string path = std::string(lua_tostring(L, lua_upvalueindex(1))) + "/" + luaL_checkstring(L, 1);
+    const int width = static_cast<int>(luaL_checkinteger(L, 2));
+    const int height = static_cast<int>(luaL_checkinteger(L, 3));
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4, 200);
+    cc::Image image;
+    if (!image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8) ||
+        !image.saveToFile(path, false))
+        return luaL_error(L, "cannot write %s", path.c_str());
+    lua_pushstring(L, path.c_str());
+    return 1;
+}
+
+class UiTouch : public InputTest {
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        static const bool opened = (register_script_modules(L, kModuleOpeners), true);
+        (void)opened;
+        lua_pushstring(L, folder.path().c_str());
+        lua_pushcclosure(L, writeImage, 1);
+        lua_setglobal(L, "image");
+    }
+
+    TempFolder folder;
+
+    void tap(float x, float y, bool end = true)
+    {
+        intptr_t id = 1;
+        view->handleTouchesBegin(1, &id, &x, &y);
+        if (end)
+            view->handleTouchesEnd(1, &id, &x, &y);
+    }
+};
+
+TEST_F(UiTouch, WidgetsFollowInjectedTouches) { EXPECT_TRUE(runFile("touches.lua")); }
+TEST_F(UiTouch, ButtonsImagesAndBars) { EXPECT_TRUE(runFile("buttons_bars.lua")); }
+TEST_F(UiTouch, NineSliceSprites) { EXPECT_TRUE(runFile("scale9.lua")); }
+TEST_F(UiTouch, Layouts) { EXPECT_TRUE(runFile("layouts.lua")); }
+
+// The nine slices of a 30 x 30 image with insets 10 on each side, filling
+// 100 x 60: corners keep their size, edges and centre stretch.
+TEST_F(UiTouch, NineSlicesFillThePreferredSize)
+{
+    cc::Image image;
+    std::vector<unsigned char> pixels(30 * 30 * 4, 255);
+    const std::string path = folder.path() + "/box.png";
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 30, 30, 8));
+    ASSERT_TRUE(image.saveToFile(path, false));
+    auto* sprite = cc::ui::Scale9Sprite::create(path, cc::Rect(), cc::Rect(10, 10, 10, 10));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPreferredSize(cc::Size(100, 60));
+    const cc::Rect expected[] = {
+        {0, 50, 10, 10}, {10, 50, 80, 10}, {90, 50, 10, 10}, {0, 10, 10, 40}, {10, 10, 80, 40},
+        {90, 10, 10, 40}, {0, 0, 10, 10},  {10, 0, 80, 10},  {90, 0, 10, 10},
+    };
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(sprite->getSliceRect(i).equals(expected[i])) << "slice " << i;
+    // Smaller than the corners: they share the size in proportion.
+    sprite->setInsetLeft(5);
+    sprite->setPreferredSize(cc::Size(10, 60));
+    EXPECT_FLOAT_EQ(sprite->getSliceRect(0).size.width, 10.0f / 3);
+    EXPECT_FLOAT_EQ(sprite->getSliceRect(2).size.width, 20.0f / 3);
+    EXPECT_NEAR(sprite->getSliceRect(1).size.width, 0, 1e-4);
+    sprite->setRenderingType(cc::ui::Scale9Sprite::RenderingType::SIMPLE);
+    EXPECT_TRUE(sprite->getSliceRect(0).equals(cc::Rect(0, 0, 10, 60))) << "simple: one piece";
+    EXPECT_TRUE(sprite->getSliceRect(4).equals(cc::Rect()));
+}
+
+// Every listener call files its function under a new custom kind of the
+// widget; the kinds go with the widget.
+TEST_F(UiTouch, ListenerHandlersAreFiledUnderTheWidget)
+{
+    ASSERT_TRUE(run("kinds_widget = ccui.Widget:create()\n"
+                    "kinds_widget:retain()\n"
+                    "kinds_widget:addTouchEventListener(function() end)\n"
+                    "kinds_widget:addTouchEventListener(function() end)\n"
+                    "kinds_widget:addClickEventListener(function() end)\n"
+                    "test_done()",
+                    "listeners"));
+    lua_getglobal(L, "kinds_widget");
+    auto* widget = static_cast<cc::ui::Widget*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    ASSERT_NE(widget, nullptr);
+    auto* handlers = ScriptHandlerMgr::getInstance();
+    using Kind = ScriptHandlerMgr::HandlerKind;
+    const int first = handlers->findHandler(widget, Kind::CustomHandler);
+    const int second = handlers->findHandler(widget, Kind::CustomHandler + 1);
+    const int third = handlers->findHandler(widget, Kind::CustomHandler + 2);
+    EXPECT_NE(first, 0);
+    EXPECT_NE(second, 0);
+    EXPECT_NE(third, 0);
+    EXPECT_NE(first, second);
+    widget->release();
+    cc::Director::getInstance()->mainLoop(1.0f / 60); // the autorelease pool lets go of it
+    EXPECT_EQ(handlers->findHandler(widget, Kind::CustomHandler), 0) << "released with the widget";
+}
+
+// The listener slots of classes that are still stand-ins, filled from Lua
+// and fired here as their events will fire them.
+struct FiredCheckBox : cc::ui::CheckBox {
+    void fire(EventType type) { _checkBoxEventCallback(this, type); }
+};
+struct FiredRadioButton : cc::ui::RadioButton {
+    void fire(EventType type) { _radioButtonEventCallback(this, type); }
+};
+struct FiredGroup : cc::ui::RadioButtonGroup {
+    void fire(cc::ui::RadioButton* button, int index) { _radioButtonGroupEventCallback(button, index, EventType::SELECT_CHANGED); }
+};
+struct FiredTextField : cc::ui::TextField {
+    void fire(EventType type) { _eventCallback(this, type); }
+};
+struct FiredListView : cc::ui::ListView {
+    void fire(EventType type) { _listViewEventCallback(this, type); }
+    void fireScroll(cc::ui::ScrollView::EventType type) { ScrollView::_eventCallback(this, type); }
+};
+struct FiredPageView : cc::ui::PageView {
+    void fire(EventType type) { _eventCallback(this, type); }
+    void fireScroll(cc::ui::ScrollView::EventType type) { ScrollView::_eventCallback(this, type); }
+};
+
+template <class Shown, class T>
+T* global(lua_State* L, const char* name, const char* type)
+{
+    T* object = cc::ui::Widget::make<T>();
+    push_lua_object<Shown>(L, type, object);
+    lua_setglobal(L, name);
+    return object;
+}
+
+TEST_F(UiTouch, ListenerSlotsCallTheirScriptFunctions)
+{
+    using namespace cc::ui;
+    auto* box = global<CheckBox, FiredCheckBox>(L, "box", "ccui.CheckBox");
+    auto* radio = global<RadioButton, FiredRadioButton>(L, "radio", "ccui.RadioButton");
+    auto* group = global<RadioButtonGroup, FiredGroup>(L, "group", "ccui.RadioButtonGroup");
+    auto* field = global<TextField, FiredTextField>(L, "field", "ccui.TextField");
+    auto* list = global<ListView, FiredListView>(L, "list", "ccui.ListView");
+    auto* page = global<PageView, FiredPageView>(L, "page", "ccui.PageView");
+    ASSERT_TRUE(runFile("listener_slots.lua"));
+    box->fire(CheckBox::EventType::UNSELECTED);
+    radio->fire(RadioButton::EventType::SELECTED);
+    group->fire(radio, 2);
+    field->fire(TextField::EventType::DELETE_BACKWARD);
+    list->fire(ListView::EventType::ON_SELECTED_ITEM_END);
+    list->fireScroll(ScrollView::EventType::AUTOSCROLL_ENDED);
+    page->fire(PageView::EventType::TURNING);
+    page->fireScroll(ScrollView::EventType::SCROLLING);
+    EXPECT_TRUE(run("expect_eq(table.concat(calls, ' '), "
+                    "'box:1 radio:0 radio,2,0 field:3 list:1 list-scroll:12 page:0 page-scroll:4', 'in order')\n"
+                    "test_done()",
+                    "fired"));
+}
+
+// A parent widget that records what its children hand up.
+class Recorder : public cc::ui::Widget {
+public:
+    void interceptTouchEvent(TouchEventType event, Widget* sender, cc::Touch* touch) override
+    {
+        seen.emplace_back(event, sender);
+        Widget::interceptTouchEvent(event, sender, touch);
+    }
+    std::vector<std::pair<TouchEventType, Widget*>> seen;
+};
+
+TEST_F(UiTouch, PhasesPropagateToTheParentWidget)
+{
+    using Type = cc::ui::Widget::TouchEventType;
+    auto* outer = cc::ui::Widget::make<Recorder>();
+    auto* inner = cc::ui::Widget::make<Recorder>();
+    auto* button = cc::ui::Widget::create();
+    // Frame (240, 160) is GL (240, 160): the middle of the 100 x 40 button.
+    button->setContentSize(cc::Size(100, 40));
+    button->setPosition(cc::Vec2(50, 20));
+    button->setTouchEnabled(true);
+    outer->addChild(inner);
+    inner->addChild(button);
+    inner->setPosition(cc::Vec2(190, 140));
+    inner->setAnchorPoint(cc::Vec2());
+    outer->setAnchorPoint(cc::Vec2());
+    scene->addChild(outer);
+
+    tap(240, 160);
+    const std::vector<std::pair<Type, cc::ui::Widget*>> phases = {{Type::BEGAN, button}, {Type::ENDED, button}};
+    EXPECT_EQ(inner->seen, phases) << "the parent sees each phase of its child";
+    EXPECT_EQ(outer->seen, phases) << "and hands it further up";
+
+    inner->seen.clear();
+    outer->seen.clear();
+    inner->setPropagateTouchEvents(false);
+    tap(240, 160);
+    EXPECT_EQ(inner->seen, phases);
+    EXPECT_TRUE(outer->seen.empty()) << "a parent that does not propagate keeps it";
+
+    inner->seen.clear();
+    button->setPropagateTouchEvents(false);
+    tap(240, 160);
+    EXPECT_TRUE(inner->seen.empty()) << "nothing leaves a child that does not propagate";
+
+    tap(10, 10);
+    EXPECT_TRUE(inner->seen.empty()) << "a touch beside the button";
+}
+
+} // namespace
