@@ -38,6 +38,8 @@ local function taps()
     local w = target("w", log)
     tap(240, 160)
     expect_eq(table.concat(log, ","), "w:0,w:2,w:click", "a tap: began, ended, click")
+    local r = ccui.Helper:convertBoundingBoxToScreen(w)
+    expect_eq(r.x .. "," .. r.y .. "," .. r.width .. "," .. r.height, "190,140,100,40", "the widget in window pixels")
     local began = w:getTouchBeganPosition()
     expect_eq(began.x .. "," .. began.y, "240,160", "began position in GL")
 
