@@ -1,5 +1,7 @@
 #include "2d/Sprite.h"
 
+#include <utility>
+
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"

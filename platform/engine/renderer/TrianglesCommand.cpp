@@ -22,8 +22,6 @@ const char* const kA8Fragment =
     "uniform sampler2D u_texture;\nvarying vec2 v_texCoord;\nvarying vec4 v_color;\n"
     "void main() { gl_FragColor = v_color * texture2D(u_texture, v_texCoord).a; }\n";
 
-unsigned long g_drawCalls = 0;
-
 // One stream buffer for every command: each draw uploads its vertices.
 GLuint streamBuffer()
 {
@@ -53,11 +51,11 @@ GLProgram* TrianglesCommand::programFor(const Texture2D* texture)
 }
 
 void TrianglesCommand::init(float globalZOrder, Texture2D* texture, const BlendFunc& blendFunc,
-                            std::vector<V3F_C4B_T2F> vertices, const Mat4& modelView, Mode mode, GLProgram* program)
+                            std::vector<V3F_C4B_T2F> vertices, const Mat4& modelView, Mode mode)
 {
     RenderCommand::init(globalZOrder);
     _texture = texture;
-    _program = program ? program : programFor(texture);
+    _program = programFor(texture);
     _programState = nullptr;
     _blendFunc = blendFunc;
     _vertices = std::move(vertices);
@@ -79,8 +77,6 @@ void TrianglesCommand::appendQuad(std::vector<V3F_C4B_T2F>* vertices, const V3F_
 {
     vertices->insert(vertices->end(), {quad.bl, quad.br, quad.tl, quad.tl, quad.br, quad.tr});
 }
-
-unsigned long TrianglesCommand::getDrawCallCount() { return g_drawCalls; }
 
 void TrianglesCommand::execute()
 {
@@ -117,7 +113,6 @@ void TrianglesCommand::execute()
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
     glDrawArrays(static_cast<GLenum>(_mode), 0, static_cast<GLsizei>(_vertices.size()));
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
-    ++g_drawCalls;
 }
 
 } // namespace cc

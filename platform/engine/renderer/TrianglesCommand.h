@@ -34,10 +34,10 @@ public:
     // "position_texture_color". Null without a GL context.
     static GLProgram* programFor(const Texture2D* texture);
 
-    // A null program is chosen with programFor. The mode's vertices: each
+    // The program is chosen with programFor. The mode's vertices: each
     // three a triangle, each two a line, each one a point.
     void init(float globalZOrder, Texture2D* texture, const BlendFunc& blendFunc, std::vector<V3F_C4B_T2F> vertices,
-              const Mat4& modelView, Mode mode = Mode::TRIANGLES, GLProgram* program = nullptr);
+              const Mat4& modelView, Mode mode = Mode::TRIANGLES);
     // A node's own shader: the state's program with its uniforms and
     // textures, else the program; with neither the program chosen at init
     // stays. Reset by init.
@@ -56,8 +56,6 @@ public:
 
     // The two triangles of a quad, appended in the order bl, br, tl and tl, br, tr.
     static void appendQuad(std::vector<V3F_C4B_T2F>* vertices, const V3F_C4B_T2F_Quad& quad);
-    // Draw calls made by all commands, for tests and statistics.
-    static unsigned long getDrawCallCount();
 
 private:
     RefPtr<Texture2D> _texture;
