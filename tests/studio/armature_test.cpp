@@ -193,6 +193,29 @@ TEST_F(Armatures, ACallbackMayDropTheArmatureItIsCalledFor)
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(Armatures, PartsKeptByScriptsOutliveTheirArmatureSafely)
+{
+    Armature* hero = Armature::create("hero");
+    hero->retain();
+    auto* skin = dynamic_cast<Skin*>(hero->getBone("body")->getDisplayRenderNode());
+    ArmatureAnimation* first = hero->getAnimation();
+    skin->retain();
+    first->retain();
+    hero->setAnimation(ArmatureAnimation::create(hero));
+    EXPECT_EQ(first->getArmature(), nullptr) << "a replaced animation forgets the armature";
+    ArmatureAnimation* second = hero->getAnimation();
+    second->retain();
+    hero->release();
+    cc::PoolManager::getInstance()->getCurrentPool()->clear(); // the armature and its bones go
+    EXPECT_EQ(skin->getBone(), nullptr);
+    EXPECT_EQ(second->getArmature(), nullptr);
+    second->play("walk");
+    second->update(0.1f);
+    skin->release();
+    first->release();
+    second->release();
+}
+
 TEST_F(Armatures, BoneTreesRefuseLoopsAndSecondParents)
 {
     Armature* armature = Armature::create();

@@ -400,6 +400,14 @@ DisplayManager* DisplayManager::create(Bone* bone)
 
 DisplayManager::~DisplayManager() = default;
 
+void DisplayManager::forgetBone()
+{
+    for (DecorativeDisplay* deco : _decoDisplayList)
+        if (auto* skin = dynamic_cast<Skin*>(deco->getDisplay()); skin && skin->getBone() == _bone)
+            skin->setBone(nullptr);
+    _bone = nullptr;
+}
+
 bool DisplayManager::init(Bone* bone)
 {
     _bone = bone;
@@ -920,6 +928,8 @@ Bone* Armature::getBoneAtPoint(float x, float y) const
 
 void Armature::setAnimation(ArmatureAnimation* animation)
 {
+    if (_animation && _animation != animation && _animation->getArmature() == this)
+        _animation->forgetArmature();
     _animation = animation;
     if (animation)
         animation->init(this);

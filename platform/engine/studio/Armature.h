@@ -237,7 +237,8 @@ public:
     virtual bool containPoint(float x, float y);
 
     CC_FLAG(_forceChangeDisplay, ForceChangeDisplay, false)
-    void forgetBone() { _bone = nullptr; }
+    // The bone is going: neither the manager nor its skins point at it.
+    void forgetBone();
 
 private:
     DecorativeDisplay* makeDisplay(DisplayData* displayData) const;
