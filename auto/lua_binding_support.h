@@ -34,6 +34,8 @@ extern const char* const kWrongCountIndented;  // hand-written: a leading blank,
 extern const char* const kWrongCountFunctionOf;  // hand-written: "'method' function of Class has ..."
 extern const char* const kInputNotATable;       // tolua_error: an input that must be a table
 extern const char* const kWrongCountEditBox;   // hand-written: the edit box's script handler functions
+extern const char* const kWrongCountProxy;     // hand-written: cc.CCBProxy:create
+extern const char* const kWrongCountProxySpaced;  // hand-written: cc.CCBProxy's reader functions
 extern const char* const kParseParamsError;    // hand-written: (binding) whose arguments do not read
 extern const char* const kAllocateFailed;      // hand-written: (array kind, binding) not allocated
 extern const char* const kInvalidArguments;    // a reader failed (one signature)

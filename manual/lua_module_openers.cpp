@@ -18,6 +18,8 @@
 #include "extension/lua_cc_extension_manual.h"
 #include "lua_ccui_auto.hpp"
 #include "lua_cc_csloader_auto.hpp"
+#include "lua_cc_ccb_auto.hpp"
+#include "ccb/lua_cc_ccb_manual.h"
 #include "lua_cc_csloader_manual.h"
 #include "lua_cc_studio_auto.hpp"
 #include "lua_cc_spine_auto.hpp"
@@ -65,7 +67,7 @@ int bind_network_module(lua_State* L)
                           [](lua_State* S) { bind_xml_http_request_class(S); }});
 }
 
-int bind_ccb_module(lua_State* L) { return openModule(L, {}); }
+int bind_ccb_module(lua_State* L) { return openModule(L, {[](lua_State* S) { lua_cc_ccb_register_module(S); }, [](lua_State* S) { bind_ccb_extras(S); }}); }
 
 // Module ccs, the loader's entry in module cc, the studio extras, the
 // loader's hand-written functions, then ccs.CustomGUIReader.
