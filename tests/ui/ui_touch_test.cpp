@@ -72,6 +72,7 @@ TEST_F(UiTouch, Layouts) { EXPECT_TRUE(runFile("layouts.lua")); }
 TEST_F(UiTouch, TextWidgets) { EXPECT_TRUE(runFile("text_widgets.lua")); }
 TEST_F(UiTouch, CheckButtons) { EXPECT_TRUE(runFile("check_buttons.lua")); }
 TEST_F(UiTouch, Tabs) { EXPECT_TRUE(runFile("tabs.lua")); }
+TEST_F(UiTouch, RichTexts) { EXPECT_TRUE(runFile("rich_text.lua")); }
 
 // ime.insert(field, text) and ime.delete(field): what a text input method
 // sends to an attached field.

@@ -11,6 +11,7 @@
 #include "ui/UIButton.h"
 #include "ui/UIImageView.h"
 #include "ui/UIRadioButton.h"
+#include "ui/UIRichText.h"
 #include "ui/UILayout.h"
 #include "ui/UILayoutComponent.h"
 #include "ui/UILoadingBar.h"
@@ -33,8 +34,6 @@ namespace ui {
         Widget* createCloneInstance() override { return make<Class>(); }                                 \
     };
 
-class RichElement : public Ref {};
-class RichElementCustomNode : public RichElement {};
 class ScrollView : public Layout {
 public:
     enum class EventType {
@@ -72,8 +71,6 @@ protected:
     ccListViewCallback _listViewEventCallback;
 };
 
-class RichElementNewLine : public RichElement {};
-class RichElementText : public RichElement {};
 class PageView : public ListView {
 public:
     enum class EventType { TURNING };
@@ -100,8 +97,6 @@ protected:
     int _scriptEditBoxHandler = 0;
 };
 
-UI_STAND_IN_WIDGET(RichText, Widget)
-class RichElementImage : public RichElement {};
 
 #undef UI_STAND_IN_WIDGET
 
