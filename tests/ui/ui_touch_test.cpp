@@ -74,6 +74,23 @@ TEST_F(UiTouch, CheckButtons) { EXPECT_TRUE(runFile("check_buttons.lua")); }
 TEST_F(UiTouch, Tabs) { EXPECT_TRUE(runFile("tabs.lua")); }
 TEST_F(UiTouch, RichTexts) { EXPECT_TRUE(runFile("rich_text.lua")); }
 
+// keyboard.edit(box, text) and keyboard.close(box): what the keyboard of an
+// open edit box reports.
+cc::ui::EditBox* editBoxAt(lua_State* L) { return static_cast<cc::ui::EditBox*>(tolua_tousertype(L, 1, nullptr)); }
+
+TEST_F(UiTouch, EditBoxes)
+{
+    static const luaL_Reg keyboard[] = {
+        {"edit", [](lua_State* S) { return editBoxAt(S)->editText(luaL_checkstring(S, 2)), 0; }},
+        {"close", [](lua_State* S) { return editBoxAt(S)->closeKeyboard(), 0; }},
+        {nullptr, nullptr},
+    };
+    lua_newtable(L);
+    luaL_register(L, nullptr, keyboard);
+    lua_setglobal(L, "keyboard");
+    EXPECT_TRUE(runFile("edit_box.lua"));
+}
+
 // ime.insert(field, text) and ime.delete(field): what a text input method
 // sends to an attached field.
 int imeInsert(lua_State* L)

@@ -9,6 +9,7 @@
 #include "2d/Sprite.h"
 #include "base/Component.h"
 #include "ui/UIButton.h"
+#include "ui/UIEditBox.h"
 #include "ui/UIImageView.h"
 #include "ui/UIRadioButton.h"
 #include "ui/UIRichText.h"
@@ -82,21 +83,6 @@ protected:
     Widget* createCloneInstance() override { return make<PageView>(); }
     ccPageViewCallback _eventCallback;
 };
-
-// The edit box owns the script handler it is given: it releases it when it
-// gets another, is told to unregister, or goes.
-class EditBox : public Widget {
-public:
-    ~EditBox() override { unregisterScriptEditBoxHandler(); }
-    void registerScriptEditBoxHandler(int handler);
-    void unregisterScriptEditBoxHandler();
-    int getScriptEditBoxHandler() const { return _scriptEditBoxHandler; }
-
-protected:
-    Widget* createCloneInstance() override { return make<EditBox>(); }
-    int _scriptEditBoxHandler = 0;
-};
-
 
 #undef UI_STAND_IN_WIDGET
 
