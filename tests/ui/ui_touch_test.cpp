@@ -73,6 +73,7 @@ TEST_F(UiTouch, TextWidgets) { EXPECT_TRUE(runFile("text_widgets.lua")); }
 TEST_F(UiTouch, CheckButtons) { EXPECT_TRUE(runFile("check_buttons.lua")); }
 TEST_F(UiTouch, Tabs) { EXPECT_TRUE(runFile("tabs.lua")); }
 TEST_F(UiTouch, RichTexts) { EXPECT_TRUE(runFile("rich_text.lua")); }
+TEST_F(UiTouch, ScrollViews) { EXPECT_TRUE(runFile("scroll_view.lua")); }
 
 // keyboard.edit(box, text) and keyboard.close(box): what the keyboard of an
 // open edit box reports.

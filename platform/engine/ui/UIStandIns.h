@@ -17,6 +17,7 @@
 #include "ui/UILayoutComponent.h"
 #include "ui/UILoadingBar.h"
 #include "ui/UIScale9Sprite.h"
+#include "ui/UIScrollView.h"
 #include "ui/UISlider.h"
 #include "ui/UITabControl.h"
 #include "ui/UIText.h"
@@ -34,31 +35,6 @@ namespace ui {
     protected:                                                                                           \
         Widget* createCloneInstance() override { return make<Class>(); }                                 \
     };
-
-class ScrollView : public Layout {
-public:
-    enum class EventType {
-        SCROLL_TO_TOP,
-        SCROLL_TO_BOTTOM,
-        SCROLL_TO_LEFT,
-        SCROLL_TO_RIGHT,
-        SCROLLING,
-        BOUNCE_TOP,
-        BOUNCE_BOTTOM,
-        BOUNCE_LEFT,
-        BOUNCE_RIGHT,
-        CONTAINER_MOVED,
-        SCROLLING_BEGAN,
-        SCROLLING_ENDED,
-        AUTOSCROLL_ENDED,
-    };
-    using ccScrollViewCallback = std::function<void(Ref*, EventType)>;
-    virtual void addEventListener(const ccScrollViewCallback& callback) { _eventCallback = callback; }
-
-protected:
-    Widget* createCloneInstance() override { return make<ScrollView>(); }
-    ccScrollViewCallback _eventCallback;
-};
 
 class ListView : public ScrollView {
 public:
