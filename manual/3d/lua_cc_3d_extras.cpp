@@ -20,23 +20,12 @@
 #include "LuaStructConversions.h"
 #include "lua_binding_support.h"
 #include "lua_cc_3d_auto.hpp"
+#include "lua_class_extras.h"
 #include "tolua_refid.h"
 
 namespace {
 
 using bindings::wrong_count;
-
-// Installs `functions` in the class table of `type`, when it exists.
-void install(lua_State* L, const char* type, std::initializer_list<luaL_Reg> functions)
-{
-    bindings::StackCheck check(L, 0);
-    lua_pushstring(L, type);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1))
-        for (const luaL_Reg& function : functions)
-            tolua_function(L, function.name, function.func);
-    lua_pop(L, 1);
-}
 
 // ---- cc.Sprite3D -----------------------------------------------------------
 
@@ -176,21 +165,25 @@ int lua_cc_3d_Bundle3D_getTrianglesList(lua_State* L)
 
 void bind_sprite3d_extras(lua_State* L)
 {
+    const luaL_Reg functions[] = {{"setBlendFunc", lua_cc_3d_Sprite3D_setBlendFunc_extra},
+                                  {"getAABB", lua_cc_3d_Sprite3D_getAABB},
+                                  {"createAsync", lua_cc_3d_Sprite3D_createAsync},
+                                  {nullptr, nullptr}};
     if (L)
-        install(L, "cc.Sprite3D",
-                {{"setBlendFunc", lua_cc_3d_Sprite3D_setBlendFunc_extra},
-                 {"getAABB", lua_cc_3d_Sprite3D_getAABB},
-                 {"createAsync", lua_cc_3d_Sprite3D_createAsync}});
+        bind_class_extras(L, "cc.Sprite3D", functions);
 }
 
 void bind_terrain_extras(lua_State* L)
 {
+    const luaL_Reg functions[] = {
+        {"create", lua_cc_3d_Terrain_create}, {"getHeight", lua_cc_3d_Terrain_getHeight}, {nullptr, nullptr}};
     if (L)
-        install(L, "cc.Terrain", {{"create", lua_cc_3d_Terrain_create}, {"getHeight", lua_cc_3d_Terrain_getHeight}});
+        bind_class_extras(L, "cc.Terrain", functions);
 }
 
 void bind_bundle3d_extras(lua_State* L)
 {
+    const luaL_Reg functions[] = {{"getTrianglesList", lua_cc_3d_Bundle3D_getTrianglesList}, {nullptr, nullptr}};
     if (L)
-        install(L, "cc.Bundle3D", {{"getTrianglesList", lua_cc_3d_Bundle3D_getTrianglesList}});
+        bind_class_extras(L, "cc.Bundle3D", functions);
 }

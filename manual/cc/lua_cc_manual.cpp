@@ -20,6 +20,7 @@ const Extend kExtends[] = {
     lua_cc_Node_extend,
     lua_cc_Node_geometry_extend,
     lua_cc_Scene_physics3d_extend,
+    lua_cc_Scene_navmesh_extend,
     lua_cc_Layer_extend,
     lua_cc_MenuItem_extend,
     lua_cc_MenuItemImage_extend,

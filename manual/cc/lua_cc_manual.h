@@ -12,6 +12,7 @@ int lua_cc_manual_register_module(lua_State* L);
 void lua_cc_Node_extend(lua_State* L);
 void lua_cc_Node_geometry_extend(lua_State* L);
 void lua_cc_Scene_physics3d_extend(lua_State* L);
+void lua_cc_Scene_navmesh_extend(lua_State* L);
 void lua_cc_Layer_extend(lua_State* L);
 void lua_cc_MenuItem_extend(lua_State* L);
 void lua_cc_MenuItemImage_extend(lua_State* L);

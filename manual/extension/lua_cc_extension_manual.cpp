@@ -42,8 +42,8 @@ using Kind = ScriptHandlerMgr::HandlerKind;
 // Handler kinds the scroll, table and updater functions offset from, and
 // the largest offset each accepts.
 constexpr int kScrollKinds = 21;
-constexpr int kLastScrollOffset = 1;  // scroll, zoom
-constexpr int kLastTableOffset = 8;   // ... cell touched to number of cells
+constexpr int kLastScrollOffset = 1; // scroll, zoom
+constexpr int kLastTableOffset = 8;  // ... cell touched to number of cells
 constexpr int kUpdaterKinds = 31;
 constexpr int kLastUpdaterOffset = 2; // progress, success, error
 constexpr int kControlEventBits = 9;
@@ -55,6 +55,18 @@ ScriptHandlerMgr* handlers() { return ScriptHandlerMgr::getInstance(); }
 LuaEngine* engine() { return LuaEngine::getInstance(); }
 
 int argCount(lua_State* L) { return lua_gettop(L) - 1; }
+
+// The object at index 1 (refused unless it is a T) once the count of
+// arguments is the expected one (else the form's error with countName).
+template <class T>
+T* counted_self(lua_State* L, const char* type, const char* name, const char* form, const char* countName, int expected)
+{
+    T* self = bindings::checked_self<T>(L, type, name);
+    const int argc = argCount(L);
+    if (argc != expected)
+        bindings::wrong_count(L, form, countName, argc, expected);
+    return self;
+}
 
 // Files the function at index 2 under (object, kind), or releases it at
 // once when the kind's offset is outside 0..last: nothing would call it.
@@ -224,11 +236,8 @@ private:
 int lua_cc_Control_registerControlEventHandler(lua_State* L)
 {
     const char* const name = "cc.Control:registerControlEventHandler";
-    auto* control = bindings::checked_self<Control>(L, "cc.Control", name);
-    const int argc = argCount(L);
-    if (argc != 2)
-        return bindings::wrong_count(L, bindings::kWrongCountLine,
-                                     "cc.Control:registerControlEventHandler function of Control", argc, 2);
+    auto* control = counted_self<Control>(L, "cc.Control", name, bindings::kWrongCountLine,
+                                          "cc.Control:registerControlEventHandler function of Control", 2);
     const int mask = static_cast<int>(tolua_tonumber(L, 3, 0));
     if (!(mask & ((1 << kControlEventBits) - 1))) {
         const int handler = refid_ref_function(L, 2);
@@ -248,11 +257,8 @@ int lua_cc_Control_registerControlEventHandler(lua_State* L)
 int lua_cc_Control_unregisterControlEventHandler(lua_State* L)
 {
     const char* const name = "cc.Control:unregisterControlEventHandler";
-    auto* control = bindings::checked_self<Control>(L, "cc.Control", name);
-    const int argc = argCount(L);
-    if (argc != 1)
-        return bindings::wrong_count(L, bindings::kWrongCountLine,
-                                     "cc.Control:unregisterControlEventHandler function of Control ", argc, 1);
+    auto* control = counted_self<Control>(L, "cc.Control", name, bindings::kWrongCountLine,
+                                          "cc.Control:unregisterControlEventHandler function of Control ", 1);
     const int mask = static_cast<int>(tolua_tonumber(L, 2, 0));
     for (int bit = 0; bit < kControlEventBits; ++bit) {
         if (mask & (1 << bit)) {
@@ -268,10 +274,7 @@ int lua_cc_Control_unregisterControlEventHandler(lua_State* L)
 int lua_cc_AssetsManager_setDelegate(lua_State* L)
 {
     const char* const name = "cc.AssetsManager:setDelegate";
-    auto* manager = bindings::checked_self<AssetsManager>(L, "cc.AssetsManager", name);
-    const int argc = argCount(L);
-    if (argc != 2)
-        return bindings::wrong_count(L, bindings::kWrongCountLine, name, argc, 2);
+    auto* manager = counted_self<AssetsManager>(L, "cc.AssetsManager", name, bindings::kWrongCountLine, name, 2);
     auto* delegate = dynamic_cast<LuaAssetsManagerDelegateProtocol*>(manager->getDelegate());
     if (!delegate) {
         delegate = new LuaAssetsManagerDelegateProtocol();
@@ -287,10 +290,8 @@ int lua_cc_AssetsManager_setDelegate(lua_State* L)
 
 int lua_cc_ScrollView_setDelegate(lua_State* L)
 {
-    auto* view = bindings::checked_self<ScrollView>(L, "cc.ScrollView", "cc.ScrollView:setDelegate");
-    const int argc = argCount(L);
-    if (argc != 0)
-        return bindings::wrong_count(L, bindings::kWrongCountNamed, "'setDelegate' function of ScrollView", argc, 0);
+    auto* view = counted_self<ScrollView>(L, "cc.ScrollView", "cc.ScrollView:setDelegate", bindings::kWrongCountNamed,
+                                          "'setDelegate' function of ScrollView", 0);
     auto* delegate = new LuaScrollViewDelegate();
     view->setUserObject(delegate);
     view->setDelegate(delegate);
@@ -301,11 +302,8 @@ int lua_cc_ScrollView_setDelegate(lua_State* L)
 int lua_cc_ScrollView_registerScriptHandler(lua_State* L)
 {
     const char* const name = "cc.ScrollView:registerScriptHandler";
-    auto* view = bindings::checked_self<ScrollView>(L, "cc.ScrollView", name);
-    const int argc = argCount(L);
-    if (argc != 2)
-        return bindings::wrong_count(L, bindings::kWrongCountLine, "cc.ScrollView:registerScriptHandler function of ScrollView",
-                                     argc, 2);
+    auto* view = counted_self<ScrollView>(L, "cc.ScrollView", name, bindings::kWrongCountLine,
+                                          "cc.ScrollView:registerScriptHandler function of ScrollView", 2);
     fileHandler(L, view, kScrollKinds, kLastScrollOffset);
     return 0;
 }
@@ -313,11 +311,8 @@ int lua_cc_ScrollView_registerScriptHandler(lua_State* L)
 int lua_cc_ScrollView_unregisterScriptHandler(lua_State* L)
 {
     const char* const name = "cc.ScrollView:unregisterScriptHandler";
-    auto* view = bindings::checked_self<ScrollView>(L, "cc.ScrollView", name);
-    const int argc = argCount(L);
-    if (argc != 1)
-        return bindings::wrong_count(L, bindings::kWrongCountLine,
-                                     "cc.ScrollView:unregisterScriptHandler function of ScrollView ", argc, 1);
+    auto* view = counted_self<ScrollView>(L, "cc.ScrollView", name, bindings::kWrongCountLine,
+                                          "cc.ScrollView:unregisterScriptHandler function of ScrollView ", 1);
     dropHandler(L, view, kScrollKinds, kLastScrollOffset);
     return 0;
 }
@@ -383,20 +378,16 @@ void storeBridge(TableView* view, const char* key)
 
 int lua_cc_TableView_setDataSource(lua_State* L)
 {
-    auto* view = bindings::checked_self<TableView>(L, "cc.TableView", "cc.TableView:setDataSource");
-    const int argc = argCount(L);
-    if (argc != 0)
-        return bindings::wrong_count(L, bindings::kWrongCountNamed, "'setDataSource' function of TableView", argc, 0);
+    auto* view = counted_self<TableView>(L, "cc.TableView", "cc.TableView:setDataSource", bindings::kWrongCountNamed,
+                                         "'setDataSource' function of TableView", 0);
     storeBridge<LUA_TableViewDataSource>(view, kDataSourceKey);
     return 0;
 }
 
 int lua_cc_TableView_setDelegate(lua_State* L)
 {
-    auto* view = bindings::checked_self<TableView>(L, "cc.TableView", "cc.TableView:setDelegate");
-    const int argc = argCount(L);
-    if (argc != 0)
-        return bindings::wrong_count(L, bindings::kWrongCountNamed, "'setDelegate' function of TableView", argc, 0);
+    auto* view = counted_self<TableView>(L, "cc.TableView", "cc.TableView:setDelegate", bindings::kWrongCountNamed,
+                                         "'setDelegate' function of TableView", 0);
     storeBridge<LUA_TableViewDelegate>(view, kDelegateKey);
     return 0;
 }
@@ -404,10 +395,7 @@ int lua_cc_TableView_setDelegate(lua_State* L)
 int lua_cc_TableView_registerScriptHandler(lua_State* L)
 {
     const char* const name = "cc.TableView:registerScriptHandler";
-    auto* view = bindings::checked_self<TableView>(L, "cc.TableView", name);
-    const int argc = argCount(L);
-    if (argc != 2)
-        return bindings::wrong_count(L, bindings::kWrongCountLine, name, argc, 2);
+    auto* view = counted_self<TableView>(L, "cc.TableView", name, bindings::kWrongCountLine, name, 2);
     fileHandler(L, view, kScrollKinds, kLastTableOffset);
     return 0;
 }
@@ -415,10 +403,7 @@ int lua_cc_TableView_registerScriptHandler(lua_State* L)
 int lua_cc_TableView_unregisterScriptHandler(lua_State* L)
 {
     const char* const name = "cc.TableView:unregisterScriptHandler";
-    auto* view = bindings::checked_self<TableView>(L, "cc.TableView", name);
-    const int argc = argCount(L);
-    if (argc != 1)
-        return bindings::wrong_count(L, bindings::kWrongCountLine, name, argc, 1);
+    auto* view = counted_self<TableView>(L, "cc.TableView", name, bindings::kWrongCountLine, name, 1);
     dropHandler(L, view, kScrollKinds, kLastTableOffset);
     return 0;
 }
@@ -457,10 +442,7 @@ int lua_cc_EventListenerAssetsManagerEx_create(lua_State* L)
 int lua_cc_ParticleSystem3D_getParticlePool(lua_State* L)
 {
     const char* const name = "cc.ParticleSystem3D:getParticlePool";
-    bindings::checked_self<cc::ParticleSystem3D>(L, "cc.ParticleSystem3D", name);
-    const int argc = argCount(L);
-    if (argc != 0)
-        return bindings::wrong_count(L, bindings::kWrongCountInstance, name, argc, 0);
+    counted_self<cc::ParticleSystem3D>(L, "cc.ParticleSystem3D", name, bindings::kWrongCountInstance, name, 0);
     lua_pushnil(L);
     return 1;
 }

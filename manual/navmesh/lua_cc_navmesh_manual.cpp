@@ -10,6 +10,7 @@
 #include "LuaStructConversions.h"
 #include "ScriptHandlerMgr.h"
 #include "lua_binding_support.h"
+#include "lua_class_extras.h"
 #include "navmesh/NavMeshAgent.h"
 #include "tolua_refid.h"
 
@@ -55,12 +56,7 @@ int lua_cc_navmesh_NavMeshAgent_move(lua_State* L)
 
 void bind_navmesh_agent_extras(lua_State* L)
 {
-    if (!L)
-        return;
-    bindings::StackCheck check(L, 0);
-    lua_pushstring(L, kAgentType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1))
-        tolua_function(L, "move", lua_cc_navmesh_NavMeshAgent_move);
-    lua_pop(L, 1);
+    const luaL_Reg functions[] = {{"move", lua_cc_navmesh_NavMeshAgent_move}, {nullptr, nullptr}};
+    if (L)
+        bind_class_extras(L, kAgentType, functions);
 }

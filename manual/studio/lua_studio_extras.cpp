@@ -12,6 +12,7 @@
 #include "CustomGUIReader.h"
 #include "LuaBasicConversions.h"
 #include "lua_binding_support.h"
+#include "lua_ccs_armature_extras.h"
 #include "lua_class_extras.h"
 #include "lua_studio_handlers.h"
 #include "studio/ActionTimeline.h"
@@ -94,6 +95,7 @@ int bind_studio_extras(lua_State* L)
 {
     if (!L)
         return 0;
+    bind_armature_extras(L);
     static const luaL_Reg cacheFunctions[] = {{"getInstance", ActionTimelineCache_getInstance}, {nullptr, nullptr}};
     static const luaL_Reg timelineFunctions[] = {{"setFrameEventCallFunc", ActionTimeline_setFrameEventCallFunc},
                                                  {"setLastFrameCallFunc", ActionTimeline_setLastFrameCallFunc},

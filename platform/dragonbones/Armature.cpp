@@ -430,6 +430,7 @@ Armature::~Armature()
 
 void Armature::release()
 {
+    forgetBuiltArmature(this);
     forgetKitEventSource(this);
     for (Slot* slot : _slots)
         slot->setParent(nullptr);

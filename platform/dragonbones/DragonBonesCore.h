@@ -42,6 +42,9 @@ void releaseKitObject(BaseObject* object);
 // Queues an event of the kit; the process-wide instance hands it to its
 // armature's display at the end of its time step.
 void queueKitEvent(EventObject* event);
+// Takes an armature off the lists of the factories that built it (it was
+// disposed or destroyed).
+void forgetBuiltArmature(const Armature* armature);
 // Drops a destroyed armature or animation state from the queued events.
 void forgetKitEventSource(const void* source);
 

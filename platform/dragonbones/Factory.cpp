@@ -145,7 +145,9 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
             for (const rapidjson::Value& animation : animations->GetArray()) {
                 const double frames = numberMember(animation, "duration", 0.0);
                 const float duration = frames > 0.0 && frames < 1e7 ? static_cast<float>(frames / rate) : 0.0f;
-                ArmatureTemplate::AnimationTemplate result{stringMember(animation, "name"), duration, {}};
+                ArmatureTemplate::AnimationTemplate result;
+                result.name = stringMember(animation, "name");
+                result.duration = duration;
                 // Event keys: frames one after another, each lasting its
                 // duration in frames; keys beyond the animation are left out.
                 if (const rapidjson::Value* keys = member(animation, "frame", rapidjson::kArrayType)) {
@@ -349,7 +351,17 @@ BaseFactory::~BaseFactory()
 {
     auto& factories = liveFactories();
     factories.erase(std::remove(factories.begin(), factories.end(), this), factories.end());
+    for (Armature* armature : std::vector<Armature*>(_built))
+        delete armature;
     clear(true);
+}
+
+void forgetBuiltArmature(const Armature* armature)
+{
+    for (BaseFactory* factory : liveFactories()) {
+        auto& built = factory->_built;
+        built.erase(std::remove(built.begin(), built.end(), armature), built.end());
+    }
 }
 
 void BaseFactory::forgetData(const BaseObject* data)
@@ -507,6 +519,7 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     for (const auto& animation : source->animations)
         armature->getAnimation()->addAnimation(animation.name, animation.duration, sourceData->frameRate,
                                                animation.events, animation.bones, animation.slots);
+    _built.push_back(armature);
     return armature;
 }
 

@@ -157,6 +157,9 @@ protected:
     std::vector<std::unique_ptr<TextureAtlasData>> _ownedAtlases;
     std::map<std::string, DragonBonesData*> _data;
     std::map<std::string, std::vector<TextureAtlasData*>> _atlases;
+    // Armatures built and not yet disposed: a factory that goes destroys them.
+    std::vector<Armature*> _built;
+    friend void forgetBuiltArmature(const Armature* armature);
     // The path of the last data file loaded.
     std::string _prevPath;
 };

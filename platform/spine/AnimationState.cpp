@@ -126,8 +126,7 @@ TrackEntry* AnimationState::setAnimation(int trackIndex, const std::string& name
         disposeNext(current);
     TrackEntry* entry = newEntry(trackIndex, animation, loop, current);
     setCurrent(trackIndex, entry);
-    drain();
-    return entry;
+    return drainKeeping(entry);
 }
 
 TrackEntry* AnimationState::addAnimation(int trackIndex, const std::string& name, bool loop, float delay)
@@ -144,8 +143,7 @@ TrackEntry* AnimationState::addAnimation(int trackIndex, const std::string& name
     if (!last) {
         entry->_delay = std::max(0.0f, delay);
         setCurrent(trackIndex, entry);
-        drain();
-        return entry;
+        return drainKeeping(entry);
     }
     // A delay of 0 or less counts from the end of the entry before, less the
     // mix into this one; a positive delay from its start.
@@ -279,6 +277,17 @@ void AnimationState::apply(Skeleton& skeleton)
         }
         current->_animation->apply(skeleton, current->_trackTime, current->_loop, alpha, true);
     }
+}
+
+TrackEntry* AnimationState::drainKeeping(TrackEntry* entry)
+{
+    drain();
+    // A listener may have cleared the entry away: then there is none to give.
+    for (TrackEntry* current : _tracks)
+        for (TrackEntry* e = current; e; e = e->_next)
+            if (e == entry)
+                return entry;
+    return nullptr;
 }
 
 void AnimationState::drain()

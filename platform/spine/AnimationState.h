@@ -129,6 +129,8 @@ private:
     void advance(TrackEntry* entry, float delta);
     void post(TrackEntry* entry, EventType type, const EventKey* key = nullptr);
     void drain();
+    // Drains, then the entry if it is still on a track (null otherwise).
+    TrackEntry* drainKeeping(TrackEntry* entry);
     TrackEntry*& track(int trackIndex);
 
     std::shared_ptr<AnimationStateData> _data;

@@ -130,11 +130,14 @@ int refid_push_object(lua_State* L, uint32_t id, int* luaID, cc::Ref* object, co
     return 0;
 }
 
-void usertype_invalidate(lua_State* L, void* object)
+void usertype_invalidate(lua_State* L, void* object, const char* type)
 {
     if (!L || !object)
         return;
-    push_registry(L, kUbox);
+    if (type)
+        push_ubox(L, type);
+    else
+        push_registry(L, kUbox);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, object);
         lua_rawget(L, -2);

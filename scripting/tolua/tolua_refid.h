@@ -64,8 +64,10 @@ void value_root_add(lua_State* L, void* object);
 void value_root_remove(lua_State* L, void* object);
 
 // Makes the cached userdata of a plain object the engine frees read as null
-// (its address cleared, its cache entry dropped). Stack unchanged.
-void usertype_invalidate(lua_State* L, void* object);
+// (its address cleared, its cache entry dropped), so a later object at the
+// same address gets a userdata of its own. With a type, the cache of that
+// type's objects is used. Stack unchanged.
+void usertype_invalidate(lua_State* L, void* object, const char* type = nullptr);
 
 // Detaches the userdata of a destroyed engine object: 0 on success, -1 for
 // id 0 or an inconsistent record, -2 for an unknown id, -3 when no userdata

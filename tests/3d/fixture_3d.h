@@ -30,8 +30,8 @@ inline bool write3dFixtures(const TempFolder& folder)
                  "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nv 0 2 0\nv 1 3 1\nv 1 2 0\n"
                  "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                  "g body\nusemtl skin\nf 1/1 2/2 3/3 4/4\n"
-                 "g head\nf 5 6 7\n");
-    folder.write("model.mtl", "newmtl skin\nKd 1 1 1\nmap_Kd skin.png\n");
+                 "g head\nusemtl plain\nf 5 6 7\n");
+    folder.write("model.mtl", "newmtl skin\nKd 1 1 1\nmap_Kd skin.png\nnewmtl plain\nKd 1 0 0\n");
     folder.write("anim.json", R"({"animations": [{"name": "walk", "duration": 2}, {"name": "run", "duration": 1}]})");
     bool ok = writeRedPng(folder.file("skin.png"), 2, 2, [](int, int) { return 128; });
     ok = ok && writeRedPng(folder.file("height.png"), 5, 5, [](int x, int) { return x * 50; });

@@ -33,7 +33,8 @@ cc::Node* nodeAt(lua_State* L, int index)
 int extSprite(lua_State* L)
 {
     auto* sprite = cc::Sprite::create();
-    sprite->setContentSize(cc::Size(static_cast<float>(luaL_checknumber(L, 1)), static_cast<float>(luaL_checknumber(L, 2))));
+    sprite->setContentSize(
+        cc::Size(static_cast<float>(luaL_checknumber(L, 1)), static_cast<float>(luaL_checknumber(L, 2))));
     push_lua_object<cc::Sprite>(L, "cc.Sprite", sprite);
     return 1;
 }
@@ -126,7 +127,8 @@ int extZip(lua_State* L)
         lua_rawgeti(L, -3, 3);
         size_t length = 0;
         const char* content = lua_tolstring(L, -2, &length);
-        entries.push_back({lua_tostring(L, -3), std::string(content ? content : "", length), lua_toboolean(L, -1) != 0});
+        entries.push_back(
+            {lua_tostring(L, -3), std::string(content ? content : "", length), lua_toboolean(L, -1) != 0});
         lua_pop(L, 4);
     }
     lua_pushboolean(L, writeZip(path, entries));
@@ -259,15 +261,14 @@ void ExtensionTest::startServer()
             // Promises more than it sends: the client sees a cut body.
             const std::string body = route.body;
             const size_t promised = route.length;
-            response.set_content_provider(
-                promised, "application/octet-stream",
-                [body](size_t offset, size_t, httplib::DataSink& sink) {
-                    if (offset < body.size()) {
-                        sink.write(body.data() + offset, body.size() - offset);
-                        return true;
-                    }
-                    return false;
-                });
+            response.set_content_provider(promised, "application/octet-stream",
+                                          [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset < body.size()) {
+                                                  sink.write(body.data() + offset, body.size() - offset);
+                                                  return true;
+                                              }
+                                              return false;
+                                          });
             return;
         }
         response.set_content(route.body, "application/octet-stream");

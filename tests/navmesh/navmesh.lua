@@ -14,6 +14,31 @@ local function with_component(component, position)
   return node
 end
 
+local function scene_members()
+  local scene = cc.Scene:create()
+  expect_eq(scene:getNavMesh(), nil, "no mesh at first")
+  local mesh = new_mesh()
+  expect_eq(scene:setNavMesh(mesh), scene, "returns the scene")
+  expect_eq(scene:getNavMesh(), mesh, "the mesh")
+  expect_eq(scene:setNavMeshDebugCamera(nil), scene, "nil camera")
+  expect_error(function() scene:setNavMesh(cc.Node:create()) end,
+               "invalid arguments in function 'lua_cc_Scene_setNavMesh'", "a node is no mesh")
+  expect_error(function() scene:setNavMeshDebugCamera(5) end,
+               "invalid arguments in function 'lua_cc_Scene_setNavMeshDebugCamera'", "a number is no camera")
+  expect_error(function() scene:getNavMesh(1) end,
+               "cc.Scene:getNavMesh has wrong number of arguments: 1, was expecting 0 \n", "count")
+  -- The scene steps its mesh: an agent moves with the scene's frames.
+  local agent = cc.NavMeshAgent:create({maxSpeed = 5, maxAcceleration = 50})
+  local walker = with_component(agent, {x = 0, y = 0, z = 0})
+  mesh:addNavMeshAgent(agent)
+  agent:move({x = 5, y = 0, z = 0})
+  for _ = 1, 10 do scene:stepPhysicsAndNavigation(0.1) end
+  expect_true(walker:getPosition3D().x > 1, "moved by the scene")
+  scene:setNavMesh(nil)
+  expect_eq(scene:getNavMesh(), nil, "cleared")
+end
+
+
 local function walk_around_obstacle()
   local mesh = new_mesh()
   mesh:addNavMeshObstacle(cc.NavMeshObstacle:create(2.5, 2))  -- no node: stands at the origin
@@ -62,6 +87,11 @@ end
 local function texts_and_conversions()
   expect_error(function() cc.NavMeshAgent:create(5) end,
                "invalid arguments in function 'lua_cc_navmesh_NavMeshAgent_create'", "create with a number")
+  for _, params in ipairs({{radius = "wide"}, {maxSpeed = {}}, {updateFlags = true}}) do
+    expect_error(function() cc.NavMeshAgent:create(params) end,
+                 "invalid arguments in function 'lua_cc_navmesh_NavMeshAgent_create'", "a key of the wrong type")
+  end
+  expect_eq(cc.NavMeshAgent:create({radius = "1.5"}):getRadius(), 1.5, "a numeric string is a number")
   expect_error(function() cc.NavMeshAgent:create() end,
                "cc.NavMeshAgent:create has wrong number of arguments: 0, was expecting 1\n ", "create without")
   expect_error(function() cc.NavMeshObstacle:create(1) end,
@@ -91,9 +121,21 @@ local function texts_and_conversions()
                "invalid arguments in function 'lua_cc_navmesh_NavMesh_debugDraw'", "debugDraw with a node")
   expect_eq(mesh:debugDraw(nil), mesh, "nil draws nothing")
   expect_eq(cc.NavMesh:create(FIXTURES .. "missing.obj", ""), nil, "no geometry")
+  -- A mesh made by new has no geometry: it takes agents and obstacles and
+  -- moves nothing.
+  local bare = cc.NavMesh:new()
+  local idle = cc.NavMeshAgent:create({})
+  with_component(idle, {x = 1, y = 0, z = 1})
+  bare:addNavMeshAgent(idle)
+  bare:addNavMeshObstacle(cc.NavMeshObstacle:create(1, 1))
+  idle:move({x = 5, y = 0, z = 5})
+  expect_eq(bare:update(0.1), bare, "update")
+  expect_eq(keys(idle:getVelocity()), "x,y,z", "no velocity")
+  bare:removeNavMeshAgent(idle)
 end
 
 walk_around_obstacle()
+scene_members()
 moves_and_handler_ids()
 texts_and_conversions()
 test_done()

@@ -141,9 +141,16 @@ TEST_F(NavMeshEngine, PauseResumeStopAndSyncFlags)
     ASSERT_NE(mesh, nullptr);
     auto* walker = cc::Node::create();
     walker->setPosition3D(Vec3(-8, 0, -8));
-    NavMeshAgent* agent = NavMeshAgent::create(cc::NavMeshAgentParam());
+    // Types past the crowd's tables are kept but steer with the first entry.
+    cc::NavMeshAgentParam param;
+    param.obstacleAvoidanceType = 200;
+    param.queryFilterType = 99;
+    NavMeshAgent* agent = NavMeshAgent::create(param);
     walker->addComponent(agent);
     mesh->addNavMeshAgent(agent);
+    EXPECT_EQ(agent->getObstacleAvoidanceType(), 200);
+    EXPECT_EQ(mesh->getCrowd()->getAgent(agent->getAgentIndex())->params.obstacleAvoidanceType, 0);
+    EXPECT_EQ(mesh->getCrowd()->getAgent(agent->getAgentIndex())->params.queryFilterType, 0);
     int calls = 0;
     agent->move(Vec3(8, 0, 8), [&](NavMeshAgent*, float) { ++calls; });
     for (int i = 0; i < 10; ++i)
@@ -176,6 +183,50 @@ TEST_F(NavMeshEngine, PauseResumeStopAndSyncFlags)
     mesh->update(0.1f);
     EXPECT_NEAR(walker->getPosition3D().x, 5.0f, 0.05f) << "the agent puts the node back";
     EXPECT_FALSE(agent->isMoving());
+}
+
+// Two platforms with a gap between them, joined by a link: the agent
+// crosses on the link and reports it while it does.
+TEST_F(NavMeshEngine, AgentsCrossOffMeshLinks)
+{
+    folder.write("islands.obj",
+                 "v -6 0 -2\nv -2 0 -2\nv -2 0 2\nv -6 0 2\n"
+                 "v 2 0 -2\nv 6 0 -2\nv 6 0 2\nv 2 0 2\n"
+                 "f 1 4 3 2\nf 5 8 7 6\n");
+    folder.write("links.json", R"({"cellSize": 0.2, "tileSize": 32,
+        "offMeshLinks": [{"start": [-3, 0, 0], "end": [3, 0, 0], "radius": 0.5}]})");
+    NavMesh* mesh = NavMesh::create(folder.file("islands.obj"), folder.file("links.json"));
+    ASSERT_NE(mesh, nullptr) << mesh;
+    ASSERT_EQ(mesh->getSettings().links.size(), 1u);
+
+    auto* walker = cc::Node::create();
+    walker->setPosition3D(Vec3(-5, 0, 0));
+    NavMeshAgent* agent = NavMeshAgent::create(cc::NavMeshAgentParam());
+    walker->addComponent(agent);
+    mesh->addNavMeshAgent(agent);
+    agent->move(Vec3(5, 0, 0));
+    bool sawLink = false;
+    for (int frame = 0; frame < 600 && agent->isMoving(); ++frame) {
+        mesh->update(1.0f / 30);
+        if (agent->isOnOffMeshLink() && !sawLink) {
+            sawLink = true;
+            const cc::OffMeshLinkData link = agent->getCurrentOffMeshLinkData();
+            EXPECT_NEAR(link.startPosition.x, -3, 1e-4f);
+            EXPECT_NEAR(link.endPosition.x, 3, 1e-4f);
+        }
+    }
+    EXPECT_TRUE(sawLink) << "the way leads over the link";
+    EXPECT_FALSE(agent->isMoving());
+    EXPECT_NEAR(walker->getPosition3D().x, 5, 0.2f) << "arrived on the far platform";
+    EXPECT_FALSE(agent->isOnOffMeshLink());
+    EXPECT_EQ(agent->getCurrentOffMeshLinkData().endPosition.x, 0) << "no link: zero positions";
+
+    const char* badLinks[] = {R"({"offMeshLinks": [{"start": [0, 0], "end": [1, 0, 0]}]})",
+                              R"({"offMeshLinks": [{"start": [0, 0, 0]}]})",
+                              R"({"offMeshLinks": [{"start": [0, 0, 0], "end": [1, 0, 0], "radius": -1}]})",
+                              R"({"offMeshLinks": {}})"};
+    for (const char* settings : badLinks)
+        EXPECT_EQ(makeMesh(settings), nullptr) << settings;
 }
 
 } // namespace

@@ -301,6 +301,18 @@ TEST(Physics3D, WorldLifetimes)
         EXPECT_EQ(ball->getPhysicsWorld(), nullptr) << "the world went at the end of the call";
         EXPECT_EQ(ball->getReferenceCount(), 1u);
     }
+    {
+        // A world and a body that hold each other: removing the body ends
+        // both, the world only once its call is over.
+        auto* world = new Physics3DWorld();
+        Physics3DRigidBody* lone = body(1.0f, Physics3DShape::createSphere(1), Mat4());
+        world->addPhysics3DObject(lone);
+        drain();
+        lone->setPhysicsWorld(world);
+        world->release();
+        EXPECT_EQ(world->getReferenceCount(), 1u);
+        world->removeAllPhysics3DObjects();
+    }
 }
 
 // A body's constraint list does not keep its constraints: one that goes

@@ -110,9 +110,10 @@ do
   local scene, world = new_scene()
   add_floor(world)
   local des = {mass = 1, shape = cc.Physics3DShape:createBox({x = 1, y = 1, z = 1}), originalTransform = at(2, 4, 0)}
-  expect_eq(cc.PhysicsSprite3D:create("missing.obj", des), nil, "no sprite without its model file")
+  expect_eq(cc.PhysicsSprite3D:create("missing.obj", des), nil, "no sprite without its model")
   local sprite = cc.PhysicsSprite3D:create("box.obj", des)
   expect_eq(tolua.type(sprite), "cc.PhysicsSprite3D", "sprite type")
+  expect_eq(sprite:getMeshCount(), 1, "the model's mesh")
   expect_eq(tolua.type(sprite:getPhysicsObj()), "cc.Physics3DRigidBody", "its body")
   expect_true(near(sprite:getPosition3D().y, 4, 1e-4) and near(sprite:getPosition3D().x, 2, 1e-4),
     "placed by the body")

@@ -1,5 +1,5 @@
-// 3D physics from Lua in the script engine's state, with the 3D-physics
-// module opened as the start-up opens it: scenes over frames and the exact
+// 3D physics from Lua in the script engine's state, with the 3D and the
+// 3D-physics modules opened as the start-up opens them: scenes over frames and the exact
 // texts of the bindings.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@ lua_State* physicsState()
 {
     static lua_State* L = [] {
         lua_State* state = lua_harness::scriptState();
+        bind_3d_module(state);  // cc.Sprite3D, the sprite's base, first
         bind_physics3d_module(state);
         return state;
     }();

@@ -13,6 +13,7 @@ do
   expect_true(rawget(registry["cc.Physics3DConstraint"], "new") == nil, "cc.Physics3DConstraint has no new")
   expect_true(getmetatable(registry["cc.Physics3DRigidBody"]) == registry["cc.Physics3DObject"], "body base")
   expect_true(getmetatable(registry["cc.Physics3DComponent"]) == registry["cc.Component"], "component base")
+  expect_true(getmetatable(registry["cc.PhysicsSprite3D"]) == registry["cc.Sprite3D"], "sprite base")
   expect_true(getmetatable(registry["cc.Physics3DHingeConstraint"]) == registry["cc.Physics3DConstraint"],
     "hinge base")
 end

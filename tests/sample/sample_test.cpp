@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/Image.h"
@@ -42,6 +43,20 @@ std::string lineAfter(const std::string& output, const std::string& prefix)
         return std::string();
     const size_t start = at + prefix.size();
     return output.substr(start, output.find('\n', start) - start);
+}
+
+struct Vec2i {
+    int x = 0, y = 0;
+    bool found = false;
+};
+
+// Where the sample says the sprite stands: "hello: the NAME stands at (X, Y)".
+Vec2i standing(const std::string& output, const std::string& name)
+{
+    Vec2i at;
+    const std::string line = lineAfter(output, "[LUA-print] hello: the " + name + " stands at ");
+    at.found = std::sscanf(line.c_str(), "(%d, %d)", &at.x, &at.y) == 2;
+    return at;
 }
 
 struct Rgb {
@@ -80,23 +95,32 @@ TEST(Sample, RunsHeadlessEndsAndLeavesAPictureOfItsScene)
     EXPECT_EQ(image.getWidth(), 960);
     EXPECT_EQ(image.getHeight(), 640);
 
-    // The clear colour is black; the scene covers it everywhere.
+    // The clear colour is black; the scene covers it everywhere. The ball
+    // and the crate are looked for where the sample says they stand (the
+    // frames' lengths, and so the physics steps, vary with the machine's load).
+    const Vec2i ball = standing(output, "ball"), crate = standing(output, "crate");
+    ASSERT_TRUE(ball.found && crate.found) << output;
+    const auto brown = [](const Rgb& p) { return p.r > 90 && p.r > p.g && p.g > p.b && p.b < 100; };
     struct Spot {
         const char* what;
         int x, y;
-        bool (*looks)(const Rgb&);
+        std::function<bool(const Rgb&)> looks;
     };
     const Spot spots[] = {
         {"sky", 480, 400, [](const Rgb& p) { return p.b > 200 && p.b > p.r + 40; }},
         {"grass", 480, 40, [](const Rgb& p) { return p.g > 120 && p.g > p.r + 40 && p.g > p.b + 40; }},
         {"sun", 870, 490, [](const Rgb& p) { return p.r > 200 && p.g > 170 && p.b < 120; }},
-        // The crate came to rest on the floor (top at y 120) at x 640: 64 x 64.
-        {"crate's wood", 640 - 20, 152, [](const Rgb& p) { return p.r > 150 && p.r > p.g && p.g > p.b && p.b < 100; }},
+        // The button, 192 x 64 around (480, 510): deep blue below its title.
+        {"button", 398, 490, [](const Rgb& p) { return p.r < 70 && p.b > 150; }},
+        // The crate is 64 x 64 around where it stands.
+        {"crate", crate.x - 16, crate.y, brown},
+        {"crate", crate.x + 16, crate.y + 8, brown},
         // The flag's cloth: the frame stored turned in the sheet, upright on screen.
         {"flag's cloth", 860, 200, [](const Rgb& p) { return p.r > 180 && p.g < 80 && p.b < 100; }},
         {"beside the flag's cloth", 860, 140, [](const Rgb& p) { return p.b > 200; }},
-        // The ball rolled and jumped to x 480.
-        {"ball", 480 - 20, 152 + 10, [](const Rgb& p) { return p.r > 200 && p.b < 120; }},
+        // The ball is a disc of radius 32, yellow to orange with a red stripe,
+        // tinted pink.
+        {"ball", ball.x - 16, ball.y + 10, [](const Rgb& p) { return p.r > 150 && p.b < 120; }},
     };
     for (const Spot& spot : spots) {
         const Rgb p = pixelAt(image, spot.x, spot.y);

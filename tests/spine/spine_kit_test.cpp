@@ -178,6 +178,14 @@ TEST(SpineKit, ListenersMayChangeTheTracksWhileEventsAreHandedOut)
     EXPECT_EQ(kit.take(), (Lines{"start run", "complete run", "interrupt run", "end run", "dispose run", "start walk"}));
     kit.state->clearTracks();
     EXPECT_EQ(kit.take(), (Lines{"end walk", "dispose walk"}));
+    // An entry a listener clears away at its start is not handed out.
+    kit.state->setListener([&kit](TrackEntry* entry, EventType type, Event*) {
+        if (type == EventType::Start)
+            kit.state->clearTrack(entry->getTrackIndex());
+    });
+    EXPECT_EQ(kit.state->setAnimation(0, "run", false), nullptr);
+    EXPECT_EQ(kit.state->addAnimation(2, "run", false, 0), nullptr);
+    EXPECT_EQ(kit.state->getCurrent(0), nullptr);
 }
 
 TEST(SpineKit, PosesSkinsAndAttachments)

@@ -171,7 +171,7 @@ TEST_F(TimelinePlay, EventFramesFireInOrderAlsoWhenAStepPassesOverThem)
 
 TEST_F(TimelinePlay, AnEventMayRemoveFramesTimelinesAndTheActionItself)
 {
-    Timeline* timeline = track({event(1, "a"), event(2, "b"), event(3, "c"), at(4, 9, 9)});
+    cc::RefPtr<Timeline> timeline(track({event(1, "a"), event(2, "b"), event(3, "c"), at(4, 9, 9)}));
     cc::RefPtr<ActionTimeline> held(action);
     std::vector<std::string> events;
     action->setFrameEventCallFunc([&](Frame* frame) {

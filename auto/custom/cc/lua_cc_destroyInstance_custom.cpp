@@ -9,36 +9,9 @@
 #include "base/AsyncTaskPool.h"
 #include "lua_binding_support.h"
 #include "platform/FileUtils.h"
+#include "tolua_refid.h"
 
 namespace {
-
-// Clears the userdata that stands for `object` under the Lua type `type`
-// and forgets it, so a later push makes a new one.
-void forgetUserdata(lua_State* L, const char* type, void* object)
-{
-    const int top = lua_gettop(L);
-    luaL_getmetatable(L, type);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushstring(L, "tolua_ubox");
-            lua_rawget(L, LUA_REGISTRYINDEX);
-        }
-        if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, object);
-            lua_rawget(L, -2);
-            if (void** slot = static_cast<void**>(lua_touserdata(L, -1)))
-                *slot = nullptr;
-            lua_pop(L, 1);
-            lua_pushlightuserdata(L, object);
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_settop(L, top);
-}
 
 // The static destroyInstance: no arguments; returns the class table.
 template <class T>
@@ -47,7 +20,7 @@ int destroyInstance(lua_State* L, const char* type, const char* message)
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return bindings::wrong_count(L, bindings::kWrongCountStatic, message, argc, 0);
-    forgetUserdata(L, type, T::getInstance());
+    usertype_invalidate(L, T::getInstance(), type);
     T::destroyInstance();
     lua_settop(L, 1);
     return 1;

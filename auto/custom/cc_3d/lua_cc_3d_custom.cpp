@@ -12,6 +12,7 @@
 #include "base/Director.h"
 #include "renderer/Renderer.h"
 #include "lua_binding_support.h"
+#include "tolua_refid.h"
 
 // mesh:draw(renderer, globalZ, transform, flags, lightMask, color, forceDepthWrite) -> mesh
 int lua_cc_3d_Mesh_draw(lua_State* L)
@@ -57,24 +58,7 @@ int lua_cc_3d_Bundle3D_destroyBundle(lua_State* L)
     if (!read_lua_object<cc::Bundle3D>(L, 2, "cc.Bundle3D", &bundle))
         return bindings::invalid_arguments(L, "lua_cc_3d_Bundle3D_destroyBundle");
     if (cc::Bundle3D::isCreatedBundle(bundle)) {
-        if (void** slot = static_cast<void**>(lua_touserdata(L, 2)))
-            *slot = nullptr;
-        // Forget the pointer (its type's address table, else the shared
-        // one), so a later bundle at the same address gets a userdata of its own.
-        luaL_getmetatable(L, "cc.Bundle3D");
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushstring(L, "tolua_ubox");
-            lua_rawget(L, LUA_REGISTRYINDEX);
-        }
-        if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, bundle);
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-        }
-        lua_pop(L, 2);
+        usertype_invalidate(L, bundle, "cc.Bundle3D");
         cc::Bundle3D::destroyBundle(bundle);
     }
     lua_settop(L, 1);

@@ -88,17 +88,23 @@ std::shared_ptr<LuaHandlerRef> fileFunction(lua_State* L)
     return LuaHandlerRef::make(L, refid_ref_function(L, 2));
 }
 
+// The manager at index 1 once it has been given one argument.
+AssetsManagerEx* manager_with_one_argument(lua_State* L, const char* message)
+{
+    auto* self = bindings::checked_self<AssetsManagerEx>(L, "cc.AssetsManagerEx", message);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        bindings::wrong_count(L, bindings::kWrongCountInstance, message, argc, 1);
+    return self;
+}
+
 } // namespace
 
 // manager:setVersionCompareHandle(function(versionA, versionB) -> number) -> manager
 // A value that is not a function restores the default comparison.
 int lua_cc_extension_AssetsManagerEx_setVersionCompareHandle(lua_State* L)
 {
-    const char* const message = "cc.AssetsManagerEx:setVersionCompareHandle";
-    auto* self = bindings::checked_self<AssetsManagerEx>(L, "cc.AssetsManagerEx", message);
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return bindings::wrong_count(L, bindings::kWrongCountInstance, message, argc, 1);
+    auto* self = manager_with_one_argument(L, "cc.AssetsManagerEx:setVersionCompareHandle");
     if (auto ref = fileFunction(L))
         self->setVersionCompareHandle(VersionComparator{ref});
     else
@@ -111,11 +117,7 @@ int lua_cc_extension_AssetsManagerEx_setVersionCompareHandle(lua_State* L)
 // The function decides in place of the MD5 check; any other value removes it.
 int lua_cc_extension_AssetsManagerEx_setVerifyCallback(lua_State* L)
 {
-    const char* const message = "cc.AssetsManagerEx:setVerifyCallback";
-    auto* self = bindings::checked_self<AssetsManagerEx>(L, "cc.AssetsManagerEx", message);
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return bindings::wrong_count(L, bindings::kWrongCountInstance, message, argc, 1);
+    auto* self = manager_with_one_argument(L, "cc.AssetsManagerEx:setVerifyCallback");
     if (auto ref = fileFunction(L))
         self->setVerifyCallback(Verifier{ref});
     else

@@ -2,6 +2,7 @@
 
 #include "2d/Camera.h"
 #include "base/Director.h"
+#include "navmesh/NavMesh.h"
 #include "physics/PhysicsWorld.h"
 #include "physics3d/Physics3DWorld.h"
 
@@ -96,8 +97,14 @@ void Scene::stepPhysicsAndNavigation(float deltaTime)
         _physicsWorld->update(deltaTime);
     if (_physics3DWorld)
         _physics3DWorld->stepSimulate(deltaTime);
+    if (_navMesh)
+        _navMesh->update(deltaTime);
 }
 
 void Scene::setPhysics3DDebugCamera(Camera* camera) { _physics3DDebugCamera = camera; }
+
+void Scene::setNavMesh(NavMesh* navMesh) { _navMesh = navMesh; }
+
+void Scene::setNavMeshDebugCamera(Camera* camera) { _navMeshDebugCamera = camera; }
 
 } // namespace cc

@@ -11,6 +11,7 @@ namespace cc {
 
 class Camera;
 class EventCustom;
+class NavMesh;
 class PhysicsWorld;
 class Physics3DWorld;
 
@@ -44,14 +45,22 @@ public:
     Physics3DWorld* getPhysics3DWorld() const { return _physics3DWorld; }
     void setPhysics3DDebugCamera(Camera* camera);
     Camera* getPhysics3DDebugCamera() const { return _physics3DDebugCamera; }
-    // Steps the physics worlds, when there are.
+    // Steps the physics worlds and the navigation mesh, when there are.
     void stepPhysicsAndNavigation(float deltaTime);
+
+    // The navigation mesh the scene steps each frame (retained); null for none.
+    void setNavMesh(NavMesh* navMesh);
+    NavMesh* getNavMesh() const { return _navMesh; }
+    void setNavMeshDebugCamera(Camera* camera);
+    Camera* getNavMeshDebugCamera() const { return _navMeshDebugCamera; }
 
 protected:
     RefPtr<Camera> _defaultCamera;
     PhysicsWorld* _physicsWorld = nullptr;
     RefPtr<Physics3DWorld> _physics3DWorld;
     RefPtr<Camera> _physics3DDebugCamera;
+    RefPtr<NavMesh> _navMesh;
+    RefPtr<Camera> _navMeshDebugCamera;
     bool _cameraOrderDirty = true;
 };
 

@@ -37,6 +37,14 @@ constexpr uint64_t kMaxZipEntries = 10000;
 constexpr uint64_t kMaxZipBytes = uint64_t(1) << 30;
 constexpr size_t kMaxVersionBytes = 128;
 
+// A manifest held by the manager (scripts that retain one keep it longer).
+RefPtr<Manifest> newManifest()
+{
+    RefPtr<Manifest> manifest(new Manifest());
+    manifest->release();
+    return manifest;
+}
+
 int nextManagerNumber()
 {
     static int counter = 0;
@@ -78,9 +86,8 @@ bool isPlainName(const std::string& name)
 {
     if (name.empty() || name.size() > kMaxVersionBytes || name == "." || name == "..")
         return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '_' || c == '-';
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });
 }
 
 // Whether any existing component of `relative` below `root` is a symbolic
@@ -162,8 +169,9 @@ namespace {
 std::string textMember(const rapidjson::Value& object, const char* name)
 {
     auto it = object.FindMember(name);
-    return it != object.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString(), it->value.GetStringLength())
-                                                            : std::string();
+    return it != object.MemberEnd() && it->value.IsString()
+               ? std::string(it->value.GetString(), it->value.GetStringLength())
+               : std::string();
 }
 
 } // namespace
@@ -198,7 +206,10 @@ bool Manifest::parseVersion(const std::string& text)
 
 bool Manifest::parse(const std::string& text)
 {
-    *this = Manifest();
+    _loaded = _versionLoaded = false;
+    _assets.clear();
+    _searchPaths.clear();
+    _text.clear();
     rapidjson::Document document;
     if (text.size() > kMaxFileBytes || parseJsonText(document, text).IsError() || !readCommon(&document))
         return false;
@@ -218,8 +229,8 @@ bool Manifest::parse(const std::string& text)
             if (asset.md5.size() != 32 || !std::all_of(asset.md5.begin(), asset.md5.end(), ::isxdigit))
                 return false;
             auto compressed = entry.value.FindMember("compressed");
-            asset.compressed = compressed != entry.value.MemberEnd() && compressed->value.IsBool() &&
-                               compressed->value.GetBool();
+            asset.compressed =
+                compressed != entry.value.MemberEnd() && compressed->value.IsBool() && compressed->value.GetBool();
             auto size = entry.value.FindMember("size");
             if (size != entry.value.MemberEnd()) {
                 if (!size->value.IsInt64() || size->value.GetInt64() < 0)
@@ -263,8 +274,9 @@ EventAssetsManagerEx::EventAssetsManagerEx(const std::string& eventName, AssetsM
 {
 }
 
-EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::create(
-    AssetsManagerEx* manager, const std::function<void(EventAssetsManagerEx*)>& callback)
+EventListenerAssetsManagerEx*
+EventListenerAssetsManagerEx::create(AssetsManagerEx* manager,
+                                     const std::function<void(EventAssetsManagerEx*)>& callback)
 {
     auto* listener = new EventListenerAssetsManagerEx();
     if (!listener->init(manager, callback)) {
@@ -332,13 +344,14 @@ std::string AssetsManagerEx::stagingFolder() const { return _storagePath + kStag
 void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
 {
     std::string text;
-    auto bundled = std::make_shared<Manifest>();
-    const std::string path = manifestUrl.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(manifestUrl);
+    auto bundled = newManifest();
+    const std::string path =
+        manifestUrl.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(manifestUrl);
     _bundledManifestPath = path;
     if (!path.empty() && readSmallFile(path, Manifest::kMaxFileBytes, text) && bundled->parse(text))
         _localManifest = bundled;
     const std::string cachedPath = _storagePath + kCachedManifestName;
-    auto cached = std::make_shared<Manifest>();
+    auto cached = newManifest();
     if (!readSmallFile(cachedPath, Manifest::kMaxFileBytes, text) || !cached->parse(text))
         return;
     // A bundled manifest newer than the cache (the application was updated)
@@ -441,8 +454,8 @@ std::string AssetsManagerEx::withQuery(const std::string& url) const
 void AssetsManagerEx::ensureDownloader()
 {
     const auto limit = static_cast<uint32_t>(_maxConcurrentTask);
-    if (_downloader && (_downloader->getHints().countOfMaxProcessingTasks == limit || !_running.empty() ||
-                        !_fetches.empty()))
+    if (_downloader &&
+        (_downloader->getHints().countOfMaxProcessingTasks == limit || !_running.empty() || !_fetches.empty()))
         return;
     network::DownloaderHints hints;
     hints.countOfMaxProcessingTasks = limit;
@@ -497,7 +510,8 @@ void AssetsManagerEx::ensureDownloader()
                                          int64_t expected) {
         if (task.identifier == "zip") {
             _zipBytesExpected = expected;
-            const float percent = expected > 0 ? 100.0f * static_cast<float>(received) / static_cast<float>(expected) : 0;
+            const float percent =
+                expected > 0 ? 100.0f * static_cast<float>(received) / static_cast<float>(expected) : 0;
             dispatch(EventAssetsManagerEx::EventCode::UPDATE_PROGRESSION, "", "", 0, percent);
         }
     };
@@ -517,52 +531,68 @@ void AssetsManagerEx::fetch(const std::string& url, const std::string& target,
     _downloader->createDownloadFileTask(url, target, id);
 }
 
+bool AssetsManagerEx::hasLocalManifest()
+{
+    if (_localManifest && _localManifest->isLoaded())
+        return true;
+    dispatch(EventAssetsManagerEx::EventCode::NO_LOCAL_MANIFEST);
+    return false;
+}
+
+bool AssetsManagerEx::isBusy() const
+{
+    return _state == State::CHECKING_VERSION || _state == State::CHECKING_MANIFEST || _state == State::UPDATING ||
+           _state == State::UNZIPPING;
+}
+
 void AssetsManagerEx::checkUpdate()
 {
-    if (!_localManifest || !_localManifest->isLoaded()) {
-        dispatch(EventAssetsManagerEx::EventCode::NO_LOCAL_MANIFEST);
+    if (!hasLocalManifest())
         return;
-    }
-    switch (_state) {
-    case State::CHECKING_VERSION:
-    case State::CHECKING_MANIFEST:
-    case State::UPDATING:
-    case State::UNZIPPING: return;
-    default: break;
-    }
+    if (isBusy())
+        return;
     if (!_localManifest->getVersionFileUrl().empty())
         checkVersion();
     else
         checkManifest();
 }
 
+void AssetsManagerEx::endCheck(State state, EventAssetsManagerEx::EventCode code, const std::string& message,
+                               int curleCode)
+{
+    _state = state;
+    _updateAfterCheck = false;
+    dispatch(code, "", message, curleCode);
+}
+
+bool AssetsManagerEx::remoteIsNewer(const std::string& remoteVersion)
+{
+    int order = 0;
+    if (!compare(_localManifest->getVersion(), remoteVersion, order)) {
+        endCheck(State::UNCHECKED, EventAssetsManagerEx::EventCode::UPDATE_ERROR, "version comparison failed");
+        return false;
+    }
+    if (order >= 0) {
+        endCheck(State::UP_TO_DATE, EventAssetsManagerEx::EventCode::ALREADY_UP_TO_DATE);
+        return false;
+    }
+    return true;
+}
+
 void AssetsManagerEx::checkVersion()
 {
     _state = State::CHECKING_VERSION;
     const std::string target = _storagePath + kFetchFolder + "/version.manifest";
-    fetch(withQuery(_localManifest->getVersionFileUrl()), target, [this, target](bool ok, int code) {
+    fetch(withQuery(_localManifest->getVersionFileUrl()), target, [this, target](bool ok, int) {
         std::string text;
-        auto version = std::make_shared<Manifest>();
+        auto version = newManifest();
         if (!ok || !readSmallFile(target, Manifest::kMaxFileBytes, text) || !version->parseVersion(text)) {
             // Without a version file the whole manifest decides.
-            (void)code;
             checkManifest();
             return;
         }
-        int order = 0;
-        if (!compare(_localManifest->getVersion(), version->getVersion(), order)) {
-            _state = State::UNCHECKED;
-            _updateAfterCheck = false;
-            dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "version comparison failed");
-            return;
-        }
-        if (order >= 0) {
-            _state = State::UP_TO_DATE;
-            _updateAfterCheck = false;
-            dispatch(EventAssetsManagerEx::EventCode::ALREADY_UP_TO_DATE);
-            return;
-        }
-        checkManifest();
+        if (remoteIsNewer(version->getVersion()))
+            checkManifest();
     });
 }
 
@@ -570,18 +600,15 @@ void AssetsManagerEx::checkManifest()
 {
     const std::string url = _localManifest->getManifestFileUrl();
     if (url.empty()) {
-        _state = State::UNCHECKED;
-        _updateAfterCheck = false;
-        dispatch(EventAssetsManagerEx::EventCode::MANIFEST_DOWNLOAD_ERROR, "", "no manifest address");
+        endCheck(State::UNCHECKED, EventAssetsManagerEx::EventCode::MANIFEST_DOWNLOAD_ERROR, "no manifest address");
         return;
     }
     _state = State::CHECKING_MANIFEST;
     const std::string target = _storagePath + kFetchFolder + "/remote.manifest";
     fetch(withQuery(url), target, [this, target](bool ok, int code) {
         if (!ok) {
-            _state = State::UNCHECKED;
-            _updateAfterCheck = false;
-            dispatch(EventAssetsManagerEx::EventCode::MANIFEST_DOWNLOAD_ERROR, "", "manifest download failed", code);
+            endCheck(State::UNCHECKED, EventAssetsManagerEx::EventCode::MANIFEST_DOWNLOAD_ERROR,
+                     "manifest download failed", code);
             return;
         }
         onManifest(target);
@@ -591,27 +618,14 @@ void AssetsManagerEx::checkManifest()
 void AssetsManagerEx::onManifest(const std::string& path)
 {
     std::string text;
-    auto remote = std::make_shared<Manifest>();
+    auto remote = newManifest();
     if (!readSmallFile(path, Manifest::kMaxFileBytes, text) || !remote->parse(text)) {
-        _state = State::UNCHECKED;
-        _updateAfterCheck = false;
-        dispatch(EventAssetsManagerEx::EventCode::MANIFEST_PARSE_ERROR, "", "manifest not readable");
+        endCheck(State::UNCHECKED, EventAssetsManagerEx::EventCode::MANIFEST_PARSE_ERROR, "manifest not readable");
         return;
     }
     _remoteManifest = remote;
-    int order = 0;
-    if (!compare(_localManifest->getVersion(), remote->getVersion(), order)) {
-        _state = State::UNCHECKED;
-        _updateAfterCheck = false;
-        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "version comparison failed");
+    if (!remoteIsNewer(remote->getVersion()))
         return;
-    }
-    if (order >= 0) {
-        _state = State::UP_TO_DATE;
-        _updateAfterCheck = false;
-        dispatch(EventAssetsManagerEx::EventCode::ALREADY_UP_TO_DATE);
-        return;
-    }
     _state = State::NEED_UPDATE;
     dispatch(EventAssetsManagerEx::EventCode::NEW_VERSION_FOUND);
     if (_updateAfterCheck && _state == State::NEED_UPDATE)
@@ -620,10 +634,8 @@ void AssetsManagerEx::onManifest(const std::string& path)
 
 void AssetsManagerEx::update()
 {
-    if (!_localManifest || !_localManifest->isLoaded()) {
-        dispatch(EventAssetsManagerEx::EventCode::NO_LOCAL_MANIFEST);
+    if (!hasLocalManifest())
         return;
-    }
     switch (_state) {
     case State::UNCHECKED:
         _updateAfterCheck = true;
@@ -707,18 +719,13 @@ void AssetsManagerEx::downloadFailedAssets()
 
 void AssetsManagerEx::restartUpdate()
 {
-    switch (_state) {
-    case State::CHECKING_VERSION:
-    case State::CHECKING_MANIFEST:
-    case State::UPDATING:
-    case State::UNZIPPING: return;
-    default: break;
-    }
+    if (isBusy())
+        return;
     std::error_code error;
     fs::remove_all(stagingFolder(), error);
     _failed.clear();
     _done.clear();
-    _remoteManifest.reset();
+    _remoteManifest = nullptr;
     _state = State::UNCHECKED;
     update();
 }
@@ -741,19 +748,26 @@ void AssetsManagerEx::finishUpdate()
         failUpdate();
         return;
     }
+    commitAndReport(true);
+}
+
+bool AssetsManagerEx::commitAndReport(bool downloadAgain)
+{
     if (!commit()) {
-        // Everything is downloaded again on the next try.
         std::error_code error;
         fs::remove_all(stagingFolder(), error);
-        _failed.insert(_done.begin(), _done.end());
-        _done.clear();
+        if (downloadAgain) {
+            _failed.insert(_done.begin(), _done.end());
+            _done.clear();
+        }
         dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "the update could not be committed");
         failUpdate();
-        return;
+        return false;
     }
     _localManifest = _remoteManifest;
     _state = State::UP_TO_DATE;
     dispatch(EventAssetsManagerEx::EventCode::UPDATE_FINISHED);
+    return true;
 }
 
 bool AssetsManagerEx::unzipStaged()
@@ -788,8 +802,8 @@ bool AssetsManagerEx::commit()
     fs::remove_all(backup, error);
     std::vector<std::string> files;
     if (fs::exists(staging)) {
-        for (auto it = fs::recursive_directory_iterator(staging, error); !error && it != fs::recursive_directory_iterator();
-             it.increment(error)) {
+        for (auto it = fs::recursive_directory_iterator(staging, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             if (it->is_symlink())
                 return false;
             if (it->is_regular_file())
@@ -874,12 +888,9 @@ bool AssetsManagerEx::commit()
 
 void AssetsManagerEx::downloadZipVersion(std::string version)
 {
-    if (!_localManifest || !_localManifest->isLoaded()) {
-        dispatch(EventAssetsManagerEx::EventCode::NO_LOCAL_MANIFEST);
+    if (!hasLocalManifest())
         return;
-    }
-    if (_state == State::CHECKING_VERSION || _state == State::CHECKING_MANIFEST || _state == State::UPDATING ||
-        _state == State::UNZIPPING)
+    if (isBusy())
         return;
     if (!isPlainName(version)) {
         dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "invalid archive version");
@@ -917,15 +928,7 @@ void AssetsManagerEx::downloadZipVersion(std::string version)
         // The archive keeps the manifest it was made with.
         if (!_remoteManifest)
             _remoteManifest = _localManifest;
-        if (!commit()) {
-            fs::remove_all(stagingFolder(), ignored);
-            dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "the update could not be committed");
-            failUpdate();
-            return;
-        }
-        _localManifest = _remoteManifest;
-        _state = State::UP_TO_DATE;
-        dispatch(EventAssetsManagerEx::EventCode::UPDATE_FINISHED);
+        commitAndReport(false);
     };
     _downloader->createDownloadFileTask(withQuery(url), archive, "zip");
 }

@@ -19,6 +19,7 @@
 #include "base/EventCustom.h"
 #include "base/EventListenerCustom.h"
 #include "base/Ref.h"
+#include "base/RefPtr.h"
 
 namespace cc::network {
 class Downloader;
@@ -31,10 +32,10 @@ class AssetsManagerEx;
 
 // One file of a manifest.
 struct ManifestAsset {
-    std::string path;   // the key: a relative path under the storage folder
-    std::string md5;    // lower-case hex
+    std::string path; // the key: a relative path under the storage folder
+    std::string md5;  // lower-case hex
     bool compressed = false;
-    int64_t size = 0;   // bytes, 0 when not given
+    int64_t size = 0; // bytes, 0 when not given
 };
 
 class Manifest : public Ref {
@@ -179,8 +180,8 @@ public:
 
     State getState() const { return _state; }
     const std::string& getStoragePath() const { return _storagePath; }
-    Manifest* getLocalManifest() const { return _localManifest.get(); }
-    Manifest* getRemoteManifest() const { return _remoteManifest.get(); }
+    Manifest* getLocalManifest() const { return _localManifest; }
+    Manifest* getRemoteManifest() const { return _remoteManifest; }
 
     void setVersionCompareHandle(const VersionCompare& handle) { _versionCompare = handle; }
     void setVerifyCallback(const VerifyCallback& callback) { _verifyCallback = callback; }
@@ -212,12 +213,21 @@ public:
 
 private:
     void loadLocalManifest(const std::string& manifestUrl);
+    // False (and the no-local-manifest event) without a local manifest.
+    bool hasLocalManifest();
+    // Checking, downloading or unpacking.
+    bool isBusy() const;
     void dispatch(EventAssetsManagerEx::EventCode code, const std::string& assetId = "",
                   const std::string& message = "", int curleCode = 0, float percentByFile = 0);
     std::string withQuery(const std::string& url) const;
     // Negative, zero, positive; false when the comparison failed.
     bool compare(const std::string& a, const std::string& b, int& result);
     void fetch(const std::string& url, const std::string& target, std::function<void(bool ok, int code)> done);
+    // Ends a check in the state with the event.
+    void endCheck(State state, EventAssetsManagerEx::EventCode code, const std::string& message = "",
+                  int curleCode = 0);
+    // Whether the remote version is newer; when not, the check has ended.
+    bool remoteIsNewer(const std::string& remoteVersion);
     void checkVersion();
     void checkManifest();
     void onManifest(const std::string& path);
@@ -227,6 +237,9 @@ private:
     void finishUpdate();
     bool unzipStaged();
     bool commit();
+    // Commits and reports the end of the update; on failure the assets of
+    // the update are downloaded again by the next retry when asked.
+    bool commitAndReport(bool downloadAgain);
     void failUpdate();
     void ensureDownloader();
     std::string stagingFolder() const;
@@ -234,8 +247,8 @@ private:
     std::string _eventName;
     std::string _storagePath;
     std::string _bundledManifestPath;
-    std::shared_ptr<Manifest> _localManifest;
-    std::shared_ptr<Manifest> _remoteManifest;
+    RefPtr<Manifest> _localManifest;
+    RefPtr<Manifest> _remoteManifest;
     State _state = State::UNCHECKED;
     bool _updateAfterCheck = false;
     VersionCompare _versionCompare;

@@ -29,16 +29,8 @@ bool Control::init()
     _selected = false;
     _highlighted = false;
     updateState();
-    if (!_touchListener) {
-        _touchListener = EventListenerTouchOneByOne::create();
-        _touchListener->setSwallowTouches(true);
-        _touchListener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        _touchListener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        _touchListener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        _touchListener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
-        if (_eventDispatcher)
-            _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
-    }
+    if (!_touchListener)
+        _touchListener = listenToTouches(this, true);
     return true;
 }
 
@@ -106,10 +98,7 @@ bool Control::isTouchInside(Touch* touch)
     return getBoundingBox().containsPoint(location);
 }
 
-Vec2 Control::getTouchLocation(Touch* touch)
-{
-    return touch ? convertToNodeSpace(touch->getLocation()) : Vec2::ZERO;
-}
+Vec2 Control::getTouchLocation(Touch* touch) { return touch ? convertToNodeSpace(touch->getLocation()) : Vec2::ZERO; }
 
 bool Control::acceptsTouch(Touch* touch)
 {

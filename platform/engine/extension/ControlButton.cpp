@@ -53,8 +53,7 @@ ControlButton* ControlButton::create(const std::string& title, const std::string
 
 bool ControlButton::init()
 {
-    return initWithLabelAndBackgroundSprite(Label::createWithSystemFont("", "Helvetica", 12), emptyBackground(),
-                                            true);
+    return initWithLabelAndBackgroundSprite(Label::createWithSystemFont("", "Helvetica", 12), emptyBackground(), true);
 }
 
 bool ControlButton::initWithBackgroundSprite(ui::Scale9Sprite* sprite)
@@ -65,8 +64,8 @@ bool ControlButton::initWithBackgroundSprite(ui::Scale9Sprite* sprite)
 bool ControlButton::initWithTitleAndFontNameAndFontSize(const std::string& title, const std::string& fontName,
                                                         float fontSize)
 {
-    return initWithLabelAndBackgroundSprite(Label::createWithSystemFont(title, fontName, fontSize),
-                                            emptyBackground(), true);
+    return initWithLabelAndBackgroundSprite(Label::createWithSystemFont(title, fontName, fontSize), emptyBackground(),
+                                            true);
 }
 
 bool ControlButton::initWithLabelAndBackgroundSprite(Node* label, ui::Scale9Sprite* backgroundSprite, bool adjust)
@@ -231,10 +230,7 @@ void ControlButton::setMargins(int marginH, int marginV)
     needsLayout();
 }
 
-void ControlButton::setEnabled(bool enabled)
-{
-    Control::setEnabled(enabled);
-}
+void ControlButton::setEnabled(bool enabled) { Control::setEnabled(enabled); }
 
 void ControlButton::setSelected(bool selected) { Control::setSelected(selected); }
 
@@ -256,9 +252,8 @@ void ControlButton::needsLayout()
         text->setColor(_currentTitleColor);
     }
     Size titleSize = _titleLabel ? _titleLabel->getBoundingBox().size : Size::ZERO;
-    Size size = _doesAdjustBackgroundImage
-                    ? Size(titleSize.width + 2.0f * _marginH, titleSize.height + 2.0f * _marginV)
-                    : _preferredSize;
+    Size size = _doesAdjustBackgroundImage ? Size(titleSize.width + 2.0f * _marginH, titleSize.height + 2.0f * _marginV)
+                                           : _preferredSize;
     if (!_doesAdjustBackgroundImage && size.width == 0 && size.height == 0 && _backgroundSprite)
         size = _backgroundSprite->getContentSize();
     setContentSize(size);

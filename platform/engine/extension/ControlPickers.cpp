@@ -23,6 +23,16 @@ Sprite* placeholder(Node* target, Vec2 pos, int z)
     return sprite;
 }
 
+// The touch in the space of the node the picker draws on (its background's
+// parent); false when there is none.
+bool locationOnTarget(const Sprite* background, Touch* touch, Vec2& location)
+{
+    if (!touch || !background || !background->getParent())
+        return false;
+    location = background->getParent()->convertToNodeSpace(touch->getLocation());
+    return true;
+}
+
 // HSV (hue in degrees, saturation and value 0..1) as RGB bytes.
 Color3B hsvToRgb(float hue, float saturation, float value)
 {
@@ -80,7 +90,8 @@ void ControlHuePicker::setHuePercentage(float hueValueInPercent)
     _hue = _huePercentage * 360.0f;
     if (_slider) {
         const float angle = _huePercentage * 2.0f * static_cast<float>(M_PI);
-        _slider->setPosition(Vec2(_startPos.x + kHueRadius * std::cos(angle), _startPos.y + kHueRadius * std::sin(angle)));
+        _slider->setPosition(
+            Vec2(_startPos.x + kHueRadius * std::cos(angle), _startPos.y + kHueRadius * std::sin(angle)));
     }
     sendActionsForControlEvents(EventType::VALUE_CHANGED);
 }
@@ -88,10 +99,9 @@ void ControlHuePicker::setHuePercentage(float hueValueInPercent)
 // Touches are tested in the target's space, where the start position is.
 bool ControlHuePicker::isTouchInside(Touch* touch)
 {
-    if (!touch || !_background || !_background->getParent())
-        return false;
-    const Vec2 location = _background->getParent()->convertToNodeSpace(touch->getLocation());
-    return std::hypot(location.x - _startPos.x, location.y - _startPos.y) <= kHueRadius;
+    Vec2 location;
+    return locationOnTarget(_background, touch, location) &&
+           std::hypot(location.x - _startPos.x, location.y - _startPos.y) <= kHueRadius;
 }
 
 void ControlHuePicker::updateFromLocation(Vec2 location)
@@ -102,18 +112,19 @@ void ControlHuePicker::updateFromLocation(Vec2 location)
     setHuePercentage(angle / (2.0f * static_cast<float>(M_PI)));
 }
 
-bool ControlHuePicker::onTouchBegan(Touch* touch, Event*)
+bool ControlHuePicker::onTouchBegan(Touch* touch, Event* event)
 {
     if (!acceptsTouch(touch))
         return false;
-    updateFromLocation(_background->getParent()->convertToNodeSpace(touch->getLocation()));
+    onTouchMoved(touch, event);
     return true;
 }
 
 void ControlHuePicker::onTouchMoved(Touch* touch, Event*)
 {
-    if (_background && _background->getParent())
-        updateFromLocation(_background->getParent()->convertToNodeSpace(touch->getLocation()));
+    Vec2 location;
+    if (locationOnTarget(_background, touch, location))
+        updateFromLocation(location);
 }
 
 // Saturation and brightness picker -------------------------------------------
@@ -150,11 +161,9 @@ void ControlSaturationBrightnessPicker::setValues(float saturation, float bright
 // The square spans kSide points right and up from the start position.
 bool ControlSaturationBrightnessPicker::isTouchInside(Touch* touch)
 {
-    if (!touch || !_background || !_background->getParent())
-        return false;
-    const Vec2 location = _background->getParent()->convertToNodeSpace(touch->getLocation());
-    return location.x >= _startPos.x && location.x <= _startPos.x + kSide && location.y >= _startPos.y &&
-           location.y <= _startPos.y + kSide;
+    Vec2 location;
+    return locationOnTarget(_background, touch, location) && location.x >= _startPos.x &&
+           location.x <= _startPos.x + kSide && location.y >= _startPos.y && location.y <= _startPos.y + kSide;
 }
 
 void ControlSaturationBrightnessPicker::updateFromLocation(Vec2 location)
@@ -163,18 +172,19 @@ void ControlSaturationBrightnessPicker::updateFromLocation(Vec2 location)
     sendActionsForControlEvents(EventType::VALUE_CHANGED);
 }
 
-bool ControlSaturationBrightnessPicker::onTouchBegan(Touch* touch, Event*)
+bool ControlSaturationBrightnessPicker::onTouchBegan(Touch* touch, Event* event)
 {
     if (!acceptsTouch(touch))
         return false;
-    updateFromLocation(_background->getParent()->convertToNodeSpace(touch->getLocation()));
+    onTouchMoved(touch, event);
     return true;
 }
 
 void ControlSaturationBrightnessPicker::onTouchMoved(Touch* touch, Event*)
 {
-    if (_background && _background->getParent())
-        updateFromLocation(_background->getParent()->convertToNodeSpace(touch->getLocation()));
+    Vec2 location;
+    if (locationOnTarget(_background, touch, location))
+        updateFromLocation(location);
 }
 
 // Colour picker --------------------------------------------------------------
@@ -218,10 +228,7 @@ bool ControlColourPicker::init()
     return true;
 }
 
-void ControlColourPicker::applyHsv()
-{
-    Control::setColor(hsvToRgb(_hue, _saturation, _brightness));
-}
+void ControlColourPicker::applyHsv() { Control::setColor(hsvToRgb(_hue, _saturation, _brightness)); }
 
 void ControlColourPicker::setColor(const Color3B& color)
 {

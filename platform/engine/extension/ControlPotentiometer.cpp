@@ -19,8 +19,8 @@ ControlPotentiometer* ControlPotentiometer::create(const char* backgroundFile, c
     if (!track || !progress || !thumb)
         return nullptr;
     auto* control = new ControlPotentiometer();
-    return autoreleasedIf(control, control->initWithTrackSprite_ProgressTimer_ThumbSprite(
-                                       track, ProgressTimer::create(progress), thumb));
+    return autoreleasedIf(
+        control, control->initWithTrackSprite_ProgressTimer_ThumbSprite(track, ProgressTimer::create(progress), thumb));
 }
 
 ControlPotentiometer::~ControlPotentiometer() = default;
@@ -83,8 +83,10 @@ float ControlPotentiometer::distanceBetweenPointAndPoint(Vec2 point1, Vec2 point
     return std::hypot(point1.x - point2.x, point1.y - point2.y);
 }
 
-float ControlPotentiometer::angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(
-    Vec2 beginLineA, Vec2 endLineA, Vec2 beginLineB, Vec2 endLineB)
+float ControlPotentiometer::angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(Vec2 beginLineA,
+                                                                                               Vec2 endLineA,
+                                                                                               Vec2 beginLineB,
+                                                                                               Vec2 endLineB)
 {
     const float ax = endLineA.x - beginLineA.x, ay = endLineA.y - beginLineA.y;
     const float bx = endLineB.x - beginLineB.x, by = endLineB.y - beginLineB.y;

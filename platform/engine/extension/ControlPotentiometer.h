@@ -17,7 +17,7 @@ public:
 
     ~ControlPotentiometer() override;
     bool initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite* trackSprite, ProgressTimer* progressTimer,
-                                                        Sprite* thumbSprite);
+                                                       Sprite* thumbSprite);
 
     void setValue(float value);
     float getValue() const { return _value; }
@@ -36,7 +36,7 @@ public:
     float distanceBetweenPointAndPoint(Vec2 point1, Vec2 point2);
     // The signed angle in degrees from the line (1, 2) to the line (3, 4).
     float angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(Vec2 beginLineA, Vec2 endLineA,
-                                                                              Vec2 beginLineB, Vec2 endLineB);
+                                                                             Vec2 beginLineB, Vec2 endLineB);
     void potentiometerBegan(Vec2 location);
     void potentiometerMoved(Vec2 location);
     void potentiometerEnded(Vec2 location);

@@ -76,7 +76,10 @@ bool ControlSlider::initWithSprites(Sprite* backgroundSprite, Sprite* progressSp
 void ControlSlider::setBackgroundSprite(Sprite* sprite) { replaceChild<Sprite>(this, _backgroundSprite, sprite, 0); }
 void ControlSlider::setProgressSprite(Sprite* sprite) { replaceChild<Sprite>(this, _progressSprite, sprite, 1); }
 void ControlSlider::setThumbSprite(Sprite* sprite) { replaceChild<Sprite>(this, _thumbSprite, sprite, 2); }
-void ControlSlider::setSelectedThumbSprite(Sprite* sprite) { replaceChild<Sprite>(this, _selectedThumbSprite, sprite, 3); }
+void ControlSlider::setSelectedThumbSprite(Sprite* sprite)
+{
+    replaceChild<Sprite>(this, _selectedThumbSprite, sprite, 3);
+}
 
 void ControlSlider::setValue(float value)
 {

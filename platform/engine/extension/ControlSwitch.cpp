@@ -17,8 +17,8 @@ ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprit
                                      Label* onLabel, Label* offLabel)
 {
     auto* control = new ControlSwitch();
-    return autoreleasedIf(control, control->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite,
-                                                               onLabel, offLabel));
+    return autoreleasedIf(control,
+                          control->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel));
 }
 
 ControlSwitch::~ControlSwitch() = default;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "2d/Node.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerTouch.h"
 #include "base/RefPtr.h"
 
 namespace cc::extension {
@@ -27,6 +29,22 @@ void replaceChild(Node* parent, RefPtr<T>& slot, T* node, int localZOrder = 0)
     slot = node;
     if (node)
         parent->addChild(node, localZOrder);
+}
+
+// A one-by-one touch listener calling the owner's touch functions, added to
+// the owner's dispatcher with its scene-graph priority.
+template <class T>
+EventListenerTouchOneByOne* listenToTouches(T* owner, bool swallow)
+{
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(swallow);
+    listener->onTouchBegan = [owner](Touch* t, Event* e) { return owner->onTouchBegan(t, e); };
+    listener->onTouchMoved = [owner](Touch* t, Event* e) { owner->onTouchMoved(t, e); };
+    listener->onTouchEnded = [owner](Touch* t, Event* e) { owner->onTouchEnded(t, e); };
+    listener->onTouchCancelled = [owner](Touch* t, Event* e) { owner->onTouchCancelled(t, e); };
+    if (EventDispatcher* dispatcher = owner->getEventDispatcher())
+        dispatcher->addEventListenerWithSceneGraphPriority(listener, owner);
+    return listener;
 }
 
 } // namespace cc::extension

@@ -34,10 +34,7 @@ bool PUParticleSystem3D::initSystem(const std::string& filePath)
     return true;
 }
 
-bool PUParticleSystem3D::initWithFilePath(const std::string& filePath)
-{
-    return init() && initSystem(filePath);
-}
+bool PUParticleSystem3D::initWithFilePath(const std::string& filePath) { return init() && initSystem(filePath); }
 
 bool PUParticleSystem3D::initWithFilePathAndMaterialPath(const std::string& filePath, const std::string& materialPath)
 {

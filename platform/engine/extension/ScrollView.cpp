@@ -314,8 +314,8 @@ bool ScrollView::isNodeVisible(Node* node)
     const Rect box = node->getBoundingBox();
     Node* parent = node->getParent();
     const Vec2 low = parent ? parent->convertToWorldSpace(box.origin) : box.origin;
-    const Vec2 high = parent ? parent->convertToWorldSpace(Vec2(box.getMaxX(), box.getMaxY()))
-                             : Vec2(box.getMaxX(), box.getMaxY());
+    const Vec2 high =
+        parent ? parent->convertToWorldSpace(Vec2(box.getMaxX(), box.getMaxY())) : Vec2(box.getMaxX(), box.getMaxY());
     const Rect world(std::min(low.x, high.x), std::min(low.y, high.y), std::fabs(high.x - low.x),
                      std::fabs(high.y - low.y));
     return getViewRect().intersectsRect(world);
@@ -348,14 +348,7 @@ void ScrollView::setTouchEnabled(bool enabled)
     _touchListener = nullptr;
     _touchEnabled = enabled;
     if (enabled) {
-        _touchListener = EventListenerTouchOneByOne::create();
-        _touchListener->setSwallowTouches(_swallowTouches);
-        _touchListener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        _touchListener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        _touchListener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        _touchListener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
-        if (_eventDispatcher)
-            _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
+        _touchListener = listenToTouches(this, _swallowTouches);
     } else {
         _dragging = false;
         _touchMoved = false;

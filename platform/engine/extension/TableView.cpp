@@ -94,8 +94,8 @@ void TableView::updateCellPositions()
 void TableView::_updateContentSize()
 {
     const float length = _cellsPositions.empty() ? 0.0f : _cellsPositions.back();
-    const Size size = _direction == Direction::HORIZONTAL ? Size(length, _viewSize.height)
-                                                           : Size(_viewSize.width, length);
+    const Size size =
+        _direction == Direction::HORIZONTAL ? Size(length, _viewSize.height) : Size(_viewSize.width, length);
     setContentSize(size);
     if (_oldDirection != _direction) {
         if (_direction == Direction::HORIZONTAL)
@@ -333,7 +333,8 @@ void TableView::onTouchEnded(Touch* touch, Event* event)
 {
     if (!isVisible())
         return;
-    if (_touchedCell && touch && cellAtTouch(touch) == _touchedCell && getViewRect().containsPoint(touch->getLocation())) {
+    if (_touchedCell && touch && cellAtTouch(touch) == _touchedCell &&
+        getViewRect().containsPoint(touch->getLocation())) {
         TableViewCell* cell = _touchedCell;
         _touchedCell = nullptr;
         if (_tableViewDelegate) {

@@ -172,7 +172,7 @@ void NavMesh::debugDraw(Renderer* renderer)
 
 bool NavMesh::findNearest(const Vec3& point, Vec3* nearest, unsigned int* polygon) const
 {
-    if (!_query)
+    if (!_query || !_crowd)
         return false;
     const float extents[3] = {_settings.agentRadius * 4 + 2, _settings.agentHeight * 2 + 2,
                               _settings.agentRadius * 4 + 2};

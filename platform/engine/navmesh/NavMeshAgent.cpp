@@ -3,6 +3,7 @@
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "2d/Node.h"
@@ -12,19 +13,22 @@ namespace cc {
 
 namespace {
 
+// The crowd indexes fixed tables with the avoidance and filter types: a
+// type past them takes the first entry (the agent keeps the value it was
+// given). Sizes below zero count as zero.
 dtCrowdAgentParams toCrowd(const NavMeshAgentParam& p, void* user)
 {
     dtCrowdAgentParams out{};
-    out.radius = p.radius;
-    out.height = p.height;
+    out.radius = std::max(0.0f, p.radius);
+    out.height = std::max(0.0f, p.height);
     out.maxAcceleration = p.maxAcceleration;
     out.maxSpeed = p.maxSpeed;
     out.collisionQueryRange = p.collisionQueryRange;
     out.pathOptimizationRange = p.pathOptimizationRange;
     out.separationWeight = p.separationWeight;
     out.updateFlags = p.updateFlags;
-    out.obstacleAvoidanceType = p.obstacleAvoidanceType;
-    out.queryFilterType = p.queryFilterType;
+    out.obstacleAvoidanceType = p.obstacleAvoidanceType < DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS ? p.obstacleAvoidanceType : 0;
+    out.queryFilterType = p.queryFilterType < DT_CROWD_MAX_QUERY_FILTER_TYPE ? p.queryFilterType : 0;
     out.userData = user;
     return out;
 }
@@ -100,6 +104,8 @@ void NavMeshAgent::attach(NavMesh* mesh)
 {
     detach();
     _mesh = mesh;
+    if (!mesh || !mesh->getCrowd())
+        return;  // a mesh that was never built moves nothing
     Vec3 start;
     ownerWorldPosition(&start);
     Vec3 onMesh;
@@ -176,15 +182,29 @@ bool NavMeshAgent::isOnOffMeshLink() const
 
 OffMeshLinkData NavMeshAgent::getCurrentOffMeshLinkData() const
 {
-    // The crowd keeps the link it crosses to itself: the corridor's ends
-    // stand for it.
-    OffMeshLinkData data;
-    if (!isOnOffMeshLink())
-        return data;
-    const dtCrowdAgent* agent = _mesh->getCrowd()->getAgent(_agentIndex);
-    data.startPosition = Vec3(agent->corridor.getPos());
-    data.endPosition = Vec3(agent->corridor.getTarget());
-    return data;
+    return isOnOffMeshLink() ? _linkData : OffMeshLinkData();
+}
+
+void NavMeshAgent::noteOffMeshLink()
+{
+    const bool onLink = isOnOffMeshLink();
+    if (onLink && !_onLink) {
+        // The crowd keeps the link it crosses to itself: the declared link
+        // with an end nearest to the agent is the one it just entered.
+        const Vec3 position(_mesh->getCrowd()->getAgent(_agentIndex)->npos);
+        float best = -1;
+        for (const NavMeshLink& link : _mesh->getSettings().links)
+            for (bool forward : {true, false}) {
+                const Vec3& from = forward ? link.start : link.end;
+                const float d = position.distanceSquared(from);
+                if (best < 0 || d < best) {
+                    best = d;
+                    _linkData.startPosition = from;
+                    _linkData.endPosition = forward ? link.end : link.start;
+                }
+            }
+    }
+    _onLink = onLink;
 }
 
 void NavMeshAgent::completeOffMeshLink()
@@ -257,6 +277,8 @@ void NavMeshAgent::beforeCrowdUpdate()
 
 void NavMeshAgent::afterCrowdUpdate(float dt)
 {
+    if (_mesh && _agentIndex >= 0)
+        noteOffMeshLink();
     if (_syncFlag & AGENT_TO_NODE)
         syncToNode();
     if (!_moving || _paused || !_mesh || _agentIndex < 0)

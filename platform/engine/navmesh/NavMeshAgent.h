@@ -2,8 +2,9 @@
 // the mesh toward its destination, kept in step with its node. Real: the
 // crowd parameters, moves with their callbacks, pause, resume and stop,
 // velocities, syncing with the node both ways, turning the node along its
-// velocity, off-mesh link state. Simplified: the crowd always crosses
-// off-mesh links by itself (the auto-traverse flag is stored only).
+// velocity, off-mesh links (the link being crossed, finishing it at once).
+// Simplified: the crowd always crosses links by itself (the auto-traverse
+// flag is stored only).
 #pragma once
 
 #include <functional>
@@ -92,6 +93,8 @@ private:
     bool ownerWorldPosition(Vec3* position) const;
     // Moves the crowd agent to the mesh point nearest to `position`.
     void placeAt(const Vec3& position);
+    // Records the link the agent entered in this frame.
+    void noteOffMeshLink();
 
     NavMeshAgentParam _param;
     NavMesh* _mesh = nullptr;
@@ -107,6 +110,8 @@ private:
     bool _paused = false;
     float _totalTimeAfterMove = 0.0f;
     void* _userData = nullptr;
+    OffMeshLinkData _linkData;
+    bool _onLink = false;
 };
 
 } // namespace cc

@@ -46,14 +46,82 @@ struct PlainCompressor : dtTileCacheCompressor {
     }
 };
 
-// Walkable polygons get the walk flag; the rest none.
+// Walkable polygons get the walk flag; the rest none. Every tile is offered
+// the links; Detour keeps those that start inside it.
 struct WalkFlags : dtTileCacheMeshProcess {
+    explicit WalkFlags(const std::vector<NavMeshLink>& links)
+    {
+        for (const NavMeshLink& link : links) {
+            verts.insert(verts.end(), {link.start.x, link.start.y, link.start.z, link.end.x, link.end.y, link.end.z});
+            radii.push_back(link.radius);
+            directions.push_back(link.bidirectional ? DT_OFFMESH_CON_BIDIR : 0);
+            areas.push_back(DT_TILECACHE_WALKABLE_AREA);
+            flags.push_back(kWalkFlag);
+            ids.push_back(static_cast<unsigned int>(ids.size()));
+        }
+    }
     void process(dtNavMeshCreateParams* params, unsigned char* polyAreas, unsigned short* polyFlags) override
     {
         for (int i = 0; i < params->polyCount; ++i)
             polyFlags[i] = polyAreas[i] == DT_TILECACHE_WALKABLE_AREA ? kWalkFlag : 0;
+        if (radii.empty())
+            return;
+        params->offMeshConVerts = verts.data();
+        params->offMeshConRad = radii.data();
+        params->offMeshConDir = directions.data();
+        params->offMeshConAreas = areas.data();
+        params->offMeshConFlags = flags.data();
+        params->offMeshConUserID = ids.data();
+        params->offMeshConCount = static_cast<int>(radii.size());
     }
+
+    std::vector<float> verts;
+    std::vector<float> radii;
+    std::vector<unsigned char> directions;
+    std::vector<unsigned char> areas;
+    std::vector<unsigned short> flags;
+    std::vector<unsigned int> ids;
 };
+
+// A JSON array of three numbers.
+bool readPoint(const rapidjson::Value& value, Vec3* out)
+{
+    if (!value.IsArray() || value.Size() != 3)
+        return false;
+    float c[3];
+    for (rapidjson::SizeType i = 0; i < 3; ++i) {
+        if (!value[i].IsNumber())
+            return false;
+        c[i] = static_cast<float>(value[i].GetDouble());
+    }
+    out->set(c[0], c[1], c[2]);
+    return true;
+}
+
+bool readLinks(const rapidjson::Value& list, float defaultRadius, std::vector<NavMeshLink>* links)
+{
+    if (!list.IsArray())
+        return false;
+    for (const auto& entry : list.GetArray()) {
+        NavMeshLink link;
+        link.radius = defaultRadius;
+        if (!entry.IsObject() || !entry.HasMember("start") || !entry.HasMember("end") ||
+            !readPoint(entry["start"], &link.start) || !readPoint(entry["end"], &link.end))
+            return false;
+        if (entry.HasMember("radius")) {
+            if (!entry["radius"].IsNumber() || entry["radius"].GetDouble() <= 0)
+                return false;
+            link.radius = static_cast<float>(entry["radius"].GetDouble());
+        }
+        if (entry.HasMember("bidirectional")) {
+            if (!entry["bidirectional"].IsBool())
+                return false;
+            link.bidirectional = entry["bidirectional"].GetBool();
+        }
+        links->push_back(link);
+    }
+    return true;
+}
 
 struct Geometry {
     std::vector<float> verts;
@@ -223,6 +291,13 @@ bool readNavMeshSettings(const std::string& text, NavMeshSettings* settings, std
         }
         *key.value = static_cast<float>(member->value.GetDouble());
     }
+    auto links = doc.FindMember("offMeshLinks");
+    s.links.clear();
+    if (links != doc.MemberEnd() && !readLinks(links->value, s.agentRadius, &s.links)) {
+        if (error)
+            *error = "\"offMeshLinks\" is not a list of links";
+        return false;
+    }
     s.tileSize = static_cast<int>(tileSize);
     s.maxObstacles = static_cast<int>(maxObstacles);
     s.maxAgents = static_cast<int>(maxAgents);
@@ -313,7 +388,7 @@ bool NavMeshTiles::build(const std::vector<Vec3>& triangles, const NavMeshSettin
 
     _alloc = std::make_unique<dtTileCacheAlloc>();
     _compressor = std::make_unique<PlainCompressor>();
-    _process = std::make_unique<WalkFlags>();
+    _process = std::make_unique<WalkFlags>(s.links);
     _cache = dtAllocTileCache();
     _mesh = dtAllocNavMesh();
     if (!_cache || !_mesh)

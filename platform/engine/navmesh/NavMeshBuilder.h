@@ -19,6 +19,15 @@ struct dtTileCacheMeshProcess;
 
 namespace cc {
 
+// A link between two points of the mesh that agents cross without walking
+// (a jump, a ladder).
+struct NavMeshLink {
+    Vec3 start;
+    Vec3 end;
+    float radius = 0.6f;       // how far an end may lie from the mesh
+    bool bidirectional = true;
+};
+
 // The build settings (docs/navmesh.md); world units unless said otherwise.
 struct NavMeshSettings {
     float cellSize = 0.3f;
@@ -31,10 +40,12 @@ struct NavMeshSettings {
     int maxObstacles = 128;
     int maxAgents = 128;
     float maxAgentRadius = 2.0f;
+    std::vector<NavMeshLink> links;
 };
 
 // Reads the settings file (a JSON object); keys that are absent keep their
-// defaults. False when the text is no JSON object or a value is out of range.
+// defaults. False when the text is no JSON object, a value is out of range
+// or a link is not two points.
 bool readNavMeshSettings(const std::string& text, NavMeshSettings* settings, std::string* error);
 
 // The tile cache and the mesh it builds, with the objects the cache keeps

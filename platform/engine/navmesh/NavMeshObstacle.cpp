@@ -53,7 +53,7 @@ void NavMeshObstacle::detach()
 
 void NavMeshObstacle::removeCut()
 {
-    if (_mesh && _obstacleRef)
+    if (_mesh && _mesh->getTileCache() && _obstacleRef)
         _mesh->getTileCache()->removeObstacle(_obstacleRef);
     _obstacleRef = 0;
 }
@@ -62,7 +62,7 @@ void NavMeshObstacle::place(const Vec3& position)
 {
     _position = position;
     _dirty = false;
-    if (!_mesh)
+    if (!_mesh || !_mesh->getTileCache())
         return;
     removeCut();
     if (_radius <= 0.0f || _height <= 0.0f)

@@ -73,6 +73,11 @@ Physics3DWorld::~Physics3DWorld()
     _configuration.reset();
 }
 
+// What a release of objects or constraints sets going (an object that held
+// the world's last retain goes) must not end the world inside its own call:
+// the calls hold it to their end, except while it is being destroyed.
+RefPtr<Physics3DWorld> Physics3DWorld::holdSelf() { return _destroying ? nullptr : this; }
+
 bool Physics3DWorld::init(Physics3DWorldDes* info)
 {
     if (!info)
@@ -86,14 +91,12 @@ void Physics3DWorld::setGravity(const Vec3& gravity) { _btWorld->setGravity(toBu
 
 Vec3 Physics3DWorld::getGravity() const { return fromBullet(_btWorld->getGravity()); }
 
-// The object may hold the only retain of this world, which it lets go as it
-// joins: the world is kept to the end of the call.
 void Physics3DWorld::addPhysics3DObject(Physics3DObject* physicsObj)
 {
     btCollisionObject* object = bulletObject(physicsObj);
     if (!object || contains(_objects, physicsObj))
         return;
-    RefPtr<Physics3DWorld> keep(this);
+    RefPtr<Physics3DWorld> self = holdSelf();
     if (auto* body = btRigidBody::upcast(object))
         _btWorld->addRigidBody(body);
     else
@@ -114,14 +117,14 @@ void Physics3DWorld::removePhysics3DObject(Physics3DObject* physicsObj)
     else if (object)
         _btWorld->removeCollisionObject(object);
     physicsObj->detachFromWorld(this);
-    // The object may hold this world's last retain (not while it goes).
-    RefPtr<Physics3DWorld> self(_destroying ? nullptr : this);
+    RefPtr<Physics3DWorld> self = holdSelf();
     RefPtr<Physics3DObject> keep = *found;
     _objects.erase(found);
 }
 
 void Physics3DWorld::removeAllPhysics3DObjects()
 {
+    RefPtr<Physics3DWorld> self = holdSelf();
     while (!_objects.empty())
         removePhysics3DObject(_objects.back());
 }
@@ -141,12 +144,14 @@ void Physics3DWorld::removePhysics3DConstraint(Physics3DConstraint* constraint)
     if (found == _constraints.end())
         return;
     _btWorld->removeConstraint(constraint->getbtContraint());
+    RefPtr<Physics3DWorld> self = holdSelf();
     RefPtr<Physics3DConstraint> keep = *found;
     _constraints.erase(found);
 }
 
 void Physics3DWorld::removeAllPhysics3DConstraints()
 {
+    RefPtr<Physics3DWorld> self = holdSelf();
     while (!_constraints.empty())
         removePhysics3DConstraint(_constraints.back());
 }
@@ -155,7 +160,7 @@ void Physics3DWorld::removeAllPhysics3DConstraints()
 // release them, and one that left the world is skipped.
 void Physics3DWorld::stepSimulate(float dt)
 {
-    RefPtr<Physics3DWorld> keep(this);
+    RefPtr<Physics3DWorld> self = holdSelf();
     const std::vector<RefPtr<Physics3DComponent>> components(_components.begin(), _components.end());
     for (Physics3DComponent* component : components)
         if (component->getSyncWorld() == this)
@@ -186,7 +191,7 @@ void Physics3DWorld::collisionChecking()
         Physics3DObject::CollisionInfo info;
     };
     std::vector<Contact> contacts;
-    RefPtr<Physics3DWorld> keep(this);
+    RefPtr<Physics3DWorld> self = holdSelf();
     const int manifolds = _dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);

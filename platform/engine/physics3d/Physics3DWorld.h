@@ -93,6 +93,8 @@ public:
     btDiscreteDynamicsWorld* getDynamicsWorld() const { return _btWorld.get(); }
 
 private:
+    RefPtr<Physics3DWorld> holdSelf();
+
     std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
     std::unique_ptr<btCollisionDispatcher> _dispatcher;
     std::unique_ptr<btBroadphaseInterface> _broadphase;

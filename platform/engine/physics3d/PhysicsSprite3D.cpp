@@ -1,20 +1,20 @@
 #include "physics3d/PhysicsSprite3D.h"
 
 #include "physics3d/Physics3DObject.h"
-#include "platform/FileUtils.h"
 
 namespace cc {
 
 PhysicsSprite3D* PhysicsSprite3D::create(const std::string& modelPath, Physics3DRigidBodyDes* rigidDes,
                                          const Vec3& translateInPhysics, const Quaternion& rotInPhysics)
 {
-    if (modelPath.empty() || !FileUtils::getInstance()->isFileExist(modelPath))
-        return nullptr;
     Physics3DRigidBody* body = Physics3DRigidBody::create(rigidDes);
     if (!body)
         return nullptr;
     auto* sprite = new PhysicsSprite3D();
-    sprite->init();
+    if (!sprite->initWithFile(modelPath)) {
+        delete sprite;
+        return nullptr;
+    }
     sprite->autorelease();
     sprite->_physicsComponent = Physics3DComponent::create(body, translateInPhysics, rotInPhysics);
     sprite->addComponent(sprite->_physicsComponent);

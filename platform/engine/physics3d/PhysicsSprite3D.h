@@ -1,11 +1,9 @@
-// A node carrying a rigid body through a Physics3DComponent. The 3D sprite
-// class is not built yet, so this derives from Node and the model file is
-// only required to exist (nothing is drawn).
+// A 3D sprite carrying a rigid body through a Physics3DComponent.
 #pragma once
 
 #include <string>
 
-#include "2d/Node.h"
+#include "3d/Sprite3D.h"
 #include "base/RefPtr.h"
 #include "physics3d/Physics3DComponent.h"
 
@@ -13,10 +11,10 @@ namespace cc {
 
 struct Physics3DRigidBodyDes;
 
-class PhysicsSprite3D : public Node {
+class PhysicsSprite3D : public Sprite3D {
 public:
-    // Null when the model file is not found or the body cannot be made. The
-    // node takes the body's placement.
+    // Null when the model does not read or the body cannot be made. The
+    // sprite takes the body's placement.
     static PhysicsSprite3D* create(const std::string& modelPath, Physics3DRigidBodyDes* rigidDes,
                                    const Vec3& translateInPhysics = Vec3::ZERO,
                                    const Quaternion& rotInPhysics = Quaternion());

@@ -1,5 +1,6 @@
 #include "studio/CSLoader.h"
 
+#include <optional>
 #include <vector>
 
 #include "2d/Node.h"
@@ -43,12 +44,10 @@ Node* CSLoader::load(const std::string& name, const std::string* content, const 
     std::vector<ccs::scenefile::NodeCallback> callbacks;
     Node* node = nullptr;
     if (parsed) {
-        if (projectNode) {
-            ProjectNodeBuild build;
-            node = ccs::scenefile::buildNodeTree(document, &callbacks, &reason);
-        } else {
-            node = ccs::scenefile::buildNodeTree(document, &callbacks, &reason);
-        }
+        std::optional<ProjectNodeBuild> build;
+        if (projectNode)
+            build.emplace();
+        node = ccs::scenefile::buildNodeTree(document, &callbacks, &reason);
     }
     if (!node) {
         ccs::scenefile::logRefusal(name, reason);

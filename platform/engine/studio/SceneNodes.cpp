@@ -77,12 +77,11 @@ private:
     {
         std::string name, texture, callbackName, callbackType;
         int tag = cc::Node::INVALID_TAG, zOrder = 0, opacity = 255, actionTag = 0;
-        bool hasActionTag = false, visible = true;
+        bool visible = true;
         float rotation = 0;
         cc::Vec2 position, scale(1, 1), skew, anchor = node->getAnchorPoint(), size;
         cc::Color3B color = cc::Color3B::WHITE;
         const rapidjson::Value& object = fields.object();
-        hasActionTag = object.HasMember("actionTag");
         if (!fields.text("name", &name) || !fields.integer("tag", &tag) || !fields.integer("actionTag", &actionTag) ||
             !fields.pair("position", &position) || !fields.pair("scale", &scale) ||
             !fields.number("rotation", &rotation) || !fields.pair("skew", &skew) ||
@@ -95,7 +94,7 @@ private:
             return fields.fail("opacity", "an opacity of 0 .. 255");
         node->setName(name);
         node->setTag(tag);
-        if (hasActionTag)
+        if (object.HasMember("actionTag"))
             node->setUserObject(timeline::ActionTimelineData::create(actionTag));
         node->setPosition(position);
         node->setScaleX(scale.x);

@@ -23,7 +23,8 @@ end
 local function main()
     say("hello: src/sdkMain.lua is running")
     local director = cc.Director:getInstance()
-    local root, crate = require("game.scene").build()
+    local root, sprites = require("game.scene").build()
+    local crate = sprites.crate
     director:runWithScene(root)
     local size = director:getWinSize()
     say("hello: the scene is %d x %d; running %d frames", size.width, size.height, FRAMES)
@@ -42,6 +43,10 @@ local function main()
             return
         end
         scheduler:unscheduleScriptEntry(progress)
+        for _, name in ipairs({"ball", "crate"}) do
+            local sprite = sprites[name]
+            say("hello: the %s stands at (%d, %d)", name, sprite:getPositionX(), sprite:getPositionY())
+        end
         cc.utils:captureScreen(function(saved, path)
             if saved then
                 say("hello: saved the frame to %s", path)

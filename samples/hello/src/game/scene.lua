@@ -2,8 +2,9 @@
 -- Everything it shows comes from res/ (drawn by tools/make_assets.py) or is
 -- drawn here: a sky with a sun, a floor, a title, a ball that rolls and jumps through a
 -- sequence of actions, a crate that falls under 2D physics, a flag whose
--- frame is stored turned in the sheet, and a line of status text that a
--- scheduled update rewrites each frame.
+-- frame is stored turned in the sheet, a button that drops one more crate
+-- when clicked, and a line of status text that a scheduled update rewrites
+-- each frame.
 local scene = {}
 
 local function say(format, ...)
@@ -78,6 +79,21 @@ local function addBall(root)
     return ball
 end
 
+-- A ccui button under the title; a click drops one more crate.
+local function addButton(root, size)
+    local button = ccui.Button:create("res/button.png", "res/button_pressed.png")
+    button:setTitleText("Drop a crate")
+    button:setTitleFontSize(12)
+    button:setScale(2)
+    button:setPosition(size.width / 2, size.height - 130)
+    button:addClickEventListener(function()
+        say("hello: the button was clicked; one more crate")
+        addCrate(root, size.width / 2 + 40)
+    end)
+    root:addChild(button)
+    return button
+end
+
 -- A line of text that a scheduled update rewrites each frame.
 local function addStatus(root, size, crate)
     local status = cc.Label:createWithSystemFont("", "", 24)
@@ -92,7 +108,7 @@ local function addStatus(root, size, crate)
     end, 0)
 end
 
--- Builds the scene; returns it and the crate.
+-- Builds the scene; returns it and its actors, {ball = ..., crate = ..., button = ...}.
 function scene.build()
     local size = cc.Director:getInstance():getWinSize()
     cc.SpriteFrameCache:getInstance():addSpriteFrames("res/sheet.plist")
@@ -112,10 +128,11 @@ function scene.build()
     flag:setPosition(size.width - 120, FLOOR_TOP)
     root:addChild(flag)
 
-    addBall(root)
+    local ball = addBall(root)
     local crate = addCrate(root, size.width / 2 + 160)
     addStatus(root, size, crate)
-    return root, crate
+    local button = addButton(root, size)
+    return root, {ball = ball, crate = crate, button = button}
 end
 
 return scene

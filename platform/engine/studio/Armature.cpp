@@ -1,0 +1,977 @@
+// The armature nodes, their displays and their playback.
+#include "studio/Armature.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "2d/ParticleSystem.h"
+#include "base/Autoreleased.h"
+#include "math/AffineTransform.h"
+#include "studio/ArmatureDataManager.h"
+
+namespace ccs {
+
+namespace {
+
+// Bone trees deeper than this are refused (a parent chain that loops).
+constexpr int kMaxBoneDepth = 256;
+
+float mix(float from, float to, float percent) { return from + (to - from) * percent; }
+
+} // namespace
+
+// --- ProcessBase, Tween --------------------------------------------------
+
+void ProcessBase::stop()
+{
+    _isPlaying = false;
+    _isPause = false;
+    _isComplete = false;
+    _currentFrame = 0;
+}
+
+Tween* Tween::create(Bone* bone)
+{
+    auto* tween = new Tween;
+    return cc::autoreleasedIf(tween, tween->init(bone));
+}
+
+bool Tween::init(Bone* bone)
+{
+    _bone = bone;
+    if (bone && bone->getArmature())
+        _animation = bone->getArmature()->getAnimation();
+    return true;
+}
+
+void Tween::play(MovementBoneData* movementBoneData, int, int, int, int)
+{
+    _movementBoneData = movementBoneData;
+    _rawDuration = movementBoneData ? static_cast<int>(movementBoneData->duration) : 0;
+    _isPlaying = movementBoneData != nullptr;
+    _isPause = false;
+    _isComplete = false;
+    _lastKeyIndex = -1;
+    setFrame(0);
+}
+
+void Tween::gotoAndPlay(int frameIndex)
+{
+    _isPlaying = true;
+    _isPause = false;
+    _lastKeyIndex = -1;
+    setFrame(static_cast<float>(frameIndex));
+}
+
+void Tween::gotoAndPause(int frameIndex)
+{
+    gotoAndPlay(frameIndex);
+    _isPause = true;
+}
+
+void Tween::stop()
+{
+    ProcessBase::stop();
+    _movementBoneData = nullptr;
+    _lastKeyIndex = -1;
+}
+
+int Tween::keyIndexAt(float frame) const
+{
+    const auto& frames = _movementBoneData->frameList;
+    int index = 0;
+    for (ssize_t i = 1; i < frames.size() && frames.at(i)->frameID <= frame; ++i)
+        index = static_cast<int>(i);
+    return index;
+}
+
+void Tween::enterKeyFrame(int index, float frame)
+{
+    FrameData* key = _movementBoneData->getFrameData(index);
+    if (!key || !_bone)
+        return;
+    if (key->displayIndex != _bone->getDisplayManager()->getCurrentDisplayIndex())
+        _bone->changeDisplayWithIndex(key->displayIndex, false);
+    if (!key->strEvent.empty() && _animation)
+        _animation->frameEvent(_bone, key->strEvent, key->frameID, static_cast<int>(frame));
+}
+
+void Tween::setFrame(float frame)
+{
+    if (!_movementBoneData || _movementBoneData->frameList.empty() || !_bone)
+        return;
+    const float local = (frame - _movementBoneData->delay) * _movementBoneData->scale;
+    _currentFrame = local;
+    const int index = keyIndexAt(local);
+    if (index < _lastKeyIndex)
+        _lastKeyIndex = -1;
+    for (int k = _lastKeyIndex + 1; k <= index; ++k)
+        enterKeyFrame(k, local);
+    _lastKeyIndex = index;
+
+    FrameData* from = _movementBoneData->getFrameData(index);
+    FrameData* to = _movementBoneData->getFrameData(index + 1);
+    FrameData* target = _bone->getTweenData();
+    target->copy(from);
+    if (to && from->tweenFrame && to->frameID > from->frameID) {
+        const float percent = std::clamp((local - from->frameID) / float(to->frameID - from->frameID), 0.0f, 1.0f);
+        target->x = mix(from->x, to->x, percent);
+        target->y = mix(from->y, to->y, percent);
+        target->skewX = mix(from->skewX, to->skewX, percent);
+        target->skewY = mix(from->skewY, to->skewY, percent);
+        target->scaleX = mix(from->scaleX, to->scaleX, percent);
+        target->scaleY = mix(from->scaleY, to->scaleY, percent);
+        target->a = static_cast<int>(std::lround(mix(float(from->a), float(to->a), percent)));
+        target->r = static_cast<int>(std::lround(mix(float(from->r), float(to->r), percent)));
+        target->g = static_cast<int>(std::lround(mix(float(from->g), float(to->g), percent)));
+        target->b = static_cast<int>(std::lround(mix(float(from->b), float(to->b), percent)));
+    }
+    _bone->applyTweenData();
+}
+
+// --- ArmatureAnimation ---------------------------------------------------
+
+ArmatureAnimation* ArmatureAnimation::create(Armature* armature)
+{
+    auto* animation = new ArmatureAnimation;
+    return cc::autoreleasedIf(animation, animation->init(armature));
+}
+
+ArmatureAnimation::~ArmatureAnimation() = default;
+
+bool ArmatureAnimation::init(Armature* armature)
+{
+    _armature = armature;
+    return true;
+}
+
+void ArmatureAnimation::play(const std::string& animationName, int durationTo, int loop)
+{
+    MovementData* movement = _animationData ? _animationData->getMovement(animationName) : nullptr;
+    if (!movement) {
+        cc::log("ArmatureAnimation: no movement named '%s'", animationName.c_str());
+        return;
+    }
+    cc::RefPtr<ArmatureAnimation> keep(this);
+    _movementData = movement;
+    _movementID = animationName;
+    _rawDuration = movement->duration;
+    _loop = loop < 0 ? movement->loop : loop > 0;
+    _currentFrame = 0;
+    _isPlaying = true;
+    _isPause = false;
+    _isComplete = false;
+    if (_armature)
+        for (const auto& entry : _armature->getBoneDic()) {
+            Bone* bone = entry.second;
+            MovementBoneData* track = movement->getMovementBoneData(entry.first);
+            if (track && !bone->isIgnoreMovementBoneData()) {
+                bone->getTween()->setAnimation(this);
+                bone->getTween()->play(track, durationTo, 0, _loop, 0);
+            } else {
+                bone->getTween()->stop();
+            }
+        }
+    movementEvent(kMovementStart);
+    dispatchEvents();
+}
+
+void ArmatureAnimation::playWithIndex(int animationIndex, int durationTo, int loop)
+{
+    if (!_animationData || animationIndex < 0 ||
+        static_cast<size_t>(animationIndex) >= _animationData->movementNames.size()) {
+        cc::log("ArmatureAnimation: no movement at index %d", animationIndex);
+        return;
+    }
+    _onMovementList = false;
+    play(_animationData->movementNames[static_cast<size_t>(animationIndex)], durationTo, loop);
+}
+
+void ArmatureAnimation::playWithNames(const std::vector<std::string>& movementNames, int durationTo, bool loop)
+{
+    _movementList.clear();
+    for (const auto& name : movementNames)
+        if (_animationData && _animationData->getMovement(name))
+            _movementList.push_back(name);
+    _movementListLoop = loop;
+    _movementIndex = 0;
+    _onMovementList = !_movementList.empty();
+    if (_onMovementList)
+        play(_movementList.front(), durationTo, 0);
+}
+
+void ArmatureAnimation::playWithIndexes(const std::vector<int>& movementIndexes, int durationTo, bool loop)
+{
+    std::vector<std::string> names;
+    for (int index : movementIndexes)
+        if (_animationData && index >= 0 && static_cast<size_t>(index) < _animationData->movementNames.size())
+            names.push_back(_animationData->movementNames[static_cast<size_t>(index)]);
+    playWithNames(names, durationTo, loop);
+}
+
+void ArmatureAnimation::gotoAndPlay(int frameIndex)
+{
+    if (!_movementData)
+        return;
+    _currentFrame = static_cast<float>(std::clamp(frameIndex, 0, std::max(_rawDuration, 0)));
+    _isPlaying = true;
+    _isPause = false;
+    _isComplete = false;
+    if (_armature)
+        for (const auto& entry : _armature->getBoneDic())
+            entry.second->getTween()->gotoAndPlay(static_cast<int>(_currentFrame));
+    dispatchEvents();
+}
+
+void ArmatureAnimation::gotoAndPause(int frameIndex)
+{
+    gotoAndPlay(frameIndex);
+    pause();
+}
+
+void ArmatureAnimation::pause()
+{
+    ProcessBase::pause();
+    if (_armature)
+        for (const auto& entry : _armature->getBoneDic())
+            entry.second->getTween()->pause();
+}
+
+void ArmatureAnimation::resume()
+{
+    ProcessBase::resume();
+    if (_armature)
+        for (const auto& entry : _armature->getBoneDic())
+            entry.second->getTween()->resume();
+}
+
+void ArmatureAnimation::stop()
+{
+    ProcessBase::stop();
+    _onMovementList = false;
+    if (_armature)
+        for (const auto& entry : _armature->getBoneDic())
+            entry.second->getTween()->stop();
+}
+
+ssize_t ArmatureAnimation::getMovementCount() const
+{
+    return _animationData ? _animationData->getMovementCount() : 0;
+}
+
+void ArmatureAnimation::applyFrame()
+{
+    if (!_armature)
+        return;
+    for (const auto& entry : _armature->getBoneDic()) {
+        Tween* tween = entry.second->getTween();
+        if (tween->getMovementBoneData())
+            tween->setFrame(_currentFrame);
+    }
+}
+
+void ArmatureAnimation::update(float dt)
+{
+    if (!_isPlaying || _isPause || !_movementData)
+        return;
+    cc::RefPtr<ArmatureAnimation> keep(this);
+    cc::RefPtr<Armature> keepArmature(_armature);
+    _currentFrame += dt * kFrameRate * _speedScale * _movementData->scale;
+    if (_currentFrame >= static_cast<float>(_rawDuration)) {
+        if (_loop && _rawDuration > 0) {
+            _currentFrame = std::fmod(_currentFrame, static_cast<float>(_rawDuration));
+            if (_armature)
+                for (const auto& entry : _armature->getBoneDic())
+                    entry.second->getTween()->rewind();
+            applyFrame();
+            movementEvent(kMovementLoopComplete);
+        } else {
+            _currentFrame = static_cast<float>(std::max(_rawDuration, 0));
+            applyFrame();
+            _isPlaying = false;
+            _isComplete = true;
+            movementEvent(kMovementComplete);
+            if (_onMovementList)
+                playNextInList();
+        }
+    } else {
+        applyFrame();
+    }
+    dispatchEvents();
+}
+
+void ArmatureAnimation::playNextInList()
+{
+    ++_movementIndex;
+    if (_movementIndex >= _movementList.size()) {
+        if (!_movementListLoop) {
+            _onMovementList = false;
+            return;
+        }
+        _movementIndex = 0;
+    }
+    play(_movementList[_movementIndex], -1, 0);
+}
+
+void ArmatureAnimation::frameEvent(Bone* bone, const std::string& eventName, int originFrameIndex,
+                                   int currentFrameIndex)
+{
+    _frameEvents.push_back({bone, eventName, originFrameIndex, currentFrameIndex});
+}
+
+void ArmatureAnimation::movementEvent(MovementEventType type) { _movementEvents.push_back({type, _movementID}); }
+
+// Frame events first, then movement events, each in the order raised; a
+// callback may play, stop or drop the armature meanwhile.
+void ArmatureAnimation::dispatchEvents()
+{
+    cc::RefPtr<ArmatureAnimation> keep(this);
+    auto frames = std::move(_frameEvents);
+    _frameEvents.clear();
+    auto movements = std::move(_movementEvents);
+    _movementEvents.clear();
+    if (_frameCallback)
+        for (const auto& event : frames) {
+            auto callback = _frameCallback;
+            callback(event.bone, event.name, event.originFrameIndex, event.currentFrameIndex);
+        }
+    cc::RefPtr<Armature> armature(_armature);
+    if (_movementCallback && armature)
+        for (const auto& event : movements) {
+            auto callback = _movementCallback;
+            callback(armature, event.type, event.movementID);
+        }
+}
+
+// --- Skin ----------------------------------------------------------------
+
+Skin* Skin::create()
+{
+    auto* skin = new Skin;
+    return cc::autoreleasedIf(skin, skin->init());
+}
+
+Skin* Skin::create(const std::string& fileName)
+{
+    auto* skin = new Skin;
+    if (!skin->initWithFile(fileName)) {
+        skin->release();
+        return nullptr;
+    }
+    skin->_displayName = fileName;
+    skin->autorelease();
+    return skin;
+}
+
+Skin* Skin::createWithSpriteFrameName(const std::string& frameName)
+{
+    auto* skin = new Skin;
+    if (!skin->initWithSpriteFrameName(frameName)) {
+        skin->release();
+        return nullptr;
+    }
+    skin->_displayName = frameName;
+    skin->autorelease();
+    return skin;
+}
+
+void Skin::updateArmatureTransform()
+{
+    setPosition(_skinData.x, _skinData.y);
+    setRotation(_skinData.skewX);
+    setScaleX(_skinData.scaleX);
+    setScaleY(_skinData.scaleY);
+}
+
+// --- DisplayManager ------------------------------------------------------
+
+DecorativeDisplay* DecorativeDisplay::create()
+{
+    auto* display = new DecorativeDisplay;
+    display->autorelease();
+    return display;
+}
+
+DisplayManager* DisplayManager::create(Bone* bone)
+{
+    auto* manager = new DisplayManager;
+    return cc::autoreleasedIf(manager, manager->init(bone));
+}
+
+DisplayManager::~DisplayManager() = default;
+
+void DisplayManager::forgetBone()
+{
+    for (DecorativeDisplay* deco : _decoDisplayList)
+        if (auto* skin = dynamic_cast<Skin*>(deco->getDisplay()); skin && skin->getBone() == _bone)
+            skin->setBone(nullptr);
+    _bone = nullptr;
+}
+
+bool DisplayManager::init(Bone* bone)
+{
+    _bone = bone;
+    return true;
+}
+
+void DisplayManager::initDisplayList(BoneData* boneData)
+{
+    _decoDisplayList.clear();
+    if (boneData)
+        for (DisplayData* data : boneData->displayDataList)
+            _decoDisplayList.pushBack(makeDisplay(data));
+}
+
+DecorativeDisplay* DisplayManager::makeDisplay(DisplayData* displayData) const
+{
+    auto* deco = DecorativeDisplay::create();
+    deco->setDisplayData(displayData);
+    cc::Node* node = nullptr;
+    switch (displayData->displayType) {
+    case kDisplaySprite: {
+        Skin* skin = Skin::createWithSpriteFrameName(displayData->displayName);
+        if (!skin) {
+            skin = Skin::create();
+            skin->setDisplayName(displayData->displayName);
+        }
+        if (auto* sprite = dynamic_cast<SpriteDisplayData*>(displayData))
+            skin->setSkinData(sprite->skinData);
+        skin->setBone(_bone);
+        skin->updateArmatureTransform();
+        node = skin;
+        break;
+    }
+    case kDisplayArmature:
+        node = Armature::create(displayData->displayName, _bone);
+        break;
+    case kDisplayParticle: node = cc::ParticleSystemQuad::create(displayData->displayName); break;
+    default: break;
+    }
+    deco->setDisplay(node);
+    return deco;
+}
+
+void DisplayManager::addDisplay(DisplayData* displayData, int index)
+{
+    if (!displayData)
+        return;
+    DecorativeDisplay* deco = makeDisplay(displayData);
+    if (index >= 0 && index < _decoDisplayList.size())
+        _decoDisplayList.replace(index, deco);
+    else
+        _decoDisplayList.pushBack(deco);
+    if (index == _displayIndex) {
+        _displayIndex = -1;
+        changeDisplayWithIndex(index, false);
+    }
+}
+
+void DisplayManager::addDisplay(cc::Node* display, int index)
+{
+    if (!display)
+        return;
+    DisplayData* data = nullptr;
+    if (auto* skin = dynamic_cast<Skin*>(display)) {
+        auto* sprite = SpriteDisplayData::create();
+        sprite->displayName = skin->getDisplayName();
+        skin->setBone(_bone);
+        data = sprite;
+    } else if (auto* armature = dynamic_cast<Armature*>(display)) {
+        data = ArmatureDisplayData::create();
+        data->displayName = armature->getName();
+    } else if (dynamic_cast<cc::ParticleSystem*>(display)) {
+        data = ParticleDisplayData::create();
+    } else {
+        data = DisplayData::create();
+    }
+    auto* deco = DecorativeDisplay::create();
+    deco->setDisplayData(data);
+    deco->setDisplay(display);
+    if (index >= 0 && index < _decoDisplayList.size())
+        _decoDisplayList.replace(index, deco);
+    else
+        _decoDisplayList.pushBack(deco);
+    if (index == _displayIndex) {
+        _displayIndex = -1;
+        changeDisplayWithIndex(index, false);
+    }
+}
+
+void DisplayManager::removeDisplay(int index)
+{
+    if (index < 0 || index >= _decoDisplayList.size())
+        return;
+    if (index == _displayIndex)
+        changeDisplayWithIndex(-1, false);
+    _decoDisplayList.erase(index);
+    if (_displayIndex > index)
+        --_displayIndex;
+}
+
+void DisplayManager::show(cc::Node* node)
+{
+    if (_shown == node)
+        return;
+    if (_shown && _shown->getParent())
+        _shown->removeFromParentAndCleanup(false);
+    if (_bone && _bone->getChildArmature() && _bone->getChildArmature() != node)
+        _bone->setChildArmature(nullptr);
+    _shown = node;
+    if (!node)
+        return;
+    node->setVisible(_visible);
+    if (_bone) {
+        if (node->getParent())
+            node->removeFromParentAndCleanup(false);
+        _bone->addChild(node);
+        if (auto* armature = dynamic_cast<Armature*>(node))
+            _bone->setChildArmature(armature);
+    }
+}
+
+void DisplayManager::changeDisplayWithIndex(int index, bool force)
+{
+    if (index < -1 || index >= _decoDisplayList.size())
+        return;
+    if (index == _displayIndex && !force && !_forceChangeDisplay)
+        return;
+    _displayIndex = index;
+    show(index < 0 ? nullptr : _decoDisplayList.at(index)->getDisplay());
+}
+
+void DisplayManager::changeDisplayWithName(const std::string& name, bool force)
+{
+    for (ssize_t i = 0; i < _decoDisplayList.size(); ++i) {
+        DisplayData* data = _decoDisplayList.at(i)->getDisplayData();
+        if (data && data->displayName == name) {
+            changeDisplayWithIndex(static_cast<int>(i), force);
+            return;
+        }
+    }
+}
+
+cc::Node* DisplayManager::getDisplayRenderNode() const { return _shown; }
+
+DisplayType DisplayManager::getDisplayRenderNodeType() const
+{
+    DecorativeDisplay* deco = getCurrentDecorativeDisplay();
+    return deco && deco->getDisplayData() ? deco->getDisplayData()->displayType : kDisplayNone;
+}
+
+void DisplayManager::setVisible(bool visible)
+{
+    _visible = visible;
+    if (_shown)
+        _shown->setVisible(visible);
+}
+
+cc::Size DisplayManager::getContentSize() const { return _shown ? _shown->getContentSize() : cc::Size::ZERO; }
+
+cc::Rect DisplayManager::getBoundingBox() const { return _shown ? _shown->getBoundingBox() : cc::Rect::ZERO; }
+
+cc::Vec2 DisplayManager::getAnchorPoint() const { return _shown ? _shown->getAnchorPoint() : cc::Vec2::ZERO; }
+
+cc::Vec2 DisplayManager::getAnchorPointInPoints() const
+{
+    return _shown ? _shown->getAnchorPointInPoints() : cc::Vec2::ZERO;
+}
+
+bool DisplayManager::containPoint(const cc::Vec2& point)
+{
+    if (!_shown || !_visible)
+        return false;
+    const cc::Size size = _shown->getContentSize();
+    const cc::Rect box = cc::RectApplyTransform(cc::Rect(0, 0, size.width, size.height),
+                                                _shown->getNodeToWorldTransform());
+    return box.containsPoint(point);
+}
+
+bool DisplayManager::containPoint(float x, float y)
+{
+    cc::Vec2 point(x, y);
+    return containPoint(point);
+}
+
+// --- Bone ----------------------------------------------------------------
+
+Bone* Bone::create()
+{
+    auto* bone = new Bone;
+    return cc::autoreleasedIf(bone, bone->init());
+}
+
+Bone* Bone::create(const std::string& name)
+{
+    auto* bone = new Bone;
+    return cc::autoreleasedIf(bone, bone->init(name));
+}
+
+Bone::~Bone()
+{
+    if (_tween)
+        _tween->forgetBone();
+    if (_displayManager)
+        _displayManager->forgetBone();
+    for (Bone* child : _childBones) {
+        child->_parentBone = nullptr;
+        child->release();
+    }
+    if (_childArmature)
+        _childArmature->setParentBone(nullptr);
+}
+
+bool Bone::init() { return init(""); }
+
+bool Bone::init(const std::string& name)
+{
+    if (!cc::Node::init())
+        return false;
+    setName(name);
+    _tweenData = FrameData::create();
+    _worldInfo = BaseData::create();
+    _displayManager = DisplayManager::create(this);
+    _tween = Tween::create(this);
+    return true;
+}
+
+void Bone::addDisplay(DisplayData* displayData, int index) { _displayManager->addDisplay(displayData, index); }
+void Bone::addDisplay(cc::Node* display, int index) { _displayManager->addDisplay(display, index); }
+void Bone::removeDisplay(int index) { _displayManager->removeDisplay(index); }
+void Bone::changeDisplayWithIndex(int index, bool force) { _displayManager->changeDisplayWithIndex(index, force); }
+
+void Bone::changeDisplayWithName(const std::string& name, bool force)
+{
+    _displayManager->changeDisplayWithName(name, force);
+}
+
+void Bone::addChildBone(Bone* child)
+{
+    if (!child || child->_parentBone)
+        return;
+    for (Bone* up = this; up; up = up->_parentBone)
+        if (up == child)
+            return;
+    child->retain();
+    _childBones.push_back(child);
+    child->_parentBone = this;
+}
+
+void Bone::removeChildBone(Bone* bone, bool recursion)
+{
+    auto it = std::find(_childBones.begin(), _childBones.end(), bone);
+    if (!bone || it == _childBones.end())
+        return;
+    cc::RefPtr<Bone> keep(bone);
+    _childBones.erase(it);
+    bone->_parentBone = nullptr;
+    if (recursion && bone->_armature) {
+        auto children = bone->_childBones;
+        for (Bone* child : children)
+            bone->_armature->removeBone(child, true);
+    }
+    bone->release();
+}
+
+void Bone::removeFromParent(bool recursion)
+{
+    if (_parentBone)
+        _parentBone->removeChildBone(this, recursion);
+}
+
+void Bone::setParentBone(Bone* parent)
+{
+    if (parent == _parentBone)
+        return;
+    cc::RefPtr<Bone> keep(this);
+    removeFromParent(false);
+    if (parent)
+        parent->addChildBone(this);
+}
+
+void Bone::setBoneData(BoneData* boneData)
+{
+    if (!boneData)
+        return;
+    _boneData = boneData;
+    setName(boneData->name);
+    setLocalZOrder(boneData->zOrder);
+    _displayManager->initDisplayList(boneData);
+    applyTweenData();
+}
+
+void Bone::setArmature(Armature* armature)
+{
+    _armature = armature;
+    _tween->setAnimation(armature ? armature->getAnimation() : nullptr);
+}
+
+void Bone::setChildArmature(Armature* childArmature)
+{
+    if (_childArmature == childArmature)
+        return;
+    if (_childArmature)
+        _childArmature->setParentBone(nullptr);
+    _childArmature = childArmature;
+    if (childArmature)
+        childArmature->setParentBone(this);
+}
+
+void Bone::applyTweenData()
+{
+    BaseData base;
+    if (_boneData)
+        base.copy(_boneData);
+    const FrameData* tween = _tweenData;
+    _worldInfo->x = base.x + tween->x;
+    _worldInfo->y = base.y + tween->y;
+    _worldInfo->skewX = base.skewX + tween->skewX;
+    _worldInfo->skewY = base.skewY + tween->skewY;
+    _worldInfo->scaleX = base.scaleX * tween->scaleX;
+    _worldInfo->scaleY = base.scaleY * tween->scaleY;
+    _worldInfo->setColor(tween->getColor());
+    setPosition(_worldInfo->x, _worldInfo->y);
+    setRotationSkewX(_worldInfo->skewX);
+    setRotationSkewY(_worldInfo->skewY);
+    setScaleX(_worldInfo->scaleX);
+    setScaleY(_worldInfo->scaleY);
+    _transformDirty = true;
+    updateColor();
+}
+
+void Bone::updateZOrder()
+{
+    const int base = _boneData ? _boneData->zOrder : 0;
+    setLocalZOrder(base + _tweenData->zOrder);
+}
+
+void Bone::updateColor()
+{
+    setOpacity(static_cast<cc::GLubyte>(std::clamp(_worldInfo->a, 0, 255)));
+    setColor(cc::Color3B(static_cast<cc::GLubyte>(std::clamp(_worldInfo->r, 0, 255)),
+                         static_cast<cc::GLubyte>(std::clamp(_worldInfo->g, 0, 255)),
+                         static_cast<cc::GLubyte>(std::clamp(_worldInfo->b, 0, 255))));
+}
+
+cc::Mat4 Bone::getNodeToArmatureTransform() const
+{
+    const cc::Mat4& own = getNodeToParentTransform();
+    return _parentBone ? _parentBone->getNodeToArmatureTransform() * own : own;
+}
+
+void Bone::setBlendFunc(const cc::BlendFunc& blendFunc)
+{
+    if (blendFunc != _blendFunc) {
+        _blendFunc = blendFunc;
+        _blendDirty = true;
+    }
+}
+
+// --- BatchNode, Armature -------------------------------------------------
+
+BatchNode* BatchNode::create()
+{
+    auto* node = new BatchNode;
+    return cc::autoreleasedIf(node, node->init());
+}
+
+Armature* Armature::create()
+{
+    auto* armature = new Armature;
+    return cc::autoreleasedIf(armature, armature->init());
+}
+
+Armature* Armature::create(const std::string& name)
+{
+    auto* armature = new Armature;
+    return cc::autoreleasedIf(armature, armature->init(name));
+}
+
+Armature* Armature::create(const std::string& name, Bone* parentBone)
+{
+    auto* armature = new Armature;
+    return cc::autoreleasedIf(armature, armature->init(name, parentBone));
+}
+
+Armature::~Armature()
+{
+    if (_animation && _animation->getArmature() == this)
+        _animation->forgetArmature();
+    for (auto& entry : _boneDic)
+        if (entry.second->getArmature() == this)
+            entry.second->setArmature(nullptr);
+}
+
+bool Armature::init() { return init(""); }
+
+bool Armature::init(const std::string& name, Bone* parentBone)
+{
+    _parentBone = parentBone;
+    return init(name);
+}
+
+bool Armature::init(const std::string& name)
+{
+    if (!cc::Node::init())
+        return false;
+    for (auto& entry : _boneDic)
+        removeChild(entry.second, true);
+    _boneDic.clear();
+    _topBoneList.clear();
+    _animation = ArmatureAnimation::create(this);
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    if (name.empty()) {
+        setName("new_armature");
+        _armatureData = ArmatureData::create();
+        _armatureData->name = getName();
+        auto* animationData = AnimationData::create();
+        animationData->name = getName();
+        _animation->setAnimationData(animationData);
+        return true;
+    }
+    ArmatureData* data = manager->getArmatureData(name);
+    if (!data) {
+        cc::log("Armature: no armature data named '%s'", name.c_str());
+        return false;
+    }
+    setName(name);
+    _armatureData = data;
+    AnimationData* animationData = manager->getAnimationData(name);
+    _animation->setAnimationData(animationData ? animationData : AnimationData::create());
+    for (const auto& boneName : data->boneOrder)
+        if (!createBone(boneName, 0))
+            return false;
+    for (auto& entry : _boneDic)
+        entry.second->changeDisplayWithIndex(0, true);
+    return true;
+}
+
+Bone* Armature::createBone(const std::string& boneName, int depth)
+{
+    if (Bone* existing = getBone(boneName))
+        return existing;
+    BoneData* boneData = _armatureData->getBoneData(boneName);
+    if (!boneData || depth > kMaxBoneDepth) {
+        cc::log("Armature: bone '%s' cannot be built", boneName.c_str());
+        return nullptr;
+    }
+    std::string parentName;
+    if (!boneData->parentName.empty()) {
+        if (!createBone(boneData->parentName, depth + 1))
+            return nullptr;
+        parentName = boneData->parentName;
+    }
+    Bone* bone = Bone::create(boneName);
+    addBone(bone, parentName);
+    bone->setBoneData(boneData);
+    return bone;
+}
+
+void Armature::addBone(Bone* bone, const std::string& parentName)
+{
+    if (!bone || bone->getName().empty() || _boneDic.at(bone->getName()) || bone->getArmature())
+        return;
+    Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
+    if (parent)
+        parent->addChildBone(bone);
+    else
+        _topBoneList.push_back(bone);
+    bone->setArmature(this);
+    _boneDic.insert(bone->getName(), bone);
+    addChild(bone);
+    _armatureTransformDirty = true;
+}
+
+void Armature::removeBone(Bone* bone, bool recursion)
+{
+    if (!bone || _boneDic.at(bone->getName()) != bone)
+        return;
+    cc::RefPtr<Bone> keep(bone);
+    bone->setArmature(nullptr);
+    bone->getTween()->stop();
+    if (recursion) {
+        auto children = bone->getChildBones();
+        for (Bone* child : children)
+            removeBone(child, true);
+    }
+    bone->removeFromParent(false);
+    _topBoneList.erase(std::remove(_topBoneList.begin(), _topBoneList.end(), bone), _topBoneList.end());
+    _boneDic.erase(bone->getName());
+    removeChild(bone, true);
+    _armatureTransformDirty = true;
+}
+
+void Armature::changeBoneParent(Bone* bone, const std::string& parentName)
+{
+    if (!bone || _boneDic.at(bone->getName()) != bone)
+        return;
+    bone->removeFromParent(false);
+    _topBoneList.erase(std::remove(_topBoneList.begin(), _topBoneList.end(), bone), _topBoneList.end());
+    Bone* parent = getBone(parentName);
+    if (parent && parent != bone)
+        parent->addChildBone(bone);
+    if (!bone->getParentBone())
+        _topBoneList.push_back(bone);
+}
+
+Bone* Armature::getBoneAtPoint(float x, float y) const
+{
+    std::vector<Bone*> bones;
+    for (const auto& entry : _boneDic)
+        bones.push_back(entry.second);
+    std::stable_sort(bones.begin(), bones.end(),
+                     [](Bone* a, Bone* b) { return a->getLocalZOrder() > b->getLocalZOrder(); });
+    for (Bone* bone : bones)
+        if (bone->getDisplayManager()->containPoint(x, y))
+            return bone;
+    return nullptr;
+}
+
+void Armature::setAnimation(ArmatureAnimation* animation)
+{
+    if (_animation && _animation != animation && _animation->getArmature() == this)
+        _animation->forgetArmature();
+    _animation = animation;
+    if (animation)
+        animation->init(this);
+    for (auto& entry : _boneDic)
+        entry.second->getTween()->setAnimation(animation);
+}
+
+void Armature::updateOffsetPoint()
+{
+    cc::Rect box;
+    bool first = true;
+    for (const auto& entry : _boneDic) {
+        cc::Node* node = entry.second->getDisplayRenderNode();
+        if (!node)
+            continue;
+        const cc::Size size = node->getContentSize();
+        const cc::Rect rect = cc::RectApplyTransform(cc::Rect(0, 0, size.width, size.height),
+                                                     entry.second->getNodeToParentTransform() *
+                                                         node->getNodeToParentTransform());
+        box = first ? rect : box.unionWithRect(rect);
+        first = false;
+    }
+    _offsetPoint = cc::Vec2(-box.origin.x, -box.origin.y);
+    _armatureTransformDirty = false;
+}
+
+void Armature::update(float dt)
+{
+    if (_animation)
+        _animation->update(dt);
+}
+
+void Armature::onEnter()
+{
+    cc::Node::onEnter();
+    scheduleUpdate();
+}
+
+void Armature::onExit()
+{
+    cc::Node::onExit();
+    unscheduleUpdate();
+}
+
+} // namespace ccs

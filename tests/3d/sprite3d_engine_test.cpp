@@ -1,0 +1,121 @@
+// The 3D classes in C++: models with their textures and shared parses,
+// attach nodes on bones, terrain heights through the node's transform, and
+// Animate3D's time over frames.
+#include <gtest/gtest.h>
+
+#include "3d/Animation3D.h"
+#include "3d/Sprite3D.h"
+#include "3d/Sprite3DCache.h"
+#include "3d/Sprite3DMaterial.h"
+#include "3d/Terrain.h"
+#include "fixture_3d.h"
+#include "platform/FileUtils.h"
+
+using namespace cc;
+
+namespace {
+
+class Engine3D : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(write3dFixtures(folder)); }
+    TempFolder folder;
+};
+
+TEST_F(Engine3D, ModelsCarryTheirTexturesAndShareOneParse)
+{
+    const std::string model = folder.file("model.obj");
+    Sprite3DCache::getInstance()->removeAllSprite3DData();
+    Sprite3D* sprite = Sprite3D::create(model);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(Sprite3DCache::getInstance()->hasModel(model));
+    ASSERT_NE(sprite->getMeshByName("body")->getTexture(), nullptr) << "the material library's texture";
+    EXPECT_EQ(sprite->getMeshByName("head")->getTexture(), nullptr) << "the head's material has no texture";
+    EXPECT_EQ(sprite->getMeshByName("body")->getTriangleCount(), 2u) << "the quad is cut in two";
+
+    sprite->genMaterial(false);
+    auto* material = dynamic_cast<Sprite3DMaterial*>(sprite->getMaterial(0));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->getMaterialType(), Sprite3DMaterial::MaterialType::UNLIT);
+    EXPECT_EQ(dynamic_cast<Sprite3DMaterial*>(sprite->getMaterial(1))->getMaterialType(),
+              Sprite3DMaterial::MaterialType::UNLIT_NOTEX);
+
+    Sprite3DCache::getInstance()->removeSprite3DData(model);
+    EXPECT_FALSE(Sprite3DCache::getInstance()->hasModel(model));
+}
+
+TEST_F(Engine3D, AttachNodesFollowBonesOfTheSkeleton)
+{
+    Sprite3D* sprite = Sprite3D::create(folder.file("model.obj"));
+    ASSERT_NE(sprite, nullptr);
+    Bone3D* root = Bone3D::create("root");
+    Bone3D* hand = Bone3D::create("hand");
+    hand->setParentBone(root);
+    sprite->getSkeleton()->addBone(root);
+    sprite->getSkeleton()->addBone(hand);
+    EXPECT_EQ(sprite->getSkeleton()->getRootCount(), 1);
+    EXPECT_EQ(sprite->getSkeleton()->getRootBone(0), root);
+    EXPECT_EQ(sprite->getSkeleton()->getBoneIndex(hand), 1);
+
+    AttachNode* node = sprite->getAttachNode("hand");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getAttachBone(), hand);
+    EXPECT_EQ(node->getParent(), sprite) << "a child of the sprite";
+    EXPECT_EQ(sprite->getAttachNode("hand"), node) << "one per bone";
+    EXPECT_EQ(sprite->getAttachNode("foot"), nullptr);
+    sprite->removeAttachNode("hand");
+    EXPECT_EQ(sprite->getChildrenCount(), 0);
+}
+
+TEST_F(Engine3D, TerrainHeightsFollowTheNode)
+{
+    Terrain::TerrainData data;
+    data._heightMapSrc = folder.file("height.png");
+    data._mapScale = 1;
+    data._mapHeight = 10;
+    Terrain* terrain = Terrain::create(data);
+    ASSERT_NE(terrain, nullptr);
+    const float top = 200 / 255.0f * 10;  // pixel x = 4
+    EXPECT_NEAR(terrain->getHeight(2, 0), top, 1e-4f);
+    // Moved up 5 and stretched twice on every axis: x = 2 now lies at 4.
+    terrain->setPosition3D(Vec3(0, 5, 0));
+    terrain->setScale(2);
+    EXPECT_NEAR(terrain->getHeight(4, 0), 5 + 2 * top, 1e-3f);
+    Vec3 normal;
+    terrain->getHeight(0, 0, &normal);
+    EXPECT_NEAR(normal.length(), 1, 1e-5f);
+    EXPECT_LT(normal.x, 0) << "the surface rises along x";
+
+    data._detailMapAmount = 9;
+    Terrain* clamped = Terrain::create(data);
+    ASSERT_NE(clamped, nullptr);
+    EXPECT_EQ(clamped->getMaxDetailMapAmount(), Terrain::kMaxDetailMaps);
+    data._alphaMapSrc = folder.file("missing.png");
+    EXPECT_EQ(Terrain::create(data), nullptr) << "a named map must load";
+}
+
+TEST_F(Engine3D, Animate3DMapsActionTimeToAnimationTime)
+{
+    Animation3D* walk = Animation3D::create(folder.file("anim.json"), "walk");
+    ASSERT_NE(walk, nullptr);
+    Animate3D* part = Animate3D::create(walk, 0.5f, 1.0f);
+    part->setSpeed(2);
+    EXPECT_FLOAT_EQ(part->getDuration(), 0.5f);
+    Node* target = Node::create();
+    part->startWithTarget(target);
+    part->step(0.0f);
+    part->step(0.25f);
+    EXPECT_NEAR(part->getLastTime(), 1.0f, 1e-4f) << "half way through the part";
+    part->step(0.25f);
+    EXPECT_TRUE(part->isDone());
+    EXPECT_NEAR(part->getLastTime(), 1.5f, 1e-4f);
+
+    Animate3D* back = part->reverse();
+    back->startWithTarget(target);
+    back->step(0.0f);
+    EXPECT_NEAR(back->getLastTime(), 1.5f, 1e-4f) << "backwards from the end";
+    back->step(0.5f);
+    EXPECT_NEAR(back->getLastTime(), 0.5f, 1e-4f);
+    EXPECT_EQ(Animate3D::createWithFrames(walk, 10, 5), nullptr) << "an empty frame range";
+}
+
+} // namespace

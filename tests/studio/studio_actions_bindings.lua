@@ -1,0 +1,56 @@
+-- The older studio actions through module ccs: frames give real interval
+-- actions, the action object's play lists and the manager's lookups.
+local texts = dofile("armature_texts.lua")
+
+local move = ccs.ActionMoveFrame:new()
+move:setPosition({x = 30, y = 40})
+move:setFrameIndex(4)
+expect_eq(move:getFrameIndex(), 4, "index")
+local action = move:getAction(2)
+expect_true(action ~= nil and tolua.type(action) == "cc.MoveTo", "a move gives its interval action")
+expect_eq(action:getDuration(), 2, "duration")
+expect_error(function() move:getAction(1, move) end, texts.wrong_count("ccs.ActionMoveFrame:getAction", 2, 1),
+             "two arguments to a move frame")
+
+local from = ccs.ActionRotationFrame:new()
+from:setRotation(10)
+local to = ccs.ActionRotationFrame:new()
+to:setRotation(30)
+expect_eq(tolua.type(to:getAction(1, from)), "cc.RotateBy", "turns from the source frame")
+expect_eq(tolua.type(to:getAction(1)), "cc.RotateTo", "turns to its angle alone")
+
+local node = cc.Node:create()
+node:runAction(move:getAction(0))
+local tint = ccs.ActionTintFrame:new()
+tint:setColor({r = 1, g = 2, b = 3})
+expect_eq(tint:getColor().g, 2, "tint colour")
+local scale = ccs.ActionScaleFrame:new()
+scale:setScaleX(2)
+expect_eq(scale:getScaleX(), 2, "scale")
+local fade = ccs.ActionFadeFrame:new()
+fade:setOpacity(7)
+expect_eq(fade:getOpacity(), 7, "opacity")
+expect_eq(tolua.type(fade:getAction(1)), "cc.FadeTo", "fade action")
+
+local object = ccs.ActionObject:new()
+object:setName("intro")
+expect_eq(object:getName(), "intro", "name")
+object:setLoop(true)
+expect_eq(object:getLoop(), true, "loop")
+object:addActionNode(nil)
+object:play()
+expect_eq(object:isPlaying(), true, "playing")
+object:play(cc.CallFunc:create(function() end))
+object:stop()
+expect_eq(object:isPlaying(), false, "stopped")
+expect_error(function() object:play(5) end, texts.wrong_count("ccs.ActionObject:play", 1, 0), "a number")
+expect_error(function() object:addActionNode(cc.Node:create()) end,
+             texts.invalid("lua_cc_studio_ActionObject_addActionNode"), "only nil is an action node")
+
+local manager = ccs.ActionManagerEx:getInstance()
+expect_eq(manager:getActionByName("none.json", "intro"), nil, "nothing loaded")
+expect_eq(manager:playActionByName("none.json", "intro"), nil, "nothing to play")
+expect_error(function() manager:playActionByName("a", "b", 3) end,
+             texts.wrong_count("ccs.ActionManagerEx:playActionByName", 3, 2), "third not a CallFunc")
+expect_true(ccs.ActionManagerEx:destroyInstance() == ccs.ActionManagerEx, "destroyInstance gives the class")
+test_done()
