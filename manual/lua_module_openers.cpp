@@ -17,6 +17,7 @@
 #include "lua_cc_extension_auto.hpp"
 #include "extension/lua_cc_extension_manual.h"
 #include "lua_ccui_auto.hpp"
+#include "lua_ccexp_webview_auto.hpp"
 #include "lua_cc_csloader_auto.hpp"
 #include "lua_cc_ccb_auto.hpp"
 #include "ccb/lua_cc_ccb_manual.h"
@@ -28,6 +29,7 @@
 #include "network/lua_network_manual.h"
 #include "studio/lua_studio_manual.h"
 #include "ui/lua_ui_manual.h"
+#include "ui/lua_ui_webview.h"
 #include "physics3d/lua_cc_physics3d_manual.h"
 
 #include <lua.hpp>
@@ -83,7 +85,8 @@ int bind_studio_module(lua_State* L)
 int bind_ui_module(lua_State* L)
 {
     return openModule(L, {[](lua_State* L) { lua_cc_ui_register_module(L); }, [](lua_State* L) { bind_ui_extras(L); },
-                          [](lua_State* L) { bind_focus_listener_extras(L); }});
+                          [](lua_State* L) { bind_focus_listener_extras(L); },
+                          [](lua_State* L) { bind_webview_classes(L); }, [](lua_State* L) { bind_webview_extras(L); }});
 }
 
 // The generated classes first, then the bridges' functions on them.

@@ -15,3 +15,6 @@ int bind_focus_listener_extras(lua_State* L);
 
 // setMargin and getMargin of ccui.LayoutParameter (part of bind_ui_extras).
 void bind_layout_parameter_extras(lua_State* L);
+
+// initWithXML of ccui.RichText (part of bind_ui_extras).
+void bind_rich_text_extras(lua_State* L);

@@ -139,6 +139,21 @@ int lua_cc_ui_ListView_addEventListener(lua_State* L)
     return add_event_listener<ListView>(L, "ccui.ListView", "ListView");
 }
 
+// The tab control's listener gets (tab index, event code); it is installed,
+// unlike the generated form, which only cleared the callback.
+int lua_cc_ui_TabControl_setTabChangedEventListener(lua_State* L)
+{
+    return add_listener<TabControl>(L, "ccui.TabControl", "setTabChangedEventListener", "TabControl",
+                                    [](TabControl* self, int handler) {
+                                        self->setTabChangedEventListener([handler](int index, TabControl::EventType type) {
+                                            stack()->pushInteger(index);
+                                            stack()->pushInteger(static_cast<int>(type));
+                                            stack()->callHandler(handler, 2);
+                                            stack()->clearStack();
+                                        });
+                                    });
+}
+
 // The list view's scroll events, through the scroll view's listener.
 int lua_cc_ui_ListView_addScrollViewEventListener(lua_State* L)
 {
@@ -193,7 +208,9 @@ int bind_ui_extras(lua_State* L)
     bind(L, "ccui.ScrollView", "addEventListener", lua_cc_ui_ScrollView_addEventListener);
     bind(L, "ccui.ListView", "addEventListener", lua_cc_ui_ListView_addEventListener);
     bind(L, "ccui.ListView", "addScrollViewEventListener", lua_cc_ui_ListView_addScrollViewEventListener);
+    bind(L, "ccui.TabControl", "setTabChangedEventListener", lua_cc_ui_TabControl_setTabChangedEventListener);
     bind_layout_parameter_extras(L);
+    bind_rich_text_extras(L);
     bind(L, "ccui.EditBox", "registerScriptEditBoxHandler", lua_cc_ui_EditBox_registerScriptEditBoxHandler);
     bind(L, "ccui.EditBox", "unregisterScriptEditBoxHandler", lua_cc_ui_EditBox_unregisterScriptEditBoxHandler);
     return 0;

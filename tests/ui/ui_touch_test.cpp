@@ -13,6 +13,7 @@
 #include "LuaBasicConversions.h"
 #include "ui/UIScale9Sprite.h"
 #include "ui/UIStandIns.h"
+#include "ui/UIWebView.h"
 #include "ui/UIWidget.h"
 
 #include <lua.hpp>
@@ -68,6 +69,56 @@ TEST_F(UiTouch, WidgetsFollowInjectedTouches) { EXPECT_TRUE(runFile("touches.lua
 TEST_F(UiTouch, ButtonsImagesAndBars) { EXPECT_TRUE(runFile("buttons_bars.lua")); }
 TEST_F(UiTouch, NineSliceSprites) { EXPECT_TRUE(runFile("scale9.lua")); }
 TEST_F(UiTouch, Layouts) { EXPECT_TRUE(runFile("layouts.lua")); }
+TEST_F(UiTouch, TextWidgets) { EXPECT_TRUE(runFile("text_widgets.lua")); }
+TEST_F(UiTouch, CheckButtons) { EXPECT_TRUE(runFile("check_buttons.lua")); }
+TEST_F(UiTouch, Tabs) { EXPECT_TRUE(runFile("tabs.lua")); }
+TEST_F(UiTouch, RichTexts) { EXPECT_TRUE(runFile("rich_text.lua")); }
+TEST_F(UiTouch, ScrollViews) { EXPECT_TRUE(runFile("scroll_view.lua")); }
+
+// keyboard.edit(box, text) and keyboard.close(box): what the keyboard of an
+// open edit box reports.
+cc::ui::EditBox* editBoxAt(lua_State* L) { return static_cast<cc::ui::EditBox*>(tolua_tousertype(L, 1, nullptr)); }
+
+TEST_F(UiTouch, EditBoxes)
+{
+    static const luaL_Reg keyboard[] = {
+        {"edit", [](lua_State* S) { return editBoxAt(S)->editText(luaL_checkstring(S, 2)), 0; }},
+        {"close", [](lua_State* S) { return editBoxAt(S)->closeKeyboard(), 0; }},
+        {nullptr, nullptr},
+    };
+    lua_newtable(L);
+    luaL_register(L, nullptr, keyboard);
+    lua_setglobal(L, "keyboard");
+    EXPECT_TRUE(runFile("edit_box.lua"));
+}
+
+// ime.insert(field, text) and ime.delete(field): what a text input method
+// sends to an attached field.
+int imeInsert(lua_State* L)
+{
+    auto* field = static_cast<cc::ui::TextField*>(tolua_tousertype(L, 1, nullptr));
+    if (field)
+        field->insertText(luaL_checkstring(L, 2));
+    return 0;
+}
+
+int imeDelete(lua_State* L)
+{
+    if (auto* field = static_cast<cc::ui::TextField*>(tolua_tousertype(L, 1, nullptr)))
+        field->deleteBackward();
+    return 0;
+}
+
+TEST_F(UiTouch, TextFields)
+{
+    lua_newtable(L);
+    lua_pushcfunction(L, imeInsert);
+    lua_setfield(L, -2, "insert");
+    lua_pushcfunction(L, imeDelete);
+    lua_setfield(L, -2, "delete");
+    lua_setglobal(L, "ime");
+    EXPECT_TRUE(runFile("text_field.lua"));
+}
 
 // The nine slices of a 30 x 30 image with insets 10 on each side, filling
 // 100 x 60: corners keep their size, edges and centre stretch.
@@ -125,6 +176,65 @@ TEST_F(UiTouch, ListenerHandlersAreFiledUnderTheWidget)
     widget->release();
     cc::Director::getInstance()->mainLoop(1.0f / 60); // the autorelease pool lets go of it
     EXPECT_EQ(handlers->findHandler(widget, Kind::CustomHandler), 0) << "released with the widget";
+}
+
+// host.*(view, ...): the browser's side of a web view, reporting page
+// events and reading back what the view recorded.
+cc::experimental::ui::WebView* webViewAt(lua_State* L)
+{
+    return static_cast<cc::experimental::ui::WebView*>(tolua_tousertype(L, 1, nullptr));
+}
+
+int hostCurrent(lua_State* L)
+{
+    static const char* const kinds[] = {"none", "url", "html", "file"};
+    const auto& load = webViewAt(L)->getCurrentLoad();
+    lua_newtable(L);
+    lua_pushstring(L, kinds[static_cast<int>(load.kind)]);
+    lua_rawseti(L, -2, 1);
+    lua_pushstring(L, load.content.c_str());
+    lua_rawseti(L, -2, 2);
+    lua_pushstring(L, load.baseURL.c_str());
+    lua_rawseti(L, -2, 3);
+    lua_pushstring(L, load.cleanCachedData ? "true" : "false");
+    lua_rawseti(L, -2, 4);
+    return 1;
+}
+
+int hostLoads(lua_State* L)
+{
+    lua_pushinteger(L, static_cast<lua_Integer>(webViewAt(L)->getLoads().size()));
+    return 1;
+}
+
+int hostHandlers(lua_State* L)
+{
+    cc::Ref* view = webViewAt(L);
+    int count = 0;
+    using Kind = ScriptHandlerMgr::HandlerKind;
+    for (int kind = static_cast<int>(Kind::CustomHandler);
+         ScriptHandlerMgr::getInstance()->findHandler(view, static_cast<Kind>(kind)) != 0; ++kind)
+        ++count;
+    lua_pushinteger(L, count);
+    return 1;
+}
+
+TEST_F(UiTouch, WebViews)
+{
+    static const luaL_Reg host[] = {
+        {"current", hostCurrent},
+        {"loads", hostLoads},
+        {"handlers", hostHandlers},
+        {"finish", [](lua_State* S) { return webViewAt(S)->didFinishLoading(), 0; }},
+        {"fail", [](lua_State* S) { return webViewAt(S)->didFailLoading(), 0; }},
+        {"js", [](lua_State* S) { return webViewAt(S)->didCallJS(luaL_checkstring(S, 2)), 0; }},
+        {"login", [](lua_State* S) { return webViewAt(S)->didReceiveLoginData(luaL_checkstring(S, 2)), 0; }},
+        {nullptr, nullptr},
+    };
+    lua_newtable(L);
+    luaL_register(L, nullptr, host);
+    lua_setglobal(L, "host");
+    EXPECT_TRUE(runFile("webview.lua"));
 }
 
 // The listener slots of classes that are still stand-ins, filled from Lua

@@ -188,7 +188,8 @@ protected:
 
     void pushDownEvent();
     void moveEvent();
-    void releaseUpEvent();
+    // The touch ended on the widget: the touch and click callbacks.
+    virtual void releaseUpEvent();
     void cancelUpEvent();
 
     bool _enabled = true;
