@@ -8,11 +8,16 @@
 #include <vector>
 
 #include "2d/Scene.h"
+#include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
 #include "base/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/Scheduler.h"
+#include "platform/Image.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 
 using namespace cc;
 
@@ -272,4 +277,32 @@ TEST_F(DirectorFixture, ReleaseOfAPoolsReferenceIsRefused)
     auto* plain = new TracedScene("plain", &log);
     plain->release();
     EXPECT_EQ(log.back(), "delete plain");
+}
+
+TEST_F(DirectorFixture, PurgeDropsOnlyWhatNothingElseHolds)
+{
+    TextureCache* textures = director->getTextureCache();
+    ASSERT_NE(textures, nullptr);
+    const unsigned char pixels[4 * 4 * 4] = {};
+    auto makeTexture = [&](const std::string& key) {
+        auto* image = new Image();
+        EXPECT_TRUE(image->initWithRawData(pixels, sizeof pixels, 4, 4, 8));
+        Texture2D* texture = textures->addImage(image, key);
+        image->release();
+        return texture;
+    };
+    Texture2D* framed = makeTexture("framed");
+    Texture2D* held = makeTexture("held");
+    makeTexture("loose");
+    held->retain();
+    SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::createWithTexture(framed, Rect(0, 0, 2, 2)), "f");
+    director->mainLoop(kFrame); // drains the pool, so only the caches hold them
+
+    director->purgeCachedData();
+    EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameByName("f"), nullptr);
+    EXPECT_EQ(textures->getTextureForKey("framed"), nullptr);
+    EXPECT_EQ(textures->getTextureForKey("loose"), nullptr);
+    EXPECT_EQ(textures->getTextureForKey("held"), held);
+    textures->removeTexture(held);
+    held->release();
 }

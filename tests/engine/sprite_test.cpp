@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "2d/Animation.h"
+#include "2d/AnimationCache.h"
 #include "2d/RenderTexture.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
@@ -178,3 +181,24 @@ TEST(RenderTexturePixels, ClearColourAndRowOrder)
 }
 
 } // namespace
+
+TEST(SpriteShape, AnimationNameAndIndexPickTheFrameShown)
+{
+    Texture2D* texture = blankTexture(16, 16);
+    Vector<SpriteFrame*> frames;
+    frames.pushBack(SpriteFrame::createWithTexture(texture, Rect(0, 0, 4, 4)));
+    frames.pushBack(SpriteFrame::createWithTexture(texture, Rect(4, 0, 6, 5)));
+    AnimationCache::getInstance()->addAnimation(Animation::createWithSpriteFrames(frames, 0.1f), "walk");
+    Sprite* sprite = Sprite::createWithSpriteFrame(frames.at(0));
+    ASSERT_NE(sprite, nullptr);
+
+    sprite->setDisplayFrameWithAnimationName("walk", 1);
+    EXPECT_TRUE(sprite->isFrameDisplayed(frames.at(1)));
+    EXPECT_EQ(sprite->getTextureRect(), Rect(4, 0, 6, 5));
+    // Out of range, negative or unknown: the frame shown stays.
+    for (auto [name, index] : {std::pair<const char*, ssize_t>{"walk", 2}, {"walk", -1}, {"run", 0}}) {
+        sprite->setDisplayFrameWithAnimationName(name, index);
+        EXPECT_TRUE(sprite->isFrameDisplayed(frames.at(1))) << name << " " << index;
+    }
+    AnimationCache::getInstance()->removeAnimation("walk");
+}

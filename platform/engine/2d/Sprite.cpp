@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "2d/Animation.h"
+#include "2d/AnimationCache.h"
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
@@ -237,7 +239,14 @@ bool Sprite::isFrameDisplayed(SpriteFrame* frame) const
            frame->getOffset().equals(_unflippedOffsetPositionFromCenter);
 }
 
-void Sprite::setDisplayFrameWithAnimationName(const std::string&, ssize_t) {}
+void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex)
+{
+    // An unknown name or an index outside the animation leaves the frame shown.
+    Animation* animation = AnimationCache::getInstance()->getAnimation(animationName);
+    AnimationFrame* frame = animation ? animation->getFrames().at(frameIndex) : nullptr;
+    if (frame && frame->getSpriteFrame())
+        setSpriteFrame(frame->getSpriteFrame());
+}
 
 void Sprite::setFlippedX(bool flippedX)
 {

@@ -4,9 +4,9 @@
 // point, content size and offset from the frame, batch membership with its
 // atlas index, centre rectangle and stretching, polygon data kept from a
 // polygon; drawing: one quad of its texture rect with its colour, opacity,
-// flips and blend function. Simplified: a sprite without a texture draws
-// nothing; polygons and the centre rectangle draw as the plain quad; a frame
-// set by animation name is left to the animation cache.
+// flips and blend function; a frame shown by animation name and index.
+// Simplified: a sprite without a texture draws nothing; polygons and the
+// centre rectangle draw as the plain quad.
 #pragma once
 
 #include <sys/types.h>

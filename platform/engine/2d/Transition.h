@@ -3,10 +3,9 @@
 // for its duration over frames and then hands the director the incoming
 // scene. Real: the enter/exit order of both scenes, the duration measured on
 // the scheduler, the draw order of the two scenes, the move-in and slide-in
-// positions over the duration, the tile action each class makes. Simplified:
-// the other visual effects (fades, flips, zooms, tiles) are not drawn, and
-// `action` of the move-in and slide-in families and the ease wrappers wait
-// for the interval and ease actions to carry members (see their comments).
+// positions over the duration, the action and eased action each class makes.
+// Simplified: the other visual effects (fades, flips, zooms, tiles) are not
+// drawn.
 #pragma once
 
 #include "2d/Scene.h"

@@ -1,6 +1,5 @@
-// Stand-in types of the engine: Grid effects on a 3D grid.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built.
+// Grid effects on a 3D grid: each moves the grid's vertices
+// over its duration (the updates are in ActionGridEffects.cpp).
 #pragma once
 
 #include "actions/ActionGrid.h"

@@ -1,6 +1,5 @@
-// Stand-in types of the engine: Grid effects on a tiled grid.
-// Each class exists with its engine base so that registrations, type maps and
-// bindings can name it; members are added as their bindings are built. The
+// Grid effects on a tiled grid: each moves, hides or shuffles the grid's tiles
+// over its duration (the updates are in ActionGridEffects.cpp). The
 // tile fades, turn-off tiles and splits can be made with a duration and a
 // grid size (the transitions make them).
 #pragma once

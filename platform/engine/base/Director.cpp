@@ -7,6 +7,7 @@
 
 #include "2d/Camera.h"
 #include "2d/Scene.h"
+#include "2d/SpriteFrameCache.h"
 #include "2d/Transition.h"
 #include "actions/ActionManager.h"
 #include "base/Console.h"
@@ -14,6 +15,7 @@
 #include "base/EventDispatcher.h"
 #include "base/RefPtr.h"
 #include "base/Scheduler.h"
+#include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
@@ -408,6 +410,15 @@ void Director::initServices()
         _textureCache = new TextureCache();
     if (!_console)
         _console = new Console();
+}
+
+void Director::purgeCachedData()
+{
+    // Frames first: a frame nobody holds still holds its texture.
+    SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+    if (_textureCache)
+        _textureCache->removeUnusedTextures();
+    FileUtils::getInstance()->purgeCachedEntries();
 }
 
 void Director::releaseServices()

@@ -129,7 +129,9 @@ public:
     void setDepthTest(bool on);
     void setDefaultValues();
     void setGLDefaultValues();
-    void purgeCachedData() {}
+    // Drops the sprite frames and textures nothing else holds, and the
+    // remembered full paths of files.
+    void purgeCachedData();
 
     // Matrix stacks ---------------------------------------------------------
     void pushMatrix(MATRIX_STACK_TYPE type);
