@@ -120,7 +120,7 @@ public:
     void setAnimationData(AnimationData* data) { _animationData = data; }
     AnimationData* getAnimationData() const { return _animationData; }
     Armature* getArmature() const { return _armature; }
-    void forgetArmature() { _armature = nullptr; }
+    void forgetArmature() { linkArmature(nullptr); }
 
     // Callbacks replace the earlier ones; events reach them after the step
     // that raised them.
@@ -148,6 +148,7 @@ private:
     void movementEvent(MovementEventType type);
     void dispatchEvents();
     void playNextInList();
+    void linkArmature(Armature* armature);
 
     Armature* _armature = nullptr;
     cc::RefPtr<AnimationData> _animationData;
@@ -315,6 +316,8 @@ private:
     Bone* _parentBone = nullptr;
     std::vector<Bone*> _childBones;
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_PREMULTIPLIED;
+
+    friend class Armature;
 };
 
 class BatchNode : public cc::Node {
@@ -378,6 +381,13 @@ private:
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_PREMULTIPLIED;
     cc::Vec2 _offsetPoint;
     bool _armatureTransformDirty = true;
+    // Every animation and bone pointing at this armature, in its bone list
+    // or not; they forget it when it goes.
+    std::vector<ArmatureAnimation*> _linkedAnimations;
+    std::vector<Bone*> _linkedBones;
+
+    friend class ArmatureAnimation;
+    friend class Bone;
 };
 
 } // namespace ccs
