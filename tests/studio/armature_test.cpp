@@ -244,6 +244,34 @@ TEST_F(Armatures, LinksOutsideTheBoneListForgetTheArmatureWhenItGoes)
         kept->release();
 }
 
+TEST_F(Armatures, AnArmatureInsideItsBatchNodeIsFreedWithIt)
+{
+    struct WatchedBatchNode : BatchNode {
+        bool* freed = nullptr;
+        ~WatchedBatchNode() override { *freed = true; }
+    };
+    bool batchFreed = false;
+    auto* batch = new WatchedBatchNode;
+    batch->freed = &batchFreed;
+    ASSERT_TRUE(batch->init());
+    batch->autorelease();
+    Armature* hero = Armature::create("hero");
+    Armature* outside = Armature::create();
+    ArmatureAnimation* probe = hero->getAnimation(); // reads null once the armature is freed
+    outside->retain();
+    probe->retain();
+    batch->addChild(hero);
+    hero->setBatchNode(batch);
+    outside->setBatchNode(batch);
+    EXPECT_EQ(hero->getBatchNode(), batch);
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_TRUE(batchFreed);
+    EXPECT_EQ(probe->getArmature(), nullptr);
+    EXPECT_EQ(outside->getBatchNode(), nullptr) << "a freed batch node leaves no pointer behind";
+    probe->release();
+    outside->release();
+}
+
 TEST_F(Armatures, BoneTreesRefuseLoopsAndSecondParents)
 {
     Armature* armature = Armature::create();

@@ -799,6 +799,12 @@ BatchNode* BatchNode::create()
     return cc::autoreleasedIf(node, node->init());
 }
 
+BatchNode::~BatchNode()
+{
+    for (Armature* armature : _linkedArmatures)
+        armature->_batchNode = nullptr;
+}
+
 Armature* Armature::create()
 {
     auto* armature = new Armature;
@@ -824,6 +830,7 @@ Armature::~Armature()
         _linkedAnimations.back()->forgetArmature();
     while (!_linkedBones.empty())
         _linkedBones.back()->setArmature(nullptr);
+    setBatchNode(nullptr);
 }
 
 bool Armature::init() { return init(""); }
@@ -949,6 +956,17 @@ Bone* Armature::getBoneAtPoint(float x, float y) const
         if (bone->getDisplayManager()->containPoint(x, y))
             return bone;
     return nullptr;
+}
+
+void Armature::setBatchNode(BatchNode* batchNode)
+{
+    if (batchNode == _batchNode)
+        return;
+    if (_batchNode)
+        eraseLink(_batchNode->_linkedArmatures, this);
+    _batchNode = batchNode;
+    if (batchNode)
+        batchNode->_linkedArmatures.push_back(this);
 }
 
 void Armature::setAnimation(ArmatureAnimation* animation)

@@ -323,6 +323,14 @@ private:
 class BatchNode : public cc::Node {
 public:
     static BatchNode* create();
+    ~BatchNode() override;
+
+private:
+    // The armatures that name this batch node; it is often their parent,
+    // so they hold it weakly and it clears them when it goes.
+    std::vector<Armature*> _linkedArmatures;
+
+    friend class Armature;
 };
 
 class Armature : public cc::Node {
@@ -355,7 +363,7 @@ public:
     ArmatureData* getArmatureData() const { return _armatureData; }
     void setParentBone(Bone* parentBone) { _parentBone = parentBone; }
     Bone* getParentBone() const { return _parentBone; }
-    void setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
+    void setBatchNode(BatchNode* batchNode);
     BatchNode* getBatchNode() const { return _batchNode; }
     void setBlendFunc(const cc::BlendFunc& blendFunc) { _blendFunc = blendFunc; }
     const cc::BlendFunc& getBlendFunc() const { return _blendFunc; }
@@ -377,7 +385,7 @@ private:
     cc::Map<std::string, Bone*> _boneDic;
     std::vector<Bone*> _topBoneList;
     Bone* _parentBone = nullptr;
-    cc::RefPtr<BatchNode> _batchNode;
+    BatchNode* _batchNode = nullptr;
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_PREMULTIPLIED;
     cc::Vec2 _offsetPoint;
     bool _armatureTransformDirty = true;
@@ -387,6 +395,7 @@ private:
     std::vector<Bone*> _linkedBones;
 
     friend class ArmatureAnimation;
+    friend class BatchNode;
     friend class Bone;
 };
 
