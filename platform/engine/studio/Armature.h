@@ -316,8 +316,6 @@ private:
     Bone* _parentBone = nullptr;
     std::vector<Bone*> _childBones;
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_PREMULTIPLIED;
-
-    friend class Armature;
 };
 
 class BatchNode : public cc::Node {
