@@ -216,6 +216,62 @@ TEST_F(Armatures, PartsKeptByScriptsOutliveTheirArmatureSafely)
     second->release();
 }
 
+TEST_F(Armatures, LinksOutsideTheBoneListForgetTheArmatureWhenItGoes)
+{
+    Armature* hero = Armature::create("hero");
+    Armature* other = Armature::create();
+    other->retain();
+    ArmatureAnimation* loose = ArmatureAnimation::create(nullptr);
+    Bone* stray = Bone::create("stray");
+    Bone* moved = Bone::create("moved");
+    for (cc::Ref* kept : std::vector<cc::Ref*>{loose, stray, moved})
+        kept->retain();
+    loose->init(hero);
+    stray->setArmature(hero);
+    moved->setArmature(hero);
+    moved->setArmature(other);
+    // A link that goes first must not be touched by the armature later.
+    ArmatureAnimation::create(hero);
+    Bone::create("short")->setArmature(hero);
+    ASSERT_EQ(loose->getArmature(), hero);
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(loose->getArmature(), nullptr);
+    EXPECT_EQ(stray->getArmature(), nullptr);
+    EXPECT_EQ(moved->getArmature(), other) << "a link moved to another armature stays there";
+    other->release();
+    EXPECT_EQ(moved->getArmature(), nullptr);
+    for (cc::Ref* kept : std::vector<cc::Ref*>{loose, stray, moved})
+        kept->release();
+}
+
+TEST_F(Armatures, AnArmatureInsideItsBatchNodeIsFreedWithIt)
+{
+    struct WatchedBatchNode : BatchNode {
+        bool* freed = nullptr;
+        ~WatchedBatchNode() override { *freed = true; }
+    };
+    bool batchFreed = false;
+    auto* batch = new WatchedBatchNode;
+    batch->freed = &batchFreed;
+    ASSERT_TRUE(batch->init());
+    batch->autorelease();
+    Armature* hero = Armature::create("hero");
+    Armature* outside = Armature::create();
+    ArmatureAnimation* probe = hero->getAnimation(); // reads null once the armature is freed
+    outside->retain();
+    probe->retain();
+    batch->addChild(hero);
+    hero->setBatchNode(batch);
+    outside->setBatchNode(batch);
+    EXPECT_EQ(hero->getBatchNode(), batch);
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_TRUE(batchFreed);
+    EXPECT_EQ(probe->getArmature(), nullptr);
+    EXPECT_EQ(outside->getBatchNode(), nullptr) << "a freed batch node leaves no pointer behind";
+    probe->release();
+    outside->release();
+}
+
 TEST_F(Armatures, BoneTreesRefuseLoopsAndSecondParents)
 {
     Armature* armature = Armature::create();

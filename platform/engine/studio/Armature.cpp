@@ -18,6 +18,12 @@ constexpr int kMaxBoneDepth = 256;
 
 float mix(float from, float to, float percent) { return from + (to - from) * percent; }
 
+template <typename T>
+void eraseLink(std::vector<T*>& links, T* item)
+{
+    links.erase(std::remove(links.begin(), links.end(), item), links.end());
+}
+
 } // namespace
 
 // --- ProcessBase, Tween --------------------------------------------------
@@ -137,12 +143,23 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature)
     return cc::autoreleasedIf(animation, animation->init(armature));
 }
 
-ArmatureAnimation::~ArmatureAnimation() = default;
+ArmatureAnimation::~ArmatureAnimation() { linkArmature(nullptr); }
 
 bool ArmatureAnimation::init(Armature* armature)
 {
-    _armature = armature;
+    linkArmature(armature);
     return true;
+}
+
+void ArmatureAnimation::linkArmature(Armature* armature)
+{
+    if (armature == _armature)
+        return;
+    if (_armature)
+        eraseLink(_armature->_linkedAnimations, this);
+    _armature = armature;
+    if (armature)
+        armature->_linkedAnimations.push_back(this);
 }
 
 void ArmatureAnimation::play(const std::string& animationName, int durationTo, int loop)
@@ -608,6 +625,8 @@ Bone* Bone::create(const std::string& name)
 
 Bone::~Bone()
 {
+    if (_armature)
+        eraseLink(_armature->_linkedBones, this);
     if (_tween)
         _tween->forgetBone();
     if (_displayManager)
@@ -701,6 +720,12 @@ void Bone::setBoneData(BoneData* boneData)
 
 void Bone::setArmature(Armature* armature)
 {
+    if (armature != _armature) {
+        if (_armature)
+            eraseLink(_armature->_linkedBones, this);
+        if (armature)
+            armature->_linkedBones.push_back(this);
+    }
     _armature = armature;
     _tween->setAnimation(armature ? armature->getAnimation() : nullptr);
 }
@@ -774,6 +799,12 @@ BatchNode* BatchNode::create()
     return cc::autoreleasedIf(node, node->init());
 }
 
+BatchNode::~BatchNode()
+{
+    for (Armature* armature : _linkedArmatures)
+        armature->_batchNode = nullptr;
+}
+
 Armature* Armature::create()
 {
     auto* armature = new Armature;
@@ -794,11 +825,12 @@ Armature* Armature::create(const std::string& name, Bone* parentBone)
 
 Armature::~Armature()
 {
-    if (_animation && _animation->getArmature() == this)
-        _animation->forgetArmature();
-    for (auto& entry : _boneDic)
-        if (entry.second->getArmature() == this)
-            entry.second->setArmature(nullptr);
+    // Each forget erases its own entry.
+    while (!_linkedAnimations.empty())
+        _linkedAnimations.back()->forgetArmature();
+    while (!_linkedBones.empty())
+        _linkedBones.back()->setArmature(nullptr);
+    setBatchNode(nullptr);
 }
 
 bool Armature::init() { return init(""); }
@@ -924,6 +956,17 @@ Bone* Armature::getBoneAtPoint(float x, float y) const
         if (bone->getDisplayManager()->containPoint(x, y))
             return bone;
     return nullptr;
+}
+
+void Armature::setBatchNode(BatchNode* batchNode)
+{
+    if (batchNode == _batchNode)
+        return;
+    if (_batchNode)
+        eraseLink(_batchNode->_linkedArmatures, this);
+    _batchNode = batchNode;
+    if (batchNode)
+        batchNode->_linkedArmatures.push_back(this);
 }
 
 void Armature::setAnimation(ArmatureAnimation* animation)

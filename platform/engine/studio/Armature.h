@@ -120,7 +120,7 @@ public:
     void setAnimationData(AnimationData* data) { _animationData = data; }
     AnimationData* getAnimationData() const { return _animationData; }
     Armature* getArmature() const { return _armature; }
-    void forgetArmature() { _armature = nullptr; }
+    void forgetArmature() { linkArmature(nullptr); }
 
     // Callbacks replace the earlier ones; events reach them after the step
     // that raised them.
@@ -148,6 +148,7 @@ private:
     void movementEvent(MovementEventType type);
     void dispatchEvents();
     void playNextInList();
+    void linkArmature(Armature* armature);
 
     Armature* _armature = nullptr;
     cc::RefPtr<AnimationData> _animationData;
@@ -320,6 +321,14 @@ private:
 class BatchNode : public cc::Node {
 public:
     static BatchNode* create();
+    ~BatchNode() override;
+
+private:
+    // The armatures that name this batch node; it is often their parent,
+    // so they hold it weakly and it clears them when it goes.
+    std::vector<Armature*> _linkedArmatures;
+
+    friend class Armature;
 };
 
 class Armature : public cc::Node {
@@ -352,7 +361,7 @@ public:
     ArmatureData* getArmatureData() const { return _armatureData; }
     void setParentBone(Bone* parentBone) { _parentBone = parentBone; }
     Bone* getParentBone() const { return _parentBone; }
-    void setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
+    void setBatchNode(BatchNode* batchNode);
     BatchNode* getBatchNode() const { return _batchNode; }
     void setBlendFunc(const cc::BlendFunc& blendFunc) { _blendFunc = blendFunc; }
     const cc::BlendFunc& getBlendFunc() const { return _blendFunc; }
@@ -374,10 +383,18 @@ private:
     cc::Map<std::string, Bone*> _boneDic;
     std::vector<Bone*> _topBoneList;
     Bone* _parentBone = nullptr;
-    cc::RefPtr<BatchNode> _batchNode;
+    BatchNode* _batchNode = nullptr;
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_PREMULTIPLIED;
     cc::Vec2 _offsetPoint;
     bool _armatureTransformDirty = true;
+    // Every animation and bone pointing at this armature, in its bone list
+    // or not; they forget it when it goes.
+    std::vector<ArmatureAnimation*> _linkedAnimations;
+    std::vector<Bone*> _linkedBones;
+
+    friend class ArmatureAnimation;
+    friend class BatchNode;
+    friend class Bone;
 };
 
 } // namespace ccs
