@@ -74,6 +74,7 @@ TEST_F(UiTouch, CheckButtons) { EXPECT_TRUE(runFile("check_buttons.lua")); }
 TEST_F(UiTouch, Tabs) { EXPECT_TRUE(runFile("tabs.lua")); }
 TEST_F(UiTouch, RichTexts) { EXPECT_TRUE(runFile("rich_text.lua")); }
 TEST_F(UiTouch, ScrollViews) { EXPECT_TRUE(runFile("scroll_view.lua")); }
+TEST_F(UiTouch, ListViews) { EXPECT_TRUE(runFile("list_view.lua")); }
 
 // keyboard.edit(box, text) and keyboard.close(box): what the keyboard of an
 // open edit box reports.
@@ -343,3 +344,26 @@ TEST_F(UiTouch, PhasesPropagateToTheParentWidget)
 }
 
 } // namespace
+
+TEST(ListViewSelection, ATouchInsideAnItemSelectsItAndReportsStartAndEnd)
+{
+    using namespace cc::ui;
+    cc::RefPtr<ListView> list(ListView::create());
+    Widget* first = Widget::create();
+    Widget* second = Widget::create();
+    Widget* inside = Widget::create();
+    list->pushBackCustomItem(first);
+    list->pushBackCustomItem(second);
+    second->addChild(inside);
+    std::vector<ListView::EventType> seen;
+    list->addEventListener([&seen](cc::Ref*, ListView::EventType type) { seen.push_back(type); });
+
+    list->interceptTouchEvent(Widget::TouchEventType::BEGAN, inside, nullptr);
+    EXPECT_EQ(list->getCurSelectedIndex(), 1);
+    list->interceptTouchEvent(Widget::TouchEventType::ENDED, inside, nullptr);
+    EXPECT_EQ(seen, (std::vector<ListView::EventType>{ListView::EventType::ON_SELECTED_ITEM_START,
+                                                       ListView::EventType::ON_SELECTED_ITEM_END}));
+    list->interceptTouchEvent(Widget::TouchEventType::BEGAN, list->getInnerContainer(), nullptr);
+    EXPECT_EQ(list->getCurSelectedIndex(), 1) << "a touch outside the items leaves the selection";
+    EXPECT_EQ(seen.size(), 2u);
+}
