@@ -367,3 +367,31 @@ TEST(ListViewSelection, ATouchInsideAnItemSelectsItAndReportsStartAndEnd)
     EXPECT_EQ(list->getCurSelectedIndex(), 1) << "a touch outside the items leaves the selection";
     EXPECT_EQ(seen.size(), 2u);
 }
+
+TEST(ListViewExModel, RowsAreInsertedAndRemovedByIndexAndCount)
+{
+    using namespace cc::ui;
+    cc::RefPtr<ListView> list(ListView::create());
+    auto kinds = [&list] {
+        std::string out;
+        for (int i = 0; i < list->getExModelCount(); ++i)
+            out += std::to_string(list->getExModelKind(i));
+        return out;
+    };
+    list->pushBackExModel(1);
+    list->pushBackExModel(2);
+    list->insertExModel(1, 7, 3, false, true);
+    EXPECT_EQ(kinds(), "17772");
+    list->insertExModel(99, 5, 1, false, true);
+    list->insertExModel(0, 9, 0, false, true);
+    EXPECT_EQ(kinds(), "177725") << "past the end appends; a count of 0 inserts nothing";
+    list->removeExModel(2, 2, true);
+    EXPECT_EQ(kinds(), "1725");
+    list->removeExModel(3, 10, true);
+    list->removeExModel(-1, 1, true);
+    list->removeExModel(8, 1, true);
+    EXPECT_EQ(kinds(), "172") << "the count stops at the end; indices outside remove nothing";
+    EXPECT_EQ(list->getExModelKind(3), -1);
+    list->clearExModel();
+    EXPECT_EQ(list->getExModelCount(), 0);
+}

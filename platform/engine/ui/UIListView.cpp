@@ -271,25 +271,31 @@ void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* 
 
 // ---- Ex-model list
 
-void ListView::pushBackExModel(int kind) { _exModels.push_back({kind, 1}); }
+void ListView::pushBackExModel(int kind) { _exModels.push_back(kind); }
 
 void ListView::insertExModel(int index, int kind, int count, bool, bool)
 {
     if (count <= 0)
         return;
-    const auto at = std::clamp<long>(index, 0, static_cast<long>(_exModels.size()));
-    _exModels.insert(_exModels.begin() + at, {kind, count});
+    const long at = std::clamp<long>(index, 0, static_cast<long>(_exModels.size()));
+    _exModels.insert(_exModels.begin() + at, static_cast<size_t>(count), kind);
 }
 
 void ListView::removeExModel(int index, int count, bool)
 {
     if (index < 0 || count <= 0 || static_cast<size_t>(index) >= _exModels.size())
         return;
-    const size_t end = std::min(_exModels.size(), static_cast<size_t>(index) + static_cast<size_t>(count));
-    _exModels.erase(_exModels.begin() + index, _exModels.begin() + static_cast<long>(end));
+    const long end = std::min(static_cast<long>(_exModels.size()), static_cast<long>(index) + count);
+    _exModels.erase(_exModels.begin() + index, _exModels.begin() + end);
+}
+
+int ListView::getExModelKind(int index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < _exModels.size() ? _exModels[static_cast<size_t>(index)] : -1;
 }
 
 void ListView::clearExModel() { _exModels.clear(); }
+// No row has an item of its own yet: nothing to redraw.
 void ListView::refreshExModelItem(int) {}
 void ListView::refreshAllExModelItem() {}
 void ListView::resetExModelPos() { jumpToTop(); }

@@ -4,9 +4,9 @@
 // follows the gravity. The container grows to hold the items. Each change of
 // the items lays them out at once.
 //
-// The ex-model list: a list of entries, each a model kind (an integer) with
-// a count of rows; the list view keeps it for the scripts' own item pools
-// (see docs/ui-module.md).
+// The ex-model list: an ordered list of rows, each naming a model kind (an
+// integer), kept for the scripts' own item pools (contract in
+// docs/ui-module.md).
 #pragma once
 
 #include "ui/UIScrollView.h"
@@ -98,6 +98,9 @@ public:
     void refreshExModelItem(int index);
     void refreshAllExModelItem();
     void resetExModelPos();
+    int getExModelCount() const { return static_cast<int>(_exModels.size()); }
+    // The kind of a row; -1 for an index out of range.
+    int getExModelKind(int index) const;
     void setItemAlignToBottom(bool alignToBottom) { _itemAlignToBottom = alignToBottom; }
     bool isItemAlignToBottom() const { return _itemAlignToBottom; }
 
@@ -130,11 +133,7 @@ private:
     ssize_t _curSelectedIndex = -1;
     bool _itemAlignToBottom = false;
 
-    struct ExModelEntry {
-        int kind;
-        int count;
-    };
-    std::vector<ExModelEntry> _exModels;
+    std::vector<int> _exModels; // the kind of each row
 };
 
 } // namespace ui
