@@ -395,3 +395,30 @@ TEST(ListViewExModel, RowsAreInsertedAndRemovedByIndexAndCount)
     list->clearExModel();
     EXPECT_EQ(list->getExModelCount(), 0);
 }
+
+TEST(ListViewExModel, RefreshesCallTheFillOfEachRowsKind)
+{
+    using namespace cc::ui;
+    cc::RefPtr<ListView> list(ListView::create());
+    std::string calls;
+    auto fill = [&calls](const char* tag) {
+        return [&calls, tag](cc::Ref*, int row) { calls += std::string(tag) + std::to_string(row) + " "; };
+    };
+    Widget* model = Widget::create();
+    EXPECT_EQ(list->addExModelInfo(model, fill("a")), 0);
+    list->setExModel(Widget::create(), 5, fill("b"));
+    EXPECT_EQ(list->addExModelPreload(cc::Vector<Widget*>{Widget::create()}, fill("c")), 6);
+    EXPECT_EQ(list->getExModel(0), model);
+    list->pushBackExModel(5);
+    list->pushBackExModel(0);
+    list->pushBackExModel(3); // no such kind
+    list->pushBackExModel(6);
+    list->refreshAllExModelItem();
+    list->refreshExModelItem(1);
+    list->refreshExModelItem(9);
+    EXPECT_EQ(calls, "b0 a1 c3 a1 ");
+    int ends = 0;
+    list->setExModelPosEndFunc([&ends] { ++ends; });
+    list->resetExModelPos();
+    EXPECT_EQ(ends, 1);
+}

@@ -295,10 +295,49 @@ int ListView::getExModelKind(int index) const
 }
 
 void ListView::clearExModel() { _exModels.clear(); }
-// No row has an item of its own yet: nothing to redraw.
-void ListView::refreshExModelItem(int) {}
-void ListView::refreshAllExModelItem() {}
-void ListView::resetExModelPos() { jumpToTop(); }
+
+void ListView::refreshExModelItem(int index)
+{
+    const auto kind = _exModelKinds.find(getExModelKind(index));
+    if (kind != _exModelKinds.end() && kind->second.fill)
+        kind->second.fill(this, index);
+}
+
+void ListView::refreshAllExModelItem()
+{
+    for (int index = 0; index < getExModelCount(); ++index)
+        refreshExModelItem(index);
+}
+
+void ListView::resetExModelPos()
+{
+    jumpToTop();
+    if (_exModelPosEnd)
+        _exModelPosEnd();
+}
+
+void ListView::setExModel(Widget* model, int kind, const ccExModelCallback& callback)
+{
+    _exModelKinds[kind] = ExModelKind{model, callback};
+}
+
+int ListView::addExModelInfo(Widget* model, const ccExModelCallback& callback)
+{
+    const int kind = _exModelKinds.empty() ? 0 : _exModelKinds.rbegin()->first + 1;
+    setExModel(model, kind, callback);
+    return kind;
+}
+
+int ListView::addExModelPreload(const Vector<Widget*>& widgets, const ccExModelCallback& callback)
+{
+    return addExModelInfo(widgets.front(), callback);
+}
+
+Widget* ListView::getExModel(int kind) const
+{
+    const auto found = _exModelKinds.find(kind);
+    return found == _exModelKinds.end() ? nullptr : found->second.model.get();
+}
 
 // ---- Clone
 

@@ -12,6 +12,7 @@
 #include "ui/UIScrollView.h"
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace cc {
@@ -98,6 +99,18 @@ public:
     void refreshExModelItem(int index);
     void refreshAllExModelItem();
     void resetExModelPos();
+    // Row kinds: each a model widget (held) and the callback that fills a
+    // row of the kind, called with (list view, row index) when the row is
+    // refreshed. setExModel files a kind under the number given;
+    // addExModelInfo and addExModelPreload under the next free number,
+    // which they return (the preload's first widget is the model).
+    using ccExModelCallback = std::function<void(Ref*, int)>;
+    void setExModel(Widget* model, int kind, const ccExModelCallback& callback);
+    int addExModelInfo(Widget* model, const ccExModelCallback& callback);
+    int addExModelPreload(const Vector<Widget*>& widgets, const ccExModelCallback& callback);
+    Widget* getExModel(int kind) const;
+    // Called after resetExModelPos has moved the container.
+    void setExModelPosEndFunc(const std::function<void()>& callback) { _exModelPosEnd = callback; }
     int getExModelCount() const { return static_cast<int>(_exModels.size()); }
     // The kind of a row; -1 for an index out of range.
     int getExModelKind(int index) const;
@@ -134,6 +147,12 @@ private:
     bool _itemAlignToBottom = false;
 
     std::vector<int> _exModels; // the kind of each row
+    struct ExModelKind {
+        RefPtr<Widget> model;
+        ccExModelCallback fill;
+    };
+    std::map<int, ExModelKind> _exModelKinds;
+    std::function<void()> _exModelPosEnd;
 };
 
 } // namespace ui
