@@ -104,5 +104,23 @@ expect_error(function() list:setItemAlignToBottom(1) end,
 expect_eq(list:setItemAlignToBottom(nil), list, "nil is false")
 expect_eq(list:clearExModel(1, 2, 3), list, "extra arguments ignored")
 
+-- Model kinds fill their rows through the script functions.
+local rows = {}
+local kind = list:addExModelInfo(sized("m", 10, 10), function(sender, row) rows[#rows + 1] = "a" .. row end)
+list:setExModel(nil, 4, function(sender, row) rows[#rows + 1] = "b" .. row end)
+expect_eq(list:addExModelPreload({sized("p", 1, 1)}, function(sender, row) rows[#rows + 1] = "c" .. row end), 5,
+    "the next number after the highest")
+list:pushBackExModel(4):pushBackExModel(kind):insertExModel(2, 5)
+list:refreshAllExModelItem()
+expect_eq(table.concat(rows, " "), "b0 a1 c2", "each row's kind called with its index")
+local ended = 0
+list:setExModelPosEndFunc(function() ended = ended + 1 end)
+list:resetExModelPos()
+expect_eq(ended, 1, "the position-end function")
+expect_error(function() list:addExModelPreload({sized("p", 1, 1), 3}, function() end) end,
+    "invalid input in function 'lua_cc_ListView_addExModelPreload'\n", "a number in the widgets")
+expect_error(function() list:setExModel(nil, 1) end,
+    "'setExModel' function of ListView has wrong number of arguments: 2, was expecting 3\n", "setExModel count")
+
 list:removeFromParent()
 test_done()
