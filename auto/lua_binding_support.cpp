@@ -31,6 +31,7 @@ const char* const kWrongCountProxySpaced = "%s function of CCBProxy  has wrong n
 const char* const kParseParamsError = "Parse params error in the %s";
 const char* const kAllocateFailed = "Allocate %s in the %s failed!";
 const char* const kInvalidArguments = "invalid arguments in function '%s'";
+const char* const kInvalidInput = "invalid input in function '%s'\n";
 const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
 const char* const kInvalidSelf = "%s: self is not a valid %s object";
 const char* const kUnknownException = "unknown C++ exception";
@@ -65,6 +66,13 @@ int error_in_function(lua_State* L, const char* function, tolua_Error* err)
 int invalid_arguments(lua_State* L, const char* binding)
 {
     lua_pushfstring(L, kInvalidArguments, binding);
+    tolua_error(L, lua_tostring(L, -1), nullptr);
+    return 0;
+}
+
+int invalid_input(lua_State* L, const char* binding)
+{
+    lua_pushfstring(L, kInvalidInput, binding);
     tolua_error(L, lua_tostring(L, -1), nullptr);
     return 0;
 }

@@ -39,6 +39,7 @@ extern const char* const kWrongCountProxySpaced;  // hand-written: cc.CCBProxy's
 extern const char* const kParseParamsError;    // hand-written: (binding) whose arguments do not read
 extern const char* const kAllocateFailed;      // hand-written: (array kind, binding) not allocated
 extern const char* const kInvalidArguments;    // a reader failed (one signature)
+extern const char* const kInvalidInput;         // hand-written model functions: a read failed
 extern const char* const kInvalidArgumentAt;   // hand-written: the argument's position first
 extern const char* const kInvalidSelf;         // index 1 holds no live object of the class
 extern const char* const kUnknownException;    // an engine call threw no std::exception
@@ -63,6 +64,8 @@ int wrong_count_of(lua_State* L, const char* method, const char* className, int 
 
 // Raise the invalid-argument text naming the binding function. Does not return.
 int invalid_arguments(lua_State* L, const char* binding);
+// Raise kInvalidInput naming the binding. Does not return.
+int invalid_input(lua_State* L, const char* binding);
 
 // Raise kErrorInFunction naming `function`, expanded with the failed
 // argument test in `err`. Does not return.

@@ -18,3 +18,5 @@ void bind_layout_parameter_extras(lua_State* L);
 
 // initWithXML of ccui.RichText (part of bind_ui_extras).
 void bind_rich_text_extras(lua_State* L);
+// The list view's model functions (setExModel and the like).
+void bind_list_view_model_extras(lua_State* L);

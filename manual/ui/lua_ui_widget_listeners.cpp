@@ -211,6 +211,7 @@ int bind_ui_extras(lua_State* L)
     bind(L, "ccui.TabControl", "setTabChangedEventListener", lua_cc_ui_TabControl_setTabChangedEventListener);
     bind_layout_parameter_extras(L);
     bind_rich_text_extras(L);
+    bind_list_view_model_extras(L);
     bind(L, "ccui.EditBox", "registerScriptEditBoxHandler", lua_cc_ui_EditBox_registerScriptEditBoxHandler);
     bind(L, "ccui.EditBox", "unregisterScriptEditBoxHandler", lua_cc_ui_EditBox_unregisterScriptEditBoxHandler);
     return 0;

@@ -74,6 +74,7 @@ TEST_F(UiTouch, CheckButtons) { EXPECT_TRUE(runFile("check_buttons.lua")); }
 TEST_F(UiTouch, Tabs) { EXPECT_TRUE(runFile("tabs.lua")); }
 TEST_F(UiTouch, RichTexts) { EXPECT_TRUE(runFile("rich_text.lua")); }
 TEST_F(UiTouch, ScrollViews) { EXPECT_TRUE(runFile("scroll_view.lua")); }
+TEST_F(UiTouch, ListViews) { EXPECT_TRUE(runFile("list_view.lua")); }
 
 // keyboard.edit(box, text) and keyboard.close(box): what the keyboard of an
 // open edit box reports.
@@ -343,3 +344,81 @@ TEST_F(UiTouch, PhasesPropagateToTheParentWidget)
 }
 
 } // namespace
+
+TEST(ListViewSelection, ATouchInsideAnItemSelectsItAndReportsStartAndEnd)
+{
+    using namespace cc::ui;
+    cc::RefPtr<ListView> list(ListView::create());
+    Widget* first = Widget::create();
+    Widget* second = Widget::create();
+    Widget* inside = Widget::create();
+    list->pushBackCustomItem(first);
+    list->pushBackCustomItem(second);
+    second->addChild(inside);
+    std::vector<ListView::EventType> seen;
+    list->addEventListener([&seen](cc::Ref*, ListView::EventType type) { seen.push_back(type); });
+
+    list->interceptTouchEvent(Widget::TouchEventType::BEGAN, inside, nullptr);
+    EXPECT_EQ(list->getCurSelectedIndex(), 1);
+    list->interceptTouchEvent(Widget::TouchEventType::ENDED, inside, nullptr);
+    EXPECT_EQ(seen, (std::vector<ListView::EventType>{ListView::EventType::ON_SELECTED_ITEM_START,
+                                                       ListView::EventType::ON_SELECTED_ITEM_END}));
+    list->interceptTouchEvent(Widget::TouchEventType::BEGAN, list->getInnerContainer(), nullptr);
+    EXPECT_EQ(list->getCurSelectedIndex(), 1) << "a touch outside the items leaves the selection";
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(ListViewExModel, RowsAreInsertedAndRemovedByIndexAndCount)
+{
+    using namespace cc::ui;
+    cc::RefPtr<ListView> list(ListView::create());
+    auto kinds = [&list] {
+        std::string out;
+        for (int i = 0; i < list->getExModelCount(); ++i)
+            out += std::to_string(list->getExModelKind(i));
+        return out;
+    };
+    list->pushBackExModel(1);
+    list->pushBackExModel(2);
+    list->insertExModel(1, 7, 3, false, true);
+    EXPECT_EQ(kinds(), "17772");
+    list->insertExModel(99, 5, 1, false, true);
+    list->insertExModel(0, 9, 0, false, true);
+    EXPECT_EQ(kinds(), "177725") << "past the end appends; a count of 0 inserts nothing";
+    list->removeExModel(2, 2, true);
+    EXPECT_EQ(kinds(), "1725");
+    list->removeExModel(3, 10, true);
+    list->removeExModel(-1, 1, true);
+    list->removeExModel(8, 1, true);
+    EXPECT_EQ(kinds(), "172") << "the count stops at the end; indices outside remove nothing";
+    EXPECT_EQ(list->getExModelKind(3), -1);
+    list->clearExModel();
+    EXPECT_EQ(list->getExModelCount(), 0);
+}
+
+TEST(ListViewExModel, RefreshesCallTheFillOfEachRowsKind)
+{
+    using namespace cc::ui;
+    cc::RefPtr<ListView> list(ListView::create());
+    std::string calls;
+    auto fill = [&calls](const char* tag) {
+        return [&calls, tag](cc::Ref*, int row) { calls += std::string(tag) + std::to_string(row) + " "; };
+    };
+    Widget* model = Widget::create();
+    EXPECT_EQ(list->addExModelInfo(model, fill("a")), 0);
+    list->setExModel(Widget::create(), 5, fill("b"));
+    EXPECT_EQ(list->addExModelPreload(cc::Vector<Widget*>{Widget::create()}, fill("c")), 6);
+    EXPECT_EQ(list->getExModel(0), model);
+    list->pushBackExModel(5);
+    list->pushBackExModel(0);
+    list->pushBackExModel(3); // no such kind
+    list->pushBackExModel(6);
+    list->refreshAllExModelItem();
+    list->refreshExModelItem(1);
+    list->refreshExModelItem(9);
+    EXPECT_EQ(calls, "b0 a1 c3 a1 ");
+    int ends = 0;
+    list->setExModelPosEndFunc([&ends] { ++ends; });
+    list->resetExModelPos();
+    EXPECT_EQ(ends, 1);
+}

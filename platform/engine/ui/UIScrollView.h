@@ -132,6 +132,8 @@ protected:
     Widget* createCloneInstance() override;
     void onSizeChanged() override;
     void report(EventType type);
+    // Auto-scrolls the container to `target` (kept in range) over frames.
+    void startAutoScroll(const Vec2& target, float timeInSec, bool attenuated);
 
     ccScrollViewCallback _eventCallback;
 
@@ -144,7 +146,6 @@ private:
     // Moves the container by delta (along the direction), reporting the
     // move and the edges it reaches or passes.
     void moveInner(const Vec2& delta, bool reportEdges);
-    void startAutoScroll(const Vec2& target, float timeInSec, bool attenuated);
     void jumpTo(const Vec2& position);
     Vec2 percentPosition(float horizontal, float vertical) const;
     void endDrag();

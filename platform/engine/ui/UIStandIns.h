@@ -15,6 +15,7 @@
 #include "ui/UIRichText.h"
 #include "ui/UILayout.h"
 #include "ui/UILayoutComponent.h"
+#include "ui/UIListView.h"
 #include "ui/UILoadingBar.h"
 #include "ui/UIScale9Sprite.h"
 #include "ui/UIScrollView.h"
@@ -35,18 +36,6 @@ namespace ui {
     protected:                                                                                           \
         Widget* createCloneInstance() override { return make<Class>(); }                                 \
     };
-
-class ListView : public ScrollView {
-public:
-    enum class EventType { ON_SELECTED_ITEM_START, ON_SELECTED_ITEM_END };
-    using ccListViewCallback = std::function<void(Ref*, EventType)>;
-    using ScrollView::addEventListener;
-    void addEventListener(const ccListViewCallback& callback) { _listViewEventCallback = callback; }
-
-protected:
-    Widget* createCloneInstance() override { return make<ListView>(); }
-    ccListViewCallback _listViewEventCallback;
-};
 
 class PageView : public ListView {
 public:
