@@ -3,6 +3,7 @@
 #include <map>
 
 #include "base/Autoreleased.h"
+#include "base/RefPtr.h"
 #include "platform/FileUtils.h"
 #include "renderer/GLProgramState.h"
 
@@ -10,16 +11,17 @@ namespace cc {
 
 namespace {
 
-// Built-ins by (kind, skinned); files by resolved path. Both retain.
-std::map<std::pair<int, bool>, Sprite3DMaterial*>& builtIns()
+// Built-ins by (kind, skinned); files by resolved path. Both retain, and
+// what is still held at exit is released with the maps.
+std::map<std::pair<int, bool>, RefPtr<Sprite3DMaterial>>& builtIns()
 {
-    static std::map<std::pair<int, bool>, Sprite3DMaterial*> materials;
+    static std::map<std::pair<int, bool>, RefPtr<Sprite3DMaterial>> materials;
     return materials;
 }
 
-std::map<std::string, Sprite3DMaterial*>& cached()
+std::map<std::string, RefPtr<Sprite3DMaterial>>& cached()
 {
-    static std::map<std::string, Sprite3DMaterial*> materials;
+    static std::map<std::string, RefPtr<Sprite3DMaterial>> materials;
     return materials;
 }
 
@@ -46,15 +48,11 @@ void Sprite3DMaterial::createBuiltInMaterial()
             material->_type = static_cast<MaterialType>(type);
             material->_skinned = skinned;
             builtIns()[{type, skinned}] = material;
+            material->release();
         }
 }
 
-void Sprite3DMaterial::releaseBuiltInMaterial()
-{
-    for (auto& entry : builtIns())
-        entry.second->release();
-    builtIns().clear();
-}
+void Sprite3DMaterial::releaseBuiltInMaterial() { builtIns().clear(); }
 
 int Sprite3DMaterial::getBuiltInMaterialCount() { return static_cast<int>(builtIns().size()); }
 
@@ -76,6 +74,7 @@ Sprite3DMaterial* Sprite3DMaterial::createWithFilename(const std::string& path)
         auto* material = new Sprite3DMaterial();
         material->_type = MaterialType::CUSTOM;
         found = cached().emplace(full, material).first;
+        material->release();
     }
     return found->second->clone();
 }
@@ -90,11 +89,6 @@ Sprite3DMaterial* Sprite3DMaterial::createWithGLStateProgram(GLProgramState* pro
     return autoreleasedIf(material, true);
 }
 
-void Sprite3DMaterial::releaseCachedMaterial()
-{
-    for (auto& entry : cached())
-        entry.second->release();
-    cached().clear();
-}
+void Sprite3DMaterial::releaseCachedMaterial() { cached().clear(); }
 
 } // namespace cc
