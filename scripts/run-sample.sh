@@ -4,7 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-if [ -x build/bin/dorvane ]; then
-  exec build/bin/dorvane -workdir samples/hello
-fi
-echo "built; the program itself is not there yet"
+exec build/bin/dorvane -workdir samples/hello
