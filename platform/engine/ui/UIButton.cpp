@@ -158,14 +158,7 @@ void Button::setScale9Enabled(bool enabled)
     for (Scale9Sprite* renderer : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisabledRenderer})
         if (renderer)
             renderer->setScale9Enabled(enabled);
-    if (enabled) {
-        _prevIgnoreSize = _ignoreSize;
-        if (_ignoreSize)
-            _customSize = _contentSize;
-        Widget::ignoreContentAdaptWithSize(false);
-    } else {
-        Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    adaptSizeToScale9(enabled);
     layoutRenderers();
 }
 

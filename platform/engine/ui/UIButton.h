@@ -111,7 +111,6 @@ private:
     Size _normalTextureSize;
     Rect _capInsetsNormal, _capInsetsPressed, _capInsetsDisabled;
     bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
     bool _pressedActionEnabled = false;
     float _zoomScale = 0.1f;
 };

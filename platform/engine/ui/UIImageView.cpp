@@ -68,14 +68,7 @@ void ImageView::setScale9Enabled(bool enabled)
     _scale9Enabled = enabled;
     if (_imageRenderer)
         _imageRenderer->setScale9Enabled(enabled);
-    if (enabled) {
-        _prevIgnoreSize = _ignoreSize;
-        if (_ignoreSize)
-            _customSize = _contentSize;
-        Widget::ignoreContentAdaptWithSize(false);
-    } else {
-        Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    adaptSizeToScale9(enabled);
     setCapInsets(_capInsets);
     layoutRenderer();
 }

@@ -55,7 +55,6 @@ private:
     Size _imageTextureSize;
     Rect _capInsets;
     bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
 };
 

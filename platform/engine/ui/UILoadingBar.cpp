@@ -76,14 +76,7 @@ void LoadingBar::setScale9Enabled(bool enabled)
     _scale9Enabled = enabled;
     if (_barRenderer)
         _barRenderer->setScale9Enabled(enabled);
-    if (enabled) {
-        _prevIgnoreSize = _ignoreSize;
-        if (_ignoreSize)
-            _customSize = _contentSize;
-        Widget::ignoreContentAdaptWithSize(false);
-    } else {
-        Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    adaptSizeToScale9(enabled);
     setCapInsets(_capInsets);
     updateProgressBar();
 }

@@ -57,7 +57,6 @@ private:
     Rect _barFullRect; // the whole image in its texture
     Rect _capInsets;
     bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
 };
 
 } // namespace ui

@@ -120,14 +120,7 @@ void Slider::setScale9Enabled(bool enabled)
         _barRenderer->setScale9Enabled(enabled);
         _progressBarRenderer->setScale9Enabled(enabled);
     }
-    if (enabled) {
-        _prevIgnoreSize = _ignoreSize;
-        if (_ignoreSize)
-            _customSize = _contentSize;
-        Widget::ignoreContentAdaptWithSize(false);
-    } else {
-        Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    adaptSizeToScale9(enabled);
     layoutRenderers();
 }
 

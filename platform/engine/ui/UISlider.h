@@ -108,7 +108,6 @@ private:
     int _percent = 0;
     int _maxPercent = 100;
     bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
     float _zoomScale = 0.1f;
     ccSliderCallback _eventCallback;
 };

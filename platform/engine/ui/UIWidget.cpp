@@ -334,6 +334,18 @@ void Widget::setPositionPercent(const Vec2& percent)
         ProtectedNode::setPosition(parentSize().width * percent.x, parentSize().height * percent.y);
 }
 
+void Widget::adaptSizeToScale9(bool enabled)
+{
+    if (enabled) {
+        _prevIgnoreSize = _ignoreSize;
+        if (_ignoreSize)
+            _customSize = _contentSize;
+        Widget::ignoreContentAdaptWithSize(false);
+    } else {
+        Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
+    }
+}
+
 void Widget::ignoreContentAdaptWithSize(bool ignore)
 {
     if (_unifySize) {

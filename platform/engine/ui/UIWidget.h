@@ -171,6 +171,9 @@ public:
     Widget* getWidgetParent() const;
 
 protected:
+    // Scale-9 rendering switched on fixes the size (the content-adapted
+    // setting is kept); switched off, the kept setting comes back.
+    void adaptSizeToScale9(bool enabled);
     // An empty widget of this widget's own class; every widget class
     // overrides it so that `clone` keeps the class.
     virtual Widget* createCloneInstance();
@@ -198,6 +201,8 @@ protected:
     bool _touchEnabled = false;
     bool _swallowTouches = true;
     bool _ignoreSize = false;
+    // The size setting kept while scale-9 rendering holds the size fixed.
+    bool _prevIgnoreSize = true;
     bool _flippedX = false;
     bool _flippedY = false;
     bool _focused = false;
