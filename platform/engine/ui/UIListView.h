@@ -124,8 +124,14 @@ protected:
     void copySpecialProperties(Widget* model) override;
     void onSizeChanged() override;
     void selectedItemEvent(TouchEventType event);
-    // The container position that brings the item's anchor point to the view's point.
-    Vec2 positionFor(ssize_t itemIndex, const Vec2& positionRatioInView, const Vec2& itemAnchorPoint) const;
+    // With a magnetic type, a released drag scrolls the item nearest the
+    // type's point of the view (its middle, an edge's middle, or the nearer
+    // end) to that point, past the container's range only if allowed.
+    void settleAfterDrag() override;
+    // The container position that brings the item's anchor point to the
+    // view's point, kept in the container's range unless told otherwise.
+    Vec2 positionFor(ssize_t itemIndex, const Vec2& positionRatioInView, const Vec2& itemAnchorPoint,
+                     bool inRange = true) const;
 
     ccListViewCallback _listViewEventCallback;
 
