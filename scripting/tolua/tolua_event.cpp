@@ -10,6 +10,8 @@
 #include "tolua_internal.h"
 #include "tolua_texts.h"
 
+#include <strings.h>
+
 using namespace tolua_detail;
 
 namespace {
@@ -22,9 +24,10 @@ bool is_numeric_key(lua_State* L, int i)
     const int type = lua_type(L, i);
     if (type != LUA_TSTRING)
         return type == LUA_TNUMBER;
-    const char c = *lua_tostring(L, i);
+    const char* key = lua_tostring(L, i);
+    const char c = key[0];
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    if (letter && c != 'i' && c != 'I' && c != 'n' && c != 'N')
+    if (letter && strncasecmp(key, "inf", 3) != 0 && strncasecmp(key, "nan", 3) != 0)
         return false;
     return lua_isnumber(L, i) != 0;
 }
