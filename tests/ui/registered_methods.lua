@@ -5,21 +5,12 @@
 local check = dofile("../support/registered_functions.lua")
 local registry = debug.getregistry()
 
--- Classes whose functions are still being built: left out of every check below.
-local exempt = {}
-exempt.PageView = true -- PageView is being built: remove this line once its functions land
-
 local listed = {}
-local expected_total = 760
 for _, entry in ipairs(dofile("ccui_methods.lua")) do
   local name, base, names = entry[1], entry[2], entry[3]
   listed[name] = true
-  if exempt[name] then
-    expected_total = expected_total - #names
-  else
-    -- A class registered without a base derives from tolua's common class.
-    check.class("ccui." .. name, base or "tolua_commonclass", names)
-  end
+  -- A class registered without a base derives from tolua's common class.
+  check.class("ccui." .. name, base or "tolua_commonclass", names)
 end
 
 local classes, functions = 0, 0
@@ -28,13 +19,9 @@ for name, proxy in pairs(ccui) do
   if type(proxy) == "table" and getmetatable(proxy) == mt then
     classes = classes + 1
     if not listed[name] then check.problem("ccui.%s is registered but has no entry", name) end
-    if not exempt[name] then
-      for _ in pairs(check.installed(mt)) do functions = functions + 1 end
-    end
+    for _ in pairs(check.installed(mt)) do functions = functions + 1 end
   end
 end
 if classes ~= 35 then check.problem("%d classes in module ccui, not 35", classes) end
-if functions ~= expected_total then
-  check.problem("%d generated functions of module ccui, not %d", functions, expected_total)
-end
+if functions ~= 760 then check.problem("%d generated functions of module ccui, not 760", functions) end
 check.finish()
