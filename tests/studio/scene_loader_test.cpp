@@ -17,6 +17,7 @@
 #include "base/Component.h"
 #include "studio/CSLoader.h"
 #include "studio/ObjectFactory.h"
+#include "studio/StudioComponents.h"
 #include "studio/StudioReaders.h"
 #include "temp_folder.h"
 
@@ -65,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"{\"node\": {\"type\": \"Mystery\"}}", "unknown node type 'Mystery'"},
                       Refusal{"{\"node\": {\"opacity\": 300}}", "'opacity' of the root node is not an opacity of 0 .. 255"},
                       Refusal{"{\"node\": {\"color\": [1, 2]}}", "'color' of the root node is not a colour of three bytes"},
-                      Refusal{"{\"node\": {\"skins\": []}}", "skins of the root node, which is no bone"}));
+                      Refusal{"{\"node\": {\"skins\": []}}", "skins of the root node, which is no bone"},
+                      Refusal{"{\"version\": 2, \"node\": {}}", "version 2 is not supported"},
+                      Refusal{"{\"version\": \"1\", \"node\": {}}", "'version' of the scene is not a number"}));
 
 // Timeline sections, read through the timeline cache.
 class TimelineRefusals : public ::testing::TestWithParam<Refusal> {};
@@ -123,20 +126,30 @@ TEST(SceneReaderComponents, AttachAsTheAttachTypeSays)
     TempFolder folder;
     const std::string file = folder.write(
         "scene.csb", R"({"node": {"name": "root", "children": [{"name": "hero", "actionTag": 5}]},
+                         "version": 1,
                          "components": [{"type": "Counter", "name": "steps", "owner": 5},
-                                        {"type": "Unknown", "owner": 5}, {"type": "Counter", "owner": 9}]})");
+                                        {"type": "Unknown", "owner": 5}, {"type": "Counter", "owner": 9},
+                                        {"type": "ComAttribute", "owner": 5,
+                                         "values": {"hp": 12, "speed": 1.5, "boss": true, "title": "king"}}]})");
     auto* reader = ccs::SceneReader::getInstance();
     cc::Node* root = reader->createNodeWithSceneFile(file, ccs::SceneReader::AttachComponentType::RENDER_NODE);
     ASSERT_NE(root, nullptr);
     cc::Node* hero = root->getChildByName("hero");
     EXPECT_NE(hero->getComponent("steps"), nullptr);
     EXPECT_EQ(hero->getChildrenCount(), 0);
+    auto* attributes = dynamic_cast<ccs::ComAttribute*>(hero->getComponent("ComAttribute"));
+    ASSERT_NE(attributes, nullptr) << "the studio components are known to the factory";
+    EXPECT_EQ(attributes->getInt("hp"), 12);
+    EXPECT_FLOAT_EQ(attributes->getFloat("speed"), 1.5f);
+    EXPECT_TRUE(attributes->getBool("boss"));
+    EXPECT_EQ(attributes->getString("title"), "king");
 
     root = reader->createNodeWithSceneFile(file, ccs::SceneReader::AttachComponentType::EMPTY_NODE);
     hero = root->getChildByName("hero");
     EXPECT_EQ(hero->getComponent("steps"), nullptr);
-    ASSERT_EQ(hero->getChildrenCount(), 1);
+    ASSERT_EQ(hero->getChildrenCount(), 2) << "an empty child for each component";
     EXPECT_NE(hero->getChildren().at(0)->getComponent("steps"), nullptr);
+    EXPECT_NE(hero->getChildren().at(1)->getComponent("ComAttribute"), nullptr);
     ccs::SceneReader::destroyInstance();
     EXPECT_EQ(reader->getNodeByTag(-1), nullptr) << "the scene is dropped";
 }

@@ -1,15 +1,24 @@
 #include "studio/ObjectFactory.h"
 
+#include "studio/StudioComponents.h"
+
 namespace cc {
 
 namespace {
 ObjectFactory* s_factory = nullptr;
 }
 
+// The studio components are known from the start, so scene files can name them.
 ObjectFactory* ObjectFactory::getInstance()
 {
-    if (!s_factory)
+    if (!s_factory) {
         s_factory = new ObjectFactory();
+        s_factory->registerType(TInfo("ComAttribute", &ccs::ComAttribute::createInstance));
+        s_factory->registerType(TInfo("ComAudio", &ccs::ComAudio::createInstance));
+        s_factory->registerType(TInfo("ComController", &ccs::ComController::createInstance));
+        s_factory->registerType(TInfo("ComExtensionData", &ccs::ComExtensionData::createInstance));
+        s_factory->registerType(TInfo("ComRender", &ccs::ComRender::createInstance));
+    }
     return s_factory;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 
 #include "base/JsonText.h"
@@ -33,6 +34,20 @@ bool parseContent(const std::string& content, rapidjson::Document& document, std
                       ? "nested deeper than " + std::to_string(kMaxDepth) + " levels"
                       : "JSON error at offset " + std::to_string(parsed.Offset());
         return false;
+    }
+    // Files without a version are taken as version 1.
+    auto version = document.FindMember("version");
+    if (version != document.MemberEnd()) {
+        if (!version->value.IsNumber()) {
+            *reason = "'version' of the scene is not a number";
+            return false;
+        }
+        if (version->value.GetDouble() != kVersion) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", version->value.GetDouble());
+            *reason = std::string("version ") + text + " is not supported";
+            return false;
+        }
     }
     return true;
 }

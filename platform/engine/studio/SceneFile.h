@@ -22,6 +22,8 @@ namespace scenefile {
 // Deepest JSON nesting a scene file may have (a node level takes two: the
 // node and its children array).
 constexpr unsigned kMaxDepth = 128;
+// The one version of the format ("version", optional).
+constexpr double kVersion = 1;
 
 // Logs the refusal of a scene: "studio scene <name>: <reason>".
 void logRefusal(const std::string& name, const std::string& reason);

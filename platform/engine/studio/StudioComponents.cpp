@@ -158,7 +158,15 @@ bool ComAttribute::parse(const std::string& jsonFile)
         cc::log("ComAttribute: %s is not a JSON object", jsonFile.c_str());
         return false;
     }
-    for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
+    setValues(document);
+    return true;
+}
+
+void ComAttribute::setValues(const rapidjson::Value& object)
+{
+    if (!object.IsObject())
+        return;
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
         const std::string key(it->name.GetString(), it->name.GetStringLength());
         const auto& value = it->value;
         if (value.IsBool())
@@ -170,7 +178,6 @@ bool ComAttribute::parse(const std::string& jsonFile)
         else if (value.IsString())
             setString(key, std::string(value.GetString(), value.GetStringLength()));
     }
-    return true;
 }
 
 } // namespace ccs

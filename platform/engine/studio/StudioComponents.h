@@ -14,6 +14,8 @@
 #include "base/RefPtr.h"
 #include "base/Value.h"
 
+#include <rapidjson/fwd.h>
+
 namespace ccs {
 
 class ComController : public cc::Component {
@@ -114,6 +116,8 @@ public:
     // integers), booleans and texts; other members are skipped. A file
     // that is not a JSON object changes nothing and gives false.
     bool parse(const std::string& jsonFile);
+    // The same for an object already read (anything else adds nothing).
+    void setValues(const rapidjson::Value& object);
     const cc::ValueMap& getDict() const { return _dict; }
 
 private:

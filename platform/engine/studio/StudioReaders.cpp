@@ -9,6 +9,7 @@
 #include "studio/ObjectFactory.h"
 #include "studio/SceneFile.h"
 #include "studio/SceneNodes.h"
+#include "studio/StudioComponents.h"
 #include "ui/UIWidget.h"
 
 namespace ccs {
@@ -114,7 +115,8 @@ namespace {
 
 // Attaches the document's components: each made by the object factory by
 // its type, named by "name" (the type without one), onto the node with the
-// owner's action tag. A component that does not load is left out.
+// owner's action tag; an attribute component takes its "values". A
+// component that does not load is left out.
 void attachComponents(const rapidjson::Value& document, cc::Node* root, SceneReader::AttachComponentType type)
 {
     auto list = document.FindMember("components");
@@ -133,6 +135,10 @@ void attachComponents(const rapidjson::Value& document, cc::Node* root, SceneRea
         if (!node || !component)
             continue;
         component->setName(name.empty() ? kind : name);
+        auto values = entry.FindMember("values");
+        auto* attributes = dynamic_cast<ComAttribute*>(component);
+        if (attributes && values != entry.MemberEnd())
+            attributes->setValues(values->value);
         if (type == SceneReader::AttachComponentType::EMPTY_NODE) {
             cc::Node* holder = cc::Node::create();
             node->addChild(holder);
