@@ -8,7 +8,7 @@
 
 #include "LuaBasicConversions.h"
 #include "tolua_refid.h"
-#include "ui/UIStandIns.h"
+#include "ui/UIWidgets.h"
 
 #include "support/LuaCallLoop.h"
 

@@ -13,7 +13,7 @@
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
 #include "tolua_refid.h"
-#include "ui/UIStandIns.h"
+#include "ui/UIWidgets.h"
 
 #include <string>
 

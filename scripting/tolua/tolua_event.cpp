@@ -14,6 +14,15 @@ using namespace tolua_detail;
 
 namespace {
 
+// True when `text` starts with the lower-case letters of `prefix` in either case.
+bool starts_without_case(const char* text, const char* prefix)
+{
+    for (; *prefix; ++text, ++prefix)
+        if ((*text | 0x20) != *prefix)
+            return false;
+    return true;
+}
+
 // True when the key at `i` reads as a number: a number, or a string that
 // converts to one. A name starting with a letter or '_' converts only when
 // it spells an infinity or a NaN, so most member names skip the conversion.
@@ -22,9 +31,10 @@ bool is_numeric_key(lua_State* L, int i)
     const int type = lua_type(L, i);
     if (type != LUA_TSTRING)
         return type == LUA_TNUMBER;
-    const char c = *lua_tostring(L, i);
+    const char* key = lua_tostring(L, i);
+    const char c = key[0];
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    if (letter && c != 'i' && c != 'I' && c != 'n' && c != 'N')
+    if (letter && !starts_without_case(key, "inf") && !starts_without_case(key, "nan"))
         return false;
     return lua_isnumber(L, i) != 0;
 }

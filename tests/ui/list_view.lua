@@ -86,6 +86,28 @@ expect_eq(list:getInnerContainerPosition().y, -70, "scrolled back to the first i
 expect_eq(list:getClosestItemToPosition({x = 50, y = 55}, {x = 0.5, y = 0.5}):getName(), "item4",
     "closest to a container point")
 
+-- Magnetic snapping: a released drag brings the item nearest the type's
+-- point of the view to it (centre 1, top 5), past the range only if allowed.
+local function drag(dy) -- the finger up by dy points
+    input.touch("began", 1, 240, 180)
+    input.touch("moved", 1, 240, 180 - dy)
+    input.touch("ended", 1, 240, 180 - dy)
+    input.frames(20)
+    return list:getInnerContainerPosition().y
+end
+list:setScrollDuration(0.1):setMagneticType(1)
+list:jumpToTop()
+expect_eq(drag(17), -45, "item 3's centre at the middle")
+list:setBounceEnabled(true)
+list:jumpToTop()
+expect_eq(drag(-10), -85, "item 1's centre at the middle, past the range")
+list:setMagneticAllowedOutOfBoundary(false)
+list:jumpToTop()
+expect_eq(drag(-10), -70, "kept in range")
+list:setMagneticType(5):jumpToBottom()
+expect_eq(drag(-4), -10, "item 4's top at the view's top")
+list:setMagneticType(0):setBounceEnabled(false)
+
 -- The selected index: an item's index, or -1.
 expect_eq(list:setCurSelectedIndex(2):getCurSelectedIndex(), 2, "item 3 selected")
 expect_eq(list:setCurSelectedIndex(9):getCurSelectedIndex(), -1, "no item 10")

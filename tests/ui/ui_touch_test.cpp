@@ -12,7 +12,7 @@
 #include "temp_folder.h"
 #include "LuaBasicConversions.h"
 #include "ui/UIScale9Sprite.h"
-#include "ui/UIStandIns.h"
+#include "ui/UIWidgets.h"
 #include "ui/UIWebView.h"
 #include "ui/UIWidget.h"
 
@@ -75,6 +75,7 @@ TEST_F(UiTouch, Tabs) { EXPECT_TRUE(runFile("tabs.lua")); }
 TEST_F(UiTouch, RichTexts) { EXPECT_TRUE(runFile("rich_text.lua")); }
 TEST_F(UiTouch, ScrollViews) { EXPECT_TRUE(runFile("scroll_view.lua")); }
 TEST_F(UiTouch, ListViews) { EXPECT_TRUE(runFile("list_view.lua")); }
+TEST_F(UiTouch, PageViews) { EXPECT_TRUE(runFile("page_view.lua")); }
 TEST_F(UiTouch, ItemsInsideScrollContainers) { EXPECT_TRUE(runFile("scroll_items.lua")); }
 
 // keyboard.edit(box, text) and keyboard.close(box): what the keyboard of an
@@ -258,7 +259,7 @@ struct FiredListView : cc::ui::ListView {
     void fireScroll(cc::ui::ScrollView::EventType type) { ScrollView::_eventCallback(this, type); }
 };
 struct FiredPageView : cc::ui::PageView {
-    void fire(EventType type) { _eventCallback(this, type); }
+    void fire(EventType type) { _pageViewEventCallback(this, type); }
     void fireScroll(cc::ui::ScrollView::EventType type) { ScrollView::_eventCallback(this, type); }
 };
 
@@ -422,4 +423,39 @@ TEST(ListViewExModel, RefreshesCallTheFillOfEachRowsKind)
     list->setExModelPosEndFunc([&ends] { ++ends; });
     list->resetExModelPos();
     EXPECT_EQ(ends, 1);
+}
+
+// One index node per page in a row centred on the indicator, the current
+// page's node in the selected colour and opacity; settings made before the
+// indicator exists apply to it.
+TEST(PageViewIndicator, MarksTheCurrentPageAmongOneNodePerPage)
+{
+    using namespace cc::ui;
+    cc::RefPtr<PageView> view(PageView::create());
+    view->setContentSize(cc::Size(100, 80));
+    view->setIndicatorSpaceBetweenIndexNodes(20);
+    view->setIndicatorSelectedIndexColor(cc::Color3B(255, 0, 0));
+    view->setIndicatorIndexNodesOpacity(100);
+    for (int i = 0; i < 3; ++i)
+        view->addPage(Layout::create());
+    view->setIndicatorEnabled(true);
+    cc::RefPtr<PageViewIndicator> indicator(view->getIndicator());
+    ASSERT_NE(indicator.get(), nullptr);
+    auto marks = [&indicator] {
+        std::string out;
+        for (ssize_t i = 0; i < indicator->getIndexNodeCount(); ++i) {
+            cc::Sprite* node = indicator->getIndexNode(i);
+            out += std::to_string(static_cast<int>(node->getPositionX())) + ":" +
+                   (node->getColor() == cc::Color3B(255, 0, 0) ? "sel" : "") + std::to_string(node->getOpacity()) + " ";
+        }
+        return out;
+    };
+    EXPECT_EQ(marks(), "-20:sel255 0:100 20:100 ");
+    view->setCurrentPageIndex(2);
+    view->removePageAtIndex(0);
+    EXPECT_EQ(marks(), "-10:100 10:sel255 ") << "a node removed with its page; the current page follows";
+    view->setIndicatorIndexNodesScale(0.5f);
+    EXPECT_FLOAT_EQ(indicator->getIndexNode(0)->getScale(), 0.5f);
+    view->setIndicatorEnabled(false);
+    EXPECT_EQ(indicator->getParent(), nullptr);
 }

@@ -268,7 +268,11 @@ def attempt(module, cls, method, sig, count, name, several, uses, quiet=False):
 
 def engine_lambda(cls, method, sig, count):
     params = [f"a{i}" for i in range(count)]
-    args = params + [p.default for p in sig.params[count:]]
+    # A callable argument (always empty) takes the parameter's own type, so
+    # that overloads taking other callables stay apart.
+    bases = [typetable.strip(p.type)[0] for p in sig.params[:count]]
+    args = [f"{base}({a})" if base.startswith("std::function<") else a for a, base in zip(params, bases)]
+    args += [p.default for p in sig.params[count:]]
     joined = ", ".join(args)
     if method.kind == "new":
         call = f"new {cls.engine}({joined})"

@@ -317,6 +317,10 @@ class Emitters(unittest.TestCase):
         self.assertIn("{ return self->f(a0, false); }", text)
         self.assertIn("{ return self->f(a0, a1); }", text)
 
+    def test_a_callable_argument_takes_its_parameter_type(self):
+        text = self.body("on (const std::function<void(int)>&, int)")
+        self.assertIn("{ return self->on(std::function<void(int)>(a0), a1); }", text)
+
     def test_kinds_operations_and_reference_results(self):
         cases = [
             ("static make (int) -> A*", "[](auto&& a0) { return cc::A::make(a0); }"),

@@ -34,18 +34,3 @@ int lua_cc_ui_ListView_resetExModelPos(lua_State* L)
 {
     return call_without_arguments<&cc::ui::ListView::resetExModelPos>(L, "ccui.ListView:resetExModelPos");
 }
-
-// ccui.ListView:addEventListener(callback): counts its argument, reads
-// none, and hands the list view's own slot an empty callable (the
-// hand-written ui bindings replace it with one that keeps the function).
-int lua_cc_ui_ListView_addEventListener(lua_State* L)
-{
-    const char* name = "ccui.ListView:addEventListener";
-    auto* self = bindings::checked_self<cc::ui::ListView>(L, "ccui.ListView", name);
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return bindings::wrong_count(L, bindings::kWrongCountInstance, name, argc, 1);
-    self->addEventListener(cc::ui::ListView::ccListViewCallback());
-    lua_settop(L, 1);
-    return 1;
-}

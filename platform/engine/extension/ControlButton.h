@@ -14,7 +14,7 @@
 #include "base/Field.h"
 #include "base/RefPtr.h"
 #include "extension/Control.h"
-#include "ui/UIStandIns.h"
+#include "ui/UIWidgets.h"
 
 namespace cc::extension {
 

@@ -159,7 +159,8 @@ Vec2 pointOf(const Widget* item, const Vec2& anchor)
 
 } // namespace
 
-Vec2 ListView::positionFor(ssize_t itemIndex, const Vec2& positionRatioInView, const Vec2& itemAnchorPoint) const
+Vec2 ListView::positionFor(ssize_t itemIndex, const Vec2& positionRatioInView, const Vec2& itemAnchorPoint,
+                           bool inRange) const
 {
     const Widget* item = _items.at(itemIndex);
     const Vec2 now = getInnerContainerPosition();
@@ -169,8 +170,10 @@ Vec2 ListView::positionFor(ssize_t itemIndex, const Vec2& positionRatioInView, c
     const Size inner = getInnerContainerSize();
     const Vec2 viewPoint(positionRatioInView.x * view.width, positionRatioInView.y * view.height);
     Vec2 target = viewPoint - pointOf(item, itemAnchorPoint);
-    target.x = std::clamp(target.x, std::min(0.0f, view.width - inner.width), 0.0f);
-    target.y = std::clamp(target.y, std::min(0.0f, view.height - inner.height), 0.0f);
+    if (inRange) {
+        target.x = std::clamp(target.x, std::min(0.0f, view.width - inner.width), 0.0f);
+        target.y = std::clamp(target.y, std::min(0.0f, view.height - inner.height), 0.0f);
+    }
     // Only along the scroll direction.
     if (getDirection() == Direction::VERTICAL)
         target.x = now.x;
@@ -238,6 +241,38 @@ Widget* ListView::getTopmostItemInCurrentView() const
 Widget* ListView::getBottommostItemInCurrentView() const
 {
     return getClosestItemToPositionInCurrentView(Vec2(0.5f, 0.0f), Vec2(0.5f, 0.5f));
+}
+
+// ---- Magnetic snapping
+
+void ListView::settleAfterDrag()
+{
+    if (_magneticType == MagneticType::NONE || _items.empty()) {
+        ScrollView::settleAfterDrag();
+        return;
+    }
+    auto nearest = [this](const Vec2& point) { return getIndex(getClosestItemToPositionInCurrentView(point, point)); };
+    auto target = [this](ssize_t index, const Vec2& point) {
+        return positionFor(index, point, point, !_magneticAllowedOutOfBoundary);
+    };
+    const bool column = vertical();
+    Vec2 point(0.5f, 0.5f);
+    switch (_magneticType) {
+    case MagneticType::LEFT: point = Vec2(0.0f, 0.5f); break;
+    case MagneticType::RIGHT: point = Vec2(1.0f, 0.5f); break;
+    case MagneticType::TOP: point = Vec2(0.5f, 1.0f); break;
+    case MagneticType::BOTTOM: point = Vec2(0.5f, 0.0f); break;
+    case MagneticType::BOTH_END: {
+        // The start end (top or left) or the far one, whichever moves less.
+        const Vec2 start = column ? Vec2(0.5f, 1.0f) : Vec2(0.0f, 0.5f);
+        const Vec2 end = column ? Vec2(0.5f, 0.0f) : Vec2(1.0f, 0.5f);
+        const Vec2 now = getInnerContainerPosition();
+        point = target(nearest(start), start).distance(now) <= target(nearest(end), end).distance(now) ? start : end;
+        break;
+    }
+    default: break;
+    }
+    startAutoScroll(target(nearest(point), point), getScrollDuration(), true);
 }
 
 // ---- Selection

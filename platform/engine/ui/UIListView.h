@@ -67,7 +67,7 @@ public:
     bool getMagneticAllowedOutOfBoundary() const { return _magneticAllowedOutOfBoundary; }
 
     // Places the items and sizes the container.
-    void doLayout();
+    virtual void doLayout();
 
     // Moves the container so that the item's point at `itemAnchorPoint`
     // lands at `positionRatioInView` of the view (ratios 0 .. 1 from the
@@ -124,13 +124,19 @@ protected:
     void copySpecialProperties(Widget* model) override;
     void onSizeChanged() override;
     void selectedItemEvent(TouchEventType event);
+    // With a magnetic type, a released drag scrolls the item nearest the
+    // type's point of the view (its middle, an edge's middle, or the nearer
+    // end) to that point, past the container's range only if allowed.
+    void settleAfterDrag() override;
+    // The container position that brings the item's anchor point to the
+    // view's point, kept in the container's range unless told otherwise.
+    Vec2 positionFor(ssize_t itemIndex, const Vec2& positionRatioInView, const Vec2& itemAnchorPoint,
+                     bool inRange = true) const;
 
     ccListViewCallback _listViewEventCallback;
 
 private:
     bool vertical() const { return getDirection() != Direction::HORIZONTAL; }
-    // The container position that brings the item's anchor point to the view's point.
-    Vec2 positionFor(ssize_t itemIndex, const Vec2& positionRatioInView, const Vec2& itemAnchorPoint) const;
 
     RefPtr<Widget> _model;
     Vector<Widget*> _items;

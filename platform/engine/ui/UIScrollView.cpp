@@ -219,12 +219,14 @@ void ScrollView::update(float delta)
     _bounceEnabled = true; // a spring-back starts out of range
     moveInner(step, true);
     _bounceEnabled = bounce;
-    if (getInnerContainerPosition().distance(_autoScrollTarget) < 0.01f) {
+    if (getInnerContainerPosition().distance(_autoScrollTarget) < std::max(_autoScrollStopEpsilon, 0.01f)) {
         _innerContainer->setPosition(_autoScrollTarget);
         _autoScrolling = false;
-        report(EventType::AUTOSCROLL_ENDED);
+        autoScrollEnded();
     }
 }
+
+void ScrollView::autoScrollEnded() { report(EventType::AUTOSCROLL_ENDED); }
 
 void ScrollView::scrollToTop(float t, bool a) { startAutoScroll(Vec2(getInnerContainerPosition().x, minPosition().y), t, a); }
 void ScrollView::scrollToBottom(float t, bool a) { startAutoScroll(Vec2(getInnerContainerPosition().x, 0), t, a); }
@@ -322,14 +324,19 @@ void ScrollView::onTouchCancelled(Touch* touch, Event* event)
     endDrag();
 }
 
-// Out of range: springs back (reporting the edge it bounces from);
-// otherwise the inertia carries it on.
 void ScrollView::endDrag()
 {
     if (!_scrolling)
         return;
     _scrolling = false;
     report(EventType::SCROLLING_ENDED);
+    settleAfterDrag();
+}
+
+// Out of range: springs back (reporting the edge it bounces from);
+// otherwise the inertia carries it on.
+void ScrollView::settleAfterDrag()
+{
     const Vec2 at = getInnerContainerPosition();
     const Vec2 inRange = clamped(at);
     if (!inRange.equals(at)) {

@@ -40,7 +40,7 @@ public:
     bool init() override;
     virtual void addEventListener(const ccScrollViewCallback& callback) { _eventCallback = callback; }
 
-    void setDirection(Direction direction);
+    virtual void setDirection(Direction direction);
     Direction getDirection() const { return _direction; }
     Layout* getInnerContainer() const { return _innerContainer; }
     // At least the view's size.
@@ -135,8 +135,15 @@ protected:
     void report(EventType type);
     // Auto-scrolls the container to `target` (kept in range) over frames.
     void startAutoScroll(const Vec2& target, float timeInSec, bool attenuated);
+    // After a drag's release: springs back when out of range, otherwise
+    // lets the inertia carry the container on.
+    virtual void settleAfterDrag();
+    // An auto-scroll reached its target; reports it.
+    virtual void autoScrollEnded();
 
     ccScrollViewCallback _eventCallback;
+    // An auto-scroll ends once it is this close to its target.
+    float _autoScrollStopEpsilon = 0.01f;
 
 private:
     // The lowest and highest positions of the container.

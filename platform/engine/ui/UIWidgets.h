@@ -1,0 +1,20 @@
+// Every widget class of module ccui.
+#pragma once
+
+#include "ui/UIButton.h"
+#include "ui/UIEditBox.h"
+#include "ui/UIImageView.h"
+#include "ui/UIRadioButton.h"
+#include "ui/UIRichText.h"
+#include "ui/UILayout.h"
+#include "ui/UILayoutComponent.h"
+#include "ui/UIListView.h"
+#include "ui/UIPageView.h"
+#include "ui/UILoadingBar.h"
+#include "ui/UIScale9Sprite.h"
+#include "ui/UIScrollView.h"
+#include "ui/UISlider.h"
+#include "ui/UITabControl.h"
+#include "ui/UIText.h"
+#include "ui/UITextField.h"
+#include "ui/UIWidget.h"
