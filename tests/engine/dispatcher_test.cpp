@@ -1,5 +1,5 @@
 // Event dispatcher: priority order (fixed below zero, scene graph by tree
-// position, fixed above zero), stopping, changes during a dispatch, target
+// position, protected children included, fixed above zero), stopping, changes during a dispatch, target
 // pausing and removal, and the claiming of touches.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/ProtectedNode.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
@@ -67,6 +68,41 @@ TEST_F(DispatcherFixture, FixedBelowZeroThenSceneGraphByDrawOrderThenFixedAboveZ
     c->setGlobalZOrder(1);
     dispatcher->dispatchCustomEvent("ev");
     EXPECT_EQ(calls, (std::vector<std::string>{"-5", "-1", "c", "b", "aChild", "a", "root", "+1", "+3"}));
+
+    root->onExit();
+    root->release();
+}
+
+// Protected children are drawn around the node's own tree: those below zero
+// before it, the rest after it; listeners go the other way.
+TEST_F(DispatcherFixture, ProtectedChildrenAreOrderedAsDrawn)
+{
+    ProtectedNode* root = ProtectedNode::create();
+    root->retain();
+    root->setName("root");
+    root->setEventDispatcher(dispatcher);
+    auto guarded = [&](int z, const std::string& name) {
+        Node* n = node(nullptr, 0, name);
+        root->addProtectedChild(n, z);
+        return n;
+    };
+    Node* above = guarded(1, "above");
+    Node* inAbove = node(above, 0, "inAbove");
+    Node* below = guarded(-1, "below");
+    Node* child = node(root, 0, "child");
+    Node* childBelow = node(root, -1, "childBelow");
+    root->onEnter();
+
+    for (Node* n : {static_cast<Node*>(root), child, inAbove, below, childBelow, above})
+        dispatcher->addEventListenerWithSceneGraphPriority(recorder(n->getName()), n);
+    dispatcher->dispatchCustomEvent("ev");
+    EXPECT_EQ(calls, (std::vector<std::string>{"inAbove", "above", "child", "root", "childBelow", "below"}));
+
+    calls.clear();
+    root->reorderProtectedChild(below, 2);
+    dispatcher->dispatchCustomEvent("ev");
+    EXPECT_EQ(calls, (std::vector<std::string>{"below", "inAbove", "above", "child", "root", "childBelow"}))
+        << "reordered";
 
     root->onExit();
     root->release();

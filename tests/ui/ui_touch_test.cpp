@@ -76,6 +76,7 @@ TEST_F(UiTouch, RichTexts) { EXPECT_TRUE(runFile("rich_text.lua")); }
 TEST_F(UiTouch, ScrollViews) { EXPECT_TRUE(runFile("scroll_view.lua")); }
 TEST_F(UiTouch, ListViews) { EXPECT_TRUE(runFile("list_view.lua")); }
 TEST_F(UiTouch, PageViews) { EXPECT_TRUE(runFile("page_view.lua")); }
+TEST_F(UiTouch, ItemsInsideScrollContainers) { EXPECT_TRUE(runFile("scroll_items.lua")); }
 
 // keyboard.edit(box, text) and keyboard.close(box): what the keyboard of an
 // open edit box reports.

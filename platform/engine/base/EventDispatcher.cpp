@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "2d/Node.h"
+#include "2d/ProtectedNode.h"
 #include "base/EventCustom.h"
 #include "base/EventListenerAcceleration.h"
 #include "base/EventListenerCustom.h"
@@ -49,9 +50,19 @@ EventListener::ListenerID listenerIDForType(EventListener::Type type)
     return {};
 }
 
-// Visit order of a tree as drawing goes: children below zero, the node, the rest.
+// Visit order of a tree as drawing goes: children below zero, the node, the
+// rest; a protected node's protected children below zero come before all of
+// that and the rest of them after it.
 void collectDrawOrder(Node* node, std::unordered_map<const Node*, int>& order, int& index)
 {
+    auto* protectedNode = dynamic_cast<ProtectedNode*>(node);
+    static const Vector<Node*> none;
+    if (protectedNode)
+        protectedNode->sortAllProtectedChildren();
+    const auto& guarded = protectedNode ? protectedNode->getProtectedChildren() : none;
+    ssize_t g = 0;
+    for (; g < guarded.size() && guarded.at(g)->getLocalZOrder() < 0; ++g)
+        collectDrawOrder(guarded.at(g), order, index);
     node->sortAllChildren();
     const auto& children = node->getChildren();
     ssize_t i = 0;
@@ -60,6 +71,8 @@ void collectDrawOrder(Node* node, std::unordered_map<const Node*, int>& order, i
     order[node] = index++;
     for (; i < children.size(); ++i)
         collectDrawOrder(children.at(i), order, index);
+    for (; g < guarded.size(); ++g)
+        collectDrawOrder(guarded.at(g), order, index);
 }
 
 bool isDescendant(const Node* node, const Node* ancestor)

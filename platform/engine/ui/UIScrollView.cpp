@@ -263,12 +263,8 @@ void ScrollView::setScrollBarPositionFromCorner(const Vec2& position)
 bool ScrollView::onTouchBegan(Touch* touch, Event* event)
 {
     const bool hit = Layout::onTouchBegan(touch, event);
-    if (hit) {
-        stopAutoScroll();
-        _lastTouch = touch->getLocation();
-        _dragSpeed = Vec2::ZERO;
-        _dragTime = 0.0f;
-    }
+    if (hit)
+        beginDrag(touch->getLocation());
     return hit;
 }
 
@@ -276,7 +272,34 @@ void ScrollView::onTouchMoved(Touch* touch, Event* event)
 {
     RefPtr<ScrollView> keep(this);
     Layout::onTouchMoved(touch, event);
-    const Vec2 at = touch->getLocation();
+    dragTo(touch->getLocation());
+}
+
+// A touch that a widget inside took drags the container as the view's own.
+void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch)
+{
+    RefPtr<ScrollView> keep(this);
+    Layout::interceptTouchEvent(event, sender, touch);
+    if (!touch)
+        return;
+    if (event == TouchEventType::BEGAN)
+        beginDrag(touch->getLocation());
+    else if (event == TouchEventType::MOVED)
+        dragTo(touch->getLocation());
+    else
+        endDrag();
+}
+
+void ScrollView::beginDrag(const Vec2& at)
+{
+    stopAutoScroll();
+    _lastTouch = at;
+    _dragSpeed = Vec2::ZERO;
+    _dragTime = 0.0f;
+}
+
+void ScrollView::dragTo(const Vec2& at)
+{
     const Vec2 delta = at - _lastTouch;
     _lastTouch = at;
     if (!_scrolling) {

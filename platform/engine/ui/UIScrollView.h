@@ -126,6 +126,7 @@ public:
     void onTouchMoved(Touch* touch, Event* event) override;
     void onTouchEnded(Touch* touch, Event* event) override;
     void onTouchCancelled(Touch* touch, Event* event) override;
+    void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
     void update(float delta) override;
 
 protected:
@@ -155,6 +156,8 @@ private:
     void moveInner(const Vec2& delta, bool reportEdges);
     void jumpTo(const Vec2& position);
     Vec2 percentPosition(float horizontal, float vertical) const;
+    void beginDrag(const Vec2& at);
+    void dragTo(const Vec2& at);
     void endDrag();
 
     RefPtr<Layout> _innerContainer; // protected child, held

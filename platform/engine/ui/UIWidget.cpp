@@ -189,9 +189,12 @@ bool Widget::hitTest(const Vec2& pt, const Camera*, Vec3* p) const
 
 bool Widget::isClippingParentContainsPoint(const Vec2& pt)
 {
-    for (Widget* parent = getWidgetParent(); parent; parent = parent->getWidgetParent())
-        if (parent->clipsChildren() && !parent->hitTest(pt, nullptr, nullptr))
+    // Every ancestor, through plain nodes between widgets too.
+    for (Node* node = getParent(); node; node = node->getParent()) {
+        auto* parent = dynamic_cast<Widget*>(node);
+        if (parent && parent->clipsChildren() && !parent->hitTest(pt, nullptr, nullptr))
             return false;
+    }
     return true;
 }
 
