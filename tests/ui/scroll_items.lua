@@ -6,7 +6,7 @@
 -- to (290, 160) and holds six 100 x 20 items in a column, the first at the
 -- top: item i covers GL y 160 - 20 i to 180 - 20 i.
 
-local TOUCH = {began = 0, ended = 2}
+local TOUCH = {began = 0, ended = 2, canceled = 3}
 local LIST = {start = 0, ["end"] = 1}
 
 local function tap(x, y)
@@ -113,6 +113,18 @@ local function scroll_view()
     expect_eq(view:getInnerContainerPosition().y, -30, "a drag on an item scrolls the view")
     expect_eq(log[1], "item1:" .. TOUCH.began, "the item was pressed")
     expect_eq(scrolls[1], 10, "scrolling began")
+    -- Pressed in the middle of item 3 (GL 110) and dragged 20 up in small
+    -- steps: the item stays under the finger, yet the release is a cancel.
+    clear(log)
+    view:jumpToTop()
+    input.touch("began", 1, 240, 210)
+    for y = 205, 190, -5 do input.touch("moved", 1, 240, y) end
+    input.touch("ended", 1, 240, 190)
+    expect_eq(log[#log], "item3:" .. TOUCH.canceled, "released after a drag: a cancel, no tap")
+    clear(log)
+    view:jumpToTop()
+    drag(240, 190, 193)
+    expect_eq(log[#log], "item2:" .. TOUCH.ended, "a slight move still ends as a tap")
     view:removeFromParent()
 end
 

@@ -14,6 +14,9 @@ namespace {
 constexpr float kBounceBackTime = 0.5f;
 // How far the inertia carries a released drag: the drag's speed for this long.
 constexpr float kInertiaTime = 0.2f;
+// How far a drag that began on a widget inside goes before the widget
+// stops taking it as its own touch.
+constexpr float kChildFocusCancelOffset = 5.0f;
 
 } // namespace
 
@@ -276,15 +279,23 @@ void ScrollView::onTouchMoved(Touch* touch, Event* event)
 }
 
 // A touch that a widget inside took drags the container as the view's own.
+// Once the finger has gone further than kChildFocusCancelOffset, the
+// widget loses its highlight, so that releasing a drag over it is a cancel
+// and no click.
 void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch)
 {
     RefPtr<ScrollView> keep(this);
     Layout::interceptTouchEvent(event, sender, touch);
     if (!touch)
         return;
-    if (event == TouchEventType::BEGAN)
+    if (event == TouchEventType::BEGAN) {
         beginDrag(touch->getLocation());
-    else if (event == TouchEventType::MOVED)
+        return;
+    }
+    if (event != TouchEventType::CANCELED && sender &&
+        touch->getLocation().distance(_dragStart) > kChildFocusCancelOffset)
+        sender->setHighlighted(false);
+    if (event == TouchEventType::MOVED)
         dragTo(touch->getLocation());
     else
         endDrag();
@@ -293,6 +304,7 @@ void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch
 void ScrollView::beginDrag(const Vec2& at)
 {
     stopAutoScroll();
+    _dragStart = at;
     _lastTouch = at;
     _dragSpeed = Vec2::ZERO;
     _dragTime = 0.0f;

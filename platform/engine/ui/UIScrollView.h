@@ -176,6 +176,7 @@ private:
     float _autoScrollTime = 0.0f;
     float _autoScrollElapsed = 0.0f;
     bool _autoScrollAttenuated = false;
+    Vec2 _dragStart;
     Vec2 _lastTouch;
     Vec2 _dragSpeed; // points per second of the last moves
     float _dragTime = 0.0f;
