@@ -23,6 +23,7 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/TextureCache.h"
 #include "renderer/Texture2D.h"
+#include "ui/UIScale9Sprite.h"
 
 using namespace cc;
 
@@ -485,3 +486,27 @@ TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
 }
 
 } // namespace
+
+TEST_F(Render, NineSliceSpriteKeepsItsCornersAndStretchesTheRest)
+{
+    // Corners red and blue, edges green, the centre white; the cap insets
+    // cut out the middle pixel.
+    Texture2D* texture = makeTexture({{kRed, kGreen, kBlue}, {kGreen, kWhite, kGreen}, {kBlue, kGreen, kRed}});
+    auto* sprite = ui::Scale9Sprite::create();
+    ASSERT_TRUE(sprite->updateWithSprite(Sprite::createWithTexture(texture), Rect(), false, Rect(1, 1, 1, 1)));
+    sprite->setPreferredSize(Size(30, 30));
+    sprite->setPosition(25, 25); // covers 10..40 on both axes
+    scene->addChild(sprite);
+    frame();
+    expectPixels({
+        {10, 39, kRed}, {39, 39, kBlue}, {10, 10, kBlue}, {39, 10, kRed}, // one-pixel corners
+        {25, 39, kGreen}, {10, 25, kGreen}, {39, 25, kGreen}, {25, 10, kGreen}, // stretched edges
+        {12, 37, kWhite}, {25, 25, kWhite}, {37, 12, kWhite}, // the stretched centre
+        {9, 25, kBlue}, {41, 25, kBlue}, // the clear colour around it
+    });
+
+    // Without slicing the whole image fills the size: cells of 10 x 10.
+    sprite->setScale9Enabled(false);
+    frame();
+    expectPixels({{15, 35, kRed}, {25, 35, kGreen}, {35, 35, kBlue}, {25, 25, kWhite}, {35, 15, kRed}});
+}

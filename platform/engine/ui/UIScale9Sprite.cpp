@@ -3,6 +3,7 @@
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/Autoreleased.h"
+#include "renderer/Renderer.h"
 #include "ui/UIWidget.h"
 
 namespace cc {
@@ -238,6 +239,55 @@ Rect Scale9Sprite::getSliceRect(int index) const
     const int column = index % 3;
     const int row = index / 3;
     return Rect(xs[column], ys[row + 1], xs[column + 1] - xs[column], ys[row] - ys[row + 1]);
+}
+
+namespace {
+
+// The image's texture coordinates at a point of it given as shares of its
+// width (from the left) and height (from the bottom): the whole quad's
+// corners interpolated, so flips and rotated frames carry over.
+Tex2F texAt(const V3F_C4B_T2F_Quad& whole, float across, float up)
+{
+    auto mix = [](const Tex2F& a, const Tex2F& b, float t) { return Tex2F(a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t); };
+    return mix(mix(whole.bl.texCoords, whole.br.texCoords, across), mix(whole.tl.texCoords, whole.tr.texCoords, across),
+               up);
+}
+
+} // namespace
+
+void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    if (!renderer || !_texture || _rect.size.width <= 0 || _rect.size.height <= 0 || _originalSize.width <= 0 ||
+        _originalSize.height <= 0)
+        return;
+    const V3F_C4B_T2F_Quad whole = getQuad();
+    const bool sliced = _scale9Enabled && _renderingType == RenderingType::SLICE;
+    // Piece edges as shares of the image: columns from the left, rows from the top.
+    const float w = _originalSize.width, h = _originalSize.height;
+    const float columns[] = {0, getInsetLeft() / w, (w - getInsetRight()) / w, 1};
+    const float rows[] = {0, getInsetTop() / h, (h - getInsetBottom()) / h, 1};
+    std::vector<V3F_C4B_T2F> vertices;
+    for (int index = 0; index < (sliced ? 9 : 1); ++index) {
+        const Rect to = getSliceRect(index);
+        if (to.size.width <= 0 || to.size.height <= 0)
+            continue;
+        const int column = sliced ? index % 3 : 0, row = sliced ? index / 3 : 0;
+        const float left = sliced ? columns[column] : 0, right = sliced ? columns[column + 1] : 1;
+        const float top = 1 - (sliced ? rows[row] : 0), bottom = 1 - (sliced ? rows[row + 1] : 1);
+        V3F_C4B_T2F_Quad piece = whole;
+        piece.bl.vertices = Vec3(to.getMinX(), to.getMinY(), 0);
+        piece.br.vertices = Vec3(to.getMaxX(), to.getMinY(), 0);
+        piece.tl.vertices = Vec3(to.getMinX(), to.getMaxY(), 0);
+        piece.tr.vertices = Vec3(to.getMaxX(), to.getMaxY(), 0);
+        piece.bl.texCoords = texAt(whole, left, bottom);
+        piece.br.texCoords = texAt(whole, right, bottom);
+        piece.tl.texCoords = texAt(whole, left, top);
+        piece.tr.texCoords = texAt(whole, right, top);
+        TrianglesCommand::appendQuad(&vertices, piece);
+    }
+    _trianglesCommand.init(_globalZOrder, _texture, _blendFunc, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    renderer->addCommand(&_trianglesCommand, this);
 }
 
 } // namespace ui

@@ -93,6 +93,9 @@ public:
     // does not slice (scale-9 off or simple rendering), else empty.
     Rect getSliceRect(int index) const;
 
+    // Each slice shows its piece of the image, cut at the cap insets.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 private:
     // After the image changed: the original size and the insets again.
     void takeImage(const Size& originalSize, const Rect& capInsets);
