@@ -15,6 +15,7 @@
 #include "2d/DrawNode.h"
 #include "2d/Label.h"
 #include "2d/Layer.h"
+#include "2d/ParticleSystem.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "base/Director.h"
@@ -509,4 +510,40 @@ TEST_F(Render, NineSliceSpriteKeepsItsCornersAndStretchesTheRest)
     sprite->setScale9Enabled(false);
     frame();
     expectPixels({{15, 35, kRed}, {25, 35, kGreen}, {35, 35, kBlue}, {25, 25, kWhite}, {35, 15, kRed}});
+}
+
+TEST_F(Render, ParticlesAreQuadsOfTheirSizeSpinAndColourWhereTheyWereEmitted)
+{
+    // One red particle of size 10 that stays still for ten seconds.
+    auto* system = ParticleSystemQuad::createWithTotalParticles(1);
+    system->setTexture(makeTexture(std::vector<std::vector<Pixel>>(4, std::vector<Pixel>(4, kWhite))));
+    system->setDuration(ParticleSystem::DURATION_INFINITY);
+    system->setEmissionRate(100);
+    system->setLife(10);
+    system->setStartSize(10);
+    system->setEndSize(ParticleSystem::START_SIZE_EQUAL_TO_END_SIZE);
+    system->setStartColor(Color4F(1, 0, 0, 1));
+    system->setEndColor(Color4F(1, 0, 0, 1));
+    system->setPosition(30, 30);
+    scene->addChild(system);
+    frame(); // the scene starts running
+    frame();
+    ASSERT_EQ(system->getParticleCount(), 1u);
+    expectPixels({{30, 30, kRed}, {27, 33, kRed}, {36, 30, kBlue}, {30, 24, kBlue}});
+
+    // A free particle stays where it was emitted; a grouped one moves with the system.
+    system->setPosition(60, 30);
+    frame();
+    expectPixels({{30, 30, kRed}, {60, 30, kBlue}});
+    system->setPositionType(ParticleSystem::PositionType::GROUPED);
+    frame();
+    expectPixels({{30, 30, kBlue}, {60, 30, kRed}});
+
+    // Spun by 45 degrees the square reaches further along the axes.
+    system->setStartSpin(45);
+    system->setEndSpin(45);
+    system->resetSystem();
+    frame();
+    frame();
+    expectPixels({{65, 30, kRed}, {60, 35, kRed}, {65, 35, kBlue}});
 }

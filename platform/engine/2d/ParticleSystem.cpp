@@ -8,6 +8,7 @@
 #include "base/Autoreleased.h"
 #include "base/Director.h"
 #include "platform/FileUtils.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -435,6 +436,51 @@ void ParticleSystemQuad::setTextureWithRect(Texture2D* texture, const Rect& rect
 {
     setTexture(texture);
     _textureRect = rect;
+}
+
+// Free and relative particles stay where they were emitted when the system
+// moves: each is drawn shifted by where the system stood at its emission.
+void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    if (!renderer || !_texture || _batchNode || _particleCount == 0)
+        return;
+    const float wide = static_cast<float>(std::max(1, _texture->getPixelsWide()));
+    const float high = static_cast<float>(std::max(1, _texture->getPixelsHigh()));
+    const Rect rect = _textureRect.size.width > 0 && _textureRect.size.height > 0 ? _textureRect : Rect(0, 0, wide, high);
+    const float left = rect.getMinX() / wide, right = rect.getMaxX() / wide;
+    const float top = rect.getMinY() / high, bottom = rect.getMaxY() / high;
+    const bool premultiplied = _texture->hasPremultipliedAlpha();
+    const bool grouped = _positionType == PositionType::GROUPED;
+    auto byte = [](float value) { return static_cast<GLubyte>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
+
+    const ParticleData& p = _particleData;
+    std::vector<V3F_C4B_T2F> vertices;
+    vertices.reserve(static_cast<size_t>(_particleCount) * 6);
+    for (unsigned int i = 0; i < _particleCount; ++i) {
+        const float x = p.posx[i] + (grouped ? 0.0f : p.startPosX[i] - _position.x);
+        const float y = p.posy[i] + (grouped ? 0.0f : p.startPosY[i] - _position.y);
+        const float half = p.size[i] / 2;
+        // Spin runs clockwise, in degrees.
+        const float turn = -p.rotation[i] * kRadians;
+        const float c = std::cos(turn) * half, s = std::sin(turn) * half;
+        const float alpha = std::clamp(p.colorA[i], 0.0f, 1.0f);
+        const float shade = premultiplied ? alpha : 1.0f;
+        const Color4B color(byte(p.colorR[i] * shade), byte(p.colorG[i] * shade), byte(p.colorB[i] * shade), byte(alpha));
+        V3F_C4B_T2F_Quad quad;
+        quad.bl.vertices = Vec3(x - c + s, y - s - c, 0);
+        quad.br.vertices = Vec3(x + c + s, y + s - c, 0);
+        quad.tl.vertices = Vec3(x - c - s, y - s + c, 0);
+        quad.tr.vertices = Vec3(x + c - s, y + s + c, 0);
+        quad.bl.texCoords = Tex2F(left, bottom);
+        quad.br.texCoords = Tex2F(right, bottom);
+        quad.tl.texCoords = Tex2F(left, top);
+        quad.tr.texCoords = Tex2F(right, top);
+        quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = color;
+        TrianglesCommand::appendQuad(&vertices, quad);
+    }
+    _trianglesCommand.init(_globalZOrder, _texture, _blendFunc, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    renderer->addCommand(&_trianglesCommand, this);
 }
 
 } // namespace cc

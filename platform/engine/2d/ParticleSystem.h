@@ -5,7 +5,7 @@
 // radius), and stops emitting when its duration ends; a finished system with
 // auto-remove leaves its parent once the last particle dies. Systems load
 // the public plist emitter format (the keys read are listed in
-// initWithDictionary). Particles are counted and moved, not drawn.
+// initWithDictionary). Quad systems draw each particle as a textured quad.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "base/Types.h"
 #include "base/Value.h"
 #include "base/Vector.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -188,8 +189,14 @@ public:
     void listenRendererRecreated(EventCustom* event) {}
     const Rect& getTextureRect() const { return _textureRect; }
 
+    // One quad per live particle: its size, spin and colour, the texture
+    // rectangle (the whole texture when empty). A system without texture
+    // or inside a batch node draws nothing here.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
     Rect _textureRect;
+    TrianglesCommand _trianglesCommand;
 };
 
 } // namespace cc
