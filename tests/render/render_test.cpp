@@ -16,6 +16,7 @@
 #include "2d/Label.h"
 #include "2d/Layer.h"
 #include "2d/ParticleSystem.h"
+#include "2d/ProgressTimer.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "base/Director.h"
@@ -546,4 +547,40 @@ TEST_F(Render, ParticlesAreQuadsOfTheirSizeSpinAndColourWhereTheyWereEmitted)
     frame();
     frame();
     expectPixels({{65, 30, kRed}, {60, 35, kRed}, {65, 35, kBlue}});
+}
+
+TEST_F(Render, ProgressTimerShowsItsBarOrPieOfTheSprite)
+{
+    auto* timer = ProgressTimer::create(Sprite::createWithTexture(
+        makeTexture(std::vector<std::vector<Pixel>>(4, std::vector<Pixel>(4, kWhite)))));
+    timer->setScale(10);
+    timer->setPosition(30, 30); // covers 10..50 on both axes
+    scene->addChild(timer);
+
+    // A bar growing from the left edge, a quarter full.
+    timer->setType(ProgressTimer::Type::BAR);
+    timer->setMidpoint(Vec2(0, 0.5f));
+    timer->setBarChangeRate(Vec2(1, 0));
+    timer->setPercentage(25);
+    frame();
+    expectPixels({{15, 30, kWhite}, {15, 48, kWhite}, {25, 30, kBlue}, {45, 12, kBlue}});
+
+    // Pies swept from straight up around the middle.
+    timer->setType(ProgressTimer::Type::RADIAL);
+    timer->setMidpoint(Vec2(0.5f, 0.5f));
+    frame();
+    expectPixels({{40, 40, kWhite}, {20, 40, kBlue}, {40, 20, kBlue}, {20, 20, kBlue}});
+    timer->setReverseDirection(true);
+    frame();
+    expectPixels({{20, 40, kWhite}, {40, 40, kBlue}});
+    timer->setReverseDirection(false);
+    timer->setPercentage(75);
+    frame();
+    expectPixels({{40, 40, kWhite}, {40, 20, kWhite}, {20, 20, kWhite}, {20, 40, kBlue}});
+    timer->setPercentage(100);
+    frame();
+    expectPixels({{20, 40, kWhite}, {30, 30, kWhite}});
+    timer->setPercentage(0);
+    frame();
+    expectPixels({{40, 40, kBlue}, {30, 30, kBlue}});
 }
