@@ -584,3 +584,27 @@ TEST_F(Render, ProgressTimerShowsItsBarOrPieOfTheSprite)
     frame();
     expectPixels({{40, 40, kBlue}, {30, 30, kBlue}});
 }
+
+TEST_F(Render, RadialGradientBlendsFromTheCentreToTheRadius)
+{
+    auto* layer = LayerRadialGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 255, 0, 255), 20, Vec2(48, 32), 0);
+    scene->addChild(layer);
+    frame();
+    auto expectNear = [](int x, int y, int r, int g) {
+        const Pixel p = readPixel(x, y);
+        EXPECT_NEAR(p.r, r, 12) << "at " << x << ", " << y;
+        EXPECT_NEAR(p.g, g, 12) << "at " << x << ", " << y;
+        EXPECT_EQ(p.b, 0) << "at " << x << ", " << y;
+    };
+    // Pixel centres lie half a pixel up and right of their numbers.
+    expectNear(48, 32, 246, 9);   // the centre
+    expectNear(58, 32, 121, 134); // about half way out
+    expectNear(38, 32, 134, 121); // on every side
+    expectPixels({{80, 32, kGreen}, {2, 2, kGreen}}); // beyond the radius
+
+    // Expanded by half, the start colour holds to half the radius.
+    layer->setExpand(0.5f);
+    frame();
+    expectNear(56, 32, 255, 0);
+    expectNear(63, 32, 115, 140);
+}

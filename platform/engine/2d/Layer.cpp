@@ -170,6 +170,45 @@ bool LayerRadialGradient::initWithColor(const Color4B& start, const Color4B& end
     return true;
 }
 
+Color4B LayerRadialGradient::colorAt(const Vec2& point) const
+{
+    const float share = _radius > 0 ? std::min(1.0f, point.distance(_center) / _radius) : 1.0f;
+    const float expand = std::clamp(_expand, 0.0f, 1.0f);
+    const float t = share <= expand ? 0.0f : (share - expand) / (1.0f - expand);
+    auto mix = [t](GLubyte a, GLubyte b) { return static_cast<GLubyte>(a + (b - a) * t + 0.5f); };
+    const float opacity = _displayedOpacity / 255.0f;
+    return Color4B(mix(_startColor.r, _endColor.r), mix(_startColor.g, _endColor.g), mix(_startColor.b, _endColor.b),
+                   static_cast<GLubyte>(mix(_startColor.a, _endColor.a) * opacity + 0.5f));
+}
+
+void LayerRadialGradient::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    if (!renderer || _contentSize.width <= 0 || _contentSize.height <= 0)
+        return;
+    constexpr int kCells = 48;
+    const float w = _contentSize.width / kCells, h = _contentSize.height / kCells;
+    auto corner = [this](float x, float y) {
+        V3F_C4B_T2F vertex;
+        vertex.vertices = Vec3(x, y, 0);
+        vertex.colors = colorAt(Vec2(x, y));
+        return vertex;
+    };
+    std::vector<V3F_C4B_T2F> vertices;
+    vertices.reserve(kCells * kCells * 6);
+    for (int row = 0; row < kCells; ++row)
+        for (int column = 0; column < kCells; ++column) {
+            V3F_C4B_T2F_Quad quad;
+            quad.bl = corner(column * w, row * h);
+            quad.br = corner((column + 1) * w, row * h);
+            quad.tl = corner(column * w, (row + 1) * h);
+            quad.tr = corner((column + 1) * w, (row + 1) * h);
+            TrianglesCommand::appendQuad(&vertices, quad);
+        }
+    _trianglesCommand.init(_globalZOrder, nullptr, _blendFunc, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    renderer->addCommand(&_trianglesCommand, this);
+}
+
 LayerMultiplex* LayerMultiplex::create() { return createPlain<LayerMultiplex>(); }
 
 LayerMultiplex* LayerMultiplex::createWithArray(const Vector<Layer*>& layers)

@@ -98,9 +98,14 @@ public:
     CC_FIELD(float, _expand, Expand, 0.0f)
     CC_FIELD_REF(BlendFunc, _blendFunc, BlendFunc, BlendFunc::ALPHA_NON_PREMULTIPLIED)
 
+    // The colour at a point of node space.
+    Color4B colorAt(const Vec2& point) const;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
     Color4B _startColor = Color4B::BLACK;
     Color4B _endColor = Color4B::BLACK;
+    TrianglesCommand _trianglesCommand;
 };
 
 class LayerMultiplex : public Layer {
