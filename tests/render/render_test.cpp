@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "2d/ProgressTimer.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
+#include "2d/Transition.h"
 #include "base/Director.h"
 #include "platform/GLViewImpl.h"
 #include "platform/Image.h"
@@ -607,4 +609,60 @@ TEST_F(Render, RadialGradientBlendsFromTheCentreToTheRadius)
     frame();
     expectNear(56, 32, 255, 0);
     expectNear(63, 32, 115, 140);
+}
+
+// A red scene replaced by a green one through each transition, read part
+// way: {the transition, seconds of its one second run, pixels expected}.
+TEST_F(Render, TransitionsShowBothScenesOnTheirWay)
+{
+    using Make = std::function<TransitionScene*(Scene*)>;
+    struct Case {
+        const char* name;
+        Make make;
+        float seconds;
+        std::vector<Expected> pixels;
+    };
+    auto filled = [](const Color4B& colour) {
+        Scene* filledScene = Scene::create();
+        filledScene->addChild(LayerColor::create(colour));
+        return filledScene;
+    };
+    const Pixel kDarkRed{128, 0, 0}, kDarkGreen{0, 128, 0};
+    const std::vector<Case> cases = {
+        {"fade out", [](Scene* s) { return TransitionFade::create(1, s); }, 0.25f, {{48, 32, kDarkRed}}},
+        {"fade in", [](Scene* s) { return TransitionFade::create(1, s); }, 0.75f, {{48, 32, kDarkGreen}}},
+        {"flip x out", [](Scene* s) { return TransitionFlipX::create(1, s); }, 0.25f,
+         {{48, 32, kRed}, {30, 32, kRed}, {10, 32, kBlue}, {86, 32, kBlue}, {48, 60, kRed}}},
+        {"flip y in", [](Scene* s) { return TransitionFlipY::create(1, s); }, 0.75f,
+         {{48, 32, kGreen}, {48, 4, kBlue}, {48, 60, kBlue}, {4, 32, kGreen}}},
+        {"zoom flip x", [](Scene* s) { return TransitionZoomFlipX::create(1, s); }, 0.25f,
+         {{48, 32, kRed}, {48, 60, kBlue}}},
+        {"shrink grow", [](Scene* s) { return TransitionShrinkGrow::create(1, s); }, 0.5f,
+         {{48, 32, kGreen}, {10, 32, kBlue}}},
+        {"roto zoom", [](Scene* s) { return TransitionRotoZoom::create(1, s); }, 0.25f,
+         {{48, 32, kRed}, {4, 4, kBlue}}},
+        {"jump zoom", [](Scene* s) { return TransitionJumpZoom::create(1, s); }, 0.625f,
+         {{4, 32, kBlue}, {48, 32, kBlue}, {90, 32, kGreen}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        director->replaceScene(filled(Color4B(255, 0, 0, 255)));
+        frame();
+        frame();
+        Scene* green = filled(Color4B(0, 255, 0, 255));
+        director->replaceScene(c.make(green));
+        frame(); // the transition starts
+        for (int i = 0; i < static_cast<int>(c.seconds * 60 + 0.5f); ++i)
+            frame();
+        for (const Expected& e : c.pixels) {
+            const Pixel p = readPixel(e.x, e.y);
+            EXPECT_NEAR(p.r, e.colour.r, 20) << "at " << e.x << ", " << e.y;
+            EXPECT_NEAR(p.g, e.colour.g, 20) << "at " << e.x << ", " << e.y;
+            EXPECT_NEAR(p.b, e.colour.b, 20) << "at " << e.x << ", " << e.y;
+        }
+        for (int i = 0; i < 70; ++i)
+            frame();
+        EXPECT_EQ(director->getRunningScene(), green);
+        expectPixels({{4, 4, kGreen}, {48, 32, kGreen}, {90, 60, kGreen}});
+    }
 }

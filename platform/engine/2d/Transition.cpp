@@ -201,6 +201,85 @@ ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* actio
     return action ? EaseOut::create(action, 2.0f) : nullptr;
 }
 
+void TransitionShrinkGrow::placeScenes() { updateProgress(0.0f); }
+
+void TransitionShrinkGrow::updateProgress(float t)
+{
+    _inScene->setScale(t);
+    if (_outScene)
+        _outScene->setScale(1.0f - t);
+}
+
+// Zooms and flips ----------------------------------------------------------
+// Each shows one scene at a time: the outgoing one over the first half, the
+// incoming one over the second; `half` runs 0 .. 1 within each half.
+
+namespace {
+
+struct Halves {
+    bool first;
+    float half;
+};
+
+Halves halves(float t) { return t < 0.5f ? Halves{true, t * 2.0f} : Halves{false, t * 2.0f - 1.0f}; }
+
+} // namespace
+
+void TransitionRotoZoom::placeScenes() { updateProgress(0.0f); }
+
+void TransitionRotoZoom::updateProgress(float t)
+{
+    const Halves h = halves(t);
+    Scene* shown = h.first ? _outScene.get() : _inScene.get();
+    Scene* hidden = h.first ? _inScene.get() : _outScene.get();
+    const float share = h.first ? 1.0f - h.half : h.half; // of the full size
+    if (hidden)
+        hidden->setVisible(false);
+    if (shown) {
+        shown->setVisible(true);
+        shown->setScale(share);
+        shown->setRotation(720.0f * (1.0f - share));
+    }
+}
+
+void TransitionJumpZoom::placeScenes() { updateProgress(0.0f); }
+
+void TransitionJumpZoom::updateProgress(float t)
+{
+    const Halves h = halves(t);
+    const float width = Director::getInstance()->getWinSize().width;
+    if (h.first) {
+        _inScene->setVisible(false);
+        if (_outScene) {
+            // Shrinks over the first half of the half, then jumps away.
+            _outScene->setScale(1.0f - 0.5f * std::min(1.0f, h.half * 2.0f));
+            _outScene->setPositionX(-width * std::max(0.0f, h.half * 2.0f - 1.0f));
+        }
+        return;
+    }
+    if (_outScene)
+        _outScene->setVisible(false);
+    _inScene->setVisible(true);
+    _inScene->setPositionX(width * std::max(0.0f, 1.0f - h.half * 2.0f));
+    _inScene->setScale(0.5f + 0.5f * std::max(0.0f, h.half * 2.0f - 1.0f));
+}
+
+void TransitionSceneOriented::flip(float t, bool acrossX, bool zoom)
+{
+    const Halves h = halves(t);
+    Scene* shown = h.first ? _outScene.get() : _inScene.get();
+    Scene* hidden = h.first ? _inScene.get() : _outScene.get();
+    if (hidden)
+        hidden->setVisible(false);
+    if (!shown)
+        return;
+    shown->setVisible(true);
+    const float width = h.first ? 1.0f - h.half : h.half;        // seen edge-on at the middle
+    const float size = zoom ? 1.0f - 0.5f * std::sin(t * 3.14159265f) : 1.0f;
+    shown->setScaleX(size * (acrossX ? width : 1.0f));
+    shown->setScaleY(size * (acrossX ? 1.0f : width));
+}
+
 ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* action) { return action; }
 
 // Fade -------------------------------------------------------------------
@@ -223,7 +302,26 @@ bool TransitionFade::initWithDuration(float t, Scene* scene) { return initWithDu
 bool TransitionFade::initWithDuration(float t, Scene* scene, const Color3B& color)
 {
     _color = color;
+    _cover = LayerColor::create(Color4B(color.r, color.g, color.b, 0));
     return TransitionScene::initWithDuration(t, scene);
+}
+
+void TransitionFade::updateProgress(float t)
+{
+    const Halves h = halves(t);
+    _inScene->setVisible(!h.first);
+    if (_outScene)
+        _outScene->setVisible(h.first);
+    if (_cover)
+        _cover->setOpacity(static_cast<GLubyte>(255.0f * (h.first ? h.half : 1.0f - h.half) + 0.5f));
+}
+
+// The cover goes over both scenes until the transition is over.
+void TransitionFade::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    TransitionScene::visit(renderer, parentTransform, parentFlags);
+    if (_cover && !_finished)
+        _cover->visit(renderer, parentTransform, parentFlags);
 }
 
 // Splits and tile fades --------------------------------------------------

@@ -8,6 +8,7 @@
 // drawn.
 #pragma once
 
+#include "2d/Layer.h"
 #include "2d/Scene.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
@@ -79,6 +80,9 @@ public:
     Orientation getOrientation() const { return _orientation; }
 
 protected:
+    // The flip at progress t, across x (else y), zooming out on the way.
+    void flip(float t, bool acrossX, bool zoom);
+
     Orientation _orientation = Orientation::LEFT_OVER;
 };
 
@@ -113,13 +117,25 @@ T* createOriented(float t, Scene* scene, TransitionScene::Orientation orientatio
         return createOriented<T>(t, scene, orientation);                                                               \
     }
 
+// The outgoing scene shrinks to nothing spinning twice, then the incoming
+// one grows spinning back.
 class TransitionRotoZoom : public TransitionScene {
 public:
     CC_TRANSITION_CREATE(TransitionRotoZoom)
+
+protected:
+    void placeScenes() override;
+    void updateProgress(float t) override;
 };
+// The outgoing scene shrinks to half and jumps out to the left, then the
+// incoming one jumps in from the right at half size and grows.
 class TransitionJumpZoom : public TransitionScene {
 public:
     CC_TRANSITION_CREATE(TransitionJumpZoom)
+
+protected:
+    void placeScenes() override;
+    void updateProgress(float t) override;
 };
 
 // The incoming scene moves in from the left (the others: their side) over
@@ -199,19 +215,36 @@ protected:
     Vec2 startOffset() const override { return Vec2(0.0f, 1.0f); }
 };
 
+// The outgoing scene shrinks while the incoming one grows over it.
 class TransitionShrinkGrow : public TransitionScene, public TransitionEaseScene {
 public:
     CC_TRANSITION_CREATE(TransitionShrinkGrow)
     ActionInterval* easeActionWithAction(ActionInterval* action) override;
+
+protected:
+    void placeScenes() override;
+    void updateProgress(float t) override;
 };
 
+// Flips, seen head-on: the outgoing scene narrows to its middle line (a
+// vertical one for X, a horizontal one for Y) over the first half, then the
+// incoming one widens from it; the zoom flips also shrink to half size at
+// the middle of the turn.
 class TransitionFlipX : public TransitionSceneOriented {
 public:
     CC_ORIENTED_CREATE(TransitionFlipX, RIGHT_OVER)
+
+protected:
+    void placeScenes() override { updateProgress(0); }
+    void updateProgress(float t) override { flip(t, true, false); }
 };
 class TransitionFlipY : public TransitionSceneOriented {
 public:
     CC_ORIENTED_CREATE(TransitionFlipY, UP_OVER)
+
+protected:
+    void placeScenes() override { updateProgress(0); }
+    void updateProgress(float t) override { flip(t, false, false); }
 };
 class TransitionFlipAngular : public TransitionSceneOriented {
 public:
@@ -220,10 +253,18 @@ public:
 class TransitionZoomFlipX : public TransitionSceneOriented {
 public:
     CC_ORIENTED_CREATE(TransitionZoomFlipX, RIGHT_OVER)
+
+protected:
+    void placeScenes() override { updateProgress(0); }
+    void updateProgress(float t) override { flip(t, true, true); }
 };
 class TransitionZoomFlipY : public TransitionSceneOriented {
 public:
     CC_ORIENTED_CREATE(TransitionZoomFlipY, UP_OVER)
+
+protected:
+    void placeScenes() override { updateProgress(0); }
+    void updateProgress(float t) override { flip(t, false, true); }
 };
 class TransitionZoomFlipAngular : public TransitionSceneOriented {
 public:
@@ -239,8 +280,16 @@ public:
     virtual bool initWithDuration(float t, Scene* scene, const Color3B& color);
     const Color3B& getColor() const { return _color; }
 
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
 protected:
+    // The colour covers the outgoing scene more and more over the first
+    // half, then uncovers the incoming one.
+    void placeScenes() override { updateProgress(0); }
+    void updateProgress(float t) override;
+
     Color3B _color;
+    RefPtr<LayerColor> _cover;
 };
 
 class TransitionCrossFade : public TransitionScene {
