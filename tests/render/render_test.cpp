@@ -335,6 +335,34 @@ TEST_F(Render, LabelLeavesTextPixelsInItsColour)
     EXPECT_EQ(readPixel(kWidth / 2, kHeight / 2), kBlue);
 }
 
+TEST_F(Render, LabelShadowIsTheTextMovedByTheOffsetBeneathIt)
+{
+    Label* label = Label::createWithSystemFont("HH", "", 24);
+    ASSERT_NE(label, nullptr);
+    label->setTextColor(Color4B(255, 0, 0, 255));
+    label->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+    scene->addChild(label);
+    auto greens = [](const Rect& within) {
+        int inside = 0, outside = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Pixel p = readPixel(x, y);
+                if (p.g > 200 && p.r == 0)
+                    ++(within.containsPoint(Vec2(x + 0.5f, y + 0.5f)) ? inside : outside);
+            }
+        return std::make_pair(inside, outside);
+    };
+    frame();
+    const Rect box = label->getBoundingBox();
+    EXPECT_EQ(greens(box).first, 0) << "no shadow until enabled";
+
+    label->enableShadow(Color4B(0, 255, 0, 255), Size(4, -4));
+    frame();
+    const auto [inside, outside] = greens(Rect(box.origin.x + 4, box.origin.y - 4, box.size.width, box.size.height));
+    EXPECT_GT(inside, 10) << "shadow pixels where the text does not cover them";
+    EXPECT_EQ(outside, 0) << "only within the moved box";
+}
+
 TEST_F(Render, DrawNodeFillsShapesAndDrawsLines)
 {
     DrawNode* node = DrawNode::create(3.0f);

@@ -802,11 +802,34 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
     if (vertices.empty())
         return;
     const bool rendered = _kind == Kind::SYSTEM || _kind == Kind::TTF;
-    const BlendFunc blend = rendered || texture->hasPremultipliedAlpha() ? _blendFunc
-                                                                         : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    const bool premultiplied = rendered || texture->hasPremultipliedAlpha();
+    const BlendFunc blend = premultiplied ? _blendFunc : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    if (_shadowEnabled)
+        vertices = withShadow(std::move(vertices), premultiplied);
     _trianglesCommand.init(_globalZOrder, texture, blend, std::move(vertices), transform);
     _trianglesCommand.useProgram(_glProgram, _glProgramState);
     renderer->addCommand(&_trianglesCommand, this);
+}
+
+// The letters again, beneath them, in the shadow colour and moved by the
+// shadow offset (the blur radius is not applied).
+std::vector<V3F_C4B_T2F> Label::withShadow(std::vector<V3F_C4B_T2F> letters, bool premultiplied) const
+{
+    const float alpha = _shadowColor.a * static_cast<float>(_displayedOpacity) / 255.0f;
+    const float share = premultiplied ? alpha : 1.0f;
+    auto byte = [](float value) { return static_cast<GLubyte>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    const Color4B shade(byte(_shadowColor.r * share), byte(_shadowColor.g * share), byte(_shadowColor.b * share),
+                        byte(alpha));
+    std::vector<V3F_C4B_T2F> vertices;
+    vertices.reserve(letters.size() * 2);
+    for (V3F_C4B_T2F vertex : letters) {
+        vertex.vertices.x += _shadowOffset.width;
+        vertex.vertices.y += _shadowOffset.height;
+        vertex.colors = shade;
+        vertices.push_back(vertex);
+    }
+    vertices.insert(vertices.end(), letters.begin(), letters.end());
+    return vertices;
 }
 
 std::string Label::getDescription() const

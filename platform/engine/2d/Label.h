@@ -256,6 +256,7 @@ private:
     // a label with nothing to draw.
     std::vector<V3F_C4B_T2F> textVertices(Texture2D** texture);
     std::vector<V3F_C4B_T2F> atlasVertices(Texture2D** texture);
+    std::vector<V3F_C4B_T2F> withShadow(std::vector<V3F_C4B_T2F> letters, bool premultiplied) const;
     Color4B drawColor() const;
 
     RefPtr<Texture2D> _textTexture; // the rendered text; dropped by each layout
