@@ -42,9 +42,11 @@ Tween* Tween::create(Bone* bone)
     return cc::autoreleasedIf(tween, tween->init(bone));
 }
 
+Tween::~Tween() { Bone::link(_bone, nullptr); }
+
 bool Tween::init(Bone* bone)
 {
-    _bone = bone;
+    Bone::link(_bone, bone);
     if (bone && bone->getArmature())
         _animation = bone->getArmature()->getAnimation();
     return true;
@@ -392,6 +394,10 @@ Skin* Skin::createWithSpriteFrameName(const std::string& frameName)
     return skin;
 }
 
+Skin::~Skin() { Bone::link(_bone, nullptr); }
+
+void Skin::setBone(Bone* bone) { Bone::link(_bone, bone); }
+
 void Skin::updateArmatureTransform()
 {
     setPosition(_skinData.x, _skinData.y);
@@ -415,19 +421,11 @@ DisplayManager* DisplayManager::create(Bone* bone)
     return cc::autoreleasedIf(manager, manager->init(bone));
 }
 
-DisplayManager::~DisplayManager() = default;
-
-void DisplayManager::forgetBone()
-{
-    for (DecorativeDisplay* deco : _decoDisplayList)
-        if (auto* skin = dynamic_cast<Skin*>(deco->getDisplay()); skin && skin->getBone() == _bone)
-            skin->setBone(nullptr);
-    _bone = nullptr;
-}
+DisplayManager::~DisplayManager() { Bone::link(_bone, nullptr); }
 
 bool DisplayManager::init(Bone* bone)
 {
-    _bone = bone;
+    Bone::link(_bone, bone);
     return true;
 }
 
@@ -627,16 +625,24 @@ Bone::~Bone()
 {
     if (_armature)
         eraseLink(_armature->_linkedBones, this);
-    if (_tween)
-        _tween->forgetBone();
-    if (_displayManager)
-        _displayManager->forgetBone();
+    for (Bone** field : _linkedFields)
+        *field = nullptr;
+    _linkedFields.clear();
     for (Bone* child : _childBones) {
         child->_parentBone = nullptr;
         child->release();
     }
-    if (_childArmature)
-        _childArmature->setParentBone(nullptr);
+}
+
+void Bone::link(Bone*& field, Bone* bone)
+{
+    if (field == bone)
+        return;
+    if (field)
+        eraseLink(field->_linkedFields, &field);
+    field = bone;
+    if (bone)
+        bone->_linkedFields.push_back(&field);
 }
 
 bool Bone::init() { return init(""); }
@@ -734,7 +740,7 @@ void Bone::setChildArmature(Armature* childArmature)
 {
     if (_childArmature == childArmature)
         return;
-    if (_childArmature)
+    if (_childArmature && _childArmature->getParentBone() == this)
         _childArmature->setParentBone(nullptr);
     _childArmature = childArmature;
     if (childArmature)
@@ -825,6 +831,7 @@ Armature* Armature::create(const std::string& name, Bone* parentBone)
 
 Armature::~Armature()
 {
+    setParentBone(nullptr);
     // Each forget erases its own entry.
     while (!_linkedAnimations.empty())
         _linkedAnimations.back()->forgetArmature();
@@ -837,7 +844,7 @@ bool Armature::init() { return init(""); }
 
 bool Armature::init(const std::string& name, Bone* parentBone)
 {
-    _parentBone = parentBone;
+    setParentBone(parentBone);
     return init(name);
 }
 

@@ -57,6 +57,7 @@ protected:
 class Tween : public ProcessBase {
 public:
     static Tween* create(Bone* bone);
+    ~Tween() override;
     virtual bool init(Bone* bone);
 
     virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
@@ -74,7 +75,6 @@ public:
     // and a frame event for every key frame with an event passed since the
     // previous call (all of them again after a wrap).
     void setFrame(float frame);
-    void forgetBone() { _bone = nullptr; }
     // The next setFrame enters its key frames anew (a loop starts again).
     void rewind() { _lastKeyIndex = -1; }
 
@@ -171,6 +171,7 @@ public:
     static Skin* create();
     static Skin* create(const std::string& fileName);
     static Skin* createWithSpriteFrameName(const std::string& frameName);
+    ~Skin() override;
 
     // Places the skin by its skin data (position, rotation, scale).
     void updateArmatureTransform();
@@ -178,7 +179,7 @@ public:
     const std::string& getDisplayName() const { return _displayName; }
     void setDisplayName(const std::string& name) { _displayName = name; }
     Bone* getBone() const { return _bone; }
-    void setBone(Bone* bone) { _bone = bone; }
+    void setBone(Bone* bone);
     void setSkinData(const BaseData& data) { _skinData.copy(&data); }
     const BaseData& getSkinData() const { return _skinData; }
 
@@ -238,8 +239,6 @@ public:
     virtual bool containPoint(float x, float y);
 
     CC_FLAG(_forceChangeDisplay, ForceChangeDisplay, false)
-    // The bone is going: neither the manager nor its skins point at it.
-    void forgetBone();
 
 private:
     DecorativeDisplay* makeDisplay(DisplayData* displayData) const;
@@ -298,6 +297,12 @@ public:
     void updateColor();
     cc::Mat4 getNodeToArmatureTransform() const;
 
+    // Points a field of an object this bone does not keep (a skin's,
+    // tween's or display manager's bone, an armature's parent bone) at a
+    // bone, which clears it when freed; the object links the field to null
+    // before it goes.
+    static void link(Bone*& field, Bone* bone);
+
     void setBlendFunc(const cc::BlendFunc& blendFunc);
     const cc::BlendFunc& getBlendFunc() const { return _blendFunc; }
     CC_FLAG(_blendDirty, BlendDirty, false)
@@ -316,6 +321,7 @@ private:
     Bone* _parentBone = nullptr;
     std::vector<Bone*> _childBones;
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_PREMULTIPLIED;
+    std::vector<Bone**> _linkedFields;
 };
 
 class BatchNode : public cc::Node {
@@ -359,7 +365,7 @@ public:
     ArmatureAnimation* getAnimation() const { return _animation; }
     void setArmatureData(ArmatureData* data) { _armatureData = data; }
     ArmatureData* getArmatureData() const { return _armatureData; }
-    void setParentBone(Bone* parentBone) { _parentBone = parentBone; }
+    void setParentBone(Bone* parentBone) { Bone::link(_parentBone, parentBone); }
     Bone* getParentBone() const { return _parentBone; }
     void setBatchNode(BatchNode* batchNode);
     BatchNode* getBatchNode() const { return _batchNode; }
