@@ -392,6 +392,47 @@ TEST_F(Armatures, TweensAndDisplayManagersForgetABoneFreedBeforeThem)
         kept->release();
 }
 
+TEST_F(Armatures, AnArmatureShownInsideItselfIsLeftOutThere)
+{
+    // Each armature has one bone showing the named armature.
+    const auto add = [&](const std::string& name, const std::string& shown) {
+        auto* display = ArmatureDisplayData::create();
+        display->displayName = shown;
+        auto* bone = BoneData::create();
+        bone->name = "inner";
+        bone->addDisplayData(display);
+        auto* data = ArmatureData::create();
+        data->name = name;
+        data->addBoneData(bone);
+        manager->addArmatureData(name, data);
+    };
+    const auto shown = [](Armature* armature) {
+        return dynamic_cast<Armature*>(armature->getBone("inner")->getDisplayRenderNode());
+    };
+    add("self", "self");
+    add("left", "right");
+    add("right", "left");
+    Armature* self = Armature::create("self");
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(shown(self), nullptr);
+    Armature* left = Armature::create("left");
+    ASSERT_NE(left, nullptr);
+    Armature* right = shown(left);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->getName(), "right");
+    EXPECT_EQ(shown(right), nullptr);
+    EXPECT_NE(shown(Armature::create("right")), nullptr) << "refused only inside itself";
+
+    // A chain without loops is cut at the nesting limit.
+    const int links = Armature::kMaxNesting + 10;
+    for (int i = 0; i < links; ++i)
+        add("chain" + std::to_string(i), "chain" + std::to_string(i + 1));
+    int depth = 0;
+    for (Armature* armature = Armature::create("chain0"); armature; armature = shown(armature))
+        ++depth;
+    EXPECT_EQ(depth, Armature::kMaxNesting);
+}
+
 TEST_F(Armatures, BoneTreesRefuseLoopsAndSecondParents)
 {
     Armature* armature = Armature::create();

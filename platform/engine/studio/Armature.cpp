@@ -18,6 +18,14 @@ constexpr int kMaxBoneDepth = 256;
 
 float mix(float from, float to, float percent) { return from + (to - from) * percent; }
 
+// The named armatures being built, outermost first; an armature shown as a
+// display is built inside the one that shows it.
+std::vector<std::string>& armaturesBeingBuilt()
+{
+    static thread_local std::vector<std::string> names;
+    return names;
+}
+
 template <typename T>
 void eraseLink(std::vector<T*>& links, T* item)
 {
@@ -850,6 +858,12 @@ bool Armature::init(const std::string& name, Bone* parentBone)
 
 bool Armature::init(const std::string& name)
 {
+    std::vector<std::string>& building = armaturesBeingBuilt();
+    if (!name.empty() && (std::find(building.begin(), building.end(), name) != building.end() ||
+                          building.size() >= static_cast<size_t>(kMaxNesting))) {
+        cc::log("Armature: '%s' cannot be shown inside itself or nested deeper", name.c_str());
+        return false;
+    }
     if (!cc::Node::init())
         return false;
     for (auto& entry : _boneDic)
@@ -874,6 +888,11 @@ bool Armature::init(const std::string& name)
     }
     setName(name);
     _armatureData = data;
+    building.push_back(name);
+    struct Built {
+        std::vector<std::string>& building;
+        ~Built() { building.pop_back(); }
+    } built{building};
     AnimationData* animationData = manager->getAnimationData(name);
     _animation->setAnimationData(animationData ? animationData : AnimationData::create());
     for (const auto& boneName : data->boneOrder)

@@ -339,6 +339,9 @@ private:
 
 class Armature : public cc::Node {
 public:
+    // Armatures shown as bone displays nest at most this deep.
+    static constexpr int kMaxNesting = 64;
+
     static Armature* create();
     static Armature* create(const std::string& name);
     static Armature* create(const std::string& name, Bone* parentBone);
@@ -346,8 +349,9 @@ public:
 
     bool init() override;
     // Builds the bones of the named armature data with their displays; a
-    // name the data manager does not know fails. The empty name makes an
-    // armature without bones.
+    // name the data manager does not know fails, and so does an armature
+    // being built already as a display around it or past kMaxNesting
+    // armatures so built. The empty name makes an armature without bones.
     virtual bool init(const std::string& name);
     virtual bool init(const std::string& name, Bone* parentBone);
 
