@@ -311,14 +311,19 @@ TEST_F(Armatures, AChildArmatureMovedToAnotherBoneKeepsIt)
 {
     Bone* first = Bone::create("first");
     Bone* second = Bone::create("second");
+    Bone* third = Bone::create("third");
     Armature* weapon = Armature::create("weapon");
     for (cc::Ref* kept : std::vector<cc::Ref*>{second, weapon})
         kept->retain();
     first->setChildArmature(weapon);
     EXPECT_EQ(weapon->getParentBone(), first);
     weapon->setParentBone(second);
-    cc::PoolManager::getInstance()->getCurrentPool()->clear(); // the first bone goes
-    EXPECT_EQ(weapon->getParentBone(), second) << "the first bone no longer owns the link";
+    first->setChildArmature(nullptr);
+    EXPECT_EQ(weapon->getParentBone(), second) << "given up by a bone that no longer holds the link";
+    third->setChildArmature(weapon);
+    weapon->setParentBone(second);
+    cc::PoolManager::getInstance()->getCurrentPool()->clear(); // the third bone goes
+    EXPECT_EQ(weapon->getParentBone(), second) << "freed with a bone that no longer holds the link";
     second->release();
     EXPECT_EQ(weapon->getParentBone(), nullptr);
     weapon->release();
