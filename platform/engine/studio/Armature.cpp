@@ -660,11 +660,16 @@ bool Bone::init(const std::string& name)
     if (!cc::Node::init())
         return false;
     setName(name);
+    makeParts();
+    return true;
+}
+
+void Bone::makeParts()
+{
     _tweenData = FrameData::create();
     _worldInfo = BaseData::create();
     _displayManager = DisplayManager::create(this);
     _tween = Tween::create(this);
-    return true;
 }
 
 void Bone::addDisplay(DisplayData* displayData, int index) { _displayManager->addDisplay(displayData, index); }

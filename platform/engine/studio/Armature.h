@@ -257,8 +257,11 @@ class Bone : public cc::Node {
 public:
     static Bone* create();
     static Bone* create(const std::string& name);
+    // A bone never initialised (made by new) has its parts too.
+    Bone() { makeParts(); }
     ~Bone() override;
     bool init() override;
+    // Gives the bone a new display manager, tween and tween data.
     virtual bool init(const std::string& name);
 
     void addDisplay(DisplayData* displayData, int index);
@@ -311,6 +314,8 @@ public:
     bool getIgnoreMovementBoneData() const { return _ignoreMovementBoneData; }
 
 private:
+    void makeParts();
+
     cc::RefPtr<BoneData> _boneData;
     Armature* _armature = nullptr;
     cc::RefPtr<Armature> _childArmature;
