@@ -660,7 +660,9 @@ bool Bone::init(const std::string& name)
     if (!cc::Node::init())
         return false;
     setName(name);
-    makeParts();
+    if (_initialised)
+        makeParts();
+    _initialised = true;
     return true;
 }
 

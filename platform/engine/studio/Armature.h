@@ -261,7 +261,7 @@ public:
     Bone() { makeParts(); }
     ~Bone() override;
     bool init() override;
-    // Gives the bone a new display manager, tween and tween data.
+    // A second init gives the bone a new display manager, tween and tween data.
     virtual bool init(const std::string& name);
 
     void addDisplay(DisplayData* displayData, int index);
@@ -327,6 +327,7 @@ private:
     std::vector<Bone*> _childBones;
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_PREMULTIPLIED;
     std::vector<Bone**> _linkedFields;
+    bool _initialised = false;
 };
 
 class BatchNode : public cc::Node {
