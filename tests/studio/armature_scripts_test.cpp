@@ -21,7 +21,8 @@ TEST_P(ArmatureScripts, Pass)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ArmatureScripts,
                          testing::Values("armature_bindings.lua", "studio_actions_bindings.lua",
-                                         "components_bindings.lua", "armature_events.lua"),
+                                         "components_bindings.lua", "armature_events.lua",
+                                         "armature_links.lua", "armature_bare.lua"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));

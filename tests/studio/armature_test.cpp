@@ -3,8 +3,10 @@
 // display changes from key frames, the data classes, and refused files.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/Director.h"
@@ -270,6 +272,170 @@ TEST_F(Armatures, AnArmatureInsideItsBatchNodeIsFreedWithIt)
     EXPECT_EQ(outside->getBatchNode(), nullptr) << "a freed batch node leaves no pointer behind";
     probe->release();
     outside->release();
+}
+
+// The objects that point at a bone without being kept by it: an armature's
+// parent bone, a skin's bone, a tween's or display manager's bone.
+TEST_F(Armatures, AnArmatureForgetsAParentBoneFreedBeforeIt)
+{
+    const std::vector<std::pair<const char*, std::function<Armature*(Bone*)>>> ways = {
+        {"create", [](Bone* bone) { return Armature::create("weapon", bone); }},
+        {"init",
+         [](Bone* bone) {
+             Armature* armature = Armature::create();
+             armature->init("weapon", bone);
+             return armature;
+         }},
+        {"setParentBone",
+         [](Bone* bone) {
+             Armature* armature = Armature::create("weapon");
+             armature->setParentBone(bone);
+             return armature;
+         }},
+    };
+    for (const auto& [way, link] : ways) {
+        Bone* bone = Bone::create("holder");
+        bone->retain();
+        Armature* armature = link(bone);
+        armature->retain();
+        link(bone); // an armature that goes first is not touched by the bone later
+        cc::PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(armature->getParentBone(), bone) << way << ": while both live";
+        bone->release();
+        EXPECT_EQ(armature->getParentBone(), nullptr) << way;
+        armature->release();
+    }
+}
+
+TEST_F(Armatures, AChildArmatureMovedToAnotherBoneKeepsIt)
+{
+    Bone* first = Bone::create("first");
+    Bone* second = Bone::create("second");
+    Bone* third = Bone::create("third");
+    Armature* weapon = Armature::create("weapon");
+    for (cc::Ref* kept : std::vector<cc::Ref*>{second, weapon})
+        kept->retain();
+    first->setChildArmature(weapon);
+    EXPECT_EQ(weapon->getParentBone(), first);
+    weapon->setParentBone(second);
+    first->setChildArmature(nullptr);
+    EXPECT_EQ(weapon->getParentBone(), second) << "given up by a bone that no longer holds the link";
+    third->setChildArmature(weapon);
+    weapon->setParentBone(second);
+    cc::PoolManager::getInstance()->getCurrentPool()->clear(); // the third bone goes
+    EXPECT_EQ(weapon->getParentBone(), second) << "freed with a bone that no longer holds the link";
+    second->release();
+    EXPECT_EQ(weapon->getParentBone(), nullptr);
+    weapon->release();
+}
+
+TEST_F(Armatures, ASkinForgetsABoneFreedBeforeIt)
+{
+    Bone* bone = Bone::create("holder");
+    Bone* other = Bone::create("other");
+    Skin* loose = Skin::create();  // never in the bone's display list
+    Skin* removed = Skin::create(); // in the list, then taken out
+    Skin* moved = Skin::create();   // set to the bone, then to another
+    for (cc::Ref* kept : std::vector<cc::Ref*>{bone, other, loose, removed, moved})
+        kept->retain();
+    loose->setBone(bone);
+    bone->addDisplay(removed, -1);
+    bone->changeDisplayWithIndex(0, false);
+    EXPECT_EQ(removed->getBone(), bone);
+    bone->removeDisplay(0);
+    moved->setBone(bone);
+    moved->setBone(other);
+    Skin::create()->setBone(bone); // a skin that goes first is not touched by the bone later
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(loose->getBone(), bone) << "while both live";
+    bone->release();
+    EXPECT_EQ(loose->getBone(), nullptr);
+    EXPECT_EQ(removed->getBone(), nullptr);
+    EXPECT_EQ(moved->getBone(), other);
+    for (cc::Ref* kept : std::vector<cc::Ref*>{other, loose, removed, moved})
+        kept->release();
+}
+
+TEST_F(Armatures, TweensAndDisplayManagersForgetABoneFreedBeforeThem)
+{
+    Armature* hero = Armature::create("hero");
+    Bone* loose = Bone::create("loose");
+    Tween* tween = Tween::create(loose);
+    DisplayManager* displays = DisplayManager::create(loose);
+    Tween* owned = hero->getBone("body")->getTween(); // kept by its own bone, pointed at another
+    owned->init(loose);
+    for (cc::Ref* kept : std::vector<cc::Ref*>{hero, tween, displays})
+        kept->retain();
+    Tween::create(loose);
+    DisplayManager::create(loose);
+
+    ArmatureAnimation* animation = hero->getAnimation();
+    MovementBoneData* track = manager->getAnimationData("hero")->getMovement("walk")->getMovementBoneData("body");
+    std::vector<std::string> events;
+    animation->setFrameEventCallFunc(
+        [&](Bone* bone, const std::string& name, int, int) { events.push_back(bone->getName() + ":" + name); });
+    tween->setAnimation(animation);
+    const auto play = [&] {
+        tween->play(track, 0, 0, 0, 0);
+        animation->play("walk");
+        frames(hero, 2);
+    };
+    play();
+    EXPECT_EQ(events, (std::vector<std::string>{"loose:step", "loose:step"})) << "while the bone lives";
+    events.clear();
+    cc::PoolManager::getInstance()->getCurrentPool()->clear(); // the loose bone goes
+    play();
+    EXPECT_TRUE(events.empty()) << "no event names a freed bone";
+
+    Skin* skin = Skin::create();
+    displays->addDisplay(skin, 0);
+    displays->changeDisplayWithIndex(0, false);
+    EXPECT_EQ(displays->getDisplayRenderNode(), skin);
+    EXPECT_EQ(skin->getBone(), nullptr);
+    EXPECT_EQ(skin->getParent(), nullptr) << "shown under no bone";
+    for (cc::Ref* kept : std::vector<cc::Ref*>{hero, tween, displays})
+        kept->release();
+}
+
+TEST_F(Armatures, AnArmatureShownInsideItselfIsLeftOutThere)
+{
+    // Each armature has one bone showing the named armature.
+    const auto add = [&](const std::string& name, const std::string& shown) {
+        auto* display = ArmatureDisplayData::create();
+        display->displayName = shown;
+        auto* bone = BoneData::create();
+        bone->name = "inner";
+        bone->addDisplayData(display);
+        auto* data = ArmatureData::create();
+        data->name = name;
+        data->addBoneData(bone);
+        manager->addArmatureData(name, data);
+    };
+    const auto shown = [](Armature* armature) {
+        return dynamic_cast<Armature*>(armature->getBone("inner")->getDisplayRenderNode());
+    };
+    add("self", "self");
+    add("left", "right");
+    add("right", "left");
+    Armature* self = Armature::create("self");
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(shown(self), nullptr);
+    Armature* left = Armature::create("left");
+    ASSERT_NE(left, nullptr);
+    Armature* right = shown(left);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->getName(), "right");
+    EXPECT_EQ(shown(right), nullptr);
+    EXPECT_NE(shown(Armature::create("right")), nullptr) << "refused only inside itself";
+
+    // A chain without loops is cut at the nesting limit.
+    const int links = Armature::kMaxNesting + 10;
+    for (int i = 0; i < links; ++i)
+        add("chain" + std::to_string(i), "chain" + std::to_string(i + 1));
+    int depth = 0;
+    for (Armature* armature = Armature::create("chain0"); armature; armature = shown(armature))
+        ++depth;
+    EXPECT_EQ(depth, Armature::kMaxNesting);
 }
 
 TEST_F(Armatures, BoneTreesRefuseLoopsAndSecondParents)

@@ -18,6 +18,14 @@ constexpr int kMaxBoneDepth = 256;
 
 float mix(float from, float to, float percent) { return from + (to - from) * percent; }
 
+// The named armatures being built, outermost first; an armature shown as a
+// display is built inside the one that shows it.
+std::vector<std::string>& armaturesBeingBuilt()
+{
+    static thread_local std::vector<std::string> names;
+    return names;
+}
+
 template <typename T>
 void eraseLink(std::vector<T*>& links, T* item)
 {
@@ -42,9 +50,11 @@ Tween* Tween::create(Bone* bone)
     return cc::autoreleasedIf(tween, tween->init(bone));
 }
 
+Tween::~Tween() { Bone::link(_bone, nullptr); }
+
 bool Tween::init(Bone* bone)
 {
-    _bone = bone;
+    Bone::link(_bone, bone);
     if (bone && bone->getArmature())
         _animation = bone->getArmature()->getAnimation();
     return true;
@@ -392,6 +402,10 @@ Skin* Skin::createWithSpriteFrameName(const std::string& frameName)
     return skin;
 }
 
+Skin::~Skin() { Bone::link(_bone, nullptr); }
+
+void Skin::setBone(Bone* bone) { Bone::link(_bone, bone); }
+
 void Skin::updateArmatureTransform()
 {
     setPosition(_skinData.x, _skinData.y);
@@ -415,19 +429,11 @@ DisplayManager* DisplayManager::create(Bone* bone)
     return cc::autoreleasedIf(manager, manager->init(bone));
 }
 
-DisplayManager::~DisplayManager() = default;
-
-void DisplayManager::forgetBone()
-{
-    for (DecorativeDisplay* deco : _decoDisplayList)
-        if (auto* skin = dynamic_cast<Skin*>(deco->getDisplay()); skin && skin->getBone() == _bone)
-            skin->setBone(nullptr);
-    _bone = nullptr;
-}
+DisplayManager::~DisplayManager() { Bone::link(_bone, nullptr); }
 
 bool DisplayManager::init(Bone* bone)
 {
-    _bone = bone;
+    Bone::link(_bone, bone);
     return true;
 }
 
@@ -627,16 +633,24 @@ Bone::~Bone()
 {
     if (_armature)
         eraseLink(_armature->_linkedBones, this);
-    if (_tween)
-        _tween->forgetBone();
-    if (_displayManager)
-        _displayManager->forgetBone();
+    for (Bone** field : _linkedFields)
+        *field = nullptr;
+    _linkedFields.clear();
     for (Bone* child : _childBones) {
         child->_parentBone = nullptr;
         child->release();
     }
-    if (_childArmature)
-        _childArmature->setParentBone(nullptr);
+}
+
+void Bone::link(Bone*& field, Bone* bone)
+{
+    if (field == bone)
+        return;
+    if (field)
+        eraseLink(field->_linkedFields, &field);
+    field = bone;
+    if (bone)
+        bone->_linkedFields.push_back(&field);
 }
 
 bool Bone::init() { return init(""); }
@@ -646,11 +660,18 @@ bool Bone::init(const std::string& name)
     if (!cc::Node::init())
         return false;
     setName(name);
+    if (_initialised)
+        makeParts();
+    _initialised = true;
+    return true;
+}
+
+void Bone::makeParts()
+{
     _tweenData = FrameData::create();
     _worldInfo = BaseData::create();
     _displayManager = DisplayManager::create(this);
     _tween = Tween::create(this);
-    return true;
 }
 
 void Bone::addDisplay(DisplayData* displayData, int index) { _displayManager->addDisplay(displayData, index); }
@@ -734,7 +755,7 @@ void Bone::setChildArmature(Armature* childArmature)
 {
     if (_childArmature == childArmature)
         return;
-    if (_childArmature)
+    if (_childArmature && _childArmature->getParentBone() == this)
         _childArmature->setParentBone(nullptr);
     _childArmature = childArmature;
     if (childArmature)
@@ -825,6 +846,7 @@ Armature* Armature::create(const std::string& name, Bone* parentBone)
 
 Armature::~Armature()
 {
+    setParentBone(nullptr);
     // Each forget erases its own entry.
     while (!_linkedAnimations.empty())
         _linkedAnimations.back()->forgetArmature();
@@ -837,12 +859,18 @@ bool Armature::init() { return init(""); }
 
 bool Armature::init(const std::string& name, Bone* parentBone)
 {
-    _parentBone = parentBone;
+    setParentBone(parentBone);
     return init(name);
 }
 
 bool Armature::init(const std::string& name)
 {
+    std::vector<std::string>& building = armaturesBeingBuilt();
+    if (!name.empty() && (std::find(building.begin(), building.end(), name) != building.end() ||
+                          building.size() >= static_cast<size_t>(kMaxNesting))) {
+        cc::log("Armature: '%s' cannot be shown inside itself or nested deeper", name.c_str());
+        return false;
+    }
     if (!cc::Node::init())
         return false;
     for (auto& entry : _boneDic)
@@ -867,6 +895,11 @@ bool Armature::init(const std::string& name)
     }
     setName(name);
     _armatureData = data;
+    building.push_back(name);
+    struct Built {
+        std::vector<std::string>& building;
+        ~Built() { building.pop_back(); }
+    } built{building};
     AnimationData* animationData = manager->getAnimationData(name);
     _animation->setAnimationData(animationData ? animationData : AnimationData::create());
     for (const auto& boneName : data->boneOrder)

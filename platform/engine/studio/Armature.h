@@ -57,6 +57,7 @@ protected:
 class Tween : public ProcessBase {
 public:
     static Tween* create(Bone* bone);
+    ~Tween() override;
     virtual bool init(Bone* bone);
 
     virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
@@ -74,7 +75,6 @@ public:
     // and a frame event for every key frame with an event passed since the
     // previous call (all of them again after a wrap).
     void setFrame(float frame);
-    void forgetBone() { _bone = nullptr; }
     // The next setFrame enters its key frames anew (a loop starts again).
     void rewind() { _lastKeyIndex = -1; }
 
@@ -171,6 +171,7 @@ public:
     static Skin* create();
     static Skin* create(const std::string& fileName);
     static Skin* createWithSpriteFrameName(const std::string& frameName);
+    ~Skin() override;
 
     // Places the skin by its skin data (position, rotation, scale).
     void updateArmatureTransform();
@@ -178,7 +179,7 @@ public:
     const std::string& getDisplayName() const { return _displayName; }
     void setDisplayName(const std::string& name) { _displayName = name; }
     Bone* getBone() const { return _bone; }
-    void setBone(Bone* bone) { _bone = bone; }
+    void setBone(Bone* bone);
     void setSkinData(const BaseData& data) { _skinData.copy(&data); }
     const BaseData& getSkinData() const { return _skinData; }
 
@@ -238,8 +239,6 @@ public:
     virtual bool containPoint(float x, float y);
 
     CC_FLAG(_forceChangeDisplay, ForceChangeDisplay, false)
-    // The bone is going: neither the manager nor its skins point at it.
-    void forgetBone();
 
 private:
     DecorativeDisplay* makeDisplay(DisplayData* displayData) const;
@@ -258,8 +257,11 @@ class Bone : public cc::Node {
 public:
     static Bone* create();
     static Bone* create(const std::string& name);
+    // A bone never initialised (made by new) has its parts too.
+    Bone() { makeParts(); }
     ~Bone() override;
     bool init() override;
+    // A second init gives the bone a new display manager, tween and tween data.
     virtual bool init(const std::string& name);
 
     void addDisplay(DisplayData* displayData, int index);
@@ -298,6 +300,12 @@ public:
     void updateColor();
     cc::Mat4 getNodeToArmatureTransform() const;
 
+    // Points a field of an object this bone does not keep (a skin's,
+    // tween's or display manager's bone, an armature's parent bone) at a
+    // bone, which clears it when freed; the object links the field to null
+    // before it goes.
+    static void link(Bone*& field, Bone* bone);
+
     void setBlendFunc(const cc::BlendFunc& blendFunc);
     const cc::BlendFunc& getBlendFunc() const { return _blendFunc; }
     CC_FLAG(_blendDirty, BlendDirty, false)
@@ -306,6 +314,8 @@ public:
     bool getIgnoreMovementBoneData() const { return _ignoreMovementBoneData; }
 
 private:
+    void makeParts();
+
     cc::RefPtr<BoneData> _boneData;
     Armature* _armature = nullptr;
     cc::RefPtr<Armature> _childArmature;
@@ -316,6 +326,8 @@ private:
     Bone* _parentBone = nullptr;
     std::vector<Bone*> _childBones;
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_PREMULTIPLIED;
+    std::vector<Bone**> _linkedFields;
+    bool _initialised = false;
 };
 
 class BatchNode : public cc::Node {
@@ -333,6 +345,9 @@ private:
 
 class Armature : public cc::Node {
 public:
+    // Armatures shown as bone displays nest at most this deep.
+    static constexpr int kMaxNesting = 64;
+
     static Armature* create();
     static Armature* create(const std::string& name);
     static Armature* create(const std::string& name, Bone* parentBone);
@@ -340,8 +355,9 @@ public:
 
     bool init() override;
     // Builds the bones of the named armature data with their displays; a
-    // name the data manager does not know fails. The empty name makes an
-    // armature without bones.
+    // name the data manager does not know fails, and so does an armature
+    // being built already as a display around it or past kMaxNesting
+    // armatures so built. The empty name makes an armature without bones.
     virtual bool init(const std::string& name);
     virtual bool init(const std::string& name, Bone* parentBone);
 
@@ -359,7 +375,7 @@ public:
     ArmatureAnimation* getAnimation() const { return _animation; }
     void setArmatureData(ArmatureData* data) { _armatureData = data; }
     ArmatureData* getArmatureData() const { return _armatureData; }
-    void setParentBone(Bone* parentBone) { _parentBone = parentBone; }
+    void setParentBone(Bone* parentBone) { Bone::link(_parentBone, parentBone); }
     Bone* getParentBone() const { return _parentBone; }
     void setBatchNode(BatchNode* batchNode);
     BatchNode* getBatchNode() const { return _batchNode; }
