@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "2d/Node.h"
+#include "base/Director.h"
 #include "base/Touch.h"
 
 namespace cc {
@@ -355,7 +356,12 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     release();
 }
 
-void Node::visit() { visit(nullptr, _parent ? _parent->getNodeToWorldTransform() : Mat4::IDENTITY, 0); }
+// Queues the node's drawing on the director's renderer (drawn at the next
+// render, or at once by a render texture between its begin and end).
+void Node::visit()
+{
+    visit(Director::getInstance()->getRenderer(), _parent ? _parent->getNodeToWorldTransform() : Mat4::IDENTITY, 0);
+}
 
 void Node::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) {}
 

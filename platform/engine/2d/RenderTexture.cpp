@@ -1,16 +1,32 @@
 #include "2d/RenderTexture.h"
 
+#include <GL/glew.h>
+
 #include <algorithm>
 
 #include "2d/Sprite.h"
 #include "base/Autoreleased.h"
+#include "base/Director.h"
 #include "platform/FileUtils.h"
+#include "renderer/Renderer.h"
 
 namespace cc {
 
 namespace {
 
 unsigned char channel(float value) { return static_cast<unsigned char>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// Rows of `width` RGBA pixels in the other order (top first <-> bottom first).
+std::vector<unsigned char> flippedRows(const std::vector<unsigned char>& pixels, int width)
+{
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<unsigned char> rows(pixels.size());
+    const size_t count = stride ? pixels.size() / stride : 0;
+    for (size_t y = 0; y < count; ++y)
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
+                    rows.begin() + static_cast<std::ptrdiff_t>((count - 1 - y) * stride));
+    return rows;
+}
 
 } // namespace
 
@@ -26,7 +42,11 @@ RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format
 
 RenderTexture::RenderTexture() = default;
 
-RenderTexture::~RenderTexture() = default;
+RenderTexture::~RenderTexture()
+{
+    if (_framebuffer && glDeleteFramebuffers)
+        glDeleteFramebuffers(1, &_framebuffer);
+}
 
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format)
 {
@@ -64,16 +84,56 @@ void RenderTexture::fill(const Color4F& color)
         std::copy(rgba, rgba + 4, _pixels.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
+// The texture holds the bottom row first, as the framebuffer draws it (its
+// sprite shows it flipped).
 void RenderTexture::upload()
 {
     if (!_texture || _pixels.empty())
         return;
     const Size size(static_cast<float>(_width), static_cast<float>(_height));
-    _texture->initWithData(_pixels.data(), static_cast<ssize_t>(_pixels.size()), Texture2D::PixelFormat::RGBA8888,
-                           _width, _height, size);
+    const std::vector<unsigned char> rows = flippedRows(_pixels, _width);
+    _texture->initWithData(rows.data(), static_cast<ssize_t>(rows.size()), Texture2D::PixelFormat::RGBA8888, _width,
+                           _height, size);
 }
 
-void RenderTexture::begin() { _begun = true; }
+void RenderTexture::begin()
+{
+    _begun = true;
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    _queuedAtBegin = renderer ? renderer->getQueuedCommandCount() : 0;
+}
+
+void RenderTexture::drawInto(std::vector<RenderCommand*> commands)
+{
+    if (commands.empty() || !_texture || !_texture->getName() || !glGenFramebuffers)
+        return;
+    GLint previousFramebuffer = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!_framebuffer)
+        glGenFramebuffers(1, &_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        glViewport(0, 0, _width, _height);
+        Director* director = Director::getInstance();
+        Mat4 projection;
+        Mat4::createOrthographicOffCenter(0, static_cast<float>(_width), 0, static_cast<float>(_height), -1024, 1024,
+                                          &projection);
+        director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+        if (Renderer* renderer = director->getRenderer())
+            renderer->run(std::move(commands));
+        director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        std::vector<unsigned char> rows(_pixels.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        _pixels = flippedRows(rows, _width);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a)
 {
@@ -98,7 +158,10 @@ void RenderTexture::end()
     if (!_begun)
         return;
     _begun = false;
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    std::vector<RenderCommand*> drawn = renderer ? renderer->takeCommandsAfter(_queuedAtBegin) : std::vector<RenderCommand*>();
     upload();
+    drawInto(std::move(drawn));
 }
 
 void RenderTexture::clear(float r, float g, float b, float a)
@@ -168,6 +231,9 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         end();
     }
     Node::visit(renderer, parentTransform, parentFlags);
+    // The texture shows through the sprite, centred on the node's origin.
+    if (_visible && _sprite)
+        _sprite->visit(renderer, _modelViewTransform, parentFlags);
 }
 
 } // namespace cc

@@ -1,9 +1,10 @@
 // The render texture: a node that renders into a texture between begin and
-// end, shown through its own sprite. Real: the pixels it holds (cleared to
-// the clear colour by beginWithClear, clear and an auto-draw frame) kept in
-// RGBA8888, uploaded to a real GL texture at end, saved as a PNG file and
-// turned into an Image. Simplified: nodes visited between begin and end are
-// not rasterised into it.
+// end, shown through its own sprite. The pixels it holds (cleared to the
+// clear colour by beginWithClear, clear and an auto-draw frame) are kept in
+// RGBA8888; at end, what was drawn between begin and end (nodes visited
+// there) is rendered into its GL texture through a framebuffer, with the
+// texture's pixels as the view (0, 0 at the bottom left), and read back, so
+// images and saved files show it.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,7 @@
 
 namespace cc {
 
+class RenderCommand;
 class Sprite;
 
 class RenderTexture : public Node {
@@ -71,6 +73,8 @@ public:
 private:
     void fill(const Color4F& color);
     void upload();
+    // Renders the commands into the texture and reads the pixels back.
+    void drawInto(std::vector<RenderCommand*> commands);
 
     int _width = 0;
     int _height = 0;
@@ -80,6 +84,8 @@ private:
     RefPtr<Node> _sprite;
     bool _keepMatrix = false;
     bool _begun = false;
+    size_t _queuedAtBegin = 0; // the renderer's queue length at begin
+    unsigned int _framebuffer = 0;
     Rect _virtualViewport;
 };
 

@@ -28,6 +28,20 @@ void Renderer::render()
 {
     std::vector<RenderCommand*> commands;
     commands.swap(_queue);
+    run(std::move(commands));
+}
+
+std::vector<RenderCommand*> Renderer::takeCommandsAfter(size_t count)
+{
+    if (count >= _queue.size())
+        return {};
+    std::vector<RenderCommand*> taken(_queue.begin() + static_cast<std::ptrdiff_t>(count), _queue.end());
+    _queue.resize(count);
+    return taken;
+}
+
+void Renderer::run(std::vector<RenderCommand*> commands)
+{
     std::stable_sort(commands.begin(), commands.end(), [](const RenderCommand* a, const RenderCommand* b) {
         return a->getGlobalOrder() < b->getGlobalOrder();
     });

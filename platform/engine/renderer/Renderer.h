@@ -28,6 +28,11 @@ public:
     void render();
     // Drops the queued commands without running them.
     void clean() { _queue.clear(); }
+    // Takes out the commands queued after the first `count` (a render
+    // texture draws what was queued between its begin and end at once).
+    std::vector<RenderCommand*> takeCommandsAfter(size_t count);
+    // Runs commands ordered by global z order, equal orders as given.
+    void run(std::vector<RenderCommand*> commands);
     size_t getQueuedCommandCount() const { return _queue.size(); }
     bool isRendering() const { return _rendering; }
 
