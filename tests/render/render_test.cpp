@@ -660,6 +660,8 @@ TEST_F(Render, TransitionsShowBothScenesOnTheirWay)
     const std::vector<Case> cases = {
         {"fade out", [](Scene* s) { return TransitionFade::create(1, s); }, 0.25f, {{48, 32, kDarkRed}}},
         {"fade in", [](Scene* s) { return TransitionFade::create(1, s); }, 0.75f, {{48, 32, kDarkGreen}}},
+        {"cross fade", [](Scene* s) { return TransitionCrossFade::create(1, s); }, 0.5f,
+         {{48, 32, Pixel{128, 128, 0}}, {4, 60, Pixel{128, 128, 0}}}},
         {"flip x out", [](Scene* s) { return TransitionFlipX::create(1, s); }, 0.25f,
          {{48, 32, kRed}, {30, 32, kRed}, {10, 32, kBlue}, {86, 32, kBlue}, {48, 60, kRed}}},
         {"flip y in", [](Scene* s) { return TransitionFlipY::create(1, s); }, 0.75f,

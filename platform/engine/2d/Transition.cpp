@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "2d/Sprite.h"
 #include "2d/TransitionPageTurn.h"
 #include "actions/ActionEase.h"
 #include "actions/ActionInterval.h"
@@ -322,6 +323,28 @@ void TransitionFade::visit(Renderer* renderer, const Mat4& parentTransform, uint
     TransitionScene::visit(renderer, parentTransform, parentFlags);
     if (_cover && !_finished)
         _cover->visit(renderer, parentTransform, parentFlags);
+}
+
+void TransitionCrossFade::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (_finished || !_outScene || !_inScene) {
+        TransitionScene::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    Scene::visit(renderer, parentTransform, parentFlags);
+    _inScene->visit(renderer, parentTransform, parentFlags);
+    const Size win = Director::getInstance()->getWinSize();
+    if (!_outTexture)
+        _outTexture = RenderTexture::create(static_cast<int>(win.width), static_cast<int>(win.height));
+    Sprite* shown = _outTexture ? _outTexture->getSprite() : nullptr;
+    if (!shown)
+        return;
+    _outTexture->beginWithClear(0, 0, 0, 0);
+    _outScene->visit(renderer, Mat4::IDENTITY, parentFlags);
+    _outTexture->end();
+    shown->setPosition(win.width / 2, win.height / 2);
+    shown->setOpacity(static_cast<GLubyte>(255.0f * (1.0f - _progress) + 0.5f));
+    shown->visit(renderer, parentTransform, parentFlags);
 }
 
 // Splits and tile fades --------------------------------------------------

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "2d/Layer.h"
+#include "2d/RenderTexture.h"
 #include "2d/Scene.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
@@ -292,9 +293,17 @@ protected:
     RefPtr<LayerColor> _cover;
 };
 
+// The outgoing scene, rendered into a texture, fades out over the incoming one.
 class TransitionCrossFade : public TransitionScene {
 public:
     CC_TRANSITION_CREATE(TransitionCrossFade)
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
+protected:
+    void updateProgress(float t) override { _progress = t; }
+
+    float _progress = 0.0f;
+    RefPtr<RenderTexture> _outTexture;
 };
 
 class TransitionTurnOffTiles : public TransitionScene, public TransitionEaseScene {
