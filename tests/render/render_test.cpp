@@ -16,6 +16,7 @@
 #include "2d/DrawNode.h"
 #include "2d/Label.h"
 #include "2d/Layer.h"
+#include "2d/ParticleBatchNode.h"
 #include "2d/ParticleSystem.h"
 #include "2d/ProgressTimer.h"
 #include "2d/RenderTexture.h"
@@ -578,6 +579,21 @@ TEST_F(Render, ParticlesAreQuadsOfTheirSizeSpinAndColourWhereTheyWereEmitted)
     frame();
     frame();
     expectPixels({{65, 30, kRed}, {60, 35, kRed}, {65, 35, kBlue}});
+
+    // In a batch node, with the batch's texture.
+    RefPtr<ParticleSystemQuad> keep(system);
+    system->removeFromParent();
+    auto* batch = ParticleBatchNode::createWithTexture(
+        makeTexture(std::vector<std::vector<Pixel>>(4, std::vector<Pixel>(4, kWhite))));
+    system->setPosition(20, 20);
+    system->setStartSpin(0);
+    system->setEndSpin(0);
+    batch->addChild(system);
+    scene->addChild(batch);
+    system->resetSystem();
+    frame();
+    frame();
+    expectPixels({{20, 20, kRed}, {30, 20, kBlue}});
 }
 
 TEST_F(Render, ProgressTimerShowsItsBarOrPieOfTheSprite)

@@ -32,7 +32,7 @@ public:
     void removeChild(Node* child, bool cleanup = true) override;
     void removeChildAtIndex(int index, bool doCleanup);
     void removeAllChildrenWithCleanup(bool doCleanup) override;
-    // Marks the particle's quad as unused (nothing is drawn here).
+    // Does nothing: each system draws its own live particles.
     void disableParticle(int particleIndex);
 
     Texture2D* getTexture() const { return _textureAtlas ? _textureAtlas->getTexture() : nullptr; }

@@ -442,14 +442,16 @@ void ParticleSystemQuad::setTextureWithRect(Texture2D* texture, const Rect& rect
 // moves: each is drawn shifted by where the system stood at its emission.
 void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
 {
-    if (!renderer || !_texture || _batchNode || _particleCount == 0)
+    // In a batch node, the batch's texture and blend function.
+    Texture2D* texture = _batchNode ? _batchNode->getTexture() : _texture.get();
+    if (!renderer || !texture || _particleCount == 0)
         return;
-    const float wide = static_cast<float>(std::max(1, _texture->getPixelsWide()));
-    const float high = static_cast<float>(std::max(1, _texture->getPixelsHigh()));
+    const float wide = static_cast<float>(std::max(1, texture->getPixelsWide()));
+    const float high = static_cast<float>(std::max(1, texture->getPixelsHigh()));
     const Rect rect = _textureRect.size.width > 0 && _textureRect.size.height > 0 ? _textureRect : Rect(0, 0, wide, high);
     const float left = rect.getMinX() / wide, right = rect.getMaxX() / wide;
     const float top = rect.getMinY() / high, bottom = rect.getMaxY() / high;
-    const bool premultiplied = _texture->hasPremultipliedAlpha();
+    const bool premultiplied = texture->hasPremultipliedAlpha();
     const bool grouped = _positionType == PositionType::GROUPED;
     auto byte = [](float value) { return static_cast<GLubyte>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
 
@@ -478,7 +480,8 @@ void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_
         quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = color;
         TrianglesCommand::appendQuad(&vertices, quad);
     }
-    _trianglesCommand.init(_globalZOrder, _texture, _blendFunc, std::move(vertices), transform);
+    _trianglesCommand.init(_globalZOrder, texture, _batchNode ? _batchNode->getBlendFunc() : _blendFunc,
+                           std::move(vertices), transform);
     _trianglesCommand.useProgram(_glProgram, _glProgramState);
     renderer->addCommand(&_trianglesCommand, this);
 }

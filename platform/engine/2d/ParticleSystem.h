@@ -190,8 +190,8 @@ public:
     const Rect& getTextureRect() const { return _textureRect; }
 
     // One quad per live particle: its size, spin and colour, the texture
-    // rectangle (the whole texture when empty). A system without texture
-    // or inside a batch node draws nothing here.
+    // rectangle (the whole texture when empty); in a batch node with the
+    // batch's texture and blend function. Without a texture, nothing.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 protected:
