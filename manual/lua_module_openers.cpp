@@ -82,11 +82,12 @@ int bind_studio_module(lua_State* L)
                           [](lua_State* S) { bind_custom_gui_reader_class(S); }});
 }
 
+// Module ccui, its extras, ccexp.WebView, then the focus listener's functions.
 int bind_ui_module(lua_State* L)
 {
     return openModule(L, {[](lua_State* L) { lua_cc_ui_register_module(L); }, [](lua_State* L) { bind_ui_extras(L); },
-                          [](lua_State* L) { bind_focus_listener_extras(L); },
-                          [](lua_State* L) { bind_webview_classes(L); }, [](lua_State* L) { bind_webview_extras(L); }});
+                          [](lua_State* L) { bind_webview_classes(L); }, [](lua_State* L) { bind_webview_extras(L); },
+                          [](lua_State* L) { bind_focus_listener_extras(L); }});
 }
 
 // The generated classes first, then the bridges' functions on them.

@@ -165,13 +165,12 @@ TEST_F(WaitScreenTest, TheButtonStartsTheEntryOnATap)
     testing::internal::CaptureStdout();
     tap(10, 10, 10, 10);   // outside: not claimed
     tap(451, 200, 10, 10); // began inside, ended outside: nothing starts
-    EXPECT_EQ(testing::internal::GetCapturedStdout().find("NOT SUPPRT"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("LOAD Studio FILE"), std::string::npos);
 
     testing::internal::CaptureStdout();
     tap(451, 200, 455, 205);
     // The Studio runtime's start was reached through the entry.
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("RuntimeProtocol::startScript: NOT SUPPRT"),
-              std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("LOAD Studio FILE (.csd): scene.csd"), std::string::npos);
 }
 
 TEST_F(WaitScreenTest, DevelopmentStartOpensTheServicesAndEndStopsThem)
@@ -211,9 +210,68 @@ TEST_F(WaitScreenTest, DevelopmentStartOpensTheServicesAndEndStopsThem)
     engine->setProjectConfig(config);
     testing::internal::CaptureStdout();
     engine->start();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("RuntimeProtocol::startScript: NOT SUPPRT"),
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("LOAD Studio FILE (.csb): src/scene.csb"),
               std::string::npos);
     EXPECT_FALSE(console->isRunning());
+}
+
+// The Studio runtime shows the entry's node in a new scene, sized to the
+// visible area; a file that yields no node leaves the screen as it was.
+TEST_F(WaitScreenTest, TheStudioRuntimeShowsTheEntrysScene)
+{
+    RuntimeCCSImpl* studio = RuntimeCCSImpl::create();
+    const std::string scene = R"({"node": {"type": "Node", "name": "root", "position": [3, 4]}})";
+    const cc::Size visible = cc::Director::getInstance()->getVisibleSize();
+    for (const char* name : {"scene.csb", "scene.csd"}) {
+        const std::string file = folder.write(name, scene);
+        testing::internal::CaptureStdout();
+        studio->startScript(file);
+        cc::Director::getInstance()->mainLoop(1.0f / 60);
+        const std::string log = testing::internal::GetCapturedStdout();
+        const bool binary = std::string(name) == "scene.csb";
+        EXPECT_NE(log.find(std::string("LOAD Studio FILE (") + (binary ? ".csb" : ".csd") + "): " + file),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("[WARNING]: using **SUITABLE** Studio generate csb file!!") != std::string::npos, binary)
+            << log;
+        cc::Scene* running = cc::Director::getInstance()->getRunningScene();
+        ASSERT_NE(running, nullptr);
+        ASSERT_EQ(running->getChildrenCount(), 1u) << name;
+        cc::Node* root = running->getChildren().at(0);
+        EXPECT_EQ(root->getName(), "root") << name;
+        EXPECT_EQ(root->getContentSize(), visible) << name;
+        // Not a design file with a node group: the node keeps its place.
+        EXPECT_EQ(root->getPosition(), cc::Vec2(3, 4)) << name;
+    }
+    cc::Scene* before = cc::Director::getInstance()->getRunningScene();
+    testing::internal::CaptureStdout();
+    studio->startScript(folder.path() + "/missing.csb");
+    studio->startScript(folder.path() + "/readme.txt");
+    cc::Director::getInstance()->mainLoop(1.0f / 60);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("LOAD Studio FILE (.csb)"), std::string::npos);
+    EXPECT_EQ(log.find("readme"), std::string::npos) << "neither a .csb nor a .csd file";
+    EXPECT_EQ(cc::Director::getInstance()->getRunningScene(), before);
+    delete studio;
+}
+
+TEST(StudioDesignFile, OnlyANodeOrSkeletonGroupFirstIsCentred)
+{
+    const struct {
+        const char* text;
+        bool centred;
+    } cases[] = {
+        {R"(<GameFile><PropertyGroup Name="a" Type="Node" /><Content /></GameFile>)", true},
+        {R"(<GameFile><PropertyGroup Type="Skeleton" Name="a" /></GameFile>)", true},
+        {R"(<GameFile><PropertyGroup Name="a" Type="Layer" /></GameFile>)", false},
+        {R"(<GameFile><PropertyGroup Name="a" /></GameFile>)", false},
+        {R"(<GameFile><Content /><PropertyGroup Type="Node" /></GameFile>)", false},
+        {R"(<GameFile><propertygroup Type="Node" /></GameFile>)", false},
+        {R"({"node": {"type": "Node"}})", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RuntimeCCSImpl::isCentredDesign(c.text), c.centred) << c.text;
 }
 
 // The shine pulses from the first frame the screen is shown, over and over:

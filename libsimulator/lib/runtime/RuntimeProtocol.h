@@ -26,13 +26,20 @@ protected:
     std::string _projectPath;
 };
 
-// The Studio runtime (".csb" and ".csd" entries): no debugger start and no
-// reload. Loading its scenes needs the engine's Studio loaders; until they
-// exist its startScript is the base's.
+// The Studio runtime (".csb" and ".csd" entries): starts the entry's scene;
+// no debugger start and no reload.
 class RuntimeCCSImpl : public RuntimeProtocol {
 public:
     static RuntimeCCSImpl* create();
 
+    // An empty path starts the project file's entry.
+    void startScript(const std::string& path) override;
+    void runCsbScene(const std::string& file);
+    void runCsdScene(const std::string& file);
+    // Whether a design file's text places its node at the centre of the
+    // visible area: its root's first child is "PropertyGroup" and the
+    // group's first "Type" is "Node" or "Skeleton".
+    static bool isCentredDesign(const std::string& text);
     void onStartDebuger(const rapidjson::Document& dArgParse, rapidjson::Document& dReplyParse) override {}
     void onReload(const rapidjson::Document& dArgParse, rapidjson::Document& dReplyParse) override {}
 };

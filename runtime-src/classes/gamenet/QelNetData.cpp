@@ -36,6 +36,8 @@ QelNetDataReceive::QelNetDataReceive(const char* payload, size_t payloadSize, in
     _code = response.code();
     _isCompress = response.iscompress();
     _msg = response.msg();
+    // After a failed parse the runtime may leave a field that was cut short
+    // sized but unfilled: the data is not taken then.
     if (!parsed) {
         cc::log(gamenet::texts::kResponseParseFailed, int(count));
         return;
