@@ -21,7 +21,7 @@
 namespace tilemaps {
 
 template <class Layer>
-int getTileGIDAt(lua_State* L, const char* type, const char* message)
+int getTileGIDAt(lua_State* L, const char* type, const char* message, FlagsAs flagsAs)
 {
     auto* self = bindings::checked_self<Layer>(L, type, message);
     const int argc = lua_gettop(L) - 1;
@@ -36,11 +36,12 @@ int getTileGIDAt(lua_State* L, const char* type, const char* message)
     cc::TMXTileFlags read = static_cast<cc::TMXTileFlags>(flags);
     const uint32_t gid = self->getTileGIDAt(pos, argc == 2 ? &read : nullptr);
     tolua_pushnumber(L, gid);
-    tolua_pushnumber(L, argc == 2 ? lua_Number(uint32_t(read)) : 0);
+    const uint32_t bits = argc == 2 ? uint32_t(read) : 0;
+    tolua_pushnumber(L, flagsAs == FlagsAs::Signed ? lua_Number(int32_t(bits)) : lua_Number(bits));
     return 2;
 }
 
-template int getTileGIDAt<cc::experimental::TMXLayer>(lua_State*, const char*, const char*);
+template int getTileGIDAt<cc::experimental::TMXLayer>(lua_State*, const char*, const char*, FlagsAs);
 
 } // namespace tilemaps
 

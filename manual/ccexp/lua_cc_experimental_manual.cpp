@@ -12,7 +12,8 @@ namespace {
 
 int lua_cc_experimental_TMXLayer_getTileGIDAt(lua_State* L)
 {
-    return tilemaps::getTileGIDAt<cc::experimental::TMXLayer>(L, "ccexp.TMXLayer", "ccexp.TMXLayer:getTileGIDAt");
+    return tilemaps::getTileGIDAt<cc::experimental::TMXLayer>(L, "ccexp.TMXLayer", "ccexp.TMXLayer:getTileGIDAt",
+                                                              tilemaps::FlagsAs::Signed);
 }
 
 // The class names "TMXLayer" and "TMXTiledMap" belong to both modules; a cast
