@@ -16,6 +16,7 @@
 #include "2d/DrawNode.h"
 #include "2d/Label.h"
 #include "2d/Layer.h"
+#include "2d/NodeGrid.h"
 #include "2d/ParticleBatchNode.h"
 #include "2d/ParticleSystem.h"
 #include "2d/ProgressTimer.h"
@@ -740,4 +741,38 @@ TEST_F(Render, RenderTextureHoldsWhatWasVisitedBetweenBeginAndEnd)
     scene->addChild(target);
     frame();
     expectPixels({{43, 30, kRed}, {43, 35, kGreen}, {53, 30, kGreen}, {30, 30, kBlue}});
+}
+
+TEST_F(Render, GridNodeDrawsItsChildrenThroughTheMovedGrid)
+{
+    auto* node = NodeGrid::create();
+    Sprite* sprite = solidSprite(kRed, 20, 10);
+    sprite->setPosition(30, 30); // covers 20..40 x 25..35
+    node->addChild(sprite);
+    scene->addChild(node);
+
+    // One cell over the window, every corner moved 30 to the right.
+    auto* grid = Grid3D::create(Size(1, 1));
+    ASSERT_NE(grid, nullptr);
+    node->setGrid(grid);
+    grid->setActive(true);
+    for (const Vec2& corner : {Vec2(0, 0), Vec2(1, 0), Vec2(0, 1), Vec2(1, 1)})
+        grid->setVertex(corner, grid->getOriginalVertex(corner) + Vec3(30, 0, 0));
+    frame();
+    expectPixels({{60, 30, kRed}, {30, 30, kBlue}});
+
+    // Tiles: the left half of the window swapped with the right half.
+    auto* tiles = TiledGrid3D::create(Size(2, 1));
+    node->setGrid(tiles);
+    tiles->setActive(true);
+    const Quad3 left = tiles->getOriginalTile(Vec2(0, 0)), right = tiles->getOriginalTile(Vec2(1, 0));
+    tiles->setTile(Vec2(0, 0), right);
+    tiles->setTile(Vec2(1, 0), left);
+    frame();
+    expectPixels({{78, 30, kRed}, {30, 30, kBlue}});
+
+    // An inactive grid leaves the children drawn as they are.
+    tiles->setActive(false);
+    frame();
+    expectPixels({{30, 30, kRed}, {78, 30, kBlue}});
 }

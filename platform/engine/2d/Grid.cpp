@@ -108,6 +108,35 @@ void Grid3D::calculateVertexPoints()
     _originalVertices = _vertices;
 }
 
+namespace {
+
+// A corner of a drawn cell: where it is now, showing the texture where it was.
+V3F_C4B_T2F gridCorner(const Vec3& at, const Vec3& original, const Size& textureSize)
+{
+    V3F_C4B_T2F corner;
+    corner.vertices = at;
+    corner.colors = Color4B(255, 255, 255, 255);
+    corner.texCoords = Tex2F(original.x / textureSize.width, original.y / textureSize.height);
+    return corner;
+}
+
+} // namespace
+
+void Grid3D::appendTriangles(std::vector<V3F_C4B_T2F>* out, const Size& textureSize) const
+{
+    const int w = static_cast<int>(_gridSize.width), h = static_cast<int>(_gridSize.height);
+    if (w < 1 || h < 1 || textureSize.width <= 0 || textureSize.height <= 0 || _vertices.empty())
+        return;
+    auto corner = [&](int x, int y) {
+        const size_t i = static_cast<size_t>(x * (h + 1) + y);
+        return gridCorner(_vertices[i], _originalVertices[i], textureSize);
+    };
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            out->insert(out->end(), {corner(x, y), corner(x + 1, y), corner(x, y + 1), corner(x, y + 1),
+                                     corner(x + 1, y), corner(x + 1, y + 1)});
+}
+
 int Grid3D::indexOf(const Vec2& pos) const
 {
     int x, y;
@@ -146,6 +175,21 @@ void TiledGrid3D::calculateVertexPoints()
             _tiles[static_cast<size_t>(x * h + y)] = {Vec3(x1, y1, 0), Vec3(x2, y1, 0), Vec3(x1, y2, 0), Vec3(x2, y2, 0)};
         }
     _originalTiles = _tiles;
+}
+
+void TiledGrid3D::appendTriangles(std::vector<V3F_C4B_T2F>* out, const Size& textureSize) const
+{
+    if (textureSize.width <= 0 || textureSize.height <= 0)
+        return;
+    for (size_t i = 0; i < _tiles.size(); ++i) {
+        const Quad3& tile = _tiles[i];
+        const Quad3& original = _originalTiles[i];
+        const V3F_C4B_T2F bl = gridCorner(tile.bl, original.bl, textureSize);
+        const V3F_C4B_T2F br = gridCorner(tile.br, original.br, textureSize);
+        const V3F_C4B_T2F tl = gridCorner(tile.tl, original.tl, textureSize);
+        const V3F_C4B_T2F tr = gridCorner(tile.tr, original.tr, textureSize);
+        out->insert(out->end(), {bl, br, tl, tl, br, tr});
+    }
 }
 
 int TiledGrid3D::indexOf(const Vec2& pos) const

@@ -3,13 +3,15 @@
 // vertex per cell corner ((width + 1) x (height + 1)); a tiled grid keeps
 // four corners per tile, so tiles can move apart. Both start from the
 // original vertices, which effects read to compute the moved ones.
-// Drawing through a texture is not done: beforeDraw/afterDraw/blit keep the
-// state a script can see.
+// A grid node draws its children into a texture and the texture over the
+// grid's cells (appendTriangles); beforeDraw/afterDraw/blit keep the state a
+// script can see.
 #pragma once
 
 #include <vector>
 
 #include "base/Ref.h"
+#include "base/Types.h"
 #include "base/RefPtr.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
@@ -60,6 +62,10 @@ public:
     virtual void calculateVertexPoints() {}
     void set2DProjection() {}
     bool isDrawing() const { return _drawing; }
+    // The cells as textured triangles: each at its moved vertices, showing
+    // the part of a window-sized texture (bottom row first) under its
+    // original ones.
+    virtual void appendTriangles(std::vector<V3F_C4B_T2F>* out, const Size& textureSize) const {}
 
 protected:
     bool _active = false;
@@ -86,6 +92,7 @@ public:
     void setVertex(const Vec2& pos, const Vec3& vertex);
     void reuse() override { _vertices = _originalVertices; }
     void calculateVertexPoints() override;
+    void appendTriangles(std::vector<V3F_C4B_T2F>* out, const Size& textureSize) const override;
     bool getNeedDepthTestForBlit() const { return _needDepthTestForBlit; }
     void setNeedDepthTestForBlit(bool need) { _needDepthTestForBlit = need; }
 
@@ -109,6 +116,7 @@ public:
     void setTile(const Vec2& pos, const Quad3& coords);
     void reuse() override { _tiles = _originalTiles; }
     void calculateVertexPoints() override;
+    void appendTriangles(std::vector<V3F_C4B_T2F>* out, const Size& textureSize) const override;
 
 private:
     int indexOf(const Vec2& pos) const;

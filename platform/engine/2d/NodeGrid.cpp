@@ -1,5 +1,10 @@
 #include "2d/NodeGrid.h"
 
+#include "2d/RenderTexture.h"
+#include "2d/Sprite.h"
+#include "base/Director.h"
+#include "renderer/Renderer.h"
+
 namespace cc {
 
 NodeGrid* NodeGrid::create() { return create(Rect::ZERO); }
@@ -11,6 +16,36 @@ NodeGrid* NodeGrid::create(const Rect& rect)
     node->setGridRect(rect);
     node->autorelease();
     return node;
+}
+
+void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    GridBase* grid = _nodeGrid;
+    if (!_visible || !renderer || !grid || !grid->isActive()) {
+        Node::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    const Size win = Director::getInstance()->getWinSize();
+    const int wide = static_cast<int>(win.width), high = static_cast<int>(win.height);
+    if (!_capture || !_capture->getContentSize().equals(Size(static_cast<float>(wide), static_cast<float>(high))))
+        _capture = RenderTexture::create(wide, high);
+    Sprite* shown = _capture ? _capture->getSprite() : nullptr;
+    if (!shown || !shown->getTexture()) {
+        Node::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    grid->beforeDraw();
+    _capture->beginWithClear(0, 0, 0, 0);
+    Node::visit(renderer, parentTransform, parentFlags);
+    _capture->end();
+    grid->afterDraw(this);
+    std::vector<V3F_C4B_T2F> vertices;
+    grid->appendTriangles(&vertices, win);
+    if (vertices.empty())
+        return;
+    _gridCommand.init(_globalZOrder, shown->getTexture(), BlendFunc::ALPHA_PREMULTIPLIED, std::move(vertices),
+                      Mat4::IDENTITY);
+    renderer->addCommand(&_gridCommand, this);
 }
 
 } // namespace cc

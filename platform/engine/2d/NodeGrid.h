@@ -1,13 +1,17 @@
 // The grid node: children drawn through a grid that grid actions deform. It
 // holds the grid, the grid rectangle and the target node the grid is drawn
-// for; headless, no grid is rendered.
+// for. While its grid is active, the node and its children are rendered into
+// a texture of the window's size, which is drawn over the grid's cells.
 #pragma once
 
 #include "2d/Grid.h"
 #include "2d/Node.h"
 #include "base/RefPtr.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
+
+class RenderTexture;
 
 class NodeGrid : public Node {
 public:
@@ -21,7 +25,11 @@ public:
     Node* getTarget() const { return _gridTarget; }
     void setTarget(Node* target) { _gridTarget = target; }
 
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
 protected:
+    RefPtr<RenderTexture> _capture;
+    TrianglesCommand _gridCommand;
     RefPtr<GridBase> _nodeGrid;
     RefPtr<Node> _gridTarget;
     Rect _gridRect;
