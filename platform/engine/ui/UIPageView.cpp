@@ -41,9 +41,8 @@ void PageViewIndicator::setDirection(ScrollView::Direction direction)
 Sprite* PageViewIndicator::makeIndexNode() const
 {
     Sprite* node = Sprite::create();
-    if (_texture.empty() || !loadImage(node, _texture, _textureKind))
+    if (_style.texture.empty() || !loadImage(node, _style.texture, _style.textureKind))
         node->setTextureRect(Rect(0, 0, kIndexNodeSide, kIndexNodeSide));
-    node->setScale(_scale);
     return node;
 }
 
@@ -61,80 +60,34 @@ void PageViewIndicator::reset(ssize_t pageCount, ssize_t current)
     }
     _current = current;
     arrange();
-    paint();
 }
 
-void PageViewIndicator::indicate(ssize_t current)
+// A new image makes the nodes again.
+void PageViewIndicator::setStyle(const Style& style)
 {
-    _current = current;
-    paint();
-}
-
-// Centred on the indicator's position, in page order: left to right, or
-// top to bottom.
-void PageViewIndicator::arrange()
-{
-    const float first = -_space * static_cast<float>(_indexNodes.size() - 1) / 2.0f;
-    for (ssize_t i = 0; i < _indexNodes.size(); ++i) {
-        const float offset = first + _space * static_cast<float>(i);
-        _indexNodes.at(i)->setPosition(_vertical ? Vec2(0, -offset) : Vec2(offset, 0));
+    const bool newImage = style.texture != _style.texture || style.textureKind != _style.textureKind;
+    _style = style;
+    if (newImage) {
+        const ssize_t count = _indexNodes.size();
+        reset(0, _current);
+        reset(count, _current);
     }
-}
-
-void PageViewIndicator::paint()
-{
-    for (ssize_t i = 0; i < _indexNodes.size(); ++i) {
-        Sprite* node = _indexNodes.at(i);
-        node->setColor(i == _current ? _selectedColor : _nodesColor);
-        node->setOpacity(i == _current ? _selectedOpacity : _nodesOpacity);
-    }
-}
-
-void PageViewIndicator::setSpaceBetweenIndexNodes(float space)
-{
-    _space = space;
     arrange();
 }
 
-void PageViewIndicator::setIndexNodesScale(float scale)
+// Centred on the indicator's position, in page order: left to right, or
+// top to bottom; the current page's node marked.
+void PageViewIndicator::arrange()
 {
-    _scale = scale;
-    for (Sprite* node : _indexNodes)
-        node->setScale(scale);
-}
-
-void PageViewIndicator::setIndexNodesColor(const Color3B& color)
-{
-    _nodesColor = color;
-    paint();
-}
-
-void PageViewIndicator::setIndexNodesOpacity(GLubyte opacity)
-{
-    _nodesOpacity = opacity;
-    paint();
-}
-
-void PageViewIndicator::setSelectedIndexColor(const Color3B& color)
-{
-    _selectedColor = color;
-    paint();
-}
-
-void PageViewIndicator::setSelectedIndexOpacity(GLubyte opacity)
-{
-    _selectedOpacity = opacity;
-    paint();
-}
-
-// Rebuilds the nodes with the new image.
-void PageViewIndicator::setIndexNodesTexture(const std::string& name, Widget::TextureResType kind)
-{
-    _texture = name;
-    _textureKind = kind;
-    const ssize_t count = _indexNodes.size();
-    reset(0, _current);
-    reset(count, _current);
+    const float first = -_style.space * static_cast<float>(_indexNodes.size() - 1) / 2.0f;
+    for (ssize_t i = 0; i < _indexNodes.size(); ++i) {
+        Sprite* node = _indexNodes.at(i);
+        const float offset = first + _style.space * static_cast<float>(i);
+        node->setPosition(_vertical ? Vec2(0, -offset) : Vec2(offset, 0));
+        node->setScale(_style.scale);
+        node->setColor(i == _current ? _style.selectedColor : _style.nodesColor);
+        node->setOpacity(i == _current ? _style.selectedOpacity : _style.nodesOpacity);
+    }
 }
 
 // ---- Page view
@@ -252,23 +205,10 @@ void PageView::setIndicatorEnabled(bool enabled)
     }
     _indicator = PageViewIndicator::create();
     _indicator->setDirection(getDirection());
-    applyIndicatorSettings();
+    _indicator->setStyle(_indicatorStyle);
     addProtectedChild(_indicator, kIndicatorZOrder);
     placeIndicator();
     refreshIndicator();
-}
-
-void PageView::applyIndicatorSettings()
-{
-    if (!_indicator)
-        return;
-    _indicator->setSpaceBetweenIndexNodes(_indicatorSpace);
-    _indicator->setIndexNodesScale(_indicatorNodesScale);
-    _indicator->setIndexNodesColor(_indicatorNodesColor);
-    _indicator->setIndexNodesOpacity(_indicatorNodesOpacity);
-    _indicator->setSelectedIndexColor(_indicatorSelectedColor);
-    _indicator->setSelectedIndexOpacity(_indicatorSelectedOpacity);
-    _indicator->setIndexNodesTexture(_indicatorTexture, _indicatorTextureKind);
 }
 
 void PageView::refreshIndicator()
@@ -302,54 +242,10 @@ void PageView::setIndicatorPositionAsAnchorPoint(const Vec2& positionAsAnchorPoi
     placeIndicator();
 }
 
-void PageView::setIndicatorSpaceBetweenIndexNodes(float space)
-{
-    _indicatorSpace = space;
-    if (_indicator)
-        _indicator->setSpaceBetweenIndexNodes(space);
-}
-
-void PageView::setIndicatorIndexNodesScale(float scale)
-{
-    _indicatorNodesScale = scale;
-    if (_indicator)
-        _indicator->setIndexNodesScale(scale);
-}
-
-void PageView::setIndicatorIndexNodesColor(const Color3B& color)
-{
-    _indicatorNodesColor = color;
-    if (_indicator)
-        _indicator->setIndexNodesColor(color);
-}
-
-void PageView::setIndicatorIndexNodesOpacity(GLubyte opacity)
-{
-    _indicatorNodesOpacity = opacity;
-    if (_indicator)
-        _indicator->setIndexNodesOpacity(opacity);
-}
-
-void PageView::setIndicatorSelectedIndexColor(const Color3B& color)
-{
-    _indicatorSelectedColor = color;
-    if (_indicator)
-        _indicator->setSelectedIndexColor(color);
-}
-
-void PageView::setIndicatorSelectedIndexOpacity(GLubyte opacity)
-{
-    _indicatorSelectedOpacity = opacity;
-    if (_indicator)
-        _indicator->setSelectedIndexOpacity(opacity);
-}
-
 void PageView::setIndicatorIndexNodesTexture(const std::string& name, Widget::TextureResType kind)
 {
-    _indicatorTexture = name;
-    _indicatorTextureKind = kind;
-    if (_indicator)
-        _indicator->setIndexNodesTexture(name, kind);
+    _indicatorStyle.texture = name;
+    restyle(&PageViewIndicator::Style::textureKind, kind);
 }
 
 // ---- Clone
@@ -362,14 +258,7 @@ void PageView::copySpecialProperties(Widget* model)
         return;
     _autoScrollStopEpsilon = from->_autoScrollStopEpsilon;
     _indicatorPositionAsAnchorPoint = from->_indicatorPositionAsAnchorPoint;
-    _indicatorSpace = from->_indicatorSpace;
-    _indicatorNodesScale = from->_indicatorNodesScale;
-    _indicatorNodesColor = from->_indicatorNodesColor;
-    _indicatorNodesOpacity = from->_indicatorNodesOpacity;
-    _indicatorSelectedColor = from->_indicatorSelectedColor;
-    _indicatorSelectedOpacity = from->_indicatorSelectedOpacity;
-    _indicatorTexture = from->_indicatorTexture;
-    _indicatorTextureKind = from->_indicatorTextureKind;
+    _indicatorStyle = from->_indicatorStyle;
     _pageViewEventCallback = from->_pageViewEventCallback;
     setIndicatorEnabled(false);
     setIndicatorEnabled(from->getIndicatorEnabled());

@@ -26,42 +26,38 @@ namespace ui {
 
 class PageViewIndicator : public ProtectedNode {
 public:
+    // How the index nodes look; an empty texture name is the plain square.
+    struct Style {
+        float space = 23.0f; // between the centres of neighbouring nodes
+        float scale = 1.0f;
+        Color3B nodesColor = Color3B::WHITE;
+        GLubyte nodesOpacity = 255;
+        Color3B selectedColor = Color3B(100, 100, 255);
+        GLubyte selectedOpacity = 255;
+        std::string texture;
+        Widget::TextureResType textureKind = Widget::TextureResType::LOCAL;
+    };
+
     static PageViewIndicator* create();
 
     // Index nodes in a row (horizontal) or a column, centred on the node's position.
     void setDirection(ScrollView::Direction direction);
     // One index node per page; `current` is marked (-1: none).
     void reset(ssize_t pageCount, ssize_t current);
-    void indicate(ssize_t current);
-
-    void setSpaceBetweenIndexNodes(float space);
-    void setIndexNodesScale(float scale);
-    void setIndexNodesColor(const Color3B& color);
-    void setIndexNodesOpacity(GLubyte opacity);
-    void setSelectedIndexColor(const Color3B& color);
-    void setSelectedIndexOpacity(GLubyte opacity);
-    // An empty name is the plain square node.
-    void setIndexNodesTexture(const std::string& name, Widget::TextureResType kind);
+    void setStyle(const Style& style);
 
     ssize_t getIndexNodeCount() const { return _indexNodes.size(); }
     Sprite* getIndexNode(ssize_t index) const { return _indexNodes.at(index); }
 
 private:
     Sprite* makeIndexNode() const;
+    // Places, scales and colours the nodes.
     void arrange();
-    void paint();
 
     Vector<Sprite*> _indexNodes;
     ssize_t _current = -1;
     bool _vertical = false;
-    float _space = 23.0f;
-    float _scale = 1.0f;
-    Color3B _nodesColor = Color3B::WHITE;
-    GLubyte _nodesOpacity = 255;
-    Color3B _selectedColor = Color3B(100, 100, 255);
-    GLubyte _selectedOpacity = 255;
-    std::string _texture;
-    Widget::TextureResType _textureKind = Widget::TextureResType::LOCAL;
+    Style _style;
 };
 
 class PageView : public ListView {
@@ -110,18 +106,24 @@ public:
     const Vec2& getIndicatorPosition() const { return _indicatorPosition; }
     void setIndicatorPositionAsAnchorPoint(const Vec2& positionAsAnchorPoint);
     const Vec2& getIndicatorPositionAsAnchorPoint() const { return _indicatorPositionAsAnchorPoint; }
-    void setIndicatorSpaceBetweenIndexNodes(float space);
-    float getIndicatorSpaceBetweenIndexNodes() const { return _indicatorSpace; }
-    void setIndicatorIndexNodesScale(float scale);
-    float getIndicatorIndexNodesScale() const { return _indicatorNodesScale; }
-    void setIndicatorIndexNodesColor(const Color3B& color);
-    const Color3B& getIndicatorIndexNodesColor() const { return _indicatorNodesColor; }
-    void setIndicatorIndexNodesOpacity(GLubyte opacity);
-    GLubyte getIndicatorIndexNodesOpacity() const { return _indicatorNodesOpacity; }
-    void setIndicatorSelectedIndexColor(const Color3B& color);
-    const Color3B& getIndicatorSelectedIndexColor() const { return _indicatorSelectedColor; }
-    void setIndicatorSelectedIndexOpacity(GLubyte opacity);
-    GLubyte getIndicatorSelectedIndexOpacity() const { return _indicatorSelectedOpacity; }
+    void setIndicatorSpaceBetweenIndexNodes(float space) { restyle(&PageViewIndicator::Style::space, space); }
+    float getIndicatorSpaceBetweenIndexNodes() const { return _indicatorStyle.space; }
+    void setIndicatorIndexNodesScale(float scale) { restyle(&PageViewIndicator::Style::scale, scale); }
+    float getIndicatorIndexNodesScale() const { return _indicatorStyle.scale; }
+    void setIndicatorIndexNodesColor(const Color3B& color) { restyle(&PageViewIndicator::Style::nodesColor, color); }
+    const Color3B& getIndicatorIndexNodesColor() const { return _indicatorStyle.nodesColor; }
+    void setIndicatorIndexNodesOpacity(GLubyte opacity) { restyle(&PageViewIndicator::Style::nodesOpacity, opacity); }
+    GLubyte getIndicatorIndexNodesOpacity() const { return _indicatorStyle.nodesOpacity; }
+    void setIndicatorSelectedIndexColor(const Color3B& color)
+    {
+        restyle(&PageViewIndicator::Style::selectedColor, color);
+    }
+    const Color3B& getIndicatorSelectedIndexColor() const { return _indicatorStyle.selectedColor; }
+    void setIndicatorSelectedIndexOpacity(GLubyte opacity)
+    {
+        restyle(&PageViewIndicator::Style::selectedOpacity, opacity);
+    }
+    GLubyte getIndicatorSelectedIndexOpacity() const { return _indicatorStyle.selectedOpacity; }
     void setIndicatorIndexNodesTexture(const std::string& name,
                                        Widget::TextureResType kind = Widget::TextureResType::LOCAL);
 
@@ -138,7 +140,13 @@ private:
     bool validPage(ssize_t index) const { return getItem(index) != nullptr; }
     void placeIndicator();
     void refreshIndicator();
-    void applyIndicatorSettings();
+    template <class T>
+    void restyle(T PageViewIndicator::Style::*field, const T& value)
+    {
+        _indicatorStyle.*field = value;
+        if (_indicator)
+            _indicator->setStyle(_indicatorStyle);
+    }
 
     ssize_t _currentPageIndex = -1;
     bool _turnPending = false;
@@ -146,14 +154,7 @@ private:
     RefPtr<PageViewIndicator> _indicator; // protected child, held
     Vec2 _indicatorPosition;
     Vec2 _indicatorPositionAsAnchorPoint = Vec2(0.5f, 0.1f);
-    float _indicatorSpace = 23.0f;
-    float _indicatorNodesScale = 1.0f;
-    Color3B _indicatorNodesColor = Color3B::WHITE;
-    GLubyte _indicatorNodesOpacity = 255;
-    Color3B _indicatorSelectedColor = Color3B(100, 100, 255);
-    GLubyte _indicatorSelectedOpacity = 255;
-    std::string _indicatorTexture;
-    Widget::TextureResType _indicatorTextureKind = Widget::TextureResType::LOCAL;
+    PageViewIndicator::Style _indicatorStyle;
 };
 
 } // namespace ui
