@@ -17,6 +17,11 @@ xhr.timeout = 2.9
 expect_eq(xhr.timeout, 2, "timeout truncated")
 xhr.timeout = -1
 expect_eq(xhr.timeout, 4294967295, "timeout kept as unsigned 32 bits")
+xhr.timeout = 2 ^ 64
+expect_eq(xhr.timeout, 0, "a timeout beyond 64 bits: the low bits of the lowest integer")
+xhr.responseType = 2 ^ 40
+expect_eq(xhr.responseType, -2147483648, "a response type beyond 32 bits is the lowest integer")
+xhr.responseType = 0
 
 -- Server errors keep their status; readyState and body stay as they were.
 for _, case in ipairs({{"/missing", 404, "404 Not Found"}, {"/broken", 500, "500 Internal Server Error"}}) do
