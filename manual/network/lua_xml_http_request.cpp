@@ -209,7 +209,13 @@ void checkCount(lua_State* L, const char* function, int expected)
     }
 }
 
-std::string textAt(lua_State* L, int index) { return tolua_tostring(L, index, ""); }
+// A string or a number as text; any other value (tolua gives no text for it)
+// is the empty text.
+std::string textAt(lua_State* L, int index)
+{
+    const char* text = tolua_tostring(L, index, "");
+    return text ? text : "";
+}
 
 int xhr_new(lua_State* L)
 {

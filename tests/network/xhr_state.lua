@@ -109,6 +109,12 @@ local errors = {
   {function() cc.XMLHttpRequest.open({}, "GET", "x") end, "open: self is not a valid cc.XMLHttpRequest object"},
 }
 for i, case in ipairs(errors) do expect_error(case[1], case[2], "error " .. i) end
+-- Texts that are neither strings nor numbers read as the empty text.
+local odd = cc.XMLHttpRequest:new()
+odd:open({}, 5)
+expect_eq(odd.readyState, 1, "open with a table as method")
+odd:setRequestHeader(true, {})
+expect_eq(select("#", odd:getResponseHeader({})), 0, "no header of the empty name")
 xhr:abort(1)
 expect_eq(xhr.readyState, 0, "abort with a value does nothing")
 xhr:open("GET", "u")
