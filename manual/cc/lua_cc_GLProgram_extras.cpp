@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "LuaBasicConversions.h"
+#include "LuaNumberRules.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
 #include "renderer/GLProgram.h"
@@ -56,7 +58,7 @@ int lua_cc_GLProgram_setUniformLocationF32(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc < 2 || argc > 5)
         return bindings::wrong_count(L, bindings::kWrongCountIndented, "cc.GLProgram:setUniformLocationF32", argc, 2);
-    const int location = static_cast<int>(tolua_tonumber(L, 2, 0));
+    const int location = lua_number_to_int(tolua_tonumber(L, 2, 0));
     float f[4];
     for (int i = 0; i < argc - 1; ++i)
         f[i] = static_cast<float>(tolua_tonumber(L, 3 + i, 0));
@@ -121,8 +123,13 @@ int uniform_array(lua_State* L, const char* message, const char* binding, const 
     } catch (const std::bad_alloc&) {
         return luaL_error(L, bindings::kAllocateFailed, kind, binding);
     }
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = static_cast<T>(tolua_tofieldnumber(L, 3, static_cast<int>(i + 1), 0));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const lua_Number number = tolua_tofieldnumber(L, 3, static_cast<int>(i + 1), 0);
+        if constexpr (std::is_same_v<T, int>)
+            values[i] = lua_number_to_int(number);
+        else
+            values[i] = lua_number_to_float(number);
+    }
     if (count > 0)
         (self->*set)(location, values.data(), count);
     lua_settop(L, 1);

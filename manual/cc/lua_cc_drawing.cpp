@@ -17,6 +17,7 @@
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
 #include "LuaBasicConversions.h"
+#include "LuaNumberRules.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
 
@@ -34,16 +35,16 @@ namespace {
 
 const char* const kDrawNode = "cc.DrawNode";
 
-// The count at `index`, or 0 when it is no number or does not fit in 32
-// bits. `typeTested` false reads it the way drawPolygon does: any number
-// converted (a numeric string too), anything else 0.
+// The count at `index` as unsigned 32 bits (-1 is 2^32 - 1, which no table
+// holds), or 0 when it does not read. `typeTested` false reads it the way
+// drawPolygon does: any number converted (a numeric string too), anything
+// else 0.
 unsigned int read_count(lua_State* L, int index, bool typeTested)
 {
     unsigned int count = 0;
     if (typeTested)
         return read_lua_uint32(L, index, &count) ? count : 0;
-    const lua_Number value = lua_tonumber(L, index);
-    return value >= 1 && value < 4294967296.0 ? static_cast<unsigned int>(value) : 0;
+    return lua_number_wrap32(lua_tonumber(L, index));
 }
 
 // The first `count` points of the table at `index` into `points`. False

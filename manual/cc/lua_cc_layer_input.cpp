@@ -8,6 +8,7 @@
 #include <tolua++.h>
 
 #include "LuaEngine.h"
+#include "LuaNumberRules.h"
 #include "ScriptHandlerMgr.h"
 #include "2d/Layer.h"
 #include "base/EventAcceleration.h"
@@ -253,7 +254,7 @@ int lua_cc_Layer_registerScriptTouchHandler(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     const int handler = refid_ref_function(L, 2);
     const bool isMultiTouches = argc >= 2 && tolua_toboolean(L, 3, 0);
-    const int priority = argc >= 3 ? static_cast<int>(tolua_tonumber(L, 4, 0)) : 0;
+    const int priority = argc >= 3 ? lua_number_to_int(tolua_tonumber(L, 4, 0)) : 0;
     const bool swallowTouches = argc >= 4 ? tolua_toboolean(L, 5, 0) != 0 : true;
     if (cc::__Dictionary* state = state_of(layer, true)) {
         const int mode = isMultiTouches ? 0 : 1;
@@ -311,7 +312,7 @@ int lua_cc_Layer_isTouchEnabled(lua_State* L) { return get_flag(L, "isTouchEnabl
 int lua_cc_Layer_setTouchMode(lua_State* L)
 {
     cc::Layer* layer = layer_self(L, "cc.Layer:setTouchMode", 1);
-    const int mode = static_cast<int>(tolua_tonumber(L, 2, 0));
+    const int mode = lua_number_to_int(tolua_tonumber(L, 2, 0));
     cc::__Dictionary* state = state_of(layer, true);
     if (!state || int_of(state, kTouchMode) == mode)
         return 0;

@@ -9,6 +9,7 @@
 
 #include "LuaEngine.h"
 #include "LuaEventRecords.h"
+#include "LuaNumberRules.h"
 #include "ScriptHandlerMgr.h"
 #include "base/EventAcceleration.h"
 #include "base/EventCustom.h"
@@ -158,7 +159,7 @@ int listener_registerScriptHandler(lua_State* L)
     if (argc != 2)
         return bindings::wrong_count(L, bindings::kWrongCountLine, name.c_str(), argc, 2);
     const int handler = refid_ref_function(L, 2);
-    const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+    const int kind = lua_number_to_int(tolua_tonumber(L, 3, 0));
     if (!usesKind<Listener>(kind)) {
         // Nothing would ever call it: released at once rather than kept.
         if (handler)

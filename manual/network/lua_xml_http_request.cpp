@@ -4,6 +4,7 @@
 #include "LuaMinXmlHttpRequest.h"
 
 #include "LuaEngine.h"
+#include "LuaNumberRules.h"
 #include "ScriptHandlerMgr.h"
 #include "base/ScriptSupport.h"
 #include "lua_binding_support.h"
@@ -208,7 +209,13 @@ void checkCount(lua_State* L, const char* function, int expected)
     }
 }
 
-std::string textAt(lua_State* L, int index) { return tolua_tostring(L, index, ""); }
+// A string or a number as text; any other value (tolua gives no text for it)
+// is the empty text.
+std::string textAt(lua_State* L, int index)
+{
+    const char* text = tolua_tostring(L, index, "");
+    return text ? text : "";
+}
 
 int xhr_new(lua_State* L)
 {
@@ -311,7 +318,7 @@ int xhr_set_responseType(lua_State* L)
 {
     LuaMinXmlHttpRequest* object = self(L, "setResponseType");
     checkCount(L, "setResponseType", 1);
-    object->responseType = static_cast<int>(tolua_tonumber(L, 2, 0));
+    object->responseType = lua_number_to_int(tolua_tonumber(L, 2, 0));
     return 0;
 }
 
@@ -339,7 +346,7 @@ int xhr_set_timeout(lua_State* L)
 {
     LuaMinXmlHttpRequest* object = self(L, "setTimeout");
     checkCount(L, "setTimeout", 1);
-    object->timeout = static_cast<uint32_t>(static_cast<int64_t>(tolua_tonumber(L, 2, 0)));
+    object->timeout = lua_number_wrap32(tolua_tonumber(L, 2, 0));
     return 0;
 }
 

@@ -94,6 +94,7 @@ TEST_F(Sprites, DrawingListsKeepWhatTheyDrew)
         local square = {{x = 0, y = 0}, {x = 4, y = 0}, {x = 4, y = 4}, {x = 0, y = 4}}
         node:drawPoly(square, 3, true, red)             -- the triangle of the first three
         node:drawPolygon(square, "4", red, 2, red)      -- a numeric count
+        node:drawPolygon(square, -1, red, 2, red)       -- 2^32 - 1 as for the others: nothing
         node:drawSolidPoly(square, 9, red)              -- longer than the table: nothing
         node:drawSolidPoly(square, -1, red)             -- 2^32 - 1: nothing, nothing allocated
         node:drawSolidPoly({{x = 1}, 5}, 2, red)        -- a non-table element: nothing

@@ -18,6 +18,8 @@ local function keyboard()
   listener:registerScriptHandler(function(code, event) got[#got + 1] = {"released", code, tolua.type(event)} end, 39)
   -- A touch kind on a keyboard listener: no effect, no error.
   listener:registerScriptHandler(function() got[#got + 1] = {"touch"} end, 40)
+  -- A kind beyond 32 bits names no kind: it does not wrap round to 38.
+  listener:registerScriptHandler(function() got[#got + 1] = {"wrapped"} end, 2 ^ 32 + 38)
   dispatcher:addEventListenerWithSceneGraphPriority(listener, node_in_scene())
   input.key(6, true)
   input.key(124, false)

@@ -81,6 +81,8 @@ local function uniforms(program)
   -- A count far beyond the array is capped by it: one element is set.
   program:setUniformLocationWith3iv(picks, {9, 8, 7.9}, 100000000)
   near_list(shadertest.ints(id, picks, 3), {9, 8, 7}, "capped count, truncated values")
+  program:setUniformLocationWith3iv(picks, {2 ^ 40, -2 ^ 40, 0 / 0}, 1)
+  near_list(shadertest.ints(id, picks, 3), {-2147483648, -2147483648, -2147483648}, "values beyond 32 bits")
   program:setUniformLocationWithMatrix2fv(loc("turn"), {1, 2, 3, 4}, 1)
   near_list(shadertest.floats(id, loc("turn"), 4), {1, 2, 3, 4}, "a 2 x 2 matrix")
   local m = {}

@@ -17,6 +17,11 @@ xhr.timeout = 2.9
 expect_eq(xhr.timeout, 2, "timeout truncated")
 xhr.timeout = -1
 expect_eq(xhr.timeout, 4294967295, "timeout kept as unsigned 32 bits")
+xhr.timeout = 2 ^ 64
+expect_eq(xhr.timeout, 0, "a timeout beyond 64 bits: the low bits of the lowest integer")
+xhr.responseType = 2 ^ 40
+expect_eq(xhr.responseType, -2147483648, "a response type beyond 32 bits is the lowest integer")
+xhr.responseType = 0
 
 -- Server errors keep their status; readyState and body stay as they were.
 for _, case in ipairs({{"/missing", 404, "404 Not Found"}, {"/broken", 500, "500 Internal Server Error"}}) do
@@ -104,6 +109,12 @@ local errors = {
   {function() cc.XMLHttpRequest.open({}, "GET", "x") end, "open: self is not a valid cc.XMLHttpRequest object"},
 }
 for i, case in ipairs(errors) do expect_error(case[1], case[2], "error " .. i) end
+-- Texts that are neither strings nor numbers read as the empty text.
+local odd = cc.XMLHttpRequest:new()
+odd:open({}, 5)
+expect_eq(odd.readyState, 1, "open with a table as method")
+odd:setRequestHeader(true, {})
+expect_eq(select("#", odd:getResponseHeader({})), 0, "no header of the empty name")
 xhr:abort(1)
 expect_eq(xhr.readyState, 0, "abort with a value does nothing")
 xhr:open("GET", "u")
