@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "LuaNumberRules.h"
 #include "LuaBasicConversions.h"
 #include "LuaEngine.h"
 #include "LuaStack.h"
@@ -379,7 +380,7 @@ int listener_registerScriptHandler(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc != 2)
         return wrong_count(L, bindings::kWrongCountQuoted, "registerScriptHandler", argc, 2);
-    const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+    const int kind = lua_number_to_int(tolua_tonumber(L, 3, 0));
     if (kind < 53 || kind > 56)
         return 0;
     const int handler = refid_ref_function(L, 2);

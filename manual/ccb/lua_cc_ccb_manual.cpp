@@ -2,6 +2,7 @@
 
 #include <tolua++.h>
 
+#include "LuaNumberRules.h"
 #include "CCBProxy.h"
 #include "LuaEngine.h"
 #include "LuaStructConversions.h"
@@ -90,7 +91,7 @@ int lua_cc_CCBProxy_setCallback(lua_State* L)
     if (argc != 2 && argc != 3)
         return bindings::wrong_count(L, bindings::kWrongCountIndented, name, argc, 2);
     auto* node = optional_object<cc::Node>(L, 2, "cc.Node");
-    const int mask = argc == 3 ? static_cast<int>(lua_tonumber(L, 4)) : 1;
+    const int mask = argc == 3 ? lua_number_to_int(lua_tonumber(L, 4)) : 1;
     if (!node || !CCBProxy::takesCallback(node, mask))
         return 0;
     if (dynamic_cast<cc::MenuItem*>(node)) {

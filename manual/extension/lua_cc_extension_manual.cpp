@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "LuaNumberRules.h"
 #include "LuaEngine.h"
 #include "LuaEventRecords.h"
 #include "LuaHandlerRef.h"
@@ -73,7 +74,7 @@ T* counted_self(lua_State* L, const char* type, const char* name, const char* fo
 void fileHandler(lua_State* L, cc::Ref* object, int base, int last)
 {
     const int handler = refid_ref_function(L, 2);
-    const int offset = static_cast<int>(tolua_tonumber(L, 3, 0));
+    const int offset = lua_number_to_int(tolua_tonumber(L, 3, 0));
     if (offset < 0 || offset > last) {
         if (handler)
             engine()->releaseHandler(handler);
@@ -84,7 +85,7 @@ void fileHandler(lua_State* L, cc::Ref* object, int base, int last)
 
 void dropHandler(lua_State* L, cc::Ref* object, int base, int last)
 {
-    const int offset = static_cast<int>(tolua_tonumber(L, 2, 0));
+    const int offset = lua_number_to_int(tolua_tonumber(L, 2, 0));
     if (offset >= 0 && offset <= last)
         handlers()->unregisterScriptHandler(object, static_cast<Kind>(base + offset));
 }
@@ -238,7 +239,7 @@ int lua_cc_Control_registerControlEventHandler(lua_State* L)
     const char* const name = "cc.Control:registerControlEventHandler";
     auto* control = counted_self<Control>(L, "cc.Control", name, bindings::kWrongCountLine,
                                           "cc.Control:registerControlEventHandler function of Control", 2);
-    const int mask = static_cast<int>(tolua_tonumber(L, 3, 0));
+    const int mask = lua_number_to_int(tolua_tonumber(L, 3, 0));
     if (!(mask & ((1 << kControlEventBits) - 1))) {
         const int handler = refid_ref_function(L, 2);
         if (handler)
@@ -259,7 +260,7 @@ int lua_cc_Control_unregisterControlEventHandler(lua_State* L)
     const char* const name = "cc.Control:unregisterControlEventHandler";
     auto* control = counted_self<Control>(L, "cc.Control", name, bindings::kWrongCountLine,
                                           "cc.Control:unregisterControlEventHandler function of Control ", 1);
-    const int mask = static_cast<int>(tolua_tonumber(L, 2, 0));
+    const int mask = lua_number_to_int(tolua_tonumber(L, 2, 0));
     for (int bit = 0; bit < kControlEventBits; ++bit) {
         if (mask & (1 << bit)) {
             handlers()->unregisterScriptHandler(static_cast<cc::Ref*>(control), Kind::ControlEventHandler + bit);
