@@ -491,6 +491,35 @@ TEST_F(Render, ClippingKeepsChildrenInsideTheRectangleOrTheStencil)
     });
 }
 
+TEST_F(Render, ClippingAlphaThresholdKeepsOnlyTheStencilsOpaquePixels)
+{
+    // A 4 x 4 stencil image, its left half opaque and its right half clear,
+    // shown 40 x 40 around (48, 32).
+    std::vector<unsigned char> data;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            data.insert(data.end(), {255, 255, 255, static_cast<unsigned char>(x < 2 ? 255 : 0)});
+    auto* texture = new Texture2D();
+    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888, 4, 4,
+                          Size(4, 4));
+    texture->setAliasTexParameters();
+    texture->autorelease();
+    Sprite* stencil = Sprite::createWithTexture(texture);
+    stencil->setScale(10);
+    stencil->setPosition(48, 32);
+    ClippingNode* clipping = ClippingNode::create(stencil);
+    Sprite* red = solidSprite(kRed, 96, 64);
+    red->setPosition(48, 32);
+    clipping->addChild(red);
+    scene->addChild(clipping);
+
+    frame();
+    expectPixels({{35, 32, kRed}, {60, 32, kRed}, {20, 32, kBlue}}); // the whole quad marks
+    clipping->setAlphaThreshold(0.5f);
+    frame();
+    expectPixels({{35, 32, kRed}, {60, 32, kBlue}, {20, 32, kBlue}}); // only the opaque half
+}
+
 TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
 {
     Sprite* sprite = solidSprite(kRed, 20, 20);

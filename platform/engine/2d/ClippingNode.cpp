@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "platform/HeadlessGLContext.h"
 #include "renderer/Renderer.h"
 
 namespace cc {
@@ -82,8 +83,16 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     }
     // The stencil's draws mark bit 1 of the stencil buffer without touching
     // the colours; the children then draw where the bit is (or is not) set.
+    // Below an alpha threshold of 1, only stencil fragments more opaque than
+    // it mark (the alpha test of desktop GL, which applies to shader output).
+    const bool alphaTest = _alphaThreshold < 1.0f && HeadlessGLContext::getInstance()->isDesktopGL();
+    const float threshold = _alphaThreshold;
     _beforeStencil.init(_globalZOrder);
-    _beforeStencil.func = [] {
+    _beforeStencil.func = [alphaTest, threshold] {
+        if (alphaTest) {
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GREATER, threshold);
+        }
         glEnable(GL_STENCIL_TEST);
         glStencilMask(1);
         glClearStencil(0);
@@ -96,7 +105,9 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     _stencil->visit(renderer, parentTransform * getNodeToParentTransform(), parentFlags);
     const bool inverted = _inverted;
     _afterStencil.init(_globalZOrder);
-    _afterStencil.func = [inverted] {
+    _afterStencil.func = [inverted, alphaTest] {
+        if (alphaTest)
+            glDisable(GL_ALPHA_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilFunc(inverted ? GL_NOTEQUAL : GL_EQUAL, 1, 1);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
