@@ -520,6 +520,27 @@ TEST_F(Render, ClippingAlphaThresholdKeepsOnlyTheStencilsOpaquePixels)
     expectPixels({{35, 32, kRed}, {60, 32, kBlue}, {20, 32, kBlue}}); // only the opaque half
 }
 
+TEST_F(Render, NestedClippingNodesClipToEveryEnclosingStencil)
+{
+    auto rectangle = [](float x1, float y1, float x2, float y2) {
+        DrawNode* shape = DrawNode::create();
+        shape->drawSolidRect(Vec2(x1, y1), Vec2(x2, y2), Color4F(1, 1, 1, 1));
+        return shape;
+    };
+    ClippingNode* left = ClippingNode::create(rectangle(0, 0, 48, 64));
+    ClippingNode* top = ClippingNode::create(rectangle(0, 32, 96, 64));
+    top->addChild(solidSprite(kRed, 96, 64));
+    top->getChildren().at(0)->setPosition(48, 32);
+    left->addChild(top);
+    scene->addChild(left);
+    frame();
+    expectPixels({{20, 50, kRed}, {70, 50, kBlue}, {20, 10, kBlue}, {70, 10, kBlue}});
+
+    top->setInverted(true);
+    frame();
+    expectPixels({{20, 10, kRed}, {20, 50, kBlue}, {70, 10, kBlue}});
+}
+
 TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
 {
     Sprite* sprite = solidSprite(kRed, 20, 20);
