@@ -31,6 +31,7 @@
 #include "renderer/TextureCache.h"
 #include "renderer/Texture2D.h"
 #include "ui/UIScale9Sprite.h"
+#include "ui/UIScrollView.h"
 
 using namespace cc;
 
@@ -539,6 +540,39 @@ TEST_F(Render, NestedClippingNodesClipToEveryEnclosingStencil)
     top->setInverted(true);
     frame();
     expectPixels({{20, 10, kRed}, {20, 50, kBlue}, {70, 10, kBlue}});
+}
+
+TEST_F(Render, ScissorClipsNestAndCutClippingLayouts)
+{
+    // Rectangle clips inside each other draw in their intersection.
+    ClippingRectangleNode* outer = ClippingRectangleNode::create(Rect(0, 0, 48, 64));
+    ClippingRectangleNode* inner = ClippingRectangleNode::create(Rect(24, 0, 72, 32));
+    Sprite* red = solidSprite(kRed, 96, 64);
+    red->setPosition(48, 32);
+    inner->addChild(red);
+    outer->addChild(inner);
+    // After the inner clip ends, the outer one still holds for later children.
+    Sprite* green = solidSprite(kGreen, 96, 8);
+    green->setPosition(48, 60);
+    outer->addChild(green);
+    scene->addChild(outer);
+    frame();
+    expectPixels({{30, 10, kRed}, {10, 10, kBlue}, {60, 10, kBlue}, {30, 50, kBlue}, {10, 60, kGreen}, {60, 60, kBlue}});
+    outer->removeFromParent();
+
+    // A scroll view (a clipping layout) shows its container's content inside itself only.
+    auto* view = ui::ScrollView::create();
+    view->setContentSize(Size(40, 30));
+    view->setPosition(Vec2(20, 20)); // covers 20..60 x 20..50
+    Sprite* content = solidSprite(kRed, 96, 64);
+    content->setPosition(48, 32);
+    view->addChild(content);
+    scene->addChild(view);
+    frame();
+    expectPixels({{40, 35, kRed}, {10, 35, kBlue}, {70, 35, kBlue}, {40, 10, kBlue}, {40, 58, kBlue}});
+    view->setClippingEnabled(false);
+    frame();
+    expectPixels({{40, 35, kRed}, {70, 35, kRed}});
 }
 
 TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
