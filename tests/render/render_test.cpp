@@ -30,6 +30,10 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/TextureCache.h"
 #include "renderer/Texture2D.h"
+#include "temp_folder.h"
+#include "tilemaps/ExperimentalTMX.h"
+#include "tilemaps/TMXLayer.h"
+#include "tilemaps/TMXTiledMap.h"
 #include "ui/UIScale9Sprite.h"
 #include "ui/UIScrollView.h"
 
@@ -859,4 +863,49 @@ TEST_F(Render, GridNodeDrawsItsChildrenThroughTheMovedGrid)
     tiles->setActive(false);
     frame();
     expectPixels({{30, 30, kRed}, {78, 30, kBlue}});
+}
+
+TEST_F(Render, TileMapLayerDrawsItsTilesFromTheTileSet)
+{
+    // A 32 x 16 tile image of four 16 x 8 tiles: red, green (top row), white, red.
+    TempFolder folder;
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const Pixel c = y < 8 ? (x < 16 ? kRed : kGreen) : (x < 16 ? kWhite : kRed);
+            pixels.insert(pixels.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                         static_cast<unsigned char>(c.b), 255});
+        }
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 32, 16, 8));
+    ASSERT_TRUE(image.saveToFile(folder.path() + "/tiles.png", false));
+    // Three by two tiles, the top row first: red, green, empty / white, empty, red.
+    const std::string map =
+        "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"orthogonal\" width=\"3\" height=\"2\" "
+        "tilewidth=\"16\" tileheight=\"8\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"16\" tileheight=\"8\">"
+        "<image source=\"tiles.png\" width=\"32\" height=\"16\"/></tileset><layer name=\"ground\" width=\"3\" "
+        "height=\"2\"><data encoding=\"csv\">1,2,0,3,0,1</data></layer></map>";
+    TMXTiledMap* tiles = TMXTiledMap::createWithXML(map, folder.path());
+    ASSERT_NE(tiles, nullptr);
+    tiles->setPosition(10, 10); // covers 10..58 x 10..26
+    scene->addChild(tiles);
+    frame();
+    expectPixels({{18, 22, kRed}, {34, 22, kGreen}, {50, 22, kBlue}, {18, 14, kWhite}, {34, 14, kBlue}, {50, 14, kRed}});
+
+    // A tile a script has taken as a sprite is drawn by the sprite alone.
+    TMXLayer* layer = tiles->getLayer("ground");
+    ASSERT_NE(layer, nullptr);
+    layer->getTileAt(Vec2(0, 0))->setVisible(false);
+    layer->setTileGID(3, Vec2(1, 1));
+    frame();
+    expectPixels({{18, 22, kBlue}, {34, 14, kWhite}, {34, 22, kGreen}});
+
+    // The experimental map draws its layers the same way.
+    auto* experimental = experimental::TMXTiledMap::createWithXML(map, folder.path());
+    ASSERT_NE(experimental, nullptr);
+    experimental->setPosition(10, 40); // covers 10..58 x 40..56
+    scene->addChild(experimental);
+    frame();
+    expectPixels({{18, 52, kRed}, {34, 52, kGreen}, {50, 52, kBlue}, {50, 44, kRed}});
+    Director::getInstance()->getTextureCache()->removeAllTextures();
 }
