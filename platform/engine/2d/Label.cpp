@@ -545,7 +545,9 @@ void Label::ensureLayout() const
 void Label::updateContent()
 {
     _stale = false;
+    _textBitmap.clear();
     _textTexture = nullptr;
+    _effectTexture = nullptr;
     removeLetters();
     if (_kind == Kind::SYSTEM)
         _font = FontFreeType::shared(_systemFont, _systemFontSize);
@@ -684,6 +686,88 @@ void Label::removeAllChildrenWithCleanup(bool cleanup)
     Node::removeAllChildrenWithCleanup(cleanup);
 }
 
+// Masks of the effects.
+
+std::vector<unsigned char> growCoverage(const std::vector<unsigned char>& coverage, int wide, int high, int radius,
+                                        int border)
+{
+    radius = std::max(radius, 0);
+    border = std::max(border, 0);
+    const int outWide = std::max(wide, 0) + 2 * border;
+    const int outHigh = std::max(high, 0) + 2 * border;
+    std::vector<unsigned char> out(static_cast<size_t>(outWide) * static_cast<size_t>(outHigh), 0);
+    if (wide <= 0 || high <= 0 || coverage.size() < static_cast<size_t>(wide) * static_cast<size_t>(high))
+        return out;
+    // The half width of the disc's row dy away from its centre.
+    std::vector<int> half(static_cast<size_t>(radius) + 1);
+    const double reach = (radius + 0.5) * (radius + 0.5);
+    for (int dy = 0; dy <= radius; ++dy)
+        half[static_cast<size_t>(dy)] = static_cast<int>(std::floor(std::sqrt(reach - dy * dy)));
+    // spans[w][x]: the largest value of the source row within w of x, in
+    // frame columns.
+    std::vector<std::vector<unsigned char>> spans(static_cast<size_t>(radius) + 1,
+                                                  std::vector<unsigned char>(static_cast<size_t>(outWide)));
+    for (int sy = 0; sy < high; ++sy) {
+        const unsigned char* row = coverage.data() + static_cast<size_t>(sy) * static_cast<size_t>(wide);
+        if (std::all_of(row, row + wide, [](unsigned char v) { return v == 0; }))
+            continue;
+        std::fill(spans[0].begin(), spans[0].end(), 0);
+        std::copy(row, row + wide, spans[0].begin() + border);
+        for (int w = 1; w <= radius; ++w) {
+            const auto& narrower = spans[static_cast<size_t>(w) - 1];
+            auto& wider = spans[static_cast<size_t>(w)];
+            for (int x = 0; x < outWide; ++x) {
+                unsigned char v = narrower[static_cast<size_t>(x)];
+                if (x > 0)
+                    v = std::max(v, narrower[static_cast<size_t>(x) - 1]);
+                if (x + 1 < outWide)
+                    v = std::max(v, narrower[static_cast<size_t>(x) + 1]);
+                wider[static_cast<size_t>(x)] = v;
+            }
+        }
+        for (int dy = -radius; dy <= radius; ++dy) {
+            const int y = sy + border + dy;
+            if (y < 0 || y >= outHigh)
+                continue;
+            const auto& span = spans[static_cast<size_t>(half[static_cast<size_t>(std::abs(dy))])];
+            unsigned char* target = out.data() + static_cast<size_t>(y) * static_cast<size_t>(outWide);
+            for (int x = 0; x < outWide; ++x)
+                target[x] = std::max(target[x], span[static_cast<size_t>(x)]);
+        }
+    }
+    return out;
+}
+
+void blurCoverage(std::vector<unsigned char>* mask, int wide, int high, int radius)
+{
+    if (!mask || radius <= 0 || wide <= 0 || high <= 0 ||
+        mask->size() < static_cast<size_t>(wide) * static_cast<size_t>(high))
+        return;
+    std::vector<unsigned char>& m = *mask;
+    const int window = 2 * radius + 1;
+    std::vector<int> line;
+    // A running sum along count values from first, step apart.
+    auto pass = [&](size_t first, size_t step, int count) {
+        line.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            line[static_cast<size_t>(i)] = m[first + static_cast<size_t>(i) * step];
+        int sum = 0;
+        for (int i = 0; i < std::min(radius, count); ++i)
+            sum += line[static_cast<size_t>(i)];
+        for (int i = 0; i < count; ++i) {
+            if (i + radius < count)
+                sum += line[static_cast<size_t>(i + radius)];
+            if (i - radius - 1 >= 0)
+                sum -= line[static_cast<size_t>(i - radius - 1)];
+            m[first + static_cast<size_t>(i) * step] = static_cast<unsigned char>((sum + window / 2) / window);
+        }
+    };
+    for (int y = 0; y < high; ++y)
+        pass(static_cast<size_t>(y) * static_cast<size_t>(wide), 1, wide);
+    for (int x = 0; x < wide; ++x)
+        pass(static_cast<size_t>(x), static_cast<size_t>(wide), high);
+}
+
 Color4B Label::drawColor() const
 {
     // Premultiplied: the blend function of labels expects it.
@@ -712,6 +796,7 @@ std::vector<V3F_C4B_T2F> Label::textVertices(Texture2D** texture)
         if (!made->initWithData(bitmap.data(), static_cast<ssize_t>(bitmap.size()), Texture2D::PixelFormat::A8, wide,
                                 high, rendered))
             return {};
+        _textBitmap = bitmap;
     }
     *texture = _textTexture;
     const float wide = static_cast<float>(_textTexture->getPixelsWide());
@@ -723,6 +808,72 @@ std::vector<V3F_C4B_T2F> Label::textVertices(Texture2D** texture)
     quad.br = {Vec3(wide, bottom, 0), drawColor(), Tex2F(1, 1)};
     quad.tl = {Vec3(0, bottom + high, 0), drawColor(), Tex2F(0, 0)};
     quad.tr = {Vec3(wide, bottom + high, 0), drawColor(), Tex2F(1, 0)};
+    std::vector<V3F_C4B_T2F> vertices;
+    TrianglesCommand::appendQuad(&vertices, quad);
+    return vertices;
+}
+
+Label::EffectShape Label::drawnEffect() const
+{
+    // Wider outlines and glows are drawn this wide.
+    constexpr int kMostReach = 64;
+    EffectShape shape;
+    if (_kind != Kind::SYSTEM && _kind != Kind::TTF)
+        return shape;
+    if (_currentEffect == LabelEffect::OUTLINE && _outlineSize > 0) {
+        shape.effect = LabelEffect::OUTLINE;
+        shape.reach = std::min(_outlineSize, kMostReach);
+    } else if (_currentEffect == LabelEffect::GLOW && _kind == Kind::TTF) {
+        // A quarter of the font size, at least 2 pixels.
+        shape.effect = LabelEffect::GLOW;
+        shape.reach = std::clamp(static_cast<int>(std::lround(_ttfConfig.fontSize / 4.0f)), 2, kMostReach);
+    }
+    return shape;
+}
+
+std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
+{
+    const EffectShape shape = drawnEffect();
+    if (shape.effect == LabelEffect::NORMAL || !_textTexture || _textBitmap.empty()) {
+        _effectTexture = nullptr;
+        return {};
+    }
+    const int textWide = _textTexture->getPixelsWide(), textHigh = _textTexture->getPixelsHigh();
+    // One blank pixel beyond the reach keeps the mask's edge clear.
+    const int border = shape.reach + 1;
+    const int wide = textWide + 2 * border, high = textHigh + 2 * border;
+    if (!_effectTexture || !(_effectShape == shape)) {
+        std::vector<unsigned char> mask;
+        if (shape.effect == LabelEffect::OUTLINE) {
+            mask = growCoverage(_textBitmap, textWide, textHigh, shape.reach, border);
+        } else {
+            // Grown by half the reach, then blurred over the other half: full
+            // at the letters, fading to nothing at the reach.
+            const int grow = (shape.reach + 1) / 2;
+            mask = growCoverage(_textBitmap, textWide, textHigh, grow, border);
+            blurCoverage(&mask, wide, high, shape.reach - grow);
+        }
+        auto* made = new Texture2D();
+        _effectTexture = made;
+        made->release();
+        _effectShape = shape;
+        if (!made->initWithData(mask.data(), static_cast<ssize_t>(mask.size()), Texture2D::PixelFormat::A8, wide, high,
+                                Size(static_cast<float>(wide), static_cast<float>(high)))) {
+            _effectTexture = nullptr;
+            return {};
+        }
+    }
+    *texture = _effectTexture;
+    // The mask's frame around the text's quad.
+    const float left = static_cast<float>(-border);
+    const float bottom = _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border);
+    const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
+    const Color4B color = effectDrawColor(_effectColor, true);
+    V3F_C4B_T2F_Quad quad;
+    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(0, 1)};
+    quad.br = {Vec3(right, bottom, 0), color, Tex2F(1, 1)};
+    quad.tl = {Vec3(left, top, 0), color, Tex2F(0, 0)};
+    quad.tr = {Vec3(right, top, 0), color, Tex2F(1, 0)};
     std::vector<V3F_C4B_T2F> vertices;
     TrianglesCommand::appendQuad(&vertices, quad);
     return vertices;
@@ -796,39 +947,55 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
     // Without a GL context there is nothing to render the text into.
     if (!renderer || !TrianglesCommand::programFor(nullptr))
         return;
+    const bool rendered = _kind == Kind::SYSTEM || _kind == Kind::TTF;
     Texture2D* texture = nullptr;
-    std::vector<V3F_C4B_T2F> vertices =
-            (_kind == Kind::SYSTEM || _kind == Kind::TTF) ? textVertices(&texture) : atlasVertices(&texture);
+    std::vector<V3F_C4B_T2F> vertices = rendered ? textVertices(&texture) : atlasVertices(&texture);
     if (vertices.empty())
         return;
-    const bool rendered = _kind == Kind::SYSTEM || _kind == Kind::TTF;
     const bool premultiplied = rendered || texture->hasPremultipliedAlpha();
     const BlendFunc blend = premultiplied ? _blendFunc : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    auto queue = [&](TrianglesCommand& command, Texture2D* from, std::vector<V3F_C4B_T2F> drawn) {
+        command.init(_globalZOrder, from, blend, std::move(drawn), transform);
+        command.useProgram(_glProgram, _glProgramState);
+        renderer->addCommand(&command, this);
+    };
+    // Beneath the letters, from the bottom: the shadow, the outline or glow.
+    std::vector<V3F_C4B_T2F> shadow;
     if (_shadowEnabled)
-        vertices = withShadow(std::move(vertices), premultiplied);
-    _trianglesCommand.init(_globalZOrder, texture, blend, std::move(vertices), transform);
-    _trianglesCommand.useProgram(_glProgram, _glProgramState);
-    renderer->addCommand(&_trianglesCommand, this);
+        shadow = shadowOf(vertices, premultiplied);
+    Texture2D* mask = nullptr;
+    std::vector<V3F_C4B_T2F> effect = rendered ? effectVertices(&mask) : std::vector<V3F_C4B_T2F>();
+    if (effect.empty()) {
+        vertices.insert(vertices.begin(), shadow.begin(), shadow.end());
+    } else {
+        if (!shadow.empty())
+            queue(_shadowCommand, texture, std::move(shadow));
+        queue(_effectCommand, mask, std::move(effect));
+    }
+    queue(_trianglesCommand, texture, std::move(vertices));
 }
 
-// The letters again, beneath them, in the shadow colour and moved by the
-// shadow offset (the blur radius is not applied).
-std::vector<V3F_C4B_T2F> Label::withShadow(std::vector<V3F_C4B_T2F> letters, bool premultiplied) const
+Color4B Label::effectDrawColor(const Color4F& color, bool premultiplied) const
 {
-    const float alpha = _shadowColor.a * static_cast<float>(_displayedOpacity) / 255.0f;
+    const float alpha = color.a * static_cast<float>(_displayedOpacity) / 255.0f;
     const float share = premultiplied ? alpha : 1.0f;
     auto byte = [](float value) { return static_cast<GLubyte>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    const Color4B shade(byte(_shadowColor.r * share), byte(_shadowColor.g * share), byte(_shadowColor.b * share),
-                        byte(alpha));
+    return Color4B(byte(color.r * share), byte(color.g * share), byte(color.b * share), byte(alpha));
+}
+
+// The letters again in the shadow colour, moved by the shadow offset (the
+// blur radius is not applied).
+std::vector<V3F_C4B_T2F> Label::shadowOf(const std::vector<V3F_C4B_T2F>& letters, bool premultiplied) const
+{
+    const Color4B shade = effectDrawColor(_shadowColor, premultiplied);
     std::vector<V3F_C4B_T2F> vertices;
-    vertices.reserve(letters.size() * 2);
+    vertices.reserve(letters.size());
     for (V3F_C4B_T2F vertex : letters) {
         vertex.vertices.x += _shadowOffset.width;
         vertex.vertices.y += _shadowOffset.height;
         vertex.colors = shade;
         vertices.push_back(vertex);
     }
-    vertices.insert(vertices.end(), letters.begin(), letters.end());
     return vertices;
 }
 

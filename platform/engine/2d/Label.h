@@ -10,7 +10,9 @@
 // Drawing: TrueType and system-font text is rendered with FreeType into an
 // A8 texture (made again after the layout changes) drawn as one quad in the
 // text colour; bitmap-font and char-map labels draw a quad per letter from
-// their atlas. Effects (outline, shadow, glow, text styles) are stored, not
+// their atlas. The shadow is the letters again beneath them. Outlines (system
+// and TrueType) and glows (TrueType) are drawn beneath the letters from a
+// second A8 mask grown out of the text bitmap; text styles are stored, not
 // drawn.
 #pragma once
 
@@ -58,6 +60,17 @@ struct BMFontConfiguration {
 
 // The glyph store behind a label's font; scripts only see that there is one.
 class FontAtlas : public Ref {};
+
+// The masks outlines and glows are drawn from: 8-bit coverage, rows from
+// the top, like the rendered text.
+// The coverage grown by radius pixels all round (each value the largest
+// within a disc of radius + 0.5 around it) in a frame border pixels wider on
+// each side; what grows past the frame is cut.
+std::vector<unsigned char> growCoverage(const std::vector<unsigned char>& coverage, int wide, int high, int radius,
+                                        int border);
+// Each value becomes the mean of the square of side 2 radius + 1 around it
+// (outside the mask counts as 0).
+void blurCoverage(std::vector<unsigned char>* mask, int wide, int high, int radius);
 
 class LabelLetter : public Sprite {
 public:
@@ -252,14 +265,36 @@ protected:
     std::map<int, LabelLetter*> _letters;
 
 private:
+    // The outline or glow to draw and how far it reaches beyond the letters,
+    // in pixels; NORMAL when there is none to draw.
+    struct EffectShape {
+        LabelEffect effect = LabelEffect::NORMAL;
+        int reach = 0;
+        bool operator==(const EffectShape& o) const { return effect == o.effect && reach == o.reach; }
+    };
+    EffectShape drawnEffect() const;
+
     // The vertices of the text in its texture, and that texture; empty for
     // a label with nothing to draw.
     std::vector<V3F_C4B_T2F> textVertices(Texture2D** texture);
     std::vector<V3F_C4B_T2F> atlasVertices(Texture2D** texture);
-    std::vector<V3F_C4B_T2F> withShadow(std::vector<V3F_C4B_T2F> letters, bool premultiplied) const;
+    // The quad of the outline or glow mask around the rendered text, and the
+    // mask; empty without one.
+    std::vector<V3F_C4B_T2F> effectVertices(Texture2D** texture);
+    std::vector<V3F_C4B_T2F> shadowOf(const std::vector<V3F_C4B_T2F>& letters, bool premultiplied) const;
     Color4B drawColor() const;
+    // An effect colour with its alpha times the label's opacity,
+    // premultiplied for premultiplied textures.
+    Color4B effectDrawColor(const Color4F& color, bool premultiplied) const;
 
-    RefPtr<Texture2D> _textTexture; // the rendered text; dropped by each layout
+    // The rendered text, its texture and the mask made from it; all dropped
+    // by each layout, the mask also when the drawn effect changes.
+    std::vector<unsigned char> _textBitmap;
+    RefPtr<Texture2D> _textTexture;
+    RefPtr<Texture2D> _effectTexture;
+    EffectShape _effectShape; // what _effectTexture was made for
+    TrianglesCommand _shadowCommand;
+    TrianglesCommand _effectCommand;
     TrianglesCommand _trianglesCommand;
 };
 
