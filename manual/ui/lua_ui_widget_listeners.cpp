@@ -140,18 +140,30 @@ int lua_cc_ui_ListView_addEventListener(lua_State* L)
 }
 
 // The tab control's listener gets (tab index, event code); it is installed,
-// unlike the generated form, which only cleared the callback.
+// unlike the generated form, which only cleared the callback. Otherwise the
+// generated member's contract: its count message, a value that is not a
+// function clears the callback, and the control is the result.
 int lua_cc_ui_TabControl_setTabChangedEventListener(lua_State* L)
 {
-    return add_listener<TabControl>(L, "ccui.TabControl", "setTabChangedEventListener", "TabControl",
-                                    [](TabControl* self, int handler) {
-                                        self->setTabChangedEventListener([handler](int index, TabControl::EventType type) {
-                                            stack()->pushInteger(index);
-                                            stack()->pushInteger(static_cast<int>(type));
-                                            stack()->callHandler(handler, 2);
-                                            stack()->clearStack();
-                                        });
-                                    });
+    const char* const message = "ccui.TabControl:setTabChangedEventListener";
+    auto* self = bindings::checked_self<TabControl>(L, "ccui.TabControl", message);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return bindings::wrong_count(L, bindings::kWrongCountInstance, message, argc, 1);
+    const int handler = refid_ref_function(L, 2);
+    if (handler == 0) {
+        self->setTabChangedEventListener(nullptr);
+    } else {
+        ScriptHandlerMgr::getInstance()->registerCustomHandler(self, handler);
+        self->setTabChangedEventListener([handler](int index, TabControl::EventType type) {
+            stack()->pushInteger(index);
+            stack()->pushInteger(static_cast<int>(type));
+            stack()->callHandler(handler, 2);
+            stack()->clearStack();
+        });
+    }
+    lua_settop(L, 1);
+    return 1;
 }
 
 // The list view's scroll events, through the scroll view's listener.

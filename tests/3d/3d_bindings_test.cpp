@@ -2,10 +2,12 @@
 // openers run, over small OBJ and PNG fixtures written here.
 #include <gtest/gtest.h>
 #include <lua.hpp>
+#include <tolua++.h>
 
 #include "LuaRegistrations.h"
 #include "ScriptRegistrations.h"
 #include "script_state.h"
+#include "3d/Mesh.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "fixture_3d.h"
@@ -39,6 +41,38 @@ protected:
 };
 
 TEST_F(Bindings3DFiles, ClassesOverFixtures) { EXPECT_TRUE(lua_harness::runFile(L, "classes_3d.lua")); }
+
+// Mesh:draw reads its flags and light mask as unsigned 32-bit values: a full
+// mask arrives whole, larger numbers keep their low 32 bits.
+TEST_F(Bindings3DFiles, MeshDrawPassesUnsignedFlagsAndLightMask)
+{
+    const struct {
+        const char* flags;
+        const char* mask;
+        uint32_t expectedFlags;
+        unsigned int expectedMask;
+    } cases[] = {
+        {"4294967295", "4294967295", 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"2^31", "2^32 + 3", 0x80000000u, 3u},
+        {"-1", "5.9", 0xFFFFFFFFu, 5u},
+    };
+    for (const auto& c : cases) {
+        const std::string code = std::string("drawn = cc.Sprite3D:create(FIXTURES .. \"model.obj\"):getMesh()\n"
+                                             "expect_eq(drawn:draw(nil, 0, {1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1}, ") +
+                                 c.flags + ", " + c.mask + ", {x = 1, y = 1, z = 1, w = 1}, false), drawn, \"draw\")\n"
+                                 "test_done()";
+        ASSERT_TRUE(lua_harness::runString(L, code, "draw"));
+        lua_getglobal(L, "drawn");
+        auto* mesh = static_cast<cc::Mesh*>(tolua_tousertype(L, -1, nullptr));
+        lua_pop(L, 1);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->getDrawCount(), 1) << c.flags;
+        EXPECT_EQ(mesh->getLastDrawFlags(), c.expectedFlags) << c.flags;
+        EXPECT_EQ(mesh->getLastDrawLightMask(), c.expectedMask) << c.mask;
+    }
+    lua_pushnil(L);
+    lua_setglobal(L, "drawn");
+}
 
 // createAsync hands the sprite over in a later frame, once.
 TEST_F(Bindings3DFiles, AsynchronousSprites)

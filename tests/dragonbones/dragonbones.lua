@@ -67,6 +67,9 @@ expect_eq(factory:changeSkin(nil, nil, nil), false, "changeSkin with nils")
 
 -- Raw data keeps its length: bytes after a zero byte are part of the data.
 expect_eq(factory:parseDragonBonesData(SKELETON .. "\0 trailing", "cut"), nil, "data with bytes after a zero")
+expect_eq(factory:parseDragonBonesData(nil, "none"), nil, "nil data reads as empty text")
+expect_error(function() factory:parseDragonBonesData({}) end, invalid("lua_dragonbones_BaseFactory_parseDragonBonesData"),
+    "raw data as a table")
 local data = factory:parseDragonBonesData(SKELETON, "raw")
 expect_eq(tolua.type(data), "db.DragonBonesData", "parsed data")
 expect_eq(table.concat(data:getArmatureNames(), ","), "hero", "armature names")

@@ -31,7 +31,12 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/TextureCache.h"
 #include "renderer/Texture2D.h"
+#include "temp_folder.h"
+#include "tilemaps/ExperimentalTMX.h"
+#include "tilemaps/TMXLayer.h"
+#include "tilemaps/TMXTiledMap.h"
 #include "ui/UIScale9Sprite.h"
+#include "ui/UIScrollView.h"
 
 using namespace cc;
 
@@ -492,6 +497,89 @@ TEST_F(Render, ClippingKeepsChildrenInsideTheRectangleOrTheStencil)
     });
 }
 
+TEST_F(Render, ClippingAlphaThresholdKeepsOnlyTheStencilsOpaquePixels)
+{
+    // A 4 x 4 stencil image, its left half opaque and its right half clear,
+    // shown 40 x 40 around (48, 32).
+    std::vector<unsigned char> data;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            data.insert(data.end(), {255, 255, 255, static_cast<unsigned char>(x < 2 ? 255 : 0)});
+    auto* texture = new Texture2D();
+    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888, 4, 4,
+                          Size(4, 4));
+    texture->setAliasTexParameters();
+    texture->autorelease();
+    Sprite* stencil = Sprite::createWithTexture(texture);
+    stencil->setScale(10);
+    stencil->setPosition(48, 32);
+    ClippingNode* clipping = ClippingNode::create(stencil);
+    Sprite* red = solidSprite(kRed, 96, 64);
+    red->setPosition(48, 32);
+    clipping->addChild(red);
+    scene->addChild(clipping);
+
+    frame();
+    expectPixels({{35, 32, kRed}, {60, 32, kRed}, {20, 32, kBlue}}); // the whole quad marks
+    clipping->setAlphaThreshold(0.5f);
+    frame();
+    expectPixels({{35, 32, kRed}, {60, 32, kBlue}, {20, 32, kBlue}}); // only the opaque half
+}
+
+TEST_F(Render, NestedClippingNodesClipToEveryEnclosingStencil)
+{
+    auto rectangle = [](float x1, float y1, float x2, float y2) {
+        DrawNode* shape = DrawNode::create();
+        shape->drawSolidRect(Vec2(x1, y1), Vec2(x2, y2), Color4F(1, 1, 1, 1));
+        return shape;
+    };
+    ClippingNode* left = ClippingNode::create(rectangle(0, 0, 48, 64));
+    ClippingNode* top = ClippingNode::create(rectangle(0, 32, 96, 64));
+    top->addChild(solidSprite(kRed, 96, 64));
+    top->getChildren().at(0)->setPosition(48, 32);
+    left->addChild(top);
+    scene->addChild(left);
+    frame();
+    expectPixels({{20, 50, kRed}, {70, 50, kBlue}, {20, 10, kBlue}, {70, 10, kBlue}});
+
+    top->setInverted(true);
+    frame();
+    expectPixels({{20, 10, kRed}, {20, 50, kBlue}, {70, 10, kBlue}});
+}
+
+TEST_F(Render, ScissorClipsNestAndCutClippingLayouts)
+{
+    // Rectangle clips inside each other draw in their intersection.
+    ClippingRectangleNode* outer = ClippingRectangleNode::create(Rect(0, 0, 48, 64));
+    ClippingRectangleNode* inner = ClippingRectangleNode::create(Rect(24, 0, 72, 32));
+    Sprite* red = solidSprite(kRed, 96, 64);
+    red->setPosition(48, 32);
+    inner->addChild(red);
+    outer->addChild(inner);
+    // After the inner clip ends, the outer one still holds for later children.
+    Sprite* green = solidSprite(kGreen, 96, 8);
+    green->setPosition(48, 60);
+    outer->addChild(green);
+    scene->addChild(outer);
+    frame();
+    expectPixels({{30, 10, kRed}, {10, 10, kBlue}, {60, 10, kBlue}, {30, 50, kBlue}, {10, 60, kGreen}, {60, 60, kBlue}});
+    outer->removeFromParent();
+
+    // A scroll view (a clipping layout) shows its container's content inside itself only.
+    auto* view = ui::ScrollView::create();
+    view->setContentSize(Size(40, 30));
+    view->setPosition(Vec2(20, 20)); // covers 20..60 x 20..50
+    Sprite* content = solidSprite(kRed, 96, 64);
+    content->setPosition(48, 32);
+    view->addChild(content);
+    scene->addChild(view);
+    frame();
+    expectPixels({{40, 35, kRed}, {10, 35, kBlue}, {70, 35, kBlue}, {40, 10, kBlue}, {40, 58, kBlue}});
+    view->setClippingEnabled(false);
+    frame();
+    expectPixels({{40, 35, kRed}, {70, 35, kRed}});
+}
+
 TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
 {
     Sprite* sprite = solidSprite(kRed, 20, 20);
@@ -804,4 +892,49 @@ TEST_F(Render, GridNodeDrawsItsChildrenThroughTheMovedGrid)
     tiles->setActive(false);
     frame();
     expectPixels({{30, 30, kRed}, {78, 30, kBlue}});
+}
+
+TEST_F(Render, TileMapLayerDrawsItsTilesFromTheTileSet)
+{
+    // A 32 x 16 tile image of four 16 x 8 tiles: red, green (top row), white, red.
+    TempFolder folder;
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const Pixel c = y < 8 ? (x < 16 ? kRed : kGreen) : (x < 16 ? kWhite : kRed);
+            pixels.insert(pixels.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                         static_cast<unsigned char>(c.b), 255});
+        }
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 32, 16, 8));
+    ASSERT_TRUE(image.saveToFile(folder.path() + "/tiles.png", false));
+    // Three by two tiles, the top row first: red, green, empty / white, empty, red.
+    const std::string map =
+        "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"orthogonal\" width=\"3\" height=\"2\" "
+        "tilewidth=\"16\" tileheight=\"8\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"16\" tileheight=\"8\">"
+        "<image source=\"tiles.png\" width=\"32\" height=\"16\"/></tileset><layer name=\"ground\" width=\"3\" "
+        "height=\"2\"><data encoding=\"csv\">1,2,0,3,0,1</data></layer></map>";
+    TMXTiledMap* tiles = TMXTiledMap::createWithXML(map, folder.path());
+    ASSERT_NE(tiles, nullptr);
+    tiles->setPosition(10, 10); // covers 10..58 x 10..26
+    scene->addChild(tiles);
+    frame();
+    expectPixels({{18, 22, kRed}, {34, 22, kGreen}, {50, 22, kBlue}, {18, 14, kWhite}, {34, 14, kBlue}, {50, 14, kRed}});
+
+    // A tile a script has taken as a sprite is drawn by the sprite alone.
+    TMXLayer* layer = tiles->getLayer("ground");
+    ASSERT_NE(layer, nullptr);
+    layer->getTileAt(Vec2(0, 0))->setVisible(false);
+    layer->setTileGID(3, Vec2(1, 1));
+    frame();
+    expectPixels({{18, 22, kBlue}, {34, 14, kWhite}, {34, 22, kGreen}});
+
+    // The experimental map draws its layers the same way.
+    auto* experimental = experimental::TMXTiledMap::createWithXML(map, folder.path());
+    ASSERT_NE(experimental, nullptr);
+    experimental->setPosition(10, 40); // covers 10..58 x 40..56
+    scene->addChild(experimental);
+    frame();
+    expectPixels({{18, 52, kRed}, {34, 52, kGreen}, {50, 52, kBlue}, {50, 44, kRed}});
+    Director::getInstance()->getTextureCache()->removeAllTextures();
 }

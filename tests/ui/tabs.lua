@@ -25,7 +25,8 @@ local function tabs()
     control:setContentSize({width = 200, height = 100})
     scene:addChild(control)
     local log = {}
-    control:setTabChangedEventListener(function(index, code) log[#log + 1] = index .. ":" .. code end)
+    expect_eq(control:setTabChangedEventListener(function(index, code) log[#log + 1] = index .. ":" .. code end),
+        control, "setTabChangedEventListener returns the control")
     local headers, containers = {}, {}
     for i = 1, 3 do
         headers[i] = ccui.TabHeader:create("tab " .. i, BACK, CROSS)
@@ -65,6 +66,12 @@ local function tabs()
     input.touch("began", 1, 125, 130)
     input.touch("ended", 1, 125, 130)
     expect_eq(control:getSelectedTabIndex() .. " " .. log[#log], "0 0:0", "a click selects")
+    -- A value that is not a function clears the listener.
+    expect_eq(control:setTabChangedEventListener(false), control, "clearing returns the control")
+    log = {}
+    control:setSelectTab(1)
+    control:setSelectTab(0)
+    expect_eq(#log, 0, "no listener after clearing")
 
     -- Removing the selected tab selects the first left.
     control:removeTab(0)
@@ -92,7 +99,7 @@ local function tabs()
     expect_error(function() ccui.TabHeader:create("a", "b", "c", "d", "e") end,
         wrong("ccui.TabHeader:create", 5, 6, BARE), "header create")
     expect_error(function() control:setTabChangedEventListener() end,
-        wrong("'setTabChangedEventListener' function of TabControl", 0, 1, BARE .. "\n"), "listener count")
+        wrong("ccui.TabControl:setTabChangedEventListener", 0, 1), "listener count")
     control:removeFromParent()
 end
 

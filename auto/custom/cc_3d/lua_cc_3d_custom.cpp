@@ -25,14 +25,14 @@ int lua_cc_3d_Mesh_draw(lua_State* L)
     cc::Renderer* renderer = nullptr;
     double globalZ = 0;
     cc::Mat4 transform;
-    int32_t flags = 0, lightMask = 0;
+    unsigned int flags = 0, lightMask = 0;
     cc::Vec4 color;
     bool forceDepthWrite = false;
     bool ok = read_lua_object<cc::Renderer>(L, 2, "cc.Renderer", &renderer);
     ok = read_lua_number(L, 3, &globalZ) && ok;
     ok = read_lua_mat4(L, 4, &transform) && ok;
-    ok = read_lua_int32(L, 5, &flags) && ok;
-    ok = read_lua_int32(L, 6, &lightMask) && ok;
+    ok = read_lua_uint32(L, 5, &flags) && ok;
+    ok = read_lua_uint32(L, 6, &lightMask) && ok;
     ok = read_lua_vec4(L, 7, &color) && ok;
     ok = read_lua_bool(L, 8, &forceDepthWrite) && ok;
     if (!ok)
@@ -40,8 +40,7 @@ int lua_cc_3d_Mesh_draw(lua_State* L)
     if (!renderer)
         renderer = cc::Director::getInstance()->getRenderer();
     if (renderer)
-        self->draw(renderer, static_cast<float>(globalZ), transform, static_cast<uint32_t>(flags),
-                   static_cast<unsigned int>(lightMask), color, forceDepthWrite);
+        self->draw(renderer, static_cast<float>(globalZ), transform, flags, lightMask, color, forceDepthWrite);
     lua_settop(L, 1);
     return 1;
 }

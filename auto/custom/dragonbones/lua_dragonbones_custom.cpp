@@ -71,9 +71,13 @@ int lua_dragonbones_BaseFactory_parseDragonBonesData(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc < 1 || argc > 3)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, message, argc, 1);
+    // A string or a number gives its bytes; nil is the empty text, as for any string argument.
     size_t length = 0;
-    const char* raw = lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER ? lua_tolstring(L, 2, &length)
-                                                                                     : nullptr;
+    const char* raw = nullptr;
+    if (lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER)
+        raw = lua_tolstring(L, 2, &length);
+    else if (lua_isnil(L, 2))
+        raw = "";
     size_t nameLength = 0;
     const char* name = argc >= 2 ? lua_tolstring(L, 3, &nameLength) : "";
     const bool nameRead = argc < 2 || name != nullptr || lua_isnil(L, 3);

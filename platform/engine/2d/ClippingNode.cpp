@@ -2,9 +2,25 @@
 
 #include <GL/glew.h>
 
+#include "platform/HeadlessGLContext.h"
 #include "renderer/Renderer.h"
 
 namespace cc {
+
+namespace {
+
+// The stencil test of the clipping nodes being visited: how many enclose
+// the current node, and the bits and values their children must match.
+struct StencilLevels {
+    int depth = 0;
+    GLint ref = 0;
+    GLuint mask = 0;
+};
+StencilLevels s_levels;
+// The stencil buffer's bits (the GL view asks for 8).
+constexpr int kStencilLevels = 8;
+
+} // namespace
 
 ClippingNode* ClippingNode::create() { return create(nullptr); }
 
@@ -80,31 +96,57 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
         Node::visit(renderer, parentTransform, parentFlags);
         return;
     }
-    // The stencil's draws mark bit 1 of the stencil buffer without touching
-    // the colours; the children then draw where the bit is (or is not) set.
+    if (s_levels.depth >= kStencilLevels) {
+        // No stencil bit left: the children are clipped by the outer nodes only.
+        Node::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    // Each clipping node being visited has a bit of the stencil buffer. The
+    // stencil's draws set this node's bit without touching the colours; the
+    // children then draw where every enclosing node's bit has the value it
+    // wants (set, or clear when inverted). Below an alpha threshold of 1,
+    // only stencil fragments more opaque than it mark (the alpha test of
+    // desktop GL, which applies to shader output).
+    const StencilLevels outer = s_levels;
+    const GLuint bit = 1u << outer.depth;
+    const StencilLevels inner{outer.depth + 1, outer.ref | (_inverted ? 0 : static_cast<GLint>(bit)), outer.mask | bit};
+    const bool alphaTest = _alphaThreshold < 1.0f && HeadlessGLContext::getInstance()->isDesktopGL();
+    const float threshold = _alphaThreshold;
     _beforeStencil.init(_globalZOrder);
-    _beforeStencil.func = [] {
+    _beforeStencil.func = [alphaTest, threshold, bit] {
+        if (alphaTest) {
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GREATER, threshold);
+        }
         glEnable(GL_STENCIL_TEST);
-        glStencilMask(1);
+        glStencilMask(bit); // the clear and the marks touch this node's bit only
         glClearStencil(0);
         glClear(GL_STENCIL_BUFFER_BIT);
-        glStencilFunc(GL_ALWAYS, 1, 1);
+        glStencilFunc(GL_ALWAYS, static_cast<GLint>(bit), bit);
         glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     };
     renderer->addCommand(&_beforeStencil, this);
     _stencil->visit(renderer, parentTransform * getNodeToParentTransform(), parentFlags);
-    const bool inverted = _inverted;
     _afterStencil.init(_globalZOrder);
-    _afterStencil.func = [inverted] {
+    _afterStencil.func = [alphaTest, inner] {
+        if (alphaTest)
+            glDisable(GL_ALPHA_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glStencilFunc(inverted ? GL_NOTEQUAL : GL_EQUAL, 1, 1);
+        glStencilFunc(GL_EQUAL, inner.ref, inner.mask);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     };
     renderer->addCommand(&_afterStencil, this);
+    s_levels = inner;
     Node::visit(renderer, parentTransform, parentFlags);
+    s_levels = outer;
     _afterChildren.init(_globalZOrder);
-    _afterChildren.func = [] { glDisable(GL_STENCIL_TEST); };
+    _afterChildren.func = [outer] {
+        if (outer.depth == 0)
+            glDisable(GL_STENCIL_TEST);
+        else
+            glStencilFunc(GL_EQUAL, outer.ref, outer.mask);
+    };
     renderer->addCommand(&_afterChildren, this);
 }
 

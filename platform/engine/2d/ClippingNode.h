@@ -2,9 +2,11 @@
 // threshold and an inverted mode. The stencil follows the node's running
 // state. Drawing: what the stencil draws (with the children's transform)
 // marks the stencil buffer, then the children draw only where it is marked
-// (inverted: where it is not). Simplified: every fragment the stencil draws
-// marks, whatever its alpha (the threshold is kept, not applied), and
-// clipping nodes inside each other clip to the innermost stencil only.
+// (inverted: where it is not). Below an alpha threshold of 1, only stencil
+// fragments more opaque than the threshold mark (desktop GL's alpha test; on
+// a GLES context every fragment marks). Clipping nodes inside each other
+// clip to every enclosing stencil, up to 8 levels (one stencil bit each);
+// deeper ones clip nothing more.
 #pragma once
 
 #include "2d/Node.h"

@@ -5,7 +5,7 @@
 
 #include "2d/Node.h"
 #include "base/Field.h"
-#include "renderer/CustomCommand.h"
+#include "2d/ScissorClip.h"
 
 namespace cc {
 
@@ -22,8 +22,7 @@ public:
 
 protected:
     Rect _clippingRegion;
-    CustomCommand _beforeChildren;
-    CustomCommand _afterChildren;
+    ScissorClip _clip;
 };
 
 } // namespace cc

@@ -76,10 +76,13 @@ void Mesh::calculateAABB()
     }
 }
 
-void Mesh::draw(Renderer* renderer, float, const Mat4&, uint32_t, unsigned int, const Vec4&, bool)
+void Mesh::draw(Renderer* renderer, float, const Mat4&, uint32_t flags, unsigned int lightMask, const Vec4&, bool)
 {
-    if (renderer && _visible && !_indices.empty())
+    if (renderer && _visible && !_indices.empty()) {
         ++_drawCount;
+        _lastDrawFlags = flags;
+        _lastDrawLightMask = lightMask;
+    }
 }
 
 } // namespace cc

@@ -71,6 +71,9 @@ public:
     void draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32_t flags, unsigned int lightMask,
               const Vec4& color, bool forceDepthWrite);
     int getDrawCount() const { return _drawCount; }
+    // The flags and light mask of the last counted draw.
+    uint32_t getLastDrawFlags() const { return _lastDrawFlags; }
+    unsigned int getLastDrawLightMask() const { return _lastDrawLightMask; }
 
 private:
     std::vector<float> _positions;
@@ -86,6 +89,8 @@ private:
     RefPtr<MeshIndexData> _indexData;
     RefPtr<MeshSkin> _skin;
     int _drawCount = 0;
+    uint32_t _lastDrawFlags = 0;
+    unsigned int _lastDrawLightMask = 0;
 };
 
 } // namespace cc

@@ -76,6 +76,13 @@ void TMXLayer::removeTileAt(const Vec2& tileCoordinate)
         _grid.refreshSprite(this, tileCoordinate);
 }
 
+void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    const BlendFunc blend = _texture && _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                                          : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    _drawing.draw(renderer, this, _grid, _texture, blend, Color4B(_displayedColor, _displayedOpacity), transform);
+}
+
 void TMXLayer::setLayerSize(const Size& size)
 {
     if (_grid.resize(size)) {

@@ -57,10 +57,13 @@ public:
     Texture2D* getTexture() const { return _texture; }
 
     const TMXTileGrid& grid() const { return _grid; }
+    // The tiles without a sprite, from the tile set's texture.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 protected:
     TMXTileGrid _grid;
     RefPtr<Texture2D> _texture;
+    TMXTileDrawing _drawing;
 };
 
 class TMXTiledMap : public TMXMapNode {

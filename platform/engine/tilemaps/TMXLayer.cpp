@@ -80,6 +80,12 @@ void TMXLayer::setLayerSize(const Size& size)
     }
 }
 
+void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    _drawing.draw(renderer, this, _grid, getTexture(), getBlendFunc(), Color4B(_displayedColor, _displayedOpacity),
+                  transform);
+}
+
 std::string TMXLayer::getDescription() const
 {
     return "<TMXLayer | tag = " + std::to_string(getTag()) + ", name = " + _grid.name + ">";

@@ -1,8 +1,8 @@
 // A layer of a TMX tile map: a sprite batch node over the tile set's texture.
 // Real: gids with flip bits, the sprite of a tile made on demand (and kept as
 // the child tagged with the tile's index), edits of gids and flags, removal,
-// positions for each orientation, properties. Simplified: tiles without a
-// sprite are counted in the atlas, not drawn.
+// positions for each orientation, properties; tiles without a sprite drawn
+// from the tile set's texture (TMXTileDrawing).
 #pragma once
 
 #include <cstdint>
@@ -51,9 +51,10 @@ public:
 
     const TMXTileGrid& grid() const { return _grid; }
     std::string getDescription() const override;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 protected:
-
+    TMXTileDrawing _drawing;
     TMXTileGrid _grid;
 };
 

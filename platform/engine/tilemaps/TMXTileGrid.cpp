@@ -1,13 +1,17 @@
 #include "tilemaps/TMXTileGrid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "2d/Sprite.h"
+#include "renderer/Renderer.h"
 
 namespace cc {
 
 void TMXTileGrid::assign(TMXTilesetInfo* set, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
+    ++_revision;
     tileset = set;
     if (layerInfo) {
         name = layerInfo->getName();
@@ -33,6 +37,7 @@ bool TMXTileGrid::resize(const Size& size)
         log("TMX: layer size %gx%g refused", double(size.width), double(size.height));
         return false;
     }
+    ++_revision;
     std::vector<uint32_t> tiles(size_t(width) * size_t(height));
     const size_t oldWidth = size_t(_layerSize.width);
     for (size_t y = 0; y < size_t(height) && y < size_t(_layerSize.height); ++y)
@@ -89,6 +94,7 @@ bool TMXTileGrid::store(const Vec2& pos, uint32_t gid, uint32_t flags)
         return false;
     }
     _tiles[size_t(index)] = (gid & TMXTileIdMask) | (flags & TMXTileFlipBits);
+    ++_revision;
     return true;
 }
 
@@ -103,6 +109,7 @@ bool TMXTileGrid::replace(const uint32_t* gids, size_t count, size_t* failedInde
         }
     std::copy(gids, gids + n, _tiles.begin());
     std::fill(_tiles.begin() + long(n), _tiles.end(), 0u);
+    ++_revision;
     return true;
 }
 
@@ -229,6 +236,59 @@ Value TMXTileGrid::property(const std::string& propertyName) const
 {
     auto it = properties.find(propertyName);
     return it != properties.end() ? it->second : Value();
+}
+
+bool TMXTileDrawing::Source::operator==(const Source& other) const
+{
+    return revision == other.revision && tileset == other.tileset && mapTileSize.equals(other.mapTileSize) &&
+           std::equal(geometry, geometry + 4, other.geometry) && children == other.children &&
+           color == other.color && texture == other.texture;
+}
+
+void TMXTileDrawing::draw(Renderer* renderer, Node* layer, const TMXTileGrid& grid, Texture2D* texture,
+                          const BlendFunc& blend, const Color4B& color, const Mat4& transform)
+{
+    if (!renderer || !texture || !grid.holdsGids())
+        return;
+    const Source now{grid.revision(), grid.tileset.get(), grid.mapTileSize,
+                     {grid.orientation, grid.staggerAxis, grid.staggerIndex, grid.hexSideLength},
+                     layer->getChildrenCount(), color, texture};
+    if (!_built || !(now == _source)) {
+        build(layer, grid, texture, color);
+        _source = now;
+        _built = true;
+    }
+    if (_vertices.empty())
+        return;
+    _command.init(layer->getGlobalZOrder(), texture, blend, _vertices, transform);
+    renderer->addCommand(&_command, layer);
+}
+
+// Each tile is placed on a scratch sprite of the layer's colour, whose
+// quad, moved by the sprite's transform, is the tile's.
+void TMXTileDrawing::build(Node* layer, const TMXTileGrid& grid, Texture2D* texture, const Color4B& color)
+{
+    _vertices.clear();
+    std::unordered_set<int> drawnBySprites;
+    for (Node* child : layer->getChildren())
+        if (dynamic_cast<Sprite*>(child) && child->getTag() >= 0)
+            drawnBySprites.insert(child->getTag());
+    RefPtr<Sprite> scratch = Sprite::createWithTexture(texture, Rect());
+    if (!scratch)
+        return;
+    scratch->setColor(Color3B(color.r, color.g, color.b));
+    scratch->setOpacity(color.a);
+    for (size_t i = 0; i < grid.tileCount(); ++i) {
+        const uint32_t raw = grid.rawAt(i);
+        if ((raw & TMXTileIdMask) == 0 || drawnBySprites.count(int(i)))
+            continue;
+        grid.place(scratch, grid.coordinateOf(i), raw);
+        V3F_C4B_T2F_Quad quad = scratch->getQuad();
+        const Mat4& toLayer = scratch->getNodeToParentTransform();
+        for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr})
+            toLayer.transformPoint(&corner->vertices);
+        TrianglesCommand::appendQuad(&_vertices, quad);
+    }
 }
 
 } // namespace cc

@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "base/RefPtr.h"
+#include "base/Types.h"
 #include "base/Value.h"
 #include "math/Geometry.h"
+#include "renderer/TrianglesCommand.h"
 #include "tilemaps/TMXMapInfo.h"
 
 namespace cc {
 
 class Node;
+class Renderer;
 class Sprite;
 class Texture2D;
 
@@ -42,7 +45,12 @@ public:
     // (and nothing changed) for a size that is negative or too large.
     bool resize(const Size& size);
     // Drops the gids: every tile reads empty and writes are refused.
-    void release() { _tiles.clear(); _tiles.shrink_to_fit(); }
+    void release()
+    {
+        _tiles.clear();
+        _tiles.shrink_to_fit();
+        ++_revision;
+    }
     bool holdsGids() const { return !_tiles.empty(); }
 
     // The index of a coordinate inside the layer, or -1.
@@ -61,6 +69,8 @@ public:
     // changed, when any gid is refused by accepts; failedIndex receives it.
     bool replace(const uint32_t* gids, size_t count, size_t* failedIndex);
     size_t tileCount() const { return _tiles.size(); }
+    // Counts the changes of the gids and the layer's size.
+    uint64_t revision() const { return _revision; }
 
     // The position of a tile's bottom-left corner in the layer.
     Vec2 positionAt(const Vec2& pos) const;
@@ -82,6 +92,36 @@ private:
 
     Size _layerSize;
     std::vector<uint32_t> _tiles;
+    uint64_t _revision = 0;
+};
+
+// The drawing of a layer's tiles from the tile set's texture: one quad per
+// non-empty tile, placed and flipped as its sprite would be, except the
+// tiles that have their sprite among the layer's children (those draw
+// themselves). The quads are made again only when the gids, the grid's
+// geometry, the layer's children, its colour or the texture change.
+class TMXTileDrawing {
+public:
+    void draw(Renderer* renderer, Node* layer, const TMXTileGrid& grid, Texture2D* texture, const BlendFunc& blend,
+              const Color4B& color, const Mat4& transform);
+
+private:
+    struct Source {
+        uint64_t revision = 0;
+        const TMXTilesetInfo* tileset = nullptr;
+        Size mapTileSize;
+        int geometry[4] = {0, 0, 0, 0}; // orientation, stagger axis and index, hex side
+        size_t children = 0;
+        Color4B color;
+        const Texture2D* texture = nullptr;
+        bool operator==(const Source& other) const;
+    };
+    void build(Node* layer, const TMXTileGrid& grid, Texture2D* texture, const Color4B& color);
+
+    bool _built = false;
+    Source _source;
+    std::vector<V3F_C4B_T2F> _vertices;
+    TrianglesCommand _command;
 };
 
 } // namespace cc

@@ -156,7 +156,14 @@ void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
     if (!_visible)
         return;
     doLayout();
+    if (!_clippingEnabled || !renderer) {
+        Widget::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    const Mat4 world = parentTransform * getNodeToParentTransform();
+    _clip.begin(renderer, this, _globalZOrder, ScissorClip::worldBounds(world, Rect(Vec2::ZERO, _contentSize)));
     Widget::visit(renderer, parentTransform, parentFlags);
+    _clip.end(renderer, this, _globalZOrder);
 }
 
 // A widget added takes its percent size and position from the layout.

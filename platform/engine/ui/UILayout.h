@@ -3,10 +3,12 @@
 // size), vertical and horizontal lines with margins and gravity, relative
 // placement against the parent or a named sibling with margins; background
 // colour (solid or gradient, with opacity) and image (scale-9 with cap
-// insets, colour, opacity); clipping as a limit on touches of the children.
-// Simplified: clipping does not cut drawing, since nothing is drawn.
+// insets, colour, opacity); clipping as a limit on touches of the children
+// and on their drawing: both clipping types cut drawing to the layout's
+// rectangle on the screen (the scissor, within any enclosing clip).
 #pragma once
 
+#include "2d/ScissorClip.h"
 #include "2d/Layer.h"
 #include "ui/UIScale9Sprite.h"
 #include "ui/UIWidget.h"
@@ -93,6 +95,7 @@ private:
     Type _layoutType = Type::ABSOLUTE;
     bool _doLayoutDirty = true;
     bool _clippingEnabled = false;
+    ScissorClip _clip;
     BackGroundColorType _colorType = BackGroundColorType::NONE;
     Color3B _color = Color3B::WHITE;
     Color3B _startColor = Color3B::WHITE;
