@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "2d/Transition.h"
+#include "2d/TransitionPageTurn.h"
 #include "base/Director.h"
 
 using namespace cc;
@@ -91,4 +92,30 @@ TEST_F(TransitionFixture, ReplacedBeforeItsEndItTakesItsIncomingSceneOut)
     EXPECT_EQ(log, (std::vector<std::string>{"enter first", "enter in", "exit first", "exit in", "enter other"}));
     EXPECT_FALSE(incoming->isRunning());
     incoming->release();
+}
+
+// The transitions that draw a scene through a grid (and hide one scene for
+// half of the run) keep the scenes' order and hand over the incoming scene
+// visible.
+TEST_F(TransitionFixture, GridTransitionsKeepTheScenesOrder)
+{
+    using Make = TransitionScene* (*)(Scene*);
+    const std::vector<std::pair<const char*, Make>> cases = {
+        {"turn off tiles", [](Scene* s) -> TransitionScene* { return TransitionTurnOffTiles::create(0.1f, s); }},
+        {"split rows", [](Scene* s) -> TransitionScene* { return TransitionSplitRows::create(0.1f, s); }},
+        {"page turn", [](Scene* s) -> TransitionScene* { return TransitionPageTurn::create(0.1f, s, true); }},
+        {"flip angular", [](Scene* s) -> TransitionScene* { return TransitionFlipAngular::create(0.1f, s); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        director->replaceScene(traced("first"));
+        director->mainLoop(kFrame);
+        log.clear();
+        Scene* incoming = traced("in");
+        director->replaceScene(c.second(incoming));
+        EXPECT_GT(framesUntilRunning(incoming), 0);
+        director->mainLoop(kFrame);
+        EXPECT_EQ(log, (std::vector<std::string>{"enter in", "exit first"}));
+        EXPECT_TRUE(incoming->isVisible());
+    }
 }

@@ -26,6 +26,7 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/Transition.h"
+#include "2d/TransitionPageTurn.h"
 #include "base/Director.h"
 #include "platform/GLViewImpl.h"
 #include "platform/Image.h"
@@ -974,6 +975,34 @@ TEST_F(Render, TransitionsShowBothScenesOnTheirWay)
          {{48, 32, kRed}, {4, 4, kBlue}}},
         {"jump zoom", [](Scene* s) { return TransitionJumpZoom::create(1, s); }, 0.625f,
          {{4, 32, kBlue}, {48, 32, kBlue}, {90, 32, kGreen}}},
+        // Narrowed across the diagonal from the bottom left corner.
+        {"flip angular out", [](Scene* s) { return TransitionFlipAngular::create(1, s); }, 0.25f,
+         {{48, 32, kRed}, {4, 3, kRed}, {90, 5, kBlue}, {6, 58, kBlue}}},
+        {"zoom flip angular in", [](Scene* s) { return TransitionZoomFlipAngular::create(1, s); }, 0.75f,
+         {{48, 32, kGreen}, {4, 4, kBlue}, {90, 5, kBlue}, {6, 58, kBlue}}},
+        // 18 x 12 tiles of 5.3 pixels, half of them off by the seeded order:
+        // in the top row the 2nd off beside the 3rd, in the bottom row the
+        // 6th and 9th off, the 8th on.
+        {"turn off tiles", [](Scene* s) { return TransitionTurnOffTiles::create(1, s); }, 0.5f,
+         {{8, 61, kGreen}, {13, 61, kRed}, {29, 2, kGreen}, {40, 2, kRed}, {45, 2, kGreen}}},
+        {"fade top right", [](Scene* s) { return TransitionFadeTR::create(1, s); }, 0.5f,
+         {{4, 4, kGreen}, {92, 60, kRed}}},
+        {"fade bottom left", [](Scene* s) { return TransitionFadeBL::create(1, s); }, 0.5f,
+         {{4, 4, kRed}, {92, 60, kGreen}}},
+        {"fade up", [](Scene* s) { return TransitionFadeUp::create(1, s); }, 0.5f, {{48, 4, kGreen}, {48, 60, kRed}}},
+        {"fade down", [](Scene* s) { return TransitionFadeDown::create(1, s); }, 0.5f,
+         {{48, 62, kGreen}, {48, 10, kRed}}},
+        // Half way out: the first column down by half the window, the
+        // second up; half way back in, the rows left and right.
+        {"split columns out", [](Scene* s) { return TransitionSplitCols::create(1, s); }, 0.25f,
+         {{16, 16, kRed}, {16, 48, kBlue}, {48, 16, kBlue}, {48, 48, kRed}, {80, 48, kBlue}}},
+        {"split rows in", [](Scene* s) { return TransitionSplitRows::create(1, s); }, 0.75f,
+         {{24, 10, kGreen}, {72, 10, kBlue}, {24, 32, kBlue}, {72, 32, kGreen}}},
+        // Curled away from the bottom right corner (backwards: curling back).
+        {"page turn", [](Scene* s) { return TransitionPageTurn::create(1, s, false); }, 0.5f,
+         {{92, 4, kGreen}, {92, 32, kGreen}, {60, 32, kRed}, {4, 60, kRed}}},
+        {"page turn back", [](Scene* s) { return TransitionPageTurn::create(1, s, true); }, 0.5f,
+         {{92, 4, kRed}, {92, 32, kRed}, {60, 32, kGreen}, {4, 60, kGreen}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

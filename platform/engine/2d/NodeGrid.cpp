@@ -20,9 +20,20 @@ NodeGrid* NodeGrid::create(const Rect& rect)
 
 void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
+    drawThroughGrid(renderer, [&] { Node::visit(renderer, parentTransform, parentFlags); });
+}
+
+void NodeGrid::visitThroughGrid(Node* content, Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (content)
+        drawThroughGrid(renderer, [&] { content->visit(renderer, parentTransform, parentFlags); });
+}
+
+void NodeGrid::drawThroughGrid(Renderer* renderer, const std::function<void()>& draw)
+{
     GridBase* grid = _nodeGrid;
     if (!_visible || !renderer || !grid || !grid->isActive()) {
-        Node::visit(renderer, parentTransform, parentFlags);
+        draw();
         return;
     }
     const Size win = Director::getInstance()->getWinSize();
@@ -31,12 +42,12 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
         _capture = RenderTexture::create(wide, high);
     Sprite* shown = _capture ? _capture->getSprite() : nullptr;
     if (!shown || !shown->getTexture()) {
-        Node::visit(renderer, parentTransform, parentFlags);
+        draw();
         return;
     }
     grid->beforeDraw();
     _capture->beginWithClear(0, 0, 0, 0);
-    Node::visit(renderer, parentTransform, parentFlags);
+    draw();
     _capture->end();
     grid->afterDraw(this);
     std::vector<V3F_C4B_T2F> vertices;

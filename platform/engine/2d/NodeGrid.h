@@ -2,7 +2,11 @@
 // holds the grid, the grid rectangle and the target node the grid is drawn
 // for. While its grid is active, the node and its children are rendered into
 // a texture of the window's size, which is drawn over the grid's cells.
+// visitThroughGrid draws another node (a transition's scene) through the
+// grid the same way, without making it a child.
 #pragma once
+
+#include <functional>
 
 #include "2d/Grid.h"
 #include "2d/Node.h"
@@ -26,8 +30,16 @@ public:
     void setTarget(Node* target) { _gridTarget = target; }
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    // Visits content through this node's grid while the grid is active,
+    // else as it is.
+    void visitThroughGrid(Node* content, Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
 
 protected:
+    // Runs draw into the window-sized texture and queues the texture over
+    // the active grid's cells; without an active grid (or a texture) runs
+    // draw as it is.
+    void drawThroughGrid(Renderer* renderer, const std::function<void()>& draw);
+
     RefPtr<RenderTexture> _capture;
     TrianglesCommand _gridCommand;
     RefPtr<GridBase> _nodeGrid;

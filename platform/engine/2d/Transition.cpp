@@ -1,5 +1,6 @@
 #include "2d/Transition.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "2d/Sprite.h"
@@ -17,6 +18,15 @@ namespace {
 
 const char* const kStepKey = "TransitionScene::step";
 const char* const kNewSceneKey = "TransitionScene::setNewScene";
+
+// The grid of the tile and page-turn transitions: 12 rows of about square
+// tiles across the window.
+Size tileGridSize()
+{
+    const Size win = Director::getInstance()->getWinSize();
+    const float columns = win.height > 0.0f ? std::floor(12.0f * win.width / win.height) : 12.0f;
+    return Size(std::max(1.0f, std::min(columns, 4096.0f)), 12.0f);
+}
 
 } // namespace
 
@@ -42,10 +52,55 @@ void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uin
     Scene::visit(renderer, parentTransform, parentFlags);
     Scene* first = _isInSceneOnTop ? _outScene : _inScene;
     Scene* second = _isInSceneOnTop ? _inScene : _outScene;
-    if (first)
-        first->visit(renderer, parentTransform, parentFlags);
-    if (second)
-        second->visit(renderer, parentTransform, parentFlags);
+    GridBase* grid = _gridNode ? _gridNode->getGrid() : nullptr;
+    Scene* throughGrid = grid && grid->isActive() ? gridScene() : nullptr;
+    for (Scene* scene : {first, second}) {
+        if (scene && scene == throughGrid)
+            _gridNode->visitThroughGrid(scene, renderer, parentTransform, parentFlags);
+        else if (scene)
+            scene->visit(renderer, parentTransform, parentFlags);
+    }
+}
+
+NodeGrid* TransitionScene::gridNode()
+{
+    if (!_gridNode)
+        _gridNode = NodeGrid::create();
+    return _gridNode;
+}
+
+Scene* TransitionScene::gridScene() const
+{
+    Scene* top = _isInSceneOnTop ? _inScene : _outScene;
+    Scene* other = _isInSceneOnTop ? _outScene : _inScene;
+    return top && top->isVisible() ? top : other;
+}
+
+void TransitionScene::startGrid()
+{
+    stopGrid();
+    if (_duration <= 0.0f)
+        return;
+    _gridAction = gridAction();
+    if (!_gridAction)
+        return;
+    _gridAction->startWithTarget(gridNode());
+    _gridAction->update(0.0f);
+}
+
+void TransitionScene::stopGrid()
+{
+    if (_gridAction) {
+        RefPtr<ActionInterval> stopped = std::move(_gridAction);
+        stopped->stop();
+    }
+    if (GridBase* grid = _gridNode ? _gridNode->getGrid() : nullptr)
+        grid->setActive(false);
+}
+
+float TransitionScene::progress() const
+{
+    return _duration > 0.0f ? std::min(1.0f, _elapsed / _duration) : 1.0f;
 }
 
 void TransitionScene::onEnter()
@@ -58,6 +113,7 @@ void TransitionScene::onEnter()
         _outScene->onExitTransitionDidStart();
     if (_inScene) {
         _inScene->onEnter();
+        startGrid();
         placeScenes();
     }
     schedule([this](float dt) { step(dt); }, kStepKey);
@@ -66,9 +122,11 @@ void TransitionScene::onEnter()
 void TransitionScene::step(float dt)
 {
     _elapsed += dt;
-    const float t = _duration > 0.0f ? std::min(1.0f, _elapsed / _duration) : 1.0f;
+    const float t = progress();
     if (_inScene)
         updateProgress(t);
+    if (_gridAction)
+        _gridAction->update(t);
     if (t >= 1.0f)
         finish();
 }
@@ -76,6 +134,7 @@ void TransitionScene::step(float dt)
 void TransitionScene::onExit()
 {
     Scene::onExit();
+    stopGrid();
     if (_outScene)
         _outScene->onExit();
     if (!_inScene)
@@ -100,6 +159,7 @@ void TransitionScene::cleanup()
 void TransitionScene::finish()
 {
     unschedule(kStepKey);
+    stopGrid();
     if (_inScene) {
         _inScene->setVisible(true);
         _inScene->setPosition(0.0f, 0.0f);
@@ -281,7 +341,48 @@ void TransitionSceneOriented::flip(float t, bool acrossX, bool zoom)
     shown->setScaleY(size * (acrossX ? 1.0f : width));
 }
 
+// Seen head-on, a turn about the diagonal keeps what lies along the diagonal
+// and narrows what lies across it by the turn's cosine; here the width runs
+// down (and back up) linearly with the progress, as in flip.
+void TransitionSceneOriented::gridForDiagonal()
+{
+    if (Grid3D* grid = Grid3D::create(Size(1.0f, 1.0f))) {
+        gridNode()->setGrid(grid);
+        grid->setActive(true);
+    }
+}
+
+void TransitionSceneOriented::flipAboutDiagonal(float t, bool zoom)
+{
+    const Halves h = halves(t);
+    Scene* shown = h.first ? _outScene.get() : _inScene.get();
+    Scene* hidden = h.first ? _inScene.get() : _outScene.get();
+    if (hidden)
+        hidden->setVisible(false);
+    if (shown)
+        shown->setVisible(true);
+    auto* grid = dynamic_cast<Grid3D*>(_gridNode ? _gridNode->getGrid() : nullptr);
+    if (!grid)
+        return;
+    const float width = h.first ? 1.0f - h.half : h.half;
+    const float size = zoom ? 1.0f - 0.5f * std::sin(t * 3.14159265f) : 1.0f;
+    const Vec3 bottomLeft = grid->getOriginalVertex(Vec2(0, 0)), topRight = grid->getOriginalVertex(Vec2(1, 1));
+    const Vec3 middle = (bottomLeft + topRight) * 0.5f;
+    Vec3 along = topRight - bottomLeft;
+    along.normalize();
+    for (const Vec2& corner : {Vec2(0, 0), Vec2(1, 0), Vec2(0, 1), Vec2(1, 1)}) {
+        const Vec3 offset = grid->getOriginalVertex(corner) - middle;
+        const Vec3 onDiagonal = along * offset.dot(along);
+        grid->setVertex(corner, middle + (onDiagonal + (offset - onDiagonal) * width) * size);
+    }
+}
+
 ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* action) { return action; }
+
+ActionInterval* TransitionTurnOffTiles::gridAction()
+{
+    return easeActionWithAction(TurnOffTiles::create(_duration, tileGridSize()));
+}
 
 // Fade -------------------------------------------------------------------
 
@@ -355,7 +456,24 @@ ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action
 
 ActionInterval* TransitionSplitRows::action() { return SplitRows::create(_duration / 2.0f, Size(1.0f, 3.0f)); }
 
+void TransitionSplitCols::updateProgress(float t)
+{
+    _inScene->setVisible(t >= 0.5f);
+    if (_outScene)
+        _outScene->setVisible(t < 0.5f);
+}
+
+// Out over the first half, the same split backwards over the second.
+ActionInterval* TransitionSplitCols::gridAction()
+{
+    ActionInterval* half = action();
+    ActionInterval* back = half ? half->reverse() : nullptr;
+    return back ? easeActionWithAction(Sequence::createWithTwoActions(half, back)) : nullptr;
+}
+
 ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action) { return action; }
+
+ActionInterval* TransitionFadeTR::gridAction() { return easeActionWithAction(actionWithSize(tileGridSize())); }
 
 ActionInterval* TransitionFadeTR::actionWithSize(const Size& size)
 {
@@ -396,6 +514,13 @@ bool TransitionPageTurn::initWithDuration(float t, Scene* scene, bool backwards)
 ActionInterval* TransitionPageTurn::actionWithSize(const Size& vector)
 {
     return PageTurn3D::create(_duration, vector);
+}
+
+// Backwards, the incoming scene (on top) turns back in: the turn reversed.
+ActionInterval* TransitionPageTurn::gridAction()
+{
+    ActionInterval* turn = actionWithSize(tileGridSize());
+    return turn && _back ? turn->reverse() : turn;
 }
 
 } // namespace cc

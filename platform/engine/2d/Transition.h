@@ -2,21 +2,23 @@
 // (the director's running scene when it was made) and the incoming one, runs
 // for its duration over frames and then hands the director the incoming
 // scene. Real: the enter/exit order of both scenes, the duration measured on
-// the scheduler, the draw order of the two scenes, the move-in and slide-in
-// positions over the duration, the action and eased action each class makes.
-// Simplified: the other visual effects (fades, flips, zooms, tiles) are not
-// drawn.
+// the scheduler, the draw order of the two scenes, each class's movement of
+// the scenes over the duration, the action and eased action each class
+// makes. The tile, split, page-turn and angular-flip transitions draw a
+// scene through a grid of their own grid node: the grid action is stepped
+// with the transition's progress, so grid and transition end together.
+// Simplified: flips are seen head-on, without perspective.
 #pragma once
 
 #include "2d/Layer.h"
+#include "2d/NodeGrid.h"
 #include "2d/RenderTexture.h"
 #include "2d/Scene.h"
+#include "actions/ActionInterval.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
 
 namespace cc {
-
-class ActionInterval;
 
 class TransitionScene : public Scene {
 public:
@@ -51,6 +53,18 @@ protected:
     virtual void placeScenes() {}
     virtual void updateProgress(float /*t*/) {}
     virtual void sceneOrder() { _isInSceneOnTop = true; }
+    // Progress of the run so far, in [0, 1].
+    float progress() const;
+
+    // The action that moves the grid over the whole run, made at each start
+    // (null: the transition draws no grid action).
+    virtual ActionInterval* gridAction() { return nullptr; }
+    // The transition's own grid node, made on first use. It has no children
+    // and never enters: the transition draws a scene through its grid.
+    NodeGrid* gridNode();
+    // While the grid node's grid is active, the scene drawn through it: the
+    // top one, or the other while the top one is hidden.
+    Scene* gridScene() const;
 
     float _duration = 0.0f;
     float _elapsed = 0.0f;
@@ -60,10 +74,16 @@ protected:
     bool _handedOver = false;
     RefPtr<Scene> _inScene;
     RefPtr<Scene> _outScene;
+    RefPtr<NodeGrid> _gridNode;
+    RefPtr<ActionInterval> _gridAction;
 
 private:
     void step(float dt);
     void setNewScene(float dt);
+    // Starts the grid action on the grid node at progress 0; stopGrid stops
+    // it and switches the grid off.
+    void startGrid();
+    void stopGrid();
 };
 
 // Interface of the transitions that wrap their action in an ease.
@@ -83,6 +103,12 @@ public:
 protected:
     // The flip at progress t, across x (else y), zooming out on the way.
     void flip(float t, bool acrossX, bool zoom);
+    // The same turn about the diagonal from the bottom left corner to the
+    // top right one: the scene narrows across that diagonal, drawn through a
+    // one-cell grid whose corners are set each frame (gridForDiagonal gives
+    // the grid node that grid).
+    void gridForDiagonal();
+    void flipAboutDiagonal(float t, bool zoom);
 
     Orientation _orientation = Orientation::LEFT_OVER;
 };
@@ -250,6 +276,14 @@ protected:
 class TransitionFlipAngular : public TransitionSceneOriented {
 public:
     CC_ORIENTED_CREATE(TransitionFlipAngular, RIGHT_OVER)
+
+protected:
+    void placeScenes() override
+    {
+        gridForDiagonal();
+        updateProgress(0);
+    }
+    void updateProgress(float t) override { flipAboutDiagonal(t, false); }
 };
 class TransitionZoomFlipX : public TransitionSceneOriented {
 public:
@@ -270,6 +304,14 @@ protected:
 class TransitionZoomFlipAngular : public TransitionSceneOriented {
 public:
     CC_ORIENTED_CREATE(TransitionZoomFlipAngular, RIGHT_OVER)
+
+protected:
+    void placeScenes() override
+    {
+        gridForDiagonal();
+        updateProgress(0);
+    }
+    void updateProgress(float t) override { flipAboutDiagonal(t, true); }
 };
 
 // Out through a colour (black unless given), then in.
@@ -306,6 +348,8 @@ protected:
     RefPtr<RenderTexture> _outTexture;
 };
 
+// The outgoing scene's tiles go off one by one, in an order drawn from a
+// fixed seed, over the incoming scene.
 class TransitionTurnOffTiles : public TransitionScene, public TransitionEaseScene {
 public:
     CC_TRANSITION_CREATE(TransitionTurnOffTiles)
@@ -313,15 +357,24 @@ public:
 
 protected:
     void sceneOrder() override { _isInSceneOnTop = false; }
+    ActionInterval* gridAction() override;
 };
 
-// The outgoing scene split in columns (rows) that leave in turn.
+// The outgoing scene split in three columns (rows) that slide out,
+// alternately down and up (left and right), over the first half; the
+// incoming scene's columns slide back in over the second half.
 class TransitionSplitCols : public TransitionScene, public TransitionEaseScene {
 public:
     CC_TRANSITION_CREATE(TransitionSplitCols)
-    // A tile action of the class's split over the transition's duration.
+    // The split of the class over half the transition's duration.
     virtual ActionInterval* action();
     ActionInterval* easeActionWithAction(ActionInterval* action) override;
+
+protected:
+    // Shows the outgoing scene over the first half, the incoming one after.
+    void placeScenes() override { updateProgress(0); }
+    void updateProgress(float t) override;
+    ActionInterval* gridAction() override;
 };
 class TransitionSplitRows : public TransitionSplitCols {
 public:
@@ -329,8 +382,9 @@ public:
     ActionInterval* action() override;
 };
 
-// The outgoing scene's tiles fade out from the top right (the others: their
-// corner or edge).
+// The outgoing scene's tiles shrink away over the incoming scene, in a front
+// that sweeps towards the top right (the others: towards their corner or
+// edge).
 class TransitionFadeTR : public TransitionScene, public TransitionEaseScene {
 public:
     CC_TRANSITION_CREATE(TransitionFadeTR)
@@ -340,6 +394,7 @@ public:
 
 protected:
     void sceneOrder() override { _isInSceneOnTop = false; }
+    ActionInterval* gridAction() override;
 };
 class TransitionFadeBL : public TransitionFadeTR {
 public:

@@ -1,6 +1,6 @@
-// The page-turn transition: the outgoing page turns away (or, backwards,
-// the incoming one turns back in). The turn itself is not drawn; its tile
-// action is made.
+// The page-turn transition: the outgoing scene, drawn through the page-turn
+// grid, curls away from its bottom right corner over the incoming one (or,
+// backwards, the incoming one uncurls over the outgoing one).
 #pragma once
 
 #include "2d/Transition.h"
@@ -18,6 +18,7 @@ public:
 
 protected:
     void sceneOrder() override { _isInSceneOnTop = _back; }
+    ActionInterval* gridAction() override;
 
     bool _back = true;
 };
