@@ -111,7 +111,7 @@ private:
         const TMXTilesetInfo* tileset = nullptr;
         Size mapTileSize;
         int geometry[4] = {0, 0, 0, 0}; // orientation, stagger axis and index, hex side
-        size_t children = 0;
+        ssize_t children = 0;
         Color4B color;
         const Texture2D* texture = nullptr;
         bool operator==(const Source& other) const;
