@@ -4,9 +4,7 @@
 // test_scene is the running scene, counting_callfunc(name) makes an engine call-func action that records its
 // name, and calls() returns the recorded names joined by spaces.
 #include "LuaBasicConversions.h"
-#include "2d/Scene.h"
 #include "actions/ActionInstant.h"
-#include "base/Director.h"
 #include "script_state.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +47,7 @@ lua_State* actionState()
     lua_register(L, "calls", calls);
     recorded().clear();
     // A running scene for the nodes of the scripts (test_scene).
-    auto* director = cc::Director::getInstance();
-    if (!director->getRunningScene()) {
-        director->runWithScene(cc::Scene::create());
-        director->mainLoop(0);
-    }
-    push_lua_object<cc::Scene>(L, "cc.Scene", director->getRunningScene());
-    lua_setglobal(L, "test_scene");
+    lua_harness::setTestScene(L);
     return L;
 }
 

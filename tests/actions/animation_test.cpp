@@ -3,9 +3,7 @@
 // files of both formats through the animation cache. FIXTURES names the
 // folder; test_scene is the running scene.
 #include "2d/AnimationCache.h"
-#include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
-#include "LuaBasicConversions.h"
 #include "base/Director.h"
 #include "platform/Image.h"
 #include "renderer/TextureCache.h"
@@ -74,13 +72,7 @@ protected:
         L = lua_harness::scriptState();
         lua_pushstring(L, (folder.path() + "/").c_str());
         lua_setglobal(L, "FIXTURES");
-        auto* director = cc::Director::getInstance();
-        if (!director->getRunningScene()) {
-            director->runWithScene(cc::Scene::create());
-            director->mainLoop(0);
-        }
-        push_lua_object<cc::Scene>(L, "cc.Scene", director->getRunningScene());
-        lua_setglobal(L, "test_scene");
+        lua_harness::setTestScene(L);
     }
     void TearDown() override
     {

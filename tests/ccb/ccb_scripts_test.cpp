@@ -5,9 +5,6 @@
 
 #include <string>
 
-#include "2d/Scene.h"
-#include "LuaBasicConversions.h"
-#include "base/Director.h"
 #include "lua_harness.h"
 #include "lua_module_openers.h"
 #include "script_state.h"
@@ -20,13 +17,7 @@ lua_State* ccbState()
     bind_ui_module(L);
     bind_extension_module(L);
     bind_ccb_module(L);
-    auto* director = cc::Director::getInstance();
-    if (!director->getRunningScene()) {
-        director->runWithScene(cc::Scene::create());
-        director->mainLoop(0);
-    }
-    push_lua_object<cc::Scene>(L, "cc.Scene", director->getRunningScene());
-    lua_setglobal(L, "test_scene");
+    lua_harness::setTestScene(L);
     return L;
 }
 

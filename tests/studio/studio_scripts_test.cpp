@@ -5,12 +5,9 @@
 
 #include <string>
 
-#include "base/Director.h"
-#include "2d/Scene.h"
 #include "lua_harness.h"
 #include "lua_module_openers.h"
 #include "script_state.h"
-#include "LuaBasicConversions.h"
 
 namespace {
 
@@ -19,13 +16,7 @@ lua_State* studioState()
     lua_State* L = lua_harness::scriptState();
     bind_ui_module(L);
     bind_studio_module(L);
-    auto* director = cc::Director::getInstance();
-    if (!director->getRunningScene()) {
-        director->runWithScene(cc::Scene::create());
-        director->mainLoop(0);
-    }
-    push_lua_object<cc::Scene>(L, "cc.Scene", director->getRunningScene());
-    lua_setglobal(L, "test_scene");
+    lua_harness::setTestScene(L);
     return L;
 }
 

@@ -1,7 +1,10 @@
 // The harness's script states (see script_state.h).
 #include "script_state.h"
 
+#include "2d/Scene.h"
+#include "LuaBasicConversions.h"
 #include "LuaEngine.h"
+#include "base/Director.h"
 #include "ScriptRegistrations.h"
 #include "base/ScriptSupport.h"
 
@@ -29,5 +32,16 @@ LuaEngine* scriptEngine()
 }
 
 lua_State* scriptState() { return scriptEngine()->getLuaStack()->getLuaState(); }
+
+void setTestScene(lua_State* L)
+{
+    auto* director = cc::Director::getInstance();
+    if (!director->getRunningScene()) {
+        director->runWithScene(cc::Scene::create());
+        director->mainLoop(0);
+    }
+    push_lua_object<cc::Scene>(L, "cc.Scene", director->getRunningScene());
+    lua_setglobal(L, "test_scene");
+}
 
 } // namespace lua_harness

@@ -32,5 +32,8 @@ private:
 LuaEngine* scriptEngine();
 // The script engine's Lua state.
 lua_State* scriptState();
+// Runs a scene when the director runs none and sets the global test_scene
+// of L to the running scene.
+void setTestScene(lua_State* L);
 
 } // namespace lua_harness
