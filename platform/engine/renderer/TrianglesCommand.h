@@ -38,6 +38,12 @@ public:
     // three a triangle, each two a line, each one a point.
     void init(float globalZOrder, Texture2D* texture, const BlendFunc& blendFunc, std::vector<V3F_C4B_T2F> vertices,
               const Mat4& modelView, Mode mode = Mode::TRIANGLES);
+    // Queued again with what the last init gave it, at a new order and transform.
+    void reinit(float globalZOrder, const Mat4& modelView)
+    {
+        RenderCommand::init(globalZOrder);
+        _modelView = modelView;
+    }
     // A node's own shader: the state's program with its uniforms and
     // textures, else the program; with neither the program chosen at init
     // stays. Reset by init.

@@ -242,7 +242,7 @@ bool TMXTileDrawing::Source::operator==(const Source& other) const
 {
     return revision == other.revision && tileset == other.tileset && mapTileSize.equals(other.mapTileSize) &&
            std::equal(geometry, geometry + 4, other.geometry) && children == other.children &&
-           color == other.color && texture == other.texture;
+           color == other.color && texture == other.texture && blend == other.blend;
 }
 
 void TMXTileDrawing::draw(Renderer* renderer, Node* layer, const TMXTileGrid& grid, Texture2D* texture,
@@ -252,30 +252,31 @@ void TMXTileDrawing::draw(Renderer* renderer, Node* layer, const TMXTileGrid& gr
         return;
     const Source now{grid.revision(), grid.tileset.get(), grid.mapTileSize,
                      {grid.orientation, grid.staggerAxis, grid.staggerIndex, grid.hexSideLength},
-                     layer->getChildrenCount(), color, texture};
+                     layer->getChildrenCount(), color, texture, blend};
     if (!_built || !(now == _source)) {
-        build(layer, grid, texture, color);
+        _command.init(layer->getGlobalZOrder(), texture, blend, build(layer, grid, texture, color), transform);
         _source = now;
         _built = true;
+    } else {
+        _command.reinit(layer->getGlobalZOrder(), transform);
     }
-    if (_vertices.empty())
-        return;
-    _command.init(layer->getGlobalZOrder(), texture, blend, _vertices, transform);
-    renderer->addCommand(&_command, layer);
+    if (!_command.getVertices().empty())
+        renderer->addCommand(&_command, layer);
 }
 
 // Each tile is placed on a scratch sprite of the layer's colour, whose
 // quad, moved by the sprite's transform, is the tile's.
-void TMXTileDrawing::build(Node* layer, const TMXTileGrid& grid, Texture2D* texture, const Color4B& color)
+std::vector<V3F_C4B_T2F> TMXTileDrawing::build(Node* layer, const TMXTileGrid& grid, Texture2D* texture,
+                                               const Color4B& color)
 {
-    _vertices.clear();
+    std::vector<V3F_C4B_T2F> vertices;
     std::unordered_set<int> drawnBySprites;
     for (Node* child : layer->getChildren())
         if (dynamic_cast<Sprite*>(child) && child->getTag() >= 0)
             drawnBySprites.insert(child->getTag());
     RefPtr<Sprite> scratch = Sprite::createWithTexture(texture, Rect());
     if (!scratch)
-        return;
+        return vertices;
     scratch->setColor(Color3B(color.r, color.g, color.b));
     scratch->setOpacity(color.a);
     for (size_t i = 0; i < grid.tileCount(); ++i) {
@@ -287,8 +288,9 @@ void TMXTileDrawing::build(Node* layer, const TMXTileGrid& grid, Texture2D* text
         const Mat4& toLayer = scratch->getNodeToParentTransform();
         for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr})
             toLayer.transformPoint(&corner->vertices);
-        TrianglesCommand::appendQuad(&_vertices, quad);
+        TrianglesCommand::appendQuad(&vertices, quad);
     }
+    return vertices;
 }
 
 } // namespace cc

@@ -114,14 +114,14 @@ private:
         ssize_t children = 0;
         Color4B color;
         const Texture2D* texture = nullptr;
+        BlendFunc blend;
         bool operator==(const Source& other) const;
     };
-    void build(Node* layer, const TMXTileGrid& grid, Texture2D* texture, const Color4B& color);
+    std::vector<V3F_C4B_T2F> build(Node* layer, const TMXTileGrid& grid, Texture2D* texture, const Color4B& color);
 
     bool _built = false;
     Source _source;
-    std::vector<V3F_C4B_T2F> _vertices;
-    TrianglesCommand _command;
+    TrianglesCommand _command; // holds the quads between builds
 };
 
 } // namespace cc
