@@ -79,6 +79,7 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
 
 void RenderTexture::fill(const Color4F& color)
 {
+    _drawnSinceRead = false; // every pixel is replaced
     const unsigned char rgba[4] = {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
     for (size_t i = 0; i < _pixels.size(); i += 4)
         std::copy(rgba, rgba + 4, _pixels.begin() + static_cast<std::ptrdiff_t>(i));
@@ -126,13 +127,27 @@ void RenderTexture::drawInto(std::vector<RenderCommand*> commands)
         if (Renderer* renderer = director->getRenderer())
             renderer->run(std::move(commands));
         director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-        std::vector<unsigned char> rows(_pixels.size());
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        _pixels = flippedRows(rows, _width);
+        _drawnSinceRead = true;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+// The pixels are read back from the texture only when asked for, so a
+// texture drawn every frame and only shown costs no read.
+void RenderTexture::readBack() const
+{
+    if (!_drawnSinceRead)
+        return;
+    _drawnSinceRead = false;
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+    std::vector<unsigned char> rows(_pixels.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    _pixels = flippedRows(rows, _width);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a)
@@ -160,6 +175,7 @@ void RenderTexture::end()
     _begun = false;
     Renderer* renderer = Director::getInstance()->getRenderer();
     std::vector<RenderCommand*> drawn = renderer ? renderer->takeCommandsAfter(_queuedAtBegin) : std::vector<RenderCommand*>();
+    readBack(); // what an earlier end drew, unless a clear has replaced it
     upload();
     drawInto(std::move(drawn));
 }
@@ -173,6 +189,7 @@ void RenderTexture::clear(float r, float g, float b, float a)
 
 Image* RenderTexture::newImage(bool flipImage)
 {
+    readBack();
     if (_pixels.empty())
         return nullptr;
     std::vector<unsigned char> rows = _pixels;

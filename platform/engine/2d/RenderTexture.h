@@ -66,20 +66,27 @@ public:
 
     Sprite* getSprite() const;
     void setSprite(Sprite* sprite);
-    const std::vector<unsigned char>& getPixels() const { return _pixels; }
+    const std::vector<unsigned char>& getPixels() const
+    {
+        readBack();
+        return _pixels;
+    }
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
 private:
     void fill(const Color4F& color);
     void upload();
-    // Renders the commands into the texture and reads the pixels back.
+    // Renders the commands into the texture.
     void drawInto(std::vector<RenderCommand*> commands);
+    // Brings the pixels up to what was last drawn into the texture.
+    void readBack() const;
 
     int _width = 0;
     int _height = 0;
     Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;
-    std::vector<unsigned char> _pixels; // RGBA8888, rows from the top
+    mutable std::vector<unsigned char> _pixels; // RGBA8888, rows from the top
+    mutable bool _drawnSinceRead = false;        // the texture is newer than _pixels
     RefPtr<Texture2D> _texture;
     RefPtr<Node> _sprite;
     bool _keepMatrix = false;
