@@ -269,6 +269,8 @@ std::string gif()
     return file;
 }
 
+const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 } // namespace
@@ -467,8 +469,8 @@ TEST(ImageFormats, RefusingLoadersLogTheFileAsGivenAndTheReason)
          "Image: cannot load " + junk + ": not a picture in a format that is read"},
         {"missing font", [] { return Label::createWithTTF("x", "fonts/nope.ttf", 12) == nullptr; },
          "Label: cannot load font fonts/nope.ttf: no such file"},
-        {"font that is no font", [&] { return Label::createWithTTF("x", junk, 12) == nullptr; },
-         "Label: cannot load font " + junk + ": not a font file"},
+        {"font of no size", [] { return Label::createWithTTF("x", kFont, 0) == nullptr; },
+         std::string("Label: cannot load font ") + kFont + ": size 0 is not from 1 to 4096"},
         {"missing bitmap font", [] { return Label::createWithBMFont("fonts/nope.fnt", "x") == nullptr; },
          "Label: cannot load bitmap font fonts/nope.fnt: no such file"},
         {"missing char map", [] { return Label::createWithCharMap("fonts/nope.plist") == nullptr; },

@@ -74,7 +74,7 @@ bool Image::initWithImageFile(const std::string& path)
         else if (initWithImageData(data.getBytes(), data.getSize()))
             return true;
     }
-    log("Image: cannot load %s: %s", path.c_str(), _failureReason.c_str());
+    log("Image: cannot load %s: %s", path.empty() ? "(no name)" : path.c_str(), _failureReason.c_str());
     return false;
 }
 
