@@ -1133,3 +1133,63 @@ TEST_F(Render, TileMapLayerDrawsItsTilesFromTheTileSet)
     expectPixels({{18, 52, kRed}, {34, 52, kGreen}, {50, 52, kBlue}, {50, 44, kRed}});
     Director::getInstance()->getTextureCache()->removeAllTextures();
 }
+
+TEST_F(Render, TileMapLayersShowNoSeamBetweenTilesOfASpacedTileSet)
+{
+    // A 19 x 10 tile image: two 8 x 8 tiles, red and green, inside a black
+    // margin of 1 pixel with 1 black pixel between them.
+    TempFolder folder;
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 19; ++x) {
+            const bool inside = y >= 1 && y <= 8 && ((x >= 1 && x <= 8) || (x >= 10 && x <= 17));
+            const Pixel c = !inside ? Pixel{0, 0, 0} : x <= 8 ? kRed : kGreen;
+            pixels.insert(pixels.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                         static_cast<unsigned char>(c.b), 255});
+        }
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 19, 10, 8));
+    ASSERT_TRUE(image.saveToFile(folder.path() + "/spaced.png", false));
+    const std::string map =
+        "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"orthogonal\" width=\"4\" height=\"2\" "
+        "tilewidth=\"8\" tileheight=\"8\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"8\" tileheight=\"8\" "
+        "spacing=\"1\" margin=\"1\"><image source=\"spaced.png\" width=\"19\" height=\"10\"/></tileset>"
+        "<layer name=\"ground\" width=\"4\" height=\"2\"><data encoding=\"csv\">1,2,1,2\n2,1,2,1\n</data></layer></map>";
+    // Positions between pixels, as a scrolling camera leaves them: a filtered
+    // sample there would mix in the black beside each tile.
+    const struct {
+        const char* what;
+        float scale;
+        std::function<Node*()> make;
+    } cases[] = {
+        {"cc map at scale 1", 1.0f, [&] { return static_cast<Node*>(TMXTiledMap::createWithXML(map, folder.path())); }},
+        {"cc map at scale 0.5", 0.5f,
+         [&] { return static_cast<Node*>(TMXTiledMap::createWithXML(map, folder.path())); }},
+        {"ccexp map at scale 1", 1.0f,
+         [&] { return static_cast<Node*>(experimental::TMXTiledMap::createWithXML(map, folder.path())); }},
+        {"ccexp map at scale 0.5", 0.5f,
+         [&] { return static_cast<Node*>(experimental::TMXTiledMap::createWithXML(map, folder.path())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* tiles = c.make();
+        ASSERT_NE(tiles, nullptr);
+        tiles->setScale(c.scale);
+        tiles->setPosition(10.4f, 10.4f);
+        scene->addChild(tiles);
+        frame();
+        const int right = 10 + static_cast<int>(32 * c.scale), top = 10 + static_cast<int>(16 * c.scale);
+        int seams = 0;
+        for (int y = 11; y < top; ++y)
+            for (int x = 11; x < right; ++x) {
+                const Pixel p = readPixel(x, y);
+                if (!(p == kRed || p == kGreen) && seams++ < 5)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << p;
+            }
+        // The tiles stand where the map puts them: the top row starts red.
+        EXPECT_EQ(readPixel(12, top - 2), kRed);
+        EXPECT_EQ(readPixel(12 + static_cast<int>(8 * c.scale), top - 2), kGreen);
+        tiles->removeFromParent();
+        Director::getInstance()->getTextureCache()->removeAllTextures();
+    }
+}
