@@ -245,6 +245,36 @@ TEST_F(Render, HalfOpaqueSpriteBlendsWithWhatIsBelow)
     EXPECT_NEAR(p.b, 127, 2);
 }
 
+// A 40 x 20 sprite at the middle turned 60 degrees about x or y, seen
+// through the default perspective: the side turned toward the eye is larger.
+TEST_F(Render, Rotation3DTurnsTheNodeInPerspective)
+{
+    struct Case {
+        const char* name;
+        Vec3 rotation;
+        std::vector<Expected> pixels;
+    };
+    const std::vector<Case> cases = {
+        // About y: the left edge comes nearer (x 33..56, taller at the left).
+        {"about y", Vec3(0, 60, 0),
+         {{36, 32, kRed}, {35, 44, kRed}, {31, 32, kBlue}, {57, 32, kBlue}, {53, 43, kBlue}}},
+        // About x: the top edge comes nearer (y 28..38, wider at the top).
+        {"about x", Vec3(60, 0, 0),
+         {{48, 36, kRed}, {27, 37, kRed}, {48, 40, kBlue}, {48, 26, kBlue}, {27, 28, kBlue}}},
+        {"flat again", Vec3(0, 0, 0), {{30, 24, kRed}, {66, 40, kRed}, {48, 44, kBlue}, {70, 32, kBlue}}},
+    };
+    Sprite* sprite = solidSprite(kRed, 40, 20);
+    sprite->setPosition(48, 32);
+    scene->addChild(sprite);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sprite->setRotation3D(c.rotation);
+        frame();
+        for (const Expected& e : c.pixels)
+            EXPECT_EQ(readPixel(e.x, e.y), e.colour) << "at " << e.x << ", " << e.y;
+    }
+}
+
 TEST_F(Render, LayerColourFillsItsRectangle)
 {
     LayerColor* layer = LayerColor::create(Color4B(0, 255, 0, 255), 30, 20);
