@@ -28,6 +28,9 @@
 #include "2d/Transition.h"
 #include "2d/TransitionPageTurn.h"
 #include "base/Director.h"
+#include "extension/ControlSwitch.h"
+#include "extension/ScrollView.h"
+#include "extension/TableView.h"
 #include "platform/GLViewImpl.h"
 #include "platform/Image.h"
 #include "renderer/GLProgramState.h"
@@ -803,6 +806,86 @@ TEST_F(Render, ScissorClipsNestAndCutClippingLayouts)
     view->setClippingEnabled(false);
     frame();
     expectPixels({{40, 35, kRed}, {70, 35, kRed}});
+}
+
+// The extension scroll view and table view show their container inside the
+// view rectangle only, while they clip to bounds.
+TEST_F(Render, ExtensionScrollViewsClipTheirContainerToTheView)
+{
+    // One red cell of 96 x 100, larger than the view every way.
+    struct OneCell : extension::TableViewDataSource {
+        Size cellSizeForTable(extension::TableView*) override { return Size(96, 100); }
+        ssize_t numberOfCells(extension::TableView*) override { return 1; }
+        extension::TableViewCell* cellAtIndex(extension::TableView*, ssize_t) override
+        {
+            auto* cell = extension::TableViewCell::create();
+            Sprite* red = solidSprite(kRed, 96, 100);
+            red->setPosition(48, 50);
+            cell->addChild(red);
+            return cell;
+        }
+    } cells;
+    struct Case {
+        const char* name;
+        std::function<extension::ScrollView*()> make;
+    };
+    const std::vector<Case> cases = {
+        {"scroll view",
+         [] {
+             auto* view = extension::ScrollView::create(Size(40, 30));
+             Sprite* content = solidSprite(kRed, 96, 100);
+             content->setPosition(48, 50);
+             view->addChild(content);
+             return view;
+         }},
+        {"table view", [&cells] { return extension::TableView::create(&cells, Size(40, 30)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        extension::ScrollView* view = c.make();
+        ASSERT_NE(view, nullptr);
+        view->setPosition(20, 20); // covers 20..60 x 20..50
+        scene->addChild(view);
+        frame();
+        expectPixels({{40, 35, kRed}, {70, 35, kBlue}, {10, 35, kBlue}, {90, 10, kBlue}});
+        view->setClippingToBounds(false);
+        frame();
+        expectPixels({{40, 35, kRed}, {70, 35, kRed}});
+        view->removeFromParent();
+    }
+}
+
+// The switch's on and off sprites, thumb and labels show only where its mask
+// is opaque: a 40 x 20 mask opaque over x 4..36, y 5..15, with sprites larger
+// than the mask.
+TEST_F(Render, ControlSwitchDrawsThroughItsMask)
+{
+    std::vector<unsigned char> data;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            data.insert(data.end(),
+                        {255, 255, 255, static_cast<unsigned char>(x >= 4 && x < 36 && y >= 5 && y < 15 ? 255 : 0)});
+    auto* maskTexture = new Texture2D();
+    maskTexture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888, 40, 20,
+                              Size(40, 20));
+    maskTexture->autorelease();
+    auto sized = [](const Pixel& colour, int width, int height) {
+        return Sprite::createWithTexture(
+            makeTexture(std::vector<std::vector<Pixel>>(height, std::vector<Pixel>(width, colour))));
+    };
+    auto* control = extension::ControlSwitch::create(Sprite::createWithTexture(maskTexture), sized(kRed, 60, 30),
+                                                     sized(kGreen, 60, 30), sized(kWhite, 20, 20));
+    ASSERT_NE(control, nullptr);
+    control->setPosition(48, 32); // covers 28..68 x 22..42; the mask's opaque part 32..64 x 27..37
+    scene->addChild(control);
+    frame();
+    // On: the on sprite left of the thumb, which stands at the right end.
+    expectPixels({{38, 32, kRed}, {58, 32, kWhite}, {38, 24, kBlue}, {30, 32, kBlue}, {23, 32, kBlue},
+                  {38, 40, kBlue}, {66, 32, kBlue}});
+    control->setOn(false);
+    frame();
+    // Off: the thumb at the left end, the off sprite right of it.
+    expectPixels({{38, 32, kWhite}, {56, 32, kGreen}, {56, 40, kBlue}, {66, 32, kBlue}, {30, 32, kBlue}});
 }
 
 TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
