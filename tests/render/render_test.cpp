@@ -26,6 +26,8 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/Transition.h"
+#include "2d/TransitionProgress.h"
+#include "actions/ActionGrid3D.h"
 #include "2d/TransitionPageTurn.h"
 #include "base/Director.h"
 #include "extension/ControlSwitch.h"
@@ -888,6 +890,37 @@ TEST_F(Render, ControlSwitchDrawsThroughItsMask)
     expectPixels({{38, 32, kWhite}, {56, 32, kGreen}, {56, 40, kBlue}, {66, 32, kBlue}, {30, 32, kBlue}});
 }
 
+// A lens over a grid node: a 16 x 16 red square at the middle is lifted
+// toward the eye (larger) or, concave, pushed away (smaller).
+TEST_F(Render, Lens3DLiftsTheGridUnderItsRadius)
+{
+    auto* node = NodeGrid::create();
+    Sprite* square = solidSprite(kRed, 16, 16);
+    square->setPosition(48, 32); // covers 40..56 x 24..40
+    node->addChild(square);
+    scene->addChild(node);
+    auto* lens = Lens3D::create(10, Size(16, 16), Vec2(48, 32), 30);
+    ASSERT_NE(lens, nullptr);
+    node->runAction(lens);
+    struct Case {
+        const char* name;
+        bool concave;
+        std::vector<Expected> pixels;
+    };
+    const std::vector<Case> cases = {
+        {"convex", false, {{50, 32, kRed}, {57, 32, kRed}, {38, 32, kRed}, {48, 42, kRed}, {64, 32, kBlue}}},
+        {"concave", true, {{50, 32, kRed}, {55, 32, kBlue}, {40, 32, kBlue}, {48, 39, kBlue}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lens->setConcave(c.concave);
+        frame();
+        frame();
+        for (const Expected& e : c.pixels)
+            EXPECT_EQ(readPixel(e.x, e.y), e.colour) << "at " << e.x << ", " << e.y;
+    }
+}
+
 TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
 {
     Sprite* sprite = solidSprite(kRed, 20, 20);
@@ -1076,23 +1109,31 @@ TEST_F(Render, TransitionsShowBothScenesOnTheirWay)
         {"fade in", [](Scene* s) { return TransitionFade::create(1, s); }, 0.75f, {{48, 32, kDarkGreen}}},
         {"cross fade", [](Scene* s) { return TransitionCrossFade::create(1, s); }, 0.5f,
          {{48, 32, Pixel{128, 128, 0}}, {4, 60, Pixel{128, 128, 0}}}},
+        // Flips half way through a half: turned 45 degrees in perspective,
+        // the side turned toward the eye larger than the window, the far
+        // side smaller (and cut by the far plane).
         {"flip x out", [](Scene* s) { return TransitionFlipX::create(1, s); }, 0.25f,
-         {{48, 32, kRed}, {30, 32, kRed}, {10, 32, kBlue}, {86, 32, kBlue}, {48, 60, kRed}}},
+         {{48, 32, kRed}, {30, 32, kRed}, {20, 32, kBlue}, {86, 32, kRed}, {86, 62, kRed}, {30, 56, kBlue},
+          {48, 60, kRed}}},
+        {"flip x from the left",
+         [](Scene* s) { return TransitionFlipX::create(1, s, TransitionScene::Orientation::LEFT_OVER); }, 0.25f, {{48, 32, kRed}, {64, 32, kRed}, {76, 32, kBlue}, {10, 62, kRed}, {66, 56, kBlue}}},
         {"flip y in", [](Scene* s) { return TransitionFlipY::create(1, s); }, 0.75f,
-         {{48, 32, kGreen}, {48, 4, kBlue}, {48, 60, kBlue}, {4, 32, kGreen}}},
+         {{48, 32, kGreen}, {48, 4, kGreen}, {48, 60, kBlue}, {4, 32, kGreen}, {6, 46, kBlue}, {48, 50, kBlue}}},
         {"zoom flip x", [](Scene* s) { return TransitionZoomFlipX::create(1, s); }, 0.25f,
-         {{48, 32, kRed}, {48, 60, kBlue}}},
+         {{48, 32, kRed}, {48, 60, kBlue}, {80, 60, kRed}, {28, 32, kBlue}, {36, 50, kBlue}}},
         {"shrink grow", [](Scene* s) { return TransitionShrinkGrow::create(1, s); }, 0.5f,
          {{48, 32, kGreen}, {10, 32, kBlue}}},
         {"roto zoom", [](Scene* s) { return TransitionRotoZoom::create(1, s); }, 0.25f,
          {{48, 32, kRed}, {4, 4, kBlue}}},
         {"jump zoom", [](Scene* s) { return TransitionJumpZoom::create(1, s); }, 0.625f,
          {{4, 32, kBlue}, {48, 32, kBlue}, {90, 32, kGreen}}},
-        // Narrowed across the diagonal from the bottom left corner.
+        // Turned about the diagonal from the bottom left corner: the bottom
+        // right corner comes near, the top left one goes away (the incoming
+        // scene the other way round).
         {"flip angular out", [](Scene* s) { return TransitionFlipAngular::create(1, s); }, 0.25f,
-         {{48, 32, kRed}, {4, 3, kRed}, {90, 5, kBlue}, {6, 58, kBlue}}},
+         {{48, 32, kRed}, {4, 3, kRed}, {90, 5, kRed}, {90, 60, kRed}, {6, 58, kBlue}, {20, 50, kBlue}}},
         {"zoom flip angular in", [](Scene* s) { return TransitionZoomFlipAngular::create(1, s); }, 0.75f,
-         {{48, 32, kGreen}, {4, 4, kBlue}, {90, 5, kBlue}, {6, 58, kBlue}}},
+         {{48, 32, kGreen}, {10, 50, kGreen}, {4, 4, kBlue}, {90, 5, kBlue}, {6, 58, kBlue}, {70, 14, kBlue}}},
         // 18 x 12 tiles of 5.3 pixels, half of them off by the seeded order:
         // in the top row the 2nd off beside the 3rd, in the bottom row the
         // 6th and 9th off, the 8th on.
@@ -1111,6 +1152,23 @@ TEST_F(Render, TransitionsShowBothScenesOnTheirWay)
          {{16, 16, kRed}, {16, 48, kBlue}, {48, 16, kBlue}, {48, 48, kRed}, {80, 48, kBlue}}},
         {"split rows in", [](Scene* s) { return TransitionSplitRows::create(1, s); }, 0.75f,
          {{24, 10, kGreen}, {72, 10, kBlue}, {24, 32, kBlue}, {72, 32, kGreen}}},
+        // The outgoing scene through a progress timer over the incoming one:
+        // radial ones a quarter through (a quarter revealed at the top left,
+        // or clockwise at the top right), bars half way.
+        {"progress radial counter-clockwise", [](Scene* s) { return TransitionProgressRadialCCW::create(1, s); },
+         0.25f, {{24, 48, kGreen}, {24, 16, kRed}, {72, 48, kRed}, {72, 16, kRed}}},
+        {"progress radial clockwise", [](Scene* s) { return TransitionProgressRadialCW::create(1, s); }, 0.25f,
+         {{72, 48, kGreen}, {72, 16, kRed}, {24, 48, kRed}, {24, 16, kRed}}},
+        {"progress horizontal", [](Scene* s) { return TransitionProgressHorizontal::create(1, s); }, 0.5f,
+         {{24, 32, kGreen}, {72, 32, kRed}}},
+        {"progress vertical", [](Scene* s) { return TransitionProgressVertical::create(1, s); }, 0.5f,
+         {{48, 48, kGreen}, {48, 16, kRed}}},
+        // In-out: the incoming scene grows from the middle; out-in: the
+        // outgoing one shrinks to it.
+        {"progress in out", [](Scene* s) { return TransitionProgressInOut::create(1, s); }, 0.5f,
+         {{48, 32, kGreen}, {30, 20, kGreen}, {10, 32, kRed}, {48, 58, kRed}}},
+        {"progress out in", [](Scene* s) { return TransitionProgressOutIn::create(1, s); }, 0.5f,
+         {{48, 32, kRed}, {30, 20, kRed}, {10, 32, kGreen}, {48, 58, kGreen}}},
         // Curled away from the bottom right corner (backwards: curling back).
         {"page turn", [](Scene* s) { return TransitionPageTurn::create(1, s, false); }, 0.5f,
          {{92, 4, kGreen}, {92, 32, kGreen}, {60, 32, kRed}, {4, 60, kRed}}},
