@@ -45,8 +45,15 @@ int openFolderBelow(const std::string& root, const std::vector<std::string>& par
         if (create && ::mkdirat(folder, parts[i].c_str(), 0755) != 0 && errno != EEXIST)
             return closeKeepingErrno(folder, errno);
         const int next = ::openat(folder, parts[i].c_str(), O_DIRECTORY | O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0)
-            return closeKeepingErrno(folder, errno);
+        if (next < 0) {
+            // A link gives ENOTDIR under O_DIRECTORY; it is refused, not missing.
+            const int error = errno;
+            struct stat info;
+            const bool link = error == ENOTDIR &&
+                              ::fstatat(folder, parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(info.st_mode);
+            return closeKeepingErrno(folder, link ? EACCES : error);
+        }
         ::close(folder);
         folder = next;
     }
