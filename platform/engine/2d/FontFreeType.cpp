@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Utf8.h"
 #include "platform/FileUtils.h"
 
 namespace cc {
@@ -20,17 +21,10 @@ std::vector<unsigned long> FontFreeType::codePoints(const std::string& text)
 {
     std::vector<unsigned long> out;
     for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        unsigned long cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : extra == 1 ? (c & 0x1F) : c;
-        if (extra && i + extra >= text.size()) {
-            extra = 0;
-            cp = c;
-        }
-        for (int k = 1; k <= extra; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        char32_t cp;
+        if (utf8::next(text.data(), text.size(), i, cp) != utf8::Step::Character)
+            cp = utf8::kReplacement;
         out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
     }
     return out;
 }
