@@ -446,10 +446,11 @@ TEST_F(Render3D, TerrainBlendsItsDetailMapsByTheAlphaMap)
 TEST_F(Render3D, TerrainDrawsAtTheLevelOfDetailOfItsDistance)
 {
     TempFolder folder;
-    // A ridge along z on grid column 3 (x = -1), 3 high, seen from the front:
-    // the finest grid shows it; a grid of every second vertex skips it.
+    // A ridge along x on grid row 3 (z = -1), 3 high, its near slope facing
+    // the camera: the finest grid shows it; a grid of every second vertex
+    // skips it.
     ASSERT_TRUE(
-        writePng(folder.file("ridge.png"), 9, 9, [](int x, int) { return x == 3 ? kWhite : kBlack; }));
+        writePng(folder.file("ridge.png"), 9, 9, [](int, int z) { return z == 3 ? kWhite : kBlack; }));
     Terrain::TerrainData data;
     data._heightMapSrc = folder.file("ridge.png");
     data._mapScale = 1;
@@ -472,8 +473,8 @@ TEST_F(Render3D, TerrainDrawsAtTheLevelOfDetailOfItsDistance)
     for (const Case& c : cases) {
         terrain->setLODDistance(c.nearest, 100, 200);
         frame();
-        // Two units up the ridge, a unit left of the middle.
-        EXPECT_EQ(!(readPixel(43, 37) == kBlue), c.ridgeShown) << "first level at " << c.nearest;
+        // Two units up the ridge, above the horizon of the flat terrain.
+        EXPECT_EQ(!(readPixel(48, 36) == kBlue), c.ridgeShown) << "first level at " << c.nearest;
         EXPECT_EQ(readPixel(43, 60), kBlue);
     }
 }

@@ -196,7 +196,9 @@ TEST_F(RenderMesh, LitSphereIsBrighterOnTheSideOfTheLight)
     EXPECT_EQ(readPixel(66, 32), kWhite);
 
     const Color3B white(255, 255, 255);
-    const Vec3 left(0, kHeight / 2.0f, 0);
+    // In front of the sphere (its near side is at z = 25), left of it.
+    const Vec3 left(0, kHeight / 2.0f, 40);
+    sphere->setLightMask(static_cast<unsigned int>(LightFlag::LIGHT0));
     struct Case {
         const char* what;
         std::function<BaseLight*()> make;
