@@ -57,6 +57,7 @@ Camera::Camera()
 
 Camera::~Camera()
 {
+    setScene(nullptr);
     if (_visitingCamera == this)
         _visitingCamera = nullptr;
 }
@@ -243,10 +244,10 @@ void Camera::setScene(Scene* scene)
     if (_scene == scene)
         return;
     if (_scene)
-        _scene->setCameraOrderDirty();
+        _scene->removeCamera(this);
     _scene = scene;
     if (_scene)
-        _scene->setCameraOrderDirty();
+        _scene->addCamera(this);
 }
 
 void Camera::setBackgroundBrush(CameraBackgroundBrush* brush)

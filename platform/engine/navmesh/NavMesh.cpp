@@ -1,5 +1,7 @@
 #include "navmesh/NavMesh.h"
 
+#include <limits>
+
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
@@ -10,6 +12,8 @@
 #include "navmesh/NavMeshAgent.h"
 #include "navmesh/NavMeshObstacle.h"
 #include "platform/FileUtils.h"
+#include "renderer/Renderer.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -160,14 +164,38 @@ void NavMesh::debugDraw(Renderer* renderer)
     _debugEdgeCount = 0;
     if (!renderer || !_debugDrawEnabled || !_tiles.mesh())
         return;
+    // Each polygon's outline, in world space above the rest of the pass.
+    const Color4B colour(255, 128, 0, 255);
+    std::vector<V3F_C4B_T2F> vertices;
+    auto corner = [&](const float* v) {
+        V3F_C4B_T2F vertex;
+        vertex.vertices = Vec3(v[0], v[1], v[2]);
+        vertex.colors = colour;
+        vertices.push_back(vertex);
+    };
     const dtNavMesh* mesh = _tiles.mesh();
     for (int i = 0; i < mesh->getMaxTiles(); ++i) {
         const dtMeshTile* tile = mesh->getTile(i);
         if (!tile || !tile->header)
             continue;
-        for (int p = 0; p < tile->header->polyCount; ++p)
-            _debugEdgeCount += tile->polys[p].vertCount;
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const dtPoly& poly = tile->polys[p];
+            _debugEdgeCount += poly.vertCount;
+            if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION)
+                continue;
+            for (int j = 0; j < poly.vertCount; ++j) {
+                corner(&tile->verts[poly.verts[j] * 3]);
+                corner(&tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3]);
+            }
+        }
     }
+    if (vertices.empty())
+        return;
+    if (!_debugCommand)
+        _debugCommand = std::make_unique<TrianglesCommand>();
+    _debugCommand->init(std::numeric_limits<float>::max(), nullptr, BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                        std::move(vertices), Mat4::IDENTITY, TrianglesCommand::Mode::LINES);
+    renderer->addCommand(_debugCommand.get(), this);
 }
 
 bool NavMesh::findNearest(const Vec3& point, Vec3* nearest, unsigned int* polygon) const
