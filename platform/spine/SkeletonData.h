@@ -50,6 +50,9 @@ struct AtlasRegion {
 // refused (null) when the text holds no page or a line does not read.
 class Atlas {
 public:
+    Atlas() = default;
+    Atlas(const Atlas&) = delete;  // the pages hold their textures
+    Atlas& operator=(const Atlas&) = delete;
     ~Atlas();
     // Reads the file and loads each page's image through the texture cache.
     static std::unique_ptr<Atlas> createFromFile(const std::string& path, std::string* error = nullptr);

@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     if (auto atlas = spine::Atlas::parse(text, "")) {
-        for (const spine::AtlasPage& page : atlas->getPages())
-            for (const spine::AtlasRegion& region : page.regions)
-                atlas->findRegion(region.name);
+        for (const spine::AtlasRegion& region : atlas->getRegions())
+            atlas->findRegion(region.name);
     }
     static const std::unique_ptr<spine::Atlas> fixture = spine::Atlas::parse(kAtlas, "");
     spine::SkeletonJson json(fixture.get());
