@@ -271,6 +271,36 @@ TEST(SpineFormat, OlderThreeFormsRead)
     EXPECT_NEAR(skeleton.getSlots()[0].deform.at(0), 1, 1e-4f);
 }
 
+TEST(SpineFormat, PathClippingPointAndTwoColourKeysAreKept)
+{
+    std::string error;
+    auto data = read(R"({"skeleton":{"spine":"3.7.94"},"bones":[{"name":"root"},{"name":"arm","parent":"root","x":3}],
+        "slots":[{"name":"a","bone":"arm","attachment":"p","dark":"000000"},{"name":"b","bone":"root","attachment":"clip"}],
+        "path":[{"name":"along","bones":["arm"],"target":"b","positionMode":"percent","spacing":2}],
+        "skins":[{"name":"default","attachments":{"a":{"p":{"type":"point","x":2,"y":1,"rotation":45}},
+            "b":{"clip":{"type":"clipping","end":"a","vertexCount":3,"vertices":[0,0,1,0,0,1]},
+                 "route":{"type":"path","closed":true,"lengths":[5],"vertexCount":3,"vertices":[0,0,1,0,0,1]}}}}],
+        "animations":{"tint":{"slots":{"a":{"twoColor":[{"time":0,"light":"ff000080","dark":"00ff00","curve":"stepped"},
+            {"time":1,"light":"ffffffff","dark":"000000"}]}}}}})",
+                     &error);
+    ASSERT_NE(data, nullptr) << error;
+    EXPECT_EQ(data->pathConstraints.at(0).target, 1);
+    EXPECT_EQ(data->pathConstraints.at(0).positionMode, "percent");
+    Skeleton skeleton(*data);
+    std::vector<float> point;
+    skeleton.getSlots()[0].attachment->computeWorldVertices(skeleton, 0, point);
+    expectNear(point, {5, 1}, "point");
+    const Attachment* clip = skeleton.getSlots()[1].attachment;
+    EXPECT_EQ(clip->type, AttachmentType::Clipping);
+    EXPECT_EQ(clip->endSlot, 0);
+    EXPECT_TRUE(data->getDefaultSkin()->getAttachment(1, "route")->closed);
+    // Stepped: the first key's colours hold until the second.
+    data->findAnimation("tint")->apply(skeleton, 0.9f, false, 1, true);
+    EXPECT_FLOAT_EQ(skeleton.getSlots()[0].color.g, 0.0f);
+    EXPECT_NEAR(skeleton.getSlots()[0].color.a, 128 / 255.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(skeleton.getSlots()[0].dark.g, 1.0f);
+}
+
 TEST(SpineFormat, RefusalsSayWhy)
 {
     const std::string bone = R"("bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}])";
