@@ -89,13 +89,28 @@ void TileMapAtlas::setTile(const Color3B& tile, const Vec2& position)
         return;
     }
     _map[size_t(index)] = tile;
+    updateAtlasValues();
 }
 
+// Each present tile is the cell of its red value in the tile image, drawn
+// at its map place with the map's top row at the top: the map looks as its
+// image does. Tiles beyond the atlas's capacity are left out.
 void TileMapAtlas::updateAtlasValues()
 {
     ssize_t present = 0;
-    for (const Color3B& c : _map)
-        present += c.r != 0;
+    const ssize_t capacity = _textureAtlas ? _textureAtlas->getCapacity() : 0;
+    for (int y = 0; y < _mapHeight; ++y) {
+        for (int x = 0; x < _mapWidth && present < capacity; ++x) {
+            const Color3B& tile = _map.empty() ? Color3B() : _map[size_t(y) * size_t(_mapWidth) + size_t(x)];
+            if (tile.r == 0)
+                continue;
+            V3F_C4B_T2F_Quad quad{};
+            const Vec2 at(float(x * _itemWidth), float((_mapHeight - 1 - y) * _itemHeight));
+            if (!tileQuad(tile.r, at, &quad))
+                quad = V3F_C4B_T2F_Quad{};
+            _textureAtlas->updateQuad(quad, present++);
+        }
+    }
     setQuadsToDraw(present);
 }
 
