@@ -84,6 +84,7 @@ constexpr float kItalicSlant = 0.2126f;
 // The strike line stands this share of the baseline's depth above it,
 // about the middle of the small letters.
 constexpr float kStrikeHeight = 0.3f;
+constexpr float kMostTextPixels = 8192.0f;
 
 } // namespace
 
@@ -829,7 +830,7 @@ std::vector<unsigned char> Label::renderText(int width, int height) const
     const int ascender = _font->getAscender();
     const int lean = _italics ? static_cast<int>(std::ceil(static_cast<float>(ascender) * kItalicSlant)) : 0;
     const int bold = _bold ? static_cast<int>(kBoldShift) : 0;
-    const int wide = std::min(width + lean + bold, 8192), high = std::min(height, 8192);
+    const int wide = width + lean + bold, high = height;
     std::vector<unsigned char> bitmap(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
     for (const LetterPlace& place : _places)
         if (place.visible)
@@ -850,7 +851,7 @@ std::vector<unsigned char> Label::renderText(int width, int height) const
     _font->underline(&below, &thickness);
     for (const StyleLine& line : styleLines(static_cast<float>(ascender), static_cast<float>(below),
                                             static_cast<float>(thickness))) {
-        const int x1 = std::max(0, static_cast<int>(std::lround(line.left)));
+        const int x1 = std::clamp(static_cast<int>(std::lround(line.left)), 0, wide);
         const int x2 = std::min(wide, static_cast<int>(std::lround(line.right)));
         const int y1 = std::max(0, static_cast<int>(std::lround(line.top)));
         const int y2 = std::min(high, y1 + static_cast<int>(line.thickness));
@@ -863,8 +864,9 @@ std::vector<unsigned char> Label::renderText(int width, int height) const
 
 std::vector<V3F_C4B_T2F> Label::textVertices(Texture2D** texture)
 {
-    const int width = static_cast<int>(std::ceil(_contentSize.width));
-    const int height = static_cast<int>(std::ceil(_contentSize.height));
+    // The rendered text is at most kMostTextPixels wide and high.
+    const int width = static_cast<int>(std::clamp(std::ceil(_contentSize.width), 0.0f, kMostTextPixels));
+    const int height = static_cast<int>(std::clamp(std::ceil(_contentSize.height), 0.0f, kMostTextPixels));
     if (!_font || _text.empty() || width <= 0 || height <= 0)
         return {};
     if (!_textTexture) {

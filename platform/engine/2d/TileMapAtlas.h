@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "2d/AtlasNode.h"
@@ -41,6 +42,8 @@ protected:
     long indexOf(const Vec2& position) const;
 
     std::vector<Color3B> _map;
+    // The quad of each drawn tile, by its index in the map.
+    std::unordered_map<long, ssize_t> _quadOfTile;
     int _mapWidth = 0;
     int _mapHeight = 0;
 };
