@@ -3,6 +3,9 @@
 // Animate3D's time over frames.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "3d/Animation3D.h"
 #include "3d/Bundle3D.h"
 #include "3d/Sprite3D.h"
@@ -117,6 +120,28 @@ TEST_F(Engine3D, Animate3DMapsActionTimeToAnimationTime)
     back->step(0.5f);
     EXPECT_NEAR(back->getLastTime(), 0.5f, 1e-4f);
     EXPECT_EQ(Animate3D::createWithFrames(walk, 10, 5), nullptr) << "an empty frame range";
+}
+
+// Pixels at the int limits and non-finite positions: the neighbours of an
+// edge pixel stay at the edge (no signed overflow), and a NaN position is
+// outside the terrain.
+TEST_F(Engine3D, TerrainAtTheLimitsOfItsNumbers)
+{
+    Terrain::TerrainData data;
+    data._heightMapSrc = folder.file("height.png");
+    data._mapScale = 1;
+    data._mapHeight = 10;
+    Terrain* terrain = Terrain::create(data);
+    ASSERT_NE(terrain, nullptr);
+    const int pixels[][2] = {{0, INT_MIN}, {INT_MAX, 0}, {INT_MIN, INT_MAX}, {2, 2}};
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(testing::Message() << p[0] << ", " << p[1]);
+        const Vec3 normal = terrain->getNormal(p[0], p[1]);
+        EXPECT_NEAR(normal.length(), 1.0f, 1e-4f);
+    }
+    Vec3 normal;
+    EXPECT_EQ(terrain->getHeight(std::nanf(""), 0, &normal), 0);
+    EXPECT_EQ(normal, Vec3(0, 1, 0));
 }
 
 // OBJ faces naming a vertex, normal or texture coordinate the file does not

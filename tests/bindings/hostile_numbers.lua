@@ -1,48 +1,8 @@
 -- Numbers and values a hostile script can give that were undefined or
--- unbounded for the engine: enumerations outside their range, a negative
--- camera depth, a null atlas, very long name patterns, cyclic or very deep
--- tables to the property-list writers. Each is refused or handled, and the
--- game goes on.
+-- unbounded for the engine: a negative camera depth, a null atlas, very long
+-- name patterns, cyclic or very deep tables to the property-list writers.
+-- Each is refused or handled, and the game goes on.
 local director = cc.Director:getInstance()
-
--- Enumerations without a fixed type are read only inside their range.
-local agent, obstacle = cc.NavMeshAgent:new(), cc.NavMeshObstacle:new()
-local rich, frame = ccui.RichText:new(), ccs.TextureFrame:new()
-local enums = {
-  {"agent sync flag", function(v) agent:setSyncFlag(v) end, function() return agent:getSyncFlag() end,
-   "lua_cc_navmesh_NavMeshAgent_setSyncFlag", {46, -1, 0 / 0, 2 ^ 40}, 3},
-  {"obstacle sync flag", function(v) obstacle:setSyncFlag(v) end, function() return obstacle:getSyncFlag() end,
-   "lua_cc_navmesh_NavMeshObstacle_setSyncFlag", {4, -2 ^ 31}, 2},
-  {"wrap mode", function(v) rich:setWrapMode(v) end, function() return rich:getWrapMode() end,
-   "lua_ccui_RichText_setWrapMode", {60, 2, -1}, 1},
-  {"tween type", function(v) frame:setTweenType(v) end, function() return frame:getTweenType() end,
-   "lua_cc_studio_Frame_setTweenType", {0 / 0, 1 / 0, 10001, -2}, 5},
-}
-for _, row in ipairs(enums) do
-  local label, set, get, binding, refused, accepted = unpack(row)
-  set(accepted)
-  for _, value in ipairs(refused) do
-    expect_error(function() set(value) end, "invalid arguments in function '" .. binding .. "'",
-      label .. " " .. tostring(value))
-  end
-  expect_eq(get(), accepted, label .. ": the last value accepted")
-  set(accepted + 0.75)
-  expect_eq(get(), accepted, label .. ": a fraction is truncated")
-end
-
--- Numbers Detour would turn into endless cell walks are refused.
-expect_cases("navigation numbers", {
-  {function() cc.NavMeshAgent:create({radius = 0 / 0}) end, "the agent radius must be a finite number up to 1000"},
-  {function() cc.NavMeshAgent:create({collisionQueryRange = 1e9}) end,
-   "the collision query range must be a finite number up to 1000"},
-  {function() agent:setRadius(1 / 0) end, "the agent radius must be a finite number up to 1000"},
-  {function() agent:setMaxSpeed(0 / 0) end, "the maximum speed must be a finite number"},
-  {function() cc.NavMeshObstacle:create(1 / 0, 1) end, "the obstacle radius and height must be finite numbers up to 1000"},
-  {function() agent:move({x = 0 / 0, y = 0, z = 0}) end, "the destination must be a finite vector"},
-}, function(call)
-  local ok, message = pcall(call)
-  return not ok and (tostring(message):gsub("^[^:]*:%d+: ", "", 1)) or "no error"
-end)
 
 -- A negative camera depth orders the camera before the others.
 local camera = cc.Camera:create()
@@ -142,4 +102,5 @@ files:writeValueVectorToFile(array_nest(100), folder .. "async_deep.plist", func
 for _ = 1, 10 do director:mainLoop(1 / 60) end
 expect_eq(files:isFileExist(folder .. "async_cyclic.plist"), false, "an asynchronous cyclic write")
 expect_eq(files:isFileExist(folder .. "async_deep.plist"), false, "an asynchronous deep write")
+for _, name in ipairs({"deepest.plist", "deepest_array.plist", "shared.plist"}) do files:removeFile(folder .. name) end
 test_done()

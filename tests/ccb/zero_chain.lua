@@ -17,7 +17,8 @@ local totals = {a = 0, b = 0}
 for frame = 1, 6 do
   fired.a, fired.b = 0, 0
   director:mainLoop(0.125)
-  expect_true(fired.a <= 1 and fired.b <= 1,
+  -- The first frame also runs the start asked for above.
+  expect_true(fired.a <= (frame == 1 and 2 or 1) and fired.b <= 1,
     string.format("frame %d: a ran %d times, b %d times", frame, fired.a, fired.b))
   totals.a, totals.b = totals.a + fired.a, totals.b + fired.b
 end

@@ -76,10 +76,11 @@ expect_eq(body:getFirstShape():getFriction(), 0.5, "friction kept")
 
 -- A node placed at a non-finite point leaves its body where it was, and the
 -- engine's infinite mass (the largest float) steps.
+local largest = 3.4028234663852886e38  -- the engine's infinity: the largest float
 node:setPosition(inf, nan)
-other:setMass(cc.PHYSICS_INFINITY)
+other:setMass(largest)
 frames(3)
 expect_true(body:getPosition().x == body:getPosition().x and math.abs(body:getPosition().x) < 1e6,
   "the body stays finite")
-expect_eq(other:getMass(), cc.PHYSICS_INFINITY, "infinite mass kept")
+expect_eq(other:getMass(), largest, "infinite mass kept")
 test_done()
