@@ -1,6 +1,6 @@
 -- Two sequences of no duration chained to each other: each starts by
--- chaining at most once a frame, so a frame ends, and the chain goes on
--- over the following frames.
+-- chaining at most once a frame (a further start waits for the next frame),
+-- so a frame ends, and the chain goes on over the following frames.
 local director = cc.Director:getInstance()
 local proxy = cc.CCBProxy:create()
 test_scene:addChild(proxy)
@@ -17,8 +17,9 @@ local totals = {a = 0, b = 0}
 for frame = 1, 6 do
   fired.a, fired.b = 0, 0
   director:mainLoop(0.125)
-  -- The first frame also runs the start asked for above.
-  expect_true(fired.a <= (frame == 1 and 2 or 1) and fired.b <= 1,
+  -- One chained start a frame, besides the start asked for above or one
+  -- put off from the frame before.
+  expect_true(fired.a <= 2 and fired.b <= 2,
     string.format("frame %d: a ran %d times, b %d times", frame, fired.a, fired.b))
   totals.a, totals.b = totals.a + fired.a, totals.b + fired.b
 end

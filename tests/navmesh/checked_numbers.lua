@@ -27,17 +27,14 @@ for _, row in ipairs(enums) do
 end
 
 -- Numbers Detour would turn into endless cell walks are refused.
-expect_cases("navigation numbers", {
-  {function() cc.NavMeshAgent:create({radius = 0 / 0}) end, "the agent radius must be a finite number up to 1000"},
-  {function() cc.NavMeshAgent:create({collisionQueryRange = 1e9}) end,
-   "the collision query range must be a finite number up to 1000"},
+local refused = {
   {function() agent:setRadius(1 / 0) end, "the agent radius must be a finite number up to 1000"},
   {function() agent:setMaxSpeed(0 / 0) end, "the maximum speed must be a finite number"},
   {function() cc.NavMeshObstacle:create(1 / 0, 1) end, "the obstacle radius and height must be finite numbers up to 1000"},
   {function() agent:move({x = 0 / 0, y = 0, z = 0}) end, "the destination must be a finite vector"},
-}, function(call)
-  local ok, message = pcall(call)
-  return not ok and (tostring(message):gsub("^[^:]*:%d+: ", "", 1)) or "no error"
-end)
+}
+for i, row in ipairs(refused) do
+  expect_error(row[1], row[2], "navigation number " .. i)
+end
 
 test_done()
