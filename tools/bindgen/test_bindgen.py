@@ -229,12 +229,12 @@ class ImportsIncludesRegistrations(unittest.TestCase):
 
 class TypeTable(unittest.TestCase):
     def setUp(self):
-        self.module = parse("usertype Renderer = cc.Renderer\nenum Mode\nopaque Attrs\nclass Node\n")
+        self.module = parse("usertype Renderer = cc.Renderer\nenum Mode, Flag -1..3\nopaque Attrs\nclass Node\n")
 
     def test_each_type_names_one_trait(self):
         cases = {
             "bool": "bt::Bool", "int": "bt::Int<int>", "short": "bt::Int<short>",
-            "Mode": "bt::Int<Mode>", "ssize_t": "bt::Int<ssize_t>",
+            "Mode": "bt::Int<Mode>", "Flag": "bt::Enum<Flag, -1, 3>", "ssize_t": "bt::Int<ssize_t>",
             "unsigned int": "bt::UInt32<unsigned int>", "size_t": "bt::UInt32<size_t>",
             "unsigned short": "bt::UInt16<unsigned short>", "unsigned char": "bt::Byte<unsigned char>",
             "float": "bt::Number<float>", "double": "bt::Number<double>",
@@ -254,6 +254,12 @@ class TypeTable(unittest.TestCase):
         for text, trait in cases.items():
             with self.subTest(type=text):
                 self.assertEqual(typetable.resolve(text, self.module).trait, trait)
+
+    def test_enum_ranges_must_be_ordered_numbers(self):
+        for text in ("enum Flag 3..1\n", "enum Flag 0..x\n", "enum Flag 0 .. 3\n"):
+            with self.subTest(line=text):
+                with self.assertRaises(description.DescriptionError):
+                    parse(text)
 
     def test_unknown_types_stop_the_generator(self):
         for text in ("Mystery", "Mystery*", "Vector<Mystery*>", "Map<std::string, Mystery*>"):

@@ -158,6 +158,15 @@ void Node::enumerateChildren(const std::string& name, const std::function<bool(N
 {
     if (name.empty() || !callback)
         return;
+    // std::regex matches by recursion, about one level a character: long
+    // patterns and long names would exhaust the stack. A longer pattern is
+    // refused, a longer name never matches.
+    constexpr size_t kMaxPattern = 256, kMaxMatchedName = 1024;
+    if (name.size() > kMaxPattern) {
+        log("Node::enumerateChildren - name pattern of %zu characters refused (at most %zu)", name.size(),
+            kMaxPattern);
+        return;
+    }
     const bool recursive = name.compare(0, 2, "//") == 0;
     std::regex pattern;
     try {
@@ -169,7 +178,7 @@ void Node::enumerateChildren(const std::string& name, const std::function<bool(N
     // Returns true once the callback asked to stop.
     std::function<bool(const Node*)> walk = [&](const Node* node) {
         for (Node* child : node->_children) {
-            if (std::regex_match(child->_name, pattern) && callback(child))
+            if (child->_name.size() <= kMaxMatchedName && std::regex_match(child->_name, pattern) && callback(child))
                 return true;
             if (recursive && walk(child))
                 return true;

@@ -7,6 +7,8 @@
 #include <DetourNavMeshQuery.h>
 #include <DetourTileCache.h>
 
+#include <cmath>
+
 #include "2d/Node.h"
 #include "3d/ObjFile.h"
 #include "navmesh/NavMeshAgent.h"
@@ -54,6 +56,7 @@ NavMesh* NavMesh::create(const std::string& navFilePath, const std::string& geom
         mesh->autorelease();
         return mesh;
     }
+    log("NavMesh: %s not loaded: %s", navFilePath.c_str(), mesh->_error.c_str());
     delete mesh;
     return nullptr;
 }
@@ -200,7 +203,8 @@ void NavMesh::debugDraw(Renderer* renderer)
 
 bool NavMesh::findNearest(const Vec3& point, Vec3* nearest, unsigned int* polygon) const
 {
-    if (!_query || !_crowd)
+    // Detour turns the point into tile and grid cells: it must be finite.
+    if (!_query || !_crowd || !std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
         return false;
     const float extents[3] = {_settings.agentRadius * 4 + 2, _settings.agentHeight * 2 + 2,
                               _settings.agentRadius * 4 + 2};

@@ -195,6 +195,7 @@ PhysicsWorld::~PhysicsWorld()
 
 void PhysicsWorld::setGravity(const Vec2& gravity)
 {
+    requireFinite(gravity, "the gravity");
     _gravity = gravity;
     cpSpaceSetGravity(_space, cpVec(gravity));
 }
@@ -364,7 +365,17 @@ void PhysicsWorld::update(float delta)
         simulate(delta);
 }
 
-void PhysicsWorld::step(float delta) { simulate(delta); }
+void PhysicsWorld::step(float delta)
+{
+    requireFinite(delta, "the time step");
+    simulate(delta);
+}
+
+void PhysicsWorld::setSpeed(float speed)
+{
+    requireFinite(speed, "the speed");
+    _speed = speed >= 0 ? speed : 0;
+}
 
 void PhysicsWorld::simulate(float delta)
 {
@@ -373,6 +384,8 @@ void PhysicsWorld::simulate(float delta)
     for (PhysicsBody* body : _bodies)
         body->syncFromNode();
     delta *= _speed;
+    if (!std::isfinite(delta))
+        return;
     if (_fixedRate > 0) {
         const float fixed = 1.0f / static_cast<float>(_fixedRate);
         _fixedTime += delta;

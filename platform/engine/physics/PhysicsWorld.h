@@ -67,7 +67,7 @@ public:
     Vec2 getGravity() const { return _gravity; }
     void setGravity(const Vec2& gravity);
     float getSpeed() const { return _speed; }
-    void setSpeed(float speed) { _speed = speed >= 0 ? speed : 0; }
+    void setSpeed(float speed);
     int getUpdateRate() const { return _updateRate; }
     void setUpdateRate(int rate) { _updateRate = rate > 0 ? rate : 1; }
     int getFixedUpdateRate() const { return _fixedRate; }
