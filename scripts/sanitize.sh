@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the sanitizer build (AddressSanitizer with leak detection and
-# UndefinedBehaviorSanitizer, -DDORVANE_SANITIZE=ON) in build-asan/, runs the
-# whole test suite, the sample game and a short soak under it. Any finding
-# fails the run.
+# Builds the sanitizer tree build-asan/ (clang; AddressSanitizer with leak
+# detection and UndefinedBehaviorSanitizer, -DDORVANE_SANITIZE=ON, plus the
+# fuzz targets' coverage so that scripts/fuzz.sh reuses the same objects),
+# runs the whole test suite, the sample game and a short soak under it. Any
+# finding fails the run. Benchmarks are not built there.
 #
 #   bash scripts/sanitize.sh [SOAK_FRAMES]      # default 5000
 set -euo pipefail
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 soak_frames="${1:-5000}"
 jobs="$(nproc)"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_SANITIZE=ON >/dev/null
+bash scripts/configure-asan.sh
 cmake --build build-asan -j"$jobs"
 
 source scripts/sanitizer-env.sh
