@@ -8,26 +8,29 @@
 # fails the test that hit it. Suppressions live in tests/sanitize/.
 #
 # DORVANE_FUZZ: the libFuzzer targets under tests/fuzz/ (clang only). Every
-# library is built with the fuzzer's coverage and AddressSanitizer. Both
-# switches together make one tree that serves the sanitizer suite and the
-# fuzz targets (scripts/sanitize.sh, scripts/fuzz.sh): the coverage hooks
-# cost the tests little, and the code is compiled once instead of twice.
+# library is built with the fuzzer's coverage and AddressSanitizer.
 #
 # Instrumented builds compile at -O1 with line tables only: enough for
 # symbolized reports, and much quicker to build than -O2 -g.
 option(DORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(DORVANE_FUZZ "Build the libFuzzer targets (clang)" OFF)
 
-if(DORVANE_SANITIZE OR DORVANE_FUZZ)
-  set(dorvane_sanitizers address,undefined)
-  if(DORVANE_FUZZ)
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      message(FATAL_ERROR "DORVANE_FUZZ needs clang: configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
-    endif()
-    add_compile_options(-fsanitize=fuzzer-no-link)
+if(DORVANE_SANITIZE)
+  set(dorvane_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_compile_options(${dorvane_sanitize_flags})
+  add_link_options(${dorvane_sanitize_flags})
+endif()
+
+if(DORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DORVANE_FUZZ needs clang: configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
   endif()
-  add_compile_options(-fsanitize=${dorvane_sanitizers} -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=${dorvane_sanitizers})
+  set(dorvane_fuzz_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(${dorvane_fuzz_flags})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(DORVANE_SANITIZE OR DORVANE_FUZZ)
   foreach(lang C CXX)
     set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   endforeach()
