@@ -115,7 +115,7 @@ class Module:
 
     def message_name(self, cls, method):
         owner = f"{self.message_prefix}{cls.name}"
-        if method.kind == "new":
+        if method.kind == "new" and self.error_style != "legacy":
             return f"{owner}:{cls.name}"
         return f"{owner}:{method.engine_name}"
 

@@ -203,9 +203,10 @@ class ImportsIncludesRegistrations(unittest.TestCase):
         m = parse("class A\n  static g ()\n  f ()\n  new ()\nclass B\n")
         text = emit.registration_unit(m, "t.bind", "lua_t_auto.hpp")
         self.assertIn('{"new", lua_t_A_constructor},\n        {"f", lua_t_A_f},\n        {"g", lua_t_A_g},', text)
-        self.assertIn("typeid(cc::A).name(), methods, bindings::collector_for<cc::A>())", text)
+        self.assertIn("typeid(cc::A).name(), methods, bindings::collector_for<cc::A>(), "
+                      "bindings::instance_test_for<cc::A>())", text)
         self.assertIn('int lua_t_B_register(lua_State* L) { return bindings::register_class(L, "B", "t.B", "",'
-                      ' typeid(cc::B).name(), nullptr, nullptr); }', text)
+                      ' typeid(cc::B).name(), nullptr, nullptr, bindings::instance_test_for<cc::B>()); }', text)
 
     def test_outputs_are_written_only_when_their_text_changed(self):
         path = self.write("m.bind", HEAD + "class A\n  f ()\n")
@@ -313,6 +314,9 @@ class Emitters(unittest.TestCase):
         self.assertIn('call_all<bt::Nothing, bt::Int<int>>(L, "lua_t_A_h"', h)
         self.assertIn("call_first<", make)
         self.assertIn("bindings::kWrongCountBare", make)
+        # The legacy texts name the Lua method, `new` included.
+        m = description.parse(HEAD + "  error-style legacy\nclass A\n  new ()\n")
+        self.assertEqual(m.message_name(m.classes[0], m.classes[0].methods[0]), "t.A:new")
         # Two signatures of one count cannot be told apart without falling through.
         m = description.parse(HEAD + "  error-style legacy\nclass A\n  f (int) | (float)\n")
         with self.assertRaises(typetable.TypeError_):
