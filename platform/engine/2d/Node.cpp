@@ -1,4 +1,5 @@
 #include "2d/Node.h"
+#include "2d/NodeAncestry.h"
 
 #include <algorithm>
 #include <regex>
@@ -27,15 +28,6 @@ void releaseScriptHandler(int handler)
         return;
     if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
         engine->releaseHandler(handler);
-}
-
-// True when node is other or one of other's parents, grandparents, ...
-bool isSelfOrAncestor(const Node* node, const Node* other)
-{
-    for (const Node* up = other; up; up = up->getParent())
-        if (up == node)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -166,9 +158,13 @@ void Node::enumerateChildren(const std::string& name, const std::function<bool(N
         log("Node::enumerateChildren - invalid name pattern: %s", name.c_str());
         return;
     }
+    // The callback may remove nodes: each level walks a retained copy.
+    RefPtr<Node> self(const_cast<Node*>(this));
     // Returns true once the callback asked to stop.
     std::function<bool(const Node*)> walk = [&](const Node* node) {
-        for (Node* child : node->_children) {
+        for (Node* child : Vector<Node*>(node->_children)) {
+            if (child->_parent != node)
+                continue; // removed by the callback
             if (std::regex_match(child->_name, pattern) && callback(child))
                 return true;
             if (recursive && walk(child))
@@ -205,10 +201,12 @@ void Node::removeChild(Node* child, bool cleanup)
     const ssize_t index = _children.getIndex(child);
     if (index < 0)
         return;
-    child->retain(); // the exit callbacks may drop the last other reference
+    // The exit callbacks may drop the last other reference to the child or
+    // to this node (a handler that removes the parent).
+    RefPtr<Node> self(this);
+    RefPtr<Node> held(child);
     detachChild(child, cleanup);
     _children.eraseObject(child);
-    child->release();
 }
 
 void Node::removeChildByTag(int tag, bool cleanup)
@@ -231,10 +229,13 @@ void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
+    RefPtr<Node> self(this);
     Vector<Node*> children(_children); // keeps them alive through their exit
     for (Node* child : children)
         detachChild(child, cleanup);
-    _children.clear();
+    // Children that the exit callbacks added stay.
+    for (Node* child : children)
+        _children.eraseObject(child);
 }
 
 void Node::reorderChild(Node* child, int localZOrder)
@@ -446,6 +447,7 @@ void Node::pause()
 
 void Node::update(float delta)
 {
+    RefPtr<Node> self(this); // the handler may remove this node
     if (_updateScriptHandler) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
             SchedulerScriptData data(_updateScriptHandler, delta);
