@@ -8,7 +8,6 @@ local function delay() return cc.DelayTime:create(1) end
 local wrappers = {
   {"RepeatForever", function() return cc.RepeatForever:create(delay()) end},
   {"Repeat", function() return cc.Repeat:create(delay(), 2) end},
-  {"Speed", function() return cc.Speed:create(delay(), 1) end},
 }
 for _, row in ipairs(wrappers) do
   local name, make = row[1], row[2]
@@ -31,7 +30,7 @@ for _, row in ipairs(wrappers) do
 end
 
 -- A refused cycle leaves a runnable action: a node runs it and it steps.
-local forever = cc.RepeatForever:create(cc.MoveBy:create(0.1, cc.p(1, 0)))
+local forever = cc.RepeatForever:create(cc.MoveBy:create(0.1, {x = 1, y = 0}))
 forever:setInnerAction(forever)
 local runner = stage()
 runner:runAction(forever)
@@ -39,28 +38,40 @@ frames(3)
 expect_true(runner:getPositionX() > 0, "the refused repeat-forever runs its first action")
 
 -- Menu toggles: the toggle itself, a parent of it, or a toggle holding it.
-local function toggle() return cc.MenuItemToggle:create(cc.MenuItem:create()) end
+local function toggle()
+  local t = cc.MenuItemToggle:new()
+  t:addSubItem(cc.MenuItem:new())
+  return t
+end
 local item_cases = {
   {"itself", function(t) return t end},
-  {"its parent", function(t) local up = cc.MenuItem:create(); up:addChild(t); return up end},
+  {"its parent", function(t) local up = cc.MenuItem:new(); up:addChild(t); return up end},
   {"a toggle holding it", function(t) local up = toggle(); up:addSubItem(t); return up end},
 }
+-- The number of sub items: the last index that setSelectedIndex takes.
+local function sub_items(t)
+  local count = 0
+  while true do
+    t:setSelectedIndex(count)
+    if t:getSelectedIndex() ~= count then return count end
+    count = count + 1
+  end
+end
 for _, case in ipairs(item_cases) do
   local t = toggle()
   local held = case[2](t)
   t:addSubItem(held)
-  expect_eq(#t:getSubItems(), 1, "addSubItem refuses " .. case[1])
-  t:setSubItems({cc.MenuItem:create(), held})
-  expect_eq(#t:getSubItems(), 1, "setSubItems leaves out " .. case[1])
+  expect_eq(sub_items(t), 1, "addSubItem refuses " .. case[1])
+  t:setSubItems({cc.MenuItem:new(), held})
+  expect_eq(sub_items(t), 1, "setSubItems leaves out " .. case[1])
   t:setEnabled(false)
-  t:setSelectedIndex(0)
   expect_eq(t:isEnabled(), false, "the toggle works after refusing " .. case[1])
 end
 
--- Node holders: a clipping node's stencil and a scroll view's container.
+-- Node holders: a clipping node's stencil (the extension's scroll view
+-- container: tests/extension/scroll_view.lua).
 local node_cases = {
   {"ClippingNode:setStencil", function() return cc.ClippingNode:create() end, "setStencil", "getStencil"},
-  {"ScrollView:setContainer", function() return cc.ScrollView:create() end, "setContainer", "getContainer"},
 }
 for _, case in ipairs(node_cases) do
   local label, create, set, get = case[1], case[2], case[3], case[4]

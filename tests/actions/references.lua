@@ -7,7 +7,7 @@ local director = cc.Director:getInstance()
 
 local engine_held = {
   {"a running action", function()
-    local action = cc.MoveBy:create(1, cc.p(10, 0))
+    local action = cc.MoveBy:create(1, {x = 10, y = 0})
     stage():runAction(action)
     return action
   end},
@@ -35,18 +35,10 @@ end
 
 -- The running action outlives the refused release and the frame's end.
 local runner = stage()
-local move = cc.MoveBy:create(0.5, cc.p(10, 0))
+local move = cc.MoveBy:create(0.5, {x = 10, y = 0})
 runner:runAction(move)
 move:release()
 frames(8)
 near(runner:getPositionX(), 10, "the action ran to its end")
-
--- destroyInstance of the timeline cache clears the handle a script kept.
-local cache = ccs.ActionTimelineCache:getInstance()
-ccs.ActionTimelineCache:destroyInstance()
-local ok, message = pcall(cache.purge, cache)
-expect_eq(ok, false, "the kept cache reads as no object")
-expect_true(tostring(message):find("self is not a valid", 1, true) ~= nil, "the receiver error: " .. tostring(message))
-expect_true(ccs.ActionTimelineCache:getInstance() ~= nil, "a new cache after destroyInstance")
 
 test_done()

@@ -21,6 +21,8 @@ namespace {
 
 int s_attachedNodeCount = 0;
 unsigned int s_globalOrderOfArrival = 0;
+// Children whose removal is running (their exit callbacks are being called).
+std::vector<const Node*> s_detaching;
 
 void releaseScriptHandler(int handler)
 {
@@ -201,11 +203,17 @@ void Node::removeChild(Node* child, bool cleanup)
     const ssize_t index = _children.getIndex(child);
     if (index < 0)
         return;
+    // A callback of the child's exit may remove the child again: the first
+    // removal finishes it.
+    if (std::find(s_detaching.begin(), s_detaching.end(), child) != s_detaching.end())
+        return;
     // The exit callbacks may drop the last other reference to the child or
     // to this node (a handler that removes the parent).
     RefPtr<Node> self(this);
     RefPtr<Node> held(child);
+    s_detaching.push_back(child);
     detachChild(child, cleanup);
+    s_detaching.erase(std::find(s_detaching.begin(), s_detaching.end(), child));
     _children.eraseObject(child);
 }
 
