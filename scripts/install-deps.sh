@@ -15,6 +15,7 @@ packages=(
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libtinyxml2-dev libfreetype-dev fonts-dejavu-core
   libopenal-dev libsndfile1-dev
+  libwebp-dev libtiff-dev libstb-dev
   libwebsocketpp-dev libasio-dev
   libchipmunk-dev
   libminizip-dev libssl-dev
@@ -23,6 +24,7 @@ packages=(
   libprotobuf-dev protobuf-compiler
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libcpp-httplib-dev lua-cjson python3-protobuf
+  libjpeg-dev
   # fuzz targets (libFuzzer and the sanitizer runtimes of clang) and
   # symbolized sanitizer reports
   clang libclang-rt-14-dev llvm

@@ -591,8 +591,11 @@ DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, con
     _prevPath = filePath;
     const std::string text = cc::FileUtils::getInstance()->getStringFromFile(filePath);
     std::unique_ptr<DragonBonesData> data = DragonBonesData::parse(text.data(), text.size(), scale);
-    if (data == nullptr)
+    if (data == nullptr) {
+        cc::log("DragonBones: cannot load %s: %s", filePath.c_str(),
+                text.empty() ? "no such file or an empty one" : "not a skeleton file that is read");
         return nullptr;
+    }
     DragonBonesData* result = data.get();
     _ownedData.push_back(std::move(data));
     addDragonBonesData(result, name);
@@ -604,8 +607,11 @@ TextureAtlasData* CCFactory::loadTextureAtlasData(const std::string& filePath, c
     _prevPath = filePath;
     const std::string text = cc::FileUtils::getInstance()->getStringFromFile(filePath);
     auto atlas = std::make_unique<CCTextureAtlasData>();
-    if (!atlas->parse(text.data(), text.size(), scale))
+    if (!atlas->parse(text.data(), text.size(), scale)) {
+        cc::log("DragonBones: cannot load %s: %s", filePath.c_str(),
+                text.empty() ? "no such file or an empty one" : "not a texture atlas file that is read");
         return nullptr;
+    }
     TextureAtlasData* result = atlas.get();
     _ownedAtlases.push_back(std::move(atlas));
     buildTextureAtlasData(result, nullptr);

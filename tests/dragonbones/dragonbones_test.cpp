@@ -303,6 +303,32 @@ TEST_F(DragonBonesAtlas, ImagesResolveBelowTheResFolderThroughTheSearchPaths)
     }
 }
 
+TEST_F(DragonBonesAtlas, RefusedFilesAreLoggedUnderTheirGivenNames)
+{
+    folder.write("game/res/junk.json", "[]");
+    const struct {
+        const char* what;
+        bool skeleton;
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {"missing skeleton", true, "res/none_ske.json", "DragonBones: cannot load res/none_ske.json: no such file or an empty one"},
+        {"skeleton that is not one", true, "res/junk.json", "DragonBones: cannot load res/junk.json: not a skeleton file that is read"},
+        {"missing atlas", false, "res/none_tex.json", "DragonBones: cannot load res/none_tex.json: no such file or an empty one"},
+        {"atlas that is not one", false, "res/junk.json", "DragonBones: cannot load res/junk.json: not a texture atlas file that is read"},
+    };
+    CCFactory factory;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
+        const bool refused = c.skeleton ? factory.loadDragonBonesData(c.file, "x") == nullptr
+                                        : factory.loadTextureAtlasData(c.file, "x") == nullptr;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(refused);
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    }
+}
+
 TEST_F(DragonBonesAtlas, DataNoDisplayUsesIsReleasedAfterAFrameThatReleasedObjects)
 {
     writeImage(folder.file("game/res/hero_tex.png"));

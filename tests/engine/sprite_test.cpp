@@ -87,6 +87,52 @@ TEST_F(FrameLists, EachFormatGivesRectOffsetSizeAndRotation)
     EXPECT_EQ(cache->getSpriteFrameByName("f.png"), nullptr) << "unknown format";
 }
 
+TEST_F(FrameLists, FramesWithoutARectangleAreLeftOutWithOneLine)
+{
+    // A sheet in a form the cache does not read (x, y, w, h, oX, oY, oW, oH)
+    // beside good frames, and frames whose rectangle is empty.
+    const std::string uikit = "<key>x</key><integer>1</integer><key>y</key><integer>2</integer><key>w</key>"
+                              "<integer>3</integer><key>h</key><integer>4</integer><key>oX</key><integer>0</integer>"
+                              "<key>oY</key><integer>0</integer><key>oW</key><integer>3</integer><key>oH</key>"
+                              "<integer>4</integer>";
+    const std::string good = "<key>x</key><real>1</real><key>y</key><real>2</real><key>width</key><real>3</real>"
+                             "<key>height</key><real>4</real>";
+    const struct {
+        int format;
+        std::string bad;
+        std::string good;
+        const char* line;
+    } cases[] = {
+        {0, uikit, good, "SpriteFrameCache: the given text: 1 frames without a rectangle not added (lacking height, width)"},
+        {0, "<key>x</key><real>1</real><key>y</key><real>2</real><key>width</key><real>0</real><key>height</key>"
+            "<real>4</real>",
+         good, "SpriteFrameCache: the given text: 1 frames without a rectangle not added (empty rectangles)"},
+        {2, "<key>offset</key><string>{0,0}</string>", "<key>frame</key><string>{{1,2},{3,4}}</string>",
+         "SpriteFrameCache: the given text: 1 frames without a rectangle not added (lacking frame)"},
+        {3, "<key>textureRect</key><string>{{1,2}}</string><key>aliases</key><array><string>a.png</string></array>",
+         "<key>textureRect</key><string>{{1,2},{3,4}}</string>",
+         "SpriteFrameCache: the given text: 1 frames without a rectangle not added (empty rectangles)"},
+    };
+    Texture2D* texture = blankTexture(16, 16);
+    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        cache->removeAllSpriteFrames();
+        const std::string list = "<plist><dict><key>frames</key><dict><key>bad.png</key><dict>" + c.bad +
+                                 "</dict><key>good.png</key><dict>" + c.good +
+                                 "</dict></dict><key>metadata</key><dict><key>format</key><integer>" +
+                                 std::to_string(c.format) + "</integer></dict></dict></plist>";
+        testing::internal::CaptureStdout();
+        cache->addSpriteFramesWithFileContent(list, texture);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, std::string(c.line) + "\n");
+        EXPECT_EQ(cache->getSpriteFrameByName("bad.png"), nullptr);
+        EXPECT_EQ(cache->getSpriteFrameByName("a.png"), nullptr) << "no alias of a frame left out";
+        ASSERT_NE(cache->getSpriteFrameByName("good.png"), nullptr);
+        EXPECT_EQ(cache->getSpriteFrameByName("good.png")->getRect(), Rect(1, 2, 3, 4));
+    }
+}
+
 TEST_F(FrameLists, UnusedFramesGoAndHeldOnesStay)
 {
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();

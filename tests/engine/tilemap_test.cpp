@@ -358,6 +358,75 @@ TEST_F(TileMaps, TileMapAtlasReadsTgaMaps)
         EXPECT_EQ(TileMapAtlas::create(folder.file("tiles.png"), folder.file(name), 16, 8), nullptr) << name;
 }
 
+TEST_F(TileMaps, CsvRowsMayEndInANewlineWithoutAComma)
+{
+    const std::vector<uint32_t> gids = {1, 2, 3, 4, 1, 2};
+    const struct {
+        const char* csv;
+        bool read;
+    } cases[] = {
+        {"1,2,3\n4,1,2", true},
+        {"\n1,2,3\n4,1,2\n", true},
+        {"1,2,3\r\n4,1,2\r\n", true},
+        {"1,2,3,\n4,1,2\n", true},
+        {"1, 2, 3 \n 4, 1, 2", true},
+        {"1,2,3 4,1,2", false},
+        {"1,2,3\n4 1,2", false},
+        {"1,2,,3\n4,1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv);
+        const std::string text = fx::map("orthogonal", 3, 2,
+                                         fx::tileset(1, "tiles.png") +
+                                             "<layer name=\"l\" width=\"3\" height=\"2\"><data encoding=\"csv\">" +
+                                             c.csv + "</data></layer>");
+        TMXMapInfo* info = TMXMapInfo::createWithXML(text, folder.path());
+        ASSERT_EQ(info != nullptr, c.read);
+        if (info)
+            EXPECT_EQ(info->getLayers().at(0)->getTiles(), gids);
+    }
+}
+
+TEST_F(TileMaps, HexagonalRotationBitLeavesTheGidAndIsLoggedOncePerMap)
+{
+    const uint32_t R = 0x10000000u;
+    const std::vector<uint32_t> rotated = {1 | R, 2 | H | R, 0, 3, 4 | R, 1};
+    const std::vector<uint32_t> plain = {1, 2 | H, 0, 3, 4, 1};
+    const std::string layers = "<layer name=\"a\" width=\"3\" height=\"2\">" + fx::data(rotated, "csv") +
+                               "</layer><layer name=\"b\" width=\"3\" height=\"2\">" + fx::data(rotated, "zlib") +
+                               "</layer>";
+    const std::string text =
+        fx::map("hexagonal", 3, 2, fx::tileset(1, "tiles.png") + layers, " hexsidelength=\"4\" staggeraxis=\"y\"");
+    const std::string line = "TMX: the 120-degree rotation of hexagonal tiles is not applied";
+    for (int pass = 0; pass < 2; ++pass) {
+        testing::internal::CaptureStdout();
+        TMXTiledMap* map = TMXTiledMap::createWithXML(text, folder.path());
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(map, nullptr);
+        for (const char* name : {"a", "b"}) {
+            TMXLayer* layer = map->getLayer(name);
+            ASSERT_NE(layer, nullptr);
+            EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 0)), 2u) << name;
+            EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 1)), 4u) << name;
+        }
+        const size_t first = out.find(line);
+        EXPECT_NE(first, std::string::npos) << "pass " << pass << ": " << out;
+        EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "logged again within one map: " << out;
+    }
+    TMXMapInfo* info = TMXMapInfo::createWithXML(text, folder.path());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getLayers().at(1)->getTiles(), plain);
+}
+
+TEST_F(TileMaps, MissingMapIsLoggedUnderItsGivenName)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TMXTiledMap::create("maps/none.tmx"), nullptr);
+    EXPECT_EQ(experimental::TMXTiledMap::create("maps/none.tmx"), nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("TMX: cannot read maps/none.tmx: no such file"), std::string::npos) << out;
+}
+
 TEST(Base64, DecodesAndRefuses)
 {
     const struct {

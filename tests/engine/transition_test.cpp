@@ -94,9 +94,9 @@ TEST_F(TransitionFixture, ReplacedBeforeItsEndItTakesItsIncomingSceneOut)
     incoming->release();
 }
 
-// The transitions that draw a scene through a grid (and hide one scene for
-// half of the run) keep the scenes' order and hand over the incoming scene
-// visible.
+// The transitions that draw a scene through a grid or turn it in 3D (and
+// hide one scene for half of the run) keep the scenes' order and hand over
+// the incoming scene visible.
 TEST_F(TransitionFixture, GridTransitionsKeepTheScenesOrder)
 {
     using Make = TransitionScene* (*)(Scene*);

@@ -26,8 +26,13 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/Transition.h"
+#include "2d/TransitionProgress.h"
+#include "actions/ActionGrid3D.h"
 #include "2d/TransitionPageTurn.h"
 #include "base/Director.h"
+#include "extension/ControlSwitch.h"
+#include "extension/ScrollView.h"
+#include "extension/TableView.h"
 #include "platform/GLViewImpl.h"
 #include "platform/Image.h"
 #include "renderer/GLProgramState.h"
@@ -243,6 +248,36 @@ TEST_F(Render, HalfOpaqueSpriteBlendsWithWhatIsBelow)
     EXPECT_NEAR(p.r, 128, 2);
     EXPECT_EQ(p.g, 0);
     EXPECT_NEAR(p.b, 127, 2);
+}
+
+// A 40 x 20 sprite at the middle turned 60 degrees about x or y, seen
+// through the default perspective: the side turned toward the eye is larger.
+TEST_F(Render, Rotation3DTurnsTheNodeInPerspective)
+{
+    struct Case {
+        const char* name;
+        Vec3 rotation;
+        std::vector<Expected> pixels;
+    };
+    const std::vector<Case> cases = {
+        // About y: the left edge comes nearer (x 33..56, taller at the left).
+        {"about y", Vec3(0, 60, 0),
+         {{36, 32, kRed}, {35, 44, kRed}, {31, 32, kBlue}, {57, 32, kBlue}, {53, 43, kBlue}}},
+        // About x: the top edge comes nearer (y 28..38, wider at the top).
+        {"about x", Vec3(60, 0, 0),
+         {{48, 36, kRed}, {27, 37, kRed}, {48, 40, kBlue}, {48, 26, kBlue}, {27, 28, kBlue}}},
+        {"flat again", Vec3(0, 0, 0), {{30, 24, kRed}, {66, 40, kRed}, {48, 44, kBlue}, {70, 32, kBlue}}},
+    };
+    Sprite* sprite = solidSprite(kRed, 40, 20);
+    sprite->setPosition(48, 32);
+    scene->addChild(sprite);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sprite->setRotation3D(c.rotation);
+        frame();
+        for (const Expected& e : c.pixels)
+            EXPECT_EQ(readPixel(e.x, e.y), e.colour) << "at " << e.x << ", " << e.y;
+    }
 }
 
 TEST_F(Render, LayerColourFillsItsRectangle)
@@ -775,6 +810,117 @@ TEST_F(Render, ScissorClipsNestAndCutClippingLayouts)
     expectPixels({{40, 35, kRed}, {70, 35, kRed}});
 }
 
+// The extension scroll view and table view show their container inside the
+// view rectangle only, while they clip to bounds.
+TEST_F(Render, ExtensionScrollViewsClipTheirContainerToTheView)
+{
+    // One red cell of 96 x 100, larger than the view every way.
+    struct OneCell : extension::TableViewDataSource {
+        Size cellSizeForTable(extension::TableView*) override { return Size(96, 100); }
+        ssize_t numberOfCells(extension::TableView*) override { return 1; }
+        extension::TableViewCell* cellAtIndex(extension::TableView*, ssize_t) override
+        {
+            auto* cell = extension::TableViewCell::create();
+            Sprite* red = solidSprite(kRed, 96, 100);
+            red->setPosition(48, 50);
+            cell->addChild(red);
+            return cell;
+        }
+    } cells;
+    struct Case {
+        const char* name;
+        std::function<extension::ScrollView*()> make;
+    };
+    const std::vector<Case> cases = {
+        {"scroll view",
+         [] {
+             auto* view = extension::ScrollView::create(Size(40, 30));
+             Sprite* content = solidSprite(kRed, 96, 100);
+             content->setPosition(48, 50);
+             view->addChild(content);
+             return view;
+         }},
+        {"table view", [&cells] { return extension::TableView::create(&cells, Size(40, 30)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        extension::ScrollView* view = c.make();
+        ASSERT_NE(view, nullptr);
+        view->setPosition(20, 20); // covers 20..60 x 20..50
+        scene->addChild(view);
+        frame();
+        expectPixels({{40, 35, kRed}, {70, 35, kBlue}, {10, 35, kBlue}, {90, 10, kBlue}});
+        view->setClippingToBounds(false);
+        frame();
+        expectPixels({{40, 35, kRed}, {70, 35, kRed}});
+        view->removeFromParent();
+    }
+}
+
+// The switch's on and off sprites, thumb and labels show only where its mask
+// is opaque: a 40 x 20 mask opaque over x 4..36, y 5..15, with sprites larger
+// than the mask.
+TEST_F(Render, ControlSwitchDrawsThroughItsMask)
+{
+    std::vector<unsigned char> data;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            data.insert(data.end(),
+                        {255, 255, 255, static_cast<unsigned char>(x >= 4 && x < 36 && y >= 5 && y < 15 ? 255 : 0)});
+    auto* maskTexture = new Texture2D();
+    maskTexture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888, 40, 20,
+                              Size(40, 20));
+    maskTexture->autorelease();
+    auto sized = [](const Pixel& colour, int width, int height) {
+        return Sprite::createWithTexture(
+            makeTexture(std::vector<std::vector<Pixel>>(height, std::vector<Pixel>(width, colour))));
+    };
+    auto* control = extension::ControlSwitch::create(Sprite::createWithTexture(maskTexture), sized(kRed, 60, 30),
+                                                     sized(kGreen, 60, 30), sized(kWhite, 20, 20));
+    ASSERT_NE(control, nullptr);
+    control->setPosition(48, 32); // covers 28..68 x 22..42; the mask's opaque part 32..64 x 27..37
+    scene->addChild(control);
+    frame();
+    // On: the on sprite left of the thumb, which stands at the right end.
+    expectPixels({{38, 32, kRed}, {58, 32, kWhite}, {38, 24, kBlue}, {30, 32, kBlue}, {23, 32, kBlue},
+                  {38, 40, kBlue}, {66, 32, kBlue}});
+    control->setOn(false);
+    frame();
+    // Off: the thumb at the left end, the off sprite right of it.
+    expectPixels({{38, 32, kWhite}, {56, 32, kGreen}, {56, 40, kBlue}, {66, 32, kBlue}, {30, 32, kBlue}});
+}
+
+// A lens over a grid node: a 16 x 16 red square at the middle is lifted
+// toward the eye (larger) or, concave, pushed away (smaller).
+TEST_F(Render, Lens3DLiftsTheGridUnderItsRadius)
+{
+    auto* node = NodeGrid::create();
+    Sprite* square = solidSprite(kRed, 16, 16);
+    square->setPosition(48, 32); // covers 40..56 x 24..40
+    node->addChild(square);
+    scene->addChild(node);
+    auto* lens = Lens3D::create(10, Size(16, 16), Vec2(48, 32), 30);
+    ASSERT_NE(lens, nullptr);
+    node->runAction(lens);
+    struct Case {
+        const char* name;
+        bool concave;
+        std::vector<Expected> pixels;
+    };
+    const std::vector<Case> cases = {
+        {"convex", false, {{50, 32, kRed}, {57, 32, kRed}, {38, 32, kRed}, {48, 42, kRed}, {64, 32, kBlue}}},
+        {"concave", true, {{50, 32, kRed}, {55, 32, kBlue}, {40, 32, kBlue}, {48, 39, kBlue}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lens->setConcave(c.concave);
+        frame();
+        frame();
+        for (const Expected& e : c.pixels)
+            EXPECT_EQ(readPixel(e.x, e.y), e.colour) << "at " << e.x << ", " << e.y;
+    }
+}
+
 TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
 {
     Sprite* sprite = solidSprite(kRed, 20, 20);
@@ -963,23 +1109,31 @@ TEST_F(Render, TransitionsShowBothScenesOnTheirWay)
         {"fade in", [](Scene* s) { return TransitionFade::create(1, s); }, 0.75f, {{48, 32, kDarkGreen}}},
         {"cross fade", [](Scene* s) { return TransitionCrossFade::create(1, s); }, 0.5f,
          {{48, 32, Pixel{128, 128, 0}}, {4, 60, Pixel{128, 128, 0}}}},
+        // Flips half way through a half: turned 45 degrees in perspective,
+        // the side turned toward the eye larger than the window, the far
+        // side smaller (and cut by the far plane).
         {"flip x out", [](Scene* s) { return TransitionFlipX::create(1, s); }, 0.25f,
-         {{48, 32, kRed}, {30, 32, kRed}, {10, 32, kBlue}, {86, 32, kBlue}, {48, 60, kRed}}},
+         {{48, 32, kRed}, {30, 32, kRed}, {20, 32, kBlue}, {86, 32, kRed}, {86, 62, kRed}, {30, 56, kBlue},
+          {48, 60, kRed}}},
+        {"flip x from the left",
+         [](Scene* s) { return TransitionFlipX::create(1, s, TransitionScene::Orientation::LEFT_OVER); }, 0.25f, {{48, 32, kRed}, {64, 32, kRed}, {76, 32, kBlue}, {10, 62, kRed}, {66, 56, kBlue}}},
         {"flip y in", [](Scene* s) { return TransitionFlipY::create(1, s); }, 0.75f,
-         {{48, 32, kGreen}, {48, 4, kBlue}, {48, 60, kBlue}, {4, 32, kGreen}}},
+         {{48, 32, kGreen}, {48, 4, kGreen}, {48, 60, kBlue}, {4, 32, kGreen}, {6, 46, kBlue}, {48, 50, kBlue}}},
         {"zoom flip x", [](Scene* s) { return TransitionZoomFlipX::create(1, s); }, 0.25f,
-         {{48, 32, kRed}, {48, 60, kBlue}}},
+         {{48, 32, kRed}, {48, 60, kBlue}, {80, 60, kRed}, {28, 32, kBlue}, {36, 50, kBlue}}},
         {"shrink grow", [](Scene* s) { return TransitionShrinkGrow::create(1, s); }, 0.5f,
          {{48, 32, kGreen}, {10, 32, kBlue}}},
         {"roto zoom", [](Scene* s) { return TransitionRotoZoom::create(1, s); }, 0.25f,
          {{48, 32, kRed}, {4, 4, kBlue}}},
         {"jump zoom", [](Scene* s) { return TransitionJumpZoom::create(1, s); }, 0.625f,
          {{4, 32, kBlue}, {48, 32, kBlue}, {90, 32, kGreen}}},
-        // Narrowed across the diagonal from the bottom left corner.
+        // Turned about the diagonal from the bottom left corner: the bottom
+        // right corner comes near, the top left one goes away (the incoming
+        // scene the other way round).
         {"flip angular out", [](Scene* s) { return TransitionFlipAngular::create(1, s); }, 0.25f,
-         {{48, 32, kRed}, {4, 3, kRed}, {90, 5, kBlue}, {6, 58, kBlue}}},
+         {{48, 32, kRed}, {4, 3, kRed}, {90, 5, kRed}, {90, 60, kRed}, {6, 58, kBlue}, {20, 50, kBlue}}},
         {"zoom flip angular in", [](Scene* s) { return TransitionZoomFlipAngular::create(1, s); }, 0.75f,
-         {{48, 32, kGreen}, {4, 4, kBlue}, {90, 5, kBlue}, {6, 58, kBlue}}},
+         {{48, 32, kGreen}, {10, 50, kGreen}, {4, 4, kBlue}, {90, 5, kBlue}, {6, 58, kBlue}, {70, 14, kBlue}}},
         // 18 x 12 tiles of 5.3 pixels, half of them off by the seeded order:
         // in the top row the 2nd off beside the 3rd, in the bottom row the
         // 6th and 9th off, the 8th on.
@@ -998,6 +1152,23 @@ TEST_F(Render, TransitionsShowBothScenesOnTheirWay)
          {{16, 16, kRed}, {16, 48, kBlue}, {48, 16, kBlue}, {48, 48, kRed}, {80, 48, kBlue}}},
         {"split rows in", [](Scene* s) { return TransitionSplitRows::create(1, s); }, 0.75f,
          {{24, 10, kGreen}, {72, 10, kBlue}, {24, 32, kBlue}, {72, 32, kGreen}}},
+        // The outgoing scene through a progress timer over the incoming one:
+        // radial ones a quarter through (a quarter revealed at the top left,
+        // or clockwise at the top right), bars half way.
+        {"progress radial counter-clockwise", [](Scene* s) { return TransitionProgressRadialCCW::create(1, s); },
+         0.25f, {{24, 48, kGreen}, {24, 16, kRed}, {72, 48, kRed}, {72, 16, kRed}}},
+        {"progress radial clockwise", [](Scene* s) { return TransitionProgressRadialCW::create(1, s); }, 0.25f,
+         {{72, 48, kGreen}, {72, 16, kRed}, {24, 48, kRed}, {24, 16, kRed}}},
+        {"progress horizontal", [](Scene* s) { return TransitionProgressHorizontal::create(1, s); }, 0.5f,
+         {{24, 32, kGreen}, {72, 32, kRed}}},
+        {"progress vertical", [](Scene* s) { return TransitionProgressVertical::create(1, s); }, 0.5f,
+         {{48, 48, kGreen}, {48, 16, kRed}}},
+        // In-out: the incoming scene grows from the middle; out-in: the
+        // outgoing one shrinks to it.
+        {"progress in out", [](Scene* s) { return TransitionProgressInOut::create(1, s); }, 0.5f,
+         {{48, 32, kGreen}, {30, 20, kGreen}, {10, 32, kRed}, {48, 58, kRed}}},
+        {"progress out in", [](Scene* s) { return TransitionProgressOutIn::create(1, s); }, 0.5f,
+         {{48, 32, kRed}, {30, 20, kRed}, {10, 32, kGreen}, {48, 58, kGreen}}},
         // Curled away from the bottom right corner (backwards: curling back).
         {"page turn", [](Scene* s) { return TransitionPageTurn::create(1, s, false); }, 0.5f,
          {{92, 4, kGreen}, {92, 32, kGreen}, {60, 32, kRed}, {4, 60, kRed}}},
@@ -1132,4 +1303,64 @@ TEST_F(Render, TileMapLayerDrawsItsTilesFromTheTileSet)
     frame();
     expectPixels({{18, 52, kRed}, {34, 52, kGreen}, {50, 52, kBlue}, {50, 44, kRed}});
     Director::getInstance()->getTextureCache()->removeAllTextures();
+}
+
+TEST_F(Render, TileMapLayersShowNoSeamBetweenTilesOfASpacedTileSet)
+{
+    // A 19 x 10 tile image: two 8 x 8 tiles, red and green, inside a black
+    // margin of 1 pixel with 1 black pixel between them.
+    TempFolder folder;
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 19; ++x) {
+            const bool inside = y >= 1 && y <= 8 && ((x >= 1 && x <= 8) || (x >= 10 && x <= 17));
+            const Pixel c = !inside ? Pixel{0, 0, 0} : x <= 8 ? kRed : kGreen;
+            pixels.insert(pixels.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                         static_cast<unsigned char>(c.b), 255});
+        }
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 19, 10, 8));
+    ASSERT_TRUE(image.saveToFile(folder.path() + "/spaced.png", false));
+    const std::string map =
+        "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"orthogonal\" width=\"4\" height=\"2\" "
+        "tilewidth=\"8\" tileheight=\"8\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"8\" tileheight=\"8\" "
+        "spacing=\"1\" margin=\"1\"><image source=\"spaced.png\" width=\"19\" height=\"10\"/></tileset>"
+        "<layer name=\"ground\" width=\"4\" height=\"2\"><data encoding=\"csv\">1,2,1,2\n2,1,2,1\n</data></layer></map>";
+    // Positions between pixels, as a scrolling camera leaves them: a filtered
+    // sample there would mix in the black beside each tile.
+    const struct {
+        const char* what;
+        float scale;
+        std::function<Node*()> make;
+    } cases[] = {
+        {"cc map at scale 1", 1.0f, [&] { return static_cast<Node*>(TMXTiledMap::createWithXML(map, folder.path())); }},
+        {"cc map at scale 0.5", 0.5f,
+         [&] { return static_cast<Node*>(TMXTiledMap::createWithXML(map, folder.path())); }},
+        {"ccexp map at scale 1", 1.0f,
+         [&] { return static_cast<Node*>(experimental::TMXTiledMap::createWithXML(map, folder.path())); }},
+        {"ccexp map at scale 0.5", 0.5f,
+         [&] { return static_cast<Node*>(experimental::TMXTiledMap::createWithXML(map, folder.path())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* tiles = c.make();
+        ASSERT_NE(tiles, nullptr);
+        tiles->setScale(c.scale);
+        tiles->setPosition(10.4f, 10.4f);
+        scene->addChild(tiles);
+        frame();
+        const int right = 10 + static_cast<int>(32 * c.scale), top = 10 + static_cast<int>(16 * c.scale);
+        int seams = 0;
+        for (int y = 11; y < top; ++y)
+            for (int x = 11; x < right; ++x) {
+                const Pixel p = readPixel(x, y);
+                if (!(p == kRed || p == kGreen) && seams++ < 5)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << p;
+            }
+        // The tiles stand where the map puts them: the top row starts red.
+        EXPECT_EQ(readPixel(12, top - 2), kRed);
+        EXPECT_EQ(readPixel(12 + static_cast<int>(8 * c.scale), top - 2), kGreen);
+        tiles->removeFromParent();
+        Director::getInstance()->getTextureCache()->removeAllTextures();
+    }
 }

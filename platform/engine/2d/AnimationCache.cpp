@@ -86,8 +86,10 @@ void AnimationCache::parseVersion1(const ValueMap& animations)
         for (const Value& frameName : *names)
             if (SpriteFrame* frame = frameCache->getSpriteFrameByName(frameName.asString()))
                 frames.pushBack(AnimationFrame::create(frame, 1, ValueMap()));
-        if (frames.empty())
-            continue; // none of its frames is known
+        if (frames.empty()) {
+            log("AnimationCache: animation %s not added: none of its frames is in the frame cache", name.c_str());
+            continue;
+        }
         addAnimation(Animation::create(frames, numberOf(description, "delay", 0), 1), name);
     }
 }
@@ -117,8 +119,10 @@ void AnimationCache::parseVersion2(const ValueMap& animations)
             frames.pushBack(AnimationFrame::create(frame, numberOf(frameDescription, "delayUnits", 1),
                                                    userInfo ? *userInfo : ValueMap()));
         }
-        if (frames.empty())
+        if (frames.empty()) {
+            log("AnimationCache: animation %s not added: none of its frames is in the frame cache", name.c_str());
             continue;
+        }
         const float loops = numberOf(description, "loops", 1);
         auto* animation = Animation::create(frames, numberOf(description, "delayPerUnit", 0),
                                             loops >= 1 ? static_cast<unsigned int>(loops) : 1);
@@ -157,10 +161,11 @@ void AnimationCache::addAnimationsWithDictionary(const ValueMap& dictionary, con
 
 void AnimationCache::addAnimationsWithFile(const std::string& plist)
 {
-    if (plist.empty())
-        return;
-    const ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(plist);
-    if (!dictionary.empty())
+    const ValueMap dictionary =
+        plist.empty() ? ValueMap() : FileUtils::getInstance()->getValueMapFromFile(plist);
+    if (dictionary.empty())
+        log("AnimationCache: cannot load %s: no such file or not a property list", plist.c_str());
+    else
         addAnimationsWithDictionary(dictionary, FileUtils::getInstance()->fullPathForFilename(plist));
 }
 

@@ -80,8 +80,10 @@ std::shared_ptr<const BMFontConfiguration> BMFontConfiguration::load(const std::
 {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = fntFile.empty() ? std::string() : files->fullPathForFilename(fntFile);
-    if (path.empty())
+    if (path.empty()) {
+        log("Label: cannot load bitmap font %s: no such file", fntFile.c_str());
         return nullptr;
+    }
     auto& cache = bmFontCache();
     auto found = cache.find(path);
     if (found != cache.end())
@@ -120,8 +122,10 @@ std::shared_ptr<const BMFontConfiguration> BMFontConfiguration::load(const std::
                              static_cast<unsigned long>(intOf(pairs, "second"))}] = intOf(pairs, "amount");
         }
     }
-    if (!common || config->lineHeight <= 0)
+    if (!common || config->lineHeight <= 0) {
+        log("Label: cannot load bitmap font %s: no common line with a line height", fntFile.c_str());
         return nullptr;
+    }
     cache.emplace(path, config);
     return config;
 }
@@ -256,11 +260,19 @@ bool Label::initWithTTF(const std::string& text, const std::string& fontFile, fl
 
 bool Label::setTTFConfig(const TTFConfig& config)
 {
-    if (config.fontFilePath.empty() || FileUtils::getInstance()->fullPathForFilename(config.fontFilePath).empty())
+    if (config.fontFilePath.empty() || FileUtils::getInstance()->fullPathForFilename(config.fontFilePath).empty()) {
+        log("Label: cannot load font %s: no such file", config.fontFilePath.c_str());
         return false;
+    }
     FontFreeType* font = FontFreeType::shared(config.fontFilePath, config.fontSize);
-    if (!font)
+    if (!font) {
+        if (!(config.fontSize >= 1.0f) || config.fontSize > 4096.0f)
+            log("Label: cannot load font %s: size %g is not from 1 to 4096", config.fontFilePath.c_str(),
+                double(config.fontSize));
+        else
+            log("Label: cannot load font %s: not a font file", config.fontFilePath.c_str());
         return false;
+    }
     resetFont(Kind::TTF);
     _font = font;
     _ttfConfig = config;
@@ -314,16 +326,20 @@ bool Label::setCharMap(const std::string& plistFile)
 {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = plistFile.empty() ? std::string() : files->fullPathForFilename(plistFile);
-    if (path.empty())
+    if (path.empty()) {
+        log("Label: cannot load char map %s: no such file", plistFile.c_str());
         return false;
+    }
     const ValueMap dict = files->getValueMapFromFile(path);
     auto value = [&dict](const char* key) {
         auto found = dict.find(key);
         return found == dict.end() ? Value() : found->second;
     };
     const std::string textureFile = value("textureFilename").asString();
-    if (textureFile.empty())
+    if (textureFile.empty()) {
+        log("Label: cannot load char map %s: no textureFilename", plistFile.c_str());
         return false;
+    }
     const float scale = Director::getInstance()->getContentScaleFactor();
     const int width = static_cast<int>(static_cast<float>(value("itemWidth").asInt()) / scale);
     const int height = static_cast<int>(static_cast<float>(value("itemHeight").asInt()) / scale);

@@ -199,11 +199,26 @@ const Mat4& Node::getNodeToParentTransform() const
     const float radiansY = -degreesToRadians(_rotationZ_Y);
 
     Mat4 rotateScale;
-    rotateScale.m[0] = std::cos(radiansY) * _scaleX;
-    rotateScale.m[1] = std::sin(radiansY) * _scaleX;
-    rotateScale.m[4] = -std::sin(radiansX) * _scaleY;
-    rotateScale.m[5] = std::cos(radiansX) * _scaleY;
-    rotateScale.m[10] = _scaleZ;
+    if (_rotationX == 0.0f && _rotationY == 0.0f) {
+        rotateScale.m[0] = std::cos(radiansY) * _scaleX;
+        rotateScale.m[1] = std::sin(radiansY) * _scaleX;
+        rotateScale.m[4] = -std::sin(radiansX) * _scaleY;
+        rotateScale.m[5] = std::cos(radiansX) * _scaleY;
+        rotateScale.m[10] = _scaleZ;
+    } else {
+        // Turned about x first, then y (counter-clockwise seen from the
+        // positive end of each axis), then clockwise about z as above.
+        Mat4 turnZ;
+        turnZ.m[0] = std::cos(radiansY);
+        turnZ.m[1] = std::sin(radiansY);
+        turnZ.m[4] = -std::sin(radiansX);
+        turnZ.m[5] = std::cos(radiansX);
+        Mat4 turnX, turnY, scale;
+        Mat4::createRotationX(degreesToRadians(_rotationX), &turnX);
+        Mat4::createRotationY(degreesToRadians(_rotationY), &turnY);
+        Mat4::createScale(_scaleX, _scaleY, _scaleZ, &scale);
+        rotateScale = turnZ * turnY * turnX * scale;
+    }
     if (!_rotationQuat.isIdentity()) {
         Mat4 turn;
         Mat4::createRotation(_rotationQuat, &turn);

@@ -112,7 +112,11 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame)
 bool Sprite::initWithSpriteFrameName(const std::string& spriteFrameName)
 {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
-    if (!frame || !initWithSpriteFrame(frame))
+    if (!frame) {
+        log("Sprite: no sprite frame named %s in the frame cache", spriteFrameName.c_str());
+        return false;
+    }
+    if (!initWithSpriteFrame(frame))
         return false;
     setResource(RESOURCE_FRAME_NAME, spriteFrameName);
     return true;
@@ -203,8 +207,10 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
 void Sprite::setSpriteFrame(const std::string& spriteFrameName)
 {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
-    if (!frame)
+    if (!frame) {
+        log("Sprite: no sprite frame named %s in the frame cache", spriteFrameName.c_str());
         return;
+    }
     setSpriteFrame(frame);
     setResource(RESOURCE_FRAME_NAME, spriteFrameName);
 }

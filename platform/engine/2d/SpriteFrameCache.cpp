@@ -105,14 +105,23 @@ std::string SpriteFrameCache::textureFileFor(const ValueMap& dictionary, const s
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
 {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
-    if (fullPath.empty() || isSpriteFramesWithFileLoaded(plist))
+    if (fullPath.empty()) {
+        log("SpriteFrameCache: cannot load %s: no such file", plist.c_str());
+        return;
+    }
+    if (isSpriteFramesWithFileLoaded(plist))
         return;
     const ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(fullPath);
-    if (dictionary.empty())
+    if (dictionary.empty()) {
+        log("SpriteFrameCache: cannot load %s: not a property list", plist.c_str());
         return;
-    Texture2D* texture = textureCache() ? textureCache()->addImage(textureFileFor(dictionary, fullPath)) : nullptr;
+    }
+    const std::string textureFile = textureFileFor(dictionary, fullPath);
+    Texture2D* texture = textureCache() ? textureCache()->addImage(textureFile) : nullptr;
     if (texture)
-        addFramesFromDictionary(dictionary, texture, fullPath);
+        addFramesFromDictionary(dictionary, texture, fullPath, plist);
+    else
+        log("SpriteFrameCache: cannot load %s: its texture %s does not load", plist.c_str(), textureFile.c_str());
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName)
@@ -125,9 +134,13 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture)
 {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
-    if (!texture || fullPath.empty() || isSpriteFramesWithFileLoaded(plist))
+    if (fullPath.empty()) {
+        log("SpriteFrameCache: cannot load %s: no such file", plist.c_str());
         return;
-    addFramesFromDictionary(FileUtils::getInstance()->getValueMapFromFile(fullPath), texture, fullPath);
+    }
+    if (!texture || isSpriteFramesWithFileLoaded(plist))
+        return;
+    addFramesFromDictionary(FileUtils::getInstance()->getValueMapFromFile(fullPath), texture, fullPath, plist);
 }
 
 void SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& plistContent, Texture2D* texture)
@@ -136,27 +149,48 @@ void SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& plistCo
         return;
     const ValueMap dictionary =
         FileUtils::getInstance()->getValueMapFromData(plistContent.data(), static_cast<int>(plistContent.size()));
-    addFramesFromDictionary(dictionary, texture, "");
+    addFramesFromDictionary(dictionary, texture, "", "the given text");
 }
 
 void SpriteFrameCache::addFramesFromDictionary(const ValueMap& dictionary, Texture2D* texture,
-                                               const std::string& plist)
+                                               const std::string& plist, const std::string& shown)
 {
     const Value& framesValue = entry(dictionary, "frames");
-    if (framesValue.getType() != Value::Type::MAP)
+    if (framesValue.getType() != Value::Type::MAP) {
+        log("SpriteFrameCache: cannot load %s: no frames dictionary", shown.c_str());
         return;
+    }
     int format = 0;
     const Value& metadata = entry(dictionary, "metadata");
     if (metadata.getType() == Value::Type::MAP)
         format = entry(metadata.asValueMap(), "format").asInt();
-    if (format < 0 || format > 3)
+    if (format < 0 || format > 3) {
+        log("SpriteFrameCache: cannot load %s: frame list format %d is not read", shown.c_str(), format);
         return;
+    }
+    // The keys a frame's rectangle comes from, by format.
+    static const std::vector<const char*> kRectKeys[] = {
+        {"x", "y", "width", "height"}, {"frame"}, {"frame"}, {"textureRect"}};
 
     std::set<std::string>* names = plist.empty() ? nullptr : &_loadedFiles[plist];
+    std::set<std::string> lacking;
+    size_t skipped = 0;
     for (const auto& [name, value] : framesValue.asValueMap()) {
         if (value.getType() != Value::Type::MAP || _frames.count(name))
             continue;
         const ValueMap& f = value.asValueMap();
+        // A frame without its rectangle would show nothing: it is left out.
+        bool complete = true;
+        for (const char* key : kRectKeys[format]) {
+            if (entry(f, key).isNull()) {
+                lacking.insert(key);
+                complete = false;
+            }
+        }
+        if (!complete) {
+            ++skipped;
+            continue;
+        }
         SpriteFrame* frame = nullptr;
         if (format == 0) {
             const Rect rect(entry(f, "x").asFloat(), entry(f, "y").asFloat(), entry(f, "width").asFloat(),
@@ -177,17 +211,28 @@ void SpriteFrameCache::addFramesFromDictionary(const ValueMap& dictionary, Textu
             frame = SpriteFrame::createWithTexture(texture, rect, entry(f, "textureRotated").asBool(),
                                                    pointFrom(entry(f, "spriteOffset")),
                                                    sizeFrom(entry(f, "spriteSourceSize")));
-            const Value& aliases = entry(f, "aliases");
-            if (aliases.getType() == Value::Type::VECTOR) {
-                for (const Value& alias : aliases.asValueVector())
-                    _aliases[alias.asString()] = name;
-            }
+        }
+        if (!frame || !(frame->getRect().size.width > 0) || !(frame->getRect().size.height > 0)) {
+            ++skipped;
+            continue;
+        }
+        const Value& aliases = entry(f, "aliases");
+        if (format == 3 && aliases.getType() == Value::Type::VECTOR) {
+            for (const Value& alias : aliases.asValueVector())
+                _aliases[alias.asString()] = name;
         }
         if (const Value& anchor = entry(f, "anchor"); !anchor.isNull())
             frame->setAnchorPoint(pointFrom(anchor));
         _frames[name] = frame;
         if (names)
             names->insert(name);
+    }
+    if (skipped > 0) {
+        std::string keys;
+        for (const std::string& key : lacking)
+            keys += (keys.empty() ? "" : ", ") + key;
+        log("SpriteFrameCache: %s: %zu frames without a rectangle not added (%s%s)", shown.c_str(), skipped,
+            keys.empty() ? "empty rectangles" : "lacking ", keys.c_str());
     }
 }
 
@@ -299,7 +344,7 @@ bool SpriteFrameCache::reloadTexture(const std::string& plist)
     for (const std::string& name : _loadedFiles[fullPath])
         _frames.erase(name);
     _loadedFiles.erase(fullPath);
-    addFramesFromDictionary(dictionary, texture, fullPath);
+    addFramesFromDictionary(dictionary, texture, fullPath, plist);
     return true;
 }
 

@@ -58,7 +58,9 @@ private:
     SpriteFrameCache() = default;
     ~SpriteFrameCache() override;
 
-    void addFramesFromDictionary(const ValueMap& dictionary, Texture2D* texture, const std::string& plist);
+    // plist is the loaded list's key (empty for text), shown the name to log.
+    void addFramesFromDictionary(const ValueMap& dictionary, Texture2D* texture, const std::string& plist,
+                                 const std::string& shown);
     void removeFramesNamedIn(const ValueMap& dictionary);
     std::string textureFileFor(const ValueMap& dictionary, const std::string& plistPath) const;
 

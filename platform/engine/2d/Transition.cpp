@@ -164,13 +164,15 @@ void TransitionScene::finish()
         _inScene->setVisible(true);
         _inScene->setPosition(0.0f, 0.0f);
         _inScene->setScale(1.0f);
-        _inScene->setRotation(0.0f);
+        _inScene->setRotation3D(Vec3::ZERO);
+        _inScene->setRotationQuat(Quaternion::identity());
     }
     if (_outScene) {
         _outScene->setVisible(false);
         _outScene->setPosition(0.0f, 0.0f);
         _outScene->setScale(1.0f);
-        _outScene->setRotation(0.0f);
+        _outScene->setRotation3D(Vec3::ZERO);
+        _outScene->setRotationQuat(Quaternion::identity());
     }
     if (_finished)
         return;
@@ -325,7 +327,12 @@ void TransitionJumpZoom::updateProgress(float t)
     _inScene->setScale(0.5f + 0.5f * std::max(0.0f, h.half * 2.0f - 1.0f));
 }
 
-void TransitionSceneOriented::flip(float t, bool acrossX, bool zoom)
+// The outgoing scene turns from facing the eye to edge-on over the first
+// half, the incoming one from edge-on (its back turned) to facing the eye
+// over the second: one card turned over, seen through the projection. The
+// side the orientation names (left, right, up or down) comes toward the eye
+// first; about the diagonal, RIGHT_OVER brings the bottom right corner.
+void TransitionSceneOriented::flip(float t, Axis axis, bool zoom)
 {
     const Halves h = halves(t);
     Scene* shown = h.first ? _outScene.get() : _inScene.get();
@@ -335,45 +342,21 @@ void TransitionSceneOriented::flip(float t, bool acrossX, bool zoom)
     if (!shown)
         return;
     shown->setVisible(true);
-    const float width = h.first ? 1.0f - h.half : h.half;        // seen edge-on at the middle
-    const float size = zoom ? 1.0f - 0.5f * std::sin(t * 3.14159265f) : 1.0f;
-    shown->setScaleX(size * (acrossX ? width : 1.0f));
-    shown->setScaleY(size * (acrossX ? 1.0f : width));
-}
-
-// Seen head-on, a turn about the diagonal keeps what lies along the diagonal
-// and narrows what lies across it by the turn's cosine; here the width runs
-// down (and back up) linearly with the progress, as in flip.
-void TransitionSceneOriented::gridForDiagonal()
-{
-    if (Grid3D* grid = Grid3D::create(Size(1.0f, 1.0f))) {
-        gridNode()->setGrid(grid);
-        grid->setActive(true);
-    }
-}
-
-void TransitionSceneOriented::flipAboutDiagonal(float t, bool zoom)
-{
-    const Halves h = halves(t);
-    Scene* shown = h.first ? _outScene.get() : _inScene.get();
-    Scene* hidden = h.first ? _inScene.get() : _outScene.get();
-    if (hidden)
-        hidden->setVisible(false);
-    if (shown)
-        shown->setVisible(true);
-    auto* grid = dynamic_cast<Grid3D*>(_gridNode ? _gridNode->getGrid() : nullptr);
-    if (!grid)
-        return;
-    const float width = h.first ? 1.0f - h.half : h.half;
-    const float size = zoom ? 1.0f - 0.5f * std::sin(t * 3.14159265f) : 1.0f;
-    const Vec3 bottomLeft = grid->getOriginalVertex(Vec2(0, 0)), topRight = grid->getOriginalVertex(Vec2(1, 1));
-    const Vec3 middle = (bottomLeft + topRight) * 0.5f;
-    Vec3 along = topRight - bottomLeft;
-    along.normalize();
-    for (const Vec2& corner : {Vec2(0, 0), Vec2(1, 0), Vec2(0, 1), Vec2(1, 1)}) {
-        const Vec3 offset = grid->getOriginalVertex(corner) - middle;
-        const Vec3 onDiagonal = along * offset.dot(along);
-        grid->setVertex(corner, middle + (onDiagonal + (offset - onDiagonal) * width) * size);
+    // The turn's direction: right-handed about y (x) brings the left (top)
+    // edge near, so the right and bottom sides come near by turning back.
+    const float towardEye = _orientation == Orientation::RIGHT_OVER ? -1.0f : 1.0f;
+    const float degrees = towardEye * (h.first ? 90.0f * h.half : 90.0f * (h.half - 1.0f));
+    shown->setScale(zoom ? 1.0f - 0.5f * std::sin(t * 3.14159265f) : 1.0f);
+    if (axis == Axis::X) {
+        shown->setRotation3D(Vec3(0.0f, degrees, 0.0f));
+    } else if (axis == Axis::Y) {
+        shown->setRotation3D(Vec3(degrees, 0.0f, 0.0f));
+    } else {
+        // About the diagonal from the bottom left corner to the top right one.
+        const Size win = Director::getInstance()->getWinSize();
+        Vec3 along(win.width, win.height, 0.0f);
+        along.normalize();
+        shown->setRotationQuat(Quaternion(along, degrees * 3.14159265f / 180.0f));
     }
 }
 

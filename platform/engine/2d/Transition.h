@@ -4,10 +4,9 @@
 // scene. Real: the enter/exit order of both scenes, the duration measured on
 // the scheduler, the draw order of the two scenes, each class's movement of
 // the scenes over the duration, the action and eased action each class
-// makes. The tile, split, page-turn and angular-flip transitions draw a
-// scene through a grid of their own grid node: the grid action is stepped
-// with the transition's progress, so grid and transition end together.
-// Simplified: flips are seen head-on, without perspective.
+// makes. The tile, split and page-turn transitions draw a scene through a
+// grid of their own grid node: the grid action is stepped with the
+// transition's progress, so grid and transition end together.
 #pragma once
 
 #include "2d/Layer.h"
@@ -101,14 +100,11 @@ public:
     Orientation getOrientation() const { return _orientation; }
 
 protected:
-    // The flip at progress t, across x (else y), zooming out on the way.
-    void flip(float t, bool acrossX, bool zoom);
-    // The same turn about the diagonal from the bottom left corner to the
-    // top right one: the scene narrows across that diagonal, drawn through a
-    // one-cell grid whose corners are set each frame (gridForDiagonal gives
-    // the grid node that grid).
-    void gridForDiagonal();
-    void flipAboutDiagonal(float t, bool zoom);
+    // The turn a flip makes: about the vertical middle line (X), the
+    // horizontal one (Y) or the diagonal from the bottom left corner (ANGULAR).
+    enum class Axis { X, Y, ANGULAR };
+    // The flip at progress t, zooming out to half size on the way.
+    void flip(float t, Axis axis, bool zoom);
 
     Orientation _orientation = Orientation::LEFT_OVER;
 };
@@ -253,66 +249,28 @@ protected:
     void updateProgress(float t) override;
 };
 
-// Flips, seen head-on: the outgoing scene narrows to its middle line (a
-// vertical one for X, a horizontal one for Y) over the first half, then the
-// incoming one widens from it; the zoom flips also shrink to half size at
-// the middle of the turn.
-class TransitionFlipX : public TransitionSceneOriented {
-public:
-    CC_ORIENTED_CREATE(TransitionFlipX, RIGHT_OVER)
+// Flips: the outgoing scene turns in 3D about its middle line (a vertical
+// one for X, a horizontal one for Y, the diagonal for angular) until seen
+// edge-on, then the incoming one turns on from edge-on, in perspective; the
+// zoom flips also shrink to half size at the middle of the turn.
+#define CC_FLIP_CLASS(T, fallback, axis, zoom)                                                                         \
+    class T : public TransitionSceneOriented {                                                                         \
+    public:                                                                                                            \
+        CC_ORIENTED_CREATE(T, fallback)                                                                                \
+                                                                                                                       \
+    protected:                                                                                                         \
+        void placeScenes() override { updateProgress(0); }                                                             \
+        void updateProgress(float t) override { flip(t, Axis::axis, zoom); }                                           \
+    };
 
-protected:
-    void placeScenes() override { updateProgress(0); }
-    void updateProgress(float t) override { flip(t, true, false); }
-};
-class TransitionFlipY : public TransitionSceneOriented {
-public:
-    CC_ORIENTED_CREATE(TransitionFlipY, UP_OVER)
+CC_FLIP_CLASS(TransitionFlipX, RIGHT_OVER, X, false)
+CC_FLIP_CLASS(TransitionFlipY, UP_OVER, Y, false)
+CC_FLIP_CLASS(TransitionFlipAngular, RIGHT_OVER, ANGULAR, false)
+CC_FLIP_CLASS(TransitionZoomFlipX, RIGHT_OVER, X, true)
+CC_FLIP_CLASS(TransitionZoomFlipY, UP_OVER, Y, true)
+CC_FLIP_CLASS(TransitionZoomFlipAngular, RIGHT_OVER, ANGULAR, true)
 
-protected:
-    void placeScenes() override { updateProgress(0); }
-    void updateProgress(float t) override { flip(t, false, false); }
-};
-class TransitionFlipAngular : public TransitionSceneOriented {
-public:
-    CC_ORIENTED_CREATE(TransitionFlipAngular, RIGHT_OVER)
-
-protected:
-    void placeScenes() override
-    {
-        gridForDiagonal();
-        updateProgress(0);
-    }
-    void updateProgress(float t) override { flipAboutDiagonal(t, false); }
-};
-class TransitionZoomFlipX : public TransitionSceneOriented {
-public:
-    CC_ORIENTED_CREATE(TransitionZoomFlipX, RIGHT_OVER)
-
-protected:
-    void placeScenes() override { updateProgress(0); }
-    void updateProgress(float t) override { flip(t, true, true); }
-};
-class TransitionZoomFlipY : public TransitionSceneOriented {
-public:
-    CC_ORIENTED_CREATE(TransitionZoomFlipY, UP_OVER)
-
-protected:
-    void placeScenes() override { updateProgress(0); }
-    void updateProgress(float t) override { flip(t, false, true); }
-};
-class TransitionZoomFlipAngular : public TransitionSceneOriented {
-public:
-    CC_ORIENTED_CREATE(TransitionZoomFlipAngular, RIGHT_OVER)
-
-protected:
-    void placeScenes() override
-    {
-        gridForDiagonal();
-        updateProgress(0);
-    }
-    void updateProgress(float t) override { flipAboutDiagonal(t, true); }
-};
+#undef CC_FLIP_CLASS
 
 // Out through a colour (black unless given), then in.
 class TransitionFade : public TransitionScene {

@@ -49,7 +49,7 @@ bool Terrain::initHeightMap(const std::string& heightMap)
 bool Terrain::readHeights(const std::string& path)
 {
     Image image;
-    if (path.empty() || !image.initWithImageFile(FileUtils::getInstance()->fullPathForFilename(path)))
+    if (path.empty() || !image.initWithImageFile(path))
         return false;
     const int width = image.getWidth(), depth = image.getHeight();
     if (width < 2 || depth < 2)

@@ -235,16 +235,14 @@ void Lens3D::update(float)
             Vec3 v = getOriginalVertex(pos);
             const float dx = _position.x - v.x, dy = _position.y - v.y;
             const float r = std::sqrt(dx * dx + dy * dy);
+            // Lifted by radius * effect * ((radius - r) / radius) ^ effect:
+            // the whole lift at the middle, none at the rim.
             if (r < _radius) {
                 float pre = (_radius - r) / _radius;
                 if (pre == 0.0f)
                     pre = 0.001f;
-                const float l = std::log(pre) * _lensEffect;
-                const float newR = std::exp(l) * _radius;
-                if (r > 0.0f) {
-                    const float scale = newR / r * 0.05f;
-                    v.z += (_concave ? -1.0f : 1.0f) * std::sqrt(dx * dx + dy * dy) * scale * _lensEffect;
-                }
+                const float lift = std::exp(std::log(pre) * _lensEffect) * _radius * _lensEffect;
+                v.z += _concave ? -lift : lift;
             }
             setVertex(pos, v);
         }

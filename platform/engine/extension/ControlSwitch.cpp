@@ -41,10 +41,19 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
     _thumbSprite = thumbSprite;
     _onLabel = onLabel;
     _offLabel = offLabel;
-    for (Node* node : {static_cast<Node*>(maskSprite), static_cast<Node*>(onSprite), static_cast<Node*>(offSprite),
-                       static_cast<Node*>(thumbSprite), static_cast<Node*>(onLabel), static_cast<Node*>(offLabel)})
+    if (_clipper) { // initialised again: the earlier parts go
+        _clipper->removeAllChildren();
+        _clipper->removeFromParent();
+    }
+    _clipper = ClippingNode::create(maskSprite);
+    _clipper->setAlphaThreshold(0.5f);
+    _clipper->setCascadeColorEnabled(true);
+    _clipper->setCascadeOpacityEnabled(true);
+    addChild(_clipper);
+    for (Node* node : {static_cast<Node*>(onSprite), static_cast<Node*>(offSprite), static_cast<Node*>(thumbSprite),
+                       static_cast<Node*>(onLabel), static_cast<Node*>(offLabel)})
         if (node)
-            addChild(node);
+            _clipper->addChild(node);
     setIgnoreAnchorPointForPosition(false);
     setAnchorPoint(Vec2(0.5f, 0.5f));
     setContentSize(maskSprite->getContentSize());
@@ -57,16 +66,20 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
 void ControlSwitch::layoutThumb()
 {
     const Size size = getContentSize();
-    if (_thumbSprite)
-        _thumbSprite->setPosition(Vec2(_on ? size.width * 0.75f : size.width * 0.25f, size.height / 2));
-    if (_onSprite)
-        _onSprite->setVisible(_on);
-    if (_offSprite)
-        _offSprite->setVisible(!_on);
+    const float thumbWidth = _thumbSprite->getContentSize().width;
+    const float middle = _on ? size.width - thumbWidth / 2 : thumbWidth / 2;
+    const float y = size.height / 2;
+    _thumbSprite->setPosition(Vec2(middle, y));
+    const float onWidth = _onSprite->getContentSize().width;
+    _onSprite->setPosition(Vec2(middle - onWidth / 2, y));
+    _offSprite->setPosition(Vec2(middle + _offSprite->getContentSize().width / 2, y));
+    // Each label centred in the part of the track beside the thumb while its
+    // state is shown; the other slides out with the strip.
+    const float beside = (size.width - thumbWidth) / 2;
     if (_onLabel)
-        _onLabel->setVisible(_on);
+        _onLabel->setPosition(Vec2(middle - thumbWidth / 2 - beside, y));
     if (_offLabel)
-        _offLabel->setVisible(!_on);
+        _offLabel->setPosition(Vec2(middle + thumbWidth / 2 + beside, y));
 }
 
 void ControlSwitch::setOn(bool isOn) { setOn(isOn, false); }

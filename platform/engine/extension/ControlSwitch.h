@@ -1,8 +1,14 @@
 // The on/off switch. Real: the on flag, the moved flag of the current touch,
 // value-changed events, a tap toggling and a drag deciding by the side where
-// it ends, the thumb following the state, and the on/off labels.
+// it ends, the thumb following the state, and the on/off labels. Drawing:
+// the on sprite, the off sprite and the thumb form a strip, the on sprite
+// ending and the off sprite starting at the thumb's middle; the thumb stands
+// at the track's right end when on, at its left end when off. The strip and
+// the labels draw only where the mask sprite is more than half opaque; the
+// mask itself is not shown.
 #pragma once
 
+#include "2d/ClippingNode.h"
 #include "2d/Label.h"
 #include "2d/Sprite.h"
 #include "base/RefPtr.h"
@@ -46,6 +52,8 @@ private:
     bool _on = false;
     bool _moved = false;
     float _initialTouchX = 0.0f;
+    // Holds everything drawn, with the mask sprite as its stencil.
+    RefPtr<ClippingNode> _clipper;
     RefPtr<Sprite> _maskSprite;
     RefPtr<Sprite> _onSprite;
     RefPtr<Sprite> _offSprite;

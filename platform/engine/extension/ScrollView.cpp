@@ -50,6 +50,18 @@ void ScrollView::setDelegate(ScrollViewDelegate* delegate)
     _delegate = delegate;
 }
 
+void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible || !_clippingToBounds || !renderer) {
+        Layer::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    const Mat4 world = parentTransform * getNodeToParentTransform();
+    _clip.begin(renderer, this, _globalZOrder, ScissorClip::worldBounds(world, Rect(Vec2::ZERO, _viewSize)));
+    Layer::visit(renderer, parentTransform, parentFlags);
+    _clip.end(renderer, this, _globalZOrder);
+}
+
 bool ScrollView::init() { return initWithViewSize(Size(200, 200), nullptr); }
 
 bool ScrollView::initWithViewSize(Size size, Node* container)

@@ -5,13 +5,16 @@
 // not bounceable, while dragging too), animated offsets and zooms over a
 // duration, the zoom scale clamped to its minimum and maximum and kept
 // around the view's centre, a two-finger pinch zooming, the delegate told
-// of every scroll and zoom, and node visibility against the view rectangle.
-// Simplified: no deceleration after release, no clipping while drawing.
+// of every scroll and zoom, node visibility against the view rectangle, and
+// the container drawn inside the view rectangle only while clipping to
+// bounds (through the shared scissor clip).
+// Simplified: no deceleration after release.
 #pragma once
 
 #include <vector>
 
 #include "2d/Layer.h"
+#include "2d/ScissorClip.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
 #include "base/RefPtr.h"
@@ -92,6 +95,7 @@ public:
     void addChild(Node* child, int localZOrder, const std::string& name) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void removeChild(Node* child, bool cleanup = true) override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
     virtual bool onTouchBegan(Touch* touch, Event* event);
     virtual void onTouchMoved(Touch* touch, Event* event);
@@ -126,6 +130,7 @@ protected:
     RefPtr<Node> _container;
     std::vector<Touch*> _touches;
     RefPtr<EventListenerTouchOneByOne> _touchListener;
+    ScissorClip _clip;
 
     // The running offset or zoom animation.
     struct Tween {

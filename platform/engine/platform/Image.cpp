@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "platform/FileUtils.h"
+#include "platform/ImageFormats.h"
 
 namespace cc {
 
 namespace {
-
-constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {
@@ -24,7 +23,7 @@ bool endsWith(const std::string& text, const std::string& suffix)
     return true;
 }
 
-// Owns a png_image for one read or write.
+// Owns a png_image for one write.
 struct PngImage {
     png_image image;
     PngImage()
@@ -50,6 +49,7 @@ void Image::reset()
     _fileType = Format::UNKNOWN;
     _renderFormat = Texture2D::PixelFormat::NONE;
     _hasPremultipliedAlpha = false;
+    _failureReason.clear();
 }
 
 int Image::getBitPerPixel() const
@@ -63,34 +63,36 @@ int Image::getBitPerPixel() const
 
 bool Image::initWithImageFile(const std::string& path)
 {
+    reset();
     _filePath = FileUtils::getInstance()->fullPathForFilename(path);
-    if (_filePath.empty())
-        return false;
-    Data data = FileUtils::getInstance()->getDataFromFile(_filePath);
-    return !data.isNull() && initWithImageData(data.getBytes(), data.getSize());
+    if (_filePath.empty()) {
+        _failureReason = "no such file";
+    } else {
+        Data data = FileUtils::getInstance()->getDataFromFile(_filePath);
+        if (data.isNull())
+            _failureReason = "the file does not read";
+        else if (initWithImageData(data.getBytes(), data.getSize()))
+            return true;
+    }
+    log("Image: cannot load %s: %s", path.empty() ? "(no name)" : path.c_str(), _failureReason.c_str());
+    return false;
 }
 
 bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
 {
     reset();
-    if (!data || dataLen < static_cast<ssize_t>(sizeof(kPngSignature)) ||
-        std::memcmp(data, kPngSignature, sizeof(kPngSignature)) != 0)
+    if (!data || dataLen <= 0) {
+        _failureReason = "no data";
         return false;
-
-    PngImage png;
-    if (!png_image_begin_read_from_memory(&png.image, data, static_cast<size_t>(dataLen)))
+    }
+    image_formats::Picture picture;
+    if (!image_formats::decode(data, static_cast<size_t>(dataLen), picture, _failureReason))
         return false;
-    const bool alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    png.image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(png.image));
-    if (!png_image_finish_read(&png.image, nullptr, pixels.data(), 0, nullptr))
-        return false;
-
-    _data = std::move(pixels);
-    _width = static_cast<int>(png.image.width);
-    _height = static_cast<int>(png.image.height);
-    _fileType = Format::PNG;
-    _renderFormat = alpha ? Texture2D::PixelFormat::RGBA8888 : Texture2D::PixelFormat::RGB888;
+    _data = std::move(picture.pixels);
+    _width = picture.width;
+    _height = picture.height;
+    _fileType = picture.format;
+    _renderFormat = picture.alpha ? Texture2D::PixelFormat::RGBA8888 : Texture2D::PixelFormat::RGB888;
     return true;
 }
 

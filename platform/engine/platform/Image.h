@@ -1,11 +1,14 @@
-// An engine image: decoded pixels in memory, read from and written to PNG
-// files with libpng. Real: decoding and encoding through libpng, files found
-// through FileUtils. Simplified: PNG is the only file format; pixels are kept
-// as stored (never premultiplied); a picture with alpha decodes to RGBA8888,
-// one without to RGB888, grey pictures are expanded to colour.
+// An engine image: decoded pixels in memory, read from PNG, JPEG, WebP,
+// TIFF, TGA, BMP, GIF and binary PNM files (the format chosen by content, see
+// ImageFormats.h) and written to PNG files with libpng. Files are found
+// through FileUtils. Simplified: pixels are kept straight (never
+// premultiplied); a picture with alpha decodes to RGBA8888, one without to
+// RGB888, grey pictures are expanded to colour.
 #pragma once
 
 #include <sys/types.h>
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -16,16 +19,24 @@
 
 namespace cc {
 
+// Pictures larger than this are refused from their header, before any pixel
+// is allocated: each side at most 16384 pixels, both together at most 2^26.
+constexpr int64_t kMaxImageSide = 16384;
+constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
+
 class Image : public Ref {
 public:
-    enum class Format { PNG, RAW_DATA, UNKNOWN };
+    // The first three keep the numbers scripts have seen from getFileType.
+    enum class Format { PNG, RAW_DATA, UNKNOWN, JPEG, WEBP, TIFF, TGA, BMP, GIF, PPM };
 
     Image();
     ~Image() override;
 
-    // Resolves the name through FileUtils and decodes the file.
+    // Resolves the name through FileUtils and decodes the file; a refusal
+    // logs one line naming the file as given and the reason.
     bool initWithImageFile(const std::string& path);
-    // Decodes an encoded picture held in memory.
+    // Decodes an encoded picture held in memory; getFailureReason tells why
+    // it was refused.
     bool initWithImageData(const unsigned char* data, ssize_t dataLen);
     // RGBA pixels with 8 bits per component, rows packed from the top; false
     // when dataLen is shorter than width x height x 4 bytes.
@@ -43,8 +54,10 @@ public:
     bool hasAlpha() const { return _renderFormat == Texture2D::PixelFormat::RGBA8888; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     const std::string& getFilePath() const { return _filePath; }
+    // Why the last init refused its input; empty after a success.
+    const std::string& getFailureReason() const { return _failureReason; }
 
-    // PNG files decode to one level and are never compressed textures.
+    // Pictures decode to one level and are never compressed textures.
     bool isCompressed() const { return false; }
     int getNumberOfMipmaps() const { return _data.empty() ? 0 : 1; }
     // The pixel at (x, y), y counted from the top row; transparent black
@@ -71,6 +84,7 @@ private:
     Texture2D::PixelFormat _renderFormat = Texture2D::PixelFormat::NONE;
     bool _hasPremultipliedAlpha = false;
     std::string _filePath;
+    std::string _failureReason;
 };
 
 } // namespace cc

@@ -44,12 +44,11 @@ std::map<std::string, Texture2D*>::const_iterator TextureCache::find(const std::
 Texture2D* TextureCache::addImage(const std::string& filepath)
 {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(filepath);
-    if (fullPath.empty())
-        return nullptr;
-    if (auto found = _textures.find(fullPath); found != _textures.end())
+    if (auto found = _textures.find(fullPath); !fullPath.empty() && found != _textures.end())
         return found->second;
+    // The image logs a refusal under the name as given.
     Image image;
-    if (!image.initWithImageFile(fullPath))
+    if (!image.initWithImageFile(filepath))
         return nullptr;
     return addImage(&image, fullPath);
 }

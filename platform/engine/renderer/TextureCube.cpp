@@ -22,7 +22,7 @@ bool TextureCube::readFaces()
     int size = -1;
     for (const std::string& file : _files) {
         Image image;
-        if (!image.initWithImageFile(FileUtils::getInstance()->fullPathForFilename(file)))
+        if (!image.initWithImageFile(file))
             return false;
         if (image.getWidth() != image.getHeight() || (size >= 0 && image.getWidth() != size))
             return false;

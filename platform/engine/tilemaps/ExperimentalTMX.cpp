@@ -10,9 +10,15 @@ namespace experimental {
 
 namespace {
 
+// The tile set's image, sampled without filtering so that no tile takes in
+// the pixels beside it in the image (a seam at each tile edge).
 Texture2D* textureOf(TMXTilesetInfo* tileset)
 {
-    return tileset ? Director::getInstance()->getTextureCache()->addImage(tileset->getSourceImage()) : nullptr;
+    Texture2D* texture =
+        tileset ? Director::getInstance()->getTextureCache()->addImage(tileset->getSourceImage()) : nullptr;
+    if (texture)
+        texture->setAliasTexParameters();
+    return texture;
 }
 
 } // namespace

@@ -20,6 +20,9 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->getSourceImage());
     if (!texture || !layerInfo || !mapInfo)
         return false;
+    // Tiles sampled with linear filtering take in the pixels beside them in
+    // the tile image (spacing, margin, the next tile): a seam at each edge.
+    texture->setAliasTexParameters();
     _grid.assign(tilesetInfo, layerInfo, mapInfo);
     const ssize_t capacity = ssize_t(_grid.tileCount() * 35 / 100 + 1);
     if (!initWithTexture(texture, capacity))

@@ -92,6 +92,9 @@ ValueVector readPoints(const char* text)
     return points;
 }
 
+// The rotation bit of hexagonal tiles, beside the three flip bits.
+constexpr uint32_t kHexRotationBit = 0x10000000u;
+
 // Layer groups nest at most this deep.
 constexpr int kMaxGroupDepth = 32;
 
@@ -245,6 +248,7 @@ private:
         readProperties(e, layer->getProperties());
         if (!readData(e->FirstChildElement("data"), size_t(width) * size_t(height), layer->getTiles()))
             return fail("bad tile data in layer", layer->getName().c_str());
+        dropHexRotation(layer->getTiles());
         _map.getLayers().pushBack(layer);
         return true;
     }
@@ -297,6 +301,23 @@ private:
         return ok;
     }
 
+    // Tiles of hexagonal maps may carry a 120-degree rotation, which the
+    // layers cannot draw: the bit is taken out of the gid, once logged.
+    void dropHexRotation(std::vector<uint32_t>& tiles)
+    {
+        bool found = false;
+        for (uint32_t& gid : tiles) {
+            found |= (gid & kHexRotationBit) != 0;
+            gid &= ~kHexRotationBit;
+        }
+        if (found && !_hexRotationLogged) {
+            _hexRotationLogged = true;
+            const std::string& file = _map.getTMXFileName();
+            log("TMX: the 120-degree rotation of hexagonal tiles is not applied%s%s", file.empty() ? "" : " in ",
+                file.c_str());
+        }
+    }
+
     static bool unpack(const unsigned char* bytes, size_t count, std::vector<uint32_t>& tiles)
     {
         tiles.resize(count);
@@ -323,11 +344,13 @@ private:
                     return false;
             }
             tiles.push_back(uint32_t(value));
+            // A comma or the end of a row ends a gid.
+            bool rowEnd = false;
             while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')
-                ++p;
+                rowEnd |= *p++ == '\n';
             if (*p == ',')
                 ++p;
-            else if (*p)
+            else if (*p && !rowEnd)
                 return false;
         }
         return tiles.size() == count;
@@ -374,6 +397,7 @@ private:
     }
 
     TMXMapInfo& _map;
+    bool _hexRotationLogged = false;
     uint64_t _totalTiles = 0;
 };
 
@@ -444,6 +468,10 @@ bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile)
 {
     reset();
     _TMXFileName = FileUtils::getInstance()->fullPathForFilename(tmxFile);
+    if (_TMXFileName.empty()) {
+        log("TMX: cannot read %s: no such file", tmxFile.c_str());
+        return false;
+    }
     _resources = folderOf(_TMXFileName);
     return parseXMLFile(_TMXFileName);
 }
