@@ -396,19 +396,34 @@ void SkeletonAnimation::update(float delta)
     SkeletonRenderer::update(delta);
     if (!_state || !_skeleton)
         return;
+    cc::RefPtr<SkeletonAnimation> self(this); // a listener may remove this node
     _state->update(delta * _timeScale);
     _state->apply(*_skeleton);
     _skeleton->updateWorldTransform();
 }
 
+// The listeners may remove this node: it lives to the end of the frame, so
+// the state and the entry given back outlast the call.
+void SkeletonAnimation::holdForListeners()
+{
+    retain();
+    autorelease();
+}
+
 TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop)
 {
-    return _state ? _state->setAnimation(trackIndex, name, loop) : nullptr;
+    if (!_state)
+        return nullptr;
+    holdForListeners();
+    return _state->setAnimation(trackIndex, name, loop);
 }
 
 TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay)
 {
-    return _state ? _state->addAnimation(trackIndex, name, loop, delay) : nullptr;
+    if (!_state)
+        return nullptr;
+    holdForListeners();
+    return _state->addAnimation(trackIndex, name, loop, delay);
 }
 
 TrackEntry* SkeletonAnimation::getCurrent(int trackIndex) { return _state ? _state->getCurrent(trackIndex) : nullptr; }
@@ -426,14 +441,18 @@ void SkeletonAnimation::setMix(const std::string& fromAnimation, const std::stri
 
 void SkeletonAnimation::clearTracks()
 {
-    if (_state)
-        _state->clearTracks();
+    if (!_state)
+        return;
+    cc::RefPtr<SkeletonAnimation> self(this);
+    _state->clearTracks();
 }
 
 void SkeletonAnimation::clearTrack(int trackIndex)
 {
-    if (_state)
-        _state->clearTrack(trackIndex);
+    if (!_state)
+        return;
+    cc::RefPtr<SkeletonAnimation> self(this);
+    _state->clearTrack(trackIndex);
 }
 
 void SkeletonAnimation::onEvent(TrackEntry* entry, EventType type, Event* event)

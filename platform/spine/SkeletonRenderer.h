@@ -147,6 +147,7 @@ public:
     void setTrackEventListener(TrackEntry* entry, const EventListener& listener);
 
 private:
+    void holdForListeners();
     void onEvent(TrackEntry* entry, EventType type, Event* event);
     void setTrackListener(TrackEntry* entry, EventType type, const EventListener& listener);
 
