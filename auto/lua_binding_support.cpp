@@ -120,7 +120,8 @@ int invalid_self(lua_State* L, const char* message, const char* type)
 }
 
 int register_class(lua_State* L, const char* name, const char* type, const char* base,
-                   const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector)
+                   const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector,
+                   NativeClassTest test)
 {
     StackCheck check(L, 0);
     tolua_usertype(L, type);
@@ -131,6 +132,8 @@ int register_class(lua_State* L, const char* name, const char* type, const char*
     tolua_endmodule(L);
     lua_type_name_map(L)[rtti_name] = type;
     lua_type_cast_map(L)[name] = type;
+    if (test)
+        lua_native_class_tests(L)[type] = test;
     return 1;
 }
 

@@ -176,11 +176,29 @@ constexpr lua_CFunction collector_for()
         return &collect<T>;
 }
 
+template <class T>
+bool is_instance(const cc::Ref* object)
+{
+    return dynamic_cast<const T*>(object) != nullptr;
+}
+
+// The instance test of an engine class; none for classes outside reference
+// counting.
+template <class T>
+constexpr NativeClassTest instance_test_for()
+{
+    if constexpr (std::is_base_of_v<cc::Ref, T>)
+        return &is_instance<T>;
+    else
+        return nullptr;
+}
+
 // Declare the Lua type, place the class in the module on top of the stack,
 // install its methods in order (`methods` may be null) and record it in both
-// type-name maps.
+// type-name maps and, with a test, in the native class tests.
 int register_class(lua_State* L, const char* name, const char* type, const char* base,
-                   const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector);
+                   const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector,
+                   NativeClassTest test = nullptr);
 
 // Called in a handler around an engine call: a std::exception becomes a Lua
 // error with its text, any other C++ exception one with kUnknownException;

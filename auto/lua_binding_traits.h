@@ -58,6 +58,24 @@ using UInt16 = Numeric<T, decltype(&lua_number_wrap16), &lua_number_wrap16>;
 template <class T>
 using Byte = Numeric<T, decltype(&lua_number_to_byte), &lua_number_to_byte>;
 
+// An enumeration whose values outside [lowest, highest] are undefined for
+// its type (no fixed underlying type): a finite number truncated toward zero
+// inside the range; any other number leaves the signature untaken.
+template <class T, long long lowest, long long highest>
+struct Enum {
+    using type = T;
+    static bool read(lua_State* L, int index, T& out)
+    {
+        lua_Number number;
+        if (!number_at(L, index, number) || !(number > lowest - 1 && number < highest + 1))
+            return false;
+        out = static_cast<T>(static_cast<long long>(number));
+        return true;
+    }
+    static T pass(T value) { return value; }
+    static void push(lua_State* L, T value) { push_number(L, static_cast<long long>(value)); }
+};
+
 // float and double: the double itself, a float rounded to the nearest.
 template <class T>
 struct Number {

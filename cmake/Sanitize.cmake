@@ -9,6 +9,9 @@
 #
 # DORVANE_FUZZ: the libFuzzer targets under tests/fuzz/ (clang only). Every
 # library is built with the fuzzer's coverage and AddressSanitizer.
+#
+# Instrumented builds compile at -O1 with line tables only: enough for
+# symbolized reports, and much quicker to build than -O2 -g.
 option(DORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(DORVANE_FUZZ "Build the libFuzzer targets (clang)" OFF)
 
@@ -25,4 +28,10 @@ if(DORVANE_FUZZ)
   set(dorvane_fuzz_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_compile_options(${dorvane_fuzz_flags})
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(DORVANE_SANITIZE OR DORVANE_FUZZ)
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  endforeach()
 endif()

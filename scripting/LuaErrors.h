@@ -11,6 +11,8 @@ constexpr const char* kAssertUnknown = "unknown";
 constexpr const char* kScriptError = "[LUA ERROR] %s";
 // A signed script whose body does not decrypt.
 constexpr const char* kCannotDecrypt = "cannot decrypt script '%s'";
+// A script file that is missing or unreadable (Lua's own loadfile words).
+constexpr const char* kCannotOpen = "cannot open ";
 
 constexpr const char* kRegisterArgs = "#ferror in function 'registerScriptHandler'.";
 constexpr const char* kUnregisterArgs = "#ferror in function 'unregisterScriptHandler'.";

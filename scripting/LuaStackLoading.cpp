@@ -35,11 +35,15 @@ int LuaStack::runScriptFile(const char* filename)
     }
     const std::string fullPath = files->fullPathForFilename(name);
     const cc::Data data = files->getDataFromFile(fullPath);
-    if (data.isNull())
+    if (data.isNull()) {
+        cc::log(lua_texts::kScriptError, (std::string(lua_texts::kCannotOpen) + name).c_str());
         return 0;
+    }
     if (loadScriptBuffer(_state, reinterpret_cast<const char*>(data.getBytes()),
-                         static_cast<size_t>(data.getSize()), fullPath.c_str()) != 0)
+                         static_cast<size_t>(data.getSize()), fullPath.c_str()) != 0) {
+        dropCallError(0);
         return 0;
+    }
     return callFunction(0);
 }
 
@@ -111,7 +115,7 @@ bool LuaStack::loadChunksFromArchive(const std::string& archiveFile)
                              file.c_str()) == 0)
             lua_setfield(_state, -2, file.c_str());
         else
-            lua_pop(_state, 1);
+            dropCallError(0);
     }
     lua_pop(_state, 2);
     return true;

@@ -2,5 +2,9 @@
 # Configures and builds into build/ (Ninja, ccache).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+# The interpreter itself, not a version manager's wrapper: configuring runs
+# the binding generator a few dozen times.
+python="$(python3 -c 'import sys; print(sys.executable)')"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DPython3_EXECUTABLE="$python" >/dev/null
 cmake --build build -j"$(nproc)"

@@ -2,7 +2,7 @@
 # Builds the sanitizer build (AddressSanitizer with leak detection and
 # UndefinedBehaviorSanitizer, -DDORVANE_SANITIZE=ON) in build-asan/, runs the
 # whole test suite, the sample game and a short soak under it. Any finding
-# fails the run.
+# fails the run. Benchmarks are not built there.
 #
 #   bash scripts/sanitize.sh [SOAK_FRAMES]      # default 5000
 set -euo pipefail
@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 soak_frames="${1:-5000}"
 jobs="$(nproc)"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_SANITIZE=ON >/dev/null
+python="$(python3 -c 'import sys; print(sys.executable)')"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE="$python" \
+  -DDORVANE_SANITIZE=ON -DDORVANE_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 
 source scripts/sanitizer-env.sh

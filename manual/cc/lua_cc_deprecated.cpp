@@ -631,10 +631,12 @@ int matrix_load(lua_State* L)
 // The old names that keep their "CC".
 const char* const kKeptNames[] = {"CCBAnimationManager", "CCString", "CCPoint", "CCRect", "CCSize", "CCArray"};
 
-// Whether the object at index 1 may be cast to `type`: its own class (the
-// Lua class of the engine object's run-time class, else the class it was
-// pushed as) is `type` or derives from it. A light userdata carries no class
-// and passes; a type without a class leaves the answer to the push.
+// Whether the object at index 1 may be cast to `type`. An engine object is
+// asked itself when `type` has a native class: is it an instance of it?
+// Otherwise its own class (the Lua class of its run-time class, else the
+// class it was pushed as) must be `type` or derive from it. A light userdata
+// carries no class and passes; a type without a class leaves the answer to
+// the push.
 bool castable(lua_State* L, const char* type)
 {
     if (lua_type(L, 1) != LUA_TUSERDATA)
@@ -646,8 +648,15 @@ bool castable(lua_State* L, const char* type)
     }
     tolua_Error err{};
     const char* own = nullptr;
-    if (tolua_isusertype(L, 1, kObjectType, 0, &err))
+    if (tolua_isusertype(L, 1, kObjectType, 0, &err)) {
+        const auto& tests = lua_native_class_tests(L);
+        const auto test = tests.find(type);
+        if (test != tests.end()) {
+            lua_pop(L, 1);
+            return test->second(object_at(L, 1));
+        }
         own = lua_type_name_for_object(L, object_at(L, 1), nullptr);
+    }
     if (own)
         luaL_getmetatable(L, own);
     if (!own || !lua_istable(L, -1)) {
@@ -702,8 +711,10 @@ void register_value_class(lua_State* L, const char* name, lua_CFunction construc
     tolua_endmodule(L);
 }
 
-void register_object_class(lua_State* L, const char* name, const char* base, const luaL_Reg* functions)
+void register_object_class(lua_State* L, const char* name, const char* base, const luaL_Reg* functions,
+                           NativeClassTest test)
 {
+    lua_native_class_tests(L)[name] = test;
     tolua_usertype(L, name);
     tolua_cclass(L, name, name, base, nullptr);
     tolua_beginmodule(L, name);
@@ -722,8 +733,8 @@ int bind_deprecated_classes(lua_State* L)
     register_value_class(L, "CCPoint", point_new);
     register_value_class(L, "CCRect", rect_new);
     register_value_class(L, "CCSize", size_new);
-    register_object_class(L, kArrayType, "CCObject", kArrayFunctions);
-    register_object_class(L, kStringType, kObjectType, kStringFunctions);
+    register_object_class(L, kArrayType, "CCObject", kArrayFunctions, bindings::instance_test_for<__Array>());
+    register_object_class(L, kStringType, kObjectType, kStringFunctions, bindings::instance_test_for<__String>());
     lua_cc_deprecated_register_module(L);  // cc.LabelBMFont, cc.LabelTTF, each in module cc
     tolua_function(L, "kmGLPushMatrix", matrix_push);
     tolua_function(L, "kmGLTranslatef", matrix_translate);

@@ -75,7 +75,11 @@ int createFromPoints(lua_State* L, const char* binding, int line, const char* me
         ok = readExtra(L, 4, &extra) && ok;
     if (!ok)
         return 0;
-    push_lua_object<Result>(L, type, create(points.data(), points.count, chosen, extra));
+    try {
+        push_lua_object<Result>(L, type, create(points.data(), points.count, chosen, extra));
+    } catch (...) {
+        return bindings::raise_current_exception(L);
+    }
     return 1;
 }
 

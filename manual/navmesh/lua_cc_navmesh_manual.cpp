@@ -1,6 +1,7 @@
 // cc.NavMeshAgent:move(destination [, function]). The function is filed
 // under a new custom handler kind of the agent (released with the agent) and
 // called with (agent, seconds since the move started) every frame of the move.
+#include <cmath>
 #include "lua_cc_navmesh_manual.h"
 
 #include <tolua++.h>
@@ -33,6 +34,12 @@ int lua_cc_navmesh_NavMeshAgent_move(lua_State* L)
         if (handler)
             LuaEngine::getInstance()->releaseHandler(handler);
         return bindings::invalid_arguments(L, "lua_cc_navmesh_NavMeshAgent_move");
+    }
+    // Detour's queries turn the point into grid cells: it must be finite.
+    if (!std::isfinite(destination.x) || !std::isfinite(destination.y) || !std::isfinite(destination.z)) {
+        if (handler)
+            LuaEngine::getInstance()->releaseHandler(handler);
+        return luaL_error(L, "the destination must be a finite vector");
     }
     if (argc == 1) {
         agent->move(destination, nullptr);

@@ -73,6 +73,8 @@ bool CCArmatureDisplay::hasDBEventListener(const std::string& type) const
 
 void CCArmatureDisplay::dispatchDBEvent(const std::string& type, EventObject* value)
 {
+    // A listener may remove this display, whose dispatcher is running.
+    cc::RefPtr<CCArmatureDisplay> self(this);
     _dispatcher->dispatchCustomEvent(type, value);
 }
 

@@ -267,7 +267,17 @@ void AnimationState::apply(Skeleton& skeleton)
         if (!current || current->_delay > 0)
             continue;
         if (first) {
+            // Bones, slot colours, deforms and the draw order start from the
+            // setup pose; attachments keep what was last set.
             skeleton.setBonesToSetupPose();
+            for (Slot& slot : skeleton.getSlots()) {
+                slot.color = slot.data->color;
+                slot.dark = slot.data->dark;
+                slot.deform.clear();
+            }
+            auto& order = skeleton.getDrawOrder();
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = static_cast<int>(i);
             first = false;
         }
         float alpha = 1;

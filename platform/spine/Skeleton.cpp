@@ -1,22 +1,65 @@
-// Skeleton poses: world transforms from the bone hierarchy, skins and slot
-// attachments.
+// Skeleton poses: world transforms from the bone hierarchy with shear and
+// transform modes, IK and transform constraints, skins, slot attachments,
+// colours and the draw order.
 #include "Skeleton.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace spine {
 
 namespace {
-constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kDegreesToRadians = kPi / 180.0f;
+constexpr float kRadiansToDegrees = 180.0f / kPi;
+
+// The angle in degrees brought into -180..180.
+float wrapDegrees(float angle)
+{
+    if (!std::isfinite(angle))
+        return 0;
+    angle = std::fmod(angle, 360.0f);
+    if (angle > 180)
+        angle -= 360;
+    else if (angle < -180)
+        angle += 360;
+    return angle;
 }
+
+float wrapRadians(float angle)
+{
+    return wrapDegrees(angle * kRadiansToDegrees) * kDegreesToRadians;
+}
+
+// The local values a bone's world transform is computed from.
+struct Local {
+    float x, y, rotation, scaleX, scaleY, shearX, shearY;
+};
+
+Local localOf(const Bone& bone)
+{
+    return {bone.x, bone.y, bone.rotation, bone.scaleX, bone.scaleY, bone.shearX, bone.shearY};
+}
+
+}  // namespace
 
 void Bone::setToSetupPose()
 {
-    x = data.x;
-    y = data.y;
-    rotation = data.rotation;
-    scaleX = data.scaleX;
-    scaleY = data.scaleY;
+    x = data->x;
+    y = data->y;
+    rotation = data->rotation;
+    scaleX = data->scaleX;
+    scaleY = data->scaleY;
+    shearX = data->shearX;
+    shearY = data->shearY;
+}
+
+void Slot::setToSetupPose()
+{
+    color = data->color;
+    dark = data->dark;
+    deform.clear();
 }
 
 Skeleton::Skeleton(const SkeletonData& data) : _data(data)
@@ -43,29 +86,213 @@ Slot* Skeleton::findSlot(const std::string& name)
     return index < 0 ? nullptr : &_slots[index];
 }
 
-// Parents come before their children in the data, so one pass suffices.
+namespace {
+
+void computeWorld(Bone& bone, const Bone* parent, const Local& l, float skeletonX, float skeletonY)
+{
+    const float rx = (l.rotation + l.shearX) * kDegreesToRadians;
+    const float ry = (l.rotation + 90 + l.shearY) * kDegreesToRadians;
+    const float la = std::cos(rx) * l.scaleX, lb = std::cos(ry) * l.scaleY;
+    const float lc = std::sin(rx) * l.scaleX, ld = std::sin(ry) * l.scaleY;
+    if (!parent) {
+        bone.a = la;
+        bone.b = lb;
+        bone.c = lc;
+        bone.d = ld;
+        bone.worldX = l.x + skeletonX;
+        bone.worldY = l.y + skeletonY;
+        return;
+    }
+    const float pa = parent->a, pb = parent->b, pc = parent->c, pd = parent->d;
+    bone.worldX = pa * l.x + pb * l.y + parent->worldX;
+    bone.worldY = pc * l.x + pd * l.y + parent->worldY;
+    // The part of the parent's transform the bone inherits.
+    float ma = pa, mb = pb, mc = pc, md = pd;
+    switch (bone.data->transformMode) {
+    case TransformMode::Normal:
+        break;
+    case TransformMode::OnlyTranslation:
+        ma = 1, mb = 0, mc = 0, md = 1;
+        break;
+    case TransformMode::NoRotationOrReflection:
+        ma = std::sqrt(pa * pa + pc * pc), mb = 0, mc = 0, md = std::sqrt(pb * pb + pd * pd);
+        break;
+    case TransformMode::NoScale:
+    case TransformMode::NoScaleOrReflection: {
+        const float angle = std::atan2(pc, pa);
+        ma = std::cos(angle), mb = -std::sin(angle), mc = std::sin(angle), md = std::cos(angle);
+        if (bone.data->transformMode == TransformMode::NoScale && pa * pd - pb * pc < 0)
+            mb = -mb, md = -md;
+        break;
+    }
+    }
+    bone.a = ma * la + mb * lc;
+    bone.b = ma * lb + mb * ld;
+    bone.c = mc * la + md * lc;
+    bone.d = mc * lb + md * ld;
+}
+
+}  // namespace
+
+void Skeleton::updateBone(Bone& bone)
+{
+    const Bone* parent = bone.data->parent < 0 ? nullptr : &_bones[bone.data->parent];
+    computeWorld(bone, parent, localOf(bone), x, y);
+}
+
+void Skeleton::updateBelow(std::vector<char>& moved)
+{
+    for (std::size_t i = 0; i < _bones.size(); ++i) {
+        const int parent = _bones[i].data->parent;
+        if (!moved[i] && parent >= 0 && moved[parent]) {
+            updateBone(_bones[i]);
+            moved[i] = 1;
+        }
+    }
+}
+
+// Parents come before their children in the data, so one pass poses the
+// bones; the constraints follow in their order.
 void Skeleton::updateWorldTransform()
 {
-    for (Bone& bone : _bones) {
-        const float radians = bone.rotation * kDegreesToRadians;
-        const float la = std::cos(radians) * bone.scaleX, lb = -std::sin(radians) * bone.scaleY;
-        const float lc = std::sin(radians) * bone.scaleX, ld = std::cos(radians) * bone.scaleY;
-        if (bone.data.parent < 0) {
-            bone.a = la;
-            bone.b = lb;
-            bone.c = lc;
-            bone.d = ld;
-            bone.worldX = bone.x + x;
-            bone.worldY = bone.y + y;
-            continue;
+    for (Bone& bone : _bones)
+        updateBone(bone);
+    const std::size_t ikCount = _data.ikConstraints.size();
+    const std::size_t total = ikCount + _data.transformConstraints.size();
+    if (total == 0)
+        return;
+    std::vector<std::size_t> order(total);
+    for (std::size_t i = 0; i < total; ++i)
+        order[i] = i;
+    auto orderOf = [&](std::size_t i) {
+        return i < ikCount ? _data.ikConstraints[i].order : _data.transformConstraints[i - ikCount].order;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return orderOf(l) < orderOf(r); });
+    std::vector<char> moved(_bones.size());
+    for (std::size_t i : order) {
+        std::fill(moved.begin(), moved.end(), 0);
+        if (i < ikCount)
+            applyIk(_data.ikConstraints[i], moved);
+        else
+            applyTransform(_data.transformConstraints[i - ikCount], moved);
+        updateBelow(moved);
+    }
+}
+
+// The point in the local space of the bone's parent (world space for a root).
+static void toParentSpace(const std::vector<Bone>& bones, const Bone& bone, float wx, float wy, float skeletonX,
+                          float skeletonY, float& lx, float& ly)
+{
+    if (bone.data->parent < 0) {
+        lx = wx - skeletonX;
+        ly = wy - skeletonY;
+        return;
+    }
+    const Bone& p = bones[bone.data->parent];
+    const float det = p.a * p.d - p.b * p.c;
+    const float dx = wx - p.worldX, dy = wy - p.worldY;
+    if (std::fabs(det) < 1e-9f) {
+        lx = dx;
+        ly = dy;
+        return;
+    }
+    lx = (p.d * dx - p.b * dy) / det;
+    ly = (p.a * dy - p.c * dx) / det;
+}
+
+void Skeleton::applyIk(const IkConstraintData& ik, std::vector<char>& moved)
+{
+    const Bone& target = _bones[ik.target];
+    const float mix = ik.mix;
+    if (mix == 0 || ik.bones.empty())
+        return;
+    Bone& first = _bones[ik.bones[0]];
+    float tx = 0, ty = 0;
+    toParentSpace(_bones, first, target.worldX, target.worldY, x, y, tx, ty);
+    tx -= first.x;
+    ty -= first.y;
+    const Bone* firstParent = first.data->parent < 0 ? nullptr : &_bones[first.data->parent];
+    if (ik.bones.size() == 1) {
+        float angle = std::atan2(ty, tx) * kRadiansToDegrees - first.shearX;
+        if (first.scaleX < 0)
+            angle += 180;
+        Local l = localOf(first);
+        l.rotation = first.rotation + wrapDegrees(angle - first.rotation) * mix;
+        computeWorld(first, firstParent, l, x, y);
+        moved[ik.bones[0]] = 1;
+        return;
+    }
+    // Two bones: the triangle of the first bone, the second and the target.
+    Bone& second = _bones[ik.bones[1]];
+    const float ox = second.x * first.scaleX, oy = second.y * first.scaleY;
+    const float l1 = std::sqrt(ox * ox + oy * oy);
+    const float l2 = second.data->length * second.scaleX * first.scaleX;
+    const float offset = std::atan2(oy, ox);
+    const float distance = std::sqrt(tx * tx + ty * ty);
+    float bend = 0;
+    if (l1 > 1e-6f && std::fabs(l2) > 1e-6f) {
+        const float cosine = std::max(-1.0f, std::min(1.0f, (distance * distance - l1 * l1 - l2 * l2) / (2 * l1 * l2)));
+        bend = std::acos(cosine) * static_cast<float>(ik.bendDirection);
+    }
+    const float toTarget = std::atan2(ty, tx);
+    const float firstAngle = toTarget - std::atan2(l2 * std::sin(bend), l1 + l2 * std::cos(bend));
+    Local lf = localOf(first);
+    const float firstRotation = (firstAngle - offset) * kRadiansToDegrees - first.shearX;
+    lf.rotation = first.rotation + wrapDegrees(firstRotation - first.rotation) * mix;
+    computeWorld(first, firstParent, lf, x, y);
+    Local ls = localOf(second);
+    const float secondRotation = (bend + offset) * kRadiansToDegrees - second.shearX;
+    ls.rotation = second.rotation + wrapDegrees(secondRotation - second.rotation) * mix;
+    computeWorld(second, &first, ls, x, y);
+    moved[ik.bones[0]] = 1;
+    moved[ik.bones[1]] = 1;
+}
+
+void Skeleton::applyTransform(const TransformConstraintData& tc, std::vector<char>& moved)
+{
+    const Bone& t = _bones[tc.target];
+    const float ta = t.a, tb = t.b, tcc = t.c, td = t.d;
+    for (int index : tc.bones) {
+        Bone& bone = _bones[index];
+        if (tc.rotateMix != 0) {
+            float r = std::atan2(tcc, ta) - std::atan2(bone.c, bone.a) + tc.offsetRotation * kDegreesToRadians;
+            r = wrapRadians(r) * tc.rotateMix;
+            const float cs = std::cos(r), sn = std::sin(r);
+            const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
+            bone.a = cs * a - sn * c;
+            bone.b = cs * b - sn * d;
+            bone.c = sn * a + cs * c;
+            bone.d = sn * b + cs * d;
         }
-        const Bone& parent = _bones[bone.data.parent];
-        bone.worldX = parent.a * bone.x + parent.b * bone.y + parent.worldX;
-        bone.worldY = parent.c * bone.x + parent.d * bone.y + parent.worldY;
-        bone.a = parent.a * la + parent.b * lc;
-        bone.b = parent.a * lb + parent.b * ld;
-        bone.c = parent.c * la + parent.d * lc;
-        bone.d = parent.c * lb + parent.d * ld;
+        if (tc.translateMix != 0) {
+            const float px = ta * tc.offsetX + tb * tc.offsetY + t.worldX;
+            const float py = tcc * tc.offsetX + td * tc.offsetY + t.worldY;
+            bone.worldX += (px - bone.worldX) * tc.translateMix;
+            bone.worldY += (py - bone.worldY) * tc.translateMix;
+        }
+        if (tc.scaleMix != 0) {
+            float s = std::sqrt(bone.a * bone.a + bone.c * bone.c);
+            if (s > 1e-5f) {
+                s = (s + (std::sqrt(ta * ta + tcc * tcc) - s + tc.offsetScaleX) * tc.scaleMix) / s;
+                bone.a *= s;
+                bone.c *= s;
+            }
+            s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
+            if (s > 1e-5f) {
+                s = (s + (std::sqrt(tb * tb + td * td) - s + tc.offsetScaleY) * tc.scaleMix) / s;
+                bone.b *= s;
+                bone.d *= s;
+            }
+        }
+        if (tc.shearMix != 0) {
+            const float by = std::atan2(bone.d, bone.b);
+            float r = std::atan2(td, tb) - std::atan2(tcc, ta) - (by - std::atan2(bone.c, bone.a));
+            r = by + (wrapRadians(r) + tc.offsetShearY * kDegreesToRadians) * tc.shearMix;
+            const float s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
+            bone.b = std::cos(r) * s;
+            bone.d = std::sin(r) * s;
+        }
+        moved[index] = 1;
     }
 }
 
@@ -83,8 +310,12 @@ void Skeleton::setBonesToSetupPose()
 
 void Skeleton::setSlotsToSetupPose()
 {
-    for (std::size_t i = 0; i < _slots.size(); ++i)
-        _slots[i].attachment = getAttachment(static_cast<int>(i), _slots[i].data.attachmentName);
+    _drawOrder.resize(_slots.size());
+    for (std::size_t i = 0; i < _slots.size(); ++i) {
+        _drawOrder[i] = static_cast<int>(i);
+        _slots[i].setToSetupPose();
+        _slots[i].attachment = getAttachment(static_cast<int>(i), _slots[i].data->attachmentName);
+    }
 }
 
 bool Skeleton::setSkin(const std::string& name)
@@ -96,10 +327,10 @@ bool Skeleton::setSkin(const std::string& name)
         Slot& slot = _slots[i];
         const int index = static_cast<int>(i);
         if (!_skin) {
-            if (const Attachment* attachment = skin->getAttachment(index, slot.data.attachmentName))
-                slot.attachment = attachment;
+            if (const Attachment* attachment = skin->getAttachment(index, slot.data->attachmentName))
+                setSlotAttachment(index, attachment);
         } else if (slot.attachment && _skin->getAttachment(index, slot.attachment->name) == slot.attachment) {
-            slot.attachment = skin->getAttachment(index, slot.attachment->name);
+            setSlotAttachment(index, skin->getAttachment(index, slot.attachment->name));
         }
     }
     _skin = skin;
@@ -117,6 +348,17 @@ const Attachment* Skeleton::getAttachment(int slotIndex, const std::string& name
     return fallback ? fallback->getAttachment(slotIndex, name) : nullptr;
 }
 
+void Skeleton::setSlotAttachment(int slotIndex, const Attachment* attachment)
+{
+    Slot& slot = _slots[slotIndex];
+    if (slot.attachment == attachment)
+        return;
+    // Deform offsets belong to the attachment they were keyed for.
+    if (!attachment || !slot.attachment || attachment->deformSource != slot.attachment->deformSource)
+        slot.deform.clear();
+    slot.attachment = attachment;
+}
+
 bool Skeleton::setAttachment(const std::string& slotName, const std::string& attachmentName)
 {
     const int index = _data.findSlot(slotName);
@@ -125,8 +367,105 @@ bool Skeleton::setAttachment(const std::string& slotName, const std::string& att
     const Attachment* attachment = getAttachment(index, attachmentName);
     if (!attachmentName.empty() && !attachment)
         return false;
-    _slots[index].attachment = attachment;
+    setSlotAttachment(index, attachment);
     return true;
+}
+
+// Attachments' vertices ---------------------------------------------------------
+
+void Attachment::computeWorldVertices(const Skeleton& skeleton, int slotIndex, std::vector<float>& out) const
+{
+    const Slot& slot = skeleton.getSlots()[slotIndex];
+    const auto& bones = skeleton.getBones();
+    const Bone& bone = bones[slot.data->bone];
+    out.clear();
+    if (type == AttachmentType::Region) {
+        out.resize(8);
+        for (int i = 0; i < 8; i += 2) {
+            out[i] = bone.a * offsets[i] + bone.b * offsets[i + 1] + bone.worldX;
+            out[i + 1] = bone.c * offsets[i] + bone.d * offsets[i + 1] + bone.worldY;
+        }
+        return;
+    }
+    if (type == AttachmentType::Point) {
+        out = {bone.a * x + bone.b * y + bone.worldX, bone.c * x + bone.d * y + bone.worldY};
+        return;
+    }
+    const std::vector<float>& deform = slot.deform;
+    out.resize(static_cast<std::size_t>(vertexCount) * 2);
+    if (!isWeighted()) {
+        const bool deformed = deform.size() == vertices.size();
+        for (std::size_t i = 0; i + 1 < vertices.size() && i + 1 < out.size(); i += 2) {
+            const float vx = vertices[i] + (deformed ? deform[i] : 0);
+            const float vy = vertices[i + 1] + (deformed ? deform[i + 1] : 0);
+            out[i] = bone.a * vx + bone.b * vy + bone.worldX;
+            out[i + 1] = bone.c * vx + bone.d * vy + bone.worldY;
+        }
+        return;
+    }
+    // Weighted: `bones` holds per vertex its count then the bone indexes;
+    // `vertices` holds x, y, weight per bone; deform has x, y per bone.
+    const bool deformed = deform.size() * 3 == vertices.size() * 2;
+    std::size_t b = 0, v = 0, f = 0;
+    for (int i = 0; i < vertexCount && b < this->bones.size(); ++i) {
+        const int count = this->bones[b++];
+        float wx = 0, wy = 0;
+        for (int k = 0; k < count && b < this->bones.size() && v + 2 < vertices.size(); ++k, v += 3, f += 2) {
+            const Bone& weighted = bones[this->bones[b++]];
+            const float vx = vertices[v] + (deformed ? deform[f] : 0);
+            const float vy = vertices[v + 1] + (deformed ? deform[f + 1] : 0);
+            const float weight = vertices[v + 2];
+            wx += (weighted.a * vx + weighted.b * vy + weighted.worldX) * weight;
+            wy += (weighted.c * vx + weighted.d * vy + weighted.worldY) * weight;
+        }
+        out[i * 2] = wx;
+        out[i * 2 + 1] = wy;
+    }
+}
+
+void Attachment::updateRegion()
+{
+    if (!region)
+        return;
+    const AtlasRegion& r = *region;
+    if (type == AttachmentType::Region) {
+        // The packed image within the original, placed over the attachment's size.
+        const float ow = r.originalWidth > 0 ? static_cast<float>(r.originalWidth) : static_cast<float>(r.width);
+        const float oh = r.originalHeight > 0 ? static_cast<float>(r.originalHeight) : static_cast<float>(r.height);
+        const float rsx = ow > 0 ? width / ow * scaleX : 0, rsy = oh > 0 ? height / oh * scaleY : 0;
+        const float left = -width / 2 * scaleX + r.offsetX * rsx;
+        const float bottom = -height / 2 * scaleY + r.offsetY * rsy;
+        const float right = left + r.width * rsx, top = bottom + r.height * rsy;
+        const float radians = rotation * kDegreesToRadians;
+        const float cs = std::cos(radians), sn = std::sin(radians);
+        const float corners[8] = {left, bottom, left, top, right, top, right, bottom};
+        for (int i = 0; i < 8; i += 2) {
+            offsets[i] = corners[i] * cs - corners[i + 1] * sn + x;
+            offsets[i + 1] = corners[i] * sn + corners[i + 1] * cs + y;
+        }
+        // Texture corners in the same order; a packed image turned clockwise
+        // has the original's top edge on its right.
+        if (r.rotate)
+            uvs = {r.u, r.v, r.u2, r.v, r.u2, r.v2, r.u, r.v2};
+        else
+            uvs = {r.u, r.v2, r.u, r.v, r.u2, r.v, r.u2, r.v2};
+        return;
+    }
+    if (type != AttachmentType::Mesh && type != AttachmentType::LinkedMesh)
+        return;
+    uvs.resize(regionUVs.size());
+    const float du = r.u2 - r.u, dv = r.v2 - r.v;
+    for (std::size_t i = 0; i + 1 < regionUVs.size(); i += 2) {
+        // regionUVs have v from the image's top.
+        const float ru = regionUVs[i], rv = regionUVs[i + 1];
+        if (r.rotate) {
+            uvs[i] = r.u2 - rv * du;
+            uvs[i + 1] = r.v + ru * dv;
+        } else {
+            uvs[i] = r.u + ru * du;
+            uvs[i + 1] = r.v + rv * dv;
+        }
+    }
 }
 
 }  // namespace spine

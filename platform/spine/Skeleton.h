@@ -1,5 +1,7 @@
 // A posed instance of skeleton data: bones with local and world transforms,
-// slots with their current attachment, and the active skin.
+// slots with their current attachment, colours and deform offsets, the draw
+// order, the active skin, and the IK and transform constraints applied after
+// the bones.
 #pragma once
 
 #include <string>
@@ -11,21 +13,25 @@ namespace spine {
 
 class Bone {
 public:
-    explicit Bone(const BoneData& data) : data(data) { setToSetupPose(); }
+    explicit Bone(const BoneData& data) : data(&data) { setToSetupPose(); }
     void setToSetupPose();
 
-    const BoneData& data;
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+    const BoneData* data;
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     // World transform: a b / c d and the position.
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
 };
 
 class Slot {
 public:
-    explicit Slot(const SlotData& data) : data(data) {}
+    explicit Slot(const SlotData& data) : data(&data) {}
+    void setToSetupPose();
 
-    const SlotData& data;
+    const SlotData* data;
     const Attachment* attachment = nullptr;
+    Color color;
+    Color dark{0, 0, 0, 1};
+    std::vector<float> deform;  // offsets added to the attachment's vertices; empty for none
 };
 
 class Skeleton {
@@ -34,10 +40,17 @@ public:
 
     const SkeletonData& getData() const { return _data; }
     std::vector<Bone>& getBones() { return _bones; }
+    const std::vector<Bone>& getBones() const { return _bones; }
     std::vector<Slot>& getSlots() { return _slots; }
+    const std::vector<Slot>& getSlots() const { return _slots; }
+    // Slot indexes in the order they draw.
+    std::vector<int>& getDrawOrder() { return _drawOrder; }
+    const std::vector<int>& getDrawOrder() const { return _drawOrder; }
     Bone* findBone(const std::string& name);
     Slot* findSlot(const std::string& name);
 
+    // World transforms of every bone, then the IK and transform constraints
+    // in their order, each followed by the bones below those it moved.
     void updateWorldTransform();
     void setToSetupPose();
     void setBonesToSetupPose();
@@ -54,13 +67,22 @@ public:
     const Attachment* getAttachment(int slotIndex, const std::string& name) const;
     // Shows the named attachment in the slot (an empty name clears it).
     bool setAttachment(const std::string& slotName, const std::string& attachmentName);
+    void setSlotAttachment(int slotIndex, const Attachment* attachment);
 
     float x = 0, y = 0;
+    Color color;
 
 private:
+    void updateBone(Bone& bone);
+    // Recomputes the bones below any bone marked in `moved`, marking them too.
+    void updateBelow(std::vector<char>& moved);
+    void applyIk(const IkConstraintData& ik, std::vector<char>& moved);
+    void applyTransform(const TransformConstraintData& constraint, std::vector<char>& moved);
+
     const SkeletonData& _data;
     std::vector<Bone> _bones;
     std::vector<Slot> _slots;
+    std::vector<int> _drawOrder;
     const Skin* _skin = nullptr;
 };
 

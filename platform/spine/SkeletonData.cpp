@@ -1,11 +1,11 @@
-// Readers of the atlas text and the skeleton data, and the animations' keys.
+// The skeleton data reader (the editor's JSON export for the 3.x runtimes),
+// skins and lookups, and the animations' timelines.
 #include "SkeletonData.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "Skeleton.h"
 #include "base/JsonText.h"
@@ -13,123 +13,22 @@
 
 namespace spine {
 
-namespace {
-
-std::string trim(const std::string& text)
-{
-    const auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return {};
-    const auto end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
-
-// "a, b" as two integers; false unless both read whole.
-bool readPair(const std::string& value, int& first, int& second)
-{
-    const auto comma = value.find(',');
-    if (comma == std::string::npos)
-        return false;
-    const std::string a = trim(value.substr(0, comma)), b = trim(value.substr(comma + 1));
-    char* end = nullptr;
-    const long x = std::strtol(a.c_str(), &end, 10);
-    if (a.empty() || *end != '\0')
-        return false;
-    const long y = std::strtol(b.c_str(), &end, 10);
-    if (b.empty() || *end != '\0' || x < -1000000 || x > 1000000 || y < -1000000 || y > 1000000)
-        return false;
-    first = static_cast<int>(x);
-    second = static_cast<int>(y);
-    return true;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-}  // namespace
-
-// Atlas ---------------------------------------------------------------------
-
-std::unique_ptr<Atlas> Atlas::createFromFile(const std::string& path)
-{
-    cc::FileUtils* files = cc::FileUtils::getInstance();
-    if (path.empty() || !files->isFileExist(path))
-        return nullptr;
-    return parse(files->getStringFromFile(path), folderOf(files->fullPathForFilename(path)));
-}
-
-std::unique_ptr<Atlas> Atlas::parse(const std::string& text, const std::string& folder)
-{
-    if (text.find('\0') != std::string::npos)
-        return nullptr;
-    auto atlas = std::make_unique<Atlas>();
-    std::istringstream lines(text);
-    std::string line;
-    bool pageNext = true;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (trim(line).empty()) {
-            pageNext = true;
-            continue;
-        }
-        const bool indented = line[0] == ' ' || line[0] == '\t';
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) {
-            if (indented)
-                return nullptr;
-            if (pageNext) {
-                AtlasPage page;
-                page.name = trim(line);
-                page.path = folder + page.name;
-                atlas->_pages.push_back(std::move(page));
-                pageNext = false;
-            } else {
-                atlas->_pages.back().regions.push_back(AtlasRegion{trim(line)});
-            }
-            continue;
-        }
-        if (atlas->_pages.empty())
-            return nullptr;
-        AtlasPage& page = atlas->_pages.back();
-        const std::string key = trim(line.substr(0, colon)), value = trim(line.substr(colon + 1));
-        if (!indented || page.regions.empty()) {
-            if (key == "size" && !readPair(value, page.width, page.height))
-                return nullptr;
-            continue;
-        }
-        AtlasRegion& region = page.regions.back();
-        if (key == "rotate")
-            region.rotate = value == "true" || value == "90";
-        else if ((key == "xy" && !readPair(value, region.x, region.y)) ||
-                 (key == "size" && !readPair(value, region.width, region.height)))
-            return nullptr;
-    }
-    if (atlas->_pages.empty())
-        return nullptr;
-    return atlas;
-}
-
-const AtlasRegion* Atlas::findRegion(const std::string& name) const
-{
-    for (const AtlasPage& page : _pages)
-        for (const AtlasRegion& region : page.regions)
-            if (region.name == name)
-                return &region;
-    return nullptr;
-}
-
 // Skins and data lookups -------------------------------------------------------
 
-void Skin::addAttachment(int slotIndex, const std::string& name, Attachment attachment)
+Attachment* Skin::addAttachment(int slotIndex, const std::string& name, Attachment attachment)
 {
-    _attachments[{slotIndex, name}] = std::move(attachment);
+    Attachment& stored = _attachments[{slotIndex, name}] = std::move(attachment);
+    stored.deformSource = &stored;
+    return &stored;
 }
 
 const Attachment* Skin::getAttachment(int slotIndex, const std::string& name) const
+{
+    auto found = _attachments.find({slotIndex, name});
+    return found == _attachments.end() ? nullptr : &found->second;
+}
+
+Attachment* Skin::findAttachment(int slotIndex, const std::string& name)
 {
     auto found = _attachments.find({slotIndex, name});
     return found == _attachments.end() ? nullptr : &found->second;
@@ -169,6 +68,28 @@ Animation* SkeletonData::findAnimation(const std::string& name) const
 
 // Animations ---------------------------------------------------------------------
 
+float Curve::apply(float percent) const
+{
+    if (kind == Kind::Stepped)
+        return 0;
+    if (kind == Kind::Linear)
+        return percent;
+    // x(t) rises from 0 to 1 as t does (control x within 0..1): bisect for t.
+    auto at = [](float p1, float p2, float t) {
+        const float u = 1 - t;
+        return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
+    };
+    float low = 0, high = 1, t = percent;
+    for (int i = 0; i < 24; ++i) {
+        t = (low + high) / 2;
+        if (at(cx1, cx2, t) < percent)
+            low = t;
+        else
+            high = t;
+    }
+    return at(cy1, cy2, (low + high) / 2);
+}
+
 Animation::Animation(std::string name, std::vector<Timeline> timelines, std::vector<EventKey> events, float duration)
     : _name(std::move(name)), _timelines(std::move(timelines)), _events(std::move(events)), _duration(duration)
 {
@@ -184,24 +105,52 @@ float localTime(float time, float duration, bool loop)
     return time;
 }
 
-// The key values at time, linear between keys; false before the first key.
-bool sample(const std::vector<Key>& keys, float time, float& a, float& b)
+float wrapDegrees(float angle)
 {
-    if (keys.empty() || time < keys.front().time)
-        return false;
+    if (!std::isfinite(angle))
+        return 0;
+    angle = std::fmod(angle, 360.0f);
+    if (angle > 180)
+        angle -= 360;
+    else if (angle < -180)
+        angle += 360;
+    return angle;
+}
+
+// The last key at or before time; null before the first key.
+const Key* keyAt(const std::vector<Key>& keys, float time, const Key** next)
+{
     auto after = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Key& k) { return t < k.time; });
-    if (after == keys.end()) {
-        a = keys.back().a;
-        b = keys.back().b;
+    *next = after == keys.end() ? nullptr : &*after;
+    return after == keys.begin() ? nullptr : &*(after - 1);
+}
+
+// The key values at time, along each key's curve; false before the first
+// key. `angles` takes the short way round between angle keys.
+bool sample(const std::vector<Key>& keys, float time, std::vector<float>& out, bool angles = false)
+{
+    const Key* next = nullptr;
+    const Key* prev = keyAt(keys, time, &next);
+    if (!prev)
+        return false;
+    out = prev->values;
+    if (!next)
         return true;
+    const float span = next->time - prev->time;
+    const float f = prev->curve.apply(span > 0 ? (time - prev->time) / span : 1.0f);
+    for (std::size_t i = 0; i < out.size() && i < next->values.size(); ++i) {
+        const float delta = next->values[i] - prev->values[i];
+        out[i] = prev->values[i] + (angles ? wrapDegrees(delta) : delta) * f;
     }
-    const Key& next = *after;
-    const Key& prev = *(after - 1);
-    const float span = next.time - prev.time;
-    const float f = span > 0 ? (time - prev.time) / span : 1.0f;
-    a = prev.a + (next.a - prev.a) * f;
-    b = prev.b + (next.b - prev.b) * f;
     return true;
+}
+
+void mixColor(Color& color, const float* values, float alpha)
+{
+    color.r += (values[0] - color.r) * alpha;
+    color.g += (values[1] - color.g) * alpha;
+    color.b += (values[2] - color.b) * alpha;
+    color.a += (values[3] - color.a) * alpha;
 }
 
 }  // namespace
@@ -211,34 +160,79 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop, float alpha, bo
     time = localTime(time, _duration, loop);
     auto& bones = skeleton.getBones();
     auto& slots = skeleton.getSlots();
+    std::vector<float> v;
     for (const Timeline& timeline : _timelines) {
-        if (timeline.kind == Timeline::Kind::Attachment) {
-            if (!attachments || timeline.keys.empty() || time < timeline.keys.front().time)
-                continue;
-            auto after = std::upper_bound(timeline.keys.begin(), timeline.keys.end(), time,
-                                          [](float t, const Key& k) { return t < k.time; });
+        const Key* next = nullptr;
+        switch (timeline.kind) {
+        case Timeline::Kind::Attachment:
+            if (attachments)
+                if (const Key* key = keyAt(timeline.keys, time, &next))
+                    skeleton.setSlotAttachment(timeline.target,
+                                               skeleton.getAttachment(timeline.target, key->name));
+            continue;
+        case Timeline::Kind::DrawOrder:
+            if (attachments)
+                if (const Key* key = keyAt(timeline.keys, time, &next)) {
+                    auto& order = skeleton.getDrawOrder();
+                    if (key->drawOrder.empty())
+                        for (std::size_t i = 0; i < order.size(); ++i)
+                            order[i] = static_cast<int>(i);
+                    else
+                        order = key->drawOrder;
+                }
+            continue;
+        case Timeline::Kind::Deform: {
             Slot& slot = slots[timeline.target];
-            slot.attachment = skeleton.getAttachment(timeline.target, (after - 1)->name);
+            if (!slot.attachment || slot.attachment->deformSource != timeline.attachment)
+                continue;
+            if (!sample(timeline.keys, time, v))
+                continue;
+            if (slot.deform.size() != v.size())
+                slot.deform.assign(v.size(), 0.0f);
+            for (std::size_t i = 0; i < v.size(); ++i)
+                slot.deform[i] += (v[i] - slot.deform[i]) * alpha;
             continue;
         }
-        float a = 0, b = 0;
-        if (!sample(timeline.keys, time, a, b))
+        case Timeline::Kind::Color:
+        case Timeline::Kind::TwoColor: {
+            if (!sample(timeline.keys, time, v) || v.size() < 4)
+                continue;
+            Slot& slot = slots[timeline.target];
+            mixColor(slot.color, v.data(), alpha);
+            if (timeline.kind == Timeline::Kind::TwoColor && v.size() >= 7) {
+                const float dark[4] = {v[4], v[5], v[6], 1};
+                mixColor(slot.dark, dark, alpha);
+            }
+            continue;
+        }
+        default:
+            break;
+        }
+        if (!sample(timeline.keys, time, v, timeline.kind == Timeline::Kind::Rotate) || v.empty())
             continue;
         Bone& bone = bones[timeline.target];
-        const BoneData& setup = bone.data;
+        const BoneData& setup = *bone.data;
+        const float vx = v[0], vy = v.size() > 1 ? v[1] : 0;
         switch (timeline.kind) {
         case Timeline::Kind::Rotate:
-            bone.rotation += (setup.rotation + a - bone.rotation) * alpha;
+            if (alpha >= 1)
+                bone.rotation = setup.rotation + vx;
+            else
+                bone.rotation += wrapDegrees(setup.rotation + vx - bone.rotation) * alpha;
             break;
         case Timeline::Kind::Translate:
-            bone.x += (setup.x + a - bone.x) * alpha;
-            bone.y += (setup.y + b - bone.y) * alpha;
+            bone.x += (setup.x + vx - bone.x) * alpha;
+            bone.y += (setup.y + vy - bone.y) * alpha;
             break;
         case Timeline::Kind::Scale:
-            bone.scaleX += (setup.scaleX * a - bone.scaleX) * alpha;
-            bone.scaleY += (setup.scaleY * b - bone.scaleY) * alpha;
+            bone.scaleX += (setup.scaleX * vx - bone.scaleX) * alpha;
+            bone.scaleY += (setup.scaleY * vy - bone.scaleY) * alpha;
             break;
-        case Timeline::Kind::Attachment:
+        case Timeline::Kind::Shear:
+            bone.shearX += (setup.shearX + vx - bone.shearX) * alpha;
+            bone.shearY += (setup.shearY + vy - bone.shearY) * alpha;
+            break;
+        default:
             break;
         }
     }
@@ -278,6 +272,8 @@ namespace {
 
 using Value = rapidjson::Value;
 
+std::string nameOf(const Value& name) { return std::string(name.GetString(), name.GetStringLength()); }
+
 // Member access that refuses a member of another type: the reader stops
 // with a message naming the key.
 struct Reader {
@@ -310,6 +306,14 @@ struct Reader {
         return &value;
     }
 
+    bool checked(double value, const char* key, float& out)
+    {
+        if (!std::isfinite(value) || std::fabs(value) > 1e9)
+            return fail(std::string("\"") + key + "\" is out of range");
+        out = static_cast<float>(value);
+        return true;
+    }
+
     bool number(const Value& object, const char* key, float& out, float fallback, float factor = 1)
     {
         out = fallback;
@@ -318,22 +322,29 @@ struct Reader {
             return true;
         if (!found->value.IsNumber())
             return fail(std::string("\"") + key + "\" is not a number");
-        const double value = found->value.GetDouble() * factor;
-        if (!std::isfinite(value) || std::fabs(value) > 1e9)
-            return fail(std::string("\"") + key + "\" is out of range");
-        out = static_cast<float>(value);
-        return true;
+        return checked(found->value.GetDouble() * factor, key, out);
     }
 
     bool text(const Value& object, const char* key, std::string& out, bool required = false)
     {
         auto found = object.FindMember(key);
-        if (found == object.MemberEnd()) {
+        if (found == object.MemberEnd())
             return !required || fail(std::string("missing \"") + key + "\"");
-        }
         if (!found->value.IsString())
             return fail(std::string("\"") + key + "\" is not a text");
-        out.assign(found->value.GetString(), found->value.GetStringLength());
+        out = nameOf(found->value);
+        return true;
+    }
+
+    bool boolean(const Value& object, const char* key, bool& out, bool fallback)
+    {
+        out = fallback;
+        auto found = object.FindMember(key);
+        if (found == object.MemberEnd())
+            return true;
+        if (!found->value.IsBool())
+            return fail(std::string("\"") + key + "\" is not a boolean");
+        out = found->value.GetBool();
         return true;
     }
 
@@ -346,9 +357,82 @@ struct Reader {
         return true;
     }
 
-    // Keys of one timeline, sorted by time; each key's time must be >= 0.
-    bool keys(const Value& list, const char* first, const char* second, float fallback, float factor,
-              std::vector<Key>& out, float& duration)
+    // A colour as "rrggbbaa" (or "rrggbb" with `alpha` false).
+    bool color(const Value& object, const char* key, Color& out, bool alpha = true)
+    {
+        std::string hex;
+        if (!text(object, key, hex))
+            return false;
+        if (hex.empty())
+            return true;
+        const std::size_t digits = alpha ? 8 : 6;
+        if (hex.size() != digits || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return fail(std::string("\"") + key + "\" is not a colour");
+        float* channels[4] = {&out.r, &out.g, &out.b, &out.a};
+        for (std::size_t i = 0; i < digits / 2; ++i)
+            *channels[i] = static_cast<float>(std::strtol(hex.substr(i * 2, 2).c_str(), nullptr, 16)) / 255.0f;
+        return true;
+    }
+
+    // An array of numbers, each times factor.
+    bool numbers(const Value& list, const char* key, std::vector<float>& out, float factor = 1)
+    {
+        if (!list.IsArray())
+            return fail(std::string("\"") + key + "\" is not an array");
+        out.clear();
+        out.reserve(list.Size());
+        for (const Value& item : list.GetArray()) {
+            float value = 0;
+            if (!item.IsNumber())
+                return fail(std::string("\"") + key + "\" holds a value that is not a number");
+            if (!checked(item.GetDouble() * factor, key, value))
+                return false;
+            out.push_back(value);
+        }
+        return true;
+    }
+
+    // A key's curve: "stepped", "linear", one number and "c2".."c4", or
+    // four numbers in an array.
+    bool curve(const Value& key, Curve& out)
+    {
+        auto found = key.FindMember("curve");
+        if (found == key.MemberEnd())
+            return true;
+        const Value& value = found->value;
+        float c[4] = {0, 0, 1, 1};
+        if (value.IsString()) {
+            const std::string kind = nameOf(value);
+            if (kind == "stepped")
+                out.kind = Curve::Kind::Stepped;
+            else if (kind != "linear")
+                return fail("unknown curve: " + kind);
+            return true;
+        }
+        if (value.IsNumber()) {
+            if (!checked(value.GetDouble(), "curve", c[0]) || !number(key, "c2", c[1], 0) ||
+                !number(key, "c3", c[2], 1) || !number(key, "c4", c[3], 1))
+                return false;
+        } else if (value.IsArray() && value.Size() == 4) {
+            for (unsigned i = 0; i < 4; ++i)
+                if (!value[i].IsNumber() || !checked(value[i].GetDouble(), "curve", c[i]))
+                    return fail("a curve value is not a number");
+        } else {
+            return fail("a curve does not read");
+        }
+        out.kind = Curve::Kind::Bezier;
+        out.cx1 = std::min(1.0f, std::max(0.0f, c[0]));
+        out.cy1 = c[1];
+        out.cx2 = std::min(1.0f, std::max(0.0f, c[2]));
+        out.cy2 = c[3];
+        return true;
+    }
+
+    // The keys of a timeline as objects with "time" (>= 0) and a curve,
+    // each read further by `each`; sorted by time; the animation lasts at
+    // least until the last key.
+    template <class Each>
+    bool keys(const Value& list, std::vector<Key>& out, float& duration, Each each)
     {
         if (!list.IsArray())
             return fail("a timeline is not an array");
@@ -356,22 +440,63 @@ struct Reader {
             if (!item.IsObject())
                 return fail("a key is not an object");
             Key key;
-            if (!number(item, "time", key.time, 0) || (first && !number(item, first, key.a, fallback, factor)) ||
-                (second && !number(item, second, key.b, fallback, factor)))
+            if (!number(item, "time", key.time, 0) || !curve(item, key.curve) || !each(item, key))
                 return false;
             if (key.time < 0)
                 return fail("a key has a negative time");
-            if (!first && !item.HasMember("name"))
-                return fail("an attachment key has no \"name\"");
-            if (!first && !item["name"].IsNull() && !text(item, "name", key.name))
-                return false;
             duration = std::max(duration, key.time);
             out.push_back(std::move(key));
         }
         std::stable_sort(out.begin(), out.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
         return true;
     }
+
+    bool boneNames(const Value& item, const SkeletonData& data, std::vector<int>& out)
+    {
+        const Value* list = member(item, "bones", rapidjson::kArrayType, true);
+        if (!list)
+            return false;
+        for (const Value& name : list->GetArray()) {
+            if (!name.IsString())
+                return fail("a constraint bone is not a name");
+            const int index = data.findBone(nameOf(name));
+            if (index < 0)
+                return fail("constraint bone not found: " + nameOf(name));
+            out.push_back(index);
+        }
+        return true;
+    }
 };
+
+bool readTransformMode(Reader& r, const Value& item, BoneData& bone)
+{
+    std::string mode;
+    if (!r.text(item, "transform", mode))
+        return false;
+    if (mode.empty()) {
+        // Exports before the modes had two flags.
+        bool rotation = true, scale = true;
+        if (!r.boolean(item, "inheritRotation", rotation, true) || !r.boolean(item, "inheritScale", scale, true))
+            return false;
+        bone.transformMode = !rotation ? TransformMode::NoRotationOrReflection
+                             : !scale  ? TransformMode::NoScale
+                                       : TransformMode::Normal;
+        return true;
+    }
+    static const std::pair<const char*, TransformMode> modes[] = {
+        {"normal", TransformMode::Normal},
+        {"onlyTranslation", TransformMode::OnlyTranslation},
+        {"noRotationOrReflection", TransformMode::NoRotationOrReflection},
+        {"noScale", TransformMode::NoScale},
+        {"noScaleOrReflection", TransformMode::NoScaleOrReflection},
+    };
+    for (const auto& entry : modes)
+        if (mode == entry.first) {
+            bone.transformMode = entry.second;
+            return true;
+        }
+    return r.fail("unknown transform mode: " + mode);
+}
 
 bool readBones(Reader& r, const Value& root, SkeletonData& data)
 {
@@ -391,7 +516,9 @@ bool readBones(Reader& r, const Value& root, SkeletonData& data)
             return r.fail("parent bone not found: " + parent);
         if (!r.number(item, "x", bone.x, 0, r.scale) || !r.number(item, "y", bone.y, 0, r.scale) ||
             !r.number(item, "rotation", bone.rotation, 0) || !r.number(item, "scaleX", bone.scaleX, 1) ||
-            !r.number(item, "scaleY", bone.scaleY, 1) || !r.number(item, "length", bone.length, 0, r.scale))
+            !r.number(item, "scaleY", bone.scaleY, 1) || !r.number(item, "shearX", bone.shearX, 0) ||
+            !r.number(item, "shearY", bone.shearY, 0) || !r.number(item, "length", bone.length, 0, r.scale) ||
+            !readTransformMode(r, item, bone))
             return false;
         data.bones.push_back(std::move(bone));
     }
@@ -407,10 +534,26 @@ bool readSlots(Reader& r, const Value& root, SkeletonData& data)
         if (!item.IsObject())
             return r.fail("a slot is not an object");
         SlotData slot;
-        std::string bone;
+        std::string bone, blend;
         if (!r.text(item, "name", slot.name, true) || !r.text(item, "bone", bone, true) ||
-            !r.text(item, "attachment", slot.attachmentName))
+            !r.text(item, "attachment", slot.attachmentName) || !r.color(item, "color", slot.color) ||
+            !r.text(item, "blend", blend))
             return false;
+        if (item.HasMember("dark")) {
+            slot.hasDark = true;
+            if (!r.color(item, "dark", slot.dark, false))
+                return false;
+        }
+        if (blend.empty() || blend == "normal")
+            slot.blend = BlendMode::Normal;
+        else if (blend == "additive")
+            slot.blend = BlendMode::Additive;
+        else if (blend == "multiply")
+            slot.blend = BlendMode::Multiply;
+        else if (blend == "screen")
+            slot.blend = BlendMode::Screen;
+        else
+            return r.fail("unknown blend mode: " + blend);
         if ((slot.bone = data.findBone(bone)) < 0)
             return r.fail("slot bone not found: " + bone);
         if (data.findSlot(slot.name) >= 0)
@@ -420,48 +563,327 @@ bool readSlots(Reader& r, const Value& root, SkeletonData& data)
     return true;
 }
 
+template <class T>
+bool checkName(Reader& r, const std::vector<T>& items, const std::string& name)
+{
+    return indexByName(items, name) < 0 || r.fail("constraint \"" + name + "\" appears twice");
+}
+
+bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
+{
+    if (const Value* list = r.member(root, "ik", rapidjson::kArrayType)) {
+        for (const Value& item : list->GetArray()) {
+            if (!item.IsObject())
+                return r.fail("an IK constraint is not an object");
+            IkConstraintData ik;
+            std::string target;
+            bool bendPositive = true;
+            if (!r.text(item, "name", ik.name, true) || !checkName(r, data.ikConstraints, ik.name) ||
+                !r.integer(item, "order", ik.order, 0) || !r.boneNames(item, data, ik.bones) ||
+                !r.text(item, "target", target, true) || !r.number(item, "mix", ik.mix, 1) ||
+                !r.number(item, "softness", ik.softness, 0, r.scale) ||
+                !r.boolean(item, "bendPositive", bendPositive, true) || !r.boolean(item, "compress", ik.compress, false) ||
+                !r.boolean(item, "stretch", ik.stretch, false) || !r.boolean(item, "uniform", ik.uniform, false))
+                return false;
+            if (ik.bones.empty() || ik.bones.size() > 2)
+                return r.fail("IK constraint \"" + ik.name + "\" has neither one nor two bones");
+            if (ik.bones.size() == 2 && data.bones[ik.bones[1]].parent != ik.bones[0])
+                return r.fail("IK constraint \"" + ik.name + "\": the second bone is not a child of the first");
+            if ((ik.target = data.findBone(target)) < 0)
+                return r.fail("IK target bone not found: " + target);
+            ik.bendDirection = bendPositive ? 1 : -1;
+            data.ikConstraints.push_back(std::move(ik));
+        }
+    } else if (!r.error.empty()) {
+        return false;
+    }
+    if (const Value* list = r.member(root, "transform", rapidjson::kArrayType)) {
+        for (const Value& item : list->GetArray()) {
+            if (!item.IsObject())
+                return r.fail("a transform constraint is not an object");
+            TransformConstraintData t;
+            std::string target;
+            if (!r.text(item, "name", t.name, true) || !checkName(r, data.transformConstraints, t.name) ||
+                !r.integer(item, "order", t.order, 0) || !r.boneNames(item, data, t.bones) ||
+                !r.text(item, "target", target, true) || !r.number(item, "rotation", t.offsetRotation, 0) ||
+                !r.number(item, "x", t.offsetX, 0, r.scale) || !r.number(item, "y", t.offsetY, 0, r.scale) ||
+                !r.number(item, "scaleX", t.offsetScaleX, 0) || !r.number(item, "scaleY", t.offsetScaleY, 0) ||
+                !r.number(item, "shearY", t.offsetShearY, 0) || !r.number(item, "rotateMix", t.rotateMix, 1) ||
+                !r.number(item, "translateMix", t.translateMix, 1) || !r.number(item, "scaleMix", t.scaleMix, 1) ||
+                !r.number(item, "shearMix", t.shearMix, 1) || !r.boolean(item, "local", t.local, false) ||
+                !r.boolean(item, "relative", t.relative, false))
+                return false;
+            if ((t.target = data.findBone(target)) < 0)
+                return r.fail("transform target bone not found: " + target);
+            data.transformConstraints.push_back(std::move(t));
+        }
+    } else if (!r.error.empty()) {
+        return false;
+    }
+    if (const Value* list = r.member(root, "path", rapidjson::kArrayType)) {
+        for (const Value& item : list->GetArray()) {
+            if (!item.IsObject())
+                return r.fail("a path constraint is not an object");
+            PathConstraintData p;
+            std::string target;
+            if (!r.text(item, "name", p.name, true) || !checkName(r, data.pathConstraints, p.name) ||
+                !r.integer(item, "order", p.order, 0) || !r.boneNames(item, data, p.bones) ||
+                !r.text(item, "target", target, true) || !r.text(item, "positionMode", p.positionMode) ||
+                !r.text(item, "spacingMode", p.spacingMode) || !r.text(item, "rotateMode", p.rotateMode) ||
+                !r.number(item, "rotation", p.offsetRotation, 0) || !r.number(item, "position", p.position, 0) ||
+                !r.number(item, "spacing", p.spacing, 0) || !r.number(item, "rotateMix", p.rotateMix, 1) ||
+                !r.number(item, "translateMix", p.translateMix, 1))
+                return false;
+            if ((p.target = data.findSlot(target)) < 0)
+                return r.fail("path target slot not found: " + target);
+            data.pathConstraints.push_back(std::move(p));
+        }
+    } else if (!r.error.empty()) {
+        return false;
+    }
+    return true;
+}
+
+// The vertices of a vertex attachment: x, y pairs when there are as many
+// numbers as the vertex count needs, else the weighted form.
+bool readVertices(Reader& r, const Value& item, Attachment& attachment, const SkeletonData& data)
+{
+    const Value* list = r.member(item, "vertices", rapidjson::kArrayType, true);
+    std::vector<float> values;
+    if (!list || !r.numbers(*list, "vertices", values))
+        return false;
+    const std::size_t length = static_cast<std::size_t>(attachment.vertexCount) * 2;
+    if (values.size() == length) {
+        for (float& value : values)
+            value *= r.scale;
+        attachment.vertices = std::move(values);
+        return true;
+    }
+    std::size_t i = 0;
+    for (int vertex = 0; vertex < attachment.vertexCount; ++vertex) {
+        if (i >= values.size())
+            return r.fail("weighted vertices end early");
+        const float count = values[i++];
+        if (count < 0 || count != std::floor(count) || values.size() - i < static_cast<std::size_t>(count) * 4)
+            return r.fail("weighted vertices do not read");
+        attachment.bones.push_back(static_cast<int>(count));
+        for (int k = 0; k < static_cast<int>(count); ++k, i += 4) {
+            const float bone = values[i];
+            if (bone < 0 || bone != std::floor(bone) || bone >= static_cast<float>(data.bones.size()))
+                return r.fail("a weighted vertex names no bone");
+            attachment.bones.push_back(static_cast<int>(bone));
+            attachment.vertices.insert(attachment.vertices.end(),
+                                       {values[i + 1] * r.scale, values[i + 2] * r.scale, values[i + 3]});
+        }
+    }
+    if (i != values.size())
+        return r.fail("weighted vertices do not match the vertex count");
+    return true;
+}
+
+bool readVertexCount(Reader& r, const Value& item, Attachment& attachment)
+{
+    float count = 0;
+    if (!r.number(item, "vertexCount", count, 0))
+        return false;
+    if (count < 0 || count > 65535 || count != std::floor(count))
+        return r.fail("a vertex count is out of range");
+    attachment.vertexCount = static_cast<int>(count);
+    return true;
+}
+
+bool readMesh(Reader& r, const Value& item, Attachment& a, const SkeletonData& data)
+{
+    const Value* uvs = r.member(item, "uvs", rapidjson::kArrayType, true);
+    const Value* triangles = r.member(item, "triangles", rapidjson::kArrayType, true);
+    if (!uvs || !triangles || !r.numbers(*uvs, "uvs", a.regionUVs))
+        return false;
+    if (a.regionUVs.size() % 2 != 0 || a.regionUVs.size() > 2 * 65535)
+        return r.fail("mesh uvs do not come in pairs");
+    a.vertexCount = static_cast<int>(a.regionUVs.size() / 2);
+    std::vector<float> indexes;
+    if (!readVertices(r, item, a, data) || !r.numbers(*triangles, "triangles", indexes))
+        return false;
+    if (indexes.size() % 3 != 0)
+        return r.fail("mesh triangles do not come in threes");
+    for (float index : indexes) {
+        if (index < 0 || index >= static_cast<float>(a.vertexCount) || index != std::floor(index))
+            return r.fail("a mesh triangle names no vertex");
+        a.triangles.push_back(static_cast<unsigned short>(index));
+    }
+    float hull = 0;
+    if (!r.number(item, "hull", hull, 0))
+        return false;
+    a.hullLength = static_cast<int>(hull) * 2;
+    if (const Value* edges = r.member(item, "edges", rapidjson::kArrayType)) {
+        std::vector<float> values;
+        if (!r.numbers(*edges, "edges", values))
+            return false;
+        for (float value : values)
+            a.edges.push_back(static_cast<int>(value));
+    }
+    return r.error.empty();
+}
+
+bool readAttachment(Reader& r, const std::string& key, const Value& item, Attachment& a, const SkeletonData& data,
+                    const Atlas* atlas)
+{
+    if (!item.IsObject())
+        return r.fail("an attachment is not an object");
+    a.name = key;
+    std::string type = "region";
+    if (!r.text(item, "name", a.name) || !r.text(item, "type", type))
+        return false;
+    a.path = a.name;
+    if (!r.text(item, "path", a.path) || !r.color(item, "color", a.color))
+        return false;
+    bool regioned = false;
+    if (type == "region") {
+        a.type = AttachmentType::Region;
+        regioned = true;
+        if (!r.number(item, "x", a.x, 0, r.scale) || !r.number(item, "y", a.y, 0, r.scale) ||
+            !r.number(item, "scaleX", a.scaleX, 1) || !r.number(item, "scaleY", a.scaleY, 1) ||
+            !r.number(item, "rotation", a.rotation, 0) || !r.number(item, "width", a.width, 32, r.scale) ||
+            !r.number(item, "height", a.height, 32, r.scale))
+            return false;
+    } else if (type == "mesh" || type == "skinnedmesh" || type == "weightedmesh") {
+        a.type = AttachmentType::Mesh;
+        regioned = true;
+        if (!r.number(item, "width", a.width, 0, r.scale) || !r.number(item, "height", a.height, 0, r.scale) ||
+            !readMesh(r, item, a, data))
+            return false;
+    } else if (type == "linkedmesh" || type == "weightedlinkedmesh") {
+        a.type = AttachmentType::LinkedMesh;
+        regioned = true;
+        bool deform = true;
+        if (!r.text(item, "parent", a.parentName, true) || !r.text(item, "skin", a.parentSkin) ||
+            !r.boolean(item, "deform", deform, true) || !r.boolean(item, "ffd", deform, deform) ||
+            !r.number(item, "width", a.width, 0, r.scale) || !r.number(item, "height", a.height, 0, r.scale))
+            return false;
+        a.inheritDeform = deform;
+    } else if (type == "boundingbox" || type == "clipping" || type == "path") {
+        a.type = type == "boundingbox" ? AttachmentType::BoundingBox
+                 : type == "clipping"  ? AttachmentType::Clipping
+                                       : AttachmentType::Path;
+        if (!readVertexCount(r, item, a) || !readVertices(r, item, a, data))
+            return false;
+        if (a.type == AttachmentType::Path) {
+            if (!r.boolean(item, "closed", a.closed, false) ||
+                !r.boolean(item, "constantSpeed", a.constantSpeed, true))
+                return false;
+            if (const Value* lengths = r.member(item, "lengths", rapidjson::kArrayType)) {
+                if (!r.numbers(*lengths, "lengths", a.lengths, r.scale))
+                    return false;
+            } else if (!r.error.empty()) {
+                return false;
+            }
+        }
+        if (a.type == AttachmentType::Clipping) {
+            std::string end;
+            if (!r.text(item, "end", end))
+                return false;
+            if (!end.empty() && (a.endSlot = data.findSlot(end)) < 0)
+                return r.fail("clipping end slot not found: " + end);
+        }
+    } else if (type == "point") {
+        a.type = AttachmentType::Point;
+        if (!r.number(item, "x", a.x, 0, r.scale) || !r.number(item, "y", a.y, 0, r.scale) ||
+            !r.number(item, "rotation", a.rotation, 0))
+            return false;
+    } else {
+        return r.fail("unknown attachment type: " + type);
+    }
+    if (regioned && atlas && !(a.region = atlas->findRegion(a.path)))
+        return r.fail("region not found in the atlas: " + a.path);
+    if (a.type != AttachmentType::LinkedMesh)
+        a.updateRegion();
+    return true;
+}
+
+// The attachments of one skin: {slot: {name: attachment}}.
+bool readSkinAttachments(Reader& r, const Value& slots, Skin& skin, const SkeletonData& data, const Atlas* atlas)
+{
+    if (!slots.IsObject())
+        return r.fail("the attachments of a skin are not an object");
+    for (const auto& slotEntry : slots.GetObject()) {
+        const std::string slotName = nameOf(slotEntry.name);
+        const int slotIndex = data.findSlot(slotName);
+        if (slotIndex < 0)
+            return r.fail("skin slot not found: " + slotName);
+        if (!slotEntry.value.IsObject())
+            return r.fail("the attachments of a slot are not an object");
+        for (const auto& entry : slotEntry.value.GetObject()) {
+            Attachment attachment;
+            const std::string key = nameOf(entry.name);
+            if (!readAttachment(r, key, entry.value, attachment, data, atlas))
+                return false;
+            skin.addAttachment(slotIndex, key, std::move(attachment));
+        }
+    }
+    return true;
+}
+
 bool readSkins(Reader& r, const Value& root, SkeletonData& data, const Atlas* atlas)
 {
-    const Value* skins = r.member(root, "skins", rapidjson::kArrayType);
-    if (!skins)
-        return r.error.empty();
-    for (const Value& item : skins->GetArray()) {
-        if (!item.IsObject())
-            return r.fail("a skin is not an object");
-        std::string name;
-        if (!r.text(item, "name", name, true))
-            return false;
+    auto found = root.FindMember("skins");
+    if (found == root.MemberEnd())
+        return true;
+    auto add = [&](const std::string& name, const Value& attachments) {
         if (data.findSkin(name))
             return r.fail("skin \"" + name + "\" appears twice");
         auto skin = std::make_unique<Skin>(name);
-        if (const Value* slots = r.member(item, "attachments", rapidjson::kObjectType)) {
-            for (const auto& slotEntry : slots->GetObject()) {
-                const std::string slotName(slotEntry.name.GetString(), slotEntry.name.GetStringLength());
-                const int slotIndex = data.findSlot(slotName);
-                if (slotIndex < 0)
-                    return r.fail("skin slot not found: " + slotName);
-                if (!slotEntry.value.IsObject())
-                    return r.fail("the attachments of a slot are not an object");
-                for (const auto& entry : slotEntry.value.GetObject()) {
-                    if (!entry.value.IsObject())
-                        return r.fail("an attachment is not an object");
-                    Attachment attachment;
-                    attachment.name.assign(entry.name.GetString(), entry.name.GetStringLength());
-                    std::string regionName = attachment.name;
-                    if (!r.text(entry.value, "path", regionName) ||
-                        !r.number(entry.value, "width", attachment.width, 0, r.scale) ||
-                        !r.number(entry.value, "height", attachment.height, 0, r.scale))
-                        return false;
-                    if (atlas && !(attachment.region = atlas->findRegion(regionName)))
-                        return r.fail("region not found in the atlas: " + regionName);
-                    const std::string key = attachment.name;
-                    skin->addAttachment(slotIndex, key, std::move(attachment));
-                }
-            }
-        } else if (!r.error.empty()) {
+        if (!readSkinAttachments(r, attachments, *skin, data, atlas))
             return false;
-        }
         data.skins.push_back(std::move(skin));
+        return true;
+    };
+    const Value& skins = found->value;
+    if (skins.IsObject()) {
+        // The older form: {skin name: {slot: {name: attachment}}}.
+        for (const auto& entry : skins.GetObject())
+            if (!add(nameOf(entry.name), entry.value))
+                return false;
+    } else if (skins.IsArray()) {
+        for (const Value& item : skins.GetArray()) {
+            if (!item.IsObject())
+                return r.fail("a skin is not an object");
+            std::string name;
+            if (!r.text(item, "name", name, true))
+                return false;
+            static const Value empty(rapidjson::kObjectType);
+            const Value* attachments = r.member(item, "attachments", rapidjson::kObjectType);
+            if (!attachments && !r.error.empty())
+                return false;
+            if (!add(name, attachments ? *attachments : empty))
+                return false;
+        }
+    } else {
+        return r.fail("\"skins\" has the wrong type");
+    }
+    // Linked meshes take their vertices from their parent mesh.
+    for (auto& skin : data.skins) {
+        for (auto& entry : skin->getAttachments()) {
+            Attachment& linked = entry.second;
+            if (linked.type != AttachmentType::LinkedMesh)
+                continue;
+            Skin* owner = nullptr;
+            for (auto& other : data.skins)
+                if (other->getName() == (linked.parentSkin.empty() ? "default" : linked.parentSkin))
+                    owner = other.get();
+            const Attachment* parent = owner ? owner->findAttachment(entry.first.first, linked.parentName) : nullptr;
+            if (!parent || parent->type != AttachmentType::Mesh)
+                return r.fail("linked mesh parent not found: " + linked.parentName);
+            linked.vertices = parent->vertices;
+            linked.bones = parent->bones;
+            linked.vertexCount = parent->vertexCount;
+            linked.regionUVs = parent->regionUVs;
+            linked.triangles = parent->triangles;
+            linked.hullLength = parent->hullLength;
+            linked.edges = parent->edges;
+            if (linked.inheritDeform)
+                linked.deformSource = parent->deformSource;
+            linked.updateRegion();
+        }
     }
     return true;
 }
@@ -475,13 +897,248 @@ bool readEvents(Reader& r, const Value& root, SkeletonData& data)
         if (!entry.value.IsObject())
             return r.fail("an event is not an object");
         EventData event;
-        event.name.assign(entry.name.GetString(), entry.name.GetStringLength());
+        event.name = nameOf(entry.name);
         if (!r.integer(entry.value, "int", event.intValue, 0) ||
-            !r.number(entry.value, "float", event.floatValue, 0) || !r.text(entry.value, "string", event.stringValue))
+            !r.number(entry.value, "float", event.floatValue, 0) || !r.text(entry.value, "string", event.stringValue) ||
+            !r.text(entry.value, "audio", event.audioPath) || !r.number(entry.value, "volume", event.volume, 1) ||
+            !r.number(entry.value, "balance", event.balance, 0))
             return false;
         data.events.push_back(std::move(event));
     }
     return true;
+}
+
+template <class Each>
+bool eachObject(Reader& r, const Value& object, const char* what, Each each)
+{
+    if (!object.IsObject())
+        return r.fail(std::string("the ") + what + " are not an object");
+    for (const auto& entry : object.GetObject())
+        if (!each(nameOf(entry.name), entry.value))
+            return false;
+    return true;
+}
+
+// Two values per key, each with its default and factor.
+auto pairKey(Reader& r, const char* first, const char* second, float fallback, float factor)
+{
+    return [&r, first, second, fallback, factor](const Value& item, Key& key) {
+        key.values.resize(2);
+        return r.number(item, first, key.values[0], fallback, factor) &&
+               r.number(item, second, key.values[1], fallback, factor);
+    };
+}
+
+bool readBoneTimelines(Reader& r, const Value& bones, const SkeletonData& data, std::vector<Timeline>& timelines,
+                       float& duration)
+{
+    return eachObject(r, bones, "bone timelines", [&](const std::string& boneName, const Value& value) {
+        const int bone = data.findBone(boneName);
+        if (bone < 0)
+            return r.fail("animated bone not found: " + boneName);
+        return eachObject(r, value, "timelines of a bone", [&](const std::string& kind, const Value& list) {
+            Timeline timeline;
+            timeline.target = bone;
+            bool read = false;
+            if (kind == "rotate") {
+                timeline.kind = Timeline::Kind::Rotate;
+                read = r.keys(list, timeline.keys, duration, [&r](const Value& item, Key& key) {
+                    key.values.resize(1);
+                    return r.number(item, "angle", key.values[0], 0);
+                });
+            } else if (kind == "translate") {
+                timeline.kind = Timeline::Kind::Translate;
+                read = r.keys(list, timeline.keys, duration, pairKey(r, "x", "y", 0, r.scale));
+            } else if (kind == "scale") {
+                timeline.kind = Timeline::Kind::Scale;
+                read = r.keys(list, timeline.keys, duration, pairKey(r, "x", "y", 1, 1));
+            } else if (kind == "shear") {
+                timeline.kind = Timeline::Kind::Shear;
+                read = r.keys(list, timeline.keys, duration, pairKey(r, "x", "y", 0, 1));
+            } else {
+                return r.fail("unknown bone timeline: " + kind);
+            }
+            if (read)
+                timelines.push_back(std::move(timeline));
+            return read;
+        });
+    });
+}
+
+bool readSlotTimelines(Reader& r, const Value& slots, const SkeletonData& data, std::vector<Timeline>& timelines,
+                       float& duration)
+{
+    return eachObject(r, slots, "slot timelines", [&](const std::string& slotName, const Value& value) {
+        const int slot = data.findSlot(slotName);
+        if (slot < 0)
+            return r.fail("animated slot not found: " + slotName);
+        return eachObject(r, value, "timelines of a slot", [&](const std::string& kind, const Value& list) {
+            Timeline timeline;
+            timeline.target = slot;
+            bool read = false;
+            if (kind == "attachment") {
+                timeline.kind = Timeline::Kind::Attachment;
+                read = r.keys(list, timeline.keys, duration, [&r](const Value& item, Key& key) {
+                    auto name = item.FindMember("name");
+                    if (name == item.MemberEnd())
+                        return r.fail("an attachment key has no \"name\"");
+                    key.clears = name->value.IsNull();
+                    return key.clears || r.text(item, "name", key.name);
+                });
+            } else if (kind == "color" || kind == "twoColor") {
+                const bool two = kind == "twoColor";
+                timeline.kind = two ? Timeline::Kind::TwoColor : Timeline::Kind::Color;
+                read = r.keys(list, timeline.keys, duration, [&r, two](const Value& item, Key& key) {
+                    Color light, dark{0, 0, 0, 1};
+                    if (!r.color(item, two ? "light" : "color", light) || (two && !r.color(item, "dark", dark, false)))
+                        return false;
+                    key.values = {light.r, light.g, light.b, light.a};
+                    if (two)
+                        key.values.insert(key.values.end(), {dark.r, dark.g, dark.b});
+                    return true;
+                });
+            } else {
+                return r.fail("unknown slot timeline: " + kind);
+            }
+            if (read)
+                timelines.push_back(std::move(timeline));
+            return read;
+        });
+    });
+}
+
+// {skin: {slot: {attachment: keys}}}; each key's "vertices" from "offset"
+// are offsets from the setup vertices (x, y per vertex, or per weighted bone).
+bool readDeformTimelines(Reader& r, const Value& deform, const SkeletonData& data, std::vector<Timeline>& timelines,
+                         float& duration)
+{
+    return eachObject(r, deform, "deform timelines", [&](const std::string& skinName, const Value& slots) {
+        const Skin* skin = data.findSkin(skinName);
+        if (!skin)
+            return r.fail("deformed skin not found: " + skinName);
+        return eachObject(r, slots, "deformed slots", [&](const std::string& slotName, const Value& attachments) {
+            const int slot = data.findSlot(slotName);
+            if (slot < 0)
+                return r.fail("deformed slot not found: " + slotName);
+            return eachObject(r, attachments, "deformed attachments", [&](const std::string& name, const Value& list) {
+                const Attachment* attachment = skin->getAttachment(slot, name);
+                if (!attachment || attachment->vertices.empty())
+                    return r.fail("deformed attachment not found: " + name);
+                const std::size_t length =
+                    attachment->isWeighted() ? attachment->vertices.size() / 3 * 2 : attachment->vertices.size();
+                Timeline timeline;
+                timeline.kind = Timeline::Kind::Deform;
+                timeline.target = slot;
+                timeline.attachment = attachment;
+                const bool read = r.keys(list, timeline.keys, duration, [&](const Value& item, Key& key) {
+                    key.values.assign(length, 0.0f);
+                    auto found = item.FindMember("vertices");
+                    if (found == item.MemberEnd())
+                        return true;
+                    float offset = 0;
+                    std::vector<float> values;
+                    if (!r.number(item, "offset", offset, 0) || !r.numbers(found->value, "vertices", values, r.scale))
+                        return false;
+                    if (offset < 0 || offset != std::floor(offset) ||
+                        static_cast<std::size_t>(offset) + values.size() > length)
+                        return r.fail("deform vertices lie outside the attachment");
+                    std::copy(values.begin(), values.end(), key.values.begin() + static_cast<std::ptrdiff_t>(offset));
+                    return true;
+                });
+                if (read)
+                    timelines.push_back(std::move(timeline));
+                return read;
+            });
+        });
+    });
+}
+
+// Each key lists the slots that move, by slot order, with how far; the
+// others keep their order in the places left.
+bool readDrawOrder(Reader& r, const Value& list, const SkeletonData& data, std::vector<Timeline>& timelines,
+                   float& duration)
+{
+    Timeline timeline;
+    timeline.kind = Timeline::Kind::DrawOrder;
+    const int count = static_cast<int>(data.slots.size());
+    const bool read = r.keys(list, timeline.keys, duration, [&](const Value& item, Key& key) {
+        const Value* offsets = r.member(item, "offsets", rapidjson::kArrayType);
+        if (!offsets)
+            return r.error.empty();
+        std::vector<int> order(count, -1), unchanged;
+        int original = 0;
+        for (const Value& entry : offsets->GetArray()) {
+            if (!entry.IsObject())
+                return r.fail("a draw order offset is not an object");
+            std::string slotName;
+            int offset = 0;
+            if (!r.text(entry, "slot", slotName, true) || !r.integer(entry, "offset", offset, 0))
+                return false;
+            const int slot = data.findSlot(slotName);
+            if (slot < original)
+                return r.fail("draw order slot not found or out of order: " + slotName);
+            while (original != slot)
+                unchanged.push_back(original++);
+            const long place = static_cast<long>(original) + offset;
+            if (place < 0 || place >= count || order[place] != -1)
+                return r.fail("draw order offset out of range for slot " + slotName);
+            order[place] = original++;
+        }
+        while (original < count)
+            unchanged.push_back(original++);
+        for (int i = count - 1; i >= 0; --i)
+            if (order[i] == -1) {
+                order[i] = unchanged.back();
+                unchanged.pop_back();
+            }
+        key.drawOrder = std::move(order);
+        return true;
+    });
+    if (read)
+        timelines.push_back(std::move(timeline));
+    return read;
+}
+
+bool readEventKeys(Reader& r, const Value& list, const SkeletonData& data, std::vector<EventKey>& events,
+                   float& duration)
+{
+    if (!list.IsArray())
+        return r.fail("\"events\" of an animation is not an array");
+    for (const Value& key : list.GetArray()) {
+        if (!key.IsObject())
+            return r.fail("an event key is not an object");
+        std::string eventName;
+        EventKey event;
+        if (!r.number(key, "time", event.time, 0) || !r.text(key, "name", eventName, true))
+            return false;
+        event.data = indexByName(data.events, eventName);
+        if (event.data < 0)
+            return r.fail("event not found: " + eventName);
+        const EventData& defaults = data.events[event.data];
+        if (event.time < 0)
+            return r.fail("an event key has a negative time");
+        event.stringValue = defaults.stringValue;
+        if (!r.integer(key, "int", event.intValue, defaults.intValue) ||
+            !r.number(key, "float", event.floatValue, defaults.floatValue) ||
+            !r.text(key, "string", event.stringValue))
+            return false;
+        duration = std::max(duration, event.time);
+        events.push_back(std::move(event));
+    }
+    std::stable_sort(events.begin(), events.end(), [](const EventKey& a, const EventKey& b) { return a.time < b.time; });
+    return true;
+}
+
+// A constraint timeline is read past: its keys must be objects with times.
+bool skipConstraintTimelines(Reader& r, const Value& item, const char* key, float& duration)
+{
+    const Value* timelines = r.member(item, key, rapidjson::kObjectType);
+    if (!timelines)
+        return r.error.empty();
+    return eachObject(r, *timelines, "constraint timelines", [&](const std::string&, const Value& list) {
+        std::vector<Key> keys;
+        return r.keys(list, keys, duration, [](const Value&, Key&) { return true; });
+    });
 }
 
 bool readAnimation(Reader& r, const std::string& name, const Value& item, SkeletonData& data)
@@ -491,105 +1148,52 @@ bool readAnimation(Reader& r, const std::string& name, const Value& item, Skelet
     std::vector<Timeline> timelines;
     std::vector<EventKey> events;
     float duration = 0;
-    if (const Value* bones = r.member(item, "bones", rapidjson::kObjectType)) {
-        for (const auto& boneEntry : bones->GetObject()) {
-            const std::string boneName(boneEntry.name.GetString(), boneEntry.name.GetStringLength());
-            const int bone = data.findBone(boneName);
-            if (bone < 0)
-                return r.fail("animated bone not found: " + boneName);
-            if (!boneEntry.value.IsObject())
-                return r.fail("the timelines of a bone are not an object");
-            for (const auto& timelineEntry : boneEntry.value.GetObject()) {
-                const std::string kind(timelineEntry.name.GetString(), timelineEntry.name.GetStringLength());
-                Timeline timeline;
-                timeline.target = bone;
-                bool read = false;
-                if (kind == "rotate") {
-                    timeline.kind = Timeline::Kind::Rotate;
-                    read = r.keys(timelineEntry.value, "angle", nullptr, 0, 1, timeline.keys, duration);
-                } else if (kind == "translate") {
-                    timeline.kind = Timeline::Kind::Translate;
-                    read = r.keys(timelineEntry.value, "x", "y", 0, r.scale, timeline.keys, duration);
-                } else if (kind == "scale") {
-                    timeline.kind = Timeline::Kind::Scale;
-                    read = r.keys(timelineEntry.value, "x", "y", 1, 1, timeline.keys, duration);
-                } else {
-                    return r.fail("unknown bone timeline: " + kind);
-                }
-                if (!read)
-                    return false;
-                timelines.push_back(std::move(timeline));
-            }
-        }
-    } else if (!r.error.empty()) {
-        return false;
-    }
-    if (const Value* slots = r.member(item, "slots", rapidjson::kObjectType)) {
-        for (const auto& slotEntry : slots->GetObject()) {
-            const std::string slotName(slotEntry.name.GetString(), slotEntry.name.GetStringLength());
-            const int slot = data.findSlot(slotName);
-            if (slot < 0)
-                return r.fail("animated slot not found: " + slotName);
-            if (!slotEntry.value.IsObject())
-                return r.fail("the timelines of a slot are not an object");
-            for (const auto& timelineEntry : slotEntry.value.GetObject()) {
-                if (std::strcmp(timelineEntry.name.GetString(), "attachment") != 0)
-                    return r.fail(std::string("unknown slot timeline: ") + timelineEntry.name.GetString());
-                Timeline timeline;
-                timeline.kind = Timeline::Kind::Attachment;
-                timeline.target = slot;
-                if (!r.keys(timelineEntry.value, nullptr, nullptr, 0, 1, timeline.keys, duration))
-                    return false;
-                timelines.push_back(std::move(timeline));
-            }
-        }
-    } else if (!r.error.empty()) {
-        return false;
-    }
-    if (const Value* keys = r.member(item, "events", rapidjson::kArrayType)) {
-        for (const Value& key : keys->GetArray()) {
-            if (!key.IsObject())
-                return r.fail("an event key is not an object");
-            std::string eventName;
-            EventKey event;
-            if (!r.number(key, "time", event.time, 0) || !r.text(key, "name", eventName, true))
-                return false;
-            event.data = indexByName(data.events, eventName);
-            if (event.data < 0)
-                return r.fail("event not found: " + eventName);
-            const EventData& defaults = data.events[event.data];
-            if (event.time < 0)
-                return r.fail("an event key has a negative time");
-            event.stringValue = defaults.stringValue;
-            if (!r.integer(key, "int", event.intValue, defaults.intValue) ||
-                !r.number(key, "float", event.floatValue, defaults.floatValue) ||
-                !r.text(key, "string", event.stringValue))
-                return false;
-            duration = std::max(duration, event.time);
-            events.push_back(std::move(event));
-        }
-        std::stable_sort(events.begin(), events.end(),
-                         [](const EventKey& a, const EventKey& b) { return a.time < b.time; });
-    } else if (!r.error.empty()) {
-        return false;
+    for (const auto& entry : item.GetObject()) {
+        const std::string kind = nameOf(entry.name);
+        const Value& value = entry.value;
+        bool read = true;
+        if (kind == "bones")
+            read = readBoneTimelines(r, value, data, timelines, duration);
+        else if (kind == "slots")
+            read = readSlotTimelines(r, value, data, timelines, duration);
+        else if (kind == "deform" || kind == "ffd")
+            read = readDeformTimelines(r, value, data, timelines, duration);
+        else if (kind == "drawOrder" || kind == "draworder")
+            read = readDrawOrder(r, value, data, timelines, duration);
+        else if (kind == "events")
+            read = readEventKeys(r, value, data, events, duration);
+        else if (kind == "ik" || kind == "transform" || kind == "path")
+            read = skipConstraintTimelines(r, item, kind.c_str(), duration);
+        if (!read)
+            return false;
     }
     if (!r.number(item, "duration", duration, duration))
         return false;
     if (duration < 0)
         return r.fail("animation \"" + name + "\" has a negative duration");
-    data.animations.push_back(
-        std::make_unique<Animation>(name, std::move(timelines), std::move(events), duration));
+    data.animations.push_back(std::make_unique<Animation>(name, std::move(timelines), std::move(events), duration));
     return true;
 }
+
+// The major version of an export's "spine" text (0 when absent).
+int majorVersion(const std::string& version) { return std::atoi(version.c_str()); }
 
 }  // namespace
 
 std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(const char* text, std::size_t length)
 {
     _error.clear();
-    // JSON text holds no zero byte; the reader would take one for the end.
-    if (!text || std::memchr(text, '\0', length)) {
-        _error = "the data holds a zero byte";
+    if (!text) {
+        _error = "no data";
+        return nullptr;
+    }
+    // JSON text starts with a brace and holds no zero byte; other data is
+    // taken for the binary export, which is not read.
+    std::size_t first = 0;
+    while (first < length && std::strchr(" \t\r\n", text[first]) && text[first] != '\0')
+        ++first;
+    if (std::memchr(text, '\0', length) || (first < length && text[first] != '{' && text[first] != '[')) {
+        _error = "binary skeleton data is not read (JSON exports only)";
         return nullptr;
     }
     rapidjson::Document document;
@@ -601,15 +1205,23 @@ std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(const char* text, s
     r.scale = scale;
     auto data = std::make_unique<SkeletonData>();
     if (const Value* skeleton = r.member(document, "skeleton", rapidjson::kObjectType)) {
+        if (r.text(*skeleton, "spine", data->version) && majorVersion(data->version) >= 4) {
+            _error = "version " + data->version + " is not read (3.x exports only)";
+            return nullptr;
+        }
+        r.text(*skeleton, "hash", data->hash);
+        r.number(*skeleton, "x", data->x, 0, scale);
+        r.number(*skeleton, "y", data->y, 0, scale);
         r.number(*skeleton, "width", data->width, 0, scale);
         r.number(*skeleton, "height", data->height, 0, scale);
     }
     bool read = r.error.empty() && readBones(r, document, *data) && readSlots(r, document, *data) &&
-                readSkins(r, document, *data, _atlas) && readEvents(r, document, *data);
+                readConstraints(r, document, *data) && readSkins(r, document, *data, _atlas) &&
+                readEvents(r, document, *data);
     if (read) {
         if (const Value* animations = r.member(document, "animations", rapidjson::kObjectType)) {
             for (const auto& entry : animations->GetObject()) {
-                const std::string name(entry.name.GetString(), entry.name.GetStringLength());
+                const std::string name = nameOf(entry.name);
                 if (data->findAnimation(name)) {
                     read = r.fail("animation \"" + name + "\" appears twice");
                     break;
@@ -632,10 +1244,14 @@ std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonDataFile(const std::stri
 {
     cc::FileUtils* files = cc::FileUtils::getInstance();
     if (path.empty() || !files->isFileExist(path)) {
-        _error = "file not found: " + path;
+        _error = "file not found";
         return nullptr;
     }
     const std::string text = files->getStringFromFile(path);
+    if (text.empty()) {
+        _error = "the file is empty";
+        return nullptr;
+    }
     return readSkeletonData(text.data(), text.size());
 }
 

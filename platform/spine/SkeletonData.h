@@ -1,6 +1,6 @@
-// Setup data of a skeleton: bones, slots, skins, events and animations, the
-// texture atlas the attachments take their regions from, and the readers of
-// both files (formats in docs/spine.md).
+// Setup data of a skeleton: bones, slots, skins with their attachments,
+// constraints, events and animations, the texture atlas the attachments take
+// their regions from, and the readers of both files (formats in docs/spine.md).
 #pragma once
 
 #include <cstddef>
@@ -10,62 +10,142 @@
 #include <utility>
 #include <vector>
 
+namespace cc {
+class Texture2D;
+}
+
 namespace spine {
 
 class Skeleton;
 class Event;
 
-struct AtlasRegion {
-    std::string name;
-    int x = 0, y = 0, width = 0, height = 0;
-    bool rotate = false;
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
 };
 
 struct AtlasPage {
     std::string name;
     std::string path;  // the image beside the atlas file
     int width = 0, height = 0;
-    std::vector<AtlasRegion> regions;
+    // GL filter and wrap values of the page's "filter" and "repeat" lines.
+    unsigned int minFilter = 0x2601, magFilter = 0x2601;  // linear
+    unsigned int wrapS = 0x812F, wrapT = 0x812F;           // clamp to edge
+    bool premultipliedAlpha = true;  // unless a "pma: false" line says otherwise
+    cc::Texture2D* texture = nullptr;  // held by the atlas once loaded
 };
 
-// A texture atlas read from the atlas text; refused (null) when the text
-// holds no page or a line does not read.
+struct AtlasRegion {
+    std::string name;
+    int page = 0;
+    int x = 0, y = 0, width = 0, height = 0;  // unrotated size of the packed image
+    int originalWidth = 0, originalHeight = 0;
+    float offsetX = 0, offsetY = 0;  // of the packed image within the original, from its bottom left
+    bool rotate = false;             // packed turned 90 degrees clockwise
+    int index = -1;
+    float u = 0, v = 0, u2 = 0, v2 = 0;  // texture coordinates, v from the top
+};
+
+// A texture atlas read from the atlas text (the older header form with
+// indented region lines and the newer one with "bounds" and "offsets");
+// refused (null) when the text holds no page or a line does not read.
 class Atlas {
 public:
-    static std::unique_ptr<Atlas> createFromFile(const std::string& path);
-    static std::unique_ptr<Atlas> parse(const std::string& text, const std::string& folder);
+    Atlas() = default;
+    Atlas(const Atlas&) = delete;  // the pages hold their textures
+    Atlas& operator=(const Atlas&) = delete;
+    ~Atlas();
+    // Reads the file and loads each page's image through the texture cache.
+    static std::unique_ptr<Atlas> createFromFile(const std::string& path, std::string* error = nullptr);
+    static std::unique_ptr<Atlas> parse(const std::string& text, const std::string& folder,
+                                        std::string* error = nullptr);
 
     const AtlasRegion* findRegion(const std::string& name) const;
     const std::vector<AtlasPage>& getPages() const { return _pages; }
+    const std::vector<AtlasRegion>& getRegions() const { return _regions; }
+    cc::Texture2D* getTexture(const AtlasRegion& region) const;
 
 private:
+    void computeUVs();
     std::vector<AtlasPage> _pages;
+    std::vector<AtlasRegion> _regions;
 };
+
+enum class TransformMode { Normal, OnlyTranslation, NoRotationOrReflection, NoScale, NoScaleOrReflection };
+enum class BlendMode { Normal, Additive, Multiply, Screen };
 
 struct BoneData {
     std::string name;
     int parent = -1;  // index of the parent bone, -1 for the root
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, length = 0;
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0, length = 0;
+    TransformMode transformMode = TransformMode::Normal;
 };
 
 struct SlotData {
     std::string name;
     int bone = 0;
     std::string attachmentName;  // the setup attachment; empty for none
+    Color color;
+    bool hasDark = false;
+    Color dark{0, 0, 0, 1};
+    BlendMode blend = BlendMode::Normal;
 };
+
+enum class AttachmentType { Region, Mesh, LinkedMesh, BoundingBox, Path, Point, Clipping };
 
 struct Attachment {
     std::string name;
-    float width = 0, height = 0;
+    std::string path;  // the region's name
+    AttachmentType type = AttachmentType::Region;
+    Color color;
     const AtlasRegion* region = nullptr;
+
+    // Region: placement in bone space, and the four corners that follow
+    // from it (bottom left, top left, top right, bottom right).
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
+    float offsets[8] = {};
+
+    // Vertex attachments (mesh, bounding box, path, clipping). Unweighted:
+    // x, y pairs; weighted: per vertex its bone count, then per bone its
+    // index, x, y and weight, and `bones` lists the bone indexes the same way.
+    std::vector<float> vertices;
+    std::vector<int> bones;
+    int vertexCount = 0;
+
+    // Mesh: texture coordinates as read (0..1 over the region) and mapped
+    // into the page, triangles, hull and edges.
+    std::vector<float> regionUVs;
+    std::vector<float> uvs;
+    std::vector<unsigned short> triangles;
+    int hullLength = 0;
+    std::vector<int> edges;
+
+    // Linked mesh: the mesh it shares its vertices with, and whether that
+    // mesh's deform keys move it.
+    std::string parentName, parentSkin;
+    bool inheritDeform = true;
+    const Attachment* deformSource = this;  // the attachment deform keys name
+
+    // Path.
+    bool closed = false, constantSpeed = true;
+    std::vector<float> lengths;
+    // Clipping: the slot where clipping ends (-1 for none).
+    int endSlot = -1;
+
+    bool isWeighted() const { return !bones.empty(); }
+    // World positions of the vertices (2 floats each), from the slot's bone
+    // or the weighted bones, with the slot's deform offsets added.
+    void computeWorldVertices(const Skeleton& skeleton, int slotIndex, std::vector<float>& out) const;
+    void updateRegion();  // offsets and uvs from the region
 };
 
 class Skin {
 public:
     explicit Skin(std::string name) : _name(std::move(name)) {}
     const std::string& getName() const { return _name; }
-    void addAttachment(int slotIndex, const std::string& name, Attachment attachment);
+    Attachment* addAttachment(int slotIndex, const std::string& name, Attachment attachment);
     const Attachment* getAttachment(int slotIndex, const std::string& name) const;
+    Attachment* findAttachment(int slotIndex, const std::string& name);
+    std::map<std::pair<int, std::string>, Attachment>& getAttachments() { return _attachments; }
 
 private:
     std::string _name;
@@ -77,20 +157,65 @@ struct EventData {
     int intValue = 0;
     float floatValue = 0;
     std::string stringValue;
+    std::string audioPath;
+    float volume = 1, balance = 0;
 };
 
-// One key of a timeline: its time and up to two values (an angle, a
-// position, a scale); attachment keys carry a name.
+struct IkConstraintData {
+    std::string name;
+    int order = 0;
+    std::vector<int> bones;  // one or two, parent first
+    int target = 0;
+    float mix = 1, softness = 0;
+    int bendDirection = 1;
+    bool compress = false, stretch = false, uniform = false;
+};
+
+struct TransformConstraintData {
+    std::string name;
+    int order = 0;
+    std::vector<int> bones;
+    int target = 0;
+    float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
+    float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
+    bool local = false, relative = false;
+};
+
+// Kept as read; nothing applies path constraints.
+struct PathConstraintData {
+    std::string name;
+    int order = 0;
+    std::vector<int> bones;
+    int target = 0;  // slot
+    std::string positionMode, spacingMode, rotateMode;
+    float offsetRotation = 0, position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
+};
+
+// How a key leads to the next: straight, held, or along a Bezier curve
+// whose control points are (cx1, cy1) and (cx2, cy2) in 0..1.
+struct Curve {
+    enum class Kind { Linear, Stepped, Bezier };
+    Kind kind = Kind::Linear;
+    float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
+    float apply(float percent) const;
+};
+
+// One key of a timeline: its time, its values (an angle; x and y; a colour
+// as r g b a and a dark r g b; deform offsets) and the curve to the next key.
 struct Key {
     float time = 0;
-    float a = 0, b = 0;
-    std::string name;
+    std::vector<float> values;
+    Curve curve;
+    std::string name;                  // attachment keys; empty clears the slot
+    bool clears = false;               // an attachment key with a null name
+    std::vector<int> drawOrder;        // draw-order keys: slot index per position; empty for the setup order
 };
 
 struct Timeline {
-    enum class Kind { Rotate, Translate, Scale, Attachment };
+    enum class Kind { Rotate, Translate, Scale, Shear, Attachment, Color, TwoColor, Deform, DrawOrder };
     Kind kind = Kind::Rotate;
-    int target = 0;  // bone index, or slot index for attachment keys
+    int target = 0;  // bone index, or slot index
+    const Attachment* attachment = nullptr;  // deform keys
     std::vector<Key> keys;  // in time order
 };
 
@@ -109,9 +234,10 @@ public:
     const std::string& getName() const { return _name; }
     float getDuration() const { return _duration; }
     const std::vector<EventKey>& getEventKeys() const { return _events; }
+    const std::vector<Timeline>& getTimelines() const { return _timelines; }
 
     // Poses the skeleton at `time`, mixed with weight alpha into its current
-    // pose; attachments change only when `attachments` is set.
+    // pose; attachments and draw order change only when `attachments` is set.
     void apply(Skeleton& skeleton, float time, bool loop, float alpha, bool attachments) const;
     // The event keys in (lastTime, time], in order, across loop ends.
     void collectEvents(float lastTime, float time, bool loop, std::vector<const EventKey*>& out) const;
@@ -130,7 +256,11 @@ public:
     std::vector<std::unique_ptr<Skin>> skins;
     std::vector<EventData> events;
     std::vector<std::unique_ptr<Animation>> animations;
-    float width = 0, height = 0;
+    std::vector<IkConstraintData> ikConstraints;
+    std::vector<TransformConstraintData> transformConstraints;
+    std::vector<PathConstraintData> pathConstraints;
+    float x = 0, y = 0, width = 0, height = 0;
+    std::string version, hash;
 
     int findBone(const std::string& name) const;
     int findSlot(const std::string& name) const;
@@ -139,9 +269,10 @@ public:
     Animation* findAnimation(const std::string& name) const;
 };
 
-// Reads skeleton data text with a scale on every length; the atlas (may be
-// null) supplies the regions of the attachments, each of which must then be
-// in it. Refused data gives null and getError tells why.
+// Reads skeleton data in the editor's JSON export of the 3.x runtimes with a
+// scale on every length; the atlas (may be null) supplies the regions of the
+// attachments, each of which must then be in it. Refused data (a 4.x export,
+// binary data, anything that does not read) gives null and getError tells why.
 class SkeletonJson {
 public:
     explicit SkeletonJson(const Atlas* atlas) : _atlas(atlas) {}

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "renderer/Renderer.h"
+
 namespace spine {
 
 namespace {
@@ -119,24 +121,35 @@ bool SkeletonRenderer::loadFile(const std::string& skeletonDataFile, std::unique
     json.scale = scale;
     std::unique_ptr<SkeletonData> data = atlas ? json.readSkeletonDataFile(skeletonDataFile) : nullptr;
     if (!data) {
+        if (atlas)
+            cc::log("Spine: %s: %s", skeletonDataFile.c_str(), json.getError().c_str());
         clearSkeleton();
         initialize();
         return false;
     }
     initWithData(data.release(), true);
     _atlas = std::move(ownedAtlas);
+    bool premultiplied = true;
+    for (const AtlasPage& page : atlas->getPages())
+        premultiplied = premultiplied && page.premultipliedAlpha;
+    setPremultipliedAlpha(premultiplied);
     return true;
 }
 
 bool SkeletonRenderer::initWithJsonFile(const std::string& skeletonDataFile, Atlas* atlas, float scale)
 {
+    if (!atlas)
+        cc::log("Spine: %s: no atlas", skeletonDataFile.c_str());
     return loadFile(skeletonDataFile, nullptr, atlas, scale);
 }
 
 bool SkeletonRenderer::initWithJsonFile(const std::string& skeletonDataFile, const std::string& atlasFile,
                                         float scale)
 {
-    std::unique_ptr<Atlas> atlas = Atlas::createFromFile(atlasFile);
+    std::string error;
+    std::unique_ptr<Atlas> atlas = Atlas::createFromFile(atlasFile, &error);
+    if (!atlas)
+        cc::log("Spine: %s: %s", atlasFile.c_str(), error.c_str());
     Atlas* shared = atlas.get();
     return loadFile(skeletonDataFile, std::move(atlas), shared, scale);
 }
@@ -185,6 +198,148 @@ bool SkeletonRenderer::setSkin(const char* skinName) { return skinName && setSki
 bool SkeletonRenderer::setAttachment(const std::string& slotName, const std::string& attachmentName)
 {
     return _skeleton && _skeleton->setAttachment(slotName, attachmentName);
+}
+
+void SkeletonRenderer::setPremultipliedAlpha(bool premultiplied)
+{
+    _premultipliedAlpha = premultiplied;
+    _blendFunc = premultiplied ? cc::BlendFunc::ALPHA_PREMULTIPLIED : cc::BlendFunc::ALPHA_NON_PREMULTIPLIED;
+}
+
+// Drawing ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned int kOne = 1, kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303, kDstColor = 0x0306,
+                       kOneMinusSrcColor = 0x0301;
+
+cc::BlendFunc blendFor(BlendMode mode, bool premultiplied, const cc::BlendFunc& normal)
+{
+    switch (mode) {
+    case BlendMode::Additive:
+        return {premultiplied ? kOne : kSrcAlpha, kOne};
+    case BlendMode::Multiply:
+        return {kDstColor, kOneMinusSrcAlpha};
+    case BlendMode::Screen:
+        return {kOne, kOneMinusSrcColor};
+    case BlendMode::Normal:
+        break;
+    }
+    return normal;
+}
+
+bool sameBlend(const cc::BlendFunc& a, const cc::BlendFunc& b) { return a.src == b.src && a.dst == b.dst; }
+
+cc::V3F_C4B_T2F vertexAt(const std::vector<float>& world, const std::vector<float>& uvs, std::size_t i,
+                         const cc::Color4B& color)
+{
+    cc::V3F_C4B_T2F vertex;
+    vertex.vertices = cc::Vec3(world[i * 2], world[i * 2 + 1], 0);
+    vertex.colors = color;
+    vertex.texCoords = cc::Tex2F(uvs[i * 2], uvs[i * 2 + 1]);
+    return vertex;
+}
+
+void addLine(std::vector<cc::V3F_C4B_T2F>& lines, float x1, float y1, float x2, float y2, const cc::Color4B& color)
+{
+    cc::V3F_C4B_T2F vertex;
+    vertex.colors = color;
+    vertex.vertices = cc::Vec3(x1, y1, 0);
+    lines.push_back(vertex);
+    vertex.vertices = cc::Vec3(x2, y2, 0);
+    lines.push_back(vertex);
+}
+
+}  // namespace
+
+cc::TrianglesCommand* SkeletonRenderer::nextCommand(std::size_t& used)
+{
+    if (used == _commands.size())
+        _commands.push_back(std::make_unique<cc::TrianglesCommand>());
+    return _commands[used++].get();
+}
+
+void SkeletonRenderer::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t /*flags*/)
+{
+    if (!renderer || !_skeleton || !_atlas)
+        return;
+    Skeleton& skeleton = *_skeleton;
+    const cc::Color3B& nodeColor = getDisplayedColor();
+    const float nodeAlpha = getDisplayedOpacity() / 255.0f;
+    std::size_t used = 0;
+    std::vector<cc::V3F_C4B_T2F> run;
+    cc::Texture2D* runTexture = nullptr;
+    cc::BlendFunc runBlend = _blendFunc;
+    auto flush = [&]() {
+        if (run.empty())
+            return;
+        cc::TrianglesCommand* command = nextCommand(used);
+        command->init(_globalZOrder, runTexture, runBlend, std::move(run), transform);
+        renderer->addCommand(command, this);
+        run.clear();
+    };
+    std::vector<cc::V3F_C4B_T2F> slotLines;
+    const cc::Color4B slotLineColor(0, 0, 255, 255);
+    for (int index : skeleton.getDrawOrder()) {
+        const Slot& slot = skeleton.getSlots()[index];
+        const Attachment* attachment = slot.attachment;
+        if (!attachment || !attachment->region)
+            continue;
+        const bool region = attachment->type == AttachmentType::Region;
+        if (!region && attachment->type != AttachmentType::Mesh && attachment->type != AttachmentType::LinkedMesh)
+            continue;
+        cc::Texture2D* texture = _atlas->getTexture(*attachment->region);
+        if (!texture)
+            continue;
+        attachment->computeWorldVertices(skeleton, index, _worldVertices);
+        const std::size_t vertexCount = _worldVertices.size() / 2;
+        if (attachment->uvs.size() < vertexCount * 2)
+            continue;
+        const Color& sc = skeleton.color;
+        const Color& lc = slot.color;
+        const Color& ac = attachment->color;
+        const float alpha = sc.a * lc.a * ac.a * nodeAlpha;
+        const float tint = _premultipliedAlpha ? alpha : 1.0f;
+        const cc::Color4B color(cc::colorChannelToByte(sc.r * lc.r * ac.r * nodeColor.r / 255.0f * tint),
+                                cc::colorChannelToByte(sc.g * lc.g * ac.g * nodeColor.g / 255.0f * tint),
+                                cc::colorChannelToByte(sc.b * lc.b * ac.b * nodeColor.b / 255.0f * tint),
+                                cc::colorChannelToByte(alpha));
+        const cc::BlendFunc blend = blendFor(slot.data->blend, _premultipliedAlpha, _blendFunc);
+        if (!run.empty() && (texture != runTexture || !sameBlend(blend, runBlend)))
+            flush();
+        runTexture = texture;
+        runBlend = blend;
+        static const unsigned short quad[6] = {0, 1, 2, 2, 3, 0};
+        const unsigned short* indexes = region ? quad : attachment->triangles.data();
+        const std::size_t indexCount = region ? 6 : attachment->triangles.size();
+        for (std::size_t i = 0; i < indexCount; ++i)
+            if (indexes[i] < vertexCount)
+                run.push_back(vertexAt(_worldVertices, attachment->uvs, indexes[i], color));
+        if (_debugSlots)
+            for (std::size_t i = 0; i + 2 < indexCount; i += 3)
+                for (int e = 0; e < 3; ++e) {
+                    const std::size_t from = indexes[i + e], to = indexes[i + (e + 1) % 3];
+                    if (from < vertexCount && to < vertexCount)
+                        addLine(slotLines, _worldVertices[from * 2], _worldVertices[from * 2 + 1],
+                                _worldVertices[to * 2], _worldVertices[to * 2 + 1], slotLineColor);
+                }
+    }
+    flush();
+    std::vector<cc::V3F_C4B_T2F> lines = std::move(slotLines);
+    if (_debugBones) {
+        const cc::Color4B boneColor(255, 0, 0, 255);
+        for (const Bone& bone : skeleton.getBones()) {
+            const float length = bone.data->length;
+            addLine(lines, bone.worldX, bone.worldY, bone.worldX + bone.a * length, bone.worldY + bone.c * length,
+                    boneColor);
+        }
+    }
+    if (!lines.empty()) {
+        cc::TrianglesCommand* command = nextCommand(used);
+        command->init(_globalZOrder, nullptr, cc::BlendFunc::ALPHA_NON_PREMULTIPLIED, std::move(lines), transform,
+                      cc::TrianglesCommand::Mode::LINES);
+        renderer->addCommand(command, this);
+    }
 }
 
 // SkeletonAnimation ------------------------------------------------------------------
@@ -241,19 +396,34 @@ void SkeletonAnimation::update(float delta)
     SkeletonRenderer::update(delta);
     if (!_state || !_skeleton)
         return;
+    cc::RefPtr<SkeletonAnimation> self(this); // a listener may remove this node
     _state->update(delta * _timeScale);
     _state->apply(*_skeleton);
     _skeleton->updateWorldTransform();
 }
 
+// The listeners may remove this node: it lives to the end of the frame, so
+// the state and the entry given back outlast the call.
+void SkeletonAnimation::holdForListeners()
+{
+    retain();
+    autorelease();
+}
+
 TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop)
 {
-    return _state ? _state->setAnimation(trackIndex, name, loop) : nullptr;
+    if (!_state)
+        return nullptr;
+    holdForListeners();
+    return _state->setAnimation(trackIndex, name, loop);
 }
 
 TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay)
 {
-    return _state ? _state->addAnimation(trackIndex, name, loop, delay) : nullptr;
+    if (!_state)
+        return nullptr;
+    holdForListeners();
+    return _state->addAnimation(trackIndex, name, loop, delay);
 }
 
 TrackEntry* SkeletonAnimation::getCurrent(int trackIndex) { return _state ? _state->getCurrent(trackIndex) : nullptr; }
@@ -271,14 +441,18 @@ void SkeletonAnimation::setMix(const std::string& fromAnimation, const std::stri
 
 void SkeletonAnimation::clearTracks()
 {
-    if (_state)
-        _state->clearTracks();
+    if (!_state)
+        return;
+    cc::RefPtr<SkeletonAnimation> self(this);
+    _state->clearTracks();
 }
 
 void SkeletonAnimation::clearTrack(int trackIndex)
 {
-    if (_state)
-        _state->clearTrack(trackIndex);
+    if (!_state)
+        return;
+    cc::RefPtr<SkeletonAnimation> self(this);
+    _state->clearTrack(trackIndex);
 }
 
 void SkeletonAnimation::onEvent(TrackEntry* entry, EventType type, Event* event)

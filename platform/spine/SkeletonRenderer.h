@@ -1,11 +1,12 @@
 // The engine nodes of the kit: SkeletonRenderer shows a skeleton (its world
-// transform follows the node each frame), SkeletonAnimation adds the
-// animation state and its listeners.
+// transform follows the node each frame) and draws its region and mesh
+// attachments, SkeletonAnimation adds the animation state and its listeners.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "2d/LabelProtocol.h"
 #include "2d/Node.h"
@@ -13,6 +14,7 @@
 #include "Skeleton.h"
 #include "SkeletonData.h"
 #include "base/Types.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace spine {
 
@@ -31,8 +33,9 @@ public:
     ~SkeletonRenderer() override;
 
     // Loading. Each form first drops what the node held; a file that does
-    // not read leaves the node without a skeleton (false). The stand-in has
-    // one skeleton format: the binary form reads the same text.
+    // not read leaves the node without a skeleton (false) and logs one line
+    // naming the file and the reason. Data is sniffed by content: JSON reads
+    // through either form, binary data is refused.
     void initWithData(SkeletonData* data, bool ownsSkeletonData = false);
     bool initWithJsonFile(const std::string& skeletonDataFile, Atlas* atlas, float scale = 1);
     bool initWithJsonFile(const std::string& skeletonDataFile, const std::string& atlasFile, float scale = 1);
@@ -60,6 +63,16 @@ public:
 
     void setBlendFunc(const cc::BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
     const cc::BlendFunc& getBlendFunc() const override { return _blendFunc; }
+    // Vertex colours carry alpha multiplied in, and slots of the normal
+    // blend mode draw with the premultiplied blend function; set from the
+    // atlas pages on load.
+    void setPremultipliedAlpha(bool premultiplied);
+    bool isPremultipliedAlpha() const { return _premultipliedAlpha; }
+
+    // Region and mesh attachments in draw order, one triangles command per
+    // run of slots with the same texture and blend function; then the debug
+    // lines of slots and bones when enabled.
+    void draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags) override;
 
 protected:
     bool loadFile(const std::string& skeletonDataFile, std::unique_ptr<Atlas> ownedAtlas, Atlas* atlas, float scale);
@@ -73,6 +86,12 @@ protected:
     bool _debugSlots = false;
     bool _debugBones = false;
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _premultipliedAlpha = true;
+
+private:
+    cc::TrianglesCommand* nextCommand(std::size_t& used);
+    std::vector<std::unique_ptr<cc::TrianglesCommand>> _commands;  // reused frame to frame
+    std::vector<float> _worldVertices;
 };
 
 using StartListener = std::function<void(TrackEntry*)>;
@@ -128,6 +147,7 @@ public:
     void setTrackEventListener(TrackEntry* entry, const EventListener& listener);
 
 private:
+    void holdForListeners();
     void onEvent(TrackEntry* entry, EventType type, Event* event);
     void setTrackListener(TrackEntry* entry, EventType type, const EventListener& listener);
 

@@ -3,41 +3,13 @@
 
 #include <cstring>
 
-namespace {
+#include "base/Utf8.h"
 
-constexpr char32_t kReplacement = 0xFFFD;
+namespace {
 
 bool supportedCodePage(UINT codePage)
 {
     return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8;
-}
-
-// Decodes one UTF-8 sequence at s[i]; advances i. Returns false on a
-// malformed, overlong or surrogate sequence (i then skips one byte).
-bool decodeUtf8(const unsigned char* s, size_t n, size_t& i, char32_t& out)
-{
-    unsigned char c = s[i];
-    if (c < 0x80) {
-        out = c;
-        ++i;
-        return true;
-    }
-    size_t len;
-    char32_t cp;
-    char32_t min;
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; min = 0x10000; }
-    else { ++i; return false; }
-    if (i + len > n) { ++i; return false; }
-    for (size_t k = 1; k < len; ++k) {
-        if ((s[i + k] & 0xC0) != 0x80) { ++i; return false; }
-        cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return false; }
-    out = cp;
-    i += len;
-    return true;
 }
 
 void encodeUtf8(char32_t cp, std::string& out)
@@ -92,17 +64,16 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByteStr, int cbM
     }
     // -1: the text is zero-terminated and the terminator is converted too.
     size_t n = cbMultiByte == -1 ? std::strlen(multiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
-    const auto* s = reinterpret_cast<const unsigned char*>(multiByteStr);
     std::wstring converted;
     size_t i = 0;
     while (i < n) {
         char32_t cp;
-        if (!decodeUtf8(s, n, i, cp)) {
+        if (cc::utf8::next(multiByteStr, n, i, cp) != cc::utf8::Step::Character) {
             if (flags & MB_ERR_INVALID_CHARS) {
                 SetLastError(ERROR_NO_UNICODE_TRANSLATION);
                 return 0;
             }
-            cp = kReplacement;
+            cp = cc::utf8::kReplacement;
         }
         converted += static_cast<wchar_t>(cp);
     }
@@ -127,7 +98,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideCharStr, int cch
                 SetLastError(ERROR_NO_UNICODE_TRANSLATION);
                 return 0;
             }
-            cp = kReplacement;
+            cp = cc::utf8::kReplacement;
         }
         encodeUtf8(cp, converted);
     }

@@ -1,7 +1,10 @@
 #include "LuaValueConversions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -124,6 +127,39 @@ bool read_pairs(lua_State* L, int index, Store store)
 int int_key(const std::string& text)
 {
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+// The nesting height of the table at the absolute index (1 for one holding
+// no table), or -1 when it passes `limit` or the table lies on `path` (a
+// cycle). `done` keeps the heights already found, so a table shared by
+// several others is walked once.
+int table_height(lua_State* L, int index, int limit, std::vector<const void*>& path,
+                 std::unordered_map<const void*, int>& done)
+{
+    const void* self = lua_topointer(L, index);
+    auto found = done.find(self);
+    if (found != done.end())
+        return found->second <= limit ? found->second : -1;
+    if (limit <= 0 || std::find(path.begin(), path.end(), self) != path.end() || !lua_checkstack(L, 3))
+        return -1;
+    path.push_back(self);
+    int height = 1;
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        if (lua_type(L, -1) == LUA_TTABLE) {
+            const int inner = table_height(L, lua_gettop(L), limit - 1, path, done);
+            if (inner < 0) {
+                lua_pop(L, 2);
+                path.pop_back();
+                return -1;
+            }
+            height = std::max(height, inner + 1);
+        }
+        lua_pop(L, 1);
+    }
+    path.pop_back();
+    done[self] = height;
+    return height;
 }
 
 } // namespace
@@ -254,4 +290,15 @@ bool read_lua_varargs_value_vector(lua_State* L, int count, cc::ValueVector* out
             out->push_back(std::move(value));
     }
     return true;
+}
+
+bool lua_table_nests_within(lua_State* L, int index, int maxDepth)
+{
+    if (!L || lua_type(L, index) != LUA_TTABLE)
+        return false;
+    std::vector<const void*> path;
+    std::unordered_map<const void*, int> done;
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    return table_height(L, index, maxDepth, path, done) > 0;
 }

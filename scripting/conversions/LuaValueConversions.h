@@ -22,6 +22,10 @@ void push_lua_value_vector(lua_State* L, const cc::ValueVector& vector);
 // True once the state and `out` are given; a value without a Value form
 // leaves `out` untouched.
 bool read_lua_value(lua_State* L, int index, cc::Value* out, const char* functionName = "");
+// Whether the table at `index` holds no cycle and its tables, itself included,
+// nest at most maxDepth deep (each table is walked once; false for a
+// non-table).
+bool lua_table_nests_within(lua_State* L, int index, int maxDepth);
 // Pairs whose key has a text form; a numeric key is used by its text.
 bool read_lua_value_map(lua_State* L, int index, cc::ValueMap* out, const char* functionName = "");
 // As read_lua_value_map with each key's text through atoi ("12abc" is 12,

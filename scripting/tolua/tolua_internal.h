@@ -2,6 +2,8 @@
 // module events, and the type tests that several files use.
 #pragma once
 
+#include "tolua_refid.h"
+
 #include <tolua++.h>
 
 #include <array>
@@ -17,6 +19,7 @@ namespace tolua_detail {
 struct StateData {
     std::unordered_map<std::string, std::string> typeNames;  // run-time type name -> Lua type
     std::unordered_map<std::string, std::string> castNames;  // class name -> Lua type
+    std::unordered_map<std::string, NativeClassTest> nativeTests;  // Lua type -> its native class's test
     bool closing = false;                                    // the stand-in of a closing state
 
     // "Class metatable `mt` is `type` or derives from it": a pass never turns

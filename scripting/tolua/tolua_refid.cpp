@@ -98,6 +98,11 @@ LuaTypeNameMap& lua_type_cast_map(lua_State* L)
     return state_data(L).castNames;
 }
 
+std::unordered_map<std::string, NativeClassTest>& lua_native_class_tests(lua_State* L)
+{
+    return state_data(L).nativeTests;
+}
+
 const char* lua_type_name_for_object(lua_State* L, const cc::Ref* object, const char* defaultName)
 {
     if (!object)

@@ -28,6 +28,11 @@ LuaTypeNameMap& lua_type_name_map(lua_State* L);
 // Native class name without namespace -> Lua type name.
 LuaTypeNameMap& lua_type_cast_map(lua_State* L);
 
+// Whether an engine object is an instance of one native class.
+using NativeClassTest = bool (*)(const cc::Ref*);
+// Lua type name -> the test of the native class registered under it.
+std::unordered_map<std::string, NativeClassTest>& lua_native_class_tests(lua_State* L);
+
 // Creates the three "toluafix_refid_*" registry tables (empty).
 void refid_tables_open(lua_State* L);
 

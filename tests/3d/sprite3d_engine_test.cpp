@@ -3,7 +3,11 @@
 // Animate3D's time over frames.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "3d/Animation3D.h"
+#include "3d/Bundle3D.h"
 #include "3d/Sprite3D.h"
 #include "3d/Sprite3DCache.h"
 #include "3d/Sprite3DMaterial.h"
@@ -116,6 +120,62 @@ TEST_F(Engine3D, Animate3DMapsActionTimeToAnimationTime)
     back->step(0.5f);
     EXPECT_NEAR(back->getLastTime(), 0.5f, 1e-4f);
     EXPECT_EQ(Animate3D::createWithFrames(walk, 10, 5), nullptr) << "an empty frame range";
+}
+
+// Pixels at the int limits and non-finite positions: the neighbours of an
+// edge pixel stay at the edge (no signed overflow), and a NaN position is
+// outside the terrain.
+TEST_F(Engine3D, TerrainAtTheLimitsOfItsNumbers)
+{
+    Terrain::TerrainData data;
+    data._heightMapSrc = folder.file("height.png");
+    data._mapScale = 1;
+    data._mapHeight = 10;
+    Terrain* terrain = Terrain::create(data);
+    ASSERT_NE(terrain, nullptr);
+    const int pixels[][2] = {{0, INT_MIN}, {INT_MAX, 0}, {INT_MIN, INT_MAX}, {2, 2}};
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(testing::Message() << p[0] << ", " << p[1]);
+        const Vec3 normal = terrain->getNormal(p[0], p[1]);
+        EXPECT_NEAR(normal.length(), 1.0f, 1e-4f);
+    }
+    Vec3 normal;
+    EXPECT_EQ(terrain->getHeight(std::nanf(""), 0, &normal), 0);
+    EXPECT_EQ(normal, Vec3(0, 1, 0));
+}
+
+// OBJ faces naming a vertex, normal or texture coordinate the file does not
+// hold, or a file with faces and no vertices: every reader refuses the file
+// with a log line instead of copying past its arrays.
+TEST_F(Engine3D, ObjFacesOutsideTheirArraysAreRefused)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//5 2//1 3//1\n", "a face names normal 5 of 1"},
+        {"texcoord.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/9 3/1\n",
+         "a face names texture coordinate 9 of 1"},
+        {"vertex.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 40\n", "a face names vertex 40 of 3"},
+        {"novertex.obj", "f 1 2 3\n", "a face names vertex 1 of 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(c.name, c.text);
+        const std::string path = folder.file(c.name);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Sprite3D::create(path), nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string("OBJ file ") + path + " refused: " + c.reason), std::string::npos) << out;
+        Bundle3D* bundle = Bundle3D::createBundle();
+        EXPECT_FALSE(bundle->load(path));
+        Bundle3D::destroyBundle(bundle);
+        EXPECT_TRUE(Bundle3D::getTrianglesList(path).empty());
+    }
+    folder.write("good.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvt 0 0\nf 1/1/1 2/1/1 3/1/1\n");
+    EXPECT_NE(Sprite3D::create(folder.file("good.obj")), nullptr);
+    EXPECT_EQ(Bundle3D::getTrianglesList(folder.file("good.obj")).size(), 3u);
 }
 
 } // namespace

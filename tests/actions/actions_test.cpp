@@ -57,7 +57,7 @@ TEST_P(LuaActions, Pass) { EXPECT_TRUE(lua_harness::runFile(actionState(), GetPa
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LuaActions,
                          testing::Values("intervals.lua", "composites.lua", "easing.lua", "action_errors.lua",
-                                         "manager.lua", "lists.lua"),
+                                         "manager.lua", "lists.lua", "own_removal.lua", "nesting.lua", "references.lua"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));

@@ -211,4 +211,10 @@ TEST(CcBindings, RefusedCallsLeaveTheGameRunning)
     EXPECT_TRUE(lua_harness::runFile(lua_harness::scriptState(), "refused_calls.lua"));
 }
 
+// Hostile numbers and tables: refused or handled, and the game goes on.
+TEST(CcBindings, HostileNumbersAndTablesAreRefused)
+{
+    EXPECT_TRUE(lua_harness::runFile(lua_harness::scriptState(), "hostile_numbers.lua"));
+}
+
 } // namespace

@@ -77,6 +77,13 @@ local function bitmap_font_labels()
   expect_eq(plain:getContentSize().width, 7, "one letter")
 end
 
+local function constructor_counts()
+  for _, class in ipairs({"LabelTTF", "LabelBMFont"}) do
+    expect_error(function() cc[class]:new(1) end, instance_form("cc." .. class .. ":new", 1, 0),
+                 class .. ":new names the Lua method")
+  end
+end
+
 local function wrong_receivers()
   local node = cc.Node:create()
   expect_error(function() cc.LabelTTF.getString(node) end,
@@ -85,5 +92,6 @@ end
 
 system_font_labels()
 bitmap_font_labels()
+constructor_counts()
 wrong_receivers()
 test_done()

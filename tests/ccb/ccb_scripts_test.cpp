@@ -25,7 +25,7 @@ class CcbScripts : public testing::TestWithParam<const char*> {};
 
 TEST_P(CcbScripts, Pass) { EXPECT_TRUE(lua_harness::runFile(ccbState(), GetParam())); }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, CcbScripts, testing::Values("reader.lua", "proxy.lua", "texts.lua"),
+INSTANTIATE_TEST_SUITE_P(Scripts, CcbScripts, testing::Values("reader.lua", "proxy.lua", "texts.lua", "zero_chain.lua"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));

@@ -19,6 +19,23 @@ expect_eq(tolua.type(node_as_base), "cc.Node", "pushed as its base")
 local down = tolua.cast(node_as_base, "CCSprite")
 expect_eq(tolua.type(down), "cc.Sprite", "cast down to its own class")
 
+-- An engine object is asked itself: an array read from a plist hands its
+-- strings out as cc.Ref, and they cast down to their native class.
+local path = os.tmpname()
+local file = io.open(path, "w")
+file:write('<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><array><string>inner</string></array></plist>')
+file:close()
+local element = CCArray:createWithContentsOfFile(path):objectAtIndex(0)
+os.remove(path)
+expect_eq(tolua.type(element), "cc.Ref", "an element is pushed as cc.Ref")
+local text = tolua.cast(element, "CCString")
+expect_eq(text and text:getCString(), "inner", "a cc.Ref that is a string casts to CCString")
+expect_eq(tolua.cast(element, "CCArray"), nil, "a string is no array")
+expect_eq(tolua.cast(element, "CCNode"), nil, "nor a node")
+local clone = cc.CallFunc:create(function() end):clone()
+expect_eq(tolua.type(tolua.cast(clone, "cc.CallFunc")), "cc.CallFunc", "a call-func's clone casts back")
+expect_eq(tolua.cast(clone, "cc.Sequence"), nil, "but not to another action")
+
 -- Refused: the object's own class is not the requested one or derived from it.
 expect_eq(tolua.cast(node, "CCSprite"), nil, "a node is no sprite")
 expect_eq(tolua.cast(node, "cc.Scene"), nil, "a node is no scene")

@@ -130,8 +130,13 @@ TEST_F(ConsoleCommandTest, CommandsAndTheirReplies)
 
 TEST_F(ConsoleCommandTest, RequestsThatAreNotObjectsWithACommandGetNoReply)
 {
-    for (const char* bad : {"not json", "[1,2]", R"({"seq":1})", R"({"cmd":3})", ""})
-        sendLine(client, std::string("sendrequest ") + bad);
+    // Nesting deeper than the JSON reader's limit fails to parse instead of
+    // using up the stack.
+    const std::string deep(500000, '[');
+    const std::string deepSeq = R"({"cmd":"getIP","seq":)" + std::string(300000, '[');
+    for (const std::string& bad : {std::string("not json"), std::string("[1,2]"), std::string(R"({"seq":1})"),
+                                   std::string(R"({"cmd":3})"), std::string(), deep, deepSeq})
+        sendLine(client, "sendrequest " + bad);
     // The first reply that arrives is the one of the valid request.
     EXPECT_EQ(request(R"({"cmd":"usewritablepath"})"), R"({"cmd":"usewritablepath","code":0})");
 }

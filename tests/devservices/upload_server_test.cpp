@@ -324,11 +324,14 @@ TEST(UploadServer, FileInformationLoadsFromDiskAndStartsEmptyWhenMalformed)
     EXPECT_EQ(members, 1u);
     server->removeFileInfo("x.lua");
 
-    std::ofstream(server->getFileInfoPath()) << "[not an object";
-    server->recordFileTime("y.lua", 1);
-    server->loadFileInfo();
-    server->readFileInfo([&](const rapidjson::Value& info) {
-        EXPECT_TRUE(info.IsObject());
-        EXPECT_EQ(info.MemberCount(), 0u);
-    });
+    // Malformed, or nested deeper than the JSON reader's limit.
+    for (const std::string& text : {std::string("[not an object"), R"({"a":)" + std::string(500000, '[')}) {
+        std::ofstream(server->getFileInfoPath()) << text;
+        server->recordFileTime("y.lua", 1);
+        server->loadFileInfo();
+        server->readFileInfo([&](const rapidjson::Value& info) {
+            EXPECT_TRUE(info.IsObject());
+            EXPECT_EQ(info.MemberCount(), 0u);
+        });
+    }
 }

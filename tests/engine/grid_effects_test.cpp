@@ -283,3 +283,40 @@ TEST(GridEffects, ReverseRunsTheEffectBackwards)
 }
 
 } // namespace
+
+// Grid sizes a script can give: negative, non-finite, huge or with too many
+// cells in all are refused by every grid action and grid (no action, no
+// grid) before anything is sized by them; the largest allowed still work.
+TEST(GridEffects, HostileGridSizesAreRefused)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    const cc::Size refused[] = {{-2147483648.0f, -131}, {70000, 70000}, {100000, 100000}, {0, 4},
+                                {4, nan},             {inf, 1},        {4097, 1},         {2048, 1024}};
+    for (const cc::Size& size : refused) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        EXPECT_EQ(cc::TurnOffTiles::create(1, size, 1), nullptr);
+        EXPECT_EQ(cc::ShuffleTiles::create(1, size, 1), nullptr);
+        EXPECT_EQ(cc::ShakyTiles3D::create(1, size, 1, false), nullptr);
+        EXPECT_EQ(cc::Waves3D::create(1, size, 1, 1), nullptr);
+        EXPECT_EQ(cc::Grid3D::create(size), nullptr);
+        EXPECT_EQ(cc::TiledGrid3D::create(size), nullptr);
+    }
+    EXPECT_EQ(cc::SplitRows::create(1, 4294967295u), nullptr);
+
+    auto* grid = cc::TiledGrid3D::create(cc::Size(4, 4));
+    ASSERT_NE(grid, nullptr);
+    grid->setGridSize(cc::Size(70000, 70000));
+    EXPECT_TRUE(grid->getGridSize().equals(cc::Size(4, 4)));
+
+    // The limits themselves.
+    EXPECT_TRUE(cc::isGridSizeAllowed(cc::Size(cc::kMaxGridSide, cc::kMaxGridCells / cc::kMaxGridSide)));
+    EXPECT_FALSE(cc::isGridSizeAllowed(cc::Size(cc::kMaxGridSide, cc::kMaxGridCells / cc::kMaxGridSide + 1)));
+    EXPECT_TRUE(cc::isGridSizeAllowed(cc::Size(1, 1)));
+    EXPECT_FALSE(cc::isGridSizeAllowed(cc::Size(0.5f, 1)));
+    auto* action = cc::TurnOffTiles::create(1, cc::Size(cc::kMaxGridSide, 2), 3);
+    ASSERT_NE(action, nullptr);
+    auto* tiles = started<cc::TiledGrid3D>(action, cc::Rect(0, 0, 64, 64));
+    ASSERT_NE(tiles, nullptr);
+    action->update(1);
+    EXPECT_TRUE(tiles->getGridSize().equals(cc::Size(cc::kMaxGridSide, 2)));
+}

@@ -1,6 +1,6 @@
-// Engine parts of the extension classes without Lua: which manifest paths
-// stay under the storage folder, the default version order, manifests the
-// parser refuses, and particles emitted over frames within the quota.
+// Engine parts of the extension classes without Lua: the default version
+// order, manifests the parser refuses, and particles emitted over frames
+// within the quota.
 #include <gtest/gtest.h>
 
 #include "extension/AssetsManagerEx.h"
@@ -12,22 +12,6 @@ namespace {
 
 using cc::extension::AssetsManagerEx;
 using cc::extension::Manifest;
-
-TEST(ManifestPaths, OnlyPlainRelativePathsPass)
-{
-    const struct {
-        std::string path;
-        bool safe;
-    } cases[] = {
-        {"a.txt", true},       {"res/img/b.png", true}, {"name with spaces.txt", true},
-        {"", false},           {"/etc/passwd", false},  {"../up.txt", false},
-        {"a/../../up", false}, {"a/./b", false},        {"a//b", false},
-        {"a\\b", false},       {"C:/x", false},         {"dir/", false},
-        {"..", false},         {"a\nb", false},         {std::string(1025, 'a'), false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Manifest::isSafeRelativePath(c.path), c.safe) << "'" << c.path << "'";
-}
 
 TEST(ManifestPaths, ParserRefusesWholeManifests)
 {

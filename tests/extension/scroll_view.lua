@@ -113,4 +113,17 @@ expect_error(function() view:registerScriptHandler(function() end) end,
 expect_error(function() view:unregisterScriptHandler() end,
   "cc.ScrollView:unregisterScriptHandler function of ScrollView  has wrong number of arguments: 0, was expecting 1\n",
   "unregister count")
+-- setContainer refuses the view itself and its parents (getContentSize and
+-- the walks over the tree would never end).
+local refusing = cc.ScrollView:create({width = 20, height = 20})
+local kept = refusing:getContainer()
+local top, mid = cc.Node:create(), cc.Node:create()
+top:addChild(mid)
+mid:addChild(refusing)
+for _, case in ipairs({{"itself", refusing}, {"its parent", mid}, {"its grandparent", top}}) do
+  refusing:setContainer(case[2])
+  expect_eq(refusing:getContainer(), kept, "setContainer refuses " .. case[1])
+end
+expect_eq(refusing:getContentSize().width, kept:getContentSize().width, "the content size after the refusals")
+
 test_done()

@@ -1,6 +1,6 @@
 // The Spine kit's readers: the input as atlas text and as skeleton data read
-// with the fixture atlas; data that reads is posed and every animation played
-// on two tracks with a mix.
+// with the fixture atlas; data that reads is posed, every animation played on
+// two tracks with a mix, and every attachment's world vertices computed.
 #include "AnimationState.h"
 #include "Skeleton.h"
 #include "SkeletonData.h"
@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const kAtlas = "hero.png\nsize: 64, 64\ntorso\n  xy: 0, 0\n  size: 16, 32\nhand\n  xy: 16, 0\n"
-                           "  size: 8, 8\nfist\n  xy: 24, 0\n  size: 8, 8\ntorso_armor\n  xy: 32, 0\n  size: 16, 32\n";
+                           "  size: 8, 8\nfist\n  xy: 24, 0\n  size: 8, 8\ntorso_armor\n  xy: 32, 0\n  size: 16, 32\n"
+                           "red\n  xy: 0, 32\n  size: 8, 8\ngreen\n  rotate: true\n  xy: 8, 32\n  size: 8, 8\n"
+                           "blue\n  xy: 0, 40\n  size: 8, 8\nwhite\n  xy: 8, 40\n  size: 8, 8\n";
 
 }  // namespace
 
@@ -21,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     if (auto atlas = spine::Atlas::parse(text, "")) {
-        for (const spine::AtlasPage& page : atlas->getPages())
-            for (const spine::AtlasRegion& region : page.regions)
-                atlas->findRegion(region.name);
+        for (const spine::AtlasRegion& region : atlas->getRegions())
+            atlas->findRegion(region.name);
     }
     static const std::unique_ptr<spine::Atlas> fixture = spine::Atlas::parse(kAtlas, "");
     spine::SkeletonJson json(fixture.get());
@@ -31,8 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     if (!data)
         return 0;
     spine::Skeleton skeleton(*data);
-    for (const auto& skin : data->skins)
+    std::vector<float> vertices;
+    auto touchVertices = [&skeleton, &vertices]() {
+        for (std::size_t i = 0; i < skeleton.getSlots().size(); ++i)
+            if (const spine::Attachment* attachment = skeleton.getSlots()[i].attachment)
+                attachment->computeWorldVertices(skeleton, static_cast<int>(i), vertices);
+    };
+    for (const auto& skin : data->skins) {
         skeleton.setSkin(skin->getName());
+        touchVertices();
+    }
     auto stateData = std::make_shared<spine::AnimationStateData>(*data);
     stateData->defaultMix = 0.1f;
     spine::AnimationState state(stateData);
@@ -45,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             state.update(step);
             state.apply(skeleton);
             skeleton.updateWorldTransform();
+            touchVertices();
         }
     }
     state.clearTracks();

@@ -47,4 +47,11 @@ TEST(NavMeshBindings, ScriptCases)
     EXPECT_TRUE(lua_harness::runFile(L, "navmesh.lua"));
 }
 
+// Enumerations read only inside their range, and numbers refused before
+// Detour sees them.
+TEST(NavMeshBindings, CheckedNumbers)
+{
+    EXPECT_TRUE(lua_harness::runFile(navmeshState(), "checked_numbers.lua"));
+}
+
 } // namespace

@@ -65,6 +65,31 @@ TEST_F(NavMeshEngine, RefusesWhatDoesNotBuild)
     EXPECT_NE(NavMesh::create(folder.file("grid.obj"), ""), nullptr) << "no settings file: defaults";
 }
 
+// Hostile geometry: faces naming vertices the file does not hold, and a
+// plane whose tile grid passes what tile references address (it used to
+// hang in the power-of-two helper), are refused with a log line.
+TEST_F(NavMeshEngine, RefusesHostileGeometry)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* log;
+    } cases[] = {
+        {"missing.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", "a face names vertex 9 of 3"},
+        {"huge.obj", "v -1000000 0 -1000000\nv 1000000 0 -1000000\nv 1000000 0 1000000\nv -1000000 0 1000000\nf 1 2 3 4\n",
+         "huge.obj not loaded: too many tiles for the mesh"},
+        {"wide.obj", "v 0 0 0\nv 3e38 0 0\nv 0 0 3e38\nf 1 2 3\n", "wide.obj not loaded: too many tiles for the mesh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(c.name, c.text);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(NavMesh::create(folder.file(c.name), ""), nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.log), std::string::npos) << out;
+    }
+}
+
 TEST_F(NavMeshEngine, PathsBendAroundObstaclesWhileTheyStand)
 {
     NavMesh* mesh = makeMesh();

@@ -35,4 +35,11 @@ TEST(Physics, BindingTexts)
     EXPECT_TRUE(lua_harness::runFile(lua_harness::scriptState(), "texts.lua"));
 }
 
+// Non-finite and out-of-range numbers never reach chipmunk, whose
+// assertions would abort the process.
+TEST(Physics, HostileNumbersAreRefused)
+{
+    EXPECT_TRUE(lua_harness::runFile(lua_harness::scriptState(), "numbers.lua"));
+}
+
 } // namespace

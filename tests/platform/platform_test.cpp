@@ -17,6 +17,7 @@
 
 #include "2d/Node.h"
 #include "base/AsyncTaskPool.h"
+#include "base/Base64.h"
 #include "base/Director.h"
 #include "base/Utils.h"
 #include "base/ZipFile.h"
@@ -312,10 +313,10 @@ TEST(Utils, DigestsKeepZeroBytesAndBase64Decodes)
     EXPECT_EQ(cc::utils::getFileMD5Hash(folder.file("absent")), "");
 
     std::vector<unsigned char> out;
-    ASSERT_TRUE(cc::utils::decodeBase64("YWJj\nZA==", out));
+    ASSERT_TRUE(cc::base64Decode("YWJj\nZA==", 9, &out, 100));
     EXPECT_EQ(std::string(out.begin(), out.end()), "abcd");
-    EXPECT_FALSE(cc::utils::decodeBase64("YW*j", out));
-    EXPECT_FALSE(cc::utils::decodeBase64("YQ==YQ", out));
+    EXPECT_FALSE(cc::base64Decode("YW*j", 4, &out, 100));
+    EXPECT_FALSE(cc::base64Decode("YQ==YQ", 6, &out, 100));
 }
 
 TEST(Utils, CaptureScreenReadsTheDrawnFrame)

@@ -126,6 +126,33 @@ TEST_F(ScriptLoading, SignedBufferThatDoesNotDecryptIsALoadErrorNamingTheFile)
     }
 }
 
+TEST_F(ScriptLoading, AScriptThatDoesNotLoadLogsWhy)
+{
+    stack->setScriptCipherKey("Mf8QzuTe", 8, "tulmar", 6);
+    dir.write("broken.lua", "x = = 1");
+    dir.write("locked.luac", ScriptSettings::current().sign + "abcd");
+    const struct {
+        const char* given;
+        const char* logged;
+    } cases[] = {
+        {"broken.lua", "[LUA ERROR] "},
+        {"locked.lua", "[LUA ERROR] cannot decrypt script '"},
+        {"src/sdkMian.lua", "[LUA ERROR] cannot open src/sdkMian.lua\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(stack->runScriptFile(c.given), 0) << c.given;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind(c.logged, 0), 0u) << c.given << ": " << out;
+        EXPECT_EQ(lua_gettop(L), 0) << c.given;
+    }
+    testing::internal::CaptureStdout();
+    stack->runScriptFile("broken.lua");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("broken.lua:1: unexpected symbol near '='"),
+              std::string::npos)
+        << "the syntax error names the file, line and cause";
+}
+
 TEST_F(ScriptLoading, ByteOrderMarkIsSkippedOnlyWhenWhole)
 {
     for (const std::string& source : {std::string("\xEF\xBB\xBFreturn 5"), std::string("return 5")}) {

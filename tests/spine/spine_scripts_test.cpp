@@ -75,3 +75,14 @@ TEST(SpineScripts, HandlerKindsAndTheirRelease)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SpineScripts, HandlersRemovingTheirSkeleton)
+{
+    lua_State* L = spineState();
+    lua_harness::setTestScene(L);
+    EXPECT_TRUE(lua_harness::runFile(L, "spine_removal.lua"));
+}
+
+} // namespace

@@ -16,6 +16,14 @@ expect_eq(tolua.type(cache), "ccs.ActionTimelineCache", "cache instance")
 expect_eq(tolua.type(cache:createActionFromJson("scenes/hero.csb")), "ccs.ActionTimeline", "cache method")
 expect_error(function() ccs.ActionTimelineCache:getInstance(1) end,
              texts.wrong_count_static("ccs.ActionTimelineCache:getInstance", 1, 0), "getInstance with one")
+-- destroyInstance frees the cache: the handle a script kept reads as no
+-- object, and getInstance makes a new cache.
+ccs.ActionTimelineCache:destroyInstance()
+expect_error(function() cache:purge() end,
+             "ccs.ActionTimelineCache:purge: self is not a valid ccs.ActionTimelineCache object",
+             "the kept cache after destroyInstance")
+cache = ccs.ActionTimelineCache:getInstance()
+expect_eq(tolua.type(cache:createActionFromJson("scenes/hero.csb")), "ccs.ActionTimeline", "the new cache")
 
 -- Frame events under their own class, and the last frame, over frames.
 local root = cc.CSLoader:createNode("scenes/hero.csb")

@@ -100,6 +100,7 @@ class Module:
     usertypes: dict = field(default_factory=dict)   # C++ class -> Lua type name
     usertype_includes: dict = field(default_factory=dict)  # C++ class -> header
     enums: set = field(default_factory=set)
+    enum_ranges: dict = field(default_factory=dict)  # enumeration -> (lowest, highest) value read
     opaque: set = field(default_factory=set)
     classes: list = field(default_factory=list)
     registrations: list = field(default_factory=list)  # classes, constants, enum tables in order
@@ -114,7 +115,7 @@ class Module:
 
     def message_name(self, cls, method):
         owner = f"{self.message_prefix}{cls.name}"
-        if method.kind == "new":
+        if method.kind == "new" and self.error_style != "legacy":
             return f"{owner}:{cls.name}"
         return f"{owner}:{method.engine_name}"
 
@@ -162,6 +163,13 @@ class Module:
 
     def is_enum(self, name):
         return any(name in m.enums for m in self.visible())
+
+    def enum_range(self, name):
+        """(lowest, highest) of an enumeration whose values are checked, or None."""
+        for m in self.visible():
+            if name in m.enum_ranges:
+                return m.enum_ranges[name]
+        return None
 
     def is_opaque(self, name):
         return any(name in m.opaque for m in self.visible())
@@ -245,7 +253,16 @@ def parse(text, path="<description>", importing=()):
                 names = [n.strip() for n in rest.split(",") if n.strip()]
                 if not names:
                     fail(f"'{head}' needs at least one type")
-                (module.enums if head == "enum" else module.opaque).update(names)
+                if head == "enum":
+                    for item in names:
+                        m = re.fullmatch(r"(\S+)(?:\s+(-?\d+)\.\.(-?\d+))?", item)
+                        if not m or (m.group(2) is not None and int(m.group(2)) > int(m.group(3))):
+                            fail("expected 'enum <type> [<lowest>..<highest>], ...'")
+                        module.enums.add(m.group(1))
+                        if m.group(2) is not None:
+                            module.enum_ranges[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+                else:
+                    module.opaque.update(names)
             elif head == "constant":
                 module.registrations.append(parse_constant(rest, fail, number))
             elif head == "enum-table":

@@ -124,7 +124,8 @@ def class_registration(module, cls):
     has_new = any(m.kind == "new" for m in methods)
     collector = f"bindings::collector_for<{cls.engine}>()" if has_new else "nullptr"
     call = (f'bindings::register_class(L, "{cls.name}", "{cls.lua_type}", "{cls.base}", '
-            f'typeid({cls.engine}).name(), {"methods" if methods else "nullptr"}, {collector})')
+            f'typeid({cls.engine}).name(), {"methods" if methods else "nullptr"}, {collector}, '
+            f'bindings::instance_test_for<{cls.engine}>())')
     if not methods:
         return [f"int {name}(lua_State* L) {{ return {call}; }}", ""]
     lines = [f"int {name}(lua_State* L)", "{", "    static const luaL_Reg methods[] = {"]

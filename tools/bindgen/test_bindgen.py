@@ -203,9 +203,10 @@ class ImportsIncludesRegistrations(unittest.TestCase):
         m = parse("class A\n  static g ()\n  f ()\n  new ()\nclass B\n")
         text = emit.registration_unit(m, "t.bind", "lua_t_auto.hpp")
         self.assertIn('{"new", lua_t_A_constructor},\n        {"f", lua_t_A_f},\n        {"g", lua_t_A_g},', text)
-        self.assertIn("typeid(cc::A).name(), methods, bindings::collector_for<cc::A>())", text)
+        self.assertIn("typeid(cc::A).name(), methods, bindings::collector_for<cc::A>(), "
+                      "bindings::instance_test_for<cc::A>())", text)
         self.assertIn('int lua_t_B_register(lua_State* L) { return bindings::register_class(L, "B", "t.B", "",'
-                      ' typeid(cc::B).name(), nullptr, nullptr); }', text)
+                      ' typeid(cc::B).name(), nullptr, nullptr, bindings::instance_test_for<cc::B>()); }', text)
 
     def test_outputs_are_written_only_when_their_text_changed(self):
         path = self.write("m.bind", HEAD + "class A\n  f ()\n")
@@ -229,12 +230,12 @@ class ImportsIncludesRegistrations(unittest.TestCase):
 
 class TypeTable(unittest.TestCase):
     def setUp(self):
-        self.module = parse("usertype Renderer = cc.Renderer\nenum Mode\nopaque Attrs\nclass Node\n")
+        self.module = parse("usertype Renderer = cc.Renderer\nenum Mode, Flag -1..3\nopaque Attrs\nclass Node\n")
 
     def test_each_type_names_one_trait(self):
         cases = {
             "bool": "bt::Bool", "int": "bt::Int<int>", "short": "bt::Int<short>",
-            "Mode": "bt::Int<Mode>", "ssize_t": "bt::Int<ssize_t>",
+            "Mode": "bt::Int<Mode>", "Flag": "bt::Enum<Flag, -1, 3>", "ssize_t": "bt::Int<ssize_t>",
             "unsigned int": "bt::UInt32<unsigned int>", "size_t": "bt::UInt32<size_t>",
             "unsigned short": "bt::UInt16<unsigned short>", "unsigned char": "bt::Byte<unsigned char>",
             "float": "bt::Number<float>", "double": "bt::Number<double>",
@@ -254,6 +255,12 @@ class TypeTable(unittest.TestCase):
         for text, trait in cases.items():
             with self.subTest(type=text):
                 self.assertEqual(typetable.resolve(text, self.module).trait, trait)
+
+    def test_enum_ranges_must_be_ordered_numbers(self):
+        for text in ("enum Flag 3..1\n", "enum Flag 0..x\n", "enum Flag 0 .. 3\n"):
+            with self.subTest(line=text):
+                with self.assertRaises(description.DescriptionError):
+                    parse(text)
 
     def test_unknown_types_stop_the_generator(self):
         for text in ("Mystery", "Mystery*", "Vector<Mystery*>", "Map<std::string, Mystery*>"):
@@ -307,6 +314,9 @@ class Emitters(unittest.TestCase):
         self.assertIn('call_all<bt::Nothing, bt::Int<int>>(L, "lua_t_A_h"', h)
         self.assertIn("call_first<", make)
         self.assertIn("bindings::kWrongCountBare", make)
+        # The legacy texts name the Lua method, `new` included.
+        m = description.parse(HEAD + "  error-style legacy\nclass A\n  new ()\n")
+        self.assertEqual(m.message_name(m.classes[0], m.classes[0].methods[0]), "t.A:new")
         # Two signatures of one count cannot be told apart without falling through.
         m = description.parse(HEAD + "  error-style legacy\nclass A\n  f (int) | (float)\n")
         with self.assertRaises(typetable.TypeError_):

@@ -106,6 +106,9 @@ def resolve(type_text, module):
             trait = SCALARS[base]
             return Conversion("scalar", f"{TRAITS}::{trait}" if trait == "Bool" else f"{TRAITS}::{trait}<{base}>")
         if module.is_enum(base):
+            bounds = module.enum_range(base)
+            if bounds is not None:
+                return Conversion("scalar", f"{TRAITS}::Enum<{base}, {bounds[0]}, {bounds[1]}>")
             return Conversion("scalar", f"{TRAITS}::Int<{base}>")
         if base == "std::string":
             return STRING

@@ -117,3 +117,61 @@ int lua_cc_FileUtils_decompressZip(lua_State* L)
     tolua_pushboolean(L, started);
     return 1;
 }
+
+namespace {
+
+// writeValueMapToFile / writeValueVectorToFile: as generated, but a table that
+// is cyclic or nests deeper than the property-list reader accepts is refused
+// before it is converted (a cyclic one would convert until the Lua stack
+// runs out): a log line, and false (or, asynchronously, no write).
+template <class Values, class Write, class WriteAsync>
+int writeValues(lua_State* L, const char* message, Write write, WriteAsync writeAsync)
+{
+    auto* self = fileUtilsSelf(L, message);
+    const int argc = lua_gettop(L) - 1;
+    if ((argc == 2 || argc == 3) && lua_istable(L, 2) &&
+        !lua_table_nests_within(L, 2, cc::FileUtils::kPlistMaxDepth)) {
+        const char* path = lua_tostring(L, 3);
+        cc::log("%s: %s not written: the table is cyclic or nests deeper than %d tables", message,
+                path ? path : "", cc::FileUtils::kPlistMaxDepth);
+        if (argc == 3) {
+            lua_settop(L, 1);
+            return 1;
+        }
+        tolua_pushboolean(L, false);
+        return 1;
+    }
+    if (argc == 3 && bindings::call_first<bt::Self, Values, bt::String, bt::Function>(
+                         L, [&](auto&& a0, auto&& a1, auto&&) { return writeAsync(self, a0, a1); }))
+        return 1;
+    if (argc == 2 && bindings::call_first<bt::Bool, Values, bt::String>(
+                         L, [&](auto&& a0, auto&& a1) { return write(self, a0, a1); }))
+        return 1;
+    return bindings::wrong_count(L, bindings::kWrongCountInstance, message, argc, 2);
+}
+
+} // namespace
+
+int lua_cc_FileUtils_writeValueMapToFile(lua_State* L)
+{
+    return writeValues<bt::ValueMap>(
+        L, "cc.FileUtils:writeValueMapToFile",
+        [](cc::FileUtils* self, const cc::ValueMap& values, const std::string& path) {
+            return self->writeValueMapToFile(values, path);
+        },
+        [](cc::FileUtils* self, const cc::ValueMap& values, const std::string& path) {
+            self->writeValueMapToFile(values, path, std::function<void(bool)>());
+        });
+}
+
+int lua_cc_FileUtils_writeValueVectorToFile(lua_State* L)
+{
+    return writeValues<bt::ValueVector>(
+        L, "cc.FileUtils:writeValueVectorToFile",
+        [](cc::FileUtils* self, const cc::ValueVector& values, const std::string& path) {
+            return self->writeValueVectorToFile(values, path);
+        },
+        [](cc::FileUtils* self, const cc::ValueVector& values, const std::string& path) {
+            self->writeValueVectorToFile(values, path, std::function<void(bool)>());
+        });
+}

@@ -4,6 +4,7 @@
 #include "ProjectConfig/ConfigJsonReader.h"
 #include "base/Console.h"
 #include "base/Director.h"
+#include "base/JsonText.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
 #include "platform/PlayerProtocol.h"
@@ -228,8 +229,7 @@ std::string ConsoleCommand::frameReply(const std::string& text)
 void ConsoleCommand::handleRequest(int fd, const std::string& args)
 {
     Json request;
-    request.Parse(args.c_str(), args.size());
-    if (request.HasParseError() || !request.IsObject())
+    if (cc::parseJsonText(request, args).IsError() || !request.IsObject())
         return;
     auto cmd = request.FindMember("cmd");
     if (cmd == request.MemberEnd() || !cmd->value.IsString())

@@ -3,7 +3,9 @@
 
 #include "ProjectConfig/ConfigJsonReader.h"
 #include "base/Director.h"
+#include "base/JsonText.h"
 #include "base/Ref.h"
+#include "base/SafePath.h"
 #include "base/Scheduler.h"
 #include "network/ListenSocket.h"
 #include "platform/FileUtils.h"
@@ -44,88 +46,6 @@ FileServer*& instanceSlot()
     return instance;
 }
 
-std::vector<std::string> segmentsOf(const std::string& path)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream stream(path);
-    while (std::getline(stream, part, '/'))
-        if (!part.empty() && part != ".")
-            parts.push_back(part);
-    return parts;
-}
-
-// The real path of an open descriptor; empty when it cannot be read.
-std::string realPathOf(int fd)
-{
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[PATH_MAX];
-    const ssize_t length = readlink(link, target, sizeof target - 1);
-    return length > 0 ? std::string(target, size_t(length)) : std::string();
-}
-
-// Opens the folder that holds the last of `parts` below `root`, creating
-// missing folders when asked. Every folder is opened without following
-// symbolic links. -1 with errno set on failure; `rootReal` gets the root's
-// real path.
-int openParentBelow(const std::string& root, const std::vector<std::string>& parts, bool create,
-                    std::string& rootReal)
-{
-    int folder = ::open(root.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
-    if (folder < 0)
-        return -1;
-    rootReal = realPathOf(folder);
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        if (create && mkdirat(folder, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
-            const int error = errno;
-            std::perror("mkdir error");
-            ::close(folder);
-            errno = error;
-            return -1;
-        }
-        const int next = openat(folder, parts[i].c_str(), O_DIRECTORY | O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
-        ::close(folder);
-        if (next < 0) {
-            errno = error == ELOOP ? EACCES : error;
-            return -1;
-        }
-        folder = next;
-    }
-    return folder;
-}
-
-// Opens `relative` below `root` for writing, creating missing folders. The
-// result must be a regular file whose real path lies below the root's. -1
-// with errno set on failure.
-int openBelow(const std::string& root, const std::string& relative, bool truncate)
-{
-    const std::vector<std::string> parts = segmentsOf(relative);
-    std::string rootReal;
-    const int folder = openParentBelow(root, parts, true, rootReal);
-    if (folder < 0)
-        return -1;
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
-    const int fd = openat(folder, parts.back().c_str(), flags, 0644);
-    const int error = errno;
-    ::close(folder);
-    if (fd < 0) {
-        errno = error == ELOOP ? EACCES : error;
-        return -1;
-    }
-    struct stat info;
-    const std::string real = realPathOf(fd);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || rootReal.empty() ||
-        real.compare(0, rootReal.size() + 1, rootReal + "/") != 0) {
-        ::close(fd);
-        errno = EACCES;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 bool writeAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
@@ -144,19 +64,6 @@ bool writeAll(int fd, const std::string& bytes)
 }
 
 } // namespace
-
-bool isSafeUploadPath(const std::string& path)
-{
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos ||
-        path.find('\0') != std::string::npos)
-        return false;
-    if (path.size() >= 2 && path[1] == ':')
-        return false; // a drive name
-    for (const std::string& part : segmentsOf(path))
-        if (part == "..")
-            return false;
-    return !segmentsOf(path).empty();
-}
 
 FileServer* FileServer::getInstance()
 {
@@ -388,7 +295,8 @@ void FileServer::writePackage(Package& package)
     else if (path == _writeFailure)
         return;
 
-    const int fd = isSafeUploadPath(path) ? openBelow(_writePath, path, first) : (errno = EACCES, -1);
+    const int fd =
+        cc::SafePath::openConfined(_writePath, path, O_WRONLY | O_CREAT | (first ? O_TRUNC : O_APPEND));
     if (fd < 0) {
         addResponse(package.socket, path, runtime::FileSendComplete::RESULT_OPEN_FAILED, errno);
         return;
@@ -455,9 +363,9 @@ void FileServer::loadFileInfo()
         if (file) {
             std::ostringstream text;
             text << file.rdbuf();
-            _fileInfo.Parse(text.str().c_str());
+            cc::parseJsonText(_fileInfo, text.str()); // null when malformed
         }
-        if (_fileInfo.HasParseError() || !_fileInfo.IsObject())
+        if (!_fileInfo.IsObject())
             _fileInfo.SetObject();
     }
     cc::Director::getInstance()->getScheduler()->schedule([this](float dt) { saveFileInfo(dt); }, this,
@@ -512,19 +420,17 @@ void FileServer::readFileInfo(const std::function<void(const rapidjson::Value&)>
 
 FileServer::Removal FileServer::removeFile(const std::string& name)
 {
-    if (!isSafeUploadPath(name))
+    if (!cc::SafePath::isSafe(name))
         return Removal::Failed;
-    const std::vector<std::string> parts = segmentsOf(name);
-    std::string rootReal;
-    const int folder = openParentBelow(_writePath, parts, false, rootReal);
-    if (folder < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Removal::Missing : Removal::Failed;
-    Removal result = Removal::Missing;
-    struct stat info;
-    if (fstatat(folder, parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
-        result = unlinkat(folder, parts.back().c_str(), 0) == 0 ? Removal::Removed : Removal::Failed;
-    ::close(folder);
-    return result;
+    switch (cc::SafePath::removeConfined(_writePath, name)) {
+    case 0:
+        return Removal::Removed;
+    case ENOENT:
+    case EISDIR:
+        return Removal::Missing;
+    default:
+        return Removal::Failed;
+    }
 }
 
 std::string FileServer::getTransferFileName()

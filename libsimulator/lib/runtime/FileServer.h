@@ -32,10 +32,6 @@ struct UploadLimits {
     uint64_t maxRawBytes = 256u << 20; // inflated bytes of a compressed package
 };
 
-// A path below the upload folder that may be written: relative, "/"
-// separated, no ".." segment, no backslash, drive name or NUL byte.
-bool isSafeUploadPath(const std::string& path);
-
 class FileServer {
 public:
     static FileServer* getInstance();

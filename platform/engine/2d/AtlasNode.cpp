@@ -4,6 +4,7 @@
 
 #include "base/Autoreleased.h"
 #include "base/Director.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -42,6 +43,53 @@ void AtlasNode::setTexture(Texture2D* texture)
         _textureAtlas->setTexture(texture);
     _blendFunc = texture && !texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_NON_PREMULTIPLIED
                                                               : BlendFunc::ALPHA_PREMULTIPLIED;
+}
+
+bool AtlasNode::tileQuad(long index, const Vec2& at, V3F_C4B_T2F_Quad* quad) const
+{
+    Texture2D* texture = getTexture();
+    if (!texture || _itemWidth <= 0 || _itemHeight <= 0 || index < 0)
+        return false;
+    const int wide = texture->getPixelsWide(), high = texture->getPixelsHigh();
+    const long columns = wide / _itemWidth, rows = high / _itemHeight;
+    if (columns <= 0 || index >= columns * rows)
+        return false;
+    const float w = static_cast<float>(_itemWidth), h = static_cast<float>(_itemHeight);
+    const float left = static_cast<float>(index % columns) * w / static_cast<float>(wide);
+    const float right = left + w / static_cast<float>(wide);
+    const float top = static_cast<float>(index / columns) * h / static_cast<float>(high);
+    const float bottom = top + h / static_cast<float>(high);
+    quad->bl = {Vec3(at.x, at.y, 0), Color4B::WHITE, Tex2F(left, bottom)};
+    quad->br = {Vec3(at.x + w, at.y, 0), Color4B::WHITE, Tex2F(right, bottom)};
+    quad->tl = {Vec3(at.x, at.y + h, 0), Color4B::WHITE, Tex2F(left, top)};
+    quad->tr = {Vec3(at.x + w, at.y + h, 0), Color4B::WHITE, Tex2F(right, top)};
+    return true;
+}
+
+void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    Texture2D* texture = getTexture();
+    if (!renderer || !texture || !_textureAtlas)
+        return;
+    const std::vector<V3F_C4B_T2F_Quad>& quads = _textureAtlas->getQuads();
+    const size_t count = std::min({static_cast<size_t>(std::max<ssize_t>(_quadsToDraw, 0)),
+                                   static_cast<size_t>(_textureAtlas->getTotalQuads()), quads.size()});
+    if (count == 0)
+        return;
+    Color4B color(_displayedColor, _displayedOpacity);
+    if (texture->hasPremultipliedAlpha())
+        color = Color4B(static_cast<GLubyte>(color.r * color.a / 255), static_cast<GLubyte>(color.g * color.a / 255),
+                        static_cast<GLubyte>(color.b * color.a / 255), color.a);
+    std::vector<V3F_C4B_T2F> vertices;
+    vertices.reserve(count * 6);
+    for (size_t i = 0; i < count; ++i) {
+        V3F_C4B_T2F_Quad quad = quads[i];
+        quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = color;
+        TrianglesCommand::appendQuad(&vertices, quad);
+    }
+    _trianglesCommand.init(_globalZOrder, texture, _blendFunc, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    renderer->addCommand(&_trianglesCommand, this);
 }
 
 } // namespace cc

@@ -1,7 +1,9 @@
 // The atlas node: a node drawn from a grid of equal tiles of one texture.
 // Real: the texture and its atlas (capacity = items to render), tile size,
-// quads to draw, blend function after the texture. Simplified: the quads are
-// counted, not built or drawn; updateAtlasValues is for subclasses.
+// quads to draw, blend function after the texture; drawing: the first quads
+// to draw of its atlas, tinted by the node's colour and opacity, in one
+// triangles command. updateAtlasValues (subclasses) builds the quads; a
+// plain atlas node has none.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +14,7 @@
 #include "base/RefPtr.h"
 #include "base/Types.h"
 #include "renderer/TextureAtlas.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -37,12 +40,20 @@ public:
     int getItemWidth() const { return _itemWidth; }
     int getItemHeight() const { return _itemHeight; }
 
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
+    // The quad of the tile at the index (counted along the texture's rows
+    // of tiles from its top left) with its lower left corner at the point;
+    // false for an index outside the texture's tiles.
+    bool tileQuad(long index, const Vec2& at, V3F_C4B_T2F_Quad* quad) const;
+
     RefPtr<TextureAtlas> _textureAtlas;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     ssize_t _quadsToDraw = 0;
     int _itemWidth = 0;
     int _itemHeight = 0;
+    TrianglesCommand _trianglesCommand;
 };
 
 } // namespace cc

@@ -57,6 +57,7 @@ Camera::Camera()
 
 Camera::~Camera()
 {
+    setScene(nullptr);
     if (_visitingCamera == this)
         _visitingCamera = nullptr;
 }
@@ -110,7 +111,8 @@ void Camera::setDepth(int8_t depth)
 int Camera::getRenderOrder() const
 {
     // Depth first, then the order among siblings.
-    return (static_cast<int>(_depth) << 8) + (getLocalZOrder() & 0xff);
+    // A multiplication: the depth may be negative, and shifting it is undefined.
+    return static_cast<int>(_depth) * 256 + (getLocalZOrder() & 0xff);
 }
 
 void Camera::lookAt(const Vec3& target, const Vec3& up)
@@ -243,10 +245,10 @@ void Camera::setScene(Scene* scene)
     if (_scene == scene)
         return;
     if (_scene)
-        _scene->setCameraOrderDirty();
+        _scene->removeCamera(this);
     _scene = scene;
     if (_scene)
-        _scene->setCameraOrderDirty();
+        _scene->addCamera(this);
 }
 
 void Camera::setBackgroundBrush(CameraBackgroundBrush* brush)

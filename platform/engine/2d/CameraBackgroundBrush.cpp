@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include "3d/Skybox.h"
+
 namespace cc {
 
 namespace {
@@ -72,7 +74,18 @@ CameraBackgroundSkyBoxBrush* CameraBackgroundSkyBoxBrush::create(
     const std::string faces[6] = {positive_x, negative_x, positive_y, negative_y, positive_z, negative_z};
     for (int i = 0; i < 6; ++i)
         brush->_faces[i] = faces[i];
+    if (TextureCube* texture = TextureCube::create(positive_x, negative_x, positive_y, negative_y, positive_z,
+                                                   negative_z))
+        brush->setTexture(texture);
     return autoreleased(brush);
+}
+
+void CameraBackgroundSkyBoxBrush::drawBackground(Camera* camera)
+{
+    glClearDepth(1.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (isValid())
+        Skybox::drawCube(_texture, camera);
 }
 
 } // namespace cc

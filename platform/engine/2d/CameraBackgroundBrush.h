@@ -1,7 +1,8 @@
 // Camera background brushes: how a camera clears what lies behind the scene.
 // The none brush leaves the buffers alone, the depth brush clears depth to
 // its value, the colour brush clears colour and depth, the sky box brush
-// keeps its six faces' files and whether it is active.
+// clears depth and draws its cube texture (made from its six files, or set)
+// around the camera while it is active and has a texture.
 #pragma once
 
 #include <string>
@@ -69,6 +70,7 @@ public:
                                                const std::string& positive_z, const std::string& negative_z);
 
     BrushType getBrushType() const override { return BrushType::SKYBOX; }
+    void drawBackground(Camera* camera) override;
     void setTexture(TextureCube* texture) { _texture = texture; _textureValid = texture != nullptr; }
     TextureCube* getTexture() const { return _texture; }
     bool isValid() override { return _actived && _textureValid; }
@@ -78,7 +80,7 @@ public:
     const std::string& getFace(int i) const { return _faces[i]; }
 
 protected:
-    TextureCube* _texture = nullptr;
+    RefPtr<TextureCube> _texture;
     std::string _faces[6];
     bool _actived = true;
     bool _textureValid = false;

@@ -1,4 +1,5 @@
 #include "2d/ClippingNode.h"
+#include "2d/NodeAncestry.h"
 
 #include <GL/glew.h>
 
@@ -46,6 +47,16 @@ void ClippingNode::setStencil(Node* stencil)
 {
     if (_stencil == stencil)
         return;
+    // The stencil runs with this node: one that holds this node would enter
+    // and exit it again without end.
+    for (const Node* node = stencil; node;) {
+        if (isSelfOrAncestor(node, this)) {
+            log("ClippingNode::setStencil - the stencil is the node itself or one of its parents");
+            return;
+        }
+        const auto* clipping = dynamic_cast<const ClippingNode*>(node);
+        node = clipping ? clipping->getStencil() : nullptr;
+    }
     if (_stencil && _running) {
         _stencil->onExitTransitionDidStart();
         _stencil->onExit();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Utf8.h"
 #include "platform/FileUtils.h"
 
 namespace cc {
@@ -20,17 +21,10 @@ std::vector<unsigned long> FontFreeType::codePoints(const std::string& text)
 {
     std::vector<unsigned long> out;
     for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        unsigned long cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : extra == 1 ? (c & 0x1F) : c;
-        if (extra && i + extra >= text.size()) {
-            extra = 0;
-            cp = c;
-        }
-        for (int k = 1; k <= extra; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        char32_t cp;
+        if (utf8::next(text.data(), text.size(), i, cp) != utf8::Step::Character)
+            cp = utf8::kReplacement;
         out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
     }
     return out;
 }
@@ -211,6 +205,49 @@ std::vector<unsigned char> FontFreeType::render(const std::string& text, int wid
         top += _lineHeight;
     }
     return bitmap;
+}
+
+void FontFreeType::drawGlyph(unsigned long codePoint, int penX, int baseline, float slant,
+                             std::vector<unsigned char>* bitmap, int wide, int high) const
+{
+    if (!bitmap || wide <= 0 || high <= 0 || bitmap->size() < static_cast<size_t>(wide) * static_cast<size_t>(high))
+        return;
+    FT_Face face = faceOf(_face);
+    // A shear about the baseline: x grows by slant times the height.
+    FT_Matrix shear = {0x10000, static_cast<FT_Fixed>(std::lround(slant * 65536.0f)), 0, 0x10000};
+    if (slant != 0.0f)
+        FT_Set_Transform(face, &shear, nullptr);
+    const bool loaded = FT_Load_Char(face, codePoint, FT_LOAD_RENDER) == 0;
+    if (slant != 0.0f)
+        FT_Set_Transform(face, nullptr, nullptr);
+    if (!loaded)
+        return;
+    const FT_GlyphSlot g = face->glyph;
+    for (unsigned int row = 0; row < g->bitmap.rows; ++row) {
+        const int y = baseline - g->bitmap_top + static_cast<int>(row);
+        if (y < 0 || y >= high)
+            continue;
+        for (unsigned int col = 0; col < g->bitmap.width; ++col) {
+            const int x = penX + g->bitmap_left + static_cast<int>(col);
+            if (x < 0 || x >= wide)
+                continue;
+            unsigned char& out = (*bitmap)[static_cast<size_t>(y) * static_cast<size_t>(wide) + static_cast<size_t>(x)];
+            out = std::max(out, g->bitmap.buffer[row * static_cast<unsigned int>(g->bitmap.pitch) + col]);
+        }
+    }
+}
+
+void FontFreeType::underline(int* below, int* thickness) const
+{
+    FT_Face face = faceOf(_face);
+    const FT_Fixed scale = face->size->metrics.y_scale;
+    const long position = FT_MulFix(face->underline_position, scale);
+    const long width = FT_MulFix(face->underline_thickness, scale);
+    // 26.6 fixed point to pixels; the position is negative below the baseline.
+    if (below)
+        *below = static_cast<int>(std::lround(static_cast<double>(-position) / 64.0));
+    if (thickness)
+        *thickness = std::max(1, static_cast<int>(std::lround(static_cast<double>(width) / 64.0)));
 }
 
 } // namespace cc

@@ -50,6 +50,15 @@ public:
     // what still does not fit is cut.
     std::vector<unsigned char> render(const std::string& text, int width, int height, TextHAlignment hAlign,
                                       TextVAlignment vAlign, Size* renderedSize, bool wrap = false) const;
+    // Draws one character's coverage into an 8-bit bitmap of wide x high
+    // (rows from the top) with its origin at penX on the baseline row,
+    // leaning right by slant pixels per pixel above the baseline; the larger
+    // coverage wins. Parts outside the bitmap are cut.
+    void drawGlyph(unsigned long codePoint, int penX, int baseline, float slant, std::vector<unsigned char>* bitmap,
+                   int wide, int high) const;
+    // The underline's centre below the baseline and its thickness, in whole
+    // pixels (the thickness at least 1).
+    void underline(int* below, int* thickness) const;
     // The lines of the text, broken at spaces to fit maxWidth (when above 0).
     std::vector<std::string> wrappedLines(const std::string& text, int maxWidth) const;
 

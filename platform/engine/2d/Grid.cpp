@@ -36,6 +36,15 @@ bool cellOf(const Size& size, const Vec2& pos, int extra, int* x, int* y)
 
 } // namespace
 
+bool isGridSizeAllowed(const Size& gridSize)
+{
+    if (!(gridSize.width >= 1 && gridSize.height >= 1 && gridSize.width <= kMaxGridSide &&
+          gridSize.height <= kMaxGridSide))
+        return false;
+    const long long cells = static_cast<long long>(gridSize.width) * static_cast<long long>(gridSize.height);
+    return cells <= kMaxGridCells;
+}
+
 GridBase* GridBase::create(const Size& gridSize) { return made<GridBase>(gridSize); }
 
 GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flipped)
@@ -54,7 +63,7 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
 
 bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect)
 {
-    if (!(gridSize.width >= 1 && gridSize.height >= 1) || gridSize.width > 4096 || gridSize.height > 4096)
+    if (!isGridSizeAllowed(gridSize))
         return false;
     _gridSize = Size(static_cast<float>(static_cast<int>(gridSize.width)), static_cast<float>(static_cast<int>(gridSize.height)));
     _texture = texture;
@@ -67,9 +76,9 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
 
 void GridBase::setGridSize(const Size& gridSize)
 {
-    if (!(gridSize.width >= 1 && gridSize.height >= 1) || gridSize.width > 4096 || gridSize.height > 4096)
+    if (!isGridSizeAllowed(gridSize))
         return;
-    _gridSize = gridSize;
+    _gridSize = Size(static_cast<float>(static_cast<int>(gridSize.width)), static_cast<float>(static_cast<int>(gridSize.height)));
     setGridRect(_gridRect);
 }
 

@@ -22,6 +22,13 @@ namespace cc {
 class Node;
 class Texture2D;
 
+// Grid sizes: 1 to kMaxGridSide cells a side and at most kMaxGridCells cells
+// in all (a tiled grid keeps four vertices a cell, tile effects a
+// permutation of the cells); other sizes, and non-finite ones, are refused.
+constexpr int kMaxGridSide = 4096;
+constexpr int kMaxGridCells = 1 << 20;
+bool isGridSizeAllowed(const Size& gridSize);
+
 // The four corners of a tile: bottom left, bottom right, top left, top right.
 struct Quad3 {
     Vec3 bl, br, tl, tr;

@@ -12,6 +12,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "renderer/WhiteTexture.h"
 
 namespace cc {
 
@@ -73,6 +74,17 @@ std::string directoryOf(const std::string& path)
 }
 
 bool isSpace(unsigned long cp) { return cp == ' ' || cp == '\t' || cp == '\r'; }
+
+// Synthesised styles: bold letters are drawn twice, the second time this
+// many pixels to the right, and advance this much further; italic letters
+// lean by this much per pixel of height (tan 12 degrees).
+constexpr float kBoldSpacing = 1.0f;
+constexpr float kBoldShift = 1.0f;
+constexpr float kItalicSlant = 0.2126f;
+// The strike line stands this share of the baseline's depth above it,
+// about the middle of the small letters.
+constexpr float kStrikeHeight = 0.3f;
+constexpr float kMostTextPixels = 8192.0f;
 
 } // namespace
 
@@ -475,10 +487,18 @@ void Label::enableGlow(const Color4B& color)
     _effectColor = Color4F(color);
 }
 
-void Label::enableItalics() { _italics = true; }
-void Label::enableBold() { _bold = true; }
-void Label::enableUnderline() { _underline = true; }
-void Label::enableStrikethrough() { _strikethrough = true; }
+void Label::setStyle(bool* flag, bool enabled)
+{
+    if (*flag == enabled)
+        return;
+    *flag = enabled;
+    markStale();
+}
+
+void Label::enableItalics() { setStyle(&_italics, true); }
+void Label::enableBold() { setStyle(&_bold, true); }
+void Label::enableUnderline() { setStyle(&_underline, true); }
+void Label::enableStrikethrough() { setStyle(&_strikethrough, true); }
 
 void Label::disableEffect() { disableEffect(LabelEffect::ALL); }
 
@@ -498,13 +518,13 @@ void Label::disableEffect(LabelEffect effect)
     if (all || effect == LabelEffect::SHADOW)
         _shadowEnabled = false;
     if (all || effect == LabelEffect::ITALICS)
-        _italics = false;
+        setStyle(&_italics, false);
     if (all || effect == LabelEffect::BOLD)
-        _bold = false;
+        setStyle(&_bold, false);
     if (all || effect == LabelEffect::UNDERLINE)
-        _underline = false;
+        setStyle(&_underline, false);
     if (all || effect == LabelEffect::STRIKETHROUGH)
-        _strikethrough = false;
+        setStyle(&_strikethrough, false);
 }
 
 // Layout.
@@ -575,7 +595,7 @@ void Label::updateContent()
     for (size_t i = 0; i < n; ++i) {
         _places[i].codePoint = cps[i];
         if (cps[i] != '\n')
-            advances[i] = advanceOf(cps[i], i ? cps[i - 1] : 0) + _additionalKerning;
+            advances[i] = advanceOf(cps[i], i ? cps[i - 1] : 0) + _additionalKerning + (_bold ? kBoldSpacing : 0.0f);
     }
 
     const float wrapWidth = !_wrapEnabled ? 0.0f : _maxLineWidth > 0 ? _maxLineWidth : _dimensions.width;
@@ -793,24 +813,88 @@ Color4B Label::drawColor() const
                    channel(_textColor.b, _displayedColor.b), static_cast<GLubyte>(alpha));
 }
 
+std::vector<Label::StyleLine> Label::styleLines(float baseline, float underlineBelow, float thickness) const
+{
+    std::vector<StyleLine> out;
+    if (!_underline && !_strikethrough)
+        return out;
+    // Each line's letters, from the left of the first to the end of the last.
+    std::vector<StyleLine> spans;
+    for (const LetterPlace& place : _places) {
+        if (!place.visible)
+            continue;
+        if (spans.empty() || spans.back().top != place.top)
+            spans.push_back({place.x, place.x + place.advance, place.top, 0.0f});
+        StyleLine& span = spans.back();
+        span.left = std::min(span.left, place.x);
+        span.right = std::max(span.right, place.x + place.advance);
+    }
+    for (const StyleLine& span : spans) {
+        if (_underline)
+            out.push_back({span.left, span.right, span.top + baseline + underlineBelow - thickness / 2, thickness});
+        if (_strikethrough)
+            out.push_back({span.left, span.right,
+                           span.top + baseline - std::round(baseline * kStrikeHeight) - thickness / 2, thickness});
+    }
+    return out;
+}
+
+// The text's coverage from the layout's letter places, rows from the top:
+// width wide, plus what bold and italics reach beyond it.
+std::vector<unsigned char> Label::renderText(int width, int height) const
+{
+    const int ascender = _font->getAscender();
+    const int lean = _italics ? static_cast<int>(std::ceil(static_cast<float>(ascender) * kItalicSlant)) : 0;
+    const int bold = _bold ? static_cast<int>(kBoldShift) : 0;
+    const int wide = width + lean + bold, high = height;
+    std::vector<unsigned char> bitmap(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
+    for (const LetterPlace& place : _places)
+        if (place.visible)
+            _font->drawGlyph(place.codePoint, static_cast<int>(std::lround(place.x)),
+                             static_cast<int>(std::lround(place.top)) + ascender, _italics ? kItalicSlant : 0.0f,
+                             &bitmap, wide, high);
+    if (bold) {
+        // The letters again, moved sideways: each pixel takes the larger of
+        // itself and its left neighbours within the shift.
+        for (int y = 0; y < high; ++y) {
+            unsigned char* row = bitmap.data() + static_cast<size_t>(y) * static_cast<size_t>(wide);
+            for (int x = wide - 1; x > 0; --x)
+                for (int k = 1; k <= bold && k <= x; ++k)
+                    row[x] = std::max(row[x], row[x - k]);
+        }
+    }
+    int below = 0, thickness = 1;
+    _font->underline(&below, &thickness);
+    for (const StyleLine& line : styleLines(static_cast<float>(ascender), static_cast<float>(below),
+                                            static_cast<float>(thickness))) {
+        const int x1 = std::clamp(static_cast<int>(std::lround(line.left)), 0, wide);
+        const int x2 = std::min(wide, static_cast<int>(std::lround(line.right)));
+        const int y1 = std::max(0, static_cast<int>(std::lround(line.top)));
+        const int y2 = std::min(high, y1 + static_cast<int>(line.thickness));
+        for (int y = y1; y < y2; ++y)
+            std::fill(bitmap.begin() + static_cast<std::ptrdiff_t>(y) * wide + x1,
+                      bitmap.begin() + static_cast<std::ptrdiff_t>(y) * wide + std::max(x1, x2), 255);
+    }
+    return bitmap;
+}
+
 std::vector<V3F_C4B_T2F> Label::textVertices(Texture2D** texture)
 {
-    const int width = static_cast<int>(std::ceil(_contentSize.width));
-    const int height = static_cast<int>(std::ceil(_contentSize.height));
+    // The rendered text is at most kMostTextPixels wide and high.
+    const int width = static_cast<int>(std::clamp(std::ceil(_contentSize.width), 0.0f, kMostTextPixels));
+    const int height = static_cast<int>(std::clamp(std::ceil(_contentSize.height), 0.0f, kMostTextPixels));
     if (!_font || _text.empty() || width <= 0 || height <= 0)
         return {};
     if (!_textTexture) {
-        Size rendered;
-        const std::vector<unsigned char> bitmap =
-            _font->render(_text, width, height, _hAlignment, _vAlignment, &rendered, _wrapEnabled);
-        const int wide = static_cast<int>(rendered.width), high = static_cast<int>(rendered.height);
-        if (wide <= 0 || high <= 0 || bitmap.size() < static_cast<size_t>(wide) * static_cast<size_t>(high))
+        const std::vector<unsigned char> bitmap = renderText(width, height);
+        const int wide = static_cast<int>(bitmap.size() / static_cast<size_t>(height));
+        if (wide <= 0)
             return {};
         auto* made = new Texture2D();
         _textTexture = made;
         made->release();
         if (!made->initWithData(bitmap.data(), static_cast<ssize_t>(bitmap.size()), Texture2D::PixelFormat::A8, wide,
-                                high, rendered))
+                                height, Size(static_cast<float>(wide), static_cast<float>(height))))
             return {};
         _textBitmap = bitmap;
     }
@@ -895,7 +979,7 @@ std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
     return vertices;
 }
 
-std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture)
+std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture, std::vector<V3F_C4B_T2F>* lines)
 {
     Texture2D* atlas = nullptr;
     float scale = 1.0f;
@@ -942,12 +1026,37 @@ std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture)
         const float y1 = y2 - cell.size.height * scale;
         const float u1 = cell.origin.x / wide, u2 = (cell.origin.x + cell.size.width) / wide;
         const float v1 = cell.origin.y / high, v2 = (cell.origin.y + cell.size.height) / high;
+        // Italics lean the letter's top to the right.
+        const float lean = _italics ? (y2 - y1) * kItalicSlant : 0.0f;
         V3F_C4B_T2F_Quad quad;
         quad.bl = {Vec3(left, y1, 0), color, Tex2F(u1, v2)};
         quad.br = {Vec3(x2, y1, 0), color, Tex2F(u2, v2)};
-        quad.tl = {Vec3(left, y2, 0), color, Tex2F(u1, v1)};
-        quad.tr = {Vec3(x2, y2, 0), color, Tex2F(u2, v1)};
+        quad.tl = {Vec3(left + lean, y2, 0), color, Tex2F(u1, v1)};
+        quad.tr = {Vec3(x2 + lean, y2, 0), color, Tex2F(u2, v1)};
         TrianglesCommand::appendQuad(&vertices, quad);
+        if (_bold) {
+            for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr})
+                corner->vertices.x += kBoldShift;
+            TrianglesCommand::appendQuad(&vertices, quad);
+        }
+    }
+    // Underline and strike lines in the letters' colour: the line's
+    // baseline is the font's base (the cell's bottom for char maps).
+    const float lineHeight = _lineHeight > 0 ? _lineHeight : fontLineHeight();
+    const float baseline = _kind == Kind::CHARMAP ? static_cast<float>(_itemHeight) : static_cast<float>(_bmFont->base) * scale;
+    const float thickness = std::max(1.0f, std::round(lineHeight / 16.0f));
+    // Just below the baseline, kept inside the line.
+    const float below = std::min(thickness / 2 + 1, lineHeight - baseline - thickness / 2);
+    if (lines) {
+        for (const StyleLine& line : styleLines(baseline, below, thickness)) {
+            const float top = _contentSize.height - line.top, bottom = top - line.thickness;
+            V3F_C4B_T2F_Quad quad;
+            quad.bl = {Vec3(line.left, bottom, 0), color, Tex2F(0.5f, 0.5f)};
+            quad.br = {Vec3(line.right, bottom, 0), color, Tex2F(0.5f, 0.5f)};
+            quad.tl = {Vec3(line.left, top, 0), color, Tex2F(0.5f, 0.5f)};
+            quad.tr = {Vec3(line.right, top, 0), color, Tex2F(0.5f, 0.5f)};
+            TrianglesCommand::appendQuad(lines, quad);
+        }
     }
     return vertices;
 }
@@ -965,7 +1074,8 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
         return;
     const bool rendered = _kind == Kind::SYSTEM || _kind == Kind::TTF;
     Texture2D* texture = nullptr;
-    std::vector<V3F_C4B_T2F> vertices = rendered ? textVertices(&texture) : atlasVertices(&texture);
+    std::vector<V3F_C4B_T2F> lines;
+    std::vector<V3F_C4B_T2F> vertices = rendered ? textVertices(&texture) : atlasVertices(&texture, &lines);
     if (vertices.empty())
         return;
     const bool premultiplied = rendered || texture->hasPremultipliedAlpha();
@@ -989,6 +1099,11 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
         queue(_effectCommand, mask, std::move(effect));
     }
     queue(_trianglesCommand, texture, std::move(vertices));
+    // Lines of letters that are images: solid quads of the white texture.
+    if (!lines.empty() && whiteTexture()) {
+        _linesCommand.init(_globalZOrder, whiteTexture(), blend, std::move(lines), transform);
+        renderer->addCommand(&_linesCommand, this);
+    }
 }
 
 Color4B Label::effectDrawColor(const Color4F& color, bool premultiplied) const

@@ -12,8 +12,11 @@
 // text colour; bitmap-font and char-map labels draw a quad per letter from
 // their atlas. The shadow is the letters again beneath them. Outlines (system
 // and TrueType) and glows (TrueType) are drawn beneath the letters from a
-// second A8 mask grown out of the text bitmap; text styles are stored, not
-// drawn.
+// second A8 mask grown out of the text bitmap. Text styles are synthesised
+// in the same font, so the metrics stay: bold draws the letters again one
+// pixel to the right and adds one pixel to each advance, italics lean the
+// letters by tan 12 degrees, underline and strikethrough are lines in the
+// letters' colour under and through each line of text.
 #pragma once
 
 #include <map>
@@ -277,7 +280,18 @@ private:
     // The vertices of the text in its texture, and that texture; empty for
     // a label with nothing to draw.
     std::vector<V3F_C4B_T2F> textVertices(Texture2D** texture);
-    std::vector<V3F_C4B_T2F> atlasVertices(Texture2D** texture);
+    // Also gives the underline and strike lines' solid quads.
+    std::vector<V3F_C4B_T2F> atlasVertices(Texture2D** texture, std::vector<V3F_C4B_T2F>* lines);
+    std::vector<unsigned char> renderText(int width, int height) const;
+    // An underline or strike line, in the layout's terms: x across, top
+    // from the label's top down.
+    struct StyleLine {
+        float left, right, top, thickness;
+    };
+    // The lines the styles ask for, given the baseline's depth below each
+    // line's top and the underline's centre below the baseline.
+    std::vector<StyleLine> styleLines(float baseline, float underlineBelow, float thickness) const;
+    void setStyle(bool* flag, bool enabled);
     // The quad of the outline or glow mask around the rendered text, and the
     // mask; empty without one.
     std::vector<V3F_C4B_T2F> effectVertices(Texture2D** texture);
@@ -296,6 +310,7 @@ private:
     TrianglesCommand _shadowCommand;
     TrianglesCommand _effectCommand;
     TrianglesCommand _trianglesCommand;
+    TrianglesCommand _linesCommand;
 };
 
 } // namespace cc

@@ -80,6 +80,22 @@ void LabelAtlas::setString(const std::string& text)
     _quadsToDraw = length;
 }
 
-void LabelAtlas::updateAtlasValues() { _quadsToDraw = static_cast<ssize_t>(_string.size()); }
+// One cell per byte of the text, left to right from the origin; a byte
+// before the map's first character, or past its last cell, leaves its
+// place empty.
+void LabelAtlas::updateAtlasValues()
+{
+    if (!_textureAtlas)
+        return;
+    const ssize_t length = static_cast<ssize_t>(_string.size());
+    for (ssize_t i = 0; i < length; ++i) {
+        const long index = static_cast<long>(static_cast<unsigned char>(_string[static_cast<size_t>(i)])) - _mapStartChar;
+        V3F_C4B_T2F_Quad quad{};
+        if (!tileQuad(index, Vec2(static_cast<float>(i * _itemWidth), 0), &quad))
+            quad = V3F_C4B_T2F_Quad{};
+        _textureAtlas->updateQuad(quad, i);
+    }
+    _quadsToDraw = length;
+}
 
 } // namespace cc

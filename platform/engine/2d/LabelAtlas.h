@@ -1,6 +1,7 @@
 // The atlas label: text drawn from a character map, one fixed-size cell per
-// character. Real: the text, its quads (one per character, the atlas grown
-// to fit) and the content size (characters x cell width, cell height).
+// character. Real: the text, its quads (one per byte, the atlas grown to
+// fit; cells counted along the map's rows from its top left, from the start
+// character) and the content size (characters x cell width, cell height).
 #pragma once
 
 #include "2d/AtlasNode.h"

@@ -1,4 +1,5 @@
 #include "2d/MenuItem.h"
+#include "2d/NodeAncestry.h"
 
 #include "2d/Label.h"
 #include "2d/LabelAtlas.h"
@@ -371,10 +372,27 @@ bool MenuItemToggle::initWithItem(MenuItem* item)
     return true;
 }
 
+// A sub item that holds this toggle (it is the toggle, one of its parents, or
+// a toggle with such a sub item) would make the walks over sub items endless.
+bool MenuItemToggle::holdsThis(const MenuItem* item) const
+{
+    if (isSelfOrAncestor(item, this))
+        return true;
+    if (const auto* toggle = dynamic_cast<const MenuItemToggle*>(item))
+        for (const MenuItem* sub : toggle->_subItems)
+            if (holdsThis(sub))
+                return true;
+    return false;
+}
+
 void MenuItemToggle::addSubItem(MenuItem* item)
 {
     if (!item)
         return;
+    if (holdsThis(item)) {
+        log("MenuItemToggle::addSubItem - the item is the toggle itself or holds it");
+        return;
+    }
     _subItems.pushBack(item);
     if (!_shown)
         setSelectedIndex(static_cast<unsigned int>(_subItems.size() - 1));
@@ -386,7 +404,13 @@ void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items)
         removeChild(_shown, true);
         _shown = nullptr;
     }
-    _subItems = items;
+    _subItems.clear();
+    for (MenuItem* item : items) {
+        if (item && holdsThis(item))
+            log("MenuItemToggle::setSubItems - an item is the toggle itself or holds it, left out");
+        else
+            _subItems.pushBack(item);
+    }
     _selectedIndex = 0;
     if (!_subItems.empty())
         setSelectedIndex(0);

@@ -170,6 +170,8 @@ public:
     void cleanup() override;
 
 protected:
+    bool holdsThis(const MenuItem* item) const;
+
     Vector<MenuItem*> _subItems;
     unsigned int _selectedIndex = 0;
     MenuItem* _shown = nullptr;

@@ -1,7 +1,8 @@
-// The motion streak: a fading trail behind a moving node. Real: its settings
-// (fade time, minimum segment, stroke, colour, texture, blend function, fast
-// mode, sweep axis of the 3D form). Simplified: no trail vertices are kept or
-// drawn; reset forgets the starting position.
+// The motion streak: a fading trail behind a moving node, widened across the
+// way it runs in the x-y plane. Real: its settings (fade time, minimum
+// segment, stroke, colour, texture, blend function, fast mode) and its trail
+// (MotionStreakBase). Fast mode keeps each place's width direction as it was
+// when the place was added instead of smoothing it over both neighbours.
 #pragma once
 
 #include "2d/MotionStreakBase.h"
@@ -10,9 +11,19 @@ namespace cc {
 
 class MotionStreak : public MotionStreakBase<MotionStreak> {
 public:
-    CC_FLAG(_fastMode, FastMode, false)
+    bool isFastMode() const { return _fastMode; }
+    void setFastMode(bool fastMode)
+    {
+        _fastMode = fastMode;
+        _edges.fixed = fastMode;
+    }
+    const MotionStreakTrail::Edges& trailEdges() const { return _edges; }
     float getFadeTime() const { return _fadeTime; }
     float getMinSeg() const { return _minSeg; }
+
+private:
+    bool _fastMode = false;
+    MotionStreakTrail::Edges _edges;
 };
 
 } // namespace cc

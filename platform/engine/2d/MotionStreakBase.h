@@ -1,11 +1,17 @@
 // What the 2D and 3D motion streaks share: creation from a texture or an image
-// path, the fade settings, stroke, colour, texture and blend function, and the
-// starting-position flag that reset clears. Derived is the concrete streak its
-// create functions return.
+// path, the fade settings, stroke, colour, texture and blend function, the
+// starting-position flag that reset clears with the trail, and the trail
+// itself: each frame of a running streak (scheduled on enter) ages it and
+// adds the node's place (MotionStreakTrail); drawing is one triangles
+// command of the ribbon in the parent's space, in the streak's colour and
+// opacity, through its texture (white without one). Derived is the concrete
+// streak its create functions return; its trailEdges() says how the ribbon
+// is widened.
 #pragma once
 
 #include <string>
 
+#include "2d/MotionStreakTrail.h"
 #include "2d/Node.h"
 #include "base/Autoreleased.h"
 #include "base/Director.h"
@@ -13,7 +19,10 @@
 #include "base/RefPtr.h"
 #include "base/Types.h"
 #include "renderer/Texture2D.h"
+#include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
+#include "renderer/TrianglesCommand.h"
+#include "renderer/WhiteTexture.h"
 
 namespace cc {
 
@@ -57,7 +66,45 @@ public:
     }
 
     void tintWithColor(const Color3B& colors) { setColor(colors); }
-    void reset() { _startingPositionInitialized = false; }
+    void reset()
+    {
+        _startingPositionInitialized = false;
+        _trail.clear();
+    }
+
+    void onEnter() override
+    {
+        Node::onEnter();
+        scheduleUpdate();
+    }
+    void update(float delta) override
+    {
+        Node::update(delta);
+        const auto& edges = static_cast<Derived*>(this)->trailEdges();
+        if (!_startingPositionInitialized) {
+            _startingPositionInitialized = true;
+            _trail.clear();
+        }
+        _trail.advance(delta, getPosition3D(), _fadeTime, _minSeg, edges);
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/) override
+    {
+        Texture2D* texture = _texture ? _texture.get() : whiteTexture();
+        if (!renderer || !texture)
+            return;
+        std::vector<V3F_C4B_T2F> vertices = _trail.ribbon(getPosition3D(), _stroke, _displayedColor,
+                                                          _displayedOpacity, _fadeTime,
+                                                          static_cast<Derived*>(this)->trailEdges());
+        if (vertices.empty())
+            return;
+        // The trail's places are in the parent's space.
+        const Mat4 parent = transform * getNodeToParentTransform().getInversed();
+        _trianglesCommand.init(_globalZOrder, texture, _blendFunc, std::move(vertices), parent);
+        _trianglesCommand.useProgram(_glProgram, _glProgramState);
+        renderer->addCommand(&_trianglesCommand, this);
+    }
+    // How many places the trail keeps now.
+    size_t getTrailPointCount() const { return _trail.size(); }
 
     Texture2D* getTexture() const { return _texture; }
     void setTexture(Texture2D* texture) { _texture = texture; }
@@ -71,6 +118,8 @@ protected:
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     float _fadeTime = 0.0f;
     float _minSeg = 0.0f;
+    MotionStreakTrail _trail;
+    TrianglesCommand _trianglesCommand;
 };
 
 } // namespace cc

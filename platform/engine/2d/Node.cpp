@@ -1,4 +1,5 @@
 #include "2d/Node.h"
+#include "2d/NodeAncestry.h"
 
 #include <algorithm>
 #include <regex>
@@ -20,6 +21,8 @@ namespace {
 
 int s_attachedNodeCount = 0;
 unsigned int s_globalOrderOfArrival = 0;
+// Children whose removal is running (their exit callbacks are being called).
+std::vector<const Node*> s_detaching;
 
 void releaseScriptHandler(int handler)
 {
@@ -27,15 +30,6 @@ void releaseScriptHandler(int handler)
         return;
     if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
         engine->releaseHandler(handler);
-}
-
-// True when node is other or one of other's parents, grandparents, ...
-bool isSelfOrAncestor(const Node* node, const Node* other)
-{
-    for (const Node* up = other; up; up = up->getParent())
-        if (up == node)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -158,6 +152,15 @@ void Node::enumerateChildren(const std::string& name, const std::function<bool(N
 {
     if (name.empty() || !callback)
         return;
+    // std::regex matches by recursion, about one level a character: long
+    // patterns and long names would exhaust the stack. A longer pattern is
+    // refused, a longer name never matches.
+    constexpr size_t kMaxPattern = 256, kMaxMatchedName = 1024;
+    if (name.size() > kMaxPattern) {
+        log("Node::enumerateChildren - name pattern of %zu characters refused (at most %zu)", name.size(),
+            kMaxPattern);
+        return;
+    }
     const bool recursive = name.compare(0, 2, "//") == 0;
     std::regex pattern;
     try {
@@ -166,10 +169,14 @@ void Node::enumerateChildren(const std::string& name, const std::function<bool(N
         log("Node::enumerateChildren - invalid name pattern: %s", name.c_str());
         return;
     }
+    // The callback may remove nodes: each level walks a retained copy.
+    RefPtr<Node> self(const_cast<Node*>(this));
     // Returns true once the callback asked to stop.
     std::function<bool(const Node*)> walk = [&](const Node* node) {
-        for (Node* child : node->_children) {
-            if (std::regex_match(child->_name, pattern) && callback(child))
+        for (Node* child : Vector<Node*>(node->_children)) {
+            if (child->_parent != node)
+                continue; // removed by the callback
+            if (child->_name.size() <= kMaxMatchedName && std::regex_match(child->_name, pattern) && callback(child))
                 return true;
             if (recursive && walk(child))
                 return true;
@@ -205,10 +212,18 @@ void Node::removeChild(Node* child, bool cleanup)
     const ssize_t index = _children.getIndex(child);
     if (index < 0)
         return;
-    child->retain(); // the exit callbacks may drop the last other reference
+    // A callback of the child's exit may remove the child again: the first
+    // removal finishes it.
+    if (std::find(s_detaching.begin(), s_detaching.end(), child) != s_detaching.end())
+        return;
+    // The exit callbacks may drop the last other reference to the child or
+    // to this node (a handler that removes the parent).
+    RefPtr<Node> self(this);
+    RefPtr<Node> held(child);
+    s_detaching.push_back(child);
     detachChild(child, cleanup);
+    s_detaching.erase(std::find(s_detaching.begin(), s_detaching.end(), child));
     _children.eraseObject(child);
-    child->release();
 }
 
 void Node::removeChildByTag(int tag, bool cleanup)
@@ -231,10 +246,13 @@ void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
+    RefPtr<Node> self(this);
     Vector<Node*> children(_children); // keeps them alive through their exit
     for (Node* child : children)
         detachChild(child, cleanup);
-    _children.clear();
+    // Children that the exit callbacks added stay.
+    for (Node* child : children)
+        _children.eraseObject(child);
 }
 
 void Node::reorderChild(Node* child, int localZOrder)
@@ -446,6 +464,7 @@ void Node::pause()
 
 void Node::update(float delta)
 {
+    RefPtr<Node> self(this); // the handler may remove this node
     if (_updateScriptHandler) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
             SchedulerScriptData data(_updateScriptHandler, delta);

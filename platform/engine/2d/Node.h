@@ -2,10 +2,10 @@
 // arrival, tags and names, running state with enter/exit callbacks and script
 // events, scheduling through the scheduler, components, event-listener
 // pausing, colour and opacity cascading, and the 2D transform (position,
-// anchor, rotation clockwise in degrees, scale, skew) as Mat4 math.
-// Drawing visits the tree in z order; the node itself draws nothing (the
-// classes that show something queue their GL draws on the renderer).
-// Simplified: 3D rotations around x and y are stored but not applied.
+// anchor, rotation clockwise in degrees and about x and y, scale, skew) as
+// Mat4 math. Drawing visits the tree in z order; the node itself draws
+// nothing (the classes that show something queue their GL draws on the
+// renderer).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "2d/Camera.h"
 #include "2d/Node.h"
 #include "base/Director.h"
 #include "base/Touch.h"
@@ -365,7 +366,10 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     ssize_t i = 0;
     for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i)
         children.at(i)->visit(renderer, _modelViewTransform, flags);
-    draw(renderer, _modelViewTransform, flags);
+    // In a camera's pass only the nodes whose mask holds its flag draw.
+    const Camera* camera = Camera::getVisitingCamera();
+    if (!camera || (getCameraMask() & static_cast<unsigned short>(camera->getCameraFlag())) != 0)
+        draw(renderer, _modelViewTransform, flags);
     for (; i < children.size(); ++i)
         children.at(i)->visit(renderer, _modelViewTransform, flags);
     release();

@@ -57,6 +57,9 @@ bool ParticleBatchNode::accepts(Node* child)
     auto* system = dynamic_cast<ParticleSystem*>(child);
     if (!system)
         return false;
+    // The first system gives the batch its blend function (fires add up).
+    if (_children.empty())
+        _blendFunc = system->getBlendFunc();
     system->setBatchNode(this);
     return true;
 }

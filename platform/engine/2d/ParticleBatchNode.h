@@ -1,5 +1,6 @@
 // The particle batch node: particle systems of one texture held together,
-// with one texture atlas sized for their particles (500 by default).
+// with one texture atlas sized for their particles (500 by default). The
+// first system added gives the batch its blend function.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 #include "2d/ProtectedNode.h"
+#include "2d/NodeAncestry.h"
 
 #include <algorithm>
 
@@ -27,8 +28,8 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder)
 
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
 {
-    if (!child || child->getParent() || child == this) {
-        log("ProtectedNode::addProtectedChild - child is null, already added or the node itself");
+    if (!child || child->getParent() || isSelfOrAncestor(child, this)) {
+        log("ProtectedNode::addProtectedChild - child is null, already added, the node itself or one of its parents");
         return;
     }
     _reorderProtectedChildDirty = true;

@@ -1,7 +1,11 @@
 #include "2d/Scene.h"
 
+#include <algorithm>
+
 #include "2d/Camera.h"
 #include "base/Director.h"
+#include "platform/GLView.h"
+#include "renderer/Renderer.h"
 #include "navmesh/NavMesh.h"
 #include "physics/PhysicsWorld.h"
 #include "physics3d/Physics3DWorld.h"
@@ -38,7 +42,12 @@ Scene::Scene()
     setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
-Scene::~Scene() { delete _physicsWorld; }
+Scene::~Scene()
+{
+    for (Camera* camera : std::vector<Camera*>(_cameras))
+        camera->setScene(nullptr);
+    delete _physicsWorld;
+}
 
 bool Scene::init() { return initWithSize(Director::getInstance()->getWinSize()); }
 
@@ -76,19 +85,80 @@ Camera* Scene::getDefaultCamera() const
 
 void Scene::onProjectionChanged(EventCustom* /*event*/) { _cameraOrderDirty = true; }
 
-void Scene::render(Renderer* renderer, const Mat4* /*eyeTransforms*/, const Mat4* /*eyeProjections*/,
-                   unsigned int /*multiViewCount*/)
+void Scene::addCamera(Camera* camera)
 {
-    if (!renderer)
-        return;
-    visit(renderer, Mat4::IDENTITY, 0);
+    if (camera && std::find(_cameras.begin(), _cameras.end(), camera) == _cameras.end()) {
+        _cameras.push_back(camera);
+        _cameraOrderDirty = true;
+    }
+}
+
+void Scene::removeCamera(Camera* camera)
+{
+    auto found = std::find(_cameras.begin(), _cameras.end(), camera);
+    if (found != _cameras.end())
+        _cameras.erase(found);
+}
+
+const std::vector<Camera*>& Scene::getCameras()
+{
+    getDefaultCamera();
+    if (_cameraOrderDirty) {
+        Camera* defaultCamera = _defaultCamera;
+        std::stable_sort(_cameras.begin(), _cameras.end(), [defaultCamera](const Camera* a, const Camera* b) {
+            if (a->getRenderOrder() != b->getRenderOrder())
+                return a->getRenderOrder() < b->getRenderOrder();
+            return a == defaultCamera && b != defaultCamera;
+        });
+        _cameraOrderDirty = false;
+    }
+    return _cameras;
+}
+
+void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* eyeProjections,
+                   unsigned int multiViewCount)
+{
+    render(renderer, eyeTransforms && multiViewCount > 0 ? eyeTransforms[0] : Mat4::IDENTITY,
+           eyeProjections && multiViewCount > 0 ? &eyeProjections[0] : nullptr);
 }
 
 void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* /*eyeProjection*/)
 {
     if (!renderer)
         return;
-    visit(renderer, eyeTransform, 0);
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
+    const bool glReady = view && view->isOpenGLReady();
+    retain(); // a draw may replace the scene
+    // Cameras that a pass adds or removes take part from the next frame.
+    const std::vector<Camera*> cameras(getCameras());
+    for (Camera* camera : cameras) {
+        if (std::find(_cameras.begin(), _cameras.end(), camera) == _cameras.end())
+            continue;
+        camera->retain();
+        director->pushProjectionMatrix(0);
+        director->loadProjectionMatrix(camera->getViewProjectionMatrix(), 0);
+        camera->apply();
+        if (glReady)
+            camera->clearBackground();
+        visit(renderer, eyeTransform, 0);
+        // Debug drawing: the 2D physics world's through the default camera,
+        // the 3D world's and the navigation mesh's through their debug cameras.
+        if (_physicsWorld && camera == _defaultCamera)
+            _physicsWorld->debugDraw(renderer);
+        if (_physics3DWorld && camera == _physics3DDebugCamera && _physics3DWorld->isDebugDrawEnabled())
+            _physics3DWorld->debugDraw(renderer);
+        if (_navMesh && camera == _navMeshDebugCamera)
+            _navMesh->debugDraw(renderer);
+        if (glReady)
+            renderer->render();
+        else
+            renderer->clean();
+        camera->restore();
+        director->popProjectionMatrix(0);
+        camera->release();
+    }
+    release();
 }
 
 void Scene::stepPhysicsAndNavigation(float deltaTime)

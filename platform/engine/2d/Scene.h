@@ -4,6 +4,8 @@
 // physics world.
 #pragma once
 
+#include <vector>
+
 #include "2d/Node.h"
 #include "base/RefPtr.h"
 
@@ -29,12 +31,21 @@ public:
     std::string getDescription() const override;
 
     Camera* getDefaultCamera() const;
+    // The cameras in the scene (the default one among them), in the order
+    // they render: by depth, then by their order among siblings, the default
+    // camera first of equals.
+    const std::vector<Camera*>& getCameras();
+    void addCamera(Camera* camera);
+    void removeCamera(Camera* camera);
     void setCameraOrderDirty() { _cameraOrderDirty = true; }
     bool isCameraOrderDirty() const { return _cameraOrderDirty; }
     void onProjectionChanged(EventCustom* event);
 
-    // Both draw the scene's tree through the renderer; a null renderer draws
-    // nothing.
+    // Both draw the scene's tree through the renderer once per camera, in
+    // their order: each camera applies its projection, view and background
+    // brush, and its pass draws the nodes whose camera mask holds its flag.
+    // The queued commands run after each pass when the director's view has a
+    // GL context and are dropped otherwise. A null renderer draws nothing.
     void render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* eyeProjections, unsigned int multiViewCount);
     void render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection = nullptr);
 
@@ -62,6 +73,7 @@ protected:
     RefPtr<NavMesh> _navMesh;
     RefPtr<Camera> _navMeshDebugCamera;
     bool _cameraOrderDirty = true;
+    std::vector<Camera*> _cameras;  // not retained: each camera leaves as it goes
 };
 
 } // namespace cc

@@ -11,6 +11,7 @@
 #include "base/Director.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
+#include "renderer/WhiteTexture.h"
 
 namespace cc {
 
@@ -369,11 +370,27 @@ V3F_C4B_T2F_Quad Sprite::getQuad() const
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
 {
-    if (!renderer || !_texture || _rect.size.width <= 0 || _rect.size.height <= 0)
+    if (!renderer || _rect.size.width <= 0 || _rect.size.height <= 0)
         return;
+    // Without a texture the rect is a solid box of the sprite's colour.
+    Texture2D* texture = _texture ? _texture.get() : whiteTexture();
+    if (!texture)
+        return;
+    V3F_C4B_T2F_Quad quad = getQuad();
+    if (!_texture) {
+        // The white pixel counts as premultiplied, like the blend function.
+        Color4B color = quad.bl.colors;
+        if (!_opacityModifyRGB)
+            color = Color4B(static_cast<GLubyte>(color.r * color.a / 255), static_cast<GLubyte>(color.g * color.a / 255),
+                            static_cast<GLubyte>(color.b * color.a / 255), color.a);
+        for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
+            corner->texCoords = Tex2F(0.5f, 0.5f);
+            corner->colors = color;
+        }
+    }
     std::vector<V3F_C4B_T2F> vertices;
-    TrianglesCommand::appendQuad(&vertices, getQuad());
-    _trianglesCommand.init(_globalZOrder, _texture, _blendFunc, std::move(vertices), transform);
+    TrianglesCommand::appendQuad(&vertices, quad);
+    _trianglesCommand.init(_globalZOrder, texture, _blendFunc, std::move(vertices), transform);
     _trianglesCommand.useProgram(_glProgram, _glProgramState);
     renderer->addCommand(&_trianglesCommand, this);
 }

@@ -5,8 +5,8 @@
 // atlas index, centre rectangle and stretching, polygon data kept from a
 // polygon; drawing: one quad of its texture rect with its colour, opacity,
 // flips and blend function; a frame shown by animation name and index.
-// Simplified: a sprite without a texture draws nothing; polygons and the
-// centre rectangle draw as the plain quad.
+// A sprite without a texture draws its rect as a solid box of its colour.
+// Simplified: polygons and the centre rectangle draw as the plain quad.
 #pragma once
 
 #include <sys/types.h>

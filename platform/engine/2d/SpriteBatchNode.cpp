@@ -22,6 +22,19 @@ SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* tex, ssize_t capa
     return autoreleasedIf(batch, batch->initWithTexture(tex, capacity));
 }
 
+namespace {
+
+// A script may set a null atlas: the operations that fill or grow it start a
+// new empty one instead of calling through null.
+TextureAtlas* atlasOf(RefPtr<TextureAtlas>& atlas)
+{
+    if (!atlas)
+        atlas = TextureAtlas::createWithTexture(nullptr, SpriteBatchNode::DEFAULT_CAPACITY);
+    return atlas.get();
+}
+
+} // namespace
+
 SpriteBatchNode::SpriteBatchNode() { _textureAtlas = TextureAtlas::createWithTexture(nullptr, DEFAULT_CAPACITY); }
 
 SpriteBatchNode::~SpriteBatchNode()
@@ -96,7 +109,7 @@ void SpriteBatchNode::appendChild(Sprite* sprite)
     _reorderChildDirty = true;
     sprite->setBatchNode(this);
     sprite->setDirty(true);
-    if (_textureAtlas->getTotalQuads() == _textureAtlas->getCapacity())
+    if (atlasOf(_textureAtlas)->getTotalQuads() == _textureAtlas->getCapacity())
         increaseAtlasCapacity();
     sprite->setAtlasIndex(static_cast<ssize_t>(_descendants.size()));
     _descendants.push_back(sprite);
@@ -116,7 +129,8 @@ void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite)
     sprite->setBatchNode(nullptr);
     for (size_t i = 0; i < _descendants.size(); ++i)
         _descendants[i]->setAtlasIndex(static_cast<ssize_t>(i));
-    _textureAtlas->setTotalQuads(static_cast<ssize_t>(_descendants.size()));
+    if (_textureAtlas)
+        _textureAtlas->setTotalQuads(static_cast<ssize_t>(_descendants.size()));
     for (Node* child : sprite->getChildren())
         removeSpriteFromAtlas(dynamic_cast<Sprite*>(child));
 }
@@ -142,7 +156,8 @@ void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
     for (Sprite* sprite : _descendants)
         sprite->setBatchNode(nullptr);
     _descendants.clear();
-    _textureAtlas->setTotalQuads(0);
+    if (_textureAtlas)
+        _textureAtlas->setTotalQuads(0);
     Node::removeAllChildrenWithCleanup(cleanup);
 }
 
@@ -256,7 +271,7 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index)
 {
     if (!sprite || index < 0)
         return;
-    while (index >= _textureAtlas->getCapacity() || _textureAtlas->getCapacity() == _textureAtlas->getTotalQuads())
+    while (index >= atlasOf(_textureAtlas)->getCapacity() || _textureAtlas->getCapacity() == _textureAtlas->getTotalQuads())
         increaseAtlasCapacity();
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
@@ -265,13 +280,13 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index)
 
 void SpriteBatchNode::increaseAtlasCapacity()
 {
-    const ssize_t quantity = (_textureAtlas->getCapacity() + 1) * 4 / 3;
+    const ssize_t quantity = (atlasOf(_textureAtlas)->getCapacity() + 1) * 4 / 3;
     _textureAtlas->resizeCapacity(quantity);
 }
 
 void SpriteBatchNode::reserveCapacity(ssize_t newCapacity)
 {
-    if (newCapacity > _textureAtlas->getCapacity())
+    if (newCapacity > atlasOf(_textureAtlas)->getCapacity())
         _textureAtlas->resizeCapacity(newCapacity);
 }
 

@@ -89,13 +89,38 @@ void TileMapAtlas::setTile(const Color3B& tile, const Vec2& position)
         return;
     }
     _map[size_t(index)] = tile;
+    // The tile keeps its quad: only that quad's cell changes.
+    auto quad = _quadOfTile.find(index);
+    if (quad == _quadOfTile.end() || !_textureAtlas)
+        return;
+    V3F_C4B_T2F_Quad changed{};
+    const int x = int(index % _mapWidth), y = int(index / _mapWidth);
+    if (!tileQuad(tile.r, Vec2(float(x * _itemWidth), float((_mapHeight - 1 - y) * _itemHeight)), &changed))
+        changed = V3F_C4B_T2F_Quad{};
+    _textureAtlas->updateQuad(changed, quad->second);
 }
 
+// Each present tile is the cell of its red value in the tile image, drawn
+// at its map place with the map's top row at the top: the map looks as its
+// image does. Tiles beyond the atlas's capacity are left out.
 void TileMapAtlas::updateAtlasValues()
 {
     ssize_t present = 0;
-    for (const Color3B& c : _map)
-        present += c.r != 0;
+    const ssize_t capacity = _textureAtlas ? _textureAtlas->getCapacity() : 0;
+    _quadOfTile.clear();
+    for (int y = 0; y < _mapHeight; ++y) {
+        for (int x = 0; x < _mapWidth && present < capacity; ++x) {
+            const Color3B& tile = _map.empty() ? Color3B() : _map[size_t(y) * size_t(_mapWidth) + size_t(x)];
+            if (tile.r == 0)
+                continue;
+            V3F_C4B_T2F_Quad quad{};
+            const Vec2 at(float(x * _itemWidth), float((_mapHeight - 1 - y) * _itemHeight));
+            if (!tileQuad(tile.r, at, &quad))
+                quad = V3F_C4B_T2F_Quad{};
+            _quadOfTile[long(y) * _mapWidth + x] = present;
+            _textureAtlas->updateQuad(quad, present++);
+        }
+    }
     setQuadsToDraw(present);
 }
 

@@ -2,12 +2,14 @@
 // pixels name the tiles (the red value is the tile's index in the tile
 // image, 0 = no tile). Real: the TGA reader (true-colour 24 or 32 bits,
 // either row order; row 0 is the image's top), tiles read and changed by
-// coordinate, the quads to draw = the tiles present. A file that is not such
-// a TGA, or whose pixel data is short, is refused with a logged error.
-// Simplified: the quads are counted, not built.
+// coordinate, the quads to draw = the tiles present, each the cell of its
+// red value in the tile image, the map's top row drawn at the top. A file
+// that is not such a TGA, or whose pixel data is short, is refused with a
+// logged error. After releaseMap the quads built so far stay.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "2d/AtlasNode.h"
@@ -40,6 +42,8 @@ protected:
     long indexOf(const Vec2& position) const;
 
     std::vector<Color3B> _map;
+    // The quad of each drawn tile, by its index in the map.
+    std::unordered_map<long, ssize_t> _quadOfTile;
     int _mapWidth = 0;
     int _mapHeight = 0;
 };

@@ -1,6 +1,8 @@
 // A sprite that faces the camera: toward the camera's position or parallel
-// to its view plane. Real: the sprite and its mode. Simplified: no camera
-// turns it, since nothing is drawn.
+// to its view plane. It is drawn turned so, about its position, with its
+// scale and the camera's up direction, by the camera drawing it (the
+// default camera outside a camera pass); its children keep the node's own
+// turn.
 #pragma once
 
 #include <string>
@@ -20,6 +22,11 @@ public:
 
     void setMode(Mode mode) { _mode = mode; }
     Mode getMode() const { return _mode; }
+
+    using Sprite::draw;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // The transform that turns the node's transform to face the camera.
+    Mat4 facingTransform(const Mat4& transform, const Node* camera) const;
 
 private:
     Mode _mode = Mode::VIEW_POINT_ORIENTED;

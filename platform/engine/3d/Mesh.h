@@ -1,8 +1,9 @@
 // A mesh of a 3D sprite: named triangles with their vertex attributes, box,
 // texture, material, program state, blend function and visibility. Real:
-// the data read from the model, the attribute layout, the box. Simplified:
-// drawing counts the draws (getDrawCount) instead of queueing GL commands,
-// and a null renderer draws nothing.
+// the data read from the model, the attribute layout, the box, drawing: each
+// draw queues a mesh command per pass (one with the default 3D program,
+// lit by the running scene's lights that the light mask admits) under the
+// render state of the material; a null renderer draws nothing.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +18,7 @@
 #include "base/Types.h"
 #include "math/Math.h"
 #include "records/MeshVertexAttrib.h"
+#include "renderer/MeshCommand.h"
 
 namespace cc {
 
@@ -43,6 +45,10 @@ public:
     CC_FIELD_REF(std::string, _name, Name, {})
     CC_FLAG(_visible, Visible, true)
     CC_FLAG(_force2DQueue, Force2DQueue, false)
+    // Face culling of the next draws (the sprite's settings); a material's
+    // render state overrides them.
+    CC_FLAG(_cullFaceEnabled, CullFaceEnabled, true)
+    CC_FIELD(unsigned int, _cullFace, CullFace, 0x0405)  // GL_BACK
 
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
@@ -71,6 +77,10 @@ public:
     void draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32_t flags, unsigned int lightMask,
               const Vec4& color, bool forceDepthWrite);
     int getDrawCount() const { return _drawCount; }
+    // The commands the last draw queued (one per pass).
+    const std::vector<MeshCommand>& getCommands() const { return _commands; }
+    // The GL states a draw with this colour and depth-write choice uses.
+    MeshRenderState renderStateFor(const Vec4& color, bool forceDepthWrite) const;
     // The flags and light mask of the last counted draw.
     uint32_t getLastDrawFlags() const { return _lastDrawFlags; }
     unsigned int getLastDrawLightMask() const { return _lastDrawLightMask; }
@@ -80,6 +90,8 @@ private:
     std::vector<float> _normals;
     std::vector<float> _texCoords;
     std::vector<unsigned short> _indices;
+    std::vector<float> _vertices;  // interleaved as MeshCommand draws them
+    std::vector<MeshCommand> _commands;
     std::vector<MeshVertexAttrib> _attribs;
     AABB _aabb;
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;

@@ -1,5 +1,6 @@
-// The 3D motion streak: a motion streak swept along an axis. Real: its
-// settings, as for MotionStreak; simplified in the same way.
+// The 3D motion streak: a motion streak whose ribbon is widened along its
+// sweep axis (in the parent's space) wherever it runs. Real: its settings and
+// trail, as for MotionStreak.
 #pragma once
 
 #include "2d/MotionStreakBase.h"
@@ -10,6 +11,15 @@ namespace cc {
 class MotionStreak3D : public MotionStreakBase<MotionStreak3D> {
 public:
     CC_FIELD_REF(Vec3, _sweepAxis, SweepAxis, Vec3(0, 1, 0))
+    const MotionStreakTrail::Edges& trailEdges()
+    {
+        _edges.alongAxis = true;
+        _edges.axis = _sweepAxis;
+        return _edges;
+    }
+
+private:
+    MotionStreakTrail::Edges _edges;
 };
 
 } // namespace cc

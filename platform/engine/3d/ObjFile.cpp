@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+
+#include "base/Ref.h"
 
 namespace cc {
 
@@ -15,6 +18,28 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The first face corner that names an element the file does not hold, as a
+// reason; empty when every corner is in range.
+std::string badFaceIndex(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t>& shapes)
+{
+    const long long vertices = static_cast<long long>(attrib.vertices.size() / 3);
+    const long long normals = static_cast<long long>(attrib.normals.size() / 3);
+    const long long texCoords = static_cast<long long>(attrib.texcoords.size() / 2);
+    for (const auto& shape : shapes)
+        for (const auto& index : shape.mesh.indices) {
+            if (index.vertex_index < 0 || index.vertex_index >= vertices)
+                return "a face names vertex " + std::to_string(index.vertex_index + 1) + " of " +
+                       std::to_string(vertices);
+            if (index.normal_index < -1 || index.normal_index >= normals)
+                return "a face names normal " + std::to_string(index.normal_index + 1) + " of " +
+                       std::to_string(normals);
+            if (index.texcoord_index < -1 || index.texcoord_index >= texCoords)
+                return "a face names texture coordinate " + std::to_string(index.texcoord_index + 1) + " of " +
+                       std::to_string(texCoords);
+        }
+    return std::string();
+}
+
 bool parse(const std::string& fullPath, tinyobj::attrib_t* attrib, std::vector<tinyobj::shape_t>* shapes,
            std::vector<tinyobj::material_t>* materials, std::string* error)
 {
@@ -24,7 +49,18 @@ bool parse(const std::string& fullPath, tinyobj::attrib_t* attrib, std::vector<t
                                      folder.empty() ? nullptr : folder.c_str(), true);
     if (!ok && error)
         *error = failure.empty() ? "cannot read " + fullPath : failure;
-    return ok;
+    if (!ok)
+        return false;
+    // Faces may name vertices, normals or coordinates the file does not
+    // hold (or there may be no vertices at all): such a file is refused.
+    const std::string reason = badFaceIndex(*attrib, *shapes);
+    if (!reason.empty()) {
+        log("OBJ file %s refused: %s", fullPath.c_str(), reason.c_str());
+        if (error)
+            *error = reason;
+        return false;
+    }
+    return true;
 }
 
 void copyCorner(const tinyobj::attrib_t& attrib, const tinyobj::index_t& index, ObjMesh* mesh)

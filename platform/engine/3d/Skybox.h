@@ -1,15 +1,20 @@
 // The sky box: a node drawing a cube texture around the camera. Real: its
-// cube texture, made from six files or set, and reloading it. Simplified:
-// nothing is drawn.
+// cube texture, made from six files or set, reloading it, and drawing:
+// first in its camera's pass, at the far plane (behind everything), seen
+// through the camera's turn only (the camera's position and the node's
+// transform do not move it). Looking along -z shows the negative z face.
 #pragma once
 
 #include <string>
 
 #include "2d/Node.h"
 #include "base/RefPtr.h"
+#include "renderer/CustomCommand.h"
 #include "renderer/TextureCube.h"
 
 namespace cc {
+
+class Camera;
 
 class Skybox : public Node {
 public:
@@ -27,8 +32,15 @@ public:
     // Reads the texture's files again; false without a texture.
     bool reload();
 
+    using Node::draw;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // Draws the cube texture around the camera now, at the far plane without
+    // writing depth; nothing without GL, a texture or a camera.
+    static void drawCube(const TextureCube* texture, const Camera* camera);
+
 private:
     RefPtr<TextureCube> _texture;
+    CustomCommand _command;
 };
 
 } // namespace cc

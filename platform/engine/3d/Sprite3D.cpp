@@ -199,8 +199,13 @@ const AABB& Sprite3D::getAABB() const
 
 void Sprite3D::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
-    for (Mesh* mesh : _meshes)
-        mesh->draw(renderer, getGlobalZOrder(), transform, flags, _lightMask, Vec4(1, 1, 1, 1), _forceDepthWrite);
+    const Color3B& colour = getDisplayedColor();
+    const Vec4 tint(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, getDisplayedOpacity() / 255.0f);
+    for (Mesh* mesh : _meshes) {
+        mesh->setCullFaceEnabled(_cullFaceEnabled);
+        mesh->setCullFace(_cullFace);
+        mesh->draw(renderer, getGlobalZOrder(), transform, flags, _lightMask, tint, _forceDepthWrite);
+    }
 }
 
 } // namespace cc

@@ -3,9 +3,10 @@
 // Real: the meshes with their names, data and boxes, textures from the
 // model's materials or set by hand, materials per mesh, blend function,
 // light mask, the box in world space, attach nodes per bone of the
-// skeleton, asynchronous creation delivered on the main thread. Simplified:
-// drawing queues nothing (the meshes count draws); OBJ models have no
-// skeleton, so the skeleton holds only bones added to it.
+// skeleton, asynchronous creation delivered on the main thread, drawing of
+// every visible mesh in the node's colour and opacity with the sprite's
+// culling and light mask. Simplified: OBJ models have no skeleton, so the
+// skeleton holds only bones added to it.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "3d/Terrain.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "base/Autoreleased.h"
@@ -125,7 +126,8 @@ float Terrain::getHeight(float x, float z, Vec3* normal) const
     if (_heights.empty())
         return 0;
     const Vec2 grid = convertToTerrainSpace(Vec2(x, z));
-    if (grid.x < 0 || grid.y < 0 || grid.x > _width - 1 || grid.y > _depth - 1) {
+    // Written so that a NaN position counts as outside.
+    if (!(grid.x >= 0 && grid.y >= 0 && grid.x <= _width - 1 && grid.y <= _depth - 1)) {
         if (normal)
             normal->set(0, 1, 0);
         return 0;
@@ -153,8 +155,12 @@ float Terrain::getHeight(float x, float z, Vec3* normal) const
 
 Vec3 Terrain::getNormal(int pixelX, int pixelY) const
 {
-    const float dx = (heightAt(pixelX + 1, pixelY) - heightAt(pixelX - 1, pixelY)) / (2 * _data._mapScale);
-    const float dz = (heightAt(pixelX, pixelY + 1) - heightAt(pixelX, pixelY - 1)) / (2 * _data._mapScale);
+    // Neighbours of a pixel at the int limits stay at the limit (heightAt
+    // clamps to the map anyway).
+    const int left = pixelX > INT_MIN ? pixelX - 1 : pixelX, right = pixelX < INT_MAX ? pixelX + 1 : pixelX;
+    const int back = pixelY > INT_MIN ? pixelY - 1 : pixelY, front = pixelY < INT_MAX ? pixelY + 1 : pixelY;
+    const float dx = (heightAt(right, pixelY) - heightAt(left, pixelY)) / (2 * _data._mapScale);
+    const float dz = (heightAt(pixelX, front) - heightAt(pixelX, back)) / (2 * _data._mapScale);
     return Vec3(-dx, 1, -dz).getNormalized();
 }
 

@@ -3,8 +3,10 @@
 // grid of map-scale spacing centred on the node), heights and normals
 // anywhere on the grid by bilinear interpolation through the node's
 // transform, the textures (alpha map, up to four detail maps, light map)
-// read through the texture cache, the settings. Simplified: no chunks,
-// levels of detail or skirts are built, since nothing is drawn (docs/3d.md).
+// read through the texture cache, the settings, drawing: the height field
+// as one grid at the level of detail its distance from the camera picks,
+// its detail maps blended by the alpha map and lit along the light
+// direction. Simplified: no chunks or skirts are built (docs/3d.md).
 #pragma once
 
 #include <string>
@@ -14,9 +16,11 @@
 #include "base/Field.h"
 #include "base/RefPtr.h"
 #include "math/Math.h"
+#include "renderer/MeshCommand.h"
 
 namespace cc {
 
+class GLProgramState;
 class Texture2D;
 
 class Terrain : public Node {
@@ -91,6 +95,12 @@ public:
     CrackFixedType getCrackFixedType() const { return _crackFixedType; }
     const float* getLODDistances() const { return _lodDistance; }
 
+    using Node::draw;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // The level of detail (0 the finest) of the last draw: grid vertices
+    // 2 to the level apart.
+    int getDrawnLevelOfDetail() const { return _drawnLevel; }
+
 private:
     bool readHeights(const std::string& path);
     float heightAt(int x, int z) const;
@@ -110,6 +120,17 @@ private:
     Vec3 _lightDir = Vec3(-1, -2, -1);
     float _lodDistance[3] = {64, 128, 196};
     bool _frustumCull = true;
+
+    // Drawing: the grid of the drawn level, built again when the level or
+    // the heights change.
+    void buildGrid(int level);
+    std::vector<float> _gridVertices;
+    std::vector<unsigned short> _gridIndices;
+    std::vector<float> _gridHeights;
+    int _gridLevel = -1;
+    int _drawnLevel = -1;
+    RefPtr<GLProgramState> _programState;
+    MeshCommand _command;
 };
 
 } // namespace cc

@@ -44,9 +44,17 @@ Speed* Speed::create(ActionInterval* action, float speed)
     return result;
 }
 
+bool Action::refusesNesting(const Action* action, const char* where) const
+{
+    if (!action || !action->nests(this))
+        return false;
+    log("%s - the action is this one or holds it", where);
+    return true;
+}
+
 bool Speed::initWithAction(ActionInterval* action, float speed)
 {
-    if (!action)
+    if (!action || refusesNesting(action, "Speed::initWithAction"))
         return false;
     _innerAction = action;
     _speed = speed;
@@ -55,8 +63,13 @@ bool Speed::initWithAction(ActionInterval* action, float speed)
 
 void Speed::setInnerAction(ActionInterval* action)
 {
-    if (action != _innerAction.get())
+    if (action != _innerAction.get() && !refusesNesting(action, "Speed::setInnerAction"))
         _innerAction = action;
+}
+
+bool Speed::nests(const Action* action) const
+{
+    return action == this || (_innerAction && _innerAction->nests(action));
 }
 
 Speed* Speed::clone() const

@@ -31,6 +31,8 @@ public:
     virtual void step(float /*dt*/) {}
     // Called with the progress, 0 at the start and 1 at the end.
     virtual void update(float /*time*/) {}
+    // True when action is this one or one nested in it, at any depth.
+    virtual bool nests(const Action* action) const { return action == this; }
 
     // Both targets are retained, so that an action a script keeps never
     // points at a freed node.
@@ -44,6 +46,11 @@ public:
     ~Action() override;
 
 protected:
+    // For the setters that nest an action in this one: true, with a log
+    // line naming `where`, when the action would hold this one (an action
+    // inside itself runs and copies without end).
+    bool refusesNesting(const Action* action, const char* where) const;
+
     Node* _originalTarget = nullptr;
     Node* _target = nullptr;
 };
@@ -73,6 +80,7 @@ public:
     void stop() override;
     void step(float dt) override;
     bool isDone() const override;
+    bool nests(const Action* action) const override;
 
 protected:
     float _speed = 0.0f;

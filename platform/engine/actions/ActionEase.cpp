@@ -248,11 +248,16 @@ ActionEase::~ActionEase() = default;
 
 bool ActionEase::initWithAction(ActionInterval* action)
 {
-    if (!action)
+    if (!action || refusesNesting(action, "ActionEase::initWithAction"))
         return false;
     ActionInterval::initWithDuration(action->getDuration());
     _inner = action;
     return true;
+}
+
+bool ActionEase::nests(const Action* action) const
+{
+    return action == this || (_inner && _inner->nests(action));
 }
 
 void ActionEase::startWithTarget(Node* target)

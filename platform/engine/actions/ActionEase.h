@@ -53,6 +53,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+    bool nests(const Action* action) const override;
     ActionEase* clone() const override = 0;
     ActionEase* reverse() const override = 0;
 

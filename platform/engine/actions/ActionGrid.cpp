@@ -8,8 +8,13 @@ namespace cc {
 
 bool GridAction::initWithDuration(float duration, const Size& gridSize)
 {
+    if (!isGridSizeAllowed(gridSize)) {
+        log("grid action: grid size %g x %g refused (1 to %d cells a side, %d in all)", gridSize.width,
+            gridSize.height, kMaxGridSide, kMaxGridCells);
+        return false;
+    }
     _duration = std::isfinite(duration) && duration > 0.0f ? duration : 0.0f;
-    _gridSize = gridSize;
+    _gridSize = Size(static_cast<float>(static_cast<int>(gridSize.width)), static_cast<float>(static_cast<int>(gridSize.height)));
     return true;
 }
 

@@ -161,12 +161,23 @@ bool Sequence::init(const Vector<FiniteTimeAction*>& actions) { return initFromL
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two)
 {
-    if (!one || !two)
+    if (!one || !two || refusesNesting(one, "Sequence::initWithTwoActions") ||
+        refusesNesting(two, "Sequence::initWithTwoActions"))
         return false;
     ActionInterval::initWithDuration(one->getDuration() + two->getDuration());
     _actions[0] = one;
     _actions[1] = two;
     return true;
+}
+
+bool Sequence::nests(const Action* action) const
+{
+    if (action == this)
+        return true;
+    for (const auto& inner : _actions)
+        if (inner && inner->nests(action))
+            return true;
+    return false;
 }
 
 Sequence* Sequence::clone() const
@@ -250,7 +261,7 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times)
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)
 {
-    if (!action)
+    if (!action || refusesNesting(action, "Repeat::initWithAction"))
         return false;
     ActionInterval::initWithDuration(action->getDuration() * static_cast<float>(times));
     _times = times;
@@ -318,16 +329,38 @@ bool Repeat::isDone() const { return _total == _times; }
 
 // RepeatForever --------------------------------------------------------------
 
+void Repeat::setInnerAction(FiniteTimeAction* action)
+{
+    if (!refusesNesting(action, "Repeat::setInnerAction"))
+        _innerAction = action;
+}
+
+bool Repeat::nests(const Action* action) const
+{
+    return action == this || (_innerAction && _innerAction->nests(action));
+}
+
 RepeatForever::~RepeatForever() = default;
 
 RepeatForever* RepeatForever::create(ActionInterval* action) { return makeWith(&RepeatForever::initWithAction, action); }
 
 bool RepeatForever::initWithAction(ActionInterval* action)
 {
-    if (!action)
+    if (!action || refusesNesting(action, "RepeatForever::initWithAction"))
         return false;
     _innerAction = action;
     return true;
+}
+
+void RepeatForever::setInnerAction(ActionInterval* action)
+{
+    if (!refusesNesting(action, "RepeatForever::setInnerAction"))
+        _innerAction = action;
+}
+
+bool RepeatForever::nests(const Action* action) const
+{
+    return action == this || (_innerAction && _innerAction->nests(action));
 }
 
 RepeatForever* RepeatForever::clone() const { return _innerAction ? create(_innerAction->clone()) : nullptr; }
@@ -383,7 +416,8 @@ bool Spawn::init(const Vector<FiniteTimeAction*>& actions) { return initFromList
 
 bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two)
 {
-    if (!one || !two)
+    if (!one || !two || refusesNesting(one, "Spawn::initWithTwoActions") ||
+        refusesNesting(two, "Spawn::initWithTwoActions"))
         return false;
     const float d1 = one->getDuration();
     const float d2 = two->getDuration();
@@ -396,6 +430,11 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two)
     else if (d1 < d2)
         _one = Sequence::createWithTwoActions(one, DelayTime::create(d2 - d1));
     return true;
+}
+
+bool Spawn::nests(const Action* action) const
+{
+    return action == this || (_one && _one->nests(action)) || (_two && _two->nests(action));
 }
 
 Spawn* Spawn::clone() const { return _one && _two ? createWithTwoActions(_one->clone(), _two->clone()) : nullptr; }
@@ -1130,11 +1169,16 @@ ReverseTime* ReverseTime::create(FiniteTimeAction* action)
 
 bool ReverseTime::initWithAction(FiniteTimeAction* action)
 {
-    if (!action || action == this)
+    if (!action || refusesNesting(action, "ReverseTime::initWithAction"))
         return false;
     ActionInterval::initWithDuration(action->getDuration());
     _other = action;
     return true;
+}
+
+bool ReverseTime::nests(const Action* action) const
+{
+    return action == this || (_other && _other->nests(action));
 }
 
 ReverseTime* ReverseTime::clone() const { return _other ? create(_other->clone()) : nullptr; }
@@ -1171,12 +1215,17 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action)
 
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action)
 {
-    if (!action)
+    if (!action || refusesNesting(action, "TargetedAction::initWithTarget"))
         return false;
     ActionInterval::initWithDuration(action->getDuration());
     _forcedTarget = target;
     _action = action;
     return true;
+}
+
+bool TargetedAction::nests(const Action* action) const
+{
+    return action == this || (_action && _action->nests(action));
 }
 
 void TargetedAction::setForcedTarget(Node* target) { _forcedTarget = target; }

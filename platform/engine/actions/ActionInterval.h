@@ -51,6 +51,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     bool isDone() const override { return !_actions[0] || ActionInterval::isDone(); }
+    bool nests(const Action* action) const override;
     void update(float time) override;
 
 protected:
@@ -65,7 +66,7 @@ public:
     static Repeat* create(FiniteTimeAction* action, unsigned int times);
     ~Repeat() override;
     bool initWithAction(FiniteTimeAction* action, unsigned int times);
-    void setInnerAction(FiniteTimeAction* action) { _innerAction = action; }
+    void setInnerAction(FiniteTimeAction* action);
     FiniteTimeAction* getInnerAction() const { return _innerAction.get(); }
 
     Repeat* clone() const override;
@@ -73,6 +74,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+    bool nests(const Action* action) const override;
     bool isDone() const override;
 
 protected:
@@ -88,7 +90,7 @@ public:
     static RepeatForever* create(ActionInterval* action);
     ~RepeatForever() override;
     bool initWithAction(ActionInterval* action);
-    void setInnerAction(ActionInterval* action) { _innerAction = action; }
+    void setInnerAction(ActionInterval* action);
     ActionInterval* getInnerAction() const { return _innerAction.get(); }
 
     RepeatForever* clone() const override;
@@ -96,6 +98,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void step(float dt) override;
+    bool nests(const Action* action) const override;
     bool isDone() const override { return false; }
 
 protected:
@@ -116,6 +119,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+    bool nests(const Action* action) const override;
 
 protected:
     RefPtr<FiniteTimeAction> _one;
@@ -446,6 +450,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+    bool nests(const Action* action) const override;
 
 protected:
     RefPtr<FiniteTimeAction> _other;
@@ -465,6 +470,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+    bool nests(const Action* action) const override;
 
 protected:
     RefPtr<FiniteTimeAction> _action;

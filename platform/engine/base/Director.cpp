@@ -145,8 +145,8 @@ void Director::drawScene()
         setNextScene();
 
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    // The frame is seen through the running scene's default camera: its view
-    // and projection are the projection the commands draw under.
+    // What is drawn outside the scene's camera passes (the notification node)
+    // is seen through the running scene's default camera.
     Camera* camera = glReady && _runningScene ? _runningScene->getDefaultCamera() : nullptr;
     if (camera) {
         pushProjectionMatrix(0);
@@ -154,7 +154,11 @@ void Director::drawScene()
         camera->apply();
     }
     if (_runningScene) {
-        _runningScene->visit(_renderer, getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), 0);
+        // Each camera of the scene draws its pass, in their order.
+        if (glReady)
+            _runningScene->render(_renderer, getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW));
+        else
+            _runningScene->visit(_renderer, getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), 0);
         dispatchDirectorEvent(_eventAfterVisit);
     }
     if (_notificationNode)

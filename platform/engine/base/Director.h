@@ -1,9 +1,10 @@
 // The director: owns the running scene and the scene stack, the scheduler,
 // the event dispatcher, the GL view and the matrix stacks, and runs one frame
 // per mainLoop call. Headless: a frame updates, changes scenes, clears the GL
-// surface when there is one, visits the running scene, draws the commands
-// its nodes queued under the projection of the scene's default camera, and
-// drains the autorelease pool; nothing reaches a screen.
+// surface when there is one, renders the running scene through each of its
+// cameras in depth order (each drawing the nodes of its flag under its own
+// view and projection), and drains the autorelease pool; nothing reaches a
+// screen.
 #pragma once
 
 #include <vector>

@@ -3,17 +3,63 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <unordered_map>
 
+#include "base/ScriptReferences.h"
 #include "base/ScriptSupport.h"
 
 namespace cc {
 
 static uint32_t s_nextObjectId = 0;
 
+namespace {
+
+// Kept for the life of the process: objects may go after static destructors.
+std::unordered_map<const Ref*, unsigned int>& scriptReferences()
+{
+    static auto* references = new std::unordered_map<const Ref*, unsigned int>();
+    return *references;
+}
+
+} // namespace
+
+void scriptRetain(Ref* object)
+{
+    if (!object)
+        return;
+    object->retain();
+    ++scriptReferences()[object];
+}
+
+bool scriptRelease(Ref* object)
+{
+    if (!object)
+        return false;
+    auto& references = scriptReferences();
+    const auto found = references.find(object);
+    if (found == references.end()) {
+        log("Ref::release - object %u holds no reference that a script retained, release refused", object->_ID);
+        return false;
+    }
+    if (--found->second == 0)
+        references.erase(found);
+    object->release();
+    return true;
+}
+
+unsigned int scriptReferenceCount(const Ref* object)
+{
+    const auto& references = scriptReferences();
+    const auto found = references.find(object);
+    return found == references.end() ? 0 : found->second;
+}
+
 Ref::Ref() : _ID(++s_nextObjectId) {}
 
 Ref::~Ref()
 {
+    if (auto& references = scriptReferences(); !references.empty())
+        references.erase(this);
     if (_luaID) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
             engine->removeScriptObject(this);

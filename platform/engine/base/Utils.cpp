@@ -9,6 +9,7 @@
 
 #include "2d/Node.h"
 #include "2d/Sprite.h"
+#include "base/Base64.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
@@ -125,7 +126,8 @@ std::string getFileMD5Hash(const std::string& filename)
 Sprite* createSpriteFromBase64(const char* base64String)
 {
     std::vector<unsigned char> bytes;
-    if (!base64String || !decodeBase64(base64String, bytes) || bytes.empty())
+    if (!base64String || !base64Decode(base64String, std::strlen(base64String), &bytes, std::strlen(base64String)) ||
+        bytes.empty())
         return nullptr;
     RefPtr<Image> image;
     image = new Image();
@@ -138,44 +140,6 @@ Sprite* createSpriteFromBase64(const char* base64String)
     if (!texture->initWithImage(image))
         return nullptr;
     return Sprite::createWithTexture(texture);
-}
-
-bool decodeBase64(const std::string& text, std::vector<unsigned char>& out)
-{
-    out.clear();
-    unsigned buffer = 0;
-    int bits = 0;
-    bool padding = false;
-    for (unsigned char ch : text) {
-        int value;
-        if (ch >= 'A' && ch <= 'Z')
-            value = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z')
-            value = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9')
-            value = ch - '0' + 52;
-        else if (ch == '+')
-            value = 62;
-        else if (ch == '/')
-            value = 63;
-        else if (ch == '=') {
-            padding = true;
-            continue;
-        } else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t')
-            continue;
-        else
-            return false;
-        if (padding)
-            return false; // data after the padding
-        buffer = (buffer << 6) | static_cast<unsigned>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<unsigned char>(buffer >> bits));
-            buffer &= (1u << bits) - 1;
-        }
-    }
-    return true;
 }
 
 } // namespace utils

@@ -36,9 +36,5 @@ std::string getFileMD5Hash(const std::string& filename);
 // when the text or the picture does not decode.
 Sprite* createSpriteFromBase64(const char* base64String);
 
-// Decodes standard Base64 (padding optional, whitespace skipped); false on
-// any other character.
-bool decodeBase64(const std::string& text, std::vector<unsigned char>& out);
-
 } // namespace utils
 } // namespace cc

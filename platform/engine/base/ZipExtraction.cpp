@@ -1,10 +1,8 @@
 // Extraction of ZIP files on disk (minizip). Every entry is checked before
-// anything is written: a name that is empty, absolute (a leading "/" or "\",
-// a drive letter) or holds a ".." component, an entry stored as a symbolic
-// link, or one larger than 2 GB refuses the whole archive. While writing,
-// folders are made below the destination, each target's folder must lie
-// inside it after following existing links, and files are opened without
-// following a link at their own name.
+// anything is written: an unsafe name (SafePath), an entry stored as a
+// symbolic link or an archive beyond its caps refuses the whole archive.
+// Files and folders are then made below the destination one component at a
+// time, never following a symbolic link.
 #include "base/ZipFile.h"
 
 #include <fcntl.h>
@@ -13,45 +11,20 @@
 
 #include <minizip/unzip.h>
 
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/SafePath.h"
+
 namespace cc {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// An entry larger than this is refused (the archive's own sizes are checked
-// again while reading).
-constexpr size_t kMaxEntryBytes = size_t(1) << 31;
 
 struct ZipCloser {
     void operator()(void* zip) const { unzClose(zip); }
 };
 using ZipPtr = std::unique_ptr<void, ZipCloser>;
-
-bool isSafeEntryName(const std::string& name)
-{
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find('\0') != std::string::npos)
-        return false;
-    if (name.size() >= 2 && name[1] == ':')
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 bool isLinkEntry(const unz_file_info64& info)
 {
@@ -60,47 +33,54 @@ bool isLinkEntry(const unz_file_info64& info)
     return hostSystem == 3 /* unix */ && (mode & S_IFMT) == S_IFLNK;
 }
 
-struct Entry {
-    std::string name;
-    bool folder;
-};
-
-// The entries of the archive, or false when one is unreadable or unsafe.
-bool listSafeEntries(unzFile zip, std::vector<Entry>& entries)
+// The current entry's name as listed, or false when it is unsafe.
+bool readEntryName(unzFile zip, unz_file_info64& info, ZipListedEntry& entry)
 {
+    char name[4096];
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.size_filename >= sizeof name)
+        return false;
+    std::string text(name, info.size_filename);
+    entry.folder = !text.empty() && (text.back() == '/' || text.back() == '\\');
+    if (entry.folder)
+        text.pop_back();
+    if (!SafePath::isSafe(text, SafePath::kBackslashSeparates) || isLinkEntry(info))
+        return false;
+    entry.name.clear();
+    for (const std::string& part : SafePath::components(text, SafePath::kBackslashSeparates))
+        entry.name += (entry.name.empty() ? "" : "/") + part;
+    return true;
+}
+
+bool listEntries(unzFile zip, const ZipCaps& caps, ZipListing& listing)
+{
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK || global.number_entry > caps.maxEntries)
+        return false;
+    uint64_t total = 0;
     int status = unzGoToFirstFile(zip);
     if (status != UNZ_OK)
         return false;
     for (; status == UNZ_OK; status = unzGoToNextFile(zip)) {
-        char name[4096];
         unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+        ZipListedEntry entry;
+        if (!readEntryName(zip, info, entry) || info.uncompressed_size > caps.maxEntryBytes ||
+            listing.size() >= caps.maxEntries)
             return false;
-        const std::string entry(name, info.size_filename < sizeof name ? info.size_filename : 0);
-        if (!isSafeEntryName(entry) || isLinkEntry(info) || info.uncompressed_size > kMaxEntryBytes)
+        total += info.uncompressed_size;
+        if (total > caps.maxTotalBytes)
             return false;
-        const bool folder = entry.back() == '/' || entry.back() == '\\';
-        entries.push_back({entry, folder});
+        listing.push_back(std::move(entry));
     }
     return status == UNZ_END_OF_LIST_OF_FILE;
 }
 
-// True when path (an existing folder) lies inside root (a real path).
-bool isInside(const std::string& path, const std::string& root)
-{
-    char real[PATH_MAX];
-    if (!::realpath(path.c_str(), real))
-        return false;
-    const std::string resolved = std::string(real) + "/";
-    return resolved.compare(0, root.size(), root) == 0;
-}
-
-bool writeEntry(unzFile zip, const std::string& target)
+bool writeEntry(unzFile zip, const std::string& root, const std::string& name, uint64_t maxBytes)
 {
     std::vector<unsigned char> bytes;
-    if (!readCurrentZipEntry(zip, bytes, kMaxEntryBytes))
+    if (!readCurrentZipEntry(zip, bytes, static_cast<size_t>(maxBytes)))
         return false;
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = SafePath::openConfined(root, name, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
         return false;
     size_t written = 0;
@@ -113,58 +93,60 @@ bool writeEntry(unzFile zip, const std::string& target)
     return ::close(fd) == 0 && written == bytes.size();
 }
 
-bool extractInto(const std::string& archive, const std::string& root)
+// Writes the listed entries, each checked again against the archive.
+bool extractListed(unzFile zip, const std::string& root, const ZipCaps& caps, const ZipListing& listing)
 {
-    ZipPtr zip(unzOpen64(archive.c_str()));
-    if (!zip)
-        return false;
-    std::vector<Entry> entries;
-    if (!listSafeEntries(zip.get(), entries))
-        return false;
-    int index = 0;
-    for (int status = unzGoToFirstFile(zip.get()); status == UNZ_OK;
-         status = unzGoToNextFile(zip.get()), ++index) {
-        std::string name = entries[static_cast<size_t>(index)].name;
-        for (char& ch : name)
-            if (ch == '\\')
-                ch = '/';
-        const std::string target = root + name;
-        const std::string folder = entries[static_cast<size_t>(index)].folder
-                                       ? target
-                                       : fs::path(target).parent_path().string();
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (!isInside(folder, root))
+    size_t index = 0;
+    int status = unzGoToFirstFile(zip);
+    for (; status == UNZ_OK; status = unzGoToNextFile(zip), ++index) {
+        unz_file_info64 info;
+        ZipListedEntry entry;
+        if (index >= listing.size() || !readEntryName(zip, info, entry) || entry.name != listing[index].name ||
+            entry.folder != listing[index].folder)
             return false;
-        if (!entries[static_cast<size_t>(index)].folder && !writeEntry(zip.get(), target))
+        if (entry.folder) {
+            const int fd = SafePath::openConfinedFolder(root, entry.name, true);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+        } else if (!writeEntry(zip, root, entry.name, caps.maxEntryBytes)) {
             return false;
+        }
     }
-    return true;
-}
-
-// The real path of a folder with a trailing "/", or empty.
-std::string realFolder(const std::string& folder)
-{
-    char real[PATH_MAX];
-    if (!::realpath(folder.empty() ? "." : folder.c_str(), real))
-        return std::string();
-    std::string path = real;
-    return path.back() == '/' ? path : path + "/";
+    return status == UNZ_END_OF_LIST_OF_FILE && index == listing.size();
 }
 
 } // namespace
 
-bool isSafeZipArchive(const std::string& archivePath)
+bool listZipArchive(const std::string& archivePath, const ZipCaps& caps, ZipListing& listing)
 {
+    listing.clear();
     ZipPtr zip(unzOpen64(archivePath.c_str()));
-    std::vector<Entry> entries;
-    return zip && listSafeEntries(zip.get(), entries);
+    if (zip && listEntries(zip.get(), caps, listing))
+        return true;
+    listing.clear();
+    return false;
 }
 
-bool extractZipArchive(const std::string& archivePath, const std::string& destinationFolder)
+bool extractListedZipArchive(const std::string& archivePath, const std::string& destinationFolder,
+                             const ZipCaps& caps, const ZipListing& listing)
 {
-    const std::string root = realFolder(destinationFolder);
-    return !root.empty() && extractInto(archivePath, root);
+    ZipPtr zip(unzOpen64(archivePath.c_str()));
+    return zip && extractListed(zip.get(), destinationFolder.empty() ? "." : destinationFolder, caps, listing);
+}
+
+bool extractZipArchive(const std::string& archivePath, const std::string& destinationFolder, const ZipCaps& caps,
+                       ZipListing* listing)
+{
+    ZipListing own;
+    ZipListing& entries = listing ? *listing : own;
+    entries.clear();
+    ZipPtr zip(unzOpen64(archivePath.c_str()));
+    if (!zip || !listEntries(zip.get(), caps, entries)) {
+        entries.clear();
+        return false;
+    }
+    return extractListed(zip.get(), destinationFolder.empty() ? "." : destinationFolder, caps, entries);
 }
 
 } // namespace cc

@@ -2,6 +2,7 @@
 // in memory (ZipFile), and the safe extraction of a file on disk into a folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,13 +43,32 @@ private:
 };
 
 // ZIP files on disk (ZipExtraction.cpp). An archive is safe when every
-// entry can be written below a folder: no empty, absolute or ".." name, no
-// symbolic link, no entry over 2 GB.
-bool isSafeZipArchive(const std::string& archivePath);
+// entry name is safe below a folder (SafePath, "\" separating like "/"), no
+// entry is a symbolic link and the archive keeps within its caps.
+struct ZipCaps {
+    uint64_t maxEntries = UINT64_MAX;
+    uint64_t maxEntryBytes = uint64_t(1) << 31;
+    uint64_t maxTotalBytes = UINT64_MAX; // unpacked bytes of all entries
+};
+struct ZipListedEntry {
+    std::string name; // "/" separated, no trailing "/"
+    bool folder;
+};
+using ZipListing = std::vector<ZipListedEntry>;
+
+// The archive's entries in archive order; false (listing emptied) when the
+// archive is unreadable or unsafe.
+bool listZipArchive(const std::string& archivePath, const ZipCaps& caps, ZipListing& listing);
 // Writes every entry below destinationFolder (which must exist); nothing is
 // written for an unsafe archive. False when the archive is unsafe or an
-// entry could not be written whole.
-bool extractZipArchive(const std::string& archivePath, const std::string& destinationFolder);
+// entry could not be written whole. listing, when given, receives the
+// entries.
+bool extractZipArchive(const std::string& archivePath, const std::string& destinationFolder,
+                       const ZipCaps& caps = ZipCaps(), ZipListing* listing = nullptr);
+// The same for an archive already listed with these caps: its entries must
+// still be the listed ones.
+bool extractListedZipArchive(const std::string& archivePath, const std::string& destinationFolder,
+                             const ZipCaps& caps, const ZipListing& listing);
 
 // Reads the current entry of an open archive into out, refusing more than
 // maxBytes; false when the entry cannot be read whole.

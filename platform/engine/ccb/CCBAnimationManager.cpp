@@ -4,6 +4,8 @@
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
 #include "audio/SimpleAudioEngine.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
 
 namespace ccb {
 
@@ -177,8 +179,30 @@ void CCBAnimationManager::sequenceCompleted(int sequenceId)
     if (!sequence)
         return;
     _lastCompletedSequenceName = sequence->getName();
-    if (sequence->getChainedSequenceId() != -1)
-        runAnimationsForSequenceIdTweenDuration(sequence->getChainedSequenceId(), 0);
+    const int next = sequence->getChainedSequenceId();
+    if (next == -1)
+        return;
+    // Sequences of no duration chained to each other would start each other
+    // for ever within one frame: each starts by chaining at most once a
+    // frame, a further start waits for the next frame.
+    cc::Scheduler* scheduler = cc::Director::getInstance()->getScheduler();
+    const unsigned int frame = cc::Director::getInstance()->getTotalFrames();
+    if (frame != _chainFrame) {
+        _chainFrame = frame;
+        _chainedThisFrame.clear();
+    }
+    if (_chainedThisFrame.insert(next).second || !scheduler) {
+        runAnimationsForSequenceIdTweenDuration(next, 0);
+        return;
+    }
+    cc::RefPtr<CCBAnimationManager> self(this);
+    scheduler->schedule(
+        [self, next](float) {
+            self->_chainFrame = cc::Director::getInstance()->getTotalFrames();
+            self->_chainedThisFrame = {next};
+            self->runAnimationsForSequenceIdTweenDuration(next, 0);
+        },
+        this, 0, 0, 0, false, "chained sequence");
 }
 
 void CCBAnimationManager::runAnimationsForSequenceNamedTweenDuration(const char* name, float tweenDuration)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "base/Ref.h"
@@ -106,6 +107,9 @@ private:
     cc::Size _containerSize;
     CCBSequence* _runningSequence = nullptr;
     std::string _lastCompletedSequenceName;
+    // Sequences started by chaining in frame _chainFrame (at most once each).
+    unsigned int _chainFrame = 0;
+    std::set<int> _chainedThisFrame;
     std::string _documentControllerName;
     cc::ValueVector _documentCallbackNames;
     cc::Vector<cc::Node*> _documentCallbackNodes;

@@ -184,7 +184,7 @@ void AssetsManager::onPackage(bool ok)
         reportError(ErrorCode::NETWORK);
         return;
     }
-    const bool unpacked = isSafeZipArchive(archive) && extractZipArchive(archive, _storagePath);
+    const bool unpacked = extractZipArchive(archive, _storagePath);
     std::error_code error;
     fs::remove(archive, error);
     if (!unpacked) {

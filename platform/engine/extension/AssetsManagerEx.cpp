@@ -1,10 +1,11 @@
 #include "extension/AssetsManagerEx.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-
-#include <minizip/unzip.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/JsonText.h"
+#include "base/SafePath.h"
 #include "base/Utils.h"
 #include "base/ZipFile.h"
 #include "network/Downloader.h"
@@ -35,6 +37,14 @@ const char* const kBackupFolder = ".backup";
 // Caps on an archive asset: entries and unpacked bytes.
 constexpr uint64_t kMaxZipEntries = 10000;
 constexpr uint64_t kMaxZipBytes = uint64_t(1) << 30;
+
+ZipCaps archiveCaps()
+{
+    ZipCaps caps;
+    caps.maxEntries = kMaxZipEntries;
+    caps.maxTotalBytes = kMaxZipBytes;
+    return caps;
+}
 constexpr size_t kMaxVersionBytes = 128;
 
 // A manifest held by the manager (scripts that retain one keep it longer).
@@ -90,46 +100,50 @@ bool isPlainName(const std::string& name)
                        [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });
 }
 
-// Whether any existing component of `relative` below `root` is a symbolic
-// link or not a folder where a folder is needed.
-bool pathStaysInside(const std::string& root, const std::string& relative)
+// Whether the file relative below root can be replaced by a move: no
+// symbolic link or file on the way, and nothing or a file (not a link or a
+// folder) at its own name.
+bool canReplaceBelow(const std::string& root, const std::string& relative)
 {
-    fs::path current(root);
-    const fs::path rel(relative);
-    for (auto it = rel.begin(); it != rel.end(); ++it) {
-        current /= *it;
-        struct stat info;
-        if (::lstat(current.c_str(), &info) != 0)
-            return true; // nothing there yet: made as a plain folder or file
-        if (S_ISLNK(info.st_mode))
-            return false;
-        const bool last = std::next(it) == rel.end();
-        if (!last && !S_ISDIR(info.st_mode))
-            return false;
-        if (last && S_ISDIR(info.st_mode))
-            return false;
-    }
-    return true;
+    std::string leaf;
+    const int folder = SafePath::openConfinedParent(root, relative, false, leaf);
+    if (folder < 0)
+        return errno == ENOENT; // nothing there yet: made as plain folders
+    struct stat info;
+    const bool ok = ::fstatat(folder, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+                        ? errno == ENOENT
+                        : S_ISREG(info.st_mode);
+    ::close(folder);
+    return ok;
 }
 
-// The archive's entry count and unpacked size within the caps.
-bool archiveWithinCaps(const std::string& archive)
+// Moves the file relative below `from` to the same place below `to`, making
+// the folders on the way; neither walk follows a symbolic link.
+bool moveBelow(const std::string& from, const std::string& to, const std::string& relative)
 {
-    unzFile zip = unzOpen64(archive.c_str());
-    if (!zip)
+    std::string leaf;
+    const int source = SafePath::openConfinedParent(from, relative, false, leaf);
+    if (source < 0)
         return false;
-    unz_global_info64 global;
-    bool ok = unzGetGlobalInfo64(zip, &global) == UNZ_OK && global.number_entry <= kMaxZipEntries;
-    uint64_t total = 0;
-    for (int status = ok ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE; ok && status == UNZ_OK;
-         status = unzGoToNextFile(zip)) {
-        unz_file_info64 info;
-        ok = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
-        total += info.uncompressed_size;
-        ok = ok && total <= kMaxZipBytes;
-    }
-    unzClose(zip);
-    return ok && isSafeZipArchive(archive);
+    const int target = SafePath::openConfinedParent(to, relative, true, leaf);
+    const bool moved = target >= 0 && ::renameat(source, leaf.c_str(), target, leaf.c_str()) == 0;
+    ::close(source);
+    if (target >= 0)
+        ::close(target);
+    return moved;
+}
+
+// Whether a file is at relative below root (a link counts, never followed).
+bool existsBelow(const std::string& root, const std::string& relative)
+{
+    std::string leaf;
+    const int folder = SafePath::openConfinedParent(root, relative, false, leaf);
+    if (folder < 0)
+        return false;
+    struct stat info;
+    const bool found = ::fstatat(folder, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(folder);
+    return found;
 }
 
 // The manager's own files and folders, which no asset may replace.
@@ -143,26 +157,6 @@ bool isInternalName(const std::string& relative)
 } // namespace
 
 // Manifest ---------------------------------------------------------------------
-
-bool Manifest::isSafeRelativePath(const std::string& path)
-{
-    if (path.empty() || path.size() > kMaxPathBytes || path[0] == '/')
-        return false;
-    for (unsigned char c : path)
-        if (c < 0x20 || c == 0x7f || c == '\\' || c == ':')
-            return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string part = path.substr(start, end - start);
-        if ((part.empty() && end != path.size()) || part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return path.back() != '/';
-}
 
 namespace {
 
@@ -221,7 +215,7 @@ bool Manifest::parse(const std::string& text)
         for (auto& entry : list->value.GetObject()) {
             ManifestAsset asset;
             asset.path.assign(entry.name.GetString(), entry.name.GetStringLength());
-            if (!isSafeRelativePath(asset.path) || isInternalName(asset.path) || !entry.value.IsObject())
+            if (!SafePath::isSafe(asset.path) || isInternalName(asset.path) || !entry.value.IsObject())
                 return false;
             asset.md5 = textMember(entry.value, "md5");
             std::transform(asset.md5.begin(), asset.md5.end(), asset.md5.begin(),
@@ -251,7 +245,7 @@ bool Manifest::parse(const std::string& text)
             std::string entry(path.GetString(), path.GetStringLength());
             while (!entry.empty() && entry.back() == '/')
                 entry.pop_back();
-            if (!isSafeRelativePath(entry) || isInternalName(entry))
+            if (!SafePath::isSafe(entry) || isInternalName(entry))
                 return false;
             searchPaths.push_back(entry + "/");
         }
@@ -779,7 +773,7 @@ bool AssetsManagerEx::unzipStaged()
             continue;
         const std::string archive = stagingFolder() + key;
         const std::string folder = fs::path(archive).parent_path().string();
-        if (!archiveWithinCaps(archive) || !extractZipArchive(archive, folder)) {
+        if (!extractZipArchive(archive, folder, archiveCaps())) {
             // Downloaded again by downloadFailedAssets.
             _failed.insert(key);
             _done.erase(key);
@@ -813,7 +807,7 @@ bool AssetsManagerEx::commit()
             return false;
     }
     for (const std::string& file : files)
-        if (!Manifest::isSafeRelativePath(file) || isInternalName(file) || !pathStaysInside(_storagePath, file))
+        if (!SafePath::isSafe(file) || isInternalName(file) || !canReplaceBelow(_storagePath, file))
             return false;
 
     struct Move {
@@ -824,28 +818,22 @@ bool AssetsManagerEx::commit()
     auto rollback = [&]() {
         std::error_code ignored;
         for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-            fs::rename(_storagePath + it->file, staging + it->file, ignored);
+            moveBelow(_storagePath, staging, it->file);
             if (it->replaced)
-                fs::rename(backup + it->file, _storagePath + it->file, ignored);
+                moveBelow(backup, _storagePath, it->file);
         }
         fs::remove_all(backup, ignored);
     };
+    fs::create_directories(backup, error);
     for (const std::string& file : files) {
-        const std::string target = _storagePath + file;
-        fs::create_directories(fs::path(target).parent_path(), error);
-        const bool replaced = fs::exists(fs::symlink_status(target));
-        if (replaced) {
-            fs::create_directories(fs::path(backup + file).parent_path(), error);
-            fs::rename(target, backup + file, error);
-            if (error) {
-                rollback();
-                return false;
-            }
+        const bool replaced = existsBelow(_storagePath, file);
+        if (replaced && !moveBelow(_storagePath, backup, file)) {
+            rollback();
+            return false;
         }
-        fs::rename(staging + file, target, error);
-        if (error) {
+        if (!moveBelow(staging, _storagePath, file)) {
             if (replaced)
-                fs::rename(backup + file, target, error);
+                moveBelow(backup, _storagePath, file);
             rollback();
             return false;
         }
@@ -867,8 +855,8 @@ bool AssetsManagerEx::commit()
         return false;
     }
     for (const auto& entry : _localManifest->getAssets())
-        if (_remoteManifest->getAssets().count(entry.first) == 0 && pathStaysInside(_storagePath, entry.first))
-            fs::remove(_storagePath + entry.first, error);
+        if (_remoteManifest->getAssets().count(entry.first) == 0)
+            SafePath::removeConfined(_storagePath, entry.first);
     fs::remove_all(backup, error);
     fs::remove_all(staging, error);
     fs::remove_all(_storagePath + kFetchFolder, error);
@@ -917,7 +905,7 @@ void AssetsManagerEx::downloadZipVersion(std::string version)
         _state = State::UNZIPPING;
         std::error_code ignored;
         fs::create_directories(stagingFolder(), ignored);
-        const bool unpacked = archiveWithinCaps(archive) && extractZipArchive(archive, stagingFolder());
+        const bool unpacked = extractZipArchive(archive, stagingFolder(), archiveCaps());
         fs::remove(archive, ignored);
         if (!unpacked) {
             fs::remove_all(stagingFolder(), ignored);

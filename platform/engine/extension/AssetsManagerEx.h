@@ -43,7 +43,6 @@ public:
     // Caps on what a manifest may hold.
     static constexpr size_t kMaxFileBytes = 16u << 20;
     static constexpr size_t kMaxAssets = 100000;
-    static constexpr size_t kMaxPathBytes = 1024;
 
     Manifest() = default;
 
@@ -52,9 +51,6 @@ public:
     bool parse(const std::string& text);
     // A version file holds only the version part.
     bool parseVersion(const std::string& text);
-    // Whether the key is a plain relative path (no absolute name, no "..",
-    // no empty or "." component, no back slash or control character).
-    static bool isSafeRelativePath(const std::string& path);
 
     bool isLoaded() const { return _loaded; }
     bool isVersionLoaded() const { return _versionLoaded; }

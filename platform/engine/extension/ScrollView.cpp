@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "2d/NodeAncestry.h"
 #include "base/Autoreleased.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
@@ -91,6 +92,10 @@ void ScrollView::setContainer(Node* container)
 {
     if (!container || container == _container)
         return;
+    if (isSelfOrAncestor(container, this)) {
+        log("ScrollView::setContainer - the container is the view itself or one of its parents");
+        return;
+    }
     if (_container)
         Layer::removeChild(_container, true);
     _container = container;

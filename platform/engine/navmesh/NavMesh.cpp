@@ -1,15 +1,21 @@
 #include "navmesh/NavMesh.h"
 
+#include <limits>
+
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourTileCache.h>
+
+#include <cmath>
 
 #include "2d/Node.h"
 #include "3d/ObjFile.h"
 #include "navmesh/NavMeshAgent.h"
 #include "navmesh/NavMeshObstacle.h"
 #include "platform/FileUtils.h"
+#include "renderer/Renderer.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -50,6 +56,7 @@ NavMesh* NavMesh::create(const std::string& navFilePath, const std::string& geom
         mesh->autorelease();
         return mesh;
     }
+    log("NavMesh: %s not loaded: %s", navFilePath.c_str(), mesh->_error.c_str());
     delete mesh;
     return nullptr;
 }
@@ -160,19 +167,44 @@ void NavMesh::debugDraw(Renderer* renderer)
     _debugEdgeCount = 0;
     if (!renderer || !_debugDrawEnabled || !_tiles.mesh())
         return;
+    // Each polygon's outline, in world space above the rest of the pass.
+    const Color4B colour(255, 128, 0, 255);
+    std::vector<V3F_C4B_T2F> vertices;
+    auto corner = [&](const float* v) {
+        V3F_C4B_T2F vertex;
+        vertex.vertices = Vec3(v[0], v[1], v[2]);
+        vertex.colors = colour;
+        vertices.push_back(vertex);
+    };
     const dtNavMesh* mesh = _tiles.mesh();
     for (int i = 0; i < mesh->getMaxTiles(); ++i) {
         const dtMeshTile* tile = mesh->getTile(i);
         if (!tile || !tile->header)
             continue;
-        for (int p = 0; p < tile->header->polyCount; ++p)
-            _debugEdgeCount += tile->polys[p].vertCount;
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const dtPoly& poly = tile->polys[p];
+            _debugEdgeCount += poly.vertCount;
+            if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION)
+                continue;
+            for (int j = 0; j < poly.vertCount; ++j) {
+                corner(&tile->verts[poly.verts[j] * 3]);
+                corner(&tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3]);
+            }
+        }
     }
+    if (vertices.empty())
+        return;
+    if (!_debugCommand)
+        _debugCommand = std::make_unique<TrianglesCommand>();
+    _debugCommand->init(std::numeric_limits<float>::max(), nullptr, BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                        std::move(vertices), Mat4::IDENTITY, TrianglesCommand::Mode::LINES);
+    renderer->addCommand(_debugCommand.get(), this);
 }
 
 bool NavMesh::findNearest(const Vec3& point, Vec3* nearest, unsigned int* polygon) const
 {
-    if (!_query || !_crowd)
+    // Detour turns the point into tile and grid cells: it must be finite.
+    if (!_query || !_crowd || !std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
         return false;
     const float extents[3] = {_settings.agentRadius * 4 + 2, _settings.agentHeight * 2 + 2,
                               _settings.agentRadius * 4 + 2};

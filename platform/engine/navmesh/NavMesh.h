@@ -3,8 +3,8 @@
 // the obstacles that cut the mesh. Real: the build (from an OBJ file of the
 // walkable triangles and a JSON settings file, docs/navmesh.md), path finding
 // and steering through the crowd, obstacles through the tile cache, frame
-// updates that sync agents and obstacles with their nodes. Simplified:
-// debug drawing only counts the polygon edges it would draw.
+// updates that sync agents and obstacles with their nodes, debug drawing of
+// the polygons' outlines (counted, and queued as lines for a renderer).
 #pragma once
 
 #include <memory>
@@ -25,6 +25,7 @@ class NavMeshAgent;
 class NavMeshObstacle;
 class Node;
 class Renderer;
+class TrianglesCommand;
 
 // A node's position in world space, and setting it from one (through its
 // parent's transform).
@@ -82,6 +83,7 @@ private:
     std::vector<NavMeshObstacle*> _frameObstacles;
     bool _debugDrawEnabled = false;
     int _debugEdgeCount = 0;
+    std::unique_ptr<TrianglesCommand> _debugCommand;
     std::string _error;
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "2d/Node.h"
 #include "navmesh/NavMesh.h"
@@ -33,10 +35,44 @@ dtCrowdAgentParams toCrowd(const NavMeshAgentParam& p, void* user)
     return out;
 }
 
+// Detour's crowd walks the grid cells an agent's radius and ranges cover:
+// the numbers must be finite, and sizes at most the settings' largest
+// (1000). Others are refused (a Lua error in the bindings).
+void requireAgentNumber(float value, const char* what)
+{
+    if (!std::isfinite(value))
+        throw std::invalid_argument(std::string(what) + " must be a finite number");
+}
+
+void requireAgentSize(float value, const char* what)
+{
+    if (!(std::isfinite(value) && value <= 1000.0f))
+        throw std::invalid_argument(std::string(what) + " must be a finite number up to 1000");
+}
+
+// The crowd files agents in grid cells by position: a non-finite point
+// (a node placed at infinity) stands for the origin.
+Vec3 finitePoint(const Vec3& point)
+{
+    return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z) ? point : Vec3();
+}
+
+void requireAgentParam(const NavMeshAgentParam& param)
+{
+    requireAgentSize(param.radius, "the agent radius");
+    requireAgentSize(param.height, "the agent height");
+    requireAgentSize(param.collisionQueryRange, "the collision query range");
+    requireAgentSize(param.pathOptimizationRange, "the path optimization range");
+    requireAgentNumber(param.maxAcceleration, "the maximum acceleration");
+    requireAgentNumber(param.maxSpeed, "the maximum speed");
+    requireAgentNumber(param.separationWeight, "the separation weight");
+}
+
 } // namespace
 
 NavMeshAgent* NavMeshAgent::create(const NavMeshAgentParam& param)
 {
+    requireAgentParam(param);
     auto* agent = new NavMeshAgent();
     if (agent->initWith(param)) {
         agent->autorelease();
@@ -56,8 +92,10 @@ NavMeshAgent::NavMeshAgent() { setName(getNavMeshAgentComponentName()); }
 
 NavMeshAgent::~NavMeshAgent() = default;
 
+
 bool NavMeshAgent::initWith(const NavMeshAgentParam& param)
 {
+    requireAgentParam(param);
     _param = param;
     applyParam();
     return true;
@@ -71,11 +109,40 @@ void NavMeshAgent::applyParam()
     }
 }
 
-void NavMeshAgent::setRadius(float radius) { _param.radius = radius; applyParam(); }
-void NavMeshAgent::setHeight(float height) { _param.height = height; applyParam(); }
-void NavMeshAgent::setMaxAcceleration(float value) { _param.maxAcceleration = value; applyParam(); }
-void NavMeshAgent::setMaxSpeed(float value) { _param.maxSpeed = value; applyParam(); }
-void NavMeshAgent::setSeparationWeight(float weight) { _param.separationWeight = weight; applyParam(); }
+void NavMeshAgent::setRadius(float radius)
+{
+    requireAgentSize(radius, "the agent radius");
+    _param.radius = radius;
+    applyParam();
+}
+
+void NavMeshAgent::setHeight(float height)
+{
+    requireAgentSize(height, "the agent height");
+    _param.height = height;
+    applyParam();
+}
+
+void NavMeshAgent::setMaxAcceleration(float value)
+{
+    requireAgentNumber(value, "the maximum acceleration");
+    _param.maxAcceleration = value;
+    applyParam();
+}
+
+void NavMeshAgent::setMaxSpeed(float value)
+{
+    requireAgentNumber(value, "the maximum speed");
+    _param.maxSpeed = value;
+    applyParam();
+}
+
+void NavMeshAgent::setSeparationWeight(float weight)
+{
+    requireAgentNumber(weight, "the separation weight");
+    _param.separationWeight = weight;
+    applyParam();
+}
 void NavMeshAgent::setObstacleAvoidanceType(unsigned char type) { _param.obstacleAvoidanceType = type; applyParam(); }
 
 Vec3 NavMeshAgent::getCurrentVelocity() const
@@ -110,7 +177,7 @@ void NavMeshAgent::attach(NavMesh* mesh)
     ownerWorldPosition(&start);
     Vec3 onMesh;
     if (!mesh->findNearest(start, &onMesh))
-        onMesh = start;
+        onMesh = finitePoint(start);
     const float pos[3] = {onMesh.x, onMesh.y, onMesh.z};
     const dtCrowdAgentParams params = toCrowd(_param, this);
     _agentIndex = mesh->getCrowd()->addAgent(pos, &params);
@@ -225,7 +292,7 @@ void NavMeshAgent::placeAt(const Vec3& position)
     mesh->getCrowd()->removeAgent(_agentIndex);
     Vec3 onMesh;
     if (!mesh->findNearest(position, &onMesh))
-        onMesh = position;
+        onMesh = finitePoint(position);
     const float pos[3] = {onMesh.x, onMesh.y, onMesh.z};
     const dtCrowdAgentParams params = toCrowd(_param, this);
     _agentIndex = mesh->getCrowd()->addAgent(pos, &params);

@@ -240,6 +240,10 @@ bool buildTile(rcContext* ctx, const Geometry& g, const rcConfig& base, int tx, 
     return true;
 }
 
+// Tile references hold 22 bits for tiles and polygons; 14 go to tiles.
+constexpr unsigned int kMaxTileBits = 14;
+constexpr long long kMaxTiles = 1LL << kMaxTileBits;
+
 unsigned int nextPow2(unsigned int v)
 {
     unsigned int p = 1;
@@ -355,6 +359,15 @@ bool NavMeshTiles::build(const std::vector<Vec3>& triangles, const NavMeshSettin
     cfg.bmin[1] -= s.agentHeight;
     cfg.bmax[1] += s.agentHeight;
 
+    // The tile grid, counted in 64 bits before anything is sized by it: the
+    // mesh addresses at most kMaxTiles tiles (layers included).
+    const double cellsX = (static_cast<double>(g.bmax[0]) - g.bmin[0]) / cfg.cs;
+    const double cellsZ = (static_cast<double>(g.bmax[2]) - g.bmin[2]) / cfg.cs;
+    if (!std::isfinite(cellsX) || !std::isfinite(cellsZ) || cfg.tileSize <= 0)
+        return fail("the geometry or the cell size is not finite");
+    const double tilesX = std::ceil((cellsX + 0.5) / cfg.tileSize), tilesZ = std::ceil((cellsZ + 0.5) / cfg.tileSize);
+    if (tilesX * tilesZ * kLayersPerTile > kMaxTiles)
+        return fail("too many tiles for the mesh");
     int gw = 0, gh = 0;
     rcCalcGridSize(g.bmin, g.bmax, cfg.cs, &gw, &gh);
     const int tw = (gw + cfg.tileSize - 1) / cfg.tileSize;
@@ -374,7 +387,9 @@ bool NavMeshTiles::build(const std::vector<Vec3>& triangles, const NavMeshSettin
     tcparams.maxTiles = tw * th * kLayersPerTile;
     tcparams.maxObstacles = s.maxObstacles;
 
-    const unsigned int tileBits = std::min(log2Floor(nextPow2(tw * th * kLayersPerTile)), 14u);
+    if (static_cast<long long>(tw) * th * kLayersPerTile > kMaxTiles)
+        return fail("too many tiles for the mesh");
+    const unsigned int tileBits = std::min(log2Floor(nextPow2(tw * th * kLayersPerTile)), kMaxTileBits);
     const unsigned int polyBits = 22 - tileBits;
     dtNavMeshParams params;
     std::memset(&params, 0, sizeof(params));

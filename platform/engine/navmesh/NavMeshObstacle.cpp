@@ -2,13 +2,29 @@
 
 #include <DetourTileCache.h>
 
+#include <cmath>
+#include <stdexcept>
+
 #include "2d/Node.h"
 #include "navmesh/NavMesh.h"
 
 namespace cc {
 
+namespace {
+
+// The tile cache marks the tiles the obstacle's bounds cover: sizes must be
+// finite and at most 1000 (refused otherwise; a Lua error in the bindings).
+void requireObstacleSize(float radius, float height)
+{
+    if (!(std::isfinite(radius) && radius <= 1000 && std::isfinite(height) && height <= 1000))
+        throw std::invalid_argument("the obstacle radius and height must be finite numbers up to 1000");
+}
+
+} // namespace
+
 NavMeshObstacle* NavMeshObstacle::create(float radius, float height)
 {
+    requireObstacleSize(radius, height);
     auto* obstacle = new NavMeshObstacle();
     if (obstacle->initWith(radius, height)) {
         obstacle->autorelease();
@@ -30,6 +46,7 @@ NavMeshObstacle::~NavMeshObstacle() = default;
 
 bool NavMeshObstacle::initWith(float radius, float height)
 {
+    requireObstacleSize(radius, height);
     _radius = radius;
     _height = height;
     _dirty = true;
@@ -65,7 +82,10 @@ void NavMeshObstacle::place(const Vec3& position)
     if (!_mesh || !_mesh->getTileCache())
         return;
     removeCut();
-    if (_radius <= 0.0f || _height <= 0.0f)
+    // A node at a non-finite point cuts nothing (the cache would walk its
+    // bounds' tiles).
+    if (_radius <= 0.0f || _height <= 0.0f || !std::isfinite(position.x) || !std::isfinite(position.y) ||
+        !std::isfinite(position.z))
         return;
     const float pos[3] = {position.x, position.y, position.z};
     dtObstacleRef ref = 0;

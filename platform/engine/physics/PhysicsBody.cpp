@@ -66,24 +66,28 @@ void PhysicsBody::chooseVelocityUpdate()
 
 void PhysicsBody::setVelocityLimit(float limit)
 {
+    requireNumber(limit, "the velocity limit");
     _velocityLimit = limit;
     chooseVelocityUpdate();
 }
 
 void PhysicsBody::setAngularVelocityLimit(float limit)
 {
+    requireNumber(limit, "the angular velocity limit");
     _angularVelocityLimit = limit;
     chooseVelocityUpdate();
 }
 
 void PhysicsBody::setLinearDamping(float damping)
 {
+    requireFinite(damping, "the linear damping");
     _linearDamping = damping;
     chooseVelocityUpdate();
 }
 
 void PhysicsBody::setAngularDamping(float damping)
 {
+    requireFinite(damping, "the angular damping");
     _angularDamping = damping;
     chooseVelocityUpdate();
 }
@@ -228,13 +232,15 @@ void PhysicsBody::applyMassAndMoment()
     if (cpBodyGetType(_cpBody) != CP_BODY_TYPE_DYNAMIC)
         return;
     const float mass = _mass > 0 && _mass < PHYSICS_INFINITY ? _mass : 1.0f;
-    cpBodySetMass(_cpBody, _mass >= PHYSICS_INFINITY ? INFINITY : mass);
+    // chipmunk takes finite masses only: the engine's infinity is the largest float.
+    cpBodySetMass(_cpBody, _mass >= PHYSICS_INFINITY ? PHYSICS_INFINITY : mass);
     const bool infinite = !_rotationEnabled || _moment >= PHYSICS_INFINITY || _moment <= 0;
     cpBodySetMoment(_cpBody, infinite ? INFINITY : _moment);
 }
 
 void PhysicsBody::setMass(float mass)
 {
+    requireFinite(mass, "the mass");
     if (mass <= 0)
         return;
     _mass = mass;
@@ -244,6 +250,7 @@ void PhysicsBody::setMass(float mass)
 
 void PhysicsBody::addMass(float mass)
 {
+    requireFinite(mass, "the mass");
     if (_massDefault) {
         _mass = 0;
         _massDefault = false;
@@ -254,6 +261,7 @@ void PhysicsBody::addMass(float mass)
 
 void PhysicsBody::setMoment(float moment)
 {
+    requireFinite(moment, "the moment");
     if (moment <= 0)
         return;
     _moment = moment;
@@ -263,6 +271,7 @@ void PhysicsBody::setMoment(float moment)
 
 void PhysicsBody::addMoment(float moment)
 {
+    requireFinite(moment, "the moment");
     if (_momentDefault) {
         _moment = 0;
         _momentDefault = false;
@@ -303,6 +312,8 @@ void PhysicsBody::setResting(bool rest) const
 
 void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset)
 {
+    requireFinite(force, "the force");
+    requireFinite(offset, "the offset");
     if (_dynamic)
         cpBodyApplyForceAtLocalPoint(_cpBody, cpVec(force), cpVec(offset));
 }
@@ -315,18 +326,22 @@ void PhysicsBody::resetForces()
 
 void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& offset)
 {
+    requireFinite(impulse, "the impulse");
+    requireFinite(offset, "the offset");
     if (_dynamic)
         cpBodyApplyImpulseAtLocalPoint(_cpBody, cpVec(impulse), cpVec(offset));
 }
 
 void PhysicsBody::applyTorque(float torque)
 {
+    requireFinite(torque, "the torque");
     if (_dynamic)
         cpBodySetTorque(_cpBody, cpBodyGetTorque(_cpBody) + torque);
 }
 
 void PhysicsBody::setVelocity(const Vec2& velocity)
 {
+    requireFinite(velocity, "the velocity");
     if (_dynamic)
         cpBodySetVelocity(_cpBody, cpVec(velocity));
 }
@@ -335,6 +350,7 @@ Vec2 PhysicsBody::getVelocity() { return toVec2(cpBodyGetVelocity(_cpBody)); }
 
 void PhysicsBody::setAngularVelocity(float velocity)
 {
+    requireFinite(velocity, "the angular velocity");
     if (_dynamic)
         cpBodySetAngularVelocity(_cpBody, velocity);
 }
@@ -362,16 +378,21 @@ float PhysicsBody::getRotation() const
 
 void PhysicsBody::setPositionOffset(const Vec2& offset)
 {
+    requireFinite(offset, "the position offset");
     const Vec2 position = getPosition();
+    requireFinite(position + offset, "the position with its offset");
     _positionOffset = offset;
     cpBodySetPosition(_cpBody, cpVec(position + offset));
 }
 
 void PhysicsBody::setRotationOffset(float rotation)
 {
+    requireFinite(rotation, "the rotation offset");
     const float current = getRotation();
+    const double angle = -(static_cast<double>(current) + rotation) * M_PI / 180.0;
+    requireFinite(angle, "the rotation with its offset");
     _rotationOffset = rotation;
-    cpBodySetAngle(_cpBody, -(current + rotation) * static_cast<float>(M_PI) / 180.0f);
+    cpBodySetAngle(_cpBody, angle);
 }
 
 Vec2 PhysicsBody::local2World(const Vec2& point) { return toVec2(cpBodyLocalToWorld(_cpBody, cpVec(point))); }
@@ -386,13 +407,18 @@ void PhysicsBody::syncFromNode()
     const Vec2 position = parent && parent->getParent() ? parent->convertToWorldSpace(_owner->getPosition())
                                                          : _owner->getPosition();
     const float rotation = _owner->getRotation();
+    // A node placed at a non-finite point keeps its body where it was.
+    const Vec2 placed = position + _positionOffset;
+    const double angle = -(static_cast<double>(rotation) + _rotationOffset) * M_PI / 180.0;
+    if (!std::isfinite(placed.x) || !std::isfinite(placed.y) || !std::isfinite(angle))
+        return;
     if (_synced && position == _syncedPosition && rotation == _syncedRotation)
         return;
     _syncedPosition = position;
     _syncedRotation = rotation;
     _synced = true;
-    cpBodySetPosition(_cpBody, cpVec(position + _positionOffset));
-    cpBodySetAngle(_cpBody, -(rotation + _rotationOffset) * static_cast<float>(M_PI) / 180.0f);
+    cpBodySetPosition(_cpBody, cpVec(placed));
+    cpBodySetAngle(_cpBody, angle);
     if (cpSpace* space = cpBodyGetSpace(_cpBody)) {
         if (!_dynamic)
             cpSpaceReindexShapesForBody(space, _cpBody);

@@ -50,10 +50,19 @@ PhysicsContactPreSolve::~PhysicsContactPreSolve() { forgetPlainObject(this); }
 float PhysicsContactPreSolve::getRestitution() const { return static_cast<float>(cpArbiterGetRestitution(_arbiter)); }
 float PhysicsContactPreSolve::getFriction() const { return static_cast<float>(cpArbiterGetFriction(_arbiter)); }
 Vec2 PhysicsContactPreSolve::getSurfaceVelocity() const { return toVec2(cpArbiterGetSurfaceVelocity(_arbiter)); }
-void PhysicsContactPreSolve::setRestitution(float restitution) { cpArbiterSetRestitution(_arbiter, restitution); }
-void PhysicsContactPreSolve::setFriction(float friction) { cpArbiterSetFriction(_arbiter, friction); }
+void PhysicsContactPreSolve::setRestitution(float restitution)
+{
+    requireNonNegative(restitution, "the restitution");
+    cpArbiterSetRestitution(_arbiter, restitution);
+}
+void PhysicsContactPreSolve::setFriction(float friction)
+{
+    requireNonNegative(friction, "the friction");
+    cpArbiterSetFriction(_arbiter, friction);
+}
 void PhysicsContactPreSolve::setSurfaceVelocity(const Vec2& velocity)
 {
+    requireFinite(velocity, "the surface velocity");
     cpArbiterSetSurfaceVelocity(_arbiter, cpVec(velocity));
 }
 void PhysicsContactPreSolve::ignore() { cpArbiterIgnore(_arbiter); }

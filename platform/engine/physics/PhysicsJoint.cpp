@@ -96,6 +96,7 @@ void PhysicsJoint::setCollisionEnable(bool enable)
 
 void PhysicsJoint::setMaxForce(float force)
 {
+    requireNonNegative(force, "the maximum force");
     _maxForce = force;
     for (cpConstraint* constraint : _constraints)
         cpConstraintSetMaxForce(constraint, force);
@@ -111,6 +112,7 @@ void PhysicsJoint::removeFormWorld()
 
 PhysicsJointFixed* PhysicsJointFixed::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr)
 {
+    requireFinite(anchr, "the anchor");
     auto* joint = newJoint<PhysicsJointFixed>(a, b);
     if (!joint)
         return nullptr;
@@ -132,6 +134,10 @@ bool PhysicsJointFixed::createConstraints()
 PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                                 const Vec2& anchr2, float min, float max)
 {
+    requireFinite(anchr1, "the anchor");
+    requireFinite(anchr2, "the anchor");
+    requireFinite(min, "the minimum");
+    requireFinite(max, "the maximum");
     auto* joint = newJoint<PhysicsJointLimit>(a, b);
     if (!joint)
         return nullptr;
@@ -165,6 +171,7 @@ bool PhysicsJointLimit::createConstraints()
 
 void PhysicsJointLimit::setAnchr1(const Vec2& anchr)
 {
+    requireFinite(anchr, "the anchor");
     _anchr1 = anchr;
     for (cpConstraint* c : _constraints)
         cpSlideJointSetAnchorA(c, cpVec(anchr));
@@ -172,6 +179,7 @@ void PhysicsJointLimit::setAnchr1(const Vec2& anchr)
 
 void PhysicsJointLimit::setAnchr2(const Vec2& anchr)
 {
+    requireFinite(anchr, "the anchor");
     _anchr2 = anchr;
     for (cpConstraint* c : _constraints)
         cpSlideJointSetAnchorB(c, cpVec(anchr));
@@ -179,6 +187,7 @@ void PhysicsJointLimit::setAnchr2(const Vec2& anchr)
 
 void PhysicsJointLimit::setMin(float min)
 {
+    requireFinite(min, "the minimum");
     _min = min;
     for (cpConstraint* c : _constraints)
         cpSlideJointSetMin(c, min);
@@ -186,6 +195,7 @@ void PhysicsJointLimit::setMin(float min)
 
 void PhysicsJointLimit::setMax(float max)
 {
+    requireFinite(max, "the maximum");
     _max = max;
     _maxFromDistance = false;
     for (cpConstraint* c : _constraints)
@@ -196,6 +206,7 @@ void PhysicsJointLimit::setMax(float max)
 
 PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& pivot)
 {
+    requireFinite(pivot, "the pivot");
     auto* joint = newJoint<PhysicsJointPin>(a, b);
     if (!joint)
         return nullptr;
@@ -205,6 +216,8 @@ PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, cons
 
 PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2)
 {
+    requireFinite(anchr1, "the anchor");
+    requireFinite(anchr2, "the anchor");
     auto* joint = construct(a, b, Vec2::ZERO);
     if (joint) {
         joint->_usePivot = false;
@@ -228,6 +241,8 @@ bool PhysicsJointPin::createConstraints()
 PhysicsJointDistance* PhysicsJointDistance::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                                       const Vec2& anchr2)
 {
+    requireFinite(anchr1, "the anchor");
+    requireFinite(anchr2, "the anchor");
     auto* joint = newJoint<PhysicsJointDistance>(a, b);
     if (!joint)
         return nullptr;
@@ -258,6 +273,7 @@ float PhysicsJointDistance::getDistance() const
 
 void PhysicsJointDistance::setDistance(float distance)
 {
+    requireFinite(distance, "the distance");
     _distance = distance;
     for (cpConstraint* c : _constraints)
         cpPinJointSetDist(c, distance);
@@ -268,6 +284,10 @@ void PhysicsJointDistance::setDistance(float distance)
 PhysicsJointSpring* PhysicsJointSpring::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                                   const Vec2& anchr2, float stiffness, float damping)
 {
+    requireFinite(anchr1, "the anchor");
+    requireFinite(anchr2, "the anchor");
+    requireFinite(stiffness, "the stiffness");
+    requireFinite(damping, "the damping");
     auto* joint = newJoint<PhysicsJointSpring>(a, b);
     if (!joint)
         return nullptr;
@@ -290,6 +310,7 @@ bool PhysicsJointSpring::createConstraints()
 
 void PhysicsJointSpring::setAnchr1(const Vec2& anchr)
 {
+    requireFinite(anchr, "the anchor");
     _anchr1 = anchr;
     for (cpConstraint* c : _constraints)
         cpDampedSpringSetAnchorA(c, cpVec(anchr));
@@ -297,6 +318,7 @@ void PhysicsJointSpring::setAnchr1(const Vec2& anchr)
 
 void PhysicsJointSpring::setAnchr2(const Vec2& anchr)
 {
+    requireFinite(anchr, "the anchor");
     _anchr2 = anchr;
     for (cpConstraint* c : _constraints)
         cpDampedSpringSetAnchorB(c, cpVec(anchr));
@@ -304,6 +326,7 @@ void PhysicsJointSpring::setAnchr2(const Vec2& anchr)
 
 void PhysicsJointSpring::setRestLength(float length)
 {
+    requireFinite(length, "the rest length");
     _restLength = length;
     for (cpConstraint* c : _constraints)
         cpDampedSpringSetRestLength(c, length);
@@ -311,6 +334,7 @@ void PhysicsJointSpring::setRestLength(float length)
 
 void PhysicsJointSpring::setStiffness(float stiffness)
 {
+    requireFinite(stiffness, "the stiffness");
     _stiffness = stiffness;
     for (cpConstraint* c : _constraints)
         cpDampedSpringSetStiffness(c, stiffness);
@@ -318,6 +342,7 @@ void PhysicsJointSpring::setStiffness(float stiffness)
 
 void PhysicsJointSpring::setDamping(float damping)
 {
+    requireFinite(damping, "the damping");
     _damping = damping;
     for (cpConstraint* c : _constraints)
         cpDampedSpringSetDamping(c, damping);
@@ -328,6 +353,9 @@ void PhysicsJointSpring::setDamping(float damping)
 PhysicsJointGroove* PhysicsJointGroove::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA,
                                                   const Vec2& grooveB, const Vec2& anchr2)
 {
+    requireFinite(grooveA, "the groove");
+    requireFinite(grooveB, "the groove");
+    requireFinite(anchr2, "the anchor");
     auto* joint = newJoint<PhysicsJointGroove>(a, b);
     if (!joint)
         return nullptr;
@@ -348,6 +376,7 @@ bool PhysicsJointGroove::createConstraints()
 
 void PhysicsJointGroove::setGrooveA(const Vec2& groove)
 {
+    requireFinite(groove, "the groove");
     _grooveA = groove;
     for (cpConstraint* c : _constraints)
         cpGrooveJointSetGrooveA(c, cpVec(groove));
@@ -355,6 +384,7 @@ void PhysicsJointGroove::setGrooveA(const Vec2& groove)
 
 void PhysicsJointGroove::setGrooveB(const Vec2& groove)
 {
+    requireFinite(groove, "the groove");
     _grooveB = groove;
     for (cpConstraint* c : _constraints)
         cpGrooveJointSetGrooveB(c, cpVec(groove));
@@ -362,6 +392,7 @@ void PhysicsJointGroove::setGrooveB(const Vec2& groove)
 
 void PhysicsJointGroove::setAnchr2(const Vec2& anchr)
 {
+    requireFinite(anchr, "the anchor");
     _anchr2 = anchr;
     for (cpConstraint* c : _constraints)
         cpGrooveJointSetAnchorB(c, cpVec(anchr));
@@ -372,6 +403,8 @@ void PhysicsJointGroove::setAnchr2(const Vec2& anchr)
 PhysicsJointRotarySpring* PhysicsJointRotarySpring::construct(PhysicsBody* a, PhysicsBody* b, float stiffness,
                                                               float damping)
 {
+    requireFinite(stiffness, "the stiffness");
+    requireFinite(damping, "the damping");
     auto* joint = newJoint<PhysicsJointRotarySpring>(a, b);
     if (!joint)
         return nullptr;
@@ -392,6 +425,7 @@ bool PhysicsJointRotarySpring::createConstraints()
 
 void PhysicsJointRotarySpring::setRestAngle(float angle)
 {
+    requireFinite(angle, "the rest angle");
     _restAngle = angle;
     for (cpConstraint* c : _constraints)
         cpDampedRotarySpringSetRestAngle(c, angle);
@@ -399,6 +433,7 @@ void PhysicsJointRotarySpring::setRestAngle(float angle)
 
 void PhysicsJointRotarySpring::setStiffness(float stiffness)
 {
+    requireFinite(stiffness, "the stiffness");
     _stiffness = stiffness;
     for (cpConstraint* c : _constraints)
         cpDampedRotarySpringSetStiffness(c, stiffness);
@@ -406,6 +441,7 @@ void PhysicsJointRotarySpring::setStiffness(float stiffness)
 
 void PhysicsJointRotarySpring::setDamping(float damping)
 {
+    requireFinite(damping, "the damping");
     _damping = damping;
     for (cpConstraint* c : _constraints)
         cpDampedRotarySpringSetDamping(c, damping);
@@ -415,6 +451,8 @@ void PhysicsJointRotarySpring::setDamping(float damping)
 
 PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, PhysicsBody* b, float min, float max)
 {
+    requireFinite(min, "the minimum");
+    requireFinite(max, "the maximum");
     auto* joint = newJoint<PhysicsJointRotaryLimit>(a, b);
     if (!joint)
         return nullptr;
@@ -438,6 +476,7 @@ bool PhysicsJointRotaryLimit::createConstraints()
 
 void PhysicsJointRotaryLimit::setMin(float min)
 {
+    requireFinite(min, "the minimum");
     _min = min;
     for (cpConstraint* c : _constraints)
         cpRotaryLimitJointSetMin(c, min);
@@ -445,6 +484,7 @@ void PhysicsJointRotaryLimit::setMin(float min)
 
 void PhysicsJointRotaryLimit::setMax(float max)
 {
+    requireFinite(max, "the maximum");
     _max = max;
     for (cpConstraint* c : _constraints)
         cpRotaryLimitJointSetMax(c, max);
@@ -454,6 +494,8 @@ void PhysicsJointRotaryLimit::setMax(float max)
 
 PhysicsJointRatchet* PhysicsJointRatchet::construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratchet)
 {
+    requireFinite(phase, "the phase");
+    requireFinite(ratchet, "the ratchet");
     auto* joint = newJoint<PhysicsJointRatchet>(a, b);
     if (!joint)
         return nullptr;
@@ -480,6 +522,7 @@ float PhysicsJointRatchet::getAngle() const
 
 void PhysicsJointRatchet::setAngle(float angle)
 {
+    requireFinite(angle, "the angle");
     _angle = angle;
     for (cpConstraint* c : _constraints)
         cpRatchetJointSetAngle(c, angle);
@@ -487,6 +530,7 @@ void PhysicsJointRatchet::setAngle(float angle)
 
 void PhysicsJointRatchet::setPhase(float phase)
 {
+    requireFinite(phase, "the phase");
     _phase = phase;
     for (cpConstraint* c : _constraints)
         cpRatchetJointSetPhase(c, phase);
@@ -494,6 +538,7 @@ void PhysicsJointRatchet::setPhase(float phase)
 
 void PhysicsJointRatchet::setRatchet(float ratchet)
 {
+    requireFinite(ratchet, "the ratchet");
     _ratchet = ratchet;
     for (cpConstraint* c : _constraints)
         cpRatchetJointSetRatchet(c, ratchet);
@@ -503,6 +548,8 @@ void PhysicsJointRatchet::setRatchet(float ratchet)
 
 PhysicsJointGear* PhysicsJointGear::construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratio)
 {
+    requireFinite(phase, "the phase");
+    requireFinite(ratio, "the ratio");
     auto* joint = newJoint<PhysicsJointGear>(a, b);
     if (!joint)
         return nullptr;
@@ -521,6 +568,7 @@ bool PhysicsJointGear::createConstraints()
 
 void PhysicsJointGear::setPhase(float phase)
 {
+    requireFinite(phase, "the phase");
     _phase = phase;
     for (cpConstraint* c : _constraints)
         cpGearJointSetPhase(c, phase);
@@ -528,6 +576,7 @@ void PhysicsJointGear::setPhase(float phase)
 
 void PhysicsJointGear::setRatio(float ratio)
 {
+    requireFinite(ratio, "the ratio");
     _ratio = ratio;
     for (cpConstraint* c : _constraints)
         cpGearJointSetRatio(c, ratio);
@@ -537,6 +586,7 @@ void PhysicsJointGear::setRatio(float ratio)
 
 PhysicsJointMotor* PhysicsJointMotor::construct(PhysicsBody* a, PhysicsBody* b, float rate)
 {
+    requireFinite(rate, "the rate");
     auto* joint = newJoint<PhysicsJointMotor>(a, b);
     if (!joint)
         return nullptr;
@@ -554,6 +604,7 @@ bool PhysicsJointMotor::createConstraints()
 
 void PhysicsJointMotor::setRate(float rate)
 {
+    requireFinite(rate, "the rate");
     _rate = rate;
     for (cpConstraint* c : _constraints)
         cpSimpleMotorSetRate(c, rate);

@@ -25,6 +25,13 @@ std::vector<cpVect> toCp(const Vec2* points, int count)
     return out;
 }
 
+void requireMaterial(const PhysicsMaterial& material)
+{
+    requireFinite(material.density, "the density");
+    requireNonNegative(material.restitution, "the restitution");
+    requireNonNegative(material.friction, "the friction");
+}
+
 template <class T>
 T* autoreleased(T* shape, bool ok)
 {
@@ -76,6 +83,7 @@ void PhysicsShape::attachTo(PhysicsBody* body)
 
 void PhysicsShape::setMass(float mass)
 {
+    requireFinite(mass, "the mass");
     if (mass < 0)
         return;
     const float oldMass = _mass, oldMoment = _moment;
@@ -90,6 +98,7 @@ void PhysicsShape::setMass(float mass)
 
 void PhysicsShape::setMoment(float moment)
 {
+    requireFinite(moment, "the moment");
     if (moment < 0)
         return;
     if (_body)
@@ -99,6 +108,7 @@ void PhysicsShape::setMoment(float moment)
 
 void PhysicsShape::setDensity(float density)
 {
+    requireFinite(density, "the density");
     if (density < 0)
         return;
     setMass(density * _area);
@@ -107,18 +117,21 @@ void PhysicsShape::setDensity(float density)
 
 void PhysicsShape::setRestitution(float restitution)
 {
+    requireNonNegative(restitution, "the restitution");
     _material.restitution = restitution;
     applyMaterial();
 }
 
 void PhysicsShape::setFriction(float friction)
 {
+    requireNonNegative(friction, "the friction");
     _material.friction = friction;
     applyMaterial();
 }
 
 void PhysicsShape::setMaterial(const PhysicsMaterial& material)
 {
+    requireMaterial(material);
     setDensity(material.density);
     setRestitution(material.restitution);
     setFriction(material.friction);
@@ -184,6 +197,9 @@ Vec2 PhysicsShape::getPolygonCenter(const Vec2* points, int count)
 
 PhysicsShapeCircle* PhysicsShapeCircle::create(float radius, const PhysicsMaterial& material, const Vec2& offset)
 {
+    requireFinite(radius, "the radius");
+    requireFinite(offset, "the offset");
+    requireMaterial(material);
     auto* shape = new PhysicsShapeCircle();
     const bool ok = radius > 0;
     if (ok) {
@@ -236,6 +252,10 @@ bool PhysicsShapePolygon::initPolygon(const Vec2* points, int count, const Physi
 PhysicsShapePolygon* PhysicsShapePolygon::create(const Vec2* points, int count, const PhysicsMaterial& material,
                                                  const Vec2& offset, float radius)
 {
+    requireFinite(points, count, "a point");
+    requireFinite(offset, "the offset");
+    requireFinite(radius, "the radius");
+    requireMaterial(material);
     auto* shape = new PhysicsShapePolygon();
     return autoreleased(shape, shape->initPolygon(points, count, material, offset, radius));
 }
@@ -278,6 +298,10 @@ void PhysicsShapePolygon::getPoints(Vec2* outPoints) const
 PhysicsShapeBox* PhysicsShapeBox::create(const Size& size, const PhysicsMaterial& material, const Vec2& offset,
                                          float radius)
 {
+    requireFinite(Vec2(size.width, size.height), "the size");
+    requireFinite(offset, "the offset");
+    requireFinite(radius, "the radius");
+    requireMaterial(material);
     auto* shape = new PhysicsShapeBox();
     const float w = size.width / 2, h = size.height / 2;
     const Vec2 corners[4] = {{-w, -h}, {-w, h}, {w, h}, {w, -h}};
@@ -294,6 +318,10 @@ PhysicsShapeBox* PhysicsShapeBox::create(const Size& size, const PhysicsMaterial
 PhysicsShapeEdgeSegment* PhysicsShapeEdgeSegment::create(const Vec2& a, const Vec2& b,
                                                          const PhysicsMaterial& material, float border)
 {
+    requireFinite(a, "a point");
+    requireFinite(b, "a point");
+    requireFinite(border, "the border");
+    requireMaterial(material);
     auto* shape = new PhysicsShapeEdgeSegment();
     shape->_type = Type::EDGESEGMENT;
     shape->_a = a;
@@ -331,6 +359,9 @@ void PhysicsShapeEdgePolygon::getPoints(Vec2* outPoints) const
 PhysicsShapeEdgePolygon* PhysicsShapeEdgePolygon::create(const Vec2* points, int count,
                                                          const PhysicsMaterial& material, float border)
 {
+    requireFinite(points, count, "a point");
+    requireFinite(border, "the border");
+    requireMaterial(material);
     auto* shape = new PhysicsShapeEdgePolygon();
     shape->_type = Type::EDGEPOLYGON;
     return autoreleased(shape, shape->initEdges(points, count, material, border, true));
@@ -339,6 +370,10 @@ PhysicsShapeEdgePolygon* PhysicsShapeEdgePolygon::create(const Vec2* points, int
 PhysicsShapeEdgeBox* PhysicsShapeEdgeBox::create(const Size& size, const PhysicsMaterial& material, float border,
                                                  const Vec2& offset)
 {
+    requireFinite(Vec2(size.width, size.height), "the size");
+    requireFinite(offset, "the offset");
+    requireFinite(border, "the border");
+    requireMaterial(material);
     auto* shape = new PhysicsShapeEdgeBox();
     shape->_type = Type::EDGEBOX;
     const float w = size.width / 2, h = size.height / 2;
@@ -349,6 +384,9 @@ PhysicsShapeEdgeBox* PhysicsShapeEdgeBox::create(const Size& size, const Physics
 PhysicsShapeEdgeChain* PhysicsShapeEdgeChain::create(const Vec2* points, int count, const PhysicsMaterial& material,
                                                      float border)
 {
+    requireFinite(points, count, "a point");
+    requireFinite(border, "the border");
+    requireMaterial(material);
     auto* shape = new PhysicsShapeEdgeChain();
     shape->_type = Type::EDGECHAIN;
     return autoreleased(shape, shape->initEdges(points, count, material, border, false));

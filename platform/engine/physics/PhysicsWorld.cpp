@@ -1,12 +1,13 @@
 // The world on a chipmunk space. Real: stepping (speed, update rate, fixed
 // rate, sub-steps), the node synchronisation both ways, contact filtering by
 // group and masks, contact events through the director's event dispatcher,
-// queries. Simplified: debug drawing keeps only its mask. Bodies removed
+// queries, debug drawing through chipmunk's own traversal. Bodies removed
 // while the space steps (from a contact listener) leave it after the step.
 #include "physics/PhysicsWorld.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "2d/Scene.h"
 #include "base/Director.h"
@@ -18,6 +19,8 @@
 #include "physics/PhysicsContact.h"
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsShape.h"
+#include "renderer/Renderer.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -42,7 +45,124 @@ void dispatch(PhysicsContact* contact)
         dispatcher->dispatchEvent(contact);
 }
 
+// Debug lines in world coordinates, each two vertices a line.
+struct DebugLines {
+    std::vector<V3F_C4B_T2F> vertices;
+    Color4B colour;
+
+    void line(cpVect a, cpVect b)
+    {
+        V3F_C4B_T2F from;
+        from.vertices = Vec3(static_cast<float>(a.x), static_cast<float>(a.y), 0.0f);
+        from.colors = colour;
+        V3F_C4B_T2F to = from;
+        to.vertices = Vec3(static_cast<float>(b.x), static_cast<float>(b.y), 0.0f);
+        vertices.push_back(from);
+        vertices.push_back(to);
+    }
+    void outline(int count, const cpVect* points)
+    {
+        for (int i = 0; i < count; ++i)
+            line(points[i], points[(i + 1) % count]);
+    }
+};
+
+Color4B colourOf(cpSpaceDebugColor c)
+{
+    auto byte = [](float v) { return static_cast<GLubyte>(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255)); };
+    return Color4B(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+cpSpaceDebugColor debugColour(const Color4B& c)
+{
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
+
+void drawCircle(cpVect pos, cpFloat angle, cpFloat radius, cpSpaceDebugColor outline, cpSpaceDebugColor, void* data)
+{
+    auto* lines = static_cast<DebugLines*>(data);
+    lines->colour = colourOf(outline);
+    constexpr int kSegments = 32;
+    cpVect points[kSegments];
+    for (int i = 0; i < kSegments; ++i) {
+        const double a = 2.0 * 3.14159265358979 * i / kSegments;
+        points[i] = cpv(pos.x + radius * std::cos(a), pos.y + radius * std::sin(a));
+    }
+    lines->outline(kSegments, points);
+    // The radius at the body's angle shows its turn.
+    lines->line(pos, cpv(pos.x + radius * std::cos(angle), pos.y + radius * std::sin(angle)));
+}
+
+void drawSegment(cpVect a, cpVect b, cpSpaceDebugColor colour, void* data)
+{
+    auto* lines = static_cast<DebugLines*>(data);
+    lines->colour = colourOf(colour);
+    lines->line(a, b);
+}
+
+void drawFatSegment(cpVect a, cpVect b, cpFloat, cpSpaceDebugColor outline, cpSpaceDebugColor, void* data)
+{
+    drawSegment(a, b, outline, data);
+}
+
+void drawPolygon(int count, const cpVect* points, cpFloat, cpSpaceDebugColor outline, cpSpaceDebugColor, void* data)
+{
+    auto* lines = static_cast<DebugLines*>(data);
+    lines->colour = colourOf(outline);
+    lines->outline(count, points);
+}
+
+// A dot is a small cross.
+void drawDot(cpFloat size, cpVect pos, cpSpaceDebugColor colour, void* data)
+{
+    auto* lines = static_cast<DebugLines*>(data);
+    lines->colour = colourOf(colour);
+    const cpFloat half = std::max<cpFloat>(size, 2.0) / 2;
+    lines->line(cpv(pos.x - half, pos.y), cpv(pos.x + half, pos.y));
+    lines->line(cpv(pos.x, pos.y - half), cpv(pos.x, pos.y + half));
+}
+
+cpSpaceDebugColor shapeColour(cpShape*, void*) { return debugColour(PhysicsWorld::DEBUG_SHAPE_COLOR); }
+
 } // namespace
+
+const Color4B PhysicsWorld::DEBUG_SHAPE_COLOR(255, 0, 0, 255);
+const Color4B PhysicsWorld::DEBUG_JOINT_COLOR(0, 255, 0, 255);
+const Color4B PhysicsWorld::DEBUG_CONTACT_COLOR(255, 255, 0, 255);
+
+void PhysicsWorld::debugDraw(Renderer* renderer)
+{
+    if (!renderer || (_debugDrawMask & DEBUGDRAW_ALL) == 0)
+        return;
+    cpSpaceDebugDrawOptions options = {};
+    options.drawCircle = drawCircle;
+    options.drawSegment = drawSegment;
+    options.drawFatSegment = drawFatSegment;
+    options.drawPolygon = drawPolygon;
+    options.drawDot = drawDot;
+    int flags = 0;
+    if (_debugDrawMask & DEBUGDRAW_SHAPE)
+        flags |= CP_SPACE_DEBUG_DRAW_SHAPES;
+    if (_debugDrawMask & DEBUGDRAW_JOINT)
+        flags |= CP_SPACE_DEBUG_DRAW_CONSTRAINTS;
+    if (_debugDrawMask & DEBUGDRAW_CONTACT)
+        flags |= CP_SPACE_DEBUG_DRAW_COLLISION_POINTS;
+    options.flags = static_cast<cpSpaceDebugDrawFlags>(flags);
+    options.shapeOutlineColor = debugColour(DEBUG_SHAPE_COLOR);
+    options.colorForShape = shapeColour;
+    options.constraintColor = debugColour(DEBUG_JOINT_COLOR);
+    options.collisionPointColor = debugColour(DEBUG_CONTACT_COLOR);
+    DebugLines lines;
+    options.data = &lines;
+    cpSpaceDebugDraw(_space, &options);
+    if (lines.vertices.empty())
+        return;
+    if (!_debugCommand)
+        _debugCommand = std::make_unique<TrianglesCommand>();
+    _debugCommand->init(std::numeric_limits<float>::max(), nullptr, BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                        std::move(lines.vertices), Mat4::IDENTITY, TrianglesCommand::Mode::LINES);
+    renderer->addCommand(_debugCommand.get());
+}
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : _scene(scene)
 {
@@ -75,6 +195,7 @@ PhysicsWorld::~PhysicsWorld()
 
 void PhysicsWorld::setGravity(const Vec2& gravity)
 {
+    requireFinite(gravity, "the gravity");
     _gravity = gravity;
     cpSpaceSetGravity(_space, cpVec(gravity));
 }
@@ -244,7 +365,17 @@ void PhysicsWorld::update(float delta)
         simulate(delta, true);
 }
 
-void PhysicsWorld::step(float delta) { simulate(delta, false); }
+void PhysicsWorld::step(float delta)
+{
+    requireFinite(delta, "the time step");
+    simulate(delta, false);
+}
+
+void PhysicsWorld::setSpeed(float speed)
+{
+    requireFinite(speed, "the speed");
+    _speed = speed >= 0 ? speed : 0;
+}
 
 namespace {
 const float kLongestStep = 1.0f / 60;
@@ -258,6 +389,8 @@ void PhysicsWorld::simulate(float delta, bool frame)
     for (PhysicsBody* body : _bodies)
         body->syncFromNode();
     delta *= _speed;
+    if (!std::isfinite(delta))
+        return;
     if (_fixedRate > 0) {
         const float fixed = 1.0f / static_cast<float>(_fixedRate);
         _fixedTime += delta;

@@ -1,13 +1,16 @@
 // The physics world of a physics scene, on a chipmunk space: gravity, speed,
 // update rate, fixed sub-steps, auto stepping from the frame, bodies and
 // joints, point, rectangle and ray queries, and contact events dispatched
-// through the event dispatcher. The scene owns it; a world is a plain object
+// through the event dispatcher, debug drawing of shapes, joints and contact
+// points as the mask says. The scene owns it; a world is a plain object
 // whose script userdata reads as null once it is deleted.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "base/Types.h"
 #include "base/Vector.h"
 #include "math/Math.h"
 #include "records/PhysicsRecords.h"
@@ -21,7 +24,9 @@ namespace cc {
 class PhysicsBody;
 class PhysicsJoint;
 class PhysicsShape;
+class Renderer;
 class Scene;
+class TrianglesCommand;
 
 class PhysicsWorld;
 using PhysicsQueryPointCallbackFunc = std::function<bool(PhysicsWorld&, PhysicsShape&, void*)>;
@@ -62,7 +67,7 @@ public:
     Vec2 getGravity() const { return _gravity; }
     void setGravity(const Vec2& gravity);
     float getSpeed() const { return _speed; }
-    void setSpeed(float speed) { _speed = speed >= 0 ? speed : 0; }
+    void setSpeed(float speed);
     int getUpdateRate() const { return _updateRate; }
     void setUpdateRate(int rate) { _updateRate = rate > 0 ? rate : 1; }
     int getFixedUpdateRate() const { return _fixedRate; }
@@ -73,6 +78,13 @@ public:
     void setAutoStep(bool autoStep) { _autoStep = autoStep; }
     int getDebugDrawMask() const { return _debugDrawMask; }
     void setDebugDrawMask(int mask) { _debugDrawMask = mask; }
+    // Colours of the debug lines: shape outlines, joints, contact points.
+    static const Color4B DEBUG_SHAPE_COLOR;
+    static const Color4B DEBUG_JOINT_COLOR;
+    static const Color4B DEBUG_CONTACT_COLOR;
+    // Queues the lines the debug mask asks for, in world coordinates above
+    // everything else of the pass; nothing for a null renderer or mask 0.
+    void debugDraw(Renderer* renderer);
 
     // A step of `delta` seconds (times the speed), whether auto stepping or not.
     void step(float delta);
@@ -116,6 +128,7 @@ private:
     bool _autoStep = true;
     bool _locked = false;
     int _debugDrawMask = DEBUGDRAW_NONE;
+    std::unique_ptr<TrianglesCommand> _debugCommand;
 };
 
 } // namespace cc

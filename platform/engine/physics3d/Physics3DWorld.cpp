@@ -4,11 +4,15 @@
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "physics3d/Physics3DComponent.h"
 #include "physics3d/Physics3DConstraint.h"
 #include "physics3d/Physics3DConvert.h"
 #include "physics3d/Physics3DObject.h"
+#include "renderer/Renderer.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -173,7 +177,59 @@ void Physics3DWorld::stepSimulate(float dt)
             component->postSimulate();
 }
 
-void Physics3DWorld::debugDraw(Renderer* /*renderer*/) {}
+namespace {
+
+// Collects Bullet's debug lines as vertex pairs.
+class DebugLines : public btIDebugDraw {
+public:
+    std::vector<V3F_C4B_T2F> vertices;
+
+    void drawLine(const btVector3& from, const btVector3& to, const btVector3& colour) override
+    {
+        V3F_C4B_T2F a;
+        a.vertices = fromBullet(from);
+        a.colors = Color4B(byte(colour.x()), byte(colour.y()), byte(colour.z()), 255);
+        V3F_C4B_T2F b = a;
+        b.vertices = fromBullet(to);
+        vertices.push_back(a);
+        vertices.push_back(b);
+    }
+    void drawContactPoint(const btVector3& point, const btVector3& normal, btScalar distance, int,
+                          const btVector3& colour) override
+    {
+        drawLine(point, point + normal * distance, colour);
+    }
+    void reportErrorWarning(const char*) override {}
+    void draw3dText(const btVector3&, const char*) override {}
+    void setDebugMode(int mode) override { _mode = mode; }
+    int getDebugMode() const override { return _mode; }
+
+private:
+    static GLubyte byte(btScalar v)
+    {
+        return static_cast<GLubyte>(std::lround(std::min<btScalar>(std::max<btScalar>(v, 0), 1) * 255));
+    }
+    int _mode = DBG_DrawWireframe | DBG_DrawConstraints | DBG_DrawContactPoints;
+};
+
+} // namespace
+
+void Physics3DWorld::debugDraw(Renderer* renderer)
+{
+    if (!renderer || !_debugDrawEnabled || !_btWorld)
+        return;
+    DebugLines lines;
+    _btWorld->setDebugDrawer(&lines);
+    _btWorld->debugDrawWorld();
+    _btWorld->setDebugDrawer(nullptr);
+    if (lines.vertices.empty())
+        return;
+    if (!_debugCommand)
+        _debugCommand = std::make_unique<TrianglesCommand>();
+    _debugCommand->init(std::numeric_limits<float>::max(), nullptr, BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                        std::move(lines.vertices), Mat4::IDENTITY, TrianglesCommand::Mode::LINES);
+    renderer->addCommand(_debugCommand.get(), this);
+}
 
 bool Physics3DWorld::needCollisionChecking()
 {

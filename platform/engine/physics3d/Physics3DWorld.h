@@ -6,7 +6,9 @@
 // objects (when their sync flag says so), Bullet steps (fixed steps of 1/60 s,
 // at most 4 per call, the rest interpolated), collision callbacks run for
 // every pair in contact, then components write their objects' placement back
-// to their nodes. Debug drawing keeps its switch; nothing is drawn.
+// to their nodes. Debug drawing: with its switch on, debugDraw(renderer)
+// queues the lines Bullet draws for the world (shapes' wire frames,
+// constraints, contacts) in world space; a null renderer draws nothing.
 #pragma once
 
 #include <memory>
@@ -29,6 +31,7 @@ class Physics3DComponent;
 class Physics3DConstraint;
 class Physics3DObject;
 class Renderer;
+class TrianglesCommand;
 
 struct Physics3DWorldDes {
     Vec3 gravity = Vec3(0.0f, -9.8f, 0.0f);
@@ -106,6 +109,7 @@ private:
     std::vector<Physics3DComponent*> _components;
     bool _debugDrawEnabled = false;
     bool _destroying = false;
+    std::unique_ptr<TrianglesCommand> _debugCommand;
 };
 
 } // namespace cc

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Ref.h"
+
 namespace cc {
 
 namespace {
@@ -143,6 +145,41 @@ bool writeAtomically(const std::string& fullPath, const std::string& text)
     return true;
 }
 
+// Whether a container (the root included) and those inside it nest at most
+// `levels` deep; the walk stops below the limit.
+bool nestsWithin(const Value& value, int levels)
+{
+    auto within = [levels](const auto& container, auto element) {
+        if (levels <= 0)
+            return false;
+        for (const auto& entry : container)
+            if (!nestsWithin(element(entry), levels - 1))
+                return false;
+        return true;
+    };
+    switch (value.getType()) {
+    case Value::Type::MAP: return within(value.asValueMap(), [](const auto& e) -> const Value& { return e.second; });
+    case Value::Type::INT_KEY_MAP:
+        return within(value.asIntKeyMap(), [](const auto& e) -> const Value& { return e.second; });
+    case Value::Type::VECTOR: return within(value.asValueVector(), [](const Value& e) -> const Value& { return e; });
+    default: return true;
+    }
+}
+
+// The reader refuses files whose containers, the root included, nest deeper
+// than kPlistMaxDepth: such values are not written either (a log line).
+template <class Container, class Element>
+bool readableNesting(const Container& root, Element element, const std::string& fullPath)
+{
+    for (const auto& entry : root)
+        if (!nestsWithin(element(entry), FileUtils::kPlistMaxDepth - 1)) {
+            log("FileUtils: %s not written: the values nest deeper than %d containers", fullPath.c_str(),
+                FileUtils::kPlistMaxDepth);
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
 std::string FileUtils::plistTextOfMap(const ValueMap& dict)
@@ -161,11 +198,15 @@ std::string FileUtils::plistTextOfVector(const ValueVector& vecData)
 
 bool FileUtils::writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) const
 {
+    if (!readableNesting(dict, [](const auto& e) -> const Value& { return e.second; }, fullPath))
+        return false;
     return writeAtomically(fullPath, plistTextOfMap(dict));
 }
 
 bool FileUtils::writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) const
 {
+    if (!readableNesting(vecData, [](const Value& e) -> const Value& { return e; }, fullPath))
+        return false;
     return writeAtomically(fullPath, plistTextOfVector(vecData));
 }
 

@@ -1,7 +1,7 @@
-// FileUtils::decompressZip: the archive is checked on the calling thread
-// (isSafeZipArchive) and extracted into its own folder on the task pool's IO
-// thread (extractZipArchive); the callback receives the result on the main
-// thread.
+// FileUtils::decompressZip: the archive is listed and checked on the calling
+// thread (listZipArchive) and its listed entries extracted into its own
+// folder on the task pool's IO thread; the callback receives the result on
+// the main thread.
 #include "platform/FileUtils.h"
 
 #include <filesystem>
@@ -14,12 +14,15 @@ namespace cc {
 bool FileUtils::decompressZip(const std::string& zipFile, std::function<void(bool)> callback)
 {
     const std::string archive = fullPathForFilename(zipFile);
-    if (archive.empty() || !isSafeZipArchive(archive)) {
+    ZipListing listing;
+    if (archive.empty() || !listZipArchive(archive, ZipCaps(), listing)) {
         runAsync<bool>([] { return false; }, std::move(callback));
         return false;
     }
     const std::string folder = std::filesystem::path(archive).parent_path().string();
-    runAsync<bool>([archive, folder] { return extractZipArchive(archive, folder); }, std::move(callback));
+    runAsync<bool>(
+        [archive, folder, listing] { return extractListedZipArchive(archive, folder, ZipCaps(), listing); },
+        std::move(callback));
     return true;
 }
 

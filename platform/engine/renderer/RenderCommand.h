@@ -1,5 +1,7 @@
 // Base of the commands that nodes queue on the renderer while the tree is
-// visited: a kind and the global z order that sorts them.
+// visited: a kind and the global z order that sorts them. 3D commands (mesh
+// drawing) run after those of negative order and before those of order 0:
+// opaque ones first, then transparent ones from the farthest to the nearest.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +10,19 @@ namespace cc {
 
 class RenderCommand {
 public:
-    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND, TRIANGLES_COMMAND };
+    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND, TRIANGLES_COMMAND, MESH_COMMAND };
 
     virtual ~RenderCommand() = default;
 
     Type getType() const { return _type; }
     float getGlobalOrder() const { return _globalOrder; }
+    bool is3D() const { return _is3D; }
+    void set3D(bool is3D) { _is3D = is3D; }
+    bool isTransparent() const { return _transparent; }
+    void setTransparent(bool transparent) { _transparent = transparent; }
+    // Distance from the camera along its view, which orders transparent 3D commands.
+    float getDepth() const { return _depth; }
+    void setDepth(float depth) { _depth = depth; }
     // Runs the command in the current GL context.
     virtual void execute() = 0;
 
@@ -23,6 +32,9 @@ protected:
 
     Type _type;
     float _globalOrder = 0.0f;
+    bool _is3D = false;
+    bool _transparent = false;
+    float _depth = 0.0f;
 };
 
 } // namespace cc

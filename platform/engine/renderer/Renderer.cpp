@@ -42,7 +42,18 @@ std::vector<RenderCommand*> Renderer::takeCommandsAfter(size_t count)
 
 void Renderer::run(std::vector<RenderCommand*> commands)
 {
-    std::stable_sort(commands.begin(), commands.end(), [](const RenderCommand* a, const RenderCommand* b) {
+    // Bands: negative orders, opaque 3D, transparent 3D, order 0, positive orders.
+    auto band = [](const RenderCommand* c) {
+        if (c->is3D())
+            return c->isTransparent() ? 2 : 1;
+        return c->getGlobalOrder() < 0 ? 0 : c->getGlobalOrder() == 0 ? 3 : 4;
+    };
+    std::stable_sort(commands.begin(), commands.end(), [&band](const RenderCommand* a, const RenderCommand* b) {
+        const int bandA = band(a), bandB = band(b);
+        if (bandA != bandB)
+            return bandA < bandB;
+        if (bandA == 2)
+            return a->getDepth() > b->getDepth();
         return a->getGlobalOrder() < b->getGlobalOrder();
     });
     const bool outer = !_rendering;

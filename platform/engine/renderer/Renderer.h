@@ -31,7 +31,8 @@ public:
     // Takes out the commands queued after the first `count` (a render
     // texture draws what was queued between its begin and end at once).
     std::vector<RenderCommand*> takeCommandsAfter(size_t count);
-    // Runs commands ordered by global z order, equal orders as given.
+    // Runs commands ordered by global z order, equal orders as given (3D
+    // commands in their bands, as RenderCommand says).
     void run(std::vector<RenderCommand*> commands);
     size_t getQueuedCommandCount() const { return _queue.size(); }
     bool isRendering() const { return _rendering; }

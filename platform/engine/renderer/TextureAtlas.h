@@ -1,12 +1,15 @@
 // The quads of one texture that a batch or atlas node draws. Real: the
-// capacity, the quad count and the texture. Simplified: quads are counted,
-// not stored or drawn.
+// capacity, the quad count, the texture and the quads that atlas nodes store
+// (a batch node only counts its sprites' quads: each sprite draws its own).
 #pragma once
 
 #include <sys/types.h>
 
+#include <vector>
+
 #include "base/Ref.h"
 #include "base/RefPtr.h"
+#include "base/Types.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {
@@ -19,16 +22,22 @@ public:
     Texture2D* getTexture() const { return _texture; }
     void setTexture(Texture2D* texture) { _texture = texture; }
     ssize_t getCapacity() const { return _capacity; }
-    // A negative capacity is taken as 0.
+    // A negative capacity is taken as 0; quads beyond the new capacity go.
     bool resizeCapacity(ssize_t capacity);
     ssize_t getTotalQuads() const { return _totalQuads; }
     // Clamped to the capacity.
     void setTotalQuads(ssize_t quads);
+    // Stores the quad at the index, which must be below the capacity (else
+    // nothing changes); the total grows to include it.
+    void updateQuad(const V3F_C4B_T2F_Quad& quad, ssize_t index);
+    // The stored quads; those never updated are empty (all zero).
+    const std::vector<V3F_C4B_T2F_Quad>& getQuads() const { return _quads; }
 
 private:
     RefPtr<Texture2D> _texture;
     ssize_t _capacity = 0;
     ssize_t _totalQuads = 0;
+    std::vector<V3F_C4B_T2F_Quad> _quads;
 };
 
 } // namespace cc

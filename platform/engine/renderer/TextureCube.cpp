@@ -1,5 +1,9 @@
 #include "renderer/TextureCube.h"
 
+#include <GL/glew.h>
+
+#include <vector>
+
 #include "base/Autoreleased.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
@@ -15,21 +19,55 @@ TextureCube* TextureCube::create(const std::string& positive_x, const std::strin
     return autoreleasedIf(cube, cube->readFaces());
 }
 
+TextureCube::~TextureCube()
+{
+    if (_cubeName)
+        glDeleteTextures(1, &_cubeName);
+}
+
 bool TextureCube::reloadTexture() { return readFaces(); }
 
 bool TextureCube::readFaces()
 {
     int size = -1;
-    for (const std::string& file : _files) {
-        Image image;
-        if (!image.initWithImageFile(file))
+    std::vector<Image> images(_files.size());
+    for (size_t i = 0; i < _files.size(); ++i) {
+        Image& image = images[i];
+        if (!image.initWithImageFile(_files[i]))
             return false;
         if (image.getWidth() != image.getHeight() || (size >= 0 && image.getWidth() != size))
             return false;
         size = image.getWidth();
     }
     _faceSize = size;
+    upload(images);
     return true;
+}
+
+void TextureCube::upload(std::vector<Image>& faces)
+{
+    if (!glGenTextures || !glCreateShader)
+        return;
+    if (_cubeName)
+        glDeleteTextures(1, &_cubeName);
+    _cubeName = 0;
+    glGenTextures(1, &_cubeName);
+    if (!_cubeName)
+        return;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, _cubeName);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        Image& image = faces[i];
+        const bool alpha = image.getRenderFormat() == Texture2D::PixelFormat::RGBA8888;
+        const GLenum format = alpha ? GL_RGBA : GL_RGB;
+        glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i), 0, static_cast<GLint>(format),
+                     image.getWidth(), image.getHeight(), 0, format, GL_UNSIGNED_BYTE, image.getData());
+    }
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
 } // namespace cc

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Autoreleased.h"
+#include "base/ScriptSupport.h"
 #include "platform/FileUtils.h"
 #include "studio/SceneFile.h"
 
@@ -454,8 +455,13 @@ ActionTimelineCache* ActionTimelineCache::getInstance()
     return s_cache;
 }
 
+// The cache is a plain object: a handle a script kept reads as no object.
 void ActionTimelineCache::destroyInstance()
 {
+    if (!s_cache)
+        return;
+    if (cc::ScriptEngineProtocol* engine = cc::ScriptEngineManager::getInstance()->getScriptEngine())
+        engine->removePlainObject(s_cache);
     delete s_cache;
     s_cache = nullptr;
 }

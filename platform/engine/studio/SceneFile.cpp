@@ -309,6 +309,11 @@ bool readFrame(const rapidjson::Value& object, const FrameReader& reader, int du
                   std::to_string(duration);
         return false;
     }
+    if (tweenType < cc::tweenfunc::CUSTOM_EASING || tweenType > cc::tweenfunc::TWEEN_EASING_MAX) {
+        *reason = "tween type " + std::to_string(tweenType) + " of " + where + " is outside -1 .. " +
+                  std::to_string(cc::tweenfunc::TWEEN_EASING_MAX);
+        return false;
+    }
     Frame* frame = reader(fields);
     if (!frame)
         return false;

@@ -1,5 +1,6 @@
 #include "ui/UIEditBox.h"
 
+#include "2d/FontFreeType.h"
 #include "base/ScriptSupport.h"
 #include "ui/UIImageLoad.h"
 
@@ -56,6 +57,7 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
     addProtectedChild(normalSprite, -1);
     setTouchEnabled(true);
     setContentSize(size);
+    refreshLabels();
     return true;
 }
 
@@ -81,6 +83,7 @@ void EditBox::setText(const char* text)
     _text = text ? text : "";
     if (_maxLength > 0)
         _text = Helper::getSubStringOfUTF8String(_text, 0, static_cast<std::size_t>(_maxLength));
+    refreshLabels();
 }
 
 void EditBox::setFont(const char* fontName, int fontSize)
@@ -156,6 +159,43 @@ void EditBox::setContentSize(const Size& size)
 {
     Widget::setContentSize(size);
     placeBackground();
+    refreshLabels();
+}
+
+void EditBox::refreshLabels()
+{
+    // Before init there is no box to draw in.
+    if (!_backgroundSprite)
+        return;
+    for (RefPtr<Label>* slot : {&_textLabel, &_placeholderLabel}) {
+        if (*slot)
+            continue;
+        Label* label = Label::create();
+        label->setAnchorPoint(Vec2::ZERO);
+        label->enableWrap(false);
+        *slot = label;
+        addProtectedChild(label, 1);
+    }
+    std::string shown = _text;
+    if (_inputFlag == InputFlag::PASSWORD) {
+        shown.clear();
+        for (size_t i = FontFreeType::codePoints(_text).size(); i > 0; --i)
+            shown += "\u25CF";
+    }
+    const float width = std::max(_contentSize.width - 2 * kTextPadding, 0.0f);
+    auto show = [&](Label* label, const std::string& text, const std::string& font, int size, const Color4B& color) {
+        label->setSystemFontName(font);
+        label->setSystemFontSize(static_cast<float>(size > 0 ? size : kDefaultFontSize));
+        label->setTextColor(color);
+        label->setString(text);
+        label->setDimensions(width, _contentSize.height);
+        label->setAlignment(_alignment, TextVAlignment::CENTER);
+        label->setPosition(kTextPadding, 0);
+    };
+    show(_textLabel, shown, _fontName, _fontSize, _fontColor);
+    show(_placeholderLabel, _placeHolder, _placeholderFontName, _placeholderFontSize, _placeholderFontColor);
+    _textLabel->setVisible(!_text.empty());
+    _placeholderLabel->setVisible(_text.empty());
 }
 
 void EditBox::placeBackground()
@@ -188,6 +228,7 @@ void EditBox::copySpecialProperties(Widget* model)
     _maxLength = box->_maxLength;
     _alignment = box->_alignment;
     _text = box->_text;
+    refreshLabels();
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/UIRichText.h"
 
 #include "2d/Sprite.h"
+#include "base/Utf8.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "ui/UIImageLoad.h"
@@ -485,20 +486,19 @@ void RichText::removeElement(RichElement* element)
 
 namespace {
 
-bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 // The text in pieces that a line may not split: words with the spaces after
 // them, or single characters.
 std::vector<std::string> pieces(const std::string& text, bool perCharacter)
 {
     std::vector<std::string> out;
     std::string piece;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        piece += c;
-        const bool characterEnds = i + 1 == text.size() || !isContinuation(text[i + 1]);
-        const bool wordEnds = c == ' ' && (i + 1 == text.size() || text[i + 1] != ' ');
-        if (characterEnds && (perCharacter || wordEnds)) {
+    char32_t ignored;
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        utf8::next(text.data(), text.size(), i, ignored);
+        piece.append(text, start, i - start);
+        const bool wordEnds = text[start] == ' ' && (i == text.size() || text[i] != ' ');
+        if (perCharacter || wordEnds) {
             out.push_back(piece);
             piece.clear();
         }

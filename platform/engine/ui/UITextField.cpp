@@ -1,5 +1,7 @@
 #include "ui/UITextField.h"
 
+#include "base/Utf8.h"
+
 #include <algorithm>
 
 namespace cc {
@@ -7,21 +9,15 @@ namespace ui {
 
 namespace {
 
-bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+int characterCount(const std::string& text) { return static_cast<int>(utf8::characterCount(text)); }
 
-int characterCount(const std::string& text)
-{
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(c); }));
-}
-
-// The bytes of the first `count` characters.
+// The bytes of the first `count` characters (all of them when count < 0).
 std::size_t prefixBytes(const std::string& text, int count)
 {
     std::size_t at = 0;
-    for (int seen = 0; at < text.size(); ++at) {
-        if (!isContinuation(text[at]) && seen++ == count)
-            break;
-    }
+    char32_t ignored;
+    for (int seen = 0; at < text.size() && seen != count; ++seen)
+        utf8::next(text.data(), text.size(), at, ignored);
     return at;
 }
 

@@ -5,6 +5,7 @@
 #include "base/EventFocus.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
+#include "base/Utf8.h"
 #include "platform/GLView.h"
 
 #include <algorithm>
@@ -490,21 +491,16 @@ bool Widget::isDpadNavigationEnabled() { return s_dpadNavigation; }
 namespace {
 
 // Offsets of the first byte of every character, plus the text's size; empty
-// when a lead or continuation byte is malformed or a character is cut short.
+// when the text is not well-formed UTF-8.
 std::vector<std::size_t> characterStarts(const std::string& text)
 {
     std::vector<std::size_t> starts;
     std::size_t i = 0;
+    char32_t ignored;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return {};
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return {};
         starts.push_back(i);
-        i += length;
+        if (utf8::next(text.data(), text.size(), i, ignored) != utf8::Step::Character)
+            return {};
     }
     starts.push_back(text.size());
     return starts;

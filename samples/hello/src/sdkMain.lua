@@ -12,6 +12,11 @@ local function say(format, ...)
     release_print(string.format(format, ...))
 end
 
+-- Positions are fractional; "%d" would cut 151.99 to 151.
+local function round(value)
+    return math.floor(value + 0.5)
+end
+
 -- Errors in callbacks reach this handler; nothing else reports them. This
 -- sample stops at the first error. (The handler is looked up when a call
 -- starts, so the body of this script runs under xpcall below.)
@@ -32,7 +37,7 @@ local function main()
     -- Progress twice a second through the director's scheduler.
     local scheduler = director:getScheduler()
     local progress = scheduler:scheduleScriptFunc(function()
-        say("hello: frame %d, the crate is at y = %d", director:getTotalFrames(), crate:getPositionY())
+        say("hello: frame %d, the crate is at y = %d", director:getTotalFrames(), round(crate:getPositionY()))
     end, 0.5, false)
 
     -- After the last frame is drawn, save it and end the game.
@@ -45,7 +50,7 @@ local function main()
         scheduler:unscheduleScriptEntry(progress)
         for _, name in ipairs({"ball", "crate"}) do
             local sprite = sprites[name]
-            say("hello: the %s stands at (%d, %d)", name, sprite:getPositionX(), sprite:getPositionY())
+            say("hello: the %s stands at (%d, %d)", name, round(sprite:getPositionX()), round(sprite:getPositionY()))
         end
         cc.utils:captureScreen(function(saved, path)
             if saved then

@@ -1,13 +1,17 @@
--- Soak game: every frame it creates and destroys what a script can make
--- through the bindings, runs for a number of frames, and writes its resident
--- memory after a warm-up and at the end. scripts/soak.sh reads those lines.
+-- Soak game: a running scene, drawn every frame, in which each frame creates
+-- and destroys what a script can make through the bindings (nodes,
+-- components, scheduled functions, handlers, actions, listeners, labels,
+-- particles, physics bodies); it runs for a number of frames and writes its
+-- resident memory after a warm-up and at the end. scripts/soak.sh reads
+-- those lines. Every churn must run: one that cannot is a script error.
 --
 -- The frame count comes from the environment variable DORVANE_SOAK_FRAMES
--- (default 100000). Each churn below is skipped while its binding is not
--- there yet, so a new class joins the run by adding one entry to `churns`.
+-- (default 100000).
 
 local frames = tonumber(os.getenv("DORVANE_SOAK_FRAMES")) or 100000
-local warmup = math.min(1000, math.floor(frames / 10))
+-- Memory is measured from a quarter of the run, once caches and the
+-- allocator's pools have settled.
+local warmup = math.max(1, math.floor(frames / 4))
 
 local function say(format, ...)
     release_print(string.format(format, ...))
@@ -35,16 +39,26 @@ local scheduler = director:getScheduler()
 local handlers = ScriptHandlerMgr:getInstance()
 local NODE_HANDLER = 0
 
--- A node kept for the whole run; each frame's children hang under it.
+-- The running scene, with physics; each frame's children hang under root.
+local scene = cc.Scene:createWithPhysics()
 local root = cc.Node:create()
 root:retain()
+scene:addChild(root)
+-- Kept for the whole run and redrawn every frame: a label whose text
+-- changes and a particle system.
+local status = cc.Label:createWithSystemFont("", "DejaVu Sans", 14)
+status:setPosition(240, 300)
+scene:addChild(status)
+local fire = cc.ParticleFire:create()
+fire:setPosition(240, 40)
+scene:addChild(fire)
 
 local calls = 0
 local function count()
     calls = calls + 1
 end
 
--- name -> function(frame); true when the binding exists and the churn ran.
+-- name -> function(frame).
 local churns = {
     { "nodes", function(frame)
         local parent = cc.Node:create()
@@ -60,12 +74,8 @@ local churns = {
         parent:removeFromParent()
         -- Created and never added: the frame's pool drains it.
         cc.Node:create():setName("loose")
-        return true
     end },
     { "components", function(frame)
-        if not (cc.Component and cc.Component.create) then
-            return false
-        end
         local node = cc.Node:create()
         local component = cc.Component:create()
         component:setName("soak")
@@ -73,7 +83,6 @@ local churns = {
         if frame % 2 == 0 then
             node:removeComponent("soak")
         end
-        return true
     end },
     { "scheduled functions", function(frame)
         -- One entry fires once and unschedules itself; one never fires.
@@ -84,7 +93,6 @@ local churns = {
         end, 0, false)
         local idle = scheduler:scheduleScriptFunc(count, 1000, false)
         scheduler:unscheduleScriptEntry(idle)
-        return true
     end },
     { "handlers", function(frame)
         local node = cc.Node:create()
@@ -95,27 +103,53 @@ local churns = {
             handlers:removeObjectAllHandlers(node)
         end
         -- Otherwise the node's end releases its handler.
-        return true
     end },
     { "actions", function(frame)
-        if not (cc.MoveBy and cc.MoveBy.create and cc.Sequence and cc.Sequence.create
-                and cc.RemoveSelf and cc.RemoveSelf.create and cc.p) then
-            return false
-        end
-        local node = cc.Node:create()
+        -- Each lives two frames: it moves, fades, calls back and removes its node.
+        local node = cc.Sprite:create()
+        node:setTextureRect({x = 0, y = 0, width = 8, height = 8})
         root:addChild(node)
-        node:runAction(cc.Sequence:create(cc.MoveBy:create(0, cc.p(1, 1)), cc.RemoveSelf:create()))
-        return true
+        node:runAction(cc.Sequence:create(cc.MoveBy:create(1 / 60, {x = 1, y = 1}), cc.FadeOut:create(0),
+                                          cc.CallFunc:create(count), cc.RemoveSelf:create()))
+        local stopped = cc.Node:create()
+        root:addChild(stopped)
+        stopped:runAction(cc.RepeatForever:create(cc.RotateBy:create(1, 90)))
+        stopped:removeFromParent()
     end },
     { "listeners", function(frame)
-        if not (cc.EventListenerCustom and cc.EventListenerCustom.create) then
-            return false
-        end
         local dispatcher = director:getEventDispatcher()
         local listener = cc.EventListenerCustom:create("soak", count)
         dispatcher:addEventListenerWithFixedPriority(listener, 1)
         dispatcher:removeEventListener(listener)
-        return true
+    end },
+    { "labels", function(frame)
+        status:setString(string.format("frame %d", frame))
+        local label = cc.Label:createWithSystemFont("soak " .. frame % 97, "DejaVu Sans", 12 + frame % 5)
+        label:setPosition(frame % 480, 160)
+        root:addChild(label)
+        if frame % 2 == 0 then
+            label:removeFromParent()
+        else
+            label:runAction(cc.RemoveSelf:create())
+        end
+    end },
+    { "particles", function(frame)
+        if frame % 10 ~= 0 then
+            return
+        end
+        local burst = cc.ParticleExplosion:create()
+        burst:setDuration(0.05)
+        burst:setAutoRemoveOnFinish(true)
+        burst:setPosition(frame % 480, 100)
+        root:addChild(burst)
+    end },
+    { "physics bodies", function(frame)
+        local node = cc.Node:create()
+        node:setPhysicsBody(frame % 2 == 0 and cc.PhysicsBody:createBox({width = 10, height = 10})
+                            or cc.PhysicsBody:createCircle(5))
+        node:setPosition(frame % 480, 200)
+        root:addChild(node)
+        node:runAction(cc.Sequence:create(cc.DelayTime:create(0.05), cc.RemoveSelf:create()))
     end },
 }
 
@@ -132,9 +166,8 @@ end
 local function step()
     frame = frame + 1
     for _, churn in ipairs(churns) do
-        if churn[2](frame) then
-            ran[churn[1]] = true
-        end
+        churn[2](frame)
+        ran[churn[1]] = true
     end
     if frame == warmup then
         report("start")
@@ -144,7 +177,8 @@ local function step()
         report("end")
         local names = {}
         for _, churn in ipairs(churns) do
-            names[#names + 1] = churn[1] .. (ran[churn[1]] and "" or " (not bound yet)")
+            assert(ran[churn[1]], churn[1] .. " never ran")
+            names[#names + 1] = churn[1]
         end
         say("soak: churned %s", table.concat(names, ", "))
         say("soak: children left %d, scheduled calls %d", root:getChildrenCount(), calls)
@@ -159,6 +193,7 @@ function __G__TRACKBACK__(message)
 end
 
 director:setAnimationInterval(1e-6)
+director:runWithScene(scene)
 ticker = scheduler:scheduleScriptFunc(function()
     xpcall(step, __G__TRACKBACK__)
 end, 0, false)

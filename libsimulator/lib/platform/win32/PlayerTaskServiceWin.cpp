@@ -4,6 +4,7 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
+#include "base/Utf8.h"
 #include "platform/SimulatorAssert.h"
 
 #include <algorithm>
@@ -22,17 +23,10 @@ constexpr size_t kFinalReadBudget = 4 * 1024 * 1024;
 size_t unfinishedTail(const char* bytes, size_t count)
 {
     for (size_t back = 1; back <= std::min<size_t>(3, count); ++back) {
-        const auto c = static_cast<unsigned char>(bytes[count - back]);
-        if ((c & 0xC0) == 0x80)
-            continue; // a continuation byte: look further back
-        size_t length = 1;
-        if ((c & 0xE0) == 0xC0)
-            length = 2;
-        else if ((c & 0xF0) == 0xE0)
-            length = 3;
-        else if ((c & 0xF8) == 0xF0)
-            length = 4;
-        return length > back ? back : 0;
+        size_t at = count - back;
+        char32_t ignored;
+        if (cc::utf8::next(bytes, count, at, ignored) == cc::utf8::Step::CutShort)
+            return back;
     }
     return 0;
 }

@@ -104,7 +104,7 @@ local function addStatus(root, size, crate)
     local frames = 0
     status:scheduleUpdateWithPriorityLua(function()
         frames = frames + 1
-        status:setString(string.format("frame %d, crate at y = %d", frames, crate:getPositionY()))
+        status:setString(string.format("frame %d, crate at y = %d", frames, math.floor(crate:getPositionY() + 0.5)))
     end, 0)
 end
 

@@ -1,0 +1,19 @@
+// The parent-chain check of the setters that put one node inside another: a
+// node never goes inside itself or inside one of its own children, where
+// walks over the tree would never end.
+#pragma once
+
+#include "2d/Node.h"
+
+namespace cc {
+
+// True when node is other or one of other's parents, grandparents, ...
+inline bool isSelfOrAncestor(const Node* node, const Node* other)
+{
+    for (const Node* up = other; up; up = up->getParent())
+        if (up == node)
+            return true;
+    return false;
+}
+
+} // namespace cc

@@ -1,0 +1,298 @@
+#include "renderer/MeshCommand.h"
+
+#include <GL/glew.h>
+
+#include <string>
+
+#include "2d/Camera.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLStateCache.h"
+
+namespace cc {
+
+namespace {
+
+const char* const kProgramKey = "mesh_3d";
+
+const char* const kVertex =
+    "attribute vec4 a_position;\n"
+    "attribute vec3 a_normal;\n"
+    "attribute vec2 a_texCoord;\n"
+    "uniform mat4 u_mvp;\n"
+    "uniform mat4 u_modelView;\n"
+    "uniform mat3 u_normalMatrix;\n"
+    "varying vec3 v_position;\n"
+    "varying vec3 v_normal;\n"
+    "varying vec2 v_texCoord;\n"
+    "void main() {\n"
+    "  gl_Position = u_mvp * a_position;\n"
+    "  v_position = (u_modelView * a_position).xyz;\n"
+    "  v_normal = u_normalMatrix * a_normal;\n"
+    "  v_texCoord = a_texCoord;\n"
+    "}\n";
+
+// Lit per pixel in world space: the ambient colour, plus for each light the
+// diffuse term max(N.L, 0); point and spot lights fade as 1 - (d / range)^2
+// and spot lights between their outer and inner cones.
+const char* const kFragment =
+    "#ifdef GL_ES\nprecision mediump float;\n#endif\n"
+    "#define MAX_LIGHTS 4\n"
+    "uniform sampler2D u_texture;\n"
+    "uniform vec4 u_color;\n"
+    "uniform float u_textured;\n"
+    "uniform float u_lit;\n"
+    "uniform vec3 u_ambient;\n"
+    "uniform int u_directionCount;\n"
+    "uniform vec3 u_directionVector[MAX_LIGHTS];\n"
+    "uniform vec3 u_directionColor[MAX_LIGHTS];\n"
+    "uniform int u_pointCount;\n"
+    "uniform vec3 u_pointPosition[MAX_LIGHTS];\n"
+    "uniform vec3 u_pointColor[MAX_LIGHTS];\n"
+    "uniform float u_pointRange[MAX_LIGHTS];\n"
+    "uniform int u_spotCount;\n"
+    "uniform vec3 u_spotPosition[MAX_LIGHTS];\n"
+    "uniform vec3 u_spotVector[MAX_LIGHTS];\n"
+    "uniform vec3 u_spotColor[MAX_LIGHTS];\n"
+    "uniform float u_spotRange[MAX_LIGHTS];\n"
+    "uniform float u_spotCosInner[MAX_LIGHTS];\n"
+    "uniform float u_spotCosOuter[MAX_LIGHTS];\n"
+    "varying vec3 v_position;\n"
+    "varying vec3 v_normal;\n"
+    "varying vec2 v_texCoord;\n"
+    "float fade(float distance, float range) {\n"
+    "  if (range <= 0.0) return 0.0;\n"
+    "  float d = distance / range;\n"
+    "  return clamp(1.0 - d * d, 0.0, 1.0);\n"
+    "}\n"
+    "void main() {\n"
+    "  vec4 base = u_color;\n"
+    "  if (u_textured > 0.5) base *= texture2D(u_texture, v_texCoord);\n"
+    "  if (u_lit < 0.5) { gl_FragColor = base; return; }\n"
+    "  vec3 n = normalize(v_normal);\n"
+    "  vec3 light = u_ambient;\n"
+    "  for (int i = 0; i < MAX_LIGHTS; ++i) {\n"
+    "    if (i >= u_directionCount) break;\n"
+    "    light += u_directionColor[i] * max(dot(n, -normalize(u_directionVector[i])), 0.0);\n"
+    "  }\n"
+    "  for (int i = 0; i < MAX_LIGHTS; ++i) {\n"
+    "    if (i >= u_pointCount) break;\n"
+    "    vec3 toLight = u_pointPosition[i] - v_position;\n"
+    "    float d = length(toLight);\n"
+    "    light += u_pointColor[i] * max(dot(n, toLight / max(d, 0.0001)), 0.0) * fade(d, u_pointRange[i]);\n"
+    "  }\n"
+    "  for (int i = 0; i < MAX_LIGHTS; ++i) {\n"
+    "    if (i >= u_spotCount) break;\n"
+    "    vec3 toLight = u_spotPosition[i] - v_position;\n"
+    "    float d = length(toLight);\n"
+    "    vec3 l = toLight / max(d, 0.0001);\n"
+    "    float cone = dot(-l, normalize(u_spotVector[i]));\n"
+    "    float inCone = smoothstep(u_spotCosOuter[i], max(u_spotCosInner[i], u_spotCosOuter[i] + 0.0001), cone);\n"
+    "    light += u_spotColor[i] * max(dot(n, l), 0.0) * fade(d, u_spotRange[i]) * inCone;\n"
+    "  }\n"
+    "  gl_FragColor = vec4(base.rgb * light, base.a);\n"
+    "}\n";
+
+// Stream buffers shared by every mesh command: each draw uploads its data.
+GLuint streamBuffer(int which)
+{
+    static GLuint buffers[2] = {0, 0};
+    if (!buffers[which])
+        glGenBuffers(1, &buffers[which]);
+    return buffers[which];
+}
+
+void setVec3s(GLProgram* program, const char* name, const std::vector<Vec3>& values)
+{
+    if (values.empty())
+        return;
+    program->setUniformLocationWith3fv(program->getUniformLocation(name), &values[0].x,
+                                       static_cast<unsigned int>(values.size()));
+}
+
+void setFloats(GLProgram* program, const char* name, const std::vector<float>& values)
+{
+    if (values.empty())
+        return;
+    program->setUniformLocationWith1fv(program->getUniformLocation(name), values.data(),
+                                       static_cast<unsigned int>(values.size()));
+}
+
+void applyLights(GLProgram* program, const MeshLights& lights)
+{
+    const size_t cap = MeshLights::kMaxPerKind;
+    program->setUniformLocationWith3f(program->getUniformLocation("u_ambient"), lights.ambient.x, lights.ambient.y,
+                                      lights.ambient.z);
+    std::vector<Vec3> vectors, colours, positions;
+    std::vector<float> ranges, inner, outer;
+    for (size_t i = 0; i < lights.directions.size() && i < cap; ++i) {
+        vectors.push_back(lights.directions[i].direction);
+        colours.push_back(lights.directions[i].colour);
+    }
+    program->setUniformLocationWith1i(program->getUniformLocation("u_directionCount"),
+                                      static_cast<int>(vectors.size()));
+    setVec3s(program, "u_directionVector", vectors);
+    setVec3s(program, "u_directionColor", colours);
+
+    colours.clear();
+    for (size_t i = 0; i < lights.points.size() && i < cap; ++i) {
+        positions.push_back(lights.points[i].position);
+        colours.push_back(lights.points[i].colour);
+        ranges.push_back(lights.points[i].range);
+    }
+    program->setUniformLocationWith1i(program->getUniformLocation("u_pointCount"), static_cast<int>(positions.size()));
+    setVec3s(program, "u_pointPosition", positions);
+    setVec3s(program, "u_pointColor", colours);
+    setFloats(program, "u_pointRange", ranges);
+
+    vectors.clear();
+    colours.clear();
+    positions.clear();
+    ranges.clear();
+    for (size_t i = 0; i < lights.spots.size() && i < cap; ++i) {
+        const MeshLights::Spot& spot = lights.spots[i];
+        positions.push_back(spot.position);
+        vectors.push_back(spot.direction);
+        colours.push_back(spot.colour);
+        ranges.push_back(spot.range);
+        inner.push_back(spot.cosInner);
+        outer.push_back(spot.cosOuter);
+    }
+    program->setUniformLocationWith1i(program->getUniformLocation("u_spotCount"), static_cast<int>(positions.size()));
+    setVec3s(program, "u_spotPosition", positions);
+    setVec3s(program, "u_spotVector", vectors);
+    setVec3s(program, "u_spotColor", colours);
+    setFloats(program, "u_spotRange", ranges);
+    setFloats(program, "u_spotCosInner", inner);
+    setFloats(program, "u_spotCosOuter", outer);
+}
+
+// The upper 3x3 of the inverse transpose: normals stay upright under
+// non-uniform scales.
+void normalMatrix(const Mat4& modelView, float out[9])
+{
+    const Mat4 inverse = modelView.getInversed();
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            out[column * 3 + row] = inverse.m[row * 4 + column];
+}
+
+void applyState(const MeshRenderState& state)
+{
+    if (state.depthTest) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(state.depthFunction);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+    if (state.cullFace) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(state.cullSide);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+    if (state.blend == BlendFunc::DISABLE) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(state.blend.src, state.blend.dst);
+    }
+}
+
+// The 2D commands draw without depth test or culling.
+void restoreState()
+{
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+}
+
+} // namespace
+
+GLProgram* MeshCommand::defaultProgram()
+{
+    if (!glCreateShader)
+        return nullptr;
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* program = cache->getGLProgram(kProgramKey);
+    if (!program) {
+        program = GLProgram::createWithByteArrays(kVertex, kFragment);
+        cache->addGLProgram(program, kProgramKey);
+    }
+    return program;
+}
+
+float MeshCommand::depthInVisitingCamera(const Mat4& transform)
+{
+    const Camera* camera = Camera::getVisitingCamera();
+    return camera ? camera->getDepthInView(transform) : 0.0f;
+}
+
+void MeshCommand::init(float globalZOrder, Ref* owner, const std::vector<float>* vertices,
+                       const std::vector<unsigned short>* indices, Texture2D* texture, const Vec4& colour,
+                       const Mat4& modelView, std::shared_ptr<const MeshLights> lights, const MeshRenderState& state,
+                       GLProgramState* programState)
+{
+    RenderCommand::init(globalZOrder);
+    _owner = owner;
+    _vertices = vertices;
+    _indices = indices;
+    _texture = texture;
+    _colour = colour;
+    _modelView = modelView;
+    _lights = std::move(lights);
+    _state = state;
+    _programState = programState && programState->getGLProgram() ? programState : nullptr;
+}
+
+void MeshCommand::execute()
+{
+    if (!_vertices || !_indices || _indices->empty() || !glGenBuffers)
+        return;
+    GLProgram* program = _programState ? _programState->getGLProgram() : defaultProgram();
+    if (!program || !program->getProgram())
+        return;
+
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
+    program->setUniformsForBuiltins(_modelView);
+    if (_programState) {
+        _programState->applyUniforms();
+    } else {
+        float normals[9];
+        normalMatrix(_modelView, normals);
+        program->setUniformLocationWithMatrix3fv(program->getUniformLocation("u_normalMatrix"), normals, 1);
+        program->setUniformLocationWith1i(program->getUniformLocation("u_texture"), 0);
+        program->setUniformLocationWith4f(program->getUniformLocation("u_color"), _colour.x, _colour.y, _colour.z,
+                                          _colour.w);
+        program->setUniformLocationWith1f(program->getUniformLocation("u_textured"), _texture ? 1.0f : 0.0f);
+        const bool lit = isLit();
+        program->setUniformLocationWith1f(program->getUniformLocation("u_lit"), lit ? 1.0f : 0.0f);
+        if (lit)
+            applyLights(program, *_lights);
+    }
+    applyState(_state);
+
+    GLint previousBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer(0));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices->size() * sizeof(float)), _vertices->data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamBuffer(1));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices->size() * sizeof(unsigned short)),
+                 _indices->data(), GL_STREAM_DRAW);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_NORMAL | VERTEX_ATTRIB_FLAG_TEX_COORD);
+    const GLsizei stride = kVertexFloats * sizeof(float);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(6 * sizeof(float)));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_indices->size()), GL_UNSIGNED_SHORT, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
+    restoreState();
+}
+
+} // namespace cc

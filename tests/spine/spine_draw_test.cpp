@@ -1,0 +1,133 @@
+// Skeletons drawn by the director on the real headless GL context and read
+// back with glReadPixels: knight.json / knight.atlas (a 16 x 16 page of red,
+// green, blue and white quarters) at (48, 20) over black. Body (red) and
+// shield (green) stand at (48, 30), shield on top; the cape mesh (blue) at
+// (32, 30) under the additive red glow; the yellow-tinted white blade at
+// (52, 40).
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "2d/Scene.h"
+#include "SkeletonRenderer.h"
+#include "base/Director.h"
+#include "platform/GLViewImpl.h"
+
+using namespace cc;
+
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+struct Pixel {
+    int r, g, b;
+};
+
+Pixel readPixel(int x, int y)
+{
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+struct Expected {
+    int x, y;
+    Pixel colour;
+    const char* what;
+};
+
+// Within 2 of each channel (half-alpha blends round either way).
+void expectPixels(std::initializer_list<Expected> expected)
+{
+    for (const Expected& e : expected) {
+        const Pixel p = readPixel(e.x, e.y);
+        EXPECT_TRUE(std::abs(p.r - e.colour.r) <= 2 && std::abs(p.g - e.colour.g) <= 2 &&
+                    std::abs(p.b - e.colour.b) <= 2)
+            << e.what << " at " << e.x << ", " << e.y << ": (" << p.r << ", " << p.g << ", " << p.b << ")";
+    }
+}
+
+class SpineDraw : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLView::setGLContextAttrs(attrs);
+        view = GLViewImpl::createWithRect("spine", Rect(0, 0, kWidth, kHeight), 1.0f, false);
+        ASSERT_TRUE(view->isOpenGLReady()) << "no headless GL context";
+        director->setOpenGLView(view);
+        director->setClearColor(Color4F(0, 0, 0, 1));
+        scene = Scene::create();
+        director->replaceScene(scene);
+        knight = spine::SkeletonAnimation::createWithJsonFile("knight.json", "knight.atlas", 1);
+        ASSERT_NE(knight, nullptr);
+        knight->setPosition(48, 20);
+        scene->addChild(knight);
+    }
+    void TearDown() override
+    {
+        director->setOpenGLView(nullptr);
+        director->setClearColor(Color4F(0, 0, 0, 0));
+    }
+    void frame() { director->mainLoop(0); }
+
+    Director* director = Director::getInstance();
+    GLViewImpl* view = nullptr;
+    Scene* scene = nullptr;
+    spine::SkeletonAnimation* knight = nullptr;
+};
+
+TEST_F(SpineDraw, RegionsAndMeshesInDrawOrderWithColourAndBlend)
+{
+    frame();
+    expectPixels({
+        {48, 30, {0, 255, 0}, "shield over body"},
+        {30, 28, {255, 0, 255}, "additive red glow over the blue cape"},
+        {52, 40, {255, 255, 0}, "white blade tinted by its slot"},
+        {70, 30, {0, 0, 0}, "nothing right of the skeleton"},
+    });
+    // fade at 0.5 s: body drawn over shield at half alpha, the blade gone.
+    knight->setAnimation(0, "fade", false);
+    knight->update(0.5f);
+    frame();
+    expectPixels({
+        {48, 30, {128, 128, 0}, "half-faded body over shield"},
+        {52, 40, {0, 0, 0}, "no blade"},
+    });
+    // The node's opacity and the skeleton's colour multiply in.
+    knight->setOpacity(0);
+    frame();
+    expectPixels({{30, 28, {0, 0, 0}, "transparent node"}});
+}
+
+TEST_F(SpineDraw, StraightAlphaAndDebugLines)
+{
+    // Nothing of the attachments shows with the skeleton's alpha at 0;
+    // the debug lines still do: bone lines red, slot outlines blue.
+    knight->setPosition(48.5f, 20.5f);
+    knight->getSkeleton()->color.a = 0;
+    knight->setDebugBonesEnabled(true);
+    knight->setDebugSlotsEnabled(true);
+    frame();
+    expectPixels({
+        {52, 35, {255, 0, 0}, "the arm's bone line from (4, 10) to (4, 20)"},
+        {28, 30, {0, 0, 255}, "the cape's left edge"},
+        {32, 32, {0, 0, 0}, "inside the cape"},
+    });
+    // Straight alpha: the colour is not multiplied by alpha; with the
+    // straight blend function the half-faded body still mixes half and half.
+    knight->getSkeleton()->color.a = 1;
+    knight->setDebugBonesEnabled(false);
+    knight->setDebugSlotsEnabled(false);
+    knight->setPremultipliedAlpha(false);
+    knight->setAnimation(0, "fade", false);
+    knight->update(0.5f);
+    frame();
+    expectPixels({{48, 30, {128, 128, 0}, "half-faded body over shield, straight alpha"}});
+}
+
+}  // namespace
