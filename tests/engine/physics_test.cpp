@@ -124,6 +124,39 @@ TEST(Physics, FixedRateCatchesUpAtMostEightStepsAndManualStepsAlwaysRun)
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
+// Frames of seconds, as on a loaded machine: a falling box still lands on
+// a 120 deep floor instead of passing through it, and comes to rest there.
+TEST(Physics, LongFramesDoNotCarryABodyThroughTheFloor)
+{
+    auto* scene = Scene::createWithPhysics();
+    scene->retain();
+    scene->onEnter();
+    scene->getPhysicsWorld()->setGravity(Vec2(0, -980));
+    auto* floor = Node::create();
+    floor->setPosition(480, 60);
+    auto* ground = PhysicsBody::createBox(Size(960, 120));
+    ground->setDynamic(false);
+    floor->setPhysicsBody(ground);
+    scene->addChild(floor);
+    auto* crate = Node::create();
+    crate->setPosition(640, 560);
+    crate->setPhysicsBody(PhysicsBody::createBox(Size(64, 64)));
+    scene->addChild(crate);
+
+    for (float frame : {3.5f, 1.5f, 2.0f}) {
+        scene->stepPhysicsAndNavigation(frame);
+        EXPECT_GT(crate->getPositionY(), 120) << "after a frame of " << frame << " s";
+    }
+    for (int i = 0; i < 120; ++i)
+        scene->stepPhysicsAndNavigation(1.0f / 60);
+    EXPECT_NEAR(crate->getPositionY(), 152, 4); // resting on the floor's top
+    EXPECT_NEAR(crate->getPositionX(), 640, 4);
+
+    scene->onExit();
+    scene->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
 TEST(Physics, AJointDoesNotOutliveItsBodies)
 {
     auto* a = PhysicsBody::create();

@@ -123,6 +123,11 @@ TEST(Sample, RunsHeadlessEndsAndLeavesAPictureOfItsScene)
         {"ball", ball.x - 16, ball.y + 10, [](const Rgb& p) { return p.r > 150 && p.b < 120; }},
     };
     for (const Spot& spot : spots) {
+        // A sprite that left the frame is a failure, not a read outside the picture.
+        const bool inside = spot.x >= 0 && spot.y >= 0 && spot.x < image.getWidth() && spot.y < image.getHeight();
+        EXPECT_TRUE(inside) << spot.what << " at " << spot.x << ", " << spot.y << " is outside the frame";
+        if (!inside)
+            continue;
         const Rgb p = pixelAt(image, spot.x, spot.y);
         EXPECT_TRUE(p.r || p.g || p.b) << spot.what << " is the clear colour";
         EXPECT_TRUE(spot.looks(p)) << spot.what << " at " << spot.x << ", " << spot.y << " is " << describe(p);

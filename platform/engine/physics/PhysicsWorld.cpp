@@ -362,13 +362,13 @@ void PhysicsWorld::removeAllJoints(bool destroy)
 void PhysicsWorld::update(float delta)
 {
     if (_autoStep)
-        simulate(delta);
+        simulate(delta, true);
 }
 
 void PhysicsWorld::step(float delta)
 {
     requireFinite(delta, "the time step");
-    simulate(delta);
+    simulate(delta, false);
 }
 
 void PhysicsWorld::setSpeed(float speed)
@@ -377,7 +377,12 @@ void PhysicsWorld::setSpeed(float speed)
     _speed = speed >= 0 ? speed : 0;
 }
 
-void PhysicsWorld::simulate(float delta)
+namespace {
+const float kLongestStep = 1.0f / 60;
+const int kMostSteps = 8;
+} // namespace
+
+void PhysicsWorld::simulate(float delta, bool frame)
 {
     if (delta <= 0 || _locked)
         return;
@@ -390,7 +395,7 @@ void PhysicsWorld::simulate(float delta)
         const float fixed = 1.0f / static_cast<float>(_fixedRate);
         _fixedTime += delta;
         // A long frame does not run away: at most a few fixed steps catch up.
-        for (int steps = 0; _fixedTime >= fixed && steps < 8; ++steps) {
+        for (int steps = 0; _fixedTime >= fixed && steps < kMostSteps; ++steps) {
             spaceStep(fixed);
             _fixedTime -= fixed;
         }
@@ -400,7 +405,14 @@ void PhysicsWorld::simulate(float delta)
         _updateTime += delta;
         if (++_updateRateCount < _updateRate)
             return;
-        spaceStep(_updateTime);
+        // One chipmunk step over a long frame (a loaded machine) carries
+        // bodies through each other: a frame's time goes in steps of at most
+        // kLongestStep, at most kMostSteps of them; the rest is dropped.
+        const int steps =
+            frame ? std::min(kMostSteps, std::max(1, static_cast<int>(std::ceil(_updateTime / kLongestStep - 1e-3f)))) : 1;
+        const float time = frame ? std::min(_updateTime, kLongestStep * static_cast<float>(steps)) : _updateTime;
+        for (int i = 0; i < steps; ++i)
+            spaceStep(time / static_cast<float>(steps));
         _updateTime = 0;
         _updateRateCount = 0;
     }

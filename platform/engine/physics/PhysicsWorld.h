@@ -97,7 +97,8 @@ public:
     bool isLocked() const { return _locked; }
 
 private:
-    void simulate(float delta);
+    // frame: the director's step of a frame, whose length the load decides.
+    void simulate(float delta, bool frame);
     void spaceStep(float dt);
     void removeBodyNow(PhysicsBody* body);
     void addBodyToSpace(PhysicsBody* body);
