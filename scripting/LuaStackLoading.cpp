@@ -36,7 +36,7 @@ int LuaStack::runScriptFile(const char* filename)
     const std::string fullPath = files->fullPathForFilename(name);
     const cc::Data data = files->getDataFromFile(fullPath);
     if (data.isNull()) {
-        cc::log(lua_texts::kScriptError, (std::string(lua_texts::kCannotOpen) + name).c_str());
+        cc::log(lua_texts::kScriptError, (std::string(lua_texts::kCannotOpen) + (filename ? filename : "")).c_str());
         return 0;
     }
     if (loadScriptBuffer(_state, reinterpret_cast<const char*>(data.getBytes()),

@@ -1,5 +1,6 @@
 -- tolua.cast with the old names; node_as_base is a cc.Sprite pushed as
--- cc.Node, plain_pointer a light userdata.
+-- cc.Node, callfunc_as_action a script call-func pushed as cc.Action,
+-- plain_pointer a light userdata.
 local node, sprite = cc.Node:create(), cc.Sprite:new()
 local str, arr = CCString:create("x"), CCArray:create()
 
@@ -32,9 +33,9 @@ local text = tolua.cast(element, "CCString")
 expect_eq(text and text:getCString(), "inner", "a cc.Ref that is a string casts to CCString")
 expect_eq(tolua.cast(element, "CCArray"), nil, "a string is no array")
 expect_eq(tolua.cast(element, "CCNode"), nil, "nor a node")
-local clone = cc.CallFunc:create(function() end):clone()
-expect_eq(tolua.type(tolua.cast(clone, "cc.CallFunc")), "cc.CallFunc", "a call-func's clone casts back")
-expect_eq(tolua.cast(clone, "cc.Sequence"), nil, "but not to another action")
+expect_eq(tolua.type(callfunc_as_action), "cc.Action", "a script call-func pushed as its base")
+expect_eq(tolua.type(tolua.cast(callfunc_as_action, "cc.CallFunc")), "cc.CallFunc", "casts back to cc.CallFunc")
+expect_eq(tolua.cast(callfunc_as_action, "cc.Sequence"), nil, "but not to another action")
 
 -- Refused: the object's own class is not the requested one or derived from it.
 expect_eq(tolua.cast(node, "CCSprite"), nil, "a node is no sprite")

@@ -4,6 +4,7 @@
 #include "base/Director.h"
 #include "base/Ref.h"
 #include "deprecated/MatrixStack.h"
+#include "LuaCallFunc.h"
 #include "lua_harness.h"
 #include "script_state.h"
 #include "tolua_refid.h"
@@ -68,6 +69,12 @@ TEST(DeprecatedFunctions, CastTakesOldNamesAndRefusesOtherClasses)
     auto* unpushed = cc::Node::create();
     lua_pushlightuserdata(L, unpushed);
     lua_setglobal(L, "plain_pointer");
+    // A script call-func as the engine hands out its clones: a class with no
+    // Lua type of its own, pushed as its base.
+    auto* callFunc = new LuaCallFunc();
+    callFunc->autorelease();
+    refid_push_ref(L, static_cast<cc::Action*>(callFunc), "cc.Action");
+    lua_setglobal(L, "callfunc_as_action");
     EXPECT_TRUE(lua_harness::runFile(L, "cast.lua"));
 }
 

@@ -2,6 +2,7 @@
 // loaders, its sequences run for a few frames.
 #include "base/Director.h"
 #include "base/Ref.h"
+#include "base/Scheduler.h"
 #include "ccb/CCBAnimationManager.h"
 #include "ccb/CCBReader.h"
 

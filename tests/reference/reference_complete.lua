@@ -26,8 +26,9 @@ for line in io.lines(reference_path) do
   end
 end
 
--- Class tables are the registry's named tables; module tables are reached
--- from the globals.
+-- Class tables are the registry's named tables (a module holds a proxy
+-- whose metatable is the class table); module tables are reached from the
+-- globals.
 local registry = debug.getregistry()
 local class_name = {}
 for key, value in pairs(registry) do
@@ -52,6 +53,12 @@ local function walk(t, name, depth)
   if seen[t] or depth > 4 then return end
   seen[t] = true
   functions_of(t, class_name[t] or name)
+  -- A class table in a module is a proxy; its methods sit in its metatable.
+  local mt = getmetatable(t)
+  if type(mt) == "table" and class_name[mt] and not seen[mt] then
+    seen[mt] = true
+    functions_of(mt, class_name[mt])
+  end
   for key, value in pairs(t) do
     if type(key) == "string" and type(value) == "table" and not key:find("^%.") and not key:find("^__") then
       walk(value, class_name[value] or (name .. "." .. key), depth + 1)

@@ -17,6 +17,7 @@ std::string plainGlobals()
 {
     lua_harness::State plain;
     lua_State* L = plain.get();
+    EXPECT_TRUE(lua_harness::runString(L, "test_done()")); // installs the prelude
     luaL_dostring(L, "local names = {} for k in pairs(_G) do names[#names + 1] = k end "
                      "return table.concat(names, ',')");
     std::string names = lua_tostring(L, -1);

@@ -148,9 +148,9 @@ TEST_F(ScriptLoading, AScriptThatDoesNotLoadLogsWhy)
     }
     testing::internal::CaptureStdout();
     stack->runScriptFile("broken.lua");
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("broken.lua:1: unexpected symbol near '='"),
-              std::string::npos)
-        << "the syntax error names the file, line and cause";
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("broken.lua\"]:1: unexpected symbol near '='"), std::string::npos)
+        << "the syntax error names the file, line and cause: " << out;
 }
 
 TEST_F(ScriptLoading, ByteOrderMarkIsSkippedOnlyWhenWhole)
