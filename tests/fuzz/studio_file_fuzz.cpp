@@ -2,6 +2,7 @@
 // timeline, the timeline played for a few frames on the tree.
 #include "base/Director.h"
 #include "base/Ref.h"
+#include "base/Scheduler.h"
 #include "studio/ActionTimeline.h"
 #include "studio/CSLoader.h"
 
