@@ -23,19 +23,6 @@ bool endsWith(const std::string& text, const std::string& suffix)
     return true;
 }
 
-// Owns a png_image for one write.
-struct PngImage {
-    png_image image;
-    PngImage()
-    {
-        std::memset(&image, 0, sizeof(image));
-        image.version = PNG_IMAGE_VERSION;
-    }
-    ~PngImage() { png_image_free(&image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-};
-
 } // namespace
 
 Image::Image() = default;
@@ -130,7 +117,7 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB)
         pixels = rgb.data();
     }
 
-    PngImage png;
+    image_formats::PngImage png;
     png.image.width = static_cast<png_uint_32>(_width);
     png.image.height = static_cast<png_uint_32>(_height);
     png.image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;

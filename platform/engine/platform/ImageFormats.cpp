@@ -56,18 +56,6 @@ void allocate(Picture& picture, int64_t width, int64_t height, bool alpha)
 
 // ---- PNG -----------------------------------------------------------------
 
-struct PngImage {
-    png_image image;
-    PngImage()
-    {
-        std::memset(&image, 0, sizeof(image));
-        image.version = PNG_IMAGE_VERSION;
-    }
-    ~PngImage() { png_image_free(&image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-};
-
 bool decodePng(const unsigned char* data, size_t size, Picture& picture, std::string& reason)
 {
     PngImage png;

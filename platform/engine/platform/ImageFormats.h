@@ -5,7 +5,10 @@
 // refuses one beyond the caps of Image.h before any pixel is allocated.
 #pragma once
 
+#include <png.h>
+
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,19 @@ struct Picture {
     int height = 0;
     bool alpha = false;
     Image::Format format = Image::Format::UNKNOWN;
+};
+
+// Owns a png_image for one read or write.
+struct PngImage {
+    png_image image;
+    PngImage()
+    {
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+    }
+    ~PngImage() { png_image_free(&image); }
+    PngImage(const PngImage&) = delete;
+    PngImage& operator=(const PngImage&) = delete;
 };
 
 // The format the bytes announce, UNKNOWN when none.
