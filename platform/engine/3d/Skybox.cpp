@@ -61,13 +61,7 @@ GLProgram* skyProgram()
 {
     if (!glCreateShader)
         return nullptr;
-    GLProgramCache* cache = GLProgramCache::getInstance();
-    GLProgram* program = cache->getGLProgram(kProgramKey);
-    if (!program) {
-        program = GLProgram::createWithByteArrays(kVertex, kFragment);
-        cache->addGLProgram(program, kProgramKey);
-    }
-    return program;
+    return GLProgramCache::getInstance()->getOrAddGLProgram(kProgramKey, kVertex, kFragment);
 }
 
 } // namespace

@@ -71,13 +71,7 @@ GLProgram* terrainProgram()
 {
     if (!glCreateShader)
         return nullptr;
-    GLProgramCache* cache = GLProgramCache::getInstance();
-    GLProgram* program = cache->getGLProgram(kProgramKey);
-    if (!program) {
-        program = GLProgram::createWithByteArrays(kVertex, kFragment);
-        cache->addGLProgram(program, kProgramKey);
-    }
-    return program;
+    return GLProgramCache::getInstance()->getOrAddGLProgram(kProgramKey, kVertex, kFragment);
 }
 
 constexpr int kMaxLevel = 3;

@@ -81,4 +81,14 @@ void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
         _programs.insert(key, program);
 }
 
+GLProgram* GLProgramCache::getOrAddGLProgram(const std::string& key, const char* vertex, const char* fragment)
+{
+    GLProgram* program = getGLProgram(key);
+    if (!program) {
+        program = GLProgram::createWithByteArrays(vertex, fragment);
+        addGLProgram(program, key);
+    }
+    return program;
+}
+
 } // namespace cc

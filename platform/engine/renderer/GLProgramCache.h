@@ -31,6 +31,9 @@ public:
     GLProgram* getGLProgram(const std::string& key) const;
     // A null program is ignored; the key's earlier program is replaced.
     void addGLProgram(GLProgram* program, const std::string& key);
+    // The program under the key, compiled from the two sources and kept on
+    // first use (the stand-in's own programs).
+    GLProgram* getOrAddGLProgram(const std::string& key, const char* vertex, const char* fragment);
 
 private:
     Map<std::string, GLProgram*> _programs;

@@ -214,13 +214,7 @@ GLProgram* MeshCommand::defaultProgram()
 {
     if (!glCreateShader)
         return nullptr;
-    GLProgramCache* cache = GLProgramCache::getInstance();
-    GLProgram* program = cache->getGLProgram(kProgramKey);
-    if (!program) {
-        program = GLProgram::createWithByteArrays(kVertex, kFragment);
-        cache->addGLProgram(program, kProgramKey);
-    }
-    return program;
+    return GLProgramCache::getInstance()->getOrAddGLProgram(kProgramKey, kVertex, kFragment);
 }
 
 float MeshCommand::depthInVisitingCamera(const Mat4& transform)

@@ -42,12 +42,7 @@ GLProgram* TrianglesCommand::programFor(const Texture2D* texture)
         return cache->getGLProgram(GLProgramCache::SHADER_POSITION_COLOR);
     if (texture->getPixelFormat() != Texture2D::PixelFormat::A8)
         return cache->getGLProgram(GLProgramCache::SHADER_POSITION_TEXTURE_COLOR);
-    GLProgram* program = cache->getGLProgram(SHADER_POSITION_TEXTURE_A8_COLOR);
-    if (!program) {
-        program = GLProgram::createWithByteArrays(kA8Vertex, kA8Fragment);
-        cache->addGLProgram(program, SHADER_POSITION_TEXTURE_A8_COLOR);
-    }
-    return program;
+    return cache->getOrAddGLProgram(SHADER_POSITION_TEXTURE_A8_COLOR, kA8Vertex, kA8Fragment);
 }
 
 void TrianglesCommand::init(float globalZOrder, Texture2D* texture, const BlendFunc& blendFunc,
