@@ -58,8 +58,11 @@ void Renderer::run(std::vector<RenderCommand*> commands)
     });
     const bool outer = !_rendering;
     _rendering = true;
-    for (RenderCommand* command : commands)
+    for (RenderCommand* command : commands) {
+        if (command->getType() == RenderCommand::Type::TRIANGLES_COMMAND)
+            ++_drawCalls;
         command->execute();
+    }
     if (outer)
         _rendering = false;
 }

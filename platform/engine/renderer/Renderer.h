@@ -36,10 +36,15 @@ public:
     void run(std::vector<RenderCommand*> commands);
     size_t getQueuedCommandCount() const { return _queue.size(); }
     bool isRendering() const { return _rendering; }
+    // Draw calls issued for the commands run since the last reset (read by
+    // tests and benchmarks).
+    size_t getDrawCalls() const { return _drawCalls; }
+    void resetDrawCalls() { _drawCalls = 0; }
 
 private:
     std::vector<RenderCommand*> _queue;
     bool _rendering = false;
+    size_t _drawCalls = 0;
 };
 
 } // namespace cc
