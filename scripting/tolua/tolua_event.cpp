@@ -182,6 +182,17 @@ int userdata_index(lua_State* L)
 {
     if (lua_gettop(L) != 2)                   // called by a script with more or less
         lua_settop(L, 2);
+    auto& cache = *static_cast<MemberCache*>(lua_touserdata(L, lua_upvalueindex(3)));
+    if (cache.owner) {                        // an object of the class without a peer:
+        const UdataHead* object = udata_head(lua_touserdata(L, 1));  // the remembered member
+        if (object->metatable == cache.owner && object->env == cache.noPeer && member_cache_current(cache)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, lua_upvalueindex(4));
+            if (!lua_isnil(L, -1))
+                return 1;
+            lua_pop(L, 1);
+        }
+    }
     lua_getfenv(L, 1);                        // obj key peer
     if (!lua_rawequal(L, 3, TOLUA_NOPEER) && lua_istable(L, 3)) {
         lua_pushvalue(L, 2);
@@ -196,7 +207,6 @@ int userdata_index(lua_State* L)
     }
     // The owner test keeps the cache to the class it describes when the
     // event is called on another object.
-    auto& cache = *static_cast<MemberCache*>(lua_touserdata(L, lua_upvalueindex(3)));
     if (cache.owner == table_head(L, 4) && (member_cache_current(cache) || member_cache_start_over(L, cache, 4)))
         return cached_index(L, cache, 4);
     if (is_numeric_key(L, 2))
@@ -511,7 +521,10 @@ void install_class_events(lua_State* L)
     lua_pushstring(L, kGet);
     lua_pushstring(L, kGeti);
     auto* cache = new (lua_newuserdata(L, sizeof(MemberCache))) MemberCache;
-    cache->owner = member_cache_usable(L) ? owner : nullptr;
+    if (core_records_known(L)) {              // else nothing is remembered
+        cache->owner = owner;
+        cache->noPeer = table_head(L, TOLUA_NOPEER);
+    }
     lua_newtable(L);                          // members
     lua_newtable(L);                          // accessors and absent names
     lua_newtable(L);                          // the chain's tables

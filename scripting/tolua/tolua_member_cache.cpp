@@ -21,55 +21,7 @@ bool mark(const TableHead* head)
     return !was;
 }
 
-// The checks behind member_cache_usable, on two scratch tables.
-bool core_keeps_the_marks(lua_State* L)
-{
-    const int top = lua_gettop(L);
-    lua_newtable(L);                          // t
-    lua_newtable(L);                          // t mt
-    lua_pushvalue(L, -1);
-    lua_setmetatable(L, top + 1);
-    lua_newtable(L);                          // t mt u, t the metatable of u
-    lua_pushvalue(L, top + 1);
-    lua_setmetatable(L, top + 3);
-    const TableHead* t = table_head(L, top + 1);
-    bool ok = t->type == LUA_TTABLE && t->metatable == table_head(L, top + 2);
-    auto marked = [&] { return (t->flags & kReadMark) != 0; };
-    if (ok) {
-        mark(t);
-        lua_getfield(L, top + 1, "k");        // reads, also through metatables
-        lua_getfield(L, top + 3, "k");
-        lua_pushliteral(L, "k");
-        lua_rawget(L, top + 1);
-        ok = marked();
-        lua_pushinteger(L, 1);                // every kind of store clears the mark
-        lua_setfield(L, top + 1, "k");
-        ok = ok && !marked();
-        mark(t);
-        lua_pushliteral(L, "k");
-        lua_pushinteger(L, 2);
-        lua_rawset(L, top + 1);
-        ok = ok && !marked();
-        mark(t);
-        lua_pushliteral(L, "k");
-        lua_pushnil(L);
-        lua_rawset(L, top + 1);
-        ok = ok && !marked();
-        lua_pushnil(L);
-        lua_setmetatable(L, top + 1);
-        ok = ok && t->metatable == nullptr;
-    }
-    lua_settop(L, top);
-    return ok;
-}
-
 } // namespace
-
-bool member_cache_usable(lua_State* L)
-{
-    static const bool usable = core_keeps_the_marks(L);
-    return usable;
-}
 
 bool member_cache_start_over(lua_State* L, MemberCache& cache, int mt)
 {

@@ -15,30 +15,16 @@
 // they may have read the same table.
 #pragma once
 
-#include <lua.hpp>
+#include "tolua_core_records.h"
 
 namespace tolua_detail {
-
-// The head of the core's table record, as far as the cache reads it.
-struct TableHead {
-    void* next;
-    unsigned char type;
-    unsigned char marked;
-    unsigned char flags;
-    unsigned char sizeLog;
-    const TableHead* metatable;
-};
-
-inline const TableHead* table_head(lua_State* L, int i)
-{
-    return static_cast<const TableHead*>(lua_topointer(L, i));
-}
 
 struct MemberCache {
     static constexpr int kMaxLevels = 24;
     static constexpr int kMaxEntries = 1024;  // then the cache starts over
 
     const TableHead* owner = nullptr;         // the class metatable of the event
+    const TableHead* noPeer = nullptr;        // the environment of an object without a peer
     unsigned long generation = 0;             // of the chain below; 0: none read yet
     int entries = 0;
     int levels = 0;
@@ -50,11 +36,6 @@ struct MemberCache {
 constexpr unsigned char kReadMark = 0x80;
 
 extern unsigned long g_member_generation;
-
-// True when the tables of the state's Lua core have the layout and the
-// store behaviour the cache relies on (checked once per process; without
-// them no lookup is remembered).
-bool member_cache_usable(lua_State* L);
 
 // True when everything `cache` remembers still holds.
 inline bool member_cache_current(const MemberCache& cache)
