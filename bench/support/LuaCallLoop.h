@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include "support/ShortRun.h"
 #include "tolua_refid.h"
 
 #include <chrono>
@@ -18,7 +19,7 @@
 namespace bench {
 
 constexpr int kCallsPerRun = 1000;
-constexpr int kRatioRounds = 300;
+const int kRatioRounds = sized(300, 3);
 
 // A new state with the standard libraries, the reference tables and
 // `modules` registered into the globals.
