@@ -40,7 +40,9 @@ TEST(OneTransportTest, AllFrontEndsRunOnOneWorkerThread)
     std::atomic<int> arrived{0};
     std::atomic<bool> release{false};
     TestServer server;
-    server.http.Get("/quick", [](const httplib::Request&, httplib::Response& res) { res.set_content("q", "text/plain"); });
+    server.http.Get("/quick", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("q", "text/plain");
+    });
     // Holds every answer until the test has counted the threads.
     server.http.Get(R"(/held/\w+)", [&](const httplib::Request&, httplib::Response& res) {
         ++arrived;

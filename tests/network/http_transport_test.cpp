@@ -26,7 +26,9 @@ public:
     Server()
     {
         http.set_keep_alive_max_count(1);
-        http.Get("/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("0123456789", "text/plain"); });
+        http.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("0123456789", "text/plain");
+        });
         http.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("nope", "text/plain");

@@ -141,9 +141,10 @@ bool HTTPRequest::start()
     network::TransferOptions options = std::move(_options);
     if (!_postValues.empty()) {
         // Keys in order, values escaped, each pair followed by "&".
+        using network::HttpTransport;
         std::string body;
         for (const auto& entry : _postValues)
-            body += network::HttpTransport::escape(entry.first) + "=" + network::HttpTransport::escape(entry.second) + "&";
+            body += HttpTransport::escape(entry.first) + "=" + HttpTransport::escape(entry.second) + "&";
         options.method = network::TransferOptions::Method::POST;
         options.body = std::move(body);
     }
@@ -155,8 +156,8 @@ bool HTTPRequest::start()
         _progress[3] = double(uploaded);
         return _state != kStateCancelled && _state != kStateCleared;
     };
-    _transfer = network::HttpTransport::getInstance().submit(std::move(options),
-                                                             [this](network::TransferResult& result) { finish(result); });
+    auto done = [this](network::TransferResult& result) { finish(result); };
+    _transfer = network::HttpTransport::getInstance().submit(std::move(options), std::move(done));
     Director::getInstance()->getScheduler()->scheduleUpdate(this, 0, false);
     return true;
 }

@@ -155,12 +155,13 @@ void AssetsManager::update()
     if (_downloading || _versionFileUrl.empty())
         return;
     _downloading = true;
-    _versionCheck = network::HttpTransport::getInstance().submit(versionRequest(), [this](network::TransferResult& result) {
+    auto checked = [this](network::TransferResult& result) {
         _versionCheck.reset();
         _downloading = false;
         if (takeVersion(result))
             downloadPackage();
-    });
+    };
+    _versionCheck = network::HttpTransport::getInstance().submit(versionRequest(), std::move(checked));
 }
 
 void AssetsManager::downloadPackage()

@@ -229,7 +229,8 @@ void HttpTransport::run()
             Transfer* transfer = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             const CURLcode code = message->data.result;
-            auto it = std::find_if(running.begin(), running.end(), [&](const Handle& h) { return h.get() == transfer; });
+            auto it = std::find_if(running.begin(), running.end(),
+                                   [&](const Handle& held) { return held.get() == transfer; });
             Handle held = std::move(*it);
             running.erase(it);
             complete(held, code);
