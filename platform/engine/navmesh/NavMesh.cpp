@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "2d/Node.h"
+#include "math/CheckedNumbers.h"
 #include "3d/ObjFile.h"
 #include "navmesh/NavMeshAgent.h"
 #include "navmesh/NavMeshObstacle.h"
@@ -135,8 +136,11 @@ void NavMesh::removeNavMeshObstacle(NavMeshObstacle* obstacle)
     _obstacles.eraseObject(obstacle);
 }
 
+// The crowd moves its agents by velocity times dt: dt must be finite and not
+// below zero (refused otherwise).
 void NavMesh::update(float dt)
 {
+    requireNonNegative(dt, "the time step");
     if (!_crowd)
         return;
     // Callbacks may add or remove agents and obstacles: walk this frame's
