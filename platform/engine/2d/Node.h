@@ -289,7 +289,12 @@ public:
 protected:
     void insertChild(Node* child, int z);
     void detachChild(Node* child, bool doCleanup);
-    void markTransformDirty();
+    void markTransformDirty()
+    {
+        _transformDirty = true;
+        _inverseDirty = true;
+        _transformUpdated = true;
+    }
     void updateNormalizedPosition();
     GLubyte parentDisplayedOpacity() const;
     Color3B parentDisplayedColor() const;

@@ -30,13 +30,6 @@ AffineTransform toAffine(const Mat4& m)
 
 } // namespace
 
-void Node::markTransformDirty()
-{
-    _transformDirty = true;
-    _inverseDirty = true;
-    _transformUpdated = true;
-}
-
 void Node::setPosition(const Vec2& position) { setPosition(position.x, position.y); }
 
 void Node::setPosition(float x, float y)

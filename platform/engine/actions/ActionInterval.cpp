@@ -216,6 +216,25 @@ void Sequence::update(float time)
 {
     if (!_actions[0] || !_actions[1])
         return;
+    // Most frames stay in the action of the frame before. A branch per
+    // action, rather than an index, lets the action be read before the time
+    // is known.
+    if (time < _split) {
+        if (_last == 0) {
+            if (!_actions[0]->isDone()) {
+                _actions[0]->update(_split != 0 ? time / _split : 1);
+                _last = 0;
+            }
+            return;
+        }
+    } else if (_last == 1) {
+        if (!_actions[1]->isDone()) {
+            _actions[1]->update(_split == 1 ? 1 : (time - _split) / (1 - _split));
+            _last = 1;
+        }
+        return;
+    }
+
     int found;
     float local;
     if (time < _split) {
@@ -656,8 +675,14 @@ void MoveBy::update(float time)
 {
     if (!_target)
         return;
-    _target->setPosition3D(
-        stackedStep(_startPosition, _previousPosition, _target->getPosition3D(), _positionDelta * time));
+    // The stackable step written out: built this way the new position goes
+    // to setPosition3D as one pair and one float, which it reads back as
+    // such; three single stores read back as a pair stall the read.
+    const Vec3 current = _target->getPosition3D();
+    _startPosition += current - _previousPosition;
+    const Vec3 position = _startPosition + _positionDelta * time;
+    _previousPosition = position;
+    _target->setPosition3D(position);
 }
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) { return make<MoveTo>(duration, position); }

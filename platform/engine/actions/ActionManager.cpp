@@ -211,8 +211,10 @@ void ActionManager::resumeTargets(const Vector<Node*>& targets)
 // Many targets each step a few actions: fetching the objects of the entries
 // ahead hides most of the memory latency of walking them. Each distance
 // reads only what the farther one fetched: the entry, then its target and
-// its list, then the list's first action.
-void ActionManager::prefetchAhead(size_t i) const
+// its list, then the list's first action. Inlined by force: a call that
+// the compiler inlines by its own choice is found free of effects and
+// dropped, prefetches and all.
+__attribute__((always_inline)) inline void ActionManager::prefetchAhead(size_t i) const
 {
     constexpr size_t kEntry = 12, kList = 6, kAction = 3;
     const size_t count = _order.size();
@@ -225,8 +227,12 @@ void ActionManager::prefetchAhead(size_t i) const
     }
     if (i + kAction < count) {
         const Entry* entry = _order[i + kAction];
-        if (!entry->actions.empty())
-            __builtin_prefetch(entry->actions.front());
+        if (!entry->actions.empty()) {
+            // An action spans two lines: its step reads both.
+            const char* action = reinterpret_cast<const char*>(entry->actions.front());
+            __builtin_prefetch(action);
+            __builtin_prefetch(action + 64);
+        }
     }
 }
 
@@ -260,7 +266,8 @@ void ActionManager::update(float dt)
             }
         }
         _updating = outer;
-        dropIfEmpty(entry);
+        if (entry->actions.empty())
+            dropIfEmpty(entry);
     }
     _inUpdate = nested;
     if (!nested && _dropped > 0)
