@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "2d/GLViewImpl.h"
 #include "LuaEngine.h"
 #include "LuaStack.h"
-#include "platform/GLViewImpl.h"
 
 namespace {
 

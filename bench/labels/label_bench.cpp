@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "2d/FontFreeType.h"
 #include "2d/Label.h"
+#include "renderer/FontFreeType.h"
 
 namespace {
 

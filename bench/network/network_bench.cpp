@@ -2,8 +2,8 @@
 // hands its result to the main thread through the scheduler's queue, which
 // the loop drains as the program's frame would; the bare peers hand theirs
 // over through an atomic flag.
+#include "2d/Director.h"
 #include "LuaEngine.h"
-#include "base/Director.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
 #include "lua_module_openers.h"

@@ -9,7 +9,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "3d/AABB.h"
 #include "3d/Bundle3D.h"
 #include "3d/Sprite3D.h"
 #include "3d/Terrain.h"
@@ -21,6 +20,7 @@
 #include "lua_binding_support.h"
 #include "lua_cc_3d_auto.hpp"
 #include "lua_class_extras.h"
+#include "math/AABB.h"
 #include "tolua_refid.h"
 
 namespace {

@@ -6,12 +6,12 @@
 
 #include <tolua++.h>
 
+#include "2d/Director.h"
 #include "3d/Bundle3D.h"
 #include "3d/Mesh.h"
 #include "LuaStructConversions.h"
-#include "base/Director.h"
-#include "renderer/Renderer.h"
 #include "lua_binding_support.h"
+#include "renderer/Renderer.h"
 #include "tolua_refid.h"
 
 // mesh:draw(renderer, globalZ, transform, flags, lightMask, color, forceDepthWrite) -> mesh

@@ -1,6 +1,6 @@
 #include "network/Downloader.h"
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "base/Scheduler.h"
 #include "network/CurlSupport.h"
 #include "network/DownloadTexts.h"

@@ -6,7 +6,7 @@
 #include "LuaBasicConversions.h"
 #include "LuaEngine.h"
 #include "MyLua.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "tolua_refid.h"
 
 namespace {
