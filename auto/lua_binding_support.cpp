@@ -109,6 +109,48 @@ int raise_current_exception(lua_State* L)
     return lua_error(L);
 }
 
+void StackCheck::verify() const
+{
+    const int top = lua_gettop(_L);
+    if (top == _expected)
+        return;
+    const std::string text = "Lua stack top " + std::to_string(top) + ", expected " + std::to_string(_expected);
+    cc::checkFailed(text.c_str(), __FILE__, __LINE__);
+}
+
+int call_guarded(lua_State* L, lua_CFunction function)
+{
+    try {
+        return function(L);
+    } catch (...) {
+        return raise_current_exception(L);
+    }
+}
+
+namespace {
+
+// The closure of push_guarded: upvalue 1 holds the function.
+int run_guarded_upvalue(lua_State* L)
+{
+    auto function = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)));
+    return call_guarded(L, function);
+}
+
+} // namespace
+
+void push_guarded(lua_State* L, lua_CFunction function)
+{
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+    lua_pushcclosure(L, run_guarded_upvalue, 1);
+}
+
+void guarded_function(lua_State* L, const char* name, lua_CFunction function)
+{
+    lua_pushstring(L, name);
+    push_guarded(L, function);
+    lua_rawset(L, -3);
+}
+
 bool is_self_of_type(lua_State* L, const char* type)
 {
     return tolua_is_receiver(L, type);
@@ -119,22 +161,44 @@ int invalid_self(lua_State* L, const char* message, const char* type)
     return luaL_error(L, kInvalidSelf, message, type);
 }
 
-int register_class(lua_State* L, const char* name, const char* type, const char* base,
-                   const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector,
-                   NativeClassTest test)
+namespace {
+
+int register_any_class(lua_State* L, const char* name, const char* type, const char* base,
+                       const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector,
+                       NativeClassTest test, bool guard)
 {
     StackCheck check(L, 0);
     tolua_usertype(L, type);
     tolua_cclass(L, name, type, base, collector);
     tolua_beginmodule(L, name);
-    for (const luaL_Reg* method = methods; method && method->name; ++method)
-        tolua_function(L, method->name, method->func);
+    for (const luaL_Reg* method = methods; method && method->name; ++method) {
+        if (guard)
+            guarded_function(L, method->name, method->func);
+        else
+            tolua_function(L, method->name, method->func);
+    }
     tolua_endmodule(L);
     lua_type_name_map(L)[rtti_name] = type;
     lua_type_cast_map(L)[name] = type;
     if (test)
         lua_native_class_tests(L)[type] = test;
     return 1;
+}
+
+} // namespace
+
+int register_class(lua_State* L, const char* name, const char* type, const char* base,
+                   const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector,
+                   NativeClassTest test)
+{
+    return register_any_class(L, name, type, base, rtti_name, methods, collector, test, false);
+}
+
+int register_guarded_class(lua_State* L, const char* name, const char* type, const char* base,
+                           const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector,
+                           NativeClassTest test)
+{
+    return register_any_class(L, name, type, base, rtti_name, methods, collector, test, true);
 }
 
 } // namespace bindings

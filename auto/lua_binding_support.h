@@ -4,13 +4,14 @@
 // call only what is here and the scripting core's conversions.
 #pragma once
 
-#include <cassert>
+#include <exception>
 #include <string>
 #include <type_traits>
 
 #include <tolua++.h>
 
 #include "LuaBasicConversions.h"
+#include "base/Checks.h"
 #include "base/Ref.h"
 #include "tolua_receiver.h"
 #include "tolua_refid.h"
@@ -200,24 +201,59 @@ int register_class(lua_State* L, const char* name, const char* type, const char*
                    const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector,
                    NativeClassTest test = nullptr);
 
+// register_class for a hand-written class: each method is guarded
+// (push_guarded), so a C++ exception it lets out becomes a Lua error.
+int register_guarded_class(lua_State* L, const char* name, const char* type, const char* base,
+                           const char* rtti_name, const luaL_Reg* methods, lua_CFunction collector,
+                           NativeClassTest test = nullptr);
+
 // Called in a handler around an engine call: a std::exception becomes a Lua
 // error with its text, any other C++ exception one with kUnknownException;
 // Lua's own errors (this Lua is built as C++ and throws a pointer) and thread
 // cancellation are rethrown untouched. Does not return.
 int raise_current_exception(lua_State* L);
 
-// Scoped check that a registration leaves the stack as it found it plus
-// `delta` (debug builds).
+// Hand-written Lua functions run through one of these, so that a C++
+// exception escaping the engine calls they make becomes a Lua error with its
+// text, as in generated bindings (raise_current_exception).
+//   call_guarded: runs `function` on L under that rule.
+//   guarded<F>: F under that rule, for static registration tables.
+//   push_guarded: pushes a C closure that runs `function` under that rule.
+//   guarded_function: tolua_function with the function guarded: stores it
+//     under `name` in the table on top of the stack.
+int call_guarded(lua_State* L, lua_CFunction function);
+template <lua_CFunction F>
+int guarded(lua_State* L)
+{
+    return call_guarded(L, F);
+}
+void push_guarded(lua_State* L, lua_CFunction function);
+void guarded_function(lua_State* L, const char* name, lua_CFunction function);
+
+// Scoped check that a registration or a reader leaves the stack as it found
+// it plus `delta`: in checked builds (base/Checks.h) a scope left with
+// another top aborts with both tops. A scope left by an exception (a Lua
+// error) is not checked.
 class StackCheck {
 public:
-    StackCheck(lua_State* L, int delta) : _L(L), _expected(lua_gettop(L) + delta) {}
-    ~StackCheck() { assert(lua_gettop(_L) == _expected); }
+    StackCheck(lua_State* L, int delta)
+        : _L(L), _expected(lua_gettop(L) + delta), _exceptions(std::uncaught_exceptions())
+    {
+    }
+    ~StackCheck()
+    {
+        if (cc::kChecksEnabled && std::uncaught_exceptions() == _exceptions)
+            verify();
+    }
     StackCheck(const StackCheck&) = delete;
     StackCheck& operator=(const StackCheck&) = delete;
 
 private:
+    void verify() const;
+
     lua_State* _L;
     int _expected;
+    int _exceptions;
 };
 
 } // namespace bindings

@@ -12,7 +12,7 @@ bool bind_class_extras(lua_State* L, const char* luaTypeName, const luaL_Reg* fu
     if (declared) {
         for (const luaL_Reg* f = functions; f->name; ++f) {
             lua_pushstring(L, f->name);
-            lua_pushcfunction(L, f->func);
+            bindings::push_guarded(L, f->func);
             lua_rawset(L, -3);
         }
     }

@@ -8,6 +8,7 @@
 
 // Stores each function of the null-terminated list in the metatable that the
 // registry holds under the Lua type name, overwriting a field of the same
-// name. A class that no registration declared is skipped: false, nothing
-// changed. Leaves the stack as it found it.
+// name; each is guarded (bindings::push_guarded: a C++ exception becomes a
+// Lua error). A class that no registration declared is skipped: false,
+// nothing changed. Leaves the stack as it found it.
 bool bind_class_extras(lua_State* L, const char* luaTypeName, const luaL_Reg* functions);

@@ -2,9 +2,9 @@
 // deep-copied; an object value holds one reference to its engine object.
 #include "ScriptValue.h"
 
+#include "base/Checks.h"
 #include "base/Ref.h"
 
-#include <cassert>
 #include <utility>
 
 ScriptValue::ScriptValue(ScriptValue&& other) noexcept : _value(other._value), _kind(other._kind), _typeName(other._typeName)
@@ -88,7 +88,7 @@ ScriptValue ScriptValue::fromArray(const ScriptValueArray& value)
 
 ScriptValue ScriptValue::fromObject(cc::Ref* object, const std::string& typeName)
 {
-    assert(object && "ScriptValue::fromObject needs an object");
+    CC_CHECK(object != nullptr);
     ScriptValue v;
     v._kind = ScriptValueKind::Object;
     v._value.o = object;

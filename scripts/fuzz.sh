@@ -12,7 +12,7 @@ shift || true
 
 python="$(python3 -c 'import sys; print(sys.executable)')"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE="$python" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DDORVANE_FUZZ=ON -DDORVANE_BENCH=OFF >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DDORVANE_FUZZ=ON -DDORVANE_BENCH=OFF -DDORVANE_CHECKS=ON >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
 
 targets=("$@")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the bundled sample game.
+# Installs what is missing, builds (without the programming-error checks),
+# and runs the bundled sample game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+CHECKS=OFF bash scripts/build.sh
 exec build/bin/dorvane -workdir samples/hello

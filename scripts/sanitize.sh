@@ -12,7 +12,7 @@ jobs="$(nproc)"
 
 python="$(python3 -c 'import sys; print(sys.executable)')"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE="$python" \
-  -DDORVANE_SANITIZE=ON -DDORVANE_BENCH=OFF >/dev/null
+  -DDORVANE_SANITIZE=ON -DDORVANE_BENCH=OFF -DDORVANE_CHECKS=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 
 source scripts/sanitizer-env.sh

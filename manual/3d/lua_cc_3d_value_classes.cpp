@@ -64,7 +64,7 @@ template <class T>
 void register_value_class(lua_State* L, const char* name, const char* type, const luaL_Reg* methods,
                           std::initializer_list<std::pair<const char*, std::pair<lua_CFunction, lua_CFunction>>> fields)
 {
-    bindings::register_class(L, name, type, "", typeid(T).name(), methods, &bindings::collect<T>);
+    bindings::register_guarded_class(L, name, type, "", typeid(T).name(), methods, &bindings::collect<T>);
     tolua_beginmodule(L, name);
     for (const auto& field : fields)
         tolua_variable(L, field.first, field.second.first, field.second.second);

@@ -146,6 +146,6 @@ void bind_audio_engine_extras(lua_State* L)
     lua_pushstring(L, "ccexp.AudioEngine");
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
-        tolua_function(L, "setFinishCallback", lua_ccexp_AudioEngine_setFinishCallback);
+        bindings::guarded_function(L, "setFinishCallback", lua_ccexp_AudioEngine_setFinishCallback);
     lua_pop(L, 1);
 }

@@ -707,7 +707,7 @@ void register_value_class(lua_State* L, const char* name, lua_CFunction construc
     // The empty form and the number form share one function, which tries
     // the number form first.
     for (const char* entry : {"new", "new_local", ".call"})
-        tolua_function(L, entry, constructor);
+        bindings::guarded_function(L, entry, constructor);
     tolua_endmodule(L);
 }
 
@@ -719,7 +719,7 @@ void register_object_class(lua_State* L, const char* name, const char* base, con
     tolua_cclass(L, name, name, base, nullptr);
     tolua_beginmodule(L, name);
     for (const luaL_Reg* f = functions; f->name; ++f)
-        tolua_function(L, f->name, f->func);
+        bindings::guarded_function(L, f->name, f->func);
     tolua_endmodule(L);
 }
 
@@ -736,10 +736,10 @@ int bind_deprecated_classes(lua_State* L)
     register_object_class(L, kArrayType, "CCObject", kArrayFunctions, bindings::instance_test_for<__Array>());
     register_object_class(L, kStringType, kObjectType, kStringFunctions, bindings::instance_test_for<__String>());
     lua_cc_deprecated_register_module(L);  // cc.LabelBMFont, cc.LabelTTF, each in module cc
-    tolua_function(L, "kmGLPushMatrix", matrix_push);
-    tolua_function(L, "kmGLTranslatef", matrix_translate);
-    tolua_function(L, "kmGLPopMatrix", matrix_pop);
-    tolua_function(L, "kmGLLoadMatrix", matrix_load);
+    bindings::guarded_function(L, "kmGLPushMatrix", matrix_push);
+    bindings::guarded_function(L, "kmGLTranslatef", matrix_translate);
+    bindings::guarded_function(L, "kmGLPopMatrix", matrix_pop);
+    bindings::guarded_function(L, "kmGLLoadMatrix", matrix_load);
     tolua_endmodule(L);
     return 0;
 }
@@ -878,8 +878,9 @@ struct Extra {
     bool handsOn;  // keeps the function it replaces, for the calls not its own
 };
 
-// The extend step: the functions go into the class's metatable (raw sets);
-// a class that is not declared gets nothing.
+// The extend step: the functions go into the class's metatable (raw sets),
+// guarded (the ones that hand on keep their upvalue: they are guarded in the
+// table); a class that is not declared gets nothing.
 void extend(lua_State* L, const char* type, std::initializer_list<Extra> extras)
 {
     luaL_getmetatable(L, type);
@@ -891,7 +892,7 @@ void extend(lua_State* L, const char* type, std::initializer_list<Extra> extras)
                 lua_rawget(L, -3);
                 lua_pushcclosure(L, extra.function, 1);
             } else {
-                lua_pushcfunction(L, extra.function);
+                bindings::push_guarded(L, extra.function);
             }
             lua_rawset(L, -3);
         }
@@ -905,14 +906,14 @@ int bind_deprecated_extras(lua_State* L)
 {
     if (!L)
         return 0;
-    extend(L, "cc.Animation", {{"createWithSpriteFrames", animation_createWithSpriteFrames, true}});
+    extend(L, "cc.Animation", {{"createWithSpriteFrames", bindings::guarded<animation_createWithSpriteFrames>, true}});
     extend(L, "cc.Sequence",
-           {{"createWithTwoActions", sequence_createWithTwoActions, false}, {"create", sequence_create, true}});
+           {{"createWithTwoActions", sequence_createWithTwoActions, false}, {"create", bindings::guarded<sequence_create>, true}});
     lua_getfield(L, LUA_GLOBALSINDEX, "_G");
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "tolua");
         if (lua_istable(L, -1))
-            tolua_function(L, "cast", deprecated_tolua_cast);
+            bindings::guarded_function(L, "cast", deprecated_tolua_cast);
         lua_pop(L, 1);
     }
     lua_pop(L, 1);

@@ -437,7 +437,7 @@ void addToClass(lua_State* L, const char* type, std::initializer_list<Entry> ent
     if (lua_istable(L, -1)) {
         for (const Entry& entry : entries) {
             lua_pushstring(L, entry.name);
-            lua_pushcclosure(L, entry.function, 0);
+            bindings::push_guarded(L, entry.function);
             lua_rawset(L, -3);
         }
         if (worldFields) {
@@ -491,7 +491,7 @@ int lua_cc_physics_manual_register_module(lua_State* L)
     lua_pushstring(L, "cc.EventListenerPhysicsContact");
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
-        tolua_function(L, "registerScriptHandler", listener_registerScriptHandler);
+        bindings::guarded_function(L, "registerScriptHandler", listener_registerScriptHandler);
     lua_pop(L, 1);
     tolua_constant(L, "PHYSICS_INFINITY", cc::PHYSICS_INFINITY);
     return 0;

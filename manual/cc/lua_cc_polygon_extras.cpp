@@ -194,7 +194,7 @@ void setAccessor(lua_State* L, const char* type, const char* field, const char* 
             lua_rawset(L, -4);
         }
         lua_pushstring(L, key);
-        lua_pushcfunction(L, function);
+        bindings::push_guarded(L, function);
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }

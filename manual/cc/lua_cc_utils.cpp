@@ -322,7 +322,7 @@ int bind_cc_utils(lua_State* L)
     tolua_module(L, "utils", 0);
     tolua_beginmodule(L, "utils");
     for (const luaL_Reg* entry = kUtils; entry->name; ++entry)
-        tolua_function(L, entry->name, entry->func);
+        bindings::guarded_function(L, entry->name, entry->func);
     tolua_endmodule(L);
     tolua_endmodule(L);
     lua_pop(L, 1);
@@ -333,7 +333,9 @@ int bind_math_helpers(lua_State* L)
 {
     if (!L)
         return 0;
-    for (const luaL_Reg* entry = kMathHelpers; entry->name; ++entry)
-        lua_register(L, entry->name, entry->func);
+    for (const luaL_Reg* entry = kMathHelpers; entry->name; ++entry) {
+        bindings::push_guarded(L, entry->func);
+        lua_setglobal(L, entry->name);
+    }
     return 0;
 }

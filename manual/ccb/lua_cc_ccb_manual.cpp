@@ -156,11 +156,11 @@ int bind_ccbproxy_class(lua_State* L)
     tolua_beginmodule(L, "cc");
     tolua_cclass(L, "CCBProxy", kProxyType, "cc.Layer", nullptr);
     tolua_beginmodule(L, "CCBProxy");
-    tolua_function(L, "create", lua_cc_CCBProxy_create);
-    tolua_function(L, "createCCBReader", lua_cc_CCBProxy_createCCBReader);
-    tolua_function(L, "readCCBFromFile", lua_cc_CCBProxy_readCCBFromFile);
-    tolua_function(L, "getNodeTypeName", lua_cc_CCBProxy_getNodeTypeName);
-    tolua_function(L, "setCallback", lua_cc_CCBProxy_setCallback);
+    bindings::guarded_function(L, "create", lua_cc_CCBProxy_create);
+    bindings::guarded_function(L, "createCCBReader", lua_cc_CCBProxy_createCCBReader);
+    bindings::guarded_function(L, "readCCBFromFile", lua_cc_CCBProxy_readCCBFromFile);
+    bindings::guarded_function(L, "getNodeTypeName", lua_cc_CCBProxy_getNodeTypeName);
+    bindings::guarded_function(L, "setCallback", lua_cc_CCBProxy_setCallback);
     tolua_endmodule(L);
     tolua_endmodule(L);
     lua_type_name_map(L)[typeid(CCBProxy).name()] = kProxyType;

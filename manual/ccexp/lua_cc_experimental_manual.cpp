@@ -4,6 +4,7 @@
 
 #include <tolua++.h>
 
+#include "lua_binding_support.h"
 #include "lua_cc_tilemaps.h"
 #include "tilemaps/ExperimentalTMX.h"
 #include "tolua_refid.h"
@@ -39,7 +40,7 @@ void lua_cc_experimental_TMXLayer_extend(lua_State* L)
     lua_pushstring(L, "ccexp.TMXLayer");
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
-        tolua_function(L, "getTileGIDAt", lua_cc_experimental_TMXLayer_getTileGIDAt);
+        bindings::guarded_function(L, "getTileGIDAt", lua_cc_experimental_TMXLayer_getTileGIDAt);
     lua_pop(L, 1);
 }
 

@@ -12,6 +12,7 @@
 #include "LuaArrayConversions.h"
 #include "LuaStructConversions.h"
 #include "base/PointArray.h"
+#include "lua_binding_support.h"
 #include "lua_gl_args.h"
 #include "renderer/DrawPrimitives.h"
 
@@ -250,5 +251,5 @@ const luaL_Reg kFunctions[] = {
 void register_draw_primitives_functions(lua_State* L)
 {
     for (const luaL_Reg* entry = kFunctions; entry->name; ++entry)
-        tolua_function(L, entry->name, entry->func);
+        bindings::guarded_function(L, entry->name, entry->func);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lua_binding_support.h"
 #include "lua_gl_args.h"
 #include "platform/HeadlessGLContext.h"
 #include "renderer/GLStateCache.h"
@@ -867,5 +868,5 @@ const luaL_Reg kFunctions[] = {
 void register_gl_module_functions(lua_State* L)
 {
     for (const luaL_Reg* entry = kFunctions; entry->name; ++entry)
-        tolua_function(L, entry->name, entry->func);
+        bindings::guarded_function(L, entry->name, entry->func);
 }

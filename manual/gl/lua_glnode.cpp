@@ -10,6 +10,7 @@
 
 #include "GLNode.h"
 #include "ScriptHandlerMgr.h"
+#include "lua_binding_support.h"
 #include "lua_class_extras.h"
 #include "renderer/GLProgram.h"
 #include "tolua_refid.h"
@@ -103,8 +104,8 @@ int bind_gl_modules(lua_State* L)
     tolua_beginmodule(L, "cc");
     tolua_cclass(L, "GLNode", kType, "cc.Node", lua_GLNode_collect);
     tolua_beginmodule(L, "GLNode");
-    tolua_function(L, "create", lua_GLNode_create);
-    tolua_function(L, "setShaderProgram", lua_GLNode_setShaderProgram);
+    bindings::guarded_function(L, "create", lua_GLNode_create);
+    bindings::guarded_function(L, "setShaderProgram", lua_GLNode_setShaderProgram);
     tolua_endmodule(L);
     tolua_module(L, "DrawPrimitives", 0);
     tolua_beginmodule(L, "DrawPrimitives");

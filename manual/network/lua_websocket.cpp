@@ -293,12 +293,12 @@ int bind_websocket_class(lua_State* L)
     tolua_beginmodule(L, "cc");
     tolua_cclass(L, "WebSocket", kType, "", collect);
     tolua_beginmodule(L, "WebSocket");
-    tolua_function(L, "create", ws_create);
-    tolua_function(L, "createByAProtocol", ws_createByAProtocol);
-    tolua_function(L, "createByProtocolArray", ws_createByProtocolArray);
-    tolua_function(L, "getReadyState", ws_getReadyState);
-    tolua_function(L, "close", ws_close);
-    tolua_function(L, "sendString", ws_sendString);
+    bindings::guarded_function(L, "create", ws_create);
+    bindings::guarded_function(L, "createByAProtocol", ws_createByAProtocol);
+    bindings::guarded_function(L, "createByProtocolArray", ws_createByProtocolArray);
+    bindings::guarded_function(L, "getReadyState", ws_getReadyState);
+    bindings::guarded_function(L, "close", ws_close);
+    bindings::guarded_function(L, "sendString", ws_sendString);
     tolua_variable(L, "url", ws_get_url, nullptr);
     tolua_variable(L, "protocol", ws_get_protocol, nullptr);
     tolua_endmodule(L);
@@ -314,10 +314,10 @@ int bind_websocket_handlers(lua_State* L)
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
         lua_pushstring(L, "registerScriptHandler");
-        lua_pushcfunction(L, ws_registerScriptHandler);
+        bindings::push_guarded(L, ws_registerScriptHandler);
         lua_rawset(L, -3);
         lua_pushstring(L, "unregisterScriptHandler");
-        lua_pushcfunction(L, ws_unregisterScriptHandler);
+        bindings::push_guarded(L, ws_unregisterScriptHandler);
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);

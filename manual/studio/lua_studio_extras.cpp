@@ -111,8 +111,8 @@ int bind_custom_gui_reader_class(lua_State* L)
     bindings::StackCheck check(L, 0);
     tolua_module(L, "ccs", 0);
     tolua_beginmodule(L, "ccs");
-    bindings::register_class(L, "CustomGUIReader", "ccs.CustomGUIReader", "cc.Ref",
-                             typeid(ccs::CustomGUIReader).name(), functions, nullptr);
+    bindings::register_guarded_class(L, "CustomGUIReader", "ccs.CustomGUIReader", "cc.Ref",
+                                     typeid(ccs::CustomGUIReader).name(), functions, nullptr);
     tolua_endmodule(L);
     return 1;
 }

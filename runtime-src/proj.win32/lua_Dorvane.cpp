@@ -213,7 +213,7 @@ const luaL_Reg kFunctions[] = {
 
 int lua_Dorvane_register(lua_State* L)
 {
-    return bindings::register_class(L, kClass, kClass, "", typeid(Dorvane).name(), kFunctions, nullptr);
+    return bindings::register_guarded_class(L, kClass, kClass, "", typeid(Dorvane).name(), kFunctions, nullptr);
 }
 
 int lua_Dorvane_register_module(lua_State* L)

@@ -32,7 +32,7 @@ const luaL_Reg kFunctions[] = {
 
 int lua_lua_HanderPlatform_auto_HandlerPlatform_register(lua_State* L)
 {
-    return bindings::register_class(L, kClass, kClass, "", typeid(HandlerPlatform).name(), kFunctions, nullptr);
+    return bindings::register_guarded_class(L, kClass, kClass, "", typeid(HandlerPlatform).name(), kFunctions, nullptr);
 }
 
 int lua_lua_HanderPlatform_auto_register_module(lua_State* L)

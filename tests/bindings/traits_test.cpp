@@ -122,4 +122,75 @@ TEST(ExceptionGuard, EngineExceptionsBecomeLuaErrorsAndLuaErrorsPassUntouched)
     lua_close(L);
 }
 
+// Hand-written functions: the same rule through each guarded form.
+int handThrowsStandard(lua_State*) { throw std::invalid_argument("the radius must be a finite number"); }
+int handThrowsOther(lua_State*) { throw 42; }
+int handRaisesLua(lua_State* L) { return luaL_error(L, "lua says %d", 7); }
+int handReturns(lua_State* L)
+{
+    lua_pushinteger(L, 5);
+    return 1;
+}
+
+// pcall of the closure push_guarded makes of f.
+std::pair<int, std::string> pcallClosure(lua_State* L, lua_CFunction f)
+{
+    bindings::push_guarded(L, f);
+    const int status = lua_pcall(L, 0, 1, 0);
+    std::string outcome = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<no string>";
+    lua_settop(L, 0);
+    return {status, outcome};
+}
+
+TEST(ExceptionGuard, HandWrittenFunctionsRaiseTheExceptionsText)
+{
+    lua_State* L = luaL_newstate();
+    const std::pair<int, std::string> refused(LUA_ERRRUN, "the radius must be a finite number");
+    const std::pair<int, std::string> unknown(LUA_ERRRUN, bindings::kUnknownException);
+    const std::pair<int, std::string> lua(LUA_ERRRUN, "lua says 7");
+    const std::pair<int, std::string> five(0, "5");
+    EXPECT_EQ(pcall(L, bindings::guarded<handThrowsStandard>), refused);
+    EXPECT_EQ(pcall(L, bindings::guarded<handThrowsOther>), unknown);
+    EXPECT_EQ(pcall(L, bindings::guarded<handRaisesLua>), lua);
+    EXPECT_EQ(pcall(L, bindings::guarded<handReturns>), five);
+    EXPECT_EQ(pcallClosure(L, handThrowsStandard), refused);
+    EXPECT_EQ(pcallClosure(L, handThrowsOther), unknown);
+    EXPECT_EQ(pcallClosure(L, handRaisesLua), lua);
+    EXPECT_EQ(pcallClosure(L, handReturns), five);
+    // guarded_function stores the closure in the table on top.
+    lua_newtable(L);
+    bindings::guarded_function(L, "f", handThrowsStandard);
+    lua_setglobal(L, "t");
+    ASSERT_NE(luaL_dostring(L, "t.f()"), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), "the radius must be a finite number");
+    lua_close(L);
+}
+
+// The test build runs the checks: a scope that leaves the stack unbalanced
+// aborts; one left by a Lua error is not judged.
+TEST(Checks, AnUnbalancedStackAbortsInTheTestBuild)
+{
+    ASSERT_TRUE(cc::kChecksEnabled) << "the test build is configured with -DDORVANE_CHECKS=ON (scripts/build.sh)";
+    lua_State* L = luaL_newstate();
+    EXPECT_DEATH(
+        {
+            bindings::StackCheck check(L, 0);
+            lua_pushnil(L);
+        },
+        "check failed: Lua stack top 1, expected 0");
+    EXPECT_DEATH(
+        {
+            bindings::StackCheck check(L, 1);
+        },
+        "check failed: Lua stack top 0, expected 1");
+    lua_pushcfunction(L, [](lua_State* S) {
+        bindings::StackCheck check(S, 0);
+        lua_pushnil(S);
+        return luaL_error(S, "left by an error");
+    });
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(L, -1), "left by an error");
+    lua_close(L);
+}
+
 } // namespace

@@ -26,12 +26,22 @@ for _, row in ipairs(enums) do
   expect_eq(get(), accepted, label .. ": a fraction is truncated")
 end
 
--- Numbers Detour would turn into endless cell walks are refused.
+-- Numbers Detour would turn into endless cell walks, or whose squares and
+-- products near the float's range, are refused, through the generated
+-- setters and the hand-written create and move alike: the error is the text.
+local size, speed = "must be a finite number up to 1000", "must be a finite number from 0 to 1000000"
 local refused = {
-  {function() agent:setRadius(1 / 0) end, "the agent radius must be a finite number up to 1000"},
-  {function() agent:setMaxSpeed(0 / 0) end, "the maximum speed must be a finite number"},
+  {function() agent:setRadius(1 / 0) end, "the agent radius " .. size},
+  {function() agent:setMaxSpeed(0 / 0) end, "the maximum speed " .. speed},
+  {function() agent:setMaxAcceleration(-1) end, "the maximum acceleration " .. speed},
+  {function() agent:setSeparationWeight(1e7) end, "the separation weight " .. speed},
   {function() cc.NavMeshObstacle:create(1 / 0, 1) end, "the obstacle radius and height must be finite numbers up to 1000"},
   {function() agent:move({x = 0 / 0, y = 0, z = 0}) end, "the destination must be a finite vector"},
+  {function() cc.NavMeshAgent:create({radius = 0 / 0}) end, "the agent radius " .. size},
+  {function() cc.NavMeshAgent:create({height = math.huge}) end, "the agent height " .. size},
+  {function() cc.NavMeshAgent:create({maxSpeed = -2 ^ 53}) end, "the maximum speed " .. speed},
+  {function() cc.NavMesh:new():update(0 / 0) end, "the time step must be a finite number not below 0"},
+  {function() cc.NavMesh:new():update(-1) end, "the time step must be a finite number not below 0"},
 }
 for i, row in ipairs(refused) do
   expect_error(row[1], row[2], "navigation number " .. i)

@@ -30,6 +30,13 @@ TEST(Physics3DScripts, BindingTexts)
     EXPECT_TRUE(lua_harness::runFile(physicsState(), "texts.lua"));
 }
 
+// Numbers Bullet would carry on as NaN or infinity are refused with a Lua
+// error, through generated and hand-written bindings.
+TEST(Physics3DScripts, HostileNumbersAreRefused)
+{
+    EXPECT_TRUE(lua_harness::runFile(physicsState(), "numbers.lua"));
+}
+
 // A pair without contact points has no point list; the objects are nil for
 // null.
 TEST(Physics3DScripts, CollisionInfoWithoutPoints)

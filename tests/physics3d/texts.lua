@@ -99,9 +99,10 @@ do
   expect_eq(by_vectors:getBodyB(), nil, "one body")
   local by_matrix = cc.Physics3DHingeConstraint:create(body, frame, true)
   expect_true(same_numbers(by_matrix:getAFrame(), frame), "a matrix and true: the matrix overload")
-  local from_arrays = cc.Physics3DHingeConstraint:create(body, frame, frame)
-  a_frame = from_arrays:getAFrame()
-  expect_true(a_frame[13] == 0 and a_frame[14] == 0 and a_frame[15] == 0, "two arrays read as zero vectors")
+  -- Two arrays read as zero vectors: a zero axis has no direction (Bullet
+  -- would build a NaN frame from it).
+  expect_error(function() cc.Physics3DHingeConstraint:create(body, frame, frame) end,
+    "the axis in A must be a finite vector other than zero", "two arrays read as zero vectors")
   local two = cc.Physics3DHingeConstraint:create(body, body, frame, identity)
   expect_true(same_numbers(two:getAFrame(), frame) and rawequal(two:getBodyB(), body), "two-body matrix overload")
   expect_eq(cc.Physics3DHingeConstraint:create(nil, frame), nil, "a nil body gives no hinge")

@@ -130,7 +130,11 @@ def class_registration(module, cls):
         return [f"int {name}(lua_State* L) {{ return {call}; }}", ""]
     lines = [f"int {name}(lua_State* L)", "{", "    static const luaL_Reg methods[] = {"]
     for method in methods:
-        lines.append(f'        {{"{method.lua_name}", {module.binding_name(cls, method)}}},')
+        function = module.binding_name(cls, method)
+        # A hand-written body is guarded: its C++ exceptions become Lua errors.
+        if method.custom:
+            function = f"bindings::guarded<{function}>"
+        lines.append(f'        {{"{method.lua_name}", {function}}},')
     lines += ["        {nullptr, nullptr},", "    };", f"    return {call};", "}", ""]
     return lines
 

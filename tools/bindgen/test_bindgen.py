@@ -200,13 +200,15 @@ class ImportsIncludesRegistrations(unittest.TestCase):
             parse("enum-table Policy = ResolutionPolicy\n")
 
     def test_class_registrations_list_their_bindings_in_order(self):
-        m = parse("class A\n  static g ()\n  f ()\n  new ()\nclass B\n")
+        m = parse("class A\n  static g ()\n  f ()\n  new ()\nclass B\n  h () [custom]\nclass C\n")
         text = emit.registration_unit(m, "t.bind", "lua_t_auto.hpp")
         self.assertIn('{"new", lua_t_A_constructor},\n        {"f", lua_t_A_f},\n        {"g", lua_t_A_g},', text)
+        # A hand-written body is registered guarded.
+        self.assertIn('{"h", bindings::guarded<lua_t_B_h>},', text)
         self.assertIn("typeid(cc::A).name(), methods, bindings::collector_for<cc::A>(), "
                       "bindings::instance_test_for<cc::A>())", text)
-        self.assertIn('int lua_t_B_register(lua_State* L) { return bindings::register_class(L, "B", "t.B", "",'
-                      ' typeid(cc::B).name(), nullptr, nullptr, bindings::instance_test_for<cc::B>()); }', text)
+        self.assertIn('int lua_t_C_register(lua_State* L) { return bindings::register_class(L, "C", "t.C", "",'
+                      ' typeid(cc::C).name(), nullptr, nullptr, bindings::instance_test_for<cc::C>()); }', text)
 
     def test_outputs_are_written_only_when_their_text_changed(self):
         path = self.write("m.bind", HEAD + "class A\n  f ()\n")

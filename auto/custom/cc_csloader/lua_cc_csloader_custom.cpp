@@ -91,8 +91,8 @@ int lua_cc_csloader_CSLoader_extend(lua_State* L)
     lua_pushstring(L, "cc.CSLoader");
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
-        tolua_function(L, "createTimeline", lua_cc_csloader_CSLoader_createTimeline);
-        tolua_function(L, "createNode", lua_cc_csloader_CSLoader_createNode);
+        bindings::guarded_function(L, "createTimeline", lua_cc_csloader_CSLoader_createTimeline);
+        bindings::guarded_function(L, "createNode", lua_cc_csloader_CSLoader_createNode);
     }
     lua_pop(L, 1);
     return 0;

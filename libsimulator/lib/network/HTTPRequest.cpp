@@ -5,8 +5,6 @@
 #include "base/Scheduler.h"
 #include "platform/SimulatorAssert.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,15 +16,6 @@ namespace {
 const char kReleaseKey[] = "HTTPRequest::release";
 const char kNotCompleted[] = "Request not completed";
 constexpr long kDefaultTimeout = 10;
-
-CURL* handleOf(void* curl)
-{
-    return static_cast<CURL*>(curl);
-}
-
-struct CurlStart {
-    CurlStart() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
 
 } // namespace
 
@@ -47,33 +36,25 @@ bool HTTPRequest::initWithUrl(const std::string& url, int method)
         cc::log("HTTPRequest::initWithUrl() - invalid url");
         return false;
     }
-    static CurlStart curlStarted;
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        return false;
-    _curl = curl;
     _url = url;
-    curl_easy_setopt(curl, CURLOPT_URL, _url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kDefaultTimeout);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kDefaultTimeout);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (method == kMethodPost) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, "");
-    }
+    _options.url = url;
+    _options.userAgent = "libcurl";
+    _options.connectTimeoutSeconds = kDefaultTimeout;
+    _options.timeoutMilliseconds = kDefaultTimeout * 1000;
+    _options.followRedirects = false;
+    _options.cookieEngine = true;
+    if (method == kMethodPost)
+        _options.method = network::TransferOptions::Method::POST;
     return true;
 }
 
+// Released only once its transfer has ended; the cancel covers a request
+// released too often.
 HTTPRequest::~HTTPRequest()
 {
     _state = kStateCleared;
-    if (_thread.joinable())
-        _thread.join();
-    if (_mime)
-        curl_mime_free(static_cast<curl_mime*>(_mime));
-    if (_curl)
-        curl_easy_cleanup(handleOf(_curl));
+    if (_transfer)
+        network::HttpTransport::getInstance().cancel(_transfer);
 }
 
 bool HTTPRequest::isIdle(const char* message) const
@@ -92,13 +73,13 @@ void HTTPRequest::setRequestUrl(const std::string& url)
         !isIdle("HTTPRequest::setRequestUrl() - request not idle"))
         return;
     _url = url;
-    curl_easy_setopt(handleOf(_curl), CURLOPT_URL, _url.c_str());
+    _options.url = url;
 }
 
 void HTTPRequest::addRequestHeader(const std::string& header)
 {
     if (isIdle("HTTPRequest::addRequestHeader() - request not idle"))
-        _headers.push_back(header);
+        _options.headers.push_back(header);
 }
 
 void HTTPRequest::addPOSTValue(const std::string& key, const std::string& value)
@@ -113,58 +94,40 @@ void HTTPRequest::setPOSTData(const std::string& data)
     if (!isIdle("HTTPRequest::setPOSTData() - request not idle"))
         return;
     _postValues.clear();
-    curl_easy_setopt(handleOf(_curl), CURLOPT_POST, 1L);
-    curl_easy_setopt(handleOf(_curl), CURLOPT_POSTFIELDSIZE, long(data.size()));
-    curl_easy_setopt(handleOf(_curl), CURLOPT_COPYPOSTFIELDS, data.c_str());
+    _options.method = network::TransferOptions::Method::POST;
+    _options.body = data;
 }
 
 void HTTPRequest::setCookieString(const std::string& cookie)
 {
     if (isIdle("HTTPRequest::setCookieString() - request not idle"))
-        curl_easy_setopt(handleOf(_curl), CURLOPT_COOKIE, cookie.c_str());
+        _options.cookie = cookie;
 }
 
 void HTTPRequest::setAcceptEncoding(int acceptEncoding)
 {
-    if (!isIdle("HTTPRequest::setAcceptEncoding() - request not idle"))
-        return;
-    const char* encoding = acceptEncoding == 1 ? "gzip" : acceptEncoding == 2 ? "deflate" : "identity";
-    curl_easy_setopt(handleOf(_curl), CURLOPT_ACCEPT_ENCODING, encoding);
+    if (isIdle("HTTPRequest::setAcceptEncoding() - request not idle"))
+        _options.acceptEncoding = acceptEncoding == 1 ? "gzip" : acceptEncoding == 2 ? "deflate" : "identity";
 }
 
 void HTTPRequest::setTimeout(int seconds)
 {
     if (!isIdle("HTTPRequest::setTimeout() - request not idle"))
         return;
-    curl_easy_setopt(handleOf(_curl), CURLOPT_CONNECTTIMEOUT, long(seconds));
-    curl_easy_setopt(handleOf(_curl), CURLOPT_TIMEOUT, long(seconds));
-}
-
-void* HTTPRequest::addFormPart(const std::string& name, const char* message)
-{
-    if (!isIdle(message))
-        return nullptr;
-    if (!_mime)
-        _mime = curl_mime_init(handleOf(_curl));
-    curl_mimepart* part = curl_mime_addpart(static_cast<curl_mime*>(_mime));
-    curl_mime_name(part, name.c_str());
-    return part;
+    _options.connectTimeoutSeconds = seconds;
+    _options.timeoutMilliseconds = long(seconds) * 1000;
 }
 
 void HTTPRequest::addFormContents(const std::string& name, const std::string& value)
 {
-    if (auto* part = static_cast<curl_mimepart*>(addFormPart(name, "HTTPRequest::addFormContents() - request not idle")))
-        curl_mime_data(part, value.data(), value.size());
+    if (isIdle("HTTPRequest::addFormContents() - request not idle"))
+        _options.form.push_back({name, value, {}, {}});
 }
 
 void HTTPRequest::addFormFile(const std::string& name, const std::string& filePath, const std::string& contentType)
 {
-    auto* part = static_cast<curl_mimepart*>(addFormPart(name, "HTTPRequest::addFormFile() - request not idle"));
-    if (!part)
-        return;
-    curl_mime_filedata(part, filePath.c_str());
-    if (!contentType.empty())
-        curl_mime_type(part, contentType.c_str());
+    if (isIdle("HTTPRequest::addFormFile() - request not idle"))
+        _options.form.push_back({name, {}, filePath, contentType});
 }
 
 bool HTTPRequest::start()
@@ -175,18 +138,26 @@ bool HTTPRequest::start()
     _worker = kWorkerRunning;
     retain();
 
-    CURL* curl = handleOf(_curl);
-    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HTTPRequest::onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HTTPRequest::onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HTTPRequest::onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-
-    _thread = std::thread(&HTTPRequest::work, this);
+    network::TransferOptions options = std::move(_options);
+    if (!_postValues.empty()) {
+        // Keys in order, values escaped, each pair followed by "&".
+        using network::HttpTransport;
+        std::string body;
+        for (const auto& entry : _postValues)
+            body += HttpTransport::escape(entry.first) + "=" + HttpTransport::escape(entry.second) + "&";
+        options.method = network::TransferOptions::Method::POST;
+        options.body = std::move(body);
+    }
+    // The worker reads the state: a cancelled or destroyed request aborts.
+    options.onProgress = [this](int64_t downloadTotal, int64_t downloaded, int64_t uploadTotal, int64_t uploaded) {
+        _progress[0] = double(downloadTotal);
+        _progress[1] = double(downloaded);
+        _progress[2] = double(uploadTotal);
+        _progress[3] = double(uploaded);
+        return _state != kStateCancelled && _state != kStateCleared;
+    };
+    auto done = [this](network::TransferResult& result) { finish(result); };
+    _transfer = network::HttpTransport::getInstance().submit(std::move(options), std::move(done));
     Director::getInstance()->getScheduler()->scheduleUpdate(this, 0, false);
     return true;
 }
@@ -199,78 +170,21 @@ void HTTPRequest::cancel()
     }
 }
 
-void HTTPRequest::work()
+// On the main thread, once the transport is done with the transfer.
+void HTTPRequest::finish(network::TransferResult& result)
 {
-    CURL* curl = handleOf(_curl);
-    std::string body;
-    if (!_postValues.empty()) {
-        for (const auto& entry : _postValues) {
-            char* key = curl_easy_escape(curl, entry.first.data(), int(entry.first.size()));
-            char* value = curl_easy_escape(curl, entry.second.data(), int(entry.second.size()));
-            body += std::string(key ? key : "") + "=" + (value ? value : "") + "&";
-            curl_free(key);
-            curl_free(value);
-        }
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
-    }
-    curl_slist* headers = nullptr;
-    for (const std::string& header : _headers)
-        headers = curl_slist_append(headers, header.c_str());
-    if (_mime)
-        curl_easy_setopt(curl, CURLOPT_MIMEPOST, static_cast<curl_mime*>(_mime));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-
-    const CURLcode result = curl_easy_perform(curl);
-
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    _statusCode = int(status);
-    curl_slist* cookies = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
-        for (curl_slist* entry = cookies; entry; entry = entry->next)
-            _cookies += std::string(entry->data) + "\n";
-        curl_slist_free_all(cookies);
-    }
-    curl_easy_cleanup(curl);
-    _curl = nullptr;
-    if (_mime)
-        curl_mime_free(static_cast<curl_mime*>(_mime));
-    _mime = nullptr;
-    curl_slist_free_all(headers);
-
-    _errorCode = int(result);
-    _errorMessage = result == CURLE_OK ? "" : curl_easy_strerror(result);
+    _statusCode = int(result.status);
+    _responseHeaders = std::move(result.headerLines);
+    _responseData = std::move(result.body);
+    for (const std::string& cookie : result.cookies)
+        _cookies += cookie + "\n";
+    _errorCode = result.code;
+    _errorMessage = result.error;
     _worker = kWorkerFinished;
     int state = kStateInProgress;
-    _state.compare_exchange_strong(state, result == CURLE_OK ? kStateCompleted : kStateFailed);
+    _state.compare_exchange_strong(state, result.code == 0 ? kStateCompleted : kStateFailed);
     if (state == kStateCancelled)
         _state = kStateFailed;
-}
-
-size_t HTTPRequest::onBody(char* data, size_t size, size_t count, void* user)
-{
-    auto* self = static_cast<HTTPRequest*>(user);
-    self->_responseData.append(data, size * count);
-    return size * count;
-}
-
-size_t HTTPRequest::onHeader(char* data, size_t size, size_t count, void* user)
-{
-    static_cast<HTTPRequest*>(user)->_responseHeaders.emplace_back(data, size * count);
-    return size * count;
-}
-
-int HTTPRequest::onProgress(void* user, int64_t downloadTotal, int64_t downloaded, int64_t uploadTotal,
-                            int64_t uploaded)
-{
-    auto* self = static_cast<HTTPRequest*>(user);
-    self->_progress[0] = double(downloadTotal);
-    self->_progress[1] = double(downloaded);
-    self->_progress[2] = double(uploadTotal);
-    self->_progress[3] = double(uploaded);
-    return self->_state == kStateCancelled || self->_state == kStateCleared ? 1 : 0;
 }
 
 void HTTPRequest::update(float /*dt*/)

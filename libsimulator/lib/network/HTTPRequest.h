@@ -1,17 +1,17 @@
-// An HTTP request on libcurl with its own worker thread: GET or POST, form
+// An HTTP request over the engine's HTTP transport: GET or POST, form
 // values, MIME form parts and files, request headers, cookies, time-outs and
 // progress. The main thread polls it every frame and tells its listener once
-// the transfer has ended; the request keeps itself alive meanwhile and joins
-// its worker when it is released. TLS peers are always verified.
+// the transfer has ended; the request keeps itself alive meanwhile. TLS
+// peers are always verified.
 #pragma once
 
 #include "base/Ref.h"
+#include "network/HttpTransport.h"
 
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace cc::extra {
@@ -38,12 +38,12 @@ public:
     };
     enum Worker { kWorkerNotStarted = 0, kWorkerRunning = 1, kWorkerFinished = 2 };
 
-    // Null when the URL is empty or libcurl cannot make a handle.
+    // Null when the URL is empty.
     static HTTPRequest* createWithUrl(HTTPRequestListener* listener, const std::string& url, int method = kMethodGet);
 
     ~HTTPRequest() override;
 
-    // False for an empty URL or when libcurl fails.
+    // False for an empty URL.
     bool initWithUrl(const std::string& url, int method);
 
     void setRequestUrl(const std::string& url);
@@ -63,7 +63,7 @@ public:
     void addFormContents(const std::string& name, const std::string& value);
     void addFormFile(const std::string& name, const std::string& filePath, const std::string& contentType);
 
-    // Starts the transfer on the worker thread; false when not idle.
+    // Starts the transfer on the transport; false when not idle.
     bool start();
     // Forgets the listener; an idle or running request becomes cancelled.
     void cancel();
@@ -85,7 +85,7 @@ public:
     size_t saveResponseData(const std::string& filename) const;
     std::string getCookieString() const;
 
-    // Progress of the transfer (written by the worker).
+    // Progress of the transfer (written by the transport's worker).
     double getDownloadTotal() const { return _progress[0]; }
     double getDownloaded() const { return _progress[1]; }
     double getUploadTotal() const { return _progress[2]; }
@@ -98,32 +98,24 @@ private:
     explicit HTTPRequest(HTTPRequestListener* listener) : _listener(listener) {}
     bool isIdle(const char* message) const;
     bool isCompleted(const char* message) const;
-    // A new named part of the MIME form (curl_mimepart*); null when not idle.
-    void* addFormPart(const std::string& name, const char* message);
-    void work();
+    void finish(network::TransferResult& result);
     void releaseWhenDone(float dt);
-
-    static size_t onBody(char* data, size_t size, size_t count, void* user);
-    static size_t onHeader(char* data, size_t size, size_t count, void* user);
-    static int onProgress(void* user, int64_t downloadTotal, int64_t downloaded, int64_t uploadTotal,
-                          int64_t uploaded);
 
     std::string _url;
     HTTPRequestListener* _listener = nullptr;
     std::atomic<int> _worker{kWorkerNotStarted};
-    void* _curl = nullptr;    // CURL*
-    void* _mime = nullptr;    // curl_mime*
+    // What start() hands to the transport.
+    network::TransferOptions _options;
+    network::HttpTransport::Handle _transfer;
     std::atomic<int> _state{kStateIdle};
     int _errorCode = 0;
     std::string _errorMessage;
     std::map<std::string, std::string> _postValues;
-    std::vector<std::string> _headers;
     int _statusCode = 0;
     std::vector<std::string> _responseHeaders;
     std::string _responseData;
     std::string _cookies;
     std::atomic<double> _progress[4] = {{0}, {0}, {0}, {0}};
-    std::thread _thread;
 };
 
 } // namespace cc::extra

@@ -117,7 +117,9 @@ void Director::mainLoop(float dt)
     }
     if (_invalid)
         return;
-    _deltaTime = _nextDeltaTimeZero ? 0.0f : std::max(dt, 0.0f);
+    // A frame of no time, below zero or non-finite steps nothing: the worlds
+    // refuse such steps.
+    _deltaTime = _nextDeltaTimeZero || !(std::isfinite(dt) && dt > 0) ? 0.0f : dt;
     _nextDeltaTimeZero = false;
     drawScene();
     PoolManager::getInstance()->getCurrentPool()->clear();

@@ -1,15 +1,13 @@
 #include "extension/AssetsManager.h"
 
-#include <curl/curl.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "base/ZipFile.h"
-#include "network/CurlSupport.h"
 #include "network/Downloader.h"
+#include "network/HttpTransport.h"
 #include "platform/FileUtils.h"
 
 namespace cc::extension {
@@ -53,7 +51,11 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
     setStoragePath(storagePath);
 }
 
-AssetsManager::~AssetsManager() { _downloader.reset(); }
+AssetsManager::~AssetsManager()
+{
+    network::HttpTransport::getInstance().cancel(_versionCheck);
+    _downloader.reset();
+}
 
 void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate)
 {
@@ -115,29 +117,25 @@ void AssetsManager::reportSuccess()
     autorelease();
 }
 
-bool AssetsManager::checkUpdate()
+network::TransferOptions AssetsManager::versionRequest() const
 {
-    if (_versionFileUrl.empty())
-        return false;
-    network::startCurl();
-    CURL* curl = curl_easy_init();
-    if (!curl) {
+    network::TransferOptions options;
+    options.url = _versionFileUrl;
+    options.connectTimeoutSeconds = long(_connectionTimeout);
+    options.failOnHttpError = true;
+    options.onProgress = [](int64_t total, int64_t received, int64_t, int64_t) {
+        return total <= int64_t(kMaxVersionBytes) && received <= int64_t(kMaxVersionBytes);
+    };
+    return options;
+}
+
+bool AssetsManager::takeVersion(const network::TransferResult& result)
+{
+    if (result.code != 0 || result.body.size() > kMaxVersionBytes) {
         reportError(ErrorCode::NETWORK);
         return false;
     }
-    std::string body;
-    network::setCommonCurlOptions(curl, _versionFileUrl, &body, nullptr);
-    if (_connectionTimeout)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(_connectionTimeout));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE, static_cast<long>(kMaxVersionBytes));
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    if (result != CURLE_OK || body.size() > kMaxVersionBytes) {
-        reportError(ErrorCode::NETWORK);
-        return false;
-    }
-    _serverVersion = trimmed(body);
+    _serverVersion = trimmed(result.body);
     if (_serverVersion.empty() || _serverVersion == getVersion()) {
         reportError(ErrorCode::NO_NEW_VERSION);
         return false;
@@ -145,10 +143,29 @@ bool AssetsManager::checkUpdate()
     return true;
 }
 
+bool AssetsManager::checkUpdate()
+{
+    if (_versionFileUrl.empty())
+        return false;
+    return takeVersion(network::HttpTransport::getInstance().perform(versionRequest()));
+}
+
 void AssetsManager::update()
 {
-    if (_downloading || !checkUpdate())
+    if (_downloading || _versionFileUrl.empty())
         return;
+    _downloading = true;
+    auto checked = [this](network::TransferResult& result) {
+        _versionCheck.reset();
+        _downloading = false;
+        if (takeVersion(result))
+            downloadPackage();
+    };
+    _versionCheck = network::HttpTransport::getInstance().submit(versionRequest(), std::move(checked));
+}
+
+void AssetsManager::downloadPackage()
+{
     std::error_code error;
     fs::create_directories(_storagePath, error);
     if (error) {

@@ -1,6 +1,7 @@
 // The single-package updater (contract: docs/asset-manager.md). Real: the
-// version file fetched over HTTP (with the connection time-out) and
-// compared with the version stored in the storage folder, the package zip
+// version file fetched over the engine's HTTP transport (with the
+// connection time-out) and compared with the version stored in the storage
+// folder, the package zip
 // downloaded through the engine's downloader, checked and unpacked into the
 // storage folder (the archive checks and caps), the version stored after
 // success, and the delegate and callbacks told of progress, success and
@@ -13,6 +14,7 @@
 
 #include "2d/Node.h"
 #include "base/RefPtr.h"
+#include "network/HttpTransport.h"
 
 namespace cc::network {
 class Downloader;
@@ -47,10 +49,11 @@ public:
                            const char* storagePath = nullptr);
     ~AssetsManager() override;
 
-    // Fetches the version file now; true when its version differs from the
-    // stored one (errors go to the delegate: network, or no new version).
+    // Fetches the version file now, waiting for it; true when its version
+    // differs from the stored one (errors go to the delegate: network, or no
+    // new version).
     virtual bool checkUpdate();
-    // Checks, then downloads and unpacks the package in the background.
+    // Checks, downloads and unpacks the package in the background.
     virtual void update();
     // Forgets the stored version.
     void deleteVersion();
@@ -74,6 +77,10 @@ private:
     void reportError(ErrorCode code);
     void reportProgress(int percent);
     void reportSuccess();
+    network::TransferOptions versionRequest() const;
+    // Keeps the fetched version; true when it is new.
+    bool takeVersion(const network::TransferResult& result);
+    void downloadPackage();
     void onPackage(bool ok);
 
     std::string _packageUrl;
@@ -81,7 +88,8 @@ private:
     std::string _storagePath;
     std::string _serverVersion;
     unsigned int _connectionTimeout = 0;
-    bool _downloading = false;
+    bool _downloading = false;  // from the version check to the package's end
+    network::HttpTransport::Handle _versionCheck;
     AssetsManagerDelegateProtocol* _delegate = nullptr;
     RefPtr<Ref> _delegateHolder;
     ErrorCallback _errorCallback;

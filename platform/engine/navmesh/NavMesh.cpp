@@ -13,6 +13,7 @@
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "3d/ObjFile.h"
+#include "math/CheckedNumbers.h"
 #include "navmesh/NavMeshAgent.h"
 #include "navmesh/NavMeshObstacle.h"
 #include "platform/FileUtils.h"
@@ -137,8 +138,11 @@ void NavMesh::removeNavMeshObstacle(NavMeshObstacle* obstacle)
     _obstacles.eraseObject(obstacle);
 }
 
+// The crowd moves its agents by velocity times dt: dt must be finite and not
+// below zero (refused otherwise).
 void NavMesh::update(float dt)
 {
+    requireNonNegative(dt, "the time step");
     if (!_crowd)
         return;
     // Callbacks may add or remove agents and obstacles: walk this frame's

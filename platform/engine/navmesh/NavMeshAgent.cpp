@@ -37,11 +37,13 @@ dtCrowdAgentParams toCrowd(const NavMeshAgentParam& p, void* user)
 
 // Detour's crowd walks the grid cells an agent's radius and ranges cover:
 // the numbers must be finite, and sizes at most the settings' largest
-// (1000). Others are refused (a Lua error in the bindings).
+// (1000). Speeds, accelerations and weights below zero turn the steering
+// round, and past 1e6 their squares and products near the float's range:
+// they lie from 0 to 1e6. Others are refused (a Lua error in the bindings).
 void requireAgentNumber(float value, const char* what)
 {
-    if (!std::isfinite(value))
-        throw std::invalid_argument(std::string(what) + " must be a finite number");
+    if (!(std::isfinite(value) && value >= 0.0f && value <= 1e6f))
+        throw std::invalid_argument(std::string(what) + " must be a finite number from 0 to 1000000");
 }
 
 void requireAgentSize(float value, const char* what)

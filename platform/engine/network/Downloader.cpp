@@ -1,63 +1,116 @@
 #include "network/Downloader.h"
 
-#include "2d/Director.h"
-#include "base/Scheduler.h"
-#include "network/CurlSupport.h"
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
 #include "network/DownloadTexts.h"
-#include "network/DownloaderWorker.h"
+#include "network/HttpTransport.h"
 
 namespace cc::network {
 
-// Main-thread side of the queued calls: null once the downloader is gone.
-struct Downloader::Delivery {
-    Downloader* owner;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Progress reports of one transfer are at least this far apart (the last
+// one before success is always sent).
+constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+
+std::string format(const char* form, const std::string& a, const std::string& b = "")
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, form, a.c_str(), b.c_str());
+    return text;
+}
+
+int64_t fileSize(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? int64_t(info.st_size) : 0;
+}
+
+} // namespace
+
+// One running task. The transport's worker writes it until the transfer
+// ends; the main thread reads it afterwards.
+struct Downloader::FileTransfer {
+    std::shared_ptr<DownloadTask> task;
+    std::string tempPath;
+    HttpTransport::Handle transfer;
+    FILE* file = nullptr;        // opened on the first bytes
+    int64_t offset = 0;          // bytes already in the temporary file (resume)
+    int64_t written = 0;         // bytes written by this transfer
+    int64_t expected = 0;        // total size; 0 while unknown
+    int64_t reported = 0;        // total at the last progress report
+    Clock::time_point lastReport{};
+    bool started = false;        // the first bytes arrived
+    int fileError = 0;           // errno of a failed open or write
+    const char* fileErrorText = texts::kCannotWrite;
+
+    ~FileTransfer()
+    {
+        if (file)
+            std::fclose(file);
+    }
+
+    // Opens the temporary file for the first bytes, appending to what a
+    // previous attempt left.
+    bool open(int64_t length)
+    {
+        started = true;
+        expected = length >= 0 ? offset + length : 0;
+        reported = offset;
+        file = std::fopen(tempPath.c_str(), offset > 0 ? "ab" : "wb");
+        if (!file) {
+            fileError = errno ? errno : EIO;
+            fileErrorText = texts::kCannotOpenTemp;
+        }
+        return file != nullptr;
+    }
+
+    bool write(const char* data, size_t bytes)
+    {
+        if (std::fwrite(data, 1, bytes, file) != bytes) {
+            fileError = errno ? errno : EIO;
+            return false;
+        }
+        written += int64_t(bytes);
+        return true;
+    }
+
+    // True when a progress report is due; the report's numbers are then
+    // counted as reported.
+    bool progressDue(bool force, int64_t& delta)
+    {
+        const int64_t total = offset + written;
+        const auto now = Clock::now();
+        if (total == reported || (!force && now - lastReport < kProgressInterval))
+            return false;
+        delta = total - reported;
+        reported = total;
+        lastReport = now;
+        return true;
+    }
 };
 
 Downloader::Downloader() : Downloader(DownloaderHints{}) {}
 
-Downloader::Downloader(const DownloaderHints& hints)
-    : _hints(hints), _scheduler(Director::getInstance()->getScheduler()),
-      _delivery(std::make_shared<Delivery>(Delivery{this}))
+Downloader::Downloader(const DownloaderHints& hints) : _hints(hints), _delivery(this)
 {
-    startCurl();
-
-    // Each report copies the callback before calling it: the callback may
-    // destroy this downloader.
-    DownloaderWorker::Reports reports;
-    reports.progress = [this](std::shared_ptr<DownloadTask> task, int64_t delta, int64_t received,
-                              int64_t expected) {
-        post([task, delta, received, expected](Downloader& d) {
-            if (auto callback = d.onTaskProgress)
-                callback(*task, delta, received, expected);
-        });
-    };
-    reports.success = [this](std::shared_ptr<DownloadTask> task) {
-        post([task](Downloader& d) {
-            if (auto callback = d.onFileTaskSuccess)
-                callback(*task);
-        });
-    };
-    reports.error = [this](std::shared_ptr<DownloadTask> task, int code, int internal, std::string text) {
-        post([task, code, internal, text = std::move(text)](Downloader& d) {
-            if (auto callback = d.onTaskError)
-                callback(*task, code, internal, text);
-        });
-    };
-    _worker = std::make_unique<DownloaderWorker>(_hints, std::move(reports));
+    if (_hints.countOfMaxProcessingTasks == 0)
+        _hints.countOfMaxProcessingTasks = 1;
 }
 
 Downloader::~Downloader()
 {
-    _delivery->owner = nullptr;
-    _worker.reset();
-}
-
-void Downloader::post(std::function<void(Downloader&)> event)
-{
-    _scheduler->performFunctionInMainThread([delivery = _delivery, event = std::move(event)] {
-        if (delivery->owner)
-            event(*delivery->owner);
-    });
+    _delivery.detach();
+    for (auto& file : _running)
+        HttpTransport::getInstance().cancel(file->transfer);
 }
 
 std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std::string& srcUrl,
@@ -69,14 +122,120 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
     task->storagePath = storagePath;
     task->identifier = identifier;
     if (srcUrl.empty() || storagePath.empty()) {
-        post([task](Downloader& d) {
-            if (auto callback = d.onTaskError)
-                callback(*task, DownloadTask::ERROR_INVALID_PARAMS, 0, texts::kInvalidParams);
+        _delivery.post([task](Downloader& d) {
+            d.reportError(*task, DownloadTask::ERROR_INVALID_PARAMS, 0, texts::kInvalidParams);
         });
     } else {
-        _worker->add(task);
+        _waiting.push_back(task);
+        startWaiting();
     }
     return task;
+}
+
+void Downloader::startWaiting()
+{
+    while (!_waiting.empty() && _running.size() < _hints.countOfMaxProcessingTasks) {
+        auto task = std::move(_waiting.front());
+        _waiting.pop_front();
+        start(std::move(task));
+    }
+}
+
+// The worker's callbacks hold the transfer by address: it stays in _running
+// until the transfer has ended or been cancelled.
+void Downloader::start(std::shared_ptr<DownloadTask> task)
+{
+    auto file = std::make_shared<FileTransfer>();
+    FileTransfer* f = file.get();
+    f->task = std::move(task);
+    f->tempPath = f->task->storagePath + _hints.tempFileNameSuffix;
+    f->offset = fileSize(f->tempPath);
+    std::error_code ignored;
+    const auto folder = std::filesystem::path(f->task->storagePath).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
+
+    TransferOptions options;
+    options.url = f->task->requestURL;
+    options.failOnHttpError = true;
+    options.connectTimeoutSeconds = long(_hints.timeoutInSeconds);
+    options.stallSeconds = long(_hints.timeoutInSeconds);
+    options.resumeFrom = f->offset;
+    options.onBodyStart = [f](int64_t length) { return f->open(length); };
+    options.onBody = [this, f](const char* data, size_t bytes) {
+        if (!f->write(data, bytes))
+            return false;
+        int64_t delta = 0;
+        if (f->progressDue(false, delta))
+            _delivery.post([task = f->task, delta, total = f->reported, expected = f->expected](Downloader& d) {
+                if (auto callback = d.onTaskProgress)
+                    callback(*task, delta, total, expected);
+            });
+        return true;
+    };
+    f->transfer = HttpTransport::getInstance().submit(std::move(options),
+                                                      [this, f](TransferResult& result) { finish(f, result); });
+    _running.push_back(std::move(file));
+}
+
+void Downloader::reportError(const DownloadTask& task, int code, int internal, const std::string& text)
+{
+    if (auto callback = onTaskError)
+        callback(task, code, internal, text);
+}
+
+void Downloader::finish(FileTransfer* f, TransferResult& result)
+{
+    auto it = std::find_if(_running.begin(), _running.end(), [f](const auto& file) { return file.get() == f; });
+    std::shared_ptr<FileTransfer> file = std::move(*it);
+    _running.erase(it);
+    const DownloadTask& task = *file->task;
+    // Every callback may destroy this downloader.
+    auto alive = _delivery.watch();
+    if (result.code == CURLE_RANGE_ERROR && file->offset > 0 && !file->started) {
+        // The server cannot resume: start the same task afresh.
+        std::remove(file->tempPath.c_str());
+        start(file->task);
+        return;
+    }
+    if (file->file) {
+        if (std::fclose(file->file) != 0 && !file->fileError)
+            file->fileError = errno ? errno : EIO;
+        file->file = nullptr;
+    }
+    if (file->fileError) {
+        reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, file->fileError,
+                    format(file->fileErrorText, file->tempPath));
+    } else if (result.code == CURLE_HTTP_RETURNED_ERROR) {
+        if (result.status == 416) // the range lies past the file: start afresh next time
+            std::remove(file->tempPath.c_str());
+        char text[64];
+        std::snprintf(text, sizeof text, texts::kHttpStatus, result.status);
+        reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, int(result.status), text);
+    } else if (result.code != CURLE_OK) {
+        reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, result.code, result.error);
+    } else {
+        if (!file->started) {
+            // An empty body: the file is whatever the temporary file holds.
+            if (FILE* empty = std::fopen(file->tempPath.c_str(), "ab"))
+                std::fclose(empty);
+        }
+        int64_t delta = 0;
+        if (file->progressDue(true, delta))
+            if (auto callback = onTaskProgress)
+                callback(task, delta, file->reported, file->expected);
+        if (!*alive)
+            return;
+        if (std::rename(file->tempPath.c_str(), task.storagePath.c_str()) != 0) {
+            const int error = errno;
+            reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, error,
+                        format(texts::kCannotRename, file->tempPath, task.storagePath));
+        } else if (auto callback = onFileTaskSuccess) {
+            callback(task);
+        }
+    }
+    if (*alive)
+        startWaiting();
 }
 
 } // namespace cc::network

@@ -1,25 +1,23 @@
-// The engine's file downloader on libcurl. Real: HTTP(S) transfers on one
-// worker thread per downloader (curl multi), resume from the temporary file,
-// the temporary file replacing the storage path only on success, progress,
+// The engine's file downloader, a front end of the HTTP transport. Real:
+// HTTP(S) transfers on the transport's worker, resume from the temporary
+// file, the temporary file replacing the storage path only on success, progress,
 // success and error reported on the main thread through the scheduler's
 // main-thread queue. Simplified: file tasks only (no in-memory data tasks),
 // no checksum or background-session options.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "base/RefPtr.h"
-
-namespace cc {
-class Scheduler;
-}
+#include "network/MainThreadDelivery.h"
 
 namespace cc::network {
 
-class DownloaderWorker;
+struct TransferResult;
 
 class DownloadTask {
 public:
@@ -48,8 +46,9 @@ struct DownloaderHints {
 };
 
 // Create and destroy on the main thread. Destroying a downloader cancels its
-// transfers and joins its worker; no callback of it runs afterwards (also
-// when it is destroyed from inside one of its own callbacks).
+// transfers (their temporary files stay for a resume); no callback of it
+// runs afterwards (also when it is destroyed from inside one of its own
+// callbacks).
 class Downloader final {
 public:
     Downloader();
@@ -79,13 +78,16 @@ public:
     const DownloaderHints& getHints() const { return _hints; }
 
 private:
-    struct Delivery;
-    void post(std::function<void(Downloader&)> event);
+    struct FileTransfer;
+    void startWaiting();
+    void start(std::shared_ptr<DownloadTask> task);
+    void finish(FileTransfer* file, TransferResult& result);
+    void reportError(const DownloadTask& task, int code, int internal, const std::string& text);
 
     DownloaderHints _hints;
-    RefPtr<Scheduler> _scheduler;
-    std::shared_ptr<Delivery> _delivery; // shared with queued main-thread calls
-    std::unique_ptr<DownloaderWorker> _worker;
+    std::deque<std::shared_ptr<DownloadTask>> _waiting;
+    std::vector<std::shared_ptr<FileTransfer>> _running;
+    MainThreadDelivery<Downloader> _delivery;
 };
 
 } // namespace cc::network

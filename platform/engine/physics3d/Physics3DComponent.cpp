@@ -21,6 +21,7 @@ Physics3DComponent* Physics3DComponent::create()
 Physics3DComponent* Physics3DComponent::create(Physics3DObject* physicsObj, const Vec3& translateInPhysics,
                                                const Quaternion& rotInPhysics)
 {
+    requireOffset(translateInPhysics, rotInPhysics);
     auto* component = create();
     component->setPhysics3DObject(physicsObj);
     component->setTransformInPhysics(translateInPhysics, rotInPhysics);
@@ -51,6 +52,7 @@ void Physics3DComponent::setPhysics3DObject(Physics3DObject* physicsObj)
 
 void Physics3DComponent::setTransformInPhysics(const Vec3& translateInPhysics, const Quaternion& rotInPhysics)
 {
+    requireOffset(translateInPhysics, rotInPhysics);
     Mat4 translation;
     Mat4::createTranslation(translateInPhysics, &translation);
     Mat4 rotation;
@@ -94,12 +96,14 @@ void Physics3DComponent::forgetWorld(Physics3DWorld* world)
         _syncWorld = nullptr;
 }
 
+// A node placed at a non-finite point leaves its body where it was.
 void Physics3DComponent::syncNodeToPhysics()
 {
     if (!_owner || !_physics3DObj || _physics3DObj->getObjType() != Physics3DObject::PhysicsObjType::RIGID_BODY)
         return;
-    static_cast<Physics3DRigidBody*>(_physics3DObj.get())
-        ->setCenterOfMassTransform(_owner->getNodeToWorldTransform() * _transformInPhysics);
+    const Mat4 placement = _owner->getNodeToWorldTransform() * _transformInPhysics;
+    if (isFinite(placement))
+        static_cast<Physics3DRigidBody*>(_physics3DObj.get())->setCenterOfMassTransform(placement);
 }
 
 // Without an offset, under a parent placed at the world's origin, the

@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "physics3d/Physics3DConvert.h"
 
@@ -12,17 +13,40 @@ namespace {
 
 btRigidBody* bulletBody(Physics3DRigidBody* body) { return body ? body->getRigidBody() : nullptr; }
 
-// The new constraint autoreleased when its init succeeded, else null.
+const int kMostSolverIterations = 1000;
+
+// An infinite threshold never breaks; NaN and values below zero are refused.
+void requireBreakingImpulse(float impulse)
+{
+    if (!(impulse >= 0))
+        refuseNumber("the breaking impulse", "a number not below 0");
+}
+
+void requireLimit(float low, float high, float softness, float biasFactor, float relaxationFactor)
+{
+    requireFinite(low, "the lower limit");
+    requireFinite(high, "the upper limit");
+    requireFinite(softness, "the softness");
+    requireFinite(biasFactor, "the bias factor");
+    requireFinite(relaxationFactor, "the relaxation factor");
+}
+
+void requireFrames(const Mat4& frameA, const Mat4& frameB)
+{
+    requireFinite(frameA, "frame A");
+    requireFinite(frameB, "frame B");
+}
+
+// The new constraint autoreleased when its init succeeded, else null (and
+// gone when the init throws).
 template <class C, class Init>
 C* make(Init init)
 {
-    auto* constraint = new C();
-    if (!init(constraint)) {
-        delete constraint;
+    auto constraint = std::make_unique<C>();
+    if (!init(constraint.get()))
         return nullptr;
-    }
     constraint->autorelease();
-    return constraint;
+    return constraint.release();
 }
 
 } // namespace
@@ -58,6 +82,7 @@ float Physics3DConstraint::getBreakingImpulse() const
 
 void Physics3DConstraint::setBreakingImpulse(float impulse)
 {
+    requireBreakingImpulse(impulse);
     if (_constraint)
         _constraint->setBreakingImpulseThreshold(impulse);
 }
@@ -75,8 +100,12 @@ int Physics3DConstraint::getOverrideNumSolverIterations() const
     return _constraint ? _constraint->getOverrideNumSolverIterations() : 0;
 }
 
+// Bullet's solver runs the largest count of any constraint on every row of
+// the step: a count is at most kMostSolverIterations.
 void Physics3DConstraint::setOverrideNumSolverIterations(int overideNumIterations)
 {
+    if (overideNumIterations > kMostSolverIterations)
+        refuseNumber("the solver iteration count", "at most 1000");
     if (_constraint)
         _constraint->setOverrideNumSolverIterations(overideNumIterations);
 }
@@ -100,6 +129,7 @@ Physics3DPointToPointConstraint* Physics3DPointToPointConstraint::create(Physics
 
 bool Physics3DPointToPointConstraint::init(Physics3DRigidBody* rbA, const Vec3& pivotPointInA)
 {
+    requireFinite(pivotPointInA, "the pivot in A");
     btRigidBody* a = bulletBody(rbA);
     if (!a)
         return false;
@@ -110,6 +140,8 @@ bool Physics3DPointToPointConstraint::init(Physics3DRigidBody* rbA, const Vec3& 
 bool Physics3DPointToPointConstraint::init(Physics3DRigidBody* rbA, Physics3DRigidBody* rbB,
                                            const Vec3& pivotPointInA, const Vec3& pivotPointInB)
 {
+    requireFinite(pivotPointInA, "the pivot in A");
+    requireFinite(pivotPointInB, "the pivot in B");
     btRigidBody* a = bulletBody(rbA);
     btRigidBody* b = bulletBody(rbB);
     if (!a || !b)
@@ -125,12 +157,14 @@ btPoint2PointConstraint* Physics3DPointToPointConstraint::bt() const
 
 void Physics3DPointToPointConstraint::setPivotPointInA(const Vec3& pivotA)
 {
+    requireFinite(pivotA, "the pivot in A");
     if (auto* c = bt())
         c->setPivotA(toBullet(pivotA));
 }
 
 void Physics3DPointToPointConstraint::setPivotPointInB(const Vec3& pivotB)
 {
+    requireFinite(pivotB, "the pivot in B");
     if (auto* c = bt())
         c->setPivotB(toBullet(pivotB));
 }
@@ -152,6 +186,8 @@ Vec3 Physics3DPointToPointConstraint::getPivotPointInB() const
 Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* rbA, const Vec3& pivotInA,
                                                            const Vec3& axisInA, bool useReferenceFrameA)
 {
+    requireFinite(pivotInA, "the pivot in A");
+    requireDirection(axisInA, "the axis in A");
     return make<Physics3DHingeConstraint>([&](Physics3DHingeConstraint* c) {
         btRigidBody* a = bulletBody(rbA);
         if (a)
@@ -164,6 +200,7 @@ Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* r
 Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* rbA, const Mat4& rbAFrame,
                                                            bool useReferenceFrameA)
 {
+    requireFinite(rbAFrame, "frame A");
     return make<Physics3DHingeConstraint>([&](Physics3DHingeConstraint* c) {
         btRigidBody* a = bulletBody(rbA);
         if (a)
@@ -177,6 +214,10 @@ Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* r
                                                            const Vec3& axisInA, const Vec3& axisInB,
                                                            bool useReferenceFrameA)
 {
+    requireFinite(pivotInA, "the pivot in A");
+    requireFinite(pivotInB, "the pivot in B");
+    requireDirection(axisInA, "the axis in A");
+    requireDirection(axisInB, "the axis in B");
     return make<Physics3DHingeConstraint>([&](Physics3DHingeConstraint* c) {
         btRigidBody* a = bulletBody(rbA);
         btRigidBody* b = bulletBody(rbB);
@@ -192,6 +233,7 @@ Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* r
                                                            const Mat4& rbAFrame, const Mat4& rbBFrame,
                                                            bool useReferenceFrameA)
 {
+    requireFrames(rbAFrame, rbBFrame);
     return make<Physics3DHingeConstraint>([&](Physics3DHingeConstraint* c) {
         btRigidBody* a = bulletBody(rbA);
         btRigidBody* b = bulletBody(rbB);
@@ -230,6 +272,7 @@ Mat4 Physics3DHingeConstraint::getFrameOffsetB() const
 
 void Physics3DHingeConstraint::setFrames(const Mat4& frameA, const Mat4& frameB)
 {
+    requireFrames(frameA, frameB);
     if (auto* c = bt())
         c->setFrames(toBullet(frameA), toBullet(frameB));
 }
@@ -248,6 +291,8 @@ bool Physics3DHingeConstraint::getAngularOnly() const
 
 void Physics3DHingeConstraint::enableAngularMotor(bool enableMotor, float targetVelocity, float maxMotorImpulse)
 {
+    requireFinite(targetVelocity, "the target velocity");
+    requireNonNegative(maxMotorImpulse, "the maximum motor impulse");
     if (auto* c = bt())
         c->enableAngularMotor(enableMotor, targetVelocity, maxMotorImpulse);
 }
@@ -266,6 +311,7 @@ bool Physics3DHingeConstraint::getEnableAngularMotor() const
 
 void Physics3DHingeConstraint::setMaxMotorImpulse(float maxMotorImpulse)
 {
+    requireNonNegative(maxMotorImpulse, "the maximum motor impulse");
     if (auto* c = bt())
         c->setMaxMotorImpulse(maxMotorImpulse);
 }
@@ -285,6 +331,7 @@ float Physics3DHingeConstraint::getMotorTargetVelosity() const
 void Physics3DHingeConstraint::setLimit(float low, float high, float softness, float biasFactor,
                                         float relaxationFactor)
 {
+    requireLimit(low, high, softness, biasFactor, relaxationFactor);
     if (auto* c = bt())
         c->setLimit(low, high, softness, biasFactor, relaxationFactor);
 }
@@ -303,9 +350,11 @@ float Physics3DHingeConstraint::getUpperLimit() const
 
 void Physics3DHingeConstraint::setAxis(const Vec3& axisInA)
 {
+    requireFinite(axisInA, "the axis");
     btVector3 axis = toBullet(axisInA);
     if (axis.fuzzyZero())
         return;  // no direction to turn about
+    requireDirection(axisInA, "the axis");
     if (auto* c = bt())
         c->setAxis(axis);
 }
@@ -318,6 +367,7 @@ float Physics3DHingeConstraint::getHingeAngle()
 
 float Physics3DHingeConstraint::getHingeAngle(const Mat4& transA, const Mat4& transB)
 {
+    requireFrames(transA, transB);
     auto* c = bt();
     return c ? c->getHingeAngle(toBullet(transA), toBullet(transB)) : 0.0f;
 }
@@ -340,6 +390,7 @@ Physics3DSliderConstraint* Physics3DSliderConstraint::create(Physics3DRigidBody*
                                                              const Mat4& frameInA, const Mat4& frameInB,
                                                              bool useLinearReferenceFrameA)
 {
+    requireFrames(frameInA, frameInB);
     return make<Physics3DSliderConstraint>([&](Physics3DSliderConstraint* c) {
         btRigidBody* a = bulletBody(rbA);
         btRigidBody* b = bulletBody(rbB);
@@ -363,6 +414,7 @@ btSliderConstraint* Physics3DSliderConstraint::bt() const
     }                                                   \
     void Physics3DSliderConstraint::set##Name(float value) \
     {                                                   \
+        requireFinite(value, #Name);                    \
         if (auto* c = bt())                             \
             c->set##Name(value);                        \
     }
@@ -450,6 +502,7 @@ bool Physics3DSliderConstraint::getUseLinearReferenceFrameA() const
 
 void Physics3DSliderConstraint::setFrames(const Mat4& frameA, const Mat4& frameB)
 {
+    requireFrames(frameA, frameB);
     if (auto* c = bt())
         c->setFrames(toBullet(frameA), toBullet(frameB));
 }
@@ -470,6 +523,7 @@ Mat4 Physics3DSliderConstraint::getFrameOffsetB() const
 
 Physics3DConeTwistConstraint* Physics3DConeTwistConstraint::create(Physics3DRigidBody* rbA, const Mat4& frameA)
 {
+    requireFinite(frameA, "frame A");
     return make<Physics3DConeTwistConstraint>([&](Physics3DConeTwistConstraint* c) {
         btRigidBody* a = bulletBody(rbA);
         if (a)
@@ -481,6 +535,7 @@ Physics3DConeTwistConstraint* Physics3DConeTwistConstraint::create(Physics3DRigi
 Physics3DConeTwistConstraint* Physics3DConeTwistConstraint::create(Physics3DRigidBody* rbA, Physics3DRigidBody* rbB,
                                                                    const Mat4& frameA, const Mat4& frameB)
 {
+    requireFrames(frameA, frameB);
     return make<Physics3DConeTwistConstraint>([&](Physics3DConeTwistConstraint* c) {
         btRigidBody* a = bulletBody(rbA);
         btRigidBody* b = bulletBody(rbB);
@@ -498,6 +553,12 @@ btConeTwistConstraint* Physics3DConeTwistConstraint::bt() const
 void Physics3DConeTwistConstraint::setLimit(float swingSpan1, float swingSpan2, float twistSpan, float softness,
                                             float biasFactor, float relaxationFactor)
 {
+    requireFinite(swingSpan1, "the first swing span");
+    requireFinite(swingSpan2, "the second swing span");
+    requireFinite(twistSpan, "the twist span");
+    requireFinite(softness, "the softness");
+    requireFinite(biasFactor, "the bias factor");
+    requireFinite(relaxationFactor, "the relaxation factor");
     if (auto* c = bt())
         c->setLimit(swingSpan1, swingSpan2, twistSpan, softness, biasFactor, relaxationFactor);
 }
@@ -528,6 +589,7 @@ Mat4 Physics3DConeTwistConstraint::getFrameOffsetB() const
 
 void Physics3DConeTwistConstraint::setFrames(const Mat4& frameA, const Mat4& frameB)
 {
+    requireFrames(frameA, frameB);
     if (auto* c = bt())
         c->setFrames(toBullet(frameA), toBullet(frameB));
 }
@@ -540,6 +602,7 @@ float Physics3DConeTwistConstraint::getFixThresh() const
 
 void Physics3DConeTwistConstraint::setFixThresh(float fixThresh)
 {
+    requireFinite(fixThresh, "the fix threshold");
     if (auto* c = bt())
         c->setFixThresh(fixThresh);
 }
@@ -570,6 +633,7 @@ float Physics3DConeTwistConstraint::getTwistAngle() const
 
 void Physics3DConeTwistConstraint::setDamping(float damping)
 {
+    requireFinite(damping, "the damping");
     if (auto* c = bt())
         c->setDamping(damping);
 }
@@ -582,18 +646,22 @@ void Physics3DConeTwistConstraint::enableMotor(bool b)
 
 void Physics3DConeTwistConstraint::setMaxMotorImpulse(float maxMotorImpulse)
 {
+    requireNonNegative(maxMotorImpulse, "the maximum motor impulse");
     if (auto* c = bt())
         c->setMaxMotorImpulse(maxMotorImpulse);
 }
 
 void Physics3DConeTwistConstraint::setMaxMotorImpulseNormalized(float maxMotorImpulse)
 {
+    requireNonNegative(maxMotorImpulse, "the maximum motor impulse");
     if (auto* c = bt())
         c->setMaxMotorImpulseNormalized(maxMotorImpulse);
 }
 
 Vec3 Physics3DConeTwistConstraint::GetPointForAngle(float fAngleInRadians, float fLength) const
 {
+    requireFinite(fAngleInRadians, "the angle");
+    requireFinite(fLength, "the length");
     auto* c = bt();
     return c ? fromBullet(c->GetPointForAngle(fAngleInRadians, fLength)) : Vec3::ZERO;
 }
@@ -603,6 +671,7 @@ Vec3 Physics3DConeTwistConstraint::GetPointForAngle(float fAngleInRadians, float
 Physics3D6DofConstraint* Physics3D6DofConstraint::create(Physics3DRigidBody* rbB, const Mat4& frameInB,
                                                          bool useLinearReferenceFrameB)
 {
+    requireFinite(frameInB, "frame B");
     return make<Physics3D6DofConstraint>([&](Physics3D6DofConstraint* c) {
         btRigidBody* b = bulletBody(rbB);
         if (b)
@@ -615,6 +684,7 @@ Physics3D6DofConstraint* Physics3D6DofConstraint::create(Physics3DRigidBody* rbA
                                                          const Mat4& frameInA, const Mat4& frameInB,
                                                          bool useLinearReferenceFrameA)
 {
+    requireFrames(frameInA, frameInB);
     return make<Physics3D6DofConstraint>([&](Physics3D6DofConstraint* c) {
         btRigidBody* a = bulletBody(rbA);
         btRigidBody* b = bulletBody(rbB);
@@ -633,6 +703,7 @@ btGeneric6DofConstraint* Physics3D6DofConstraint::bt() const
 
 void Physics3D6DofConstraint::setLinearLowerLimit(const Vec3& linearLower)
 {
+    requireFinite(linearLower, "the linear lower limit");
     if (auto* c = bt())
         c->setLinearLowerLimit(toBullet(linearLower));
 }
@@ -647,6 +718,7 @@ Vec3 Physics3D6DofConstraint::getLinearLowerLimit() const
 
 void Physics3D6DofConstraint::setLinearUpperLimit(const Vec3& linearUpper)
 {
+    requireFinite(linearUpper, "the linear upper limit");
     if (auto* c = bt())
         c->setLinearUpperLimit(toBullet(linearUpper));
 }
@@ -661,6 +733,7 @@ Vec3 Physics3D6DofConstraint::getLinearUpperLimit() const
 
 void Physics3D6DofConstraint::setAngularLowerLimit(const Vec3& angularLower)
 {
+    requireFinite(angularLower, "the angular lower limit");
     if (auto* c = bt())
         c->setAngularLowerLimit(toBullet(angularLower));
 }
@@ -675,6 +748,7 @@ Vec3 Physics3D6DofConstraint::getAngularLowerLimit() const
 
 void Physics3D6DofConstraint::setAngularUpperLimit(const Vec3& angularUpper)
 {
+    requireFinite(angularUpper, "the angular upper limit");
     if (auto* c = bt())
         c->setAngularUpperLimit(toBullet(angularUpper));
 }

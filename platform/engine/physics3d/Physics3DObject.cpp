@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "physics3d/Physics3DConstraint.h"
 #include "physics3d/Physics3DConvert.h"
@@ -43,13 +44,11 @@ void Physics3DObject::detachFromWorld(Physics3DWorld* world)
 
 Physics3DRigidBody* Physics3DRigidBody::create(Physics3DRigidBodyDes* info)
 {
-    auto* body = new Physics3DRigidBody();
-    if (!body->init(info)) {
-        delete body;
+    auto body = std::make_unique<Physics3DRigidBody>();
+    if (!body->init(info))
         return nullptr;
-    }
     body->autorelease();
-    return body;
+    return body.release();
 }
 
 Physics3DRigidBody::Physics3DRigidBody() { _type = PhysicsObjType::RIGID_BODY; }
@@ -68,6 +67,9 @@ bool Physics3DRigidBody::init(Physics3DRigidBodyDes* info)
 {
     if (!info || _btRigidBody)
         return false;
+    requireNonNegative(info->mass, "the mass");
+    requireNonNegative(info->localInertia, "the local inertia");
+    requireFinite(info->originalTransform, "the original transform");
     static btEmptyShape emptyShape;
     btCollisionShape* shape = info->shape && info->shape->getbtShape() ? info->shape->getbtShape() : &emptyShape;
     btVector3 inertia = toBullet(info->localInertia);
@@ -90,13 +92,16 @@ Mat4 Physics3DRigidBody::getWorldTransform() const
     return _btRigidBody ? fromBullet(_btRigidBody->getWorldTransform()) : Mat4::IDENTITY;
 }
 
-// Every member below does nothing, or gives zero, without a Bullet body.
+// Every member below does nothing, or gives zero, without a Bullet body; the
+// numbers given are checked first, body or not.
 #define CC_BODY_OR(fallback) \
     if (!_btRigidBody)       \
         return fallback;
 
 void Physics3DRigidBody::applyForce(const Vec3& force, const Vec3& relPos)
 {
+    requireFinite(force, "the force");
+    requireFinite(relPos, "the relative position");
     CC_BODY_OR()
     _btRigidBody->activate();
     _btRigidBody->applyForce(toBullet(force), toBullet(relPos));
@@ -104,6 +109,7 @@ void Physics3DRigidBody::applyForce(const Vec3& force, const Vec3& relPos)
 
 void Physics3DRigidBody::applyCentralForce(const Vec3& force)
 {
+    requireFinite(force, "the force");
     CC_BODY_OR()
     _btRigidBody->activate();
     _btRigidBody->applyCentralForce(toBullet(force));
@@ -111,6 +117,7 @@ void Physics3DRigidBody::applyCentralForce(const Vec3& force)
 
 void Physics3DRigidBody::applyCentralImpulse(const Vec3& impulse)
 {
+    requireFinite(impulse, "the impulse");
     CC_BODY_OR()
     _btRigidBody->activate();
     _btRigidBody->applyCentralImpulse(toBullet(impulse));
@@ -118,6 +125,7 @@ void Physics3DRigidBody::applyCentralImpulse(const Vec3& impulse)
 
 void Physics3DRigidBody::applyTorque(const Vec3& torque)
 {
+    requireFinite(torque, "the torque");
     CC_BODY_OR()
     _btRigidBody->activate();
     _btRigidBody->applyTorque(toBullet(torque));
@@ -125,6 +133,7 @@ void Physics3DRigidBody::applyTorque(const Vec3& torque)
 
 void Physics3DRigidBody::applyTorqueImpulse(const Vec3& torque)
 {
+    requireFinite(torque, "the torque impulse");
     CC_BODY_OR()
     _btRigidBody->activate();
     _btRigidBody->applyTorqueImpulse(toBullet(torque));
@@ -132,6 +141,8 @@ void Physics3DRigidBody::applyTorqueImpulse(const Vec3& torque)
 
 void Physics3DRigidBody::applyImpulse(const Vec3& impulse, const Vec3& relPos)
 {
+    requireFinite(impulse, "the impulse");
+    requireFinite(relPos, "the relative position");
     CC_BODY_OR()
     _btRigidBody->activate();
     _btRigidBody->applyImpulse(toBullet(impulse), toBullet(relPos));
@@ -139,12 +150,14 @@ void Physics3DRigidBody::applyImpulse(const Vec3& impulse, const Vec3& relPos)
 
 void Physics3DRigidBody::applyDamping(float timeStep)
 {
+    requireNonNegative(timeStep, "the time step");
     CC_BODY_OR()
     _btRigidBody->applyDamping(timeStep);
 }
 
 void Physics3DRigidBody::setLinearVelocity(const Vec3& linVel)
 {
+    requireFinite(linVel, "the linear velocity");
     CC_BODY_OR()
     _btRigidBody->activate();
     _btRigidBody->setLinearVelocity(toBullet(linVel));
@@ -158,6 +171,7 @@ Vec3 Physics3DRigidBody::getLinearVelocity() const
 
 void Physics3DRigidBody::setLinearFactor(const Vec3& linearFactor)
 {
+    requireFinite(linearFactor, "the linear factor");
     CC_BODY_OR()
     _btRigidBody->setLinearFactor(toBullet(linearFactor));
 }
@@ -170,12 +184,14 @@ Vec3 Physics3DRigidBody::getLinearFactor() const
 
 void Physics3DRigidBody::setAngularFactor(const Vec3& angFac)
 {
+    requireFinite(angFac, "the angular factor");
     CC_BODY_OR()
     _btRigidBody->setAngularFactor(toBullet(angFac));
 }
 
 void Physics3DRigidBody::setAngularFactor(float angFac)
 {
+    requireFinite(angFac, "the angular factor");
     CC_BODY_OR()
     _btRigidBody->setAngularFactor(angFac);
 }
@@ -188,6 +204,7 @@ Vec3 Physics3DRigidBody::getAngularFactor() const
 
 void Physics3DRigidBody::setAngularVelocity(const Vec3& angVel)
 {
+    requireFinite(angVel, "the angular velocity");
     CC_BODY_OR()
     _btRigidBody->activate();
     _btRigidBody->setAngularVelocity(toBullet(angVel));
@@ -202,6 +219,7 @@ Vec3 Physics3DRigidBody::getAngularVelocity() const
 // The motion state follows, so a synchronised node sees the new place.
 void Physics3DRigidBody::setCenterOfMassTransform(const Mat4& xform)
 {
+    requireFinite(xform, "the centre of mass transform");
     CC_BODY_OR()
     const btTransform transform = toBullet(xform);
     _btRigidBody->setCenterOfMassTransform(transform);
@@ -218,6 +236,8 @@ Mat4 Physics3DRigidBody::getCenterOfMassTransform() const
 
 void Physics3DRigidBody::setDamping(float linDamping, float angDamping)
 {
+    requireFinite(linDamping, "the linear damping");
+    requireFinite(angDamping, "the angular damping");
     CC_BODY_OR()
     _btRigidBody->setDamping(linDamping, angDamping);
 }
@@ -236,6 +256,7 @@ float Physics3DRigidBody::getAngularDamping() const
 
 void Physics3DRigidBody::setGravity(const Vec3& acceleration)
 {
+    requireFinite(acceleration, "the gravity");
     CC_BODY_OR()
     _btRigidBody->setGravity(toBullet(acceleration));
 }
@@ -248,6 +269,7 @@ Vec3 Physics3DRigidBody::getGravity() const
 
 void Physics3DRigidBody::setInvInertiaDiagLocal(const Vec3& diagInvInertia)
 {
+    requireNonNegative(diagInvInertia, "the inverse inertia");
     CC_BODY_OR()
     _btRigidBody->setInvInertiaDiagLocal(toBullet(diagInvInertia));
 }
@@ -260,6 +282,8 @@ Vec3 Physics3DRigidBody::getInvInertiaDiagLocal() const
 
 void Physics3DRigidBody::setMassProps(float mass, const Vec3& inertia)
 {
+    requireNonNegative(mass, "the mass");
+    requireNonNegative(inertia, "the inertia");
     CC_BODY_OR()
     _btRigidBody->setMassProps(mass, toBullet(inertia));
     _btRigidBody->updateInertiaTensor();
@@ -285,6 +309,7 @@ Vec3 Physics3DRigidBody::getTotalTorque() const
 
 void Physics3DRigidBody::setRestitution(float rest)
 {
+    requireNonNegative(rest, "the restitution");
     CC_BODY_OR()
     _btRigidBody->setRestitution(rest);
 }
@@ -297,6 +322,7 @@ float Physics3DRigidBody::getRestitution() const
 
 void Physics3DRigidBody::setFriction(float frict)
 {
+    requireNonNegative(frict, "the friction");
     CC_BODY_OR()
     _btRigidBody->setFriction(frict);
 }
@@ -309,6 +335,7 @@ float Physics3DRigidBody::getFriction() const
 
 void Physics3DRigidBody::setRollingFriction(float frict)
 {
+    requireNonNegative(frict, "the rolling friction");
     CC_BODY_OR()
     _btRigidBody->setRollingFriction(frict);
 }
@@ -321,6 +348,7 @@ float Physics3DRigidBody::getRollingFriction() const
 
 void Physics3DRigidBody::setHitFraction(float hitFraction)
 {
+    requireFinite(hitFraction, "the hit fraction");
     CC_BODY_OR()
     _btRigidBody->setHitFraction(hitFraction);
 }
@@ -333,6 +361,7 @@ float Physics3DRigidBody::getHitFraction() const
 
 void Physics3DRigidBody::setCcdMotionThreshold(float ccdMotionThreshold)
 {
+    requireNonNegative(ccdMotionThreshold, "the motion threshold");
     CC_BODY_OR()
     _btRigidBody->setCcdMotionThreshold(ccdMotionThreshold);
 }
@@ -345,6 +374,7 @@ float Physics3DRigidBody::getCcdMotionThreshold() const
 
 void Physics3DRigidBody::setCcdSweptSphereRadius(float radius)
 {
+    requireNonNegative(radius, "the swept sphere radius");
     CC_BODY_OR()
     _btRigidBody->setCcdSweptSphereRadius(radius);
 }

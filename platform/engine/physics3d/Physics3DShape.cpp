@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <cstring>
+#include <memory>
 
 #include "physics3d/Physics3DConvert.h"
 
@@ -11,16 +12,16 @@ namespace cc {
 
 namespace {
 
+// The new shape autoreleased when its init succeeded, else null (and gone
+// when the init throws).
 template <class Init>
 Physics3DShape* make(Init init)
 {
-    auto* shape = new Physics3DShape();
-    if (!init(shape)) {
-        delete shape;
+    auto shape = std::make_unique<Physics3DShape>();
+    if (!init(shape.get()))
         return nullptr;
-    }
     shape->autorelease();
-    return shape;
+    return shape.release();
 }
 
 } // namespace
@@ -87,8 +88,10 @@ void Physics3DShape::reset(ShapeType type, btCollisionShape* shape)
     _shapeType = type;
 }
 
+// Sizes below zero make no shape; non-finite numbers are refused.
 bool Physics3DShape::initBox(const Vec3& extent)
 {
+    requireFinite(extent, "the extent");
     if (_btShape || extent.x < 0 || extent.y < 0 || extent.z < 0)
         return false;
     reset(ShapeType::BOX, new btBoxShape(toBullet(extent) * btScalar(0.5)));
@@ -97,6 +100,7 @@ bool Physics3DShape::initBox(const Vec3& extent)
 
 bool Physics3DShape::initSphere(float radius)
 {
+    requireFinite(radius, "the radius");
     if (_btShape || radius < 0)
         return false;
     reset(ShapeType::SPHERE, new btSphereShape(radius));
@@ -105,6 +109,8 @@ bool Physics3DShape::initSphere(float radius)
 
 bool Physics3DShape::initCylinder(float radius, float height)
 {
+    requireFinite(radius, "the radius");
+    requireFinite(height, "the height");
     if (_btShape || radius < 0 || height < 0)
         return false;
     reset(ShapeType::CYLINDER, new btCylinderShape(btVector3(radius, height * 0.5f, radius)));
@@ -113,6 +119,8 @@ bool Physics3DShape::initCylinder(float radius, float height)
 
 bool Physics3DShape::initCapsule(float radius, float height)
 {
+    requireFinite(radius, "the radius");
+    requireFinite(height, "the height");
     if (_btShape || radius < 0 || height < 0)
         return false;
     reset(ShapeType::CAPSULE, new btCapsuleShape(radius, height));
@@ -123,6 +131,8 @@ bool Physics3DShape::initConvexHull(const Vec3* points, int numPoints)
 {
     if (_btShape || !points || numPoints <= 0)
         return false;
+    for (int i = 0; i < numPoints; ++i)
+        requireFinite(points[i], "a point");
     auto* hull = new btConvexHullShape();
     for (int i = 0; i < numPoints; ++i)
         hull->addPoint(toBullet(points[i]), false);
@@ -135,6 +145,8 @@ bool Physics3DShape::initMesh(const Vec3* triangles, int numTriangles)
 {
     if (_btShape || !triangles || numTriangles <= 0)
         return false;
+    for (int i = 0; i < numTriangles * 3; ++i)
+        requireFinite(triangles[i], "a vertex");
     auto mesh = std::make_unique<btTriangleMesh>();
     for (int i = 0; i < numTriangles; ++i)
         mesh->addTriangle(toBullet(triangles[i * 3]), toBullet(triangles[i * 3 + 1]), toBullet(triangles[i * 3 + 2]));
@@ -148,9 +160,15 @@ bool Physics3DShape::initHeightfield(int heightStickWidth, int heightStickLength
                                      float heightScale, float minHeight, float maxHeight, bool useFloatData,
                                      bool flipQuadEdges, bool useDiamondSubdivision)
 {
+    requireFinite(heightScale, "the height scale");
+    requireFinite(minHeight, "the minimum height");
+    requireFinite(maxHeight, "the maximum height");
     if (_btShape || !heightfieldData || heightStickWidth < 2 || heightStickLength < 2 || minHeight > maxHeight)
         return false;
     const size_t count = static_cast<size_t>(heightStickWidth) * static_cast<size_t>(heightStickLength);
+    if (useFloatData)
+        for (size_t i = 0; i < count; ++i)
+            requireFinite(static_cast<const float*>(heightfieldData)[i], "a height");
     std::vector<unsigned char> heights(count * (useFloatData ? sizeof(float) : 1));
     std::memcpy(heights.data(), heightfieldData, heights.size());
     auto* shape = new btHeightfieldTerrainShape(heightStickWidth, heightStickLength, heights.data(), heightScale,
@@ -166,6 +184,8 @@ bool Physics3DShape::initCompoundShape(const std::vector<std::pair<Physics3DShap
 {
     if (_btShape)
         return false;
+    for (const auto& entry : shapes)
+        requireFinite(entry.second, "a child transform");
     auto* compound = new btCompoundShape();
     std::vector<RefPtr<Physics3DShape>> children;
     for (const auto& [child, transform] : shapes) {

@@ -91,7 +91,11 @@ bool Physics3DWorld::init(Physics3DWorldDes* info)
     return true;
 }
 
-void Physics3DWorld::setGravity(const Vec3& gravity) { _btWorld->setGravity(toBullet(gravity)); }
+void Physics3DWorld::setGravity(const Vec3& gravity)
+{
+    requireFinite(gravity, "the gravity");
+    _btWorld->setGravity(toBullet(gravity));
+}
 
 Vec3 Physics3DWorld::getGravity() const { return fromBullet(_btWorld->getGravity()); }
 
@@ -162,8 +166,13 @@ void Physics3DWorld::removeAllPhysics3DConstraints()
 
 // Components are held over the step: a collision callback may remove or
 // release them, and one that left the world is skipped.
+// Bullet counts the fixed steps in dt in an int and runs at most four: a
+// step longer than a second adds nothing but the risk of that count
+// overflowing, so it is cut to one second.
 void Physics3DWorld::stepSimulate(float dt)
 {
+    requireNonNegative(dt, "the time step");
+    dt = std::min(dt, 1.0f);
     RefPtr<Physics3DWorld> self = holdSelf();
     const std::vector<RefPtr<Physics3DComponent>> components(_components.begin(), _components.end());
     for (Physics3DComponent* component : components)
@@ -292,6 +301,8 @@ void Physics3DWorld::setGhostPairCallback()
 
 bool Physics3DWorld::rayCast(const Vec3& startPos, const Vec3& endPos, HitResult* result)
 {
+    requireFinite(startPos, "the start");
+    requireFinite(endPos, "the end");
     const btVector3 from = toBullet(startPos);
     const btVector3 to = toBullet(endPos);
     btCollisionWorld::ClosestRayResultCallback callback(from, to);

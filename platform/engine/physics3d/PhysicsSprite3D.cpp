@@ -1,5 +1,6 @@
 #include "physics3d/PhysicsSprite3D.h"
 
+#include "physics3d/Physics3DConvert.h"
 #include "physics3d/Physics3DObject.h"
 
 namespace cc {
@@ -7,6 +8,7 @@ namespace cc {
 PhysicsSprite3D* PhysicsSprite3D::create(const std::string& modelPath, Physics3DRigidBodyDes* rigidDes,
                                          const Vec3& translateInPhysics, const Quaternion& rotInPhysics)
 {
+    requireOffset(translateInPhysics, rotInPhysics);
     Physics3DRigidBody* body = Physics3DRigidBody::create(rigidDes);
     if (!body)
         return nullptr;

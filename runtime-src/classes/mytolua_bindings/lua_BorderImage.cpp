@@ -118,7 +118,7 @@ int lua_BorderImage_register(lua_State* L)
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    bindings::register_class(L, kClass, kClass, "cc.Ref", typeid(BorderImage).name(), kFunctions, nullptr);
+    bindings::register_guarded_class(L, kClass, kClass, "cc.Ref", typeid(BorderImage).name(), kFunctions, nullptr);
     tolua_endmodule(L);
     return 1;
 }

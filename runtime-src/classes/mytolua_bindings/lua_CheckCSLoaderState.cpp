@@ -33,7 +33,7 @@ int lua_autogenCheckCSLoaderStateLuaBindings_register_module(lua_State* L)
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    bindings::register_class(L, kClass, kClass, "", typeid(CheckCSLoaderState).name(), kFunctions, nullptr);
+    bindings::register_guarded_class(L, kClass, kClass, "", typeid(CheckCSLoaderState).name(), kFunctions, nullptr);
     tolua_endmodule(L);
     return 1;
 }

@@ -309,11 +309,12 @@ int lua_ManagerDownload_register_module(lua_State* L)
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    bindings::register_class(L, kEvent, kEvent, "cc.EventCustom", typeid(EventManagerDownloadTask).name(),
-                             kEventFunctions, nullptr);
-    bindings::register_class(L, kListener, kListener, "cc.EventListenerCustom",
-                             typeid(EventListenerDownloadTask).name(), kListenerFunctions, nullptr);
-    bindings::register_class(L, kManager, kManager, "", typeid(ManagerDownload).name(), kManagerFunctions, nullptr);
+    bindings::register_guarded_class(L, kEvent, kEvent, "cc.EventCustom", typeid(EventManagerDownloadTask).name(),
+                                     kEventFunctions, nullptr);
+    bindings::register_guarded_class(L, kListener, kListener, "cc.EventListenerCustom",
+                                     typeid(EventListenerDownloadTask).name(), kListenerFunctions, nullptr);
+    bindings::register_guarded_class(L, kManager, kManager, "", typeid(ManagerDownload).name(), kManagerFunctions,
+                                     nullptr);
     tolua_endmodule(L);
     return 1;
 }

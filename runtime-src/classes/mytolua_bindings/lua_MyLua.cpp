@@ -6,6 +6,7 @@
 #include "LuaBasicConversions.h"
 #include "LuaEngine.h"
 #include "MyLua.h"
+#include "lua_binding_support.h"
 #include "renderer/Image.h"
 #include "tolua_refid.h"
 
@@ -56,7 +57,7 @@ int lua_MyLua_register_module(lua_State* L)
     tolua_beginmodule(L, nullptr);
     tolua_module(L, "MyLua", 0);
     tolua_beginmodule(L, "MyLua");
-    tolua_function(L, "GaussianBlur", lua_MyLua_GaussianBlur);
+    bindings::guarded_function(L, "GaussianBlur", lua_MyLua_GaussianBlur);
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 1;

@@ -117,9 +117,9 @@ int lua_QelNetData_register_module(lua_State* L)
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    bindings::register_class(L, kSend, kSend, "cc.Ref", typeid(QelNetDataSend).name(), kSendFunctions, nullptr);
-    bindings::register_class(L, kReceive, kReceive, "cc.Ref", typeid(QelNetDataReceive).name(), kReceiveFunctions,
-                             nullptr);
+    bindings::register_guarded_class(L, kSend, kSend, "cc.Ref", typeid(QelNetDataSend).name(), kSendFunctions, nullptr);
+    bindings::register_guarded_class(L, kReceive, kReceive, "cc.Ref", typeid(QelNetDataReceive).name(),
+                                     kReceiveFunctions, nullptr);
     tolua_endmodule(L);
     return 1;
 }

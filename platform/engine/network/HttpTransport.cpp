@@ -1,0 +1,405 @@
+#include "network/HttpTransport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "2d/Director.h"
+#include "base/Scheduler.h"
+
+namespace cc::network {
+
+namespace {
+
+// Finished handles kept for reuse (their settings reset).
+constexpr size_t kIdleHandles = 4;
+
+} // namespace
+
+class HttpTransport::Transfer {
+public:
+    TransferOptions options;
+    Done done;            // main thread; empty for a performed transfer
+    bool waited = false;  // performed: the caller waits for `finished`
+    std::atomic<bool> cancelled{false};
+    bool finished = false;        // guarded by the transport's mutex
+    TransferResult result;        // the worker's until `finished`
+
+    // Worker thread only.
+    CURL* easy = nullptr;
+    bool added = false;  // to the multi handle
+    curl_slist* headerList = nullptr;
+    curl_mime* mime = nullptr;
+    bool bodyStarted = false;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    // curl's callbacks: nothing may escape them.
+    static size_t onBody(char* data, size_t size, size_t count, void* user) noexcept
+    {
+        auto* self = static_cast<Transfer*>(user);
+        const size_t bytes = size * count;
+        try {
+            if (!self->bodyStarted) {
+                self->bodyStarted = true;
+                if (self->options.onBodyStart) {
+                    curl_off_t length = -1;
+                    curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+                    if (!self->options.onBodyStart(int64_t(length)))
+                        return 0;
+                }
+            }
+            if (self->options.onBody)
+                return self->options.onBody(data, bytes) ? bytes : 0;
+            self->result.body.append(data, bytes);
+            return bytes;
+        } catch (...) {
+            return 0;
+        }
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept
+    {
+        const size_t bytes = size * count;
+        try {
+            static_cast<Transfer*>(user)->result.headerLines.emplace_back(data, bytes);
+            return bytes;
+        } catch (...) {
+            return 0;
+        }
+    }
+
+    static int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                          curl_off_t uploaded) noexcept
+    {
+        auto* self = static_cast<Transfer*>(user);
+        try {
+            return self->options.onProgress(downloadTotal, downloaded, uploadTotal, uploaded) ? 0 : 1;
+        } catch (...) {
+            return 1;
+        }
+    }
+};
+
+struct HttpTransport::Shared {
+    std::mutex mutex;
+    std::condition_variable finished;         // a transfer left the worker
+    std::deque<Handle> pending;               // guarded by mutex
+    bool stopping = false;                    // guarded by mutex
+    std::vector<Handle> running;              // worker thread only
+    std::vector<CURL*> idle;                  // worker thread only
+    CURLM* multi = nullptr;
+    std::thread thread;                       // started under mutex
+    // Where results go: the Director's scheduler of the last submit,
+    // retained (and swapped) on the main thread, guarded by mutex. A
+    // transfer may die on the worker, so it holds no reference itself.
+    Scheduler* scheduler = nullptr;
+};
+
+HttpTransport& HttpTransport::getInstance()
+{
+    static HttpTransport transport;
+    return transport;
+}
+
+HttpTransport::HttpTransport() : _shared(std::make_unique<Shared>())
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    _shared->multi = curl_multi_init();
+}
+
+HttpTransport::~HttpTransport()
+{
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        _shared->stopping = true;
+    }
+    curl_multi_wakeup(_shared->multi);
+    if (_shared->thread.joinable())
+        _shared->thread.join();
+    for (auto& transfer : _shared->pending)
+        drop(transfer.get());
+    _shared->pending.clear();
+    curl_multi_cleanup(_shared->multi);
+    // The scheduler keeps its reference: at exit the Director may be gone.
+}
+
+std::string HttpTransport::escape(const std::string& text)
+{
+    char* escaped = curl_easy_escape(nullptr, text.data(), int(text.size()));
+    std::string result = escaped ? escaped : "";
+    curl_free(escaped);
+    return result;
+}
+
+HttpTransport::Handle HttpTransport::submit(TransferOptions options, Done done)
+{
+    return enqueue(std::move(options), std::move(done), false);
+}
+
+TransferResult HttpTransport::perform(TransferOptions options)
+{
+    Handle transfer = enqueue(std::move(options), {}, true);
+    std::unique_lock<std::mutex> lock(_shared->mutex);
+    _shared->finished.wait(lock, [&] { return transfer->finished; });
+    return std::move(transfer->result);
+}
+
+HttpTransport::Handle HttpTransport::enqueue(TransferOptions options, Done done, bool waited)
+{
+    auto transfer = std::make_shared<Transfer>();
+    transfer->options = std::move(options);
+    transfer->done = std::move(done);
+    transfer->waited = waited;
+    Scheduler* scheduler = waited ? nullptr : Director::getInstance()->getScheduler();
+    if (scheduler)
+        scheduler->retain();
+    bool stopped = false;
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        if (scheduler)
+            std::swap(scheduler, _shared->scheduler);
+        stopped = _shared->stopping;
+        if (stopped) {
+            transfer->result.code = CURLE_ABORTED_BY_CALLBACK;
+            transfer->finished = true;
+        } else {
+            _shared->pending.push_back(transfer);
+            if (!_shared->thread.joinable())
+                _shared->thread = std::thread(&HttpTransport::run, this);
+        }
+    }
+    if (scheduler)
+        scheduler->release();  // the one replaced, or the same one again
+    if (!stopped)
+        curl_multi_wakeup(_shared->multi);
+    return transfer;
+}
+
+void HttpTransport::cancel(const Handle& transfer)
+{
+    if (!transfer)
+        return;
+    transfer->cancelled = true;
+    std::unique_lock<std::mutex> lock(_shared->mutex);
+    if (transfer->finished || std::this_thread::get_id() == _shared->thread.get_id())
+        return;
+    curl_multi_wakeup(_shared->multi);
+    _shared->finished.wait(lock, [&] { return transfer->finished; });
+}
+
+void HttpTransport::run()
+{
+    CURLM* multi = _shared->multi;
+    for (;;) {
+        std::deque<Handle> starting;
+        {
+            std::lock_guard<std::mutex> lock(_shared->mutex);
+            if (_shared->stopping)
+                break;
+            starting.swap(_shared->pending);
+        }
+        for (auto& transfer : starting) {
+            if (transfer->cancelled)
+                drop(transfer.get());
+            else
+                start(transfer);
+        }
+        auto& running = _shared->running;
+        for (auto it = running.begin(); it != running.end();) {
+            if ((*it)->cancelled) {
+                drop(it->get());
+                it = running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+
+        int active = 0;
+        curl_multi_perform(multi, &active);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            const CURLcode code = message->data.result;
+            auto it = std::find_if(running.begin(), running.end(),
+                                   [&](const Handle& held) { return held.get() == transfer; });
+            Handle held = std::move(*it);
+            running.erase(it);
+            complete(held, code);
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    // Stopping: what still runs is dropped.
+    for (auto& transfer : _shared->running)
+        drop(transfer.get());
+    _shared->running.clear();
+    for (CURL* easy : _shared->idle)
+        curl_easy_cleanup(easy);
+    _shared->idle.clear();
+}
+
+void HttpTransport::start(const Handle& handle)
+{
+    Transfer* transfer = handle.get();
+    const TransferOptions& options = transfer->options;
+    CURL* easy = nullptr;
+    if (!_shared->idle.empty()) {
+        easy = _shared->idle.back();
+        _shared->idle.pop_back();
+    } else {
+        easy = curl_easy_init();
+    }
+    if (!easy) {
+        complete(handle, CURLE_FAILED_INIT);
+        return;
+    }
+    transfer->easy = easy;
+    curl_easy_setopt(easy, CURLOPT_URL, options.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
+    if (options.followRedirects)
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    if (options.failOnHttpError)
+        curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    if (!options.userAgent.empty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, options.userAgent.c_str());
+    if (!options.cookie.empty())
+        curl_easy_setopt(easy, CURLOPT_COOKIE, options.cookie.c_str());
+    if (!options.acceptEncoding.empty())
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, options.acceptEncoding.c_str());
+    if (options.cookieEngine)
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    if (options.connectTimeoutSeconds > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    if (options.timeoutMilliseconds > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.timeoutMilliseconds);
+    if (options.stallSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
+    }
+    if (options.resumeFrom > 0)
+        curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(options.resumeFrom));
+    for (const auto& line : options.headers)
+        transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
+    if (transfer->headerList)
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+
+    using Method = TransferOptions::Method;
+    if (!options.form.empty()) {
+        transfer->mime = curl_mime_init(easy);
+        for (const auto& part : options.form) {
+            curl_mimepart* added = curl_mime_addpart(transfer->mime);
+            curl_mime_name(added, part.name.c_str());
+            if (!part.filePath.empty())
+                curl_mime_filedata(added, part.filePath.c_str());
+            else
+                curl_mime_data(added, part.contents.data(), part.contents.size());
+            if (!part.contentType.empty())
+                curl_mime_type(added, part.contentType.c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer->mime);
+    } else if (options.method == Method::POST || options.method == Method::PUT) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(options.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, options.body.data());
+    }
+    if (options.method == Method::PUT)
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+    else if (options.method == Method::DELETE)
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+    if (options.onProgress) {
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
+    }
+    if (curl_multi_add_handle(_shared->multi, easy) != CURLM_OK) {
+        complete(handle, CURLE_FAILED_INIT);
+        return;
+    }
+    transfer->added = true;
+    _shared->running.push_back(handle);
+}
+
+// Reads what the result needs from curl, lets go of curl's objects and
+// hands the result on.
+void HttpTransport::complete(const Handle& handle, int code)
+{
+    Transfer* transfer = handle.get();
+    TransferResult& result = transfer->result;
+    if (CURL* easy = transfer->easy) {
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+        curl_slist* cookies = nullptr;
+        if (transfer->options.cookieEngine && curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
+            for (curl_slist* entry = cookies; entry; entry = entry->next)
+                result.cookies.emplace_back(entry->data);
+            curl_slist_free_all(cookies);
+        }
+    }
+    result.code = code;
+    if (code != CURLE_OK) {
+        result.error = curl_easy_strerror(CURLcode(code));
+        result.errorDetail = transfer->errorText;
+    }
+    release(transfer);
+    markFinished(transfer);
+    if (transfer->waited || transfer->cancelled)
+        return;
+    std::lock_guard<std::mutex> lock(_shared->mutex);
+    _shared->scheduler->performFunctionInMainThread([handle] {
+        if (handle->cancelled)
+            return;
+        Done done = std::move(handle->done);
+        done(handle->result);
+    });
+}
+
+// A transfer that ends without a result of its own.
+void HttpTransport::drop(Transfer* transfer)
+{
+    release(transfer);
+    transfer->result.code = CURLE_ABORTED_BY_CALLBACK;
+    transfer->result.error = curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK);
+    markFinished(transfer);
+}
+
+void HttpTransport::release(Transfer* transfer)
+{
+    if (CURL* easy = std::exchange(transfer->easy, nullptr)) {
+        if (transfer->added)
+            curl_multi_remove_handle(_shared->multi, easy);
+        transfer->added = false;
+        // A handle with the cookie engine on keeps its cookies through a
+        // reset: it is not reused.
+        if (_shared->idle.size() < kIdleHandles && !transfer->options.cookieEngine) {
+            curl_easy_reset(easy);
+            _shared->idle.push_back(easy);
+        } else {
+            curl_easy_cleanup(easy);
+        }
+    }
+    curl_slist_free_all(std::exchange(transfer->headerList, nullptr));
+    curl_mime_free(std::exchange(transfer->mime, nullptr));
+}
+
+void HttpTransport::markFinished(Transfer* transfer)
+{
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        transfer->finished = true;
+    }
+    _shared->finished.notify_all();
+}
+
+} // namespace cc::network

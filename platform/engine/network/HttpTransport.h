@@ -1,0 +1,118 @@
+// The engine's one HTTP transport: every transfer of the HTTP client, the
+// downloader, the asset managers and the simulator's HTTP request runs on
+// its single worker thread, over one curl multi handle (connections are
+// shared between them). A front end fills a TransferOptions record and
+// either submits it, its result reaching the main thread through the
+// scheduler's main-thread queue, or performs it, waiting for the result on
+// the calling thread. The worker starts with the first transfer and stops,
+// dropping what still runs, when the process ends.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cc::network {
+
+// One transfer: what to send and how, and the worker-thread callbacks.
+struct TransferOptions {
+    enum class Method { GET, POST, PUT, DELETE };
+    struct FormPart {
+        std::string name;
+        std::string contents;     // the value of a plain part
+        std::string filePath;     // when not empty: a file part read from here
+        std::string contentType;  // empty: curl's choice
+    };
+
+    std::string url;
+    Method method = Method::GET;
+    // The body of a POST or PUT (any bytes).
+    std::string body;
+    // When not empty the request is a multipart/form-data POST of these
+    // parts instead of the body.
+    std::vector<FormPart> form;
+    // Header lines ("Name: value"), sent as given.
+    std::vector<std::string> headers;
+    std::string userAgent;       // empty: none sent
+    std::string cookie;          // the Cookie header's text; empty: none
+    std::string acceptEncoding;  // empty: none asked, nothing decoded
+    // Cookies received are kept for the transfer and listed in the result.
+    bool cookieEngine = false;
+    bool followRedirects = true;
+    // An HTTP status of 400 or more fails the transfer.
+    bool failOnHttpError = false;
+    long connectTimeoutSeconds = 0;  // 0: curl's default
+    long timeoutMilliseconds = 0;    // bound on the whole transfer; 0: none
+    // Fails the transfer when less than a byte a second arrives for this
+    // long; 0: never.
+    long stallSeconds = 0;
+    // Asks for the body from this byte on (a range request).
+    int64_t resumeFrom = 0;
+
+    // Worker-thread callbacks, all optional; none may call the transport.
+    // Once, before the first body bytes: the body's length (-1 unknown).
+    // False fails the transfer as a write error.
+    std::function<bool(int64_t contentLength)> onBodyStart;
+    // Body bytes; without it the body is kept in the result. False fails
+    // the transfer as a write error.
+    std::function<bool(const char* data, size_t size)> onBody;
+    // Byte counts so far (totals 0 while unknown); false aborts the transfer
+    // (curl's "aborted by callback").
+    std::function<bool(int64_t downloadTotal, int64_t downloaded, int64_t uploadTotal, int64_t uploaded)>
+        onProgress;
+};
+
+struct TransferResult {
+    int code = 0;             // curl's result code; 0 for success
+    std::string error;        // curl's text for the code; empty for success
+    std::string errorDetail;  // curl's description of this failure, if any
+    long status = 0;          // HTTP status; 0 when no status line arrived
+    std::string body;         // unless the options had onBody
+    std::vector<std::string> headerLines;  // as received, line ends kept
+    std::vector<std::string> cookies;      // with the cookie engine on
+};
+
+class HttpTransport {
+public:
+    class Transfer;
+    using Handle = std::shared_ptr<Transfer>;
+    using Done = std::function<void(TransferResult& result)>;
+
+    // The process's transport.
+    static HttpTransport& getInstance();
+    ~HttpTransport();
+    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport& operator=(const HttpTransport&) = delete;
+
+    // Main thread: starts the transfer; `done` runs later on the main thread
+    // with its result, unless the transfer is cancelled first.
+    Handle submit(TransferOptions options, Done done);
+    // Any thread but the worker: runs the transfer and waits for its result
+    // (the main-thread queue is not involved).
+    TransferResult perform(TransferOptions options);
+    // Main thread: stops the transfer and returns once the worker has let go
+    // of it, so that no callback of it runs afterwards (`done` included).
+    // A finished transfer or a null handle: nothing to stop.
+    void cancel(const Handle& handle);
+
+    // curl's URL encoding: every byte but letters, digits and "-._~"
+    // becomes %XX.
+    static std::string escape(const std::string& text);
+
+private:
+    HttpTransport();
+    Handle enqueue(TransferOptions options, Done done, bool waited);
+    void run();
+    void start(const Handle& transfer);
+    void complete(const Handle& transfer, int code);
+    void drop(Transfer* transfer);
+    void release(Transfer* transfer);
+    void markFinished(Transfer* transfer);
+
+    struct Shared;
+    std::unique_ptr<Shared> _shared;
+};
+
+} // namespace cc::network
