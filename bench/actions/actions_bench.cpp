@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/ShortRun.h"
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -109,7 +111,7 @@ void BM_ManagedActions(benchmark::State& state)
         scene.manager->update(kFrame);
     perAction(state, count);
 }
-BENCHMARK(BM_ManagedActions)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManagedActions)->Arg(bench::sized(1000, 10))->Arg(bench::sized(10000, 100))->Arg(bench::sized(100000, 1000))->Unit(benchmark::kMicrosecond);
 
 void BM_BareLoop(benchmark::State& state)
 {
@@ -120,7 +122,7 @@ void BM_BareLoop(benchmark::State& state)
         bareFrame(scene.nodes, moves, kFrame);
     perAction(state, count);
 }
-BENCHMARK(BM_BareLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareLoop)->Arg(bench::sized(1000, 10))->Arg(bench::sized(10000, 100))->Arg(bench::sized(100000, 1000))->Unit(benchmark::kMicrosecond);
 
 // Alternating rounds of both forms over two scenes of the same size.
 void BM_ActionsVsBare(benchmark::State& state)
@@ -144,6 +146,6 @@ void BM_ActionsVsBare(benchmark::State& state)
     state.counters["vs_bare"] =
         std::chrono::duration<double>(managedTime).count() / std::chrono::duration<double>(bareTime).count();
 }
-BENCHMARK(BM_ActionsVsBare)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionsVsBare)->Arg(bench::sized(10000, 100))->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -10,11 +10,12 @@
 
 #include "data.pb.h"
 #include "gamenet/QelNetData.h"
+#include "support/ShortRun.h"
 
 namespace {
 
 constexpr size_t kPayloadSize = 1024;
-constexpr int kRatioRounds = 20000;
+const int kRatioRounds = bench::sized(20000, 200);
 
 std::string payload()
 {

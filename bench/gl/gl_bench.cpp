@@ -15,10 +15,12 @@
 #include "2d/GLViewImpl.h"
 #include "LuaEngine.h"
 #include "LuaStack.h"
+#include "ScriptRegistrations.h"
+#include "support/ShortRun.h"
 
 namespace {
 
-constexpr int kCalls = 1000000;
+const int kCalls = bench::sized(1000000, 10000);
 
 struct Context {
     lua_State* L = nullptr;
@@ -49,7 +51,8 @@ Context& context()
         glLinkProgram(made.program);
         glUseProgram(made.program);
         made.location = glGetUniformLocation(made.program, "u");
-        made.L = LuaEngine::getInstance()->getLuaStack()->getLuaState();
+        // The program's registrations: module gl among them.
+        made.L = LuaEngine::getInstance(kStackRegistrations)->getLuaStack()->getLuaState();
         return made;
     }();
     return c;

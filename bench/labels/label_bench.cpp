@@ -1,7 +1,10 @@
 // Laying out and measuring a 1,000-character TrueType label (wrapped at 400
 // px), the first time (no glyph loaded yet), again with the glyphs loaded,
-// and measured again unchanged; the peer is a bare FreeType loop loading the
-// same characters and summing their advances. Then the outline (4 px) and
+// and measured again unchanged; the peer is a bare FreeType loop with the
+// glyph cache the font keeps: each of the text's distinct characters loaded
+// once, the advances of all 1,000 summed from the cache.
+// LabelFirstLayoutVsFreeType times both in alternating rounds and reports
+// "vs_bare". Then the outline (4 px) and
 // glow (6 px) masks grown from that label's rendered text, made once per
 // change of text or effect; their peer is a bare FreeType loop rendering the
 // same characters' bitmaps.
@@ -10,7 +13,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <chrono>
 #include <string>
+#include <unordered_map>
 
 #include "2d/Label.h"
 #include "renderer/FontFreeType.h"
@@ -70,30 +75,103 @@ void LabelMeasureUnchanged(benchmark::State& state)
 }
 BENCHMARK(LabelMeasureUnchanged);
 
-// A bare FreeType loop over the text's characters, loaded with the flags.
-void freeTypeLoop(benchmark::State& state, FT_Int32 flags)
-{
+// A face of the label's font at the label's size, opened with bare FreeType.
+struct BareFace {
+    BareFace()
+    {
+        if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, cc::FontFreeType::kDefaultFontFile, 0, &face) == 0)
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(kSize));
+    }
+    ~BareFace()
+    {
+        if (face)
+            FT_Done_Face(face);
+        if (library)
+            FT_Done_FreeType(library);
+    }
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, cc::FontFreeType::kDefaultFontFile, 0, &face) != 0) {
+};
+
+// The first layout's work in bare FreeType: an empty glyph cache of the kind
+// the font keeps (code point -> advance), each distinct character loaded
+// once, the advances of every character summed from it.
+long cachedAdvances(FT_Face face, const std::vector<unsigned long>& cps, std::unordered_map<unsigned long, long>& cache)
+{
+    cache.clear();
+    long width = 0;
+    for (unsigned long cp : cps) {
+        auto found = cache.find(cp);
+        if (found == cache.end()) {
+            const long advance = FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0 ? face->glyph->advance.x : 0;
+            found = cache.emplace(cp, advance).first;
+        }
+        width += found->second;
+    }
+    return width;
+}
+
+void FreeTypeCachedLoop(benchmark::State& state)
+{
+    BareFace bare;
+    if (!bare.face) {
         state.SkipWithError("no font");
         return;
     }
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(kSize));
+    const std::vector<unsigned long> cps = cc::FontFreeType::codePoints(text());
+    std::unordered_map<unsigned long, long> cache;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cachedAdvances(bare.face, cps, cache));
+    state.counters["distinct"] = static_cast<double>(cache.size());
+}
+BENCHMARK(FreeTypeCachedLoop);
+
+void LabelFirstLayoutVsFreeType(benchmark::State& state)
+{
+    BareFace bare;
+    if (!bare.face) {
+        state.SkipWithError("no font");
+        return;
+    }
+    const std::vector<unsigned long> cps = cc::FontFreeType::codePoints(text());
+    std::unordered_map<unsigned long, long> cache;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration labelTime{}, bareTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        font()->clearGlyphCache();
+        cc::Label* label = newLabel();
+        benchmark::DoNotOptimize(label->getContentSize().height);
+        label->release();
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(cachedAdvances(bare.face, cps, cache));
+        const auto t2 = Clock::now();
+        labelTime += t1 - t0;
+        bareTime += t2 - t1;
+    }
+    state.counters["vs_bare"] =
+        std::chrono::duration<double>(labelTime).count() / std::chrono::duration<double>(bareTime).count();
+}
+BENCHMARK(LabelFirstLayoutVsFreeType);
+
+// A bare FreeType loop rendering every character of the text, as the
+// label's rendering does (it keeps no bitmaps).
+void FreeTypeRenderLoop(benchmark::State& state)
+{
+    BareFace bare;
+    if (!bare.face) {
+        state.SkipWithError("no font");
+        return;
+    }
     const std::vector<unsigned long> cps = cc::FontFreeType::codePoints(text());
     for (auto _ : state) {
         long width = 0;
         for (unsigned long cp : cps)
-            if (FT_Load_Char(face, cp, flags) == 0)
-                width += face->glyph->advance.x;
+            if (FT_Load_Char(bare.face, cp, FT_LOAD_RENDER) == 0)
+                width += bare.face->glyph->advance.x;
         benchmark::DoNotOptimize(width);
     }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
-
-void FreeTypeLoop(benchmark::State& state) { freeTypeLoop(state, FT_LOAD_DEFAULT); }
-BENCHMARK(FreeTypeLoop);
 
 // The rendered text of the label, as the label makes it.
 struct TextBitmap {
@@ -133,7 +211,6 @@ void LabelGlowMask(benchmark::State& state)
 }
 BENCHMARK(LabelGlowMask);
 
-void FreeTypeRenderLoop(benchmark::State& state) { freeTypeLoop(state, FT_LOAD_RENDER); }
 BENCHMARK(FreeTypeRenderLoop);
 
 } // namespace

@@ -1,7 +1,9 @@
 // 1,000 boxes falling on a floor for 600 frames: through the engine (nodes
 // with physics components in a physics scene, the scene's 3D world stepped
 // per frame, nodes synchronised after each step) against the same scene in
-// bare Bullet calls.
+// bare Bullet calls, the two run in alternating rounds. Reports the stepping
+// time of each ("engine_ms", "bare_ms") and "vs_bare", the engine's over the
+// bare one's.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -16,10 +18,14 @@
 #include "physics3d/Physics3DShape.h"
 #include "physics3d/Physics3DWorld.h"
 
+#include "support/ShortRun.h"
+
+#include <chrono>
+
 namespace {
 
-constexpr int kBoxes = 1000;
-constexpr int kFrames = 600;
+const int kBoxes = bench::sized(1000, 50);
+const int kFrames = bench::sized(600, 20);
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kSide = 1.0f;
 constexpr float kMass = 1.0f;
@@ -31,77 +37,96 @@ cc::Vec3 boxPlace(int i)
                     static_cast<float>((i / 10) % 10) * 1.5f - 7.0f);
 }
 
-void EngineWorld(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto* scene = cc::Scene::createWithPhysics();
-        scene->retain();
-        scene->onEnter();
-        cc::Physics3DWorld* world = scene->getPhysics3DWorld();
-        cc::Physics3DRigidBodyDes floor;
-        floor.shape = cc::Physics3DShape::createBox(cc::Vec3(100, 1, 100));
-        cc::Mat4::createTranslation(0, -0.5f, 0, &floor.originalTransform);
-        world->addPhysics3DObject(cc::Physics3DRigidBody::create(&floor));
-        cc::Physics3DShape* box = cc::Physics3DShape::createBox(cc::Vec3(kSide, kSide, kSide));
-        for (int i = 0; i < kBoxes; ++i) {
-            cc::Physics3DRigidBodyDes des;
-            des.mass = kMass;
-            des.shape = box;
-            auto* node = cc::Node::create();
-            node->setPosition3D(boxPlace(i));
-            node->addComponent(cc::Physics3DComponent::create(cc::Physics3DRigidBody::create(&des)));
-            scene->addChild(node);
-        }
-        state.ResumeTiming();
-        for (int f = 0; f < kFrames; ++f)
-            scene->stepPhysicsAndNavigation(kDt);
-        state.PauseTiming();
-        scene->onExit();
-        scene->release();
-        cc::PoolManager::getInstance()->getCurrentPool()->clear();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(EngineWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
+using Clock = std::chrono::steady_clock;
 
-void BareBullet(benchmark::State& state)
+double seconds(Clock::time_point start)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        btDefaultCollisionConfiguration configuration;
-        btCollisionDispatcher dispatcher(&configuration);
-        btDbvtBroadphase broadphase;
-        btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-        world.setGravity(btVector3(0, -9.8f, 0));
-        btBoxShape floorShape(btVector3(50, 0.5f, 50));
-        btDefaultMotionState floorMotion(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
-        btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, &floorMotion, &floorShape));
-        world.addRigidBody(&floor);
-        btBoxShape boxShape(btVector3(kSide, kSide, kSide) * 0.5f);
-        btVector3 inertia;
-        boxShape.calculateLocalInertia(kMass, inertia);
-        std::vector<std::unique_ptr<btDefaultMotionState>> motions;
-        std::vector<std::unique_ptr<btRigidBody>> bodies;
-        for (int i = 0; i < kBoxes; ++i) {
-            const cc::Vec3 p = boxPlace(i);
-            motions.push_back(std::make_unique<btDefaultMotionState>(
-                btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z))));
-            bodies.push_back(std::make_unique<btRigidBody>(
-                btRigidBody::btRigidBodyConstructionInfo(kMass, motions.back().get(), &boxShape, inertia)));
-            world.addRigidBody(bodies.back().get());
-        }
-        state.ResumeTiming();
-        for (int f = 0; f < kFrames; ++f)
-            world.stepSimulation(kDt, 4);
-        state.PauseTiming();
-        for (auto& body : bodies)
-            world.removeRigidBody(body.get());
-        world.removeRigidBody(&floor);
-        state.ResumeTiming();
-    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
-BENCHMARK(BareBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Seconds of the engine's stepping (the scene is made and dropped outside).
+double engineRun()
+{
+    auto* scene = cc::Scene::createWithPhysics();
+    scene->retain();
+    scene->onEnter();
+    cc::Physics3DWorld* world = scene->getPhysics3DWorld();
+    cc::Physics3DRigidBodyDes floor;
+    floor.shape = cc::Physics3DShape::createBox(cc::Vec3(100, 1, 100));
+    cc::Mat4::createTranslation(0, -0.5f, 0, &floor.originalTransform);
+    world->addPhysics3DObject(cc::Physics3DRigidBody::create(&floor));
+    cc::Physics3DShape* box = cc::Physics3DShape::createBox(cc::Vec3(kSide, kSide, kSide));
+    for (int i = 0; i < kBoxes; ++i) {
+        cc::Physics3DRigidBodyDes des;
+        des.mass = kMass;
+        des.shape = box;
+        auto* node = cc::Node::create();
+        node->setPosition3D(boxPlace(i));
+        node->addComponent(cc::Physics3DComponent::create(cc::Physics3DRigidBody::create(&des)));
+        scene->addChild(node);
+    }
+    const auto start = Clock::now();
+    for (int f = 0; f < kFrames; ++f)
+        scene->stepPhysicsAndNavigation(kDt);
+    const double stepping = seconds(start);
+    scene->onExit();
+    scene->release();
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    return stepping;
+}
+
+// Seconds of the same stepping in bare Bullet calls.
+double bareRun()
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+    world.setGravity(btVector3(0, -9.8f, 0));
+    btBoxShape floorShape(btVector3(50, 0.5f, 50));
+    btDefaultMotionState floorMotion(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+    btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, &floorMotion, &floorShape));
+    world.addRigidBody(&floor);
+    btBoxShape boxShape(btVector3(kSide, kSide, kSide) * 0.5f);
+    btVector3 inertia;
+    boxShape.calculateLocalInertia(kMass, inertia);
+    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (int i = 0; i < kBoxes; ++i) {
+        const cc::Vec3 p = boxPlace(i);
+        motions.push_back(
+            std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z))));
+        bodies.push_back(std::make_unique<btRigidBody>(
+            btRigidBody::btRigidBodyConstructionInfo(kMass, motions.back().get(), &boxShape, inertia)));
+        world.addRigidBody(bodies.back().get());
+    }
+    const auto start = Clock::now();
+    for (int f = 0; f < kFrames; ++f)
+        world.stepSimulation(kDt, 4);
+    const double stepping = seconds(start);
+    for (auto& body : bodies)
+        world.removeRigidBody(body.get());
+    world.removeRigidBody(&floor);
+    return stepping;
+}
+
+// Each iteration steps the engine's world, then the bare one; the
+// iteration's time is the engine's.
+void WorldVsBare(benchmark::State& state)
+{
+    double engine = 0, bare = 0;
+    for (auto _ : state) {
+        const double e = engineRun();
+        bare += bareRun();
+        engine += e;
+        state.SetIterationTime(e);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = engine * 1e3 / runs;
+    state.counters["bare_ms"] = bare * 1e3 / runs;
+    state.counters["vs_bare"] = engine / bare;
+}
+BENCHMARK(WorldVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::sized(3, 1));
 
 } // namespace

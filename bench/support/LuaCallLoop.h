@@ -7,17 +7,19 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include "support/ShortRun.h"
 #include "tolua_refid.h"
 
 #include <chrono>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace bench {
 
 constexpr int kCallsPerRun = 1000;
-constexpr int kRatioRounds = 300;
+const int kRatioRounds = sized(300, 3);
 
 // A new state with the standard libraries, the reference tables and
 // `modules` registered into the globals.
@@ -68,6 +70,28 @@ inline double secondsPerCall(lua_State* L, int function)
     return seconds / (double(kRatioRounds) * kCallsPerRun);
 }
 
+// Seconds per call of each of `functions`, measured in `rounds` alternating
+// rounds so that every form sees the same machine state.
+inline std::vector<double> interleavedSecondsPerCall(lua_State* L, const std::vector<int>& functions,
+                                                     int rounds = 5)
+{
+    std::vector<double> total(functions.size(), 0.0);
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < functions.size(); ++i)
+            total[i] += secondsPerCall(L, functions[i]);
+    }
+    for (double& seconds : total)
+        seconds /= rounds;
+    return total;
+}
+
+// Reports "ns_per_call" of the benchmark loop, run kCallsPerRun calls an iteration.
+inline void reportNsPerCall(benchmark::State& state)
+{
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kCallsPerRun,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Times `call` on `receiver` (generated) or `bareReceiver` (bare) as
 // "ns_per_call"; the generated form also reports "vs_bare", its time per call
 // over the bare form's, both measured in alternating rounds in `L`.
@@ -77,18 +101,12 @@ inline void measureCalls(benchmark::State& state, lua_State* L, const char* call
     const int mine = compileCallLoop(L, call, generated ? receiver : bareReceiver);
     for (auto _ : state)
         runCallLoop(L, mine);
-    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kCallsPerRun,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportNsPerCall(state);
     if (!generated)
         return;
     const int bare = compileCallLoop(L, call, bareReceiver);
-    double generatedTime = 0;
-    double bareTime = 0;
-    for (int round = 0; round < 5; ++round) {
-        generatedTime += secondsPerCall(L, mine);
-        bareTime += secondsPerCall(L, bare);
-    }
-    state.counters["vs_bare"] = generatedTime / bareTime;
+    const std::vector<double> seconds = interleavedSecondsPerCall(L, {mine, bare});
+    state.counters["vs_bare"] = seconds[0] / seconds[1];
 }
 
 } // namespace bench

@@ -1,14 +1,18 @@
 // Metamethods of class metatables and module tables.
 //
 // On a userdata: index reads the peer table, then walks the metatable chain
-// (".geti" for numbers, raw members, ".get" accessors and arrays); newindex
+// (".geti" for numbers, raw members, ".get" accessors and arrays), which
+// each class remembers per name (tolua_member_cache.h); newindex
 // calls ".seti"/".set" setters or stores into the peer table.
 // On a table (a class proxy or a class metatable): index walks the chain of
 // metatables; newindex calls a ".set" setter or stores the value in the
 // table's metatable, saving an overridden member once in ".backup"; call
 // reaches the metatable's ".call".
 #include "tolua_internal.h"
+#include "tolua_member_cache.h"
 #include "tolua_texts.h"
+
+#include <new>
 
 using namespace tolua_detail;
 
@@ -39,48 +43,18 @@ bool is_numeric_key(lua_State* L, int i)
     return lua_isnumber(L, i) != 0;
 }
 
-// obj key -> value along the class chain, the metatable at `mt` (the top).
-// A method of the object's own class is found by the first raw read.
-int class_chain_index(lua_State* L, int mt)
+// obj key mt: a key that reads as a number, looked up only through the
+// ".geti" functions along the chain from the metatable at `mt`.
+int numeric_index(lua_State* L, int mt)
 {
-    const bool numeric = is_numeric_key(L, 2);
-    for (;;) {                                // obj key [peer] mt
-        if (numeric) {
-            lua_pushvalue(L, lua_upvalueindex(2));
-            lua_rawget(L, mt);
-            if (lua_isfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 2);
-                lua_call(L, 2, 1);
-                return 1;
-            }
-        } else {
+    for (;;) {
+        lua_pushvalue(L, lua_upvalueindex(2));
+        lua_rawget(L, mt);
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, 1);
             lua_pushvalue(L, 2);
-            lua_rawget(L, mt);
-            if (!lua_isnil(L, -1))
-                return 1;
-            lua_pop(L, 1);
-            lua_pushvalue(L, lua_upvalueindex(1));
-            lua_rawget(L, mt);                // obj key mt get
-            if (lua_istable(L, -1)) {
-                lua_pushvalue(L, 2);
-                lua_rawget(L, -2);
-                if (lua_iscfunction(L, -1)) {
-                    lua_pushvalue(L, 1);
-                    lua_pushvalue(L, 2);
-                    lua_call(L, 2, 1);
-                    return 1;
-                }
-                if (lua_istable(L, -1)) {     // array field: a view bound to the object
-                    lua_newtable(L);          // ... array view
-                    lua_pushstring(L, kSelf);
-                    lua_pushlightuserdata(L, boxed_address(L, 1));
-                    lua_rawset(L, -3);
-                    lua_insert(L, -2);
-                    lua_setmetatable(L, -2);
-                    return 1;
-                }
-            }
+            lua_call(L, 2, 1);
+            return 1;
         }
         lua_settop(L, mt);
         if (!lua_getmetatable(L, mt))
@@ -91,12 +65,134 @@ int class_chain_index(lua_State* L, int mt)
     return 1;
 }
 
-// obj key -> value: the peer first, then the class chain. Without a peer
-// (the object's environment is the shared empty one) the chain starts at once.
+// What the walk along the class chain found for a key that is no number.
+enum class Found { member, getter, array, nothing };
+
+// obj key [peer] mt: walks the chain from the metatable at `mt` (the top,
+// which the walk replaces by the level it reached). Leaves on top the
+// member, the ".get" function or the ".get" array; nothing for Found::nothing.
+Found walk_class_chain(lua_State* L, int mt)
+{
+    for (;;) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, mt);
+        if (!lua_isnil(L, -1))
+            return Found::member;
+        lua_pop(L, 1);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_rawget(L, mt);                    // obj key mt get
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (lua_iscfunction(L, -1))
+                return Found::getter;
+            if (lua_istable(L, -1))
+                return Found::array;
+        }
+        lua_settop(L, mt);
+        if (!lua_getmetatable(L, mt))
+            return Found::nothing;
+        lua_replace(L, mt);
+    }
+}
+
+// The value of obj[key] from what the walk found (on top, but for nothing):
+// a ".get" function is called with (obj, key); an array becomes a view bound
+// to the object.
+int push_found(lua_State* L, Found found)
+{
+    switch (found) {
+    case Found::member:
+        break;
+    case Found::getter:
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_call(L, 2, 1);
+        break;
+    case Found::array:
+        lua_newtable(L);                      // ... array view
+        lua_pushstring(L, kSelf);
+        lua_pushlightuserdata(L, boxed_address(L, 1));
+        lua_rawset(L, -3);
+        lua_insert(L, -2);
+        lua_setmetatable(L, -2);
+        break;
+    case Found::nothing:
+        lua_pushnil(L);
+        break;
+    }
+    return 1;
+}
+
+// In a cache's accessor table: no level holds the key.
+char s_absent;
+
+// Stores what the walk found for the key at 2 (on top, but for nothing) in
+// the cache of the running event.
+void remember(lua_State* L, MemberCache& cache, int mt, Found found)
+{
+    if (cache.entries >= MemberCache::kMaxEntries && !member_cache_start_over(L, cache, mt))
+        return;
+    ++cache.entries;
+    lua_pushvalue(L, 2);
+    if (found == Found::nothing)
+        lua_pushlightuserdata(L, &s_absent);
+    else
+        lua_pushvalue(L, -2);
+    lua_rawset(L, lua_upvalueindex(found == Found::member ? 4 : 5));
+}
+
+// obj key [peer] mt, with the cache of the class at `mt` current: what the
+// cache holds for the key, else the walk, remembered.
+int cached_index(lua_State* L, MemberCache& cache, int mt)
+{
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(4));
+    if (!lua_isnil(L, -1))
+        return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(5));
+    switch (lua_type(L, -1)) {
+    case LUA_TFUNCTION:
+        return push_found(L, Found::getter);
+    case LUA_TTABLE:
+        return push_found(L, Found::array);
+    case LUA_TLIGHTUSERDATA:
+        lua_pushnil(L);
+        return 1;
+    default:
+        lua_pop(L, 1);
+        break;
+    }
+    if (is_numeric_key(L, 2))
+        return numeric_index(L, mt);
+    lua_pushvalue(L, mt);                     // the walk moves along from a copy
+    const Found found = walk_class_chain(L, mt + 1);
+    if (lua_type(L, 2) == LUA_TSTRING)        // names only: other keys would keep
+        remember(L, cache, mt, found);        // tables and userdata alive
+    return push_found(L, found);
+}
+
+// obj key -> value: the peer first, then the members of the class chain.
+// Without a peer (the object's environment is the shared empty one) the
+// chain starts at once. Upvalues: ".get", ".geti", then the member cache of
+// the class metatable whose event this is (tolua_member_cache.h).
 int userdata_index(lua_State* L)
 {
     if (lua_gettop(L) != 2)                   // called by a script with more or less
         lua_settop(L, 2);
+    auto& cache = *static_cast<MemberCache*>(lua_touserdata(L, lua_upvalueindex(3)));
+    if (cache.owner) {                        // an object of the class without a peer:
+        const UdataHead* object = udata_head(lua_touserdata(L, 1));  // the remembered member
+        if (object->metatable == cache.owner && object->env == cache.noPeer && member_cache_current(cache)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, lua_upvalueindex(4));
+            if (!lua_isnil(L, -1))
+                return 1;
+            lua_pop(L, 1);
+        }
+    }
     lua_getfenv(L, 1);                        // obj key peer
     if (!lua_rawequal(L, 3, TOLUA_NOPEER) && lua_istable(L, 3)) {
         lua_pushvalue(L, 2);
@@ -109,7 +205,13 @@ int userdata_index(lua_State* L)
         lua_pushnil(L);
         return 1;
     }
-    return class_chain_index(L, 4);           // obj key peer mt
+    // The owner test keeps the cache to the class it describes when the
+    // event is called on another object.
+    if (cache.owner == table_head(L, 4) && (member_cache_current(cache) || member_cache_start_over(L, cache, 4)))
+        return cached_index(L, cache, 4);
+    if (is_numeric_key(L, 2))
+        return numeric_index(L, 4);
+    return push_found(L, walk_class_chain(L, 4));
 }
 
 // t key -> value along the metatables of t. Runs inside class_index_event
@@ -259,7 +361,8 @@ int table_newindex(lua_State* L)
     return 0;
 }
 
-// Upvalues: the strings ".get" and ".geti" (made once: no hashing per level).
+// Upvalues: the strings ".get" and ".geti" (made once: no hashing per
+// level), then the class's member cache (see userdata_index).
 int class_index_event(lua_State* L)
 {
     int t = lua_type(L, 1);
@@ -411,21 +514,21 @@ void set_field(lua_State* L, const char* name, lua_CFunction f)
 
 namespace tolua_detail {
 
-void push_class_index_event(lua_State* L)
-{
-    lua_pushstring(L, kGet);
-    lua_pushstring(L, kGeti);
-    lua_pushcclosure(L, class_index_event, 2);
-}
-
 void install_class_events(lua_State* L)
 {
+    const TableHead* owner = table_head(L, -1);
     lua_pushstring(L, "__index");
-    push_registry(L, kIndexEvent);
-    if (lua_isnil(L, -1)) {                   // before tolua_open: one of its own
-        lua_pop(L, 1);
-        push_class_index_event(L);
+    lua_pushstring(L, kGet);
+    lua_pushstring(L, kGeti);
+    auto* cache = new (lua_newuserdata(L, sizeof(MemberCache))) MemberCache;
+    if (core_records_known(L)) {              // else nothing is remembered
+        cache->owner = owner;
+        cache->noPeer = table_head(L, TOLUA_NOPEER);
     }
+    lua_newtable(L);                          // members
+    lua_newtable(L);                          // accessors and absent names
+    lua_newtable(L);                          // the chain's tables
+    lua_pushcclosure(L, class_index_event, 6);
     lua_rawset(L, -3);
     set_field(L, "__newindex", class_newindex_event);
     set_field(L, "__add", class_add_event);

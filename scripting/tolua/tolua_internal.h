@@ -75,7 +75,6 @@ constexpr const char* kUbox = "tolua_ubox";
 constexpr const char* kSuper = "tolua_super";
 constexpr const char* kGc = "tolua_gc";
 constexpr const char* kGcEvent = "tolua_gc_event";
-constexpr const char* kIndexEvent = "tolua_index_event";
 constexpr const char* kCommonClass = "tolua_commonclass";
 constexpr const char* kValueRoot = "tolua_value_root";
 
@@ -116,10 +115,8 @@ void* boxed_address(lua_State* L, int i);
 // Leaves nothing on the stack; true when it was new.
 bool tolua_newmetatable(lua_State* L, const char* name);
 
-// Pushes a new __index event of class metatables (tolua_open keeps one in
-// the registry under kIndexEvent; every class shares it).
-void push_class_index_event(lua_State* L);
-// Installs the class events on the table at the top.
+// Installs the class events on the table at the top (a class metatable:
+// its __index event keeps a cache of the members found along its chain).
 void install_class_events(lua_State* L);
 // Installs the module events on the table at the top.
 void install_module_events(lua_State* L);

@@ -1,6 +1,7 @@
 // Type names, argument errors and the type tests of the binding API
 // (tolua_typename, tolua_error, tolua_is*, tolua_fast_isa).
 #include "tolua_internal.h"
+#include "tolua_core_records.h"
 #include "tolua_receiver.h"
 #include "tolua_texts.h"
 
@@ -176,6 +177,12 @@ static void* general_receiver(lua_State* L, const char* type)
 
 void* tolua_receiver_object(lua_State* L, int id, const char* type)
 {
+    if (g_core_records_known && lua_type(L, 1) == LUA_TUSERDATA) {  // the common case in two calls
+        void* block = lua_touserdata(L, 1);
+        const UdataHead* object = udata_head(block);
+        if (object->metatable && is_class_metatable(id, object->metatable) && object->length >= sizeof(void*))
+            return *static_cast<void**>(block);
+    }
     if (!lua_getmetatable(L, 1))              // a table may still carry an object
         return general_receiver(L, type);
     const void* mt = lua_topointer(L, -1);

@@ -197,10 +197,6 @@ TOLUA_API void tolua_open(lua_State* L)
         lua_pushcclosure(L, class_gc_event, 2);
         lua_rawset(L, LUA_REGISTRYINDEX);
 
-        lua_pushstring(L, kIndexEvent);
-        push_class_index_event(L);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-
         tolua_newmetatable(L, kCommonClass);
 
         tolua_module(L, nullptr, 0);

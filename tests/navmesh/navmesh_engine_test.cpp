@@ -120,6 +120,32 @@ TEST_F(NavMeshEngine, PathsBendAroundObstaclesWhileTheyStand)
     EXPECT_EQ(corners.size(), 2u) << "a removed obstacle cuts nothing";
 }
 
+// Points whose tile numbers would pass an int (1e12 / 6.4-wide tiles) are
+// never handed to Detour: the query finds nothing, an obstacle there cuts
+// nothing, an agent whose node stands there is placed at the origin.
+TEST_F(NavMeshEngine, PointsBeyondTheTileRangeAreNotPlaced)
+{
+    NavMesh* mesh = makeMesh();
+    ASSERT_NE(mesh, nullptr);
+    Vec3 found;
+    EXPECT_TRUE(mesh->findNearest(Vec3(1, 0, 1), &found));
+    EXPECT_FALSE(mesh->findNearest(Vec3(1e12f, 0, 0), &found));
+    EXPECT_FALSE(mesh->findNearest(Vec3(0, 0, -1e12f), &found));
+
+    obstacleNode(mesh, Vec3(1e12f, 0, 1e12f), 3.0f);
+    auto* walker = cc::Node::create();
+    walker->setPosition3D(Vec3(-1e12f, 0, 0));
+    NavMeshAgent* agent = NavMeshAgent::create(cc::NavMeshAgentParam());
+    ASSERT_TRUE(walker->addComponent(agent));
+    mesh->addNavMeshAgent(agent);
+    mesh->update(1.0f / 30);
+    std::vector<Vec3> corners;
+    ASSERT_TRUE(mesh->findPath(Vec3(-8, 0, 0), Vec3(8, 0, 0), &corners));
+    EXPECT_EQ(corners.size(), 2u) << "nothing cut";
+    const Vec3 at = walker->getPosition3D();
+    EXPECT_LT(std::hypot(at.x, at.z), 1.0f) << "the agent stands at the origin";
+}
+
 TEST_F(NavMeshEngine, AgentWalksAroundAnObstacleIntoItsNode)
 {
     NavMesh* mesh = makeMesh();

@@ -17,7 +17,8 @@ TEST_P(ToluaScript, Passes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ToluaScript,
-                         testing::Values("class_proxy.lua", "tolua_module.lua", "errors.lua", "index_paths.lua"),
+                         testing::Values("class_proxy.lua", "tolua_module.lua", "errors.lua", "index_paths.lua",
+                                         "member_cache.lua"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));

@@ -207,10 +207,15 @@ void NavMesh::debugDraw(Renderer* renderer)
     renderer->addCommand(_debugCommand.get(), this);
 }
 
+bool NavMesh::isPlaceable(const Vec3& point)
+{
+    const float limit = 1e8f;
+    return std::fabs(point.x) <= limit && std::fabs(point.y) <= limit && std::fabs(point.z) <= limit;
+}
+
 bool NavMesh::findNearest(const Vec3& point, Vec3* nearest, unsigned int* polygon) const
 {
-    // Detour turns the point into tile and grid cells: it must be finite.
-    if (!_query || !_crowd || !std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+    if (!_query || !_crowd || !isPlaceable(point))
         return false;
     const float extents[3] = {_settings.agentRadius * 4 + 2, _settings.agentHeight * 2 + 2,
                               _settings.agentRadius * 4 + 2};

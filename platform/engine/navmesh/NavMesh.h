@@ -68,8 +68,12 @@ public:
     // `start` and `end`; false when either is off the mesh or no path exists.
     bool findPath(const Vec3& start, const Vec3& end, std::vector<Vec3>* corners) const;
     // The point of the mesh nearest to `point` within the search box; false
-    // when there is none.
+    // when there is none or the point is not placeable.
     bool findNearest(const Vec3& point, Vec3* nearest, unsigned int* polygon = nullptr) const;
+    // Whether Detour can turn the point into tile and grid cells: each part
+    // finite and within 1e8 of the origin (the smallest tiles, 0.08 wide,
+    // then number within an int).
+    static bool isPlaceable(const Vec3& point);
     const std::string& getLastError() const { return _error; }
 
 private:

@@ -52,11 +52,12 @@ void requireAgentSize(float value, const char* what)
         throw std::invalid_argument(std::string(what) + " must be a finite number up to 1000");
 }
 
-// The crowd files agents in grid cells by position: a non-finite point
-// (a node placed at infinity) stands for the origin.
+// The crowd files agents in grid cells by position: a point Detour cannot
+// place (a node placed at infinity or far beyond the mesh) stands for the
+// origin.
 Vec3 finitePoint(const Vec3& point)
 {
-    return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z) ? point : Vec3();
+    return NavMesh::isPlaceable(point) ? point : Vec3();
 }
 
 void requireAgentParam(const NavMeshAgentParam& param)

@@ -82,10 +82,9 @@ void NavMeshObstacle::place(const Vec3& position)
     if (!_mesh || !_mesh->getTileCache())
         return;
     removeCut();
-    // A node at a non-finite point cuts nothing (the cache would walk its
-    // bounds' tiles).
-    if (_radius <= 0.0f || _height <= 0.0f || !std::isfinite(position.x) || !std::isfinite(position.y) ||
-        !std::isfinite(position.z))
+    // A node at a point Detour cannot place cuts nothing (the cache would
+    // walk its bounds' tiles).
+    if (_radius <= 0.0f || _height <= 0.0f || !NavMesh::isPlaceable(position))
         return;
     const float pos[3] = {position.x, position.y, position.z};
     dtObstacleRef ref = 0;
