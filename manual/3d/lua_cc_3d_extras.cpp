@@ -23,6 +23,9 @@
 #include "math/AABB.h"
 #include "tolua_refid.h"
 
+// The generated binding of the other forms of Sprite3D:setBlendFunc.
+int lua_cc_3d_Sprite3D_setBlendFunc(lua_State* L);
+
 namespace {
 
 using bindings::wrong_count;

@@ -20,6 +20,9 @@
 #include "lua_class_extras.h"
 #include "tolua_refid.h"
 
+// The generated binding of the table form of SkeletonRenderer:setBlendFunc.
+int lua_cc_spine_SkeletonRenderer_setBlendFunc(lua_State* L);
+
 namespace {
 
 using Kind = ScriptHandlerMgr::HandlerKind;

@@ -3,7 +3,8 @@
 one module from its description (docs/bindgen.md).
 
     bindgen.py --list DESCRIPTION            print the output file names
-    bindgen.py --imports DESCRIPTION         print the descriptions it imports
+    bindgen.py --imports DESCRIPTION         print the other description files it reads
+                                             (its parts, its imports and theirs)
     bindgen.py DESCRIPTION OUTPUT_DIR        write them into OUTPUT_DIR
 
 Output is deterministic; each file is stamped "generated from <description>;
@@ -26,7 +27,7 @@ import typetable  # noqa: E402
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--list", action="store_true", help="print the output file names")
-    parser.add_argument("--imports", action="store_true", help="print the imported descriptions")
+    parser.add_argument("--imports", action="store_true", help="print the other description files it reads")
     parser.add_argument("description")
     parser.add_argument("output_dir", nargs="?")
     args = parser.parse_args(argv)
@@ -36,7 +37,7 @@ def main(argv):
             print(";".join(emit.output_names(module)))
             return 0
         if args.imports:
-            print(";".join(m.path for m in module.visible()[1:]))
+            print(";".join(read_besides(module)))
             return 0
         if not args.output_dir:
             parser.error("OUTPUT_DIR is required")
@@ -49,6 +50,15 @@ def main(argv):
         write_if_changed(os.path.join(args.output_dir, name), files[name])
     remove_stale(args.output_dir, emit.base_name(module), files)
     return 0
+
+
+def read_besides(module):
+    """The description files a module reads besides its own: its parts, then
+    each import with its parts."""
+    files = list(module.parts)
+    for imported in module.visible()[1:]:
+        files += [imported.path] + imported.parts
+    return files
 
 
 def remove_stale(output_dir, base, files):

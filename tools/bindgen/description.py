@@ -45,6 +45,7 @@ class Method:
     count: int = None            # expected count named by the wrong-count text
     error_style: str = None      # the module's error style unless set
     line: int = 0
+    path: str = ""
 
 
 @dataclass
@@ -56,6 +57,7 @@ class Class:
     methods: list = field(default_factory=list)
     includes: list = field(default_factory=list)    # headers of the class (own and group)
     line: int = 0
+    path: str = ""               # the description file that declares it (the module's or a part)
 
     def registration_order(self):
         """Methods in the order of their tolua_function calls."""
@@ -102,6 +104,7 @@ class Module:
     enums: set = field(default_factory=set)
     enum_ranges: dict = field(default_factory=dict)  # enumeration -> (lowest, highest) value read
     opaque: set = field(default_factory=set)
+    parts: list = field(default_factory=list)       # description files read in place of 'part' lines
     classes: list = field(default_factory=list)
     registrations: list = field(default_factory=list)  # classes, constants, enum tables in order
 
@@ -203,101 +206,9 @@ def parse_file(path, importing=()):
 
 
 def parse(text, path="<description>", importing=()):
-    module = None
-    cls = None
-    in_module_block = False
-    group = []                   # headers of the current class group
-    for number, raw in enumerate(text.splitlines(), 1):
-        line = strip_comment(raw)
-        if not line.strip():
-            continue
-        indented = line[0] in " \t"
-        words = line.split()
-        rest = line.strip()[len(words[0]):].strip()
-
-        def fail(message):
-            raise DescriptionError(path, number, message)
-
-        if not indented:
-            in_module_block = False
-            cls = None
-            head = words[0]
-            if head == "module":
-                if module is not None or len(words) != 2:
-                    fail("one 'module <name>' line, first")
-                module = Module(name=words[1], path=path)
-                in_module_block = True
-                continue
-            if module is None:
-                fail("the description starts with 'module <name>'")
-            if head == "class":
-                cls = parse_class(line, module, fail)
-                cls.line = number
-                cls.includes = list(group)
-                if any(c.name == cls.name for c in module.classes):
-                    fail(f"class {cls.name} declared twice")
-                module.classes.append(cls)
-                module.registrations.append(cls)
-            elif head == "import":
-                module.imports.append(import_module(rest, path, importing, fail))
-            elif head == "include":
-                group = [header(rest, fail)]
-            elif head == "usertype":
-                m = re.match(r"usertype\s+(\S+)\s*=\s*([\w.:]+)\s*(\S.*)?$", line.strip())
-                if not m:
-                    fail("expected 'usertype <C++ class> = <Lua type name> [\"header\"]'")
-                module.usertypes[m.group(1)] = m.group(2)
-                if m.group(3):
-                    module.usertype_includes[m.group(1)] = header(m.group(3), fail)
-            elif head in ("enum", "opaque"):
-                names = [n.strip() for n in rest.split(",") if n.strip()]
-                if not names:
-                    fail(f"'{head}' needs at least one type")
-                if head == "enum":
-                    for item in names:
-                        m = re.fullmatch(r"(\S+)(?:\s+(-?\d+)\.\.(-?\d+))?", item)
-                        if not m or (m.group(2) is not None and int(m.group(2)) > int(m.group(3))):
-                            fail("expected 'enum <type> [<lowest>..<highest>], ...'")
-                        module.enums.add(m.group(1))
-                        if m.group(2) is not None:
-                            module.enum_ranges[m.group(1)] = (int(m.group(2)), int(m.group(3)))
-                else:
-                    module.opaque.update(names)
-            elif head == "constant":
-                module.registrations.append(parse_constant(rest, fail, number))
-            elif head == "enum-table":
-                module.registrations.append(parse_enum_table(rest, fail, number))
-            else:
-                fail(f"unknown line '{head}'")
-            continue
-
-        if in_module_block:
-            key = words[0]
-            if key not in MODULE_KEYS or not rest:
-                fail(f"unknown module setting '{key}'")
-            if key == "include":
-                module.includes.append(header(rest, fail))
-            elif key == "units":
-                if not rest.isdigit() or int(rest) < 1:
-                    fail("units is a positive number")
-                module.units = int(rest)
-            else:
-                if key in CHOICES and rest not in CHOICES[key]:
-                    fail(f"{key} is one of: {', '.join(CHOICES[key])}")
-                setattr(module, key.replace("-", "_"), rest)
-            continue
-
-        if cls is None:
-            fail("a method line belongs to a class")
-        if words[0] == "include" and HEADER.match(rest):
-            cls.includes.append(rest)
-            continue
-        method = parse_method(line.strip(), cls, fail)
-        method.line = number
-        if any(m.lua_name == method.lua_name for m in cls.methods):
-            fail(f"{cls.lua_type} registers '{method.lua_name}' twice")
-        cls.methods.append(method)
-
+    parser = Parser(path, importing)
+    parser.feed(text, path)
+    module = parser.module
     if module is None:
         raise DescriptionError(path, 1, "empty description")
     for key in ("lua_namespace", "binding_prefix", "register"):
@@ -305,9 +216,168 @@ def parse(text, path="<description>", importing=()):
             raise DescriptionError(path, 1, f"module setting '{key.replace('_', '-')}' is missing")
     if module.message_prefix is None:
         module.message_prefix = module.lua_namespace + "."
-    resolve_bases(module, path)
-    check_bases(module, path)
+    if parser.order is not None:
+        apply_order(module, parser.order, path)
+    resolve_bases(module)
+    check_bases(module)
     return module
+
+
+class Parser:
+    """Reads a module description and the parts it names into one model.
+    The module line comes first, in the module's own file; a part holds the
+    other top-level lines and is read where its 'part' line stands."""
+
+    def __init__(self, path, importing):
+        self.path = path
+        self.importing = importing
+        self.module = None
+        self.order = None        # (line, names) of the 'order' block, if any
+
+    def feed(self, text, path):
+        module = self.module
+        cls = None
+        block = None             # "module" or "order": the indented lines that follow
+        group = []               # headers of the current class group (per file)
+        for number, raw in enumerate(text.splitlines(), 1):
+            line = strip_comment(raw)
+            if not line.strip():
+                continue
+            indented = line[0] in " \t"
+            words = line.split()
+            rest = line.strip()[len(words[0]):].strip()
+
+            def fail(message):
+                raise DescriptionError(path, number, message)
+
+            if not indented:
+                block = None
+                cls = None
+                head = words[0]
+                if head == "module":
+                    if module is not None or len(words) != 2 or path != self.path:
+                        fail("one 'module <name>' line, first")
+                    module = self.module = Module(name=words[1], path=path)
+                    block = "module"
+                    continue
+                if module is None:
+                    fail("the description starts with 'module <name>'")
+                if head == "class":
+                    cls = parse_class(line, module, fail)
+                    cls.line, cls.path = number, path
+                    cls.includes = list(group)
+                    if any(c.name == cls.name for c in module.classes):
+                        fail(f"class {cls.name} declared twice")
+                    module.classes.append(cls)
+                    module.registrations.append(cls)
+                elif head == "part":
+                    self.read_part(rest, path, fail)
+                elif head == "order":
+                    if rest or path != self.path or self.order is not None:
+                        fail("one 'order' line, in the module's own file, its names indented below")
+                    self.order = (number, [])
+                    block = "order"
+                elif head == "import":
+                    module.imports.append(import_module(rest, path, self.importing, fail))
+                elif head == "include":
+                    group = [header(rest, fail)]
+                elif head == "usertype":
+                    m = re.match(r"usertype\s+(\S+)\s*=\s*([\w.:]+)\s*(\S.*)?$", line.strip())
+                    if not m:
+                        fail("expected 'usertype <C++ class> = <Lua type name> [\"header\"]'")
+                    module.usertypes[m.group(1)] = m.group(2)
+                    if m.group(3):
+                        module.usertype_includes[m.group(1)] = header(m.group(3), fail)
+                elif head in ("enum", "opaque"):
+                    parse_types(head, rest, module, fail)
+                elif head == "constant":
+                    module.registrations.append(parse_constant(rest, fail, number))
+                elif head == "enum-table":
+                    module.registrations.append(parse_enum_table(rest, fail, number))
+                else:
+                    fail(f"unknown line '{head}'")
+                continue
+
+            if block == "module":
+                parse_setting(words[0], rest, module, fail)
+                continue
+            if block == "order":
+                if not all(IDENT.match(w) for w in words):
+                    fail("the order lists names")
+                self.order[1].extend(words)
+                continue
+
+            if cls is None:
+                fail("a method line belongs to a class")
+            if words[0] == "include" and HEADER.match(rest):
+                cls.includes.append(rest)
+                continue
+            method = parse_method(line.strip(), cls, fail)
+            method.line, method.path = number, path
+            if any(m.lua_name == method.lua_name for m in cls.methods):
+                fail(f"{cls.lua_type} registers '{method.lua_name}' twice")
+            cls.methods.append(method)
+
+    def read_part(self, text, path, fail):
+        if not text or " " in text:
+            fail("expected 'part <description file>'")
+        if path != self.path:
+            fail("a part names no other part")
+        target = os.path.abspath(os.path.join(os.path.dirname(path), text))
+        if not os.path.exists(target):
+            fail(f"no part '{text}'")
+        if target in self.module.parts:
+            fail(f"part '{text}' named twice")
+        self.module.parts.append(target)
+        with open(target, encoding="utf-8") as f:
+            self.feed(f.read(), target)
+
+
+def parse_setting(key, rest, module, fail):
+    if key not in MODULE_KEYS or not rest:
+        fail(f"unknown module setting '{key}'")
+    if key == "include":
+        module.includes.append(header(rest, fail))
+    elif key == "units":
+        if not rest.isdigit() or int(rest) < 1:
+            fail("units is a positive number")
+        module.units = int(rest)
+    else:
+        if key in CHOICES and rest not in CHOICES[key]:
+            fail(f"{key} is one of: {', '.join(CHOICES[key])}")
+        setattr(module, key.replace("-", "_"), rest)
+
+
+def parse_types(head, rest, module, fail):
+    names = [n.strip() for n in rest.split(",") if n.strip()]
+    if not names:
+        fail(f"'{head}' needs at least one type")
+    if head == "opaque":
+        module.opaque.update(names)
+        return
+    for item in names:
+        m = re.fullmatch(r"(\S+)(?:\s+(-?\d+)\.\.(-?\d+))?", item)
+        if not m or (m.group(2) is not None and int(m.group(2)) > int(m.group(3))):
+            fail("expected 'enum <type> [<lowest>..<highest>], ...'")
+        module.enums.add(m.group(1))
+        if m.group(2) is not None:
+            module.enum_ranges[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+
+
+def apply_order(module, order, path):
+    """Registrations (classes, constants, enum tables) in the order the
+    'order' block names them, each exactly once; classes follow it too."""
+    number, names = order
+    by_name = {item.name: item for item in module.registrations}
+    unknown = [n for n in names if n not in by_name]
+    repeated = sorted({n for n in names if names.count(n) > 1})
+    missing = [n for n in by_name if n not in names]
+    for problem, items in (("names no registration", unknown), ("names twice", repeated),
+                           ("leaves out", missing)):
+        if items:
+            raise DescriptionError(path, number, f"the order {problem}: {', '.join(items)}")
+    module.registrations = [by_name[n] for n in names]
+    module.classes = [item for item in module.registrations if isinstance(item, Class)]
 
 
 def header(text, fail):
@@ -532,7 +602,7 @@ def split_top_level(text, char):
         start = i + 1
 
 
-def resolve_bases(module, path):
+def resolve_bases(module):
     """A base is written as a Lua type ("cc.Node") or as the name of a class of
     this module or of an import."""
     for cls in module.classes:
@@ -541,15 +611,15 @@ def resolve_bases(module, path):
         own = next((c for c in module.classes if c.name == cls.base), None)
         base = own or module.find_class(cls.base)
         if base is None:
-            raise DescriptionError(path, cls.line, f"unknown base '{cls.base}'")
+            raise DescriptionError(cls.path, cls.line, f"unknown base '{cls.base}'")
         cls.base = base.lua_type
 
 
-def check_bases(module, path):
+def check_bases(module):
     """Every base of this module is registered before the classes derived from it."""
     seen = set()
     own = {c.lua_type for c in module.classes}
     for cls in module.classes:
         if cls.base in own and cls.base not in seen:
-            raise DescriptionError(path, cls.line, f"{cls.lua_type} comes before its base {cls.base}")
+            raise DescriptionError(cls.path, cls.line, f"{cls.lua_type} comes before its base {cls.base}")
         seen.add(cls.lua_type)

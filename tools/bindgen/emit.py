@@ -7,6 +7,8 @@ auto/lua_binding_traits.h with the traits of its parameters and result and a
 lambda calling the engine) and the wrong-count text.
 """
 
+import zlib
+
 import typetable
 from typetable import NAMES, TRAITS, name_symbol
 
@@ -34,31 +36,45 @@ def emit_all(module, description):
     names = output_names(module)
     files = {names[0]: header(module, description),
              names[1]: registration_unit(module, description, names[0])}
-    for i, pairs in enumerate(split_units(module), 1):
-        files[names[1 + i]] = binding_unit(module, description, bindings_of(module, pairs))
+    for i, classes in enumerate(split_units(module), 1):
+        files[names[1 + i]] = binding_unit(module, description, classes)
     return files
 
 
+def unit_of(cls, units):
+    """The unit (0-based) of a class: a hash of its name, so that a class
+    stays in its unit whatever is added or removed elsewhere."""
+    return zlib.crc32(cls.name.encode("utf-8")) % units
+
+
 def split_units(module):
-    """(class, method) pairs in registration order, cut into units of equal size."""
-    pairs = [(c, m) for c in module.classes for m in generated_methods(c)]
-    size = -(-len(pairs) // module.units) if pairs else 0
-    return [pairs[i * size:(i + 1) * size] for i in range(module.units)]
+    """The module's classes in registration order, each in the unit of its name."""
+    units = [[] for _ in range(module.units)]
+    for cls in module.classes:
+        units[unit_of(cls, module.units)].append(cls)
+    return units
 
 
 def generated_methods(cls):
     return [m for m in cls.methods if not m.custom]
 
 
+def custom_methods(cls):
+    return [m for m in cls.registration_order() if m.custom]
+
+
 # ---------------------------------------------------------------- headers
 
 def header(module, description):
+    """The registrations and the hand-written bodies. Generated bindings are
+    declared where they are registered, so adding one leaves this file (and
+    what includes it) alone."""
     lines = [stamp(description), "#pragma once", "", "struct lua_State;", ""]
     lines.append(f"int {module.register}(lua_State* L);")
     for cls in module.classes:
         lines.append("")
         lines.append(f"int {module.class_register_name(cls)}(lua_State* L);")
-        for method in cls.registration_order():
+        for method in custom_methods(cls):
             lines.append(f"int {module.binding_name(cls, method)}(lua_State* L);")
     return "\n".join(lines) + "\n"
 
@@ -88,10 +104,9 @@ def module_includes(module):
 # ---------------------------------------------------------------- registrations
 
 def registration_unit(module, description, header_name):
+    """The module registration: classes (registered by their units),
+    constants and enumeration tables in order."""
     lines = prologue(module, description, [header_name], module_includes(module))
-    for item in module.registrations:
-        if hasattr(item, "methods"):
-            lines += class_registration(module, item)
     lines.append(f"int {module.register}(lua_State* L)")
     lines.append("{")
     lines.append("    bindings::StackCheck check(L, 0);")
@@ -157,15 +172,16 @@ def bindings_of(module, pairs):
         try:
             out.append(binding(module, cls, method))
         except typetable.TypeError_ as error:
-            raise typetable.TypeError_(f"{module.path}:{method.line}: {cls.lua_type}:{method.lua_name}: {error}")
+            raise typetable.TypeError_(f"{method.path or module.path}:{method.line}: {cls.lua_type}:{method.lua_name}: {error}")
     return out
 
 
-def binding_unit(module, description, unit):
-    """The bindings of one unit. It includes the headers of the classes it
-    names, not the module header, so a declaration added elsewhere does not
-    recompile it."""
-    used = unique(c for b in unit for c in b.classes)
+def binding_unit(module, description, classes):
+    """The bindings and registrations of one unit's classes. It includes the
+    headers of the classes it names, not the module header, so a declaration
+    added elsewhere does not recompile it."""
+    unit = bindings_of(module, [(c, m) for c in classes for m in generated_methods(c)])
+    used = unique([c.name for c in classes] + [c for b in unit for c in b.classes])
     includes = unique(module.includes + [h for c in used for h in module.headers_of(c)])
     lines = prologue(module, description, [], includes)
     lines.append(f"namespace {TRAITS} = bindings::traits;")
@@ -178,9 +194,13 @@ def binding_unit(module, description, unit):
     lines.append("}")
     lines.append("}")
     lines.append("")
-    for b in unit:
-        lines += b.lines
-        lines.append("")
+    bindings = iter(unit)
+    for cls in classes:
+        for _ in generated_methods(cls):
+            lines += next(bindings).lines
+            lines.append("")
+        lines += [f"int {module.binding_name(cls, m)}(lua_State* L);  // hand-written" for m in custom_methods(cls)]
+        lines += class_registration(module, cls)
     return "\n".join(lines) + "\n"
 
 

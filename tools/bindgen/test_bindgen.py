@@ -127,6 +127,7 @@ class ImportsIncludesRegistrations(unittest.TestCase):
 
     def write(self, name, text):
         path = os.path.join(self.dir.name, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
         return path
@@ -168,15 +169,17 @@ class ImportsIncludesRegistrations(unittest.TestCase):
                 self.assertIn(text, str(caught.exception))
 
     def test_units_include_the_headers_of_the_classes_they_use(self):
+        # With three units, B falls in the second and A and C in the third.
         m = parse("include \"a.h\"\nclass A\n  f (B*)\ninclude \"b.h\"\nclass B\n  include \"b_extra.h\"\n"
                   "  g ()\ninclude \"c.h\"\nclass C\n  h ()\n")
         m.units = 3
         files = emit.emit_all(m, "t.bind")
         includes = {name: [line for line in text.splitlines() if line.startswith("#include \"") and "lua_" not in line]
                     for name, text in files.items() if name.endswith(".cpp")}
-        self.assertEqual(includes["lua_t_auto_1.cpp"], ['#include "a.h"', '#include "b.h"', '#include "b_extra.h"'])
+        self.assertEqual(includes["lua_t_auto_1.cpp"], [])
         self.assertEqual(includes["lua_t_auto_2.cpp"], ['#include "b.h"', '#include "b_extra.h"'])
-        self.assertEqual(includes["lua_t_auto_3.cpp"], ['#include "c.h"'])
+        self.assertEqual(includes["lua_t_auto_3.cpp"], ['#include "a.h"', '#include "c.h"', '#include "b.h"',
+                                                        '#include "b_extra.h"'])
         self.assertEqual(includes["lua_t_auto_module.cpp"],
                          ['#include "a.h"', '#include "b.h"', '#include "b_extra.h"', '#include "c.h"'])
 
@@ -201,7 +204,7 @@ class ImportsIncludesRegistrations(unittest.TestCase):
 
     def test_class_registrations_list_their_bindings_in_order(self):
         m = parse("class A\n  static g ()\n  f ()\n  new ()\nclass B\n  h () [custom]\nclass C\n")
-        text = emit.registration_unit(m, "t.bind", "lua_t_auto.hpp")
+        text = emit.emit_all(m, "t.bind")["lua_t_auto_1.cpp"]
         self.assertIn('{"new", lua_t_A_constructor},\n        {"f", lua_t_A_f},\n        {"g", lua_t_A_g},', text)
         # A hand-written body is registered guarded.
         self.assertIn('{"h", bindings::guarded<lua_t_B_h>},', text)
@@ -211,23 +214,75 @@ class ImportsIncludesRegistrations(unittest.TestCase):
                       ' typeid(cc::C).name(), nullptr, nullptr, bindings::instance_test_for<cc::C>()); }', text)
 
     def test_outputs_are_written_only_when_their_text_changed(self):
-        path = self.write("m.bind", HEAD + "class A\n  f ()\n")
+        # Two units: D is registered in the first, A in the second.
+        path = self.write("m.bind", HEAD + "  units 2\nclass A\n  f ()\nclass D\n  g ()\n")
         out = os.path.join(self.dir.name, "out")
         self.assertEqual(bindgen.main([path, out]), 0)
-        unit = os.path.join(out, "lua_t_auto_1.cpp")
-        os.utime(unit, (1, 1))
+        names = sorted(os.listdir(out))
+        for name in names:
+            os.utime(os.path.join(out, name), (1, 1))
+
+        def rewritten():
+            return [n for n in sorted(os.listdir(out)) if os.stat(os.path.join(out, n)).st_mtime != 1]
         self.assertEqual(bindgen.main([path, out]), 0)
-        self.assertEqual(os.stat(unit).st_mtime, 1)
-        # A second unit with a new binding leaves the first one's text alone.
-        self.write("m.bind", HEAD + "  units 2\nclass A\n  f ()\n  g ()\n")
+        self.assertEqual(rewritten(), [])
+        # A method added to A rewrites A's unit alone: its registration is
+        # there, and the header declares no generated binding.
+        self.write("m.bind", HEAD + "  units 2\nclass A\n  f ()\n  h (int)\nclass D\n  g ()\n")
         self.assertEqual(bindgen.main([path, out]), 0)
-        self.assertEqual(os.stat(unit).st_mtime, 1)
-        self.write("m.bind", HEAD + "  units 2\nclass A\n  f (int)\n  g ()\n")
-        self.assertEqual(bindgen.main([path, out]), 0)
-        self.assertNotEqual(os.stat(unit).st_mtime, 1)
+        self.assertEqual(rewritten(), ["lua_t_auto_2.cpp"])
+        files = emit.emit_all(description.parse_file(path), "m.bind")
+        self.assertIn('{"h", lua_t_A_h},', files["lua_t_auto_2.cpp"])
+        self.assertNotIn("lua_t_A_h", files["lua_t_auto.hpp"])
+        # Fewer units: the outputs it no longer writes are removed.
         self.write("m.bind", HEAD + "class A\n  f ()\n")
         self.assertEqual(bindgen.main([path, out]), 0)
         self.assertEqual(sorted(os.listdir(out)), ["lua_t_auto.hpp", "lua_t_auto_1.cpp", "lua_t_auto_module.cpp"])
+
+    def test_a_module_written_in_parts_registers_in_its_order(self):
+        self.write("m/nodes.bind", "# part\ninclude \"n.h\"\nclass Node : Ref\n  f ()\nclass Sprite : Node\n")
+        self.write("m/base.bind", "enum Mode\nclass Ref\n  retain () [custom]\nconstant LIMIT = cc::kLimit\n")
+        path = self.write("m.bind", HEAD + "include \"all.h\"\npart m/base.bind\npart m/nodes.bind\n"
+                          "order\n  Ref Node\n  LIMIT Sprite\n")
+        m = description.parse_file(path)
+        self.assertEqual([r.name for r in m.registrations], ["Ref", "Node", "LIMIT", "Sprite"])
+        self.assertEqual([c.name for c in m.classes], ["Ref", "Node", "Sprite"])
+        self.assertTrue(m.is_enum("Mode"))
+        # Each file has its own header group: the module's "all.h" stops at the part.
+        self.assertEqual(m.classes[1].includes, ['"n.h"'])
+        self.assertEqual(m.classes[0].includes, [])
+        self.assertEqual(m.classes[1].path, os.path.join(self.dir.name, "m", "nodes.bind"))
+        header = emit.emit_all(m, "m.bind")["lua_t_auto.hpp"]
+        self.assertIn("int lua_t_Ref_retain(lua_State* L);", header)
+        self.assertNotIn("lua_t_Node_f", header)
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            self.assertEqual(bindgen.main(["--imports", path]), 0)
+        self.assertEqual(printed.getvalue().strip().split(";"),
+                         [os.path.join(self.dir.name, "m", n) for n in ("base.bind", "nodes.bind")])
+
+    def test_part_and_order_faults_name_their_file_and_line(self):
+        self.write("p/ok.bind", "class A\nclass B : A\n")
+        self.write("p/module.bind", HEAD)
+        self.write("p/nested.bind", "part ok.bind\n")
+        self.write("p/order.bind", "order\n  A\n")
+        self.write("p/bad.bind", "class C\n  f (int\n")
+        cases = [("part p/missing.bind\n", "m.bind:5: no part"),
+                 ("part p/ok.bind\npart p/ok.bind\n", "m.bind:6: part 'p/ok.bind' named twice"),
+                 ("part p/module.bind\n", "module.bind:1: one 'module"),
+                 ("part p/nested.bind\n", "nested.bind:1: a part names no other part"),
+                 ("part p/order.bind\n", "order.bind:1: one 'order' line"),
+                 ("part p/bad.bind\n", "bad.bind:2: unbalanced"),
+                 ("part p/ok.bind\norder\n  A B A\n", "m.bind:6: the order names twice: A"),
+                 ("part p/ok.bind\norder\n  A\n", "the order leaves out: B"),
+                 ("part p/ok.bind\norder\n  A B Z\n", "the order names no registration: Z"),
+                 ("part p/ok.bind\norder\n  B A\n", "ok.bind:2: t.B comes before its base t.A")]
+        for body, text in cases:
+            with self.subTest(body=body):
+                path = self.write("m.bind", HEAD + body)
+                with self.assertRaises(description.DescriptionError) as caught:
+                    description.parse_file(path)
+                self.assertIn(text, str(caught.exception))
 
 
 class TypeTable(unittest.TestCase):
@@ -355,11 +410,20 @@ class Emitters(unittest.TestCase):
         several = self.body("f (void*) | ()")
         self.assertIn("call_first<bt::Self, bt::None>(L, nullptr)", several)
 
-    def test_units_cover_every_generated_binding_once(self):
-        m = parse("class A\n" + "".join(f"  f{i} ()\n" for i in range(10)) + "  h () [custom]\n")
-        m.units = 3
-        pairs = [p for unit in emit.split_units(m) for p in unit]
-        self.assertEqual([meth.lua_name for _, meth in pairs], [f"f{i}" for i in range(10)])
+    def test_each_class_keeps_its_unit_whatever_is_added(self):
+        names = [f"C{i}" for i in range(40)]
+        m = parse("".join(f"class {n}\n  f ()\n" for n in names))
+        m.units = 4
+        units = emit.split_units(m)
+        self.assertEqual(sorted(c.name for u in units for c in u), sorted(names))
+        for unit in units:
+            self.assertEqual(unit, [c for c in m.classes if c in unit])   # registration order
+        self.assertTrue(all(units), "forty classes leave no unit empty")
+        before = {c.name: i for i, u in enumerate(units) for c in u}
+        grown = parse("class New\n" + "".join(f"class {n}\n  f ()\n  g ()\n" for n in reversed(names)))
+        grown.units = 4
+        after = {c.name: i for i, u in enumerate(emit.split_units(grown)) for c in u}
+        self.assertEqual({n: after[n] for n in names}, before)
 
 
 if __name__ == "__main__":
