@@ -19,6 +19,14 @@ function(dorvane_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# dorvane_quick_compile(<target>)
+# Test code is compiled for quick builds (-Og, line tables): optimizing the
+# test bodies' assertion macros took half of a clean build, while the code
+# under test keeps its build type's optimization in its own libraries.
+function(dorvane_quick_compile target)
+  target_compile_options(${target} PRIVATE -Og -g1)
+endfunction()
+
 # dorvane_test(<name> SOURCES <files>... DEPS <targets>...)
 # One GoogleTest executable registered with CTest, run from the source tree's
 # tests folder so fixtures are found by relative path.
@@ -28,6 +36,7 @@ function(dorvane_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     DORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  dorvane_quick_compile(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES TIMEOUT 300)
 endfunction()

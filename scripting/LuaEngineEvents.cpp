@@ -19,6 +19,12 @@ using Kind = ScriptHandlerMgr::HandlerKind;
 int find(void* object, Kind kind) { return ScriptHandlerMgr::getInstance()->findHandler(object, kind); }
 int find(void* object, int kind) { return find(object, static_cast<Kind>(kind)); }
 
+// Whether kind lies in first..last of the enumeration.
+bool within(int kind, Kind first, Kind last)
+{
+    return kind >= static_cast<int>(first) && kind <= static_cast<int>(last);
+}
+
 const char* const kNodeEventNames[] = {"enter", "exit", "enterTransitionFinish", "exitTransitionStart", "cleanup"};
 const char* const kTouchEventNames[] = {"began", "moved", "ended", "cancelled"};
 
@@ -204,25 +210,27 @@ int LuaEngine::dispatchHandlerKindEvent(int kind, void* data)
     const int handler = find(record->source, kind);
     if (!handler)
         return 0;
-    if (kind >= 21 && kind <= 26) {
+    if (within(kind, Kind::ScrollViewScrollHandler, Kind::TableCellWillRecycleHandler)) {
+        // The scroll and zoom events pass the view; the cell events the view and the cell.
+        const bool withCell = kind >= static_cast<int>(Kind::TableCellTouchedHandler);
         auto* payload = static_cast<TableViewEventPayload*>(record->payload);
-        if (kind >= 23 && !payload->cell)
+        if (withCell && !payload->cell)
             return 0;
         _stack->pushObject(record->source, "cc.TableView");
-        if (kind <= 22)
+        if (!withCell)
             return call(handler, 1);
         _stack->pushObject(payload->cell, "cc.TableViewCell");
         return call(handler, 2);
     }
-    if (kind >= 31 && kind <= 33) {
-        if (kind == 32)
+    if (within(kind, Kind::AssetsManagerProgressHandler, Kind::AssetsManagerErrorHandler)) {
+        if (kind == static_cast<int>(Kind::AssetsManagerSuccessHandler))
             return call(handler, 0);
         _stack->pushInteger(static_cast<AssetsManagerEventPayload*>(record->payload)->value);
         return call(handler, 1);
     }
-    if (kind == 35)
+    if (kind == static_cast<int>(Kind::ArmatureEventHandler))
         return dispatchArmatureEvent(handler, record->payload);
-    if (kind >= 36 && kind <= 51)
+    if (within(kind, Kind::AccelerationListenerHandler, Kind::MouseScrollHandler))
         return dispatchListenerEvent(kind, handler, record->payload);
     return 0;
 }
@@ -269,7 +277,7 @@ int LuaEngine::dispatchArmatureEvent(int handler, void* payload)
 int LuaEngine::dispatchListenerEvent(int kind, int handler, void* payload)
 {
     lua_State* L = _stack->getLuaState();
-    if (kind == 36) {
+    if (kind == static_cast<int>(Kind::AccelerationListenerHandler)) {
         auto* p = static_cast<AccelerationEventPayload*>(payload);
         if (!p->acceleration || !p->event)
             return 0;
@@ -280,17 +288,17 @@ int LuaEngine::dispatchListenerEvent(int kind, int handler, void* payload)
         lua_pushnumber(L, p->acceleration->timestamp);
         return call(handler, 5);
     }
-    if (kind == 37) {
+    if (kind == static_cast<int>(Kind::CustomListenerHandler)) {
         _stack->pushObject(static_cast<cc::EventCustom*>(payload), "cc.EventCustom");
         return call(handler, 1);
     }
-    if (kind <= 39) {
+    if (within(kind, Kind::KeyboardPressedHandler, Kind::KeyboardReleasedHandler)) {
         auto* p = static_cast<KeyboardEventPayload*>(payload);
         _stack->pushInteger(p->keyCode);
         _stack->pushObject(p->event, "cc.Event");
         return call(handler, 2);
     }
-    if (kind <= 43) {
+    if (within(kind, Kind::TouchBeganHandler, Kind::TouchCancelledHandler)) {
         auto* p = static_cast<TouchEventPayload*>(payload);
         if (!p->touch || !p->event)
             return 0;
@@ -298,7 +306,7 @@ int LuaEngine::dispatchListenerEvent(int kind, int handler, void* payload)
         _stack->pushObject(p->event, "cc.Event");
         return call(handler, 2);
     }
-    if (kind <= 47) {
+    if (within(kind, Kind::TouchesBeganHandler, Kind::TouchesCancelledHandler)) {
         auto* p = static_cast<TouchesEventPayload*>(payload);
         if (p->touches.empty() || !p->event)
             return 0;
@@ -311,6 +319,7 @@ int LuaEngine::dispatchListenerEvent(int kind, int handler, void* payload)
         _stack->pushObject(p->event, "cc.Event");
         return call(handler, 2);
     }
+    // The mouse kinds.
     auto* p = static_cast<MouseEventPayload*>(payload);
     if (!p->event)
         return 0;
@@ -321,17 +330,20 @@ int LuaEngine::dispatchListenerEvent(int kind, int handler, void* payload)
 int LuaEngine::dispatchTableDataSourceEvent(int kind, void* data, int resultCount, const void* callback)
 {
     auto* record = static_cast<HandlerKindEventRecord*>(data);
-    if (kind < 27 || kind > 29 || resultCount <= 0 || !record || !record->source || !record->payload)
+    if (!within(kind, Kind::TableCellSizeHandler, Kind::TableCellCountHandler) || resultCount <= 0 || !record ||
+        !record->source || !record->payload)
         return 0;
+    const bool count = kind == static_cast<int>(Kind::TableCellCountHandler);
     auto* payload = static_cast<TableDataSourcePayload*>(record->payload);
     const int handler = find(record->source, kind);
-    if (!handler || (kind != 29 && !payload->index))
+    if (!handler || (!count && !payload->index))
         return 0;
     const LuaResultReader empty;
     const LuaResultReader& reader = callback ? *static_cast<const LuaResultReader*>(callback) : empty;
     _stack->pushObject(record->source, "cc.TableView");
-    if (kind == 29)
+    if (count)
         return _stack->callHandlerWithResults(handler, 1, 1, reader);
     _stack->pushLong(static_cast<int32_t>(*payload->index));
-    return _stack->callHandlerWithResults(handler, 2, kind == 27 ? 2 : 1, reader);
+    const bool size = kind == static_cast<int>(Kind::TableCellSizeHandler);
+    return _stack->callHandlerWithResults(handler, 2, size ? 2 : 1, reader);
 }

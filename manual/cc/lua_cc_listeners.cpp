@@ -30,10 +30,10 @@ namespace {
 
 using Kind = ScriptHandlerMgr::HandlerKind;
 
-int dispatch(cc::Ref* listener, int kind, void* payload)
+int dispatch(cc::Ref* listener, Kind kind, void* payload)
 {
     HandlerKindEventRecord record{listener, payload};
-    return LuaEngine::getInstance()->dispatchHandlerKindEvent(kind, &record);
+    return LuaEngine::getInstance()->dispatchHandlerKindEvent(static_cast<int>(kind), &record);
 }
 
 // One class's kinds in clone order, and the forwarder of each kind.
@@ -43,43 +43,48 @@ struct Bridge;
 template <>
 struct Bridge<cc::EventListenerKeyboard> {
     static constexpr const char* kType = "cc.EventListenerKeyboard";
-    static constexpr int kKinds[] = {38, 39};
-    static void forward(cc::EventListenerKeyboard* listener, int kind)
+    static constexpr Kind kKinds[] = {Kind::KeyboardPressedHandler, Kind::KeyboardReleasedHandler};
+    static void forward(cc::EventListenerKeyboard* listener, Kind kind)
     {
         auto forwarder = [listener, kind](cc::EventKeyboard::KeyCode code, cc::Event* event) {
             KeyboardEventPayload payload{static_cast<int>(code), event};
             dispatch(listener, kind, &payload);
         };
-        (kind == 38 ? listener->onKeyPressed : listener->onKeyReleased) = forwarder;
+        (kind == Kind::KeyboardPressedHandler ? listener->onKeyPressed : listener->onKeyReleased) = forwarder;
     }
 };
 
 template <>
 struct Bridge<cc::EventListenerMouse> {
     static constexpr const char* kType = "cc.EventListenerMouse";
-    static constexpr int kKinds[] = {48, 50, 51, 49};
-    static void forward(cc::EventListenerMouse* listener, int kind)
+    static constexpr Kind kKinds[] = {Kind::MouseDownHandler, Kind::MouseMoveHandler, Kind::MouseScrollHandler,
+                                      Kind::MouseUpHandler};
+    static void forward(cc::EventListenerMouse* listener, Kind kind)
     {
         auto forwarder = [listener, kind](cc::EventMouse* event) {
             MouseEventPayload payload{event};
             dispatch(listener, kind, &payload);
         };
-        std::function<void(cc::EventMouse*)>* slots[] = {&listener->onMouseDown, &listener->onMouseUp,
-                                                        &listener->onMouseMove, &listener->onMouseScroll};
-        *slots[kind - 48] = forwarder;
+        switch (kind) {
+        case Kind::MouseDownHandler: listener->onMouseDown = forwarder; break;
+        case Kind::MouseUpHandler: listener->onMouseUp = forwarder; break;
+        case Kind::MouseMoveHandler: listener->onMouseMove = forwarder; break;
+        default: listener->onMouseScroll = forwarder; break;
+        }
     }
 };
 
 template <>
 struct Bridge<cc::EventListenerTouchOneByOne> {
     static constexpr const char* kType = "cc.EventListenerTouchOneByOne";
-    static constexpr int kKinds[] = {40, 41, 42, 43};
-    static void forward(cc::EventListenerTouchOneByOne* listener, int kind)
+    static constexpr Kind kKinds[] = {Kind::TouchBeganHandler, Kind::TouchMovedHandler, Kind::TouchEndedHandler,
+                                      Kind::TouchCancelledHandler};
+    static void forward(cc::EventListenerTouchOneByOne* listener, Kind kind)
     {
-        if (kind == 40) {
+        if (kind == Kind::TouchBeganHandler) {
             listener->onTouchBegan = [listener](cc::Touch* touch, cc::Event* event) {
                 TouchEventPayload payload{touch, event};
-                return dispatch(listener, 40, &payload) != 0;
+                return dispatch(listener, Kind::TouchBeganHandler, &payload) != 0;
             };
             return;
         }
@@ -87,49 +92,57 @@ struct Bridge<cc::EventListenerTouchOneByOne> {
             TouchEventPayload payload{touch, event};
             dispatch(listener, kind, &payload);
         };
-        std::function<void(cc::Touch*, cc::Event*)>* slots[] = {&listener->onTouchMoved, &listener->onTouchEnded,
-                                                               &listener->onTouchCancelled};
-        *slots[kind - 41] = forwarder;
+        switch (kind) {
+        case Kind::TouchMovedHandler: listener->onTouchMoved = forwarder; break;
+        case Kind::TouchEndedHandler: listener->onTouchEnded = forwarder; break;
+        default: listener->onTouchCancelled = forwarder; break;
+        }
     }
 };
 
 template <>
 struct Bridge<cc::EventListenerTouchAllAtOnce> {
     static constexpr const char* kType = "cc.EventListenerTouchAllAtOnce";
-    static constexpr int kKinds[] = {44, 45, 46, 47};
-    static void forward(cc::EventListenerTouchAllAtOnce* listener, int kind)
+    static constexpr Kind kKinds[] = {Kind::TouchesBeganHandler, Kind::TouchesMovedHandler, Kind::TouchesEndedHandler,
+                                      Kind::TouchesCancelledHandler};
+    static void forward(cc::EventListenerTouchAllAtOnce* listener, Kind kind)
     {
         auto forwarder = [listener, kind](const std::vector<cc::Touch*>& touches, cc::Event* event) {
             TouchesEventPayload payload{touches, event};
             dispatch(listener, kind, &payload);
         };
-        std::function<void(const std::vector<cc::Touch*>&, cc::Event*)>* slots[] = {
-            &listener->onTouchesBegan, &listener->onTouchesMoved, &listener->onTouchesEnded,
-            &listener->onTouchesCancelled};
-        *slots[kind - 44] = forwarder;
+        switch (kind) {
+        case Kind::TouchesBeganHandler: listener->onTouchesBegan = forwarder; break;
+        case Kind::TouchesMovedHandler: listener->onTouchesMoved = forwarder; break;
+        case Kind::TouchesEndedHandler: listener->onTouchesEnded = forwarder; break;
+        default: listener->onTouchesCancelled = forwarder; break;
+        }
     }
 };
 
+// The listener's kind with that number, or false.
 template <class Listener>
-bool usesKind(int kind)
+bool ownKind(int number, Kind& kind)
 {
-    for (int own : Bridge<Listener>::kKinds)
-        if (own == kind)
+    for (Kind own : Bridge<Listener>::kKinds)
+        if (static_cast<int>(own) == number) {
+            kind = own;
             return true;
+        }
     return false;
 }
 
 // Copy step of clone: the source's function under a new id, and a forwarder.
 template <class Listener>
-void clone_listener_handler(Listener* source, Listener* copy, int kind)
+void clone_listener_handler(Listener* source, Listener* copy, Kind kind)
 {
     if (!source || !copy)
         return;
-    const int handler = ScriptHandlerMgr::getInstance()->findHandler(static_cast<cc::Ref*>(source), Kind(kind));
+    const int handler = ScriptHandlerMgr::getInstance()->findHandler(static_cast<cc::Ref*>(source), kind);
     if (handler == 0)
         return;
     const int duplicate = LuaEngine::getInstance()->duplicateHandler(handler);
-    ScriptHandlerMgr::getInstance()->registerScriptHandler(static_cast<cc::Ref*>(copy), duplicate, Kind(kind));
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(static_cast<cc::Ref*>(copy), duplicate, kind);
     Bridge<Listener>::forward(copy, kind);
 }
 
@@ -159,14 +172,14 @@ int listener_registerScriptHandler(lua_State* L)
     if (argc != 2)
         return bindings::wrong_count(L, bindings::kWrongCountLine, name.c_str(), argc, 2);
     const int handler = refid_ref_function(L, 2);
-    const int kind = lua_number_to_int(tolua_tonumber(L, 3, 0));
-    if (!usesKind<Listener>(kind)) {
+    Kind kind{};
+    if (!ownKind<Listener>(lua_number_to_int(tolua_tonumber(L, 3, 0)), kind)) {
         // Nothing would ever call it: released at once rather than kept.
         if (handler)
             LuaEngine::getInstance()->releaseHandler(handler);
         return 0;
     }
-    ScriptHandlerMgr::getInstance()->registerScriptHandler(static_cast<cc::Ref*>(self), handler, Kind(kind));
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(static_cast<cc::Ref*>(self), handler, kind);
     Bridge<Listener>::forward(self, kind);
     return 0;
 }
@@ -183,7 +196,7 @@ int listener_clone(lua_State* L)
     Listener* copy = Listener::create();
     if (!copy)
         return 0;
-    for (int kind : Bridge<Listener>::kKinds)
+    for (Kind kind : Bridge<Listener>::kKinds)
         clone_listener_handler(self, copy, kind);
     if constexpr (std::is_same_v<Listener, cc::EventListenerTouchOneByOne>)
         copy->setSwallowTouches(self->isSwallowTouches());
@@ -210,7 +223,7 @@ cc::EventListenerAcceleration* create_acceleration_listener()
     auto* listener = new cc::EventListenerAcceleration();
     const bool ok = listener->init([listener](cc::Acceleration* acceleration, cc::Event* event) {
         AccelerationEventPayload payload{acceleration, event};
-        dispatch(listener, 36, &payload);
+        dispatch(listener, Kind::AccelerationListenerHandler, &payload);
     });
     if (!ok) {
         delete listener;
@@ -223,7 +236,9 @@ cc::EventListenerAcceleration* create_acceleration_listener()
 cc::EventListenerCustom* create_custom_listener(const std::string& eventName)
 {
     auto* listener = new cc::EventListenerCustom();
-    const bool ok = listener->init(eventName, [listener](cc::EventCustom* event) { dispatch(listener, 37, event); });
+    const bool ok = listener->init(eventName, [listener](cc::EventCustom* event) {
+        dispatch(listener, Kind::CustomListenerHandler, event);
+    });
     if (!ok) {
         delete listener;
         return nullptr;
@@ -233,10 +248,10 @@ cc::EventListenerCustom* create_custom_listener(const std::string& eventName)
 }
 
 // A listener that could not be made keeps no handler.
-void file_or_release(cc::Ref* listener, int handler, int kind)
+void file_or_release(cc::Ref* listener, int handler, Kind kind)
 {
     if (listener)
-        ScriptHandlerMgr::getInstance()->registerScriptHandler(listener, handler, Kind(kind));
+        ScriptHandlerMgr::getInstance()->registerScriptHandler(listener, handler, kind);
     else if (handler)
         LuaEngine::getInstance()->releaseHandler(handler);
 }
@@ -248,7 +263,7 @@ int lua_cc_EventListenerAcceleration_create(lua_State* L)
         return bindings::wrong_count(L, bindings::kWrongCountLine, "cc.EventListenerAcceleration:create", argc, 1);
     const int handler = refid_ref_function(L, 2);
     auto* listener = create_acceleration_listener();
-    file_or_release(listener, handler, 36);
+    file_or_release(listener, handler, Kind::AccelerationListenerHandler);
     push_lua_object<cc::EventListenerAcceleration>(L, "cc.EventListenerAcceleration", listener);
     return 1;
 }
@@ -267,7 +282,7 @@ int lua_cc_EventListenerCustom_create(lua_State* L)
     }
     const int handler = refid_ref_function(L, 3);
     auto* listener = create_custom_listener(eventName);
-    file_or_release(listener, handler, 37);
+    file_or_release(listener, handler, Kind::CustomListenerHandler);
     push_lua_object<cc::EventListenerCustom>(L, "cc.EventListenerCustom", listener);
     return 1;
 }

@@ -157,8 +157,13 @@ void HeadlessGLContext::destroySurface(void* surface)
 
 void HeadlessGLContext::swapBuffers(void* surface)
 {
-    if (surface && _display)
-        eglSwapBuffers(display(_display), static_cast<EGLSurface>(surface));
+    if (!surface || !_display)
+        return;
+    // A swap of a pbuffer does nothing, not even the flush that a window's
+    // swap implies: without one the driver keeps every frame's commands, and
+    // the textures they name, queued until some read forces them out.
+    glFlush();
+    eglSwapBuffers(display(_display), static_cast<EGLSurface>(surface));
 }
 
 } // namespace cc

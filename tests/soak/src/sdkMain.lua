@@ -137,8 +137,13 @@ local churns = {
         if frame % 10 ~= 0 then
             return
         end
+        -- Short-lived particles: with the explosion's own lives of seconds,
+        -- how many bursts are alive (and the memory they hold) would follow
+        -- the machine's frame rate rather than the frame count.
         local burst = cc.ParticleExplosion:create()
         burst:setDuration(0.05)
+        burst:setLife(0.05)
+        burst:setLifeVar(0)
         burst:setAutoRemoveOnFinish(true)
         burst:setPosition(frame % 480, 100)
         root:addChild(burst)
