@@ -80,15 +80,15 @@ void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags
     if (texture->hasPremultipliedAlpha())
         color = Color4B(static_cast<GLubyte>(color.r * color.a / 255), static_cast<GLubyte>(color.g * color.a / 255),
                         static_cast<GLubyte>(color.b * color.a / 255), color.a);
-    std::vector<V3F_C4B_T2F> vertices;
-    vertices.reserve(count * 6);
+    std::vector<V3F_C4B_T2F>& corners = _trianglesCommand.editQuads();
+    corners.clear();
     for (size_t i = 0; i < count; ++i) {
-        V3F_C4B_T2F_Quad quad = quads[i];
-        quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = color;
-        TrianglesCommand::appendQuad(&vertices, quad);
+        const V3F_C4B_T2F_Quad& quad = quads[i];
+        for (const V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+            corners.push_back({corner->vertices, color, corner->texCoords});
     }
-    _trianglesCommand.init(_globalZOrder, texture, _blendFunc, std::move(vertices), transform);
-    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    _trianglesCommand.setMaterial(texture, _blendFunc, _glProgram, _glProgramState);
+    _trianglesCommand.reinit(_globalZOrder, transform);
     renderer->addCommand(&_trianglesCommand, this);
 }
 

@@ -123,6 +123,7 @@ EventDispatcher::~EventDispatcher()
 
 void EventDispatcher::addListener(EventListener* listener)
 {
+    ++_listenersRevision;
     listener->retain();
     listener->setRegistered(true);
     if (_inDispatch > 0)
@@ -178,6 +179,7 @@ void EventDispatcher::removeListeners(const std::function<bool(EventListener*)>&
         if (listener->isRegistered() && match(listener))
             listener->setRegistered(false);
     }
+    ++_listenersRevision;
     // During a dispatch the entries stay (unregistered) until it ends.
     if (_inDispatch == 0)
         finishDispatch();
@@ -249,6 +251,7 @@ void EventDispatcher::setPriority(EventListener* listener, int fixedPriority)
 {
     if (!listener || fixedPriority == 0 || listener->getSceneGraphPriority())
         return;
+    ++_listenersRevision;
     listener->setFixedPriority(fixedPriority);
 }
 
@@ -259,6 +262,18 @@ bool EventDispatcher::hasEventListener(const EventListener::ListenerID& listener
 }
 
 std::vector<EventListener*> EventDispatcher::sortedListeners(const EventListener::ListenerID& listenerID) const
+{
+    Sorted& sorted = _sorted[listenerID];
+    const uint64_t tree = Node::getSceneGraphRevision();
+    if (sorted.listenersRevision != _listenersRevision || sorted.sceneGraphRevision != tree) {
+        sorted.listeners = sortListeners(listenerID);
+        sorted.listenersRevision = _listenersRevision;
+        sorted.sceneGraphRevision = tree;
+    }
+    return sorted.listeners;
+}
+
+std::vector<EventListener*> EventDispatcher::sortListeners(const EventListener::ListenerID& listenerID) const
 {
     std::vector<EventListener*> below, sceneGraph, above;
     for (auto* listener : _listeners) {
@@ -406,6 +421,8 @@ void EventDispatcher::finishDispatch()
 {
     if (_inDispatch > 0)
         return;
+    if (!_toAdd.empty())
+        ++_listenersRevision;
     auto unregistered = std::stable_partition(_listeners.begin(), _listeners.end(),
                                               [](const EventListener* l) { return l->isRegistered(); });
     std::vector<EventListener*> removed(unregistered, _listeners.end());

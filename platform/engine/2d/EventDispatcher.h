@@ -4,8 +4,10 @@
 // added or removed during a dispatch take effect when it ends.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/EventListener.h"
@@ -52,14 +54,24 @@ private:
     void addListener(EventListener* listener);
     void removeListeners(const std::function<bool(EventListener*)>& match);
     void forEachTargetListener(Node* target, bool recursive, const std::function<void(EventListener*)>& action);
-    // The listeners of one id, in dispatch order.
+    // The listeners of one id, in dispatch order; kept until a listener is
+    // added, removed or reprioritised or the scene graph's order changes.
     std::vector<EventListener*> sortedListeners(const EventListener::ListenerID& listenerID) const;
+    std::vector<EventListener*> sortListeners(const EventListener::ListenerID& listenerID) const;
     void dispatchTouchEvent(EventTouch* event);
     void finishDispatch();
 
     std::vector<EventListener*> _listeners; // retained, in order of addition
     std::vector<EventListener*> _toAdd;     // retained, added during a dispatch
     int _inDispatch = 0;
+
+    struct Sorted {
+        std::vector<EventListener*> listeners;
+        uint64_t listenersRevision = 0;
+        uint64_t sceneGraphRevision = 0;
+    };
+    uint64_t _listenersRevision = 1; // grows with each change of the listeners or their priorities
+    mutable std::unordered_map<EventListener::ListenerID, Sorted> _sorted;
 };
 
 } // namespace cc

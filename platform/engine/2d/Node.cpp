@@ -20,6 +20,7 @@ namespace {
 
 int s_attachedNodeCount = 0;
 unsigned int s_globalOrderOfArrival = 0;
+uint64_t s_sceneGraphRevision = 0;
 // Children whose removal is running (their exit callbacks are being called).
 std::vector<const Node*> s_detaching;
 
@@ -43,6 +44,8 @@ Node* Node::create()
 
 int Node::getAttachedNodeCount() { return s_attachedNodeCount; }
 
+uint64_t Node::getSceneGraphRevision() { return s_sceneGraphRevision; }
+
 Node::Node()
 {
     Director* director = Director::getInstance();
@@ -56,6 +59,8 @@ Node::~Node()
     releaseScriptHandler(_updateScriptHandler);
     for (Node* child : _children)
         child->_parent = nullptr;
+    if (!_children.empty())
+        ++s_sceneGraphRevision;
     removeAllComponents();
     if (_physicsComponent)
         _physicsComponent->setOwner(nullptr);
@@ -81,6 +86,8 @@ void Node::setParent(Node* parent)
         log("Node::setParent - the parent is the node itself or one of its children");
         return;
     }
+    if (_parent != parent)
+        ++s_sceneGraphRevision;
     _parent = parent;
 }
 
@@ -294,7 +301,25 @@ void Node::setLocalZOrder(int localZOrder)
         _localZOrder = localZOrder;
 }
 
-void Node::updateOrderOfArrival() { _orderOfArrival = ++s_globalOrderOfArrival; }
+void Node::updateOrderOfArrival()
+{
+    _orderOfArrival = ++s_globalOrderOfArrival;
+    ++s_sceneGraphRevision;
+}
+
+void Node::_setLocalZOrder(int z)
+{
+    if (_localZOrder != z)
+        ++s_sceneGraphRevision;
+    _localZOrder = z;
+}
+
+void Node::setGlobalZOrder(float globalZOrder)
+{
+    if (_globalZOrder != globalZOrder)
+        ++s_sceneGraphRevision;
+    _globalZOrder = globalZOrder;
+}
 
 // Running state ------------------------------------------------------------
 

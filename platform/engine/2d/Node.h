@@ -41,6 +41,9 @@ public:
     static Node* create();
     // Number of nodes that are running (entered and not exited).
     static int getAttachedNodeCount();
+    // Grows whenever a node joins or leaves a parent or its local or global
+    // z order or order of arrival changes: what orders the tree for drawing.
+    static uint64_t getSceneGraphRevision();
 
     Node();
     ~Node() override;
@@ -84,9 +87,10 @@ public:
 
     // Order -----------------------------------------------------------------
     virtual void setLocalZOrder(int localZOrder);
-    void _setLocalZOrder(int z) { _localZOrder = z; }
+    void _setLocalZOrder(int z);
     virtual int getLocalZOrder() const { return _localZOrder; }
-    CC_VIRTUAL_FIELD(float, _globalZOrder, GlobalZOrder, 0)
+    virtual float getGlobalZOrder() const { return _globalZOrder; }
+    virtual void setGlobalZOrder(float globalZOrder);
     void updateOrderOfArrival();
     unsigned int getOrderOfArrival() const { return _orderOfArrival; }
 
@@ -303,6 +307,7 @@ protected:
     RefPtr<Component> _physicsComponent;
 
     int _localZOrder = 0;
+    float _globalZOrder = 0;
     unsigned int _orderOfArrival = 0;
 
     Vec2 _position;

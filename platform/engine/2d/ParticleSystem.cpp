@@ -456,8 +456,8 @@ void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_
     auto byte = [](float value) { return static_cast<GLubyte>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
 
     const ParticleData& p = _particleData;
-    std::vector<V3F_C4B_T2F> vertices;
-    vertices.reserve(static_cast<size_t>(_particleCount) * 6);
+    std::vector<V3F_C4B_T2F>& corners = _trianglesCommand.editQuads();
+    corners.resize(static_cast<size_t>(_particleCount) * 4);
     for (unsigned int i = 0; i < _particleCount; ++i) {
         const float x = p.posx[i] + (grouped ? 0.0f : p.startPosX[i] - _position.x);
         const float y = p.posy[i] + (grouped ? 0.0f : p.startPosY[i] - _position.y);
@@ -468,21 +468,16 @@ void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_
         const float alpha = std::clamp(p.colorA[i], 0.0f, 1.0f);
         const float shade = premultiplied ? alpha : 1.0f;
         const Color4B color(byte(p.colorR[i] * shade), byte(p.colorG[i] * shade), byte(p.colorB[i] * shade), byte(alpha));
-        V3F_C4B_T2F_Quad quad;
-        quad.bl.vertices = Vec3(x - c + s, y - s - c, 0);
-        quad.br.vertices = Vec3(x + c + s, y + s - c, 0);
-        quad.tl.vertices = Vec3(x - c - s, y - s + c, 0);
-        quad.tr.vertices = Vec3(x + c - s, y + s + c, 0);
-        quad.bl.texCoords = Tex2F(left, bottom);
-        quad.br.texCoords = Tex2F(right, bottom);
-        quad.tl.texCoords = Tex2F(left, top);
-        quad.tr.texCoords = Tex2F(right, top);
-        quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = color;
-        TrianglesCommand::appendQuad(&vertices, quad);
+        // Corners in quad order: tl, bl, tr, br.
+        V3F_C4B_T2F* corner = &corners[static_cast<size_t>(i) * 4];
+        corner[0] = {Vec3(x - c - s, y - s + c, 0), color, Tex2F(left, top)};
+        corner[1] = {Vec3(x - c + s, y - s - c, 0), color, Tex2F(left, bottom)};
+        corner[2] = {Vec3(x + c - s, y + s + c, 0), color, Tex2F(right, top)};
+        corner[3] = {Vec3(x + c + s, y + s - c, 0), color, Tex2F(right, bottom)};
     }
-    _trianglesCommand.init(_globalZOrder, texture, _batchNode ? _batchNode->getBlendFunc() : _blendFunc,
-                           std::move(vertices), transform);
-    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    _trianglesCommand.setMaterial(texture, _batchNode ? _batchNode->getBlendFunc() : _blendFunc, _glProgram,
+                                  _glProgramState);
+    _trianglesCommand.reinit(_globalZOrder, transform);
     renderer->addCommand(&_trianglesCommand, this);
 }
 

@@ -368,14 +368,34 @@ V3F_C4B_T2F_Quad Sprite::getQuad() const
     return quad;
 }
 
-void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+bool Sprite::QuadSource::operator==(const QuadSource& o) const
 {
-    if (!renderer || _rect.size.width <= 0 || _rect.size.height <= 0)
-        return;
-    // Without a texture the rect is a solid box of the sprite's colour.
-    Texture2D* texture = _texture ? _texture.get() : whiteTexture();
-    if (!texture)
-        return;
+    return texture == o.texture && textureWide == o.textureWide && textureHigh == o.textureHigh &&
+           premultiplied == o.premultiplied && rotated == o.rotated && flippedX == o.flippedX &&
+           flippedY == o.flippedY && opacityModifyRGB == o.opacityModifyRGB && rect.origin == o.rect.origin &&
+           rect.size.width == o.rect.size.width && rect.size.height == o.rect.size.height && offset == o.offset &&
+           color == o.color;
+}
+
+Sprite::QuadSource Sprite::quadSource(const Texture2D* drawn) const
+{
+    QuadSource source;
+    source.texture = drawn;
+    source.textureWide = drawn->getPixelsWide();
+    source.textureHigh = drawn->getPixelsHigh();
+    source.premultiplied = drawn->hasPremultipliedAlpha();
+    source.rotated = _rectRotated;
+    source.flippedX = _flippedX;
+    source.flippedY = _flippedY;
+    source.opacityModifyRGB = _opacityModifyRGB;
+    source.rect = _rect;
+    source.offset = _offsetPosition;
+    source.color = Color4B(_displayedColor, _displayedOpacity);
+    return source;
+}
+
+V3F_C4B_T2F_Quad Sprite::drawnQuad() const
+{
     V3F_C4B_T2F_Quad quad = getQuad();
     if (!_texture) {
         // The white pixel counts as premultiplied, like the blend function.
@@ -388,10 +408,26 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
             corner->colors = color;
         }
     }
-    std::vector<V3F_C4B_T2F> vertices;
-    TrianglesCommand::appendQuad(&vertices, quad);
-    _trianglesCommand.init(_globalZOrder, texture, _blendFunc, std::move(vertices), transform);
-    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    return quad;
+}
+
+void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    if (!renderer || _rect.size.width <= 0 || _rect.size.height <= 0)
+        return;
+    // Without a texture the rect is a solid box of the sprite's colour.
+    Texture2D* texture = _texture ? _texture.get() : whiteTexture();
+    if (!texture)
+        return;
+    const QuadSource source = quadSource(texture);
+    // A subclass may have drawn other vertices with the command.
+    if (!_quadBuilt || !(source == _quadSource) || _trianglesCommand.getVertices().size() != 4) {
+        _trianglesCommand.setQuad(drawnQuad());
+        _quadSource = source;
+        _quadBuilt = true;
+    }
+    _trianglesCommand.setMaterial(texture, _blendFunc, _glProgram, _glProgramState);
+    _trianglesCommand.reinit(_globalZOrder, transform);
     renderer->addCommand(&_trianglesCommand, this);
 }
 

@@ -141,6 +141,30 @@ protected:
     int _resourceType = RESOURCE_NONE;
     std::string _resourceName;
     TrianglesCommand _trianglesCommand;
+
+private:
+    // What the drawn quad is made from: while it stays equal the command
+    // keeps its quad.
+    struct QuadSource {
+        const Texture2D* texture = nullptr;
+        int textureWide = 0;
+        int textureHigh = 0;
+        bool premultiplied = false;
+        bool rotated = false;
+        bool flippedX = false;
+        bool flippedY = false;
+        bool opacityModifyRGB = false;
+        Rect rect;
+        Vec2 offset;
+        Color4B color;
+        bool operator==(const QuadSource& o) const;
+    };
+    QuadSource quadSource(const Texture2D* drawn) const;
+    // The quad as drawn: without a texture, a solid box on the white pixel.
+    V3F_C4B_T2F_Quad drawnQuad() const;
+
+    QuadSource _quadSource;
+    bool _quadBuilt = false;
 };
 
 } // namespace cc

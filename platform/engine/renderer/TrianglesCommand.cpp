@@ -48,14 +48,46 @@ GLProgram* TrianglesCommand::programFor(const Texture2D* texture)
 void TrianglesCommand::init(float globalZOrder, Texture2D* texture, const BlendFunc& blendFunc,
                             std::vector<V3F_C4B_T2F> vertices, const Mat4& modelView, Mode mode)
 {
-    RenderCommand::init(globalZOrder);
-    _texture = texture;
-    _program = programFor(texture);
-    _programState = nullptr;
-    _blendFunc = blendFunc;
+    setMaterial(texture, blendFunc);
     _vertices = std::move(vertices);
-    _modelView = modelView;
+    _quads = false;
     _mode = mode;
+    reinit(globalZOrder, modelView);
+}
+
+void TrianglesCommand::initQuads(float globalZOrder, Texture2D* texture, const BlendFunc& blendFunc,
+                                 std::vector<V3F_C4B_T2F> corners, const Mat4& modelView)
+{
+    setMaterial(texture, blendFunc);
+    _vertices = std::move(corners);
+    _vertices.resize(_vertices.size() / 4 * 4);
+    _quads = true;
+    _mode = Mode::TRIANGLES;
+    reinit(globalZOrder, modelView);
+}
+
+void TrianglesCommand::reinit(float globalZOrder, const Mat4& modelView)
+{
+    RenderCommand::init(globalZOrder);
+    _modelView = modelView;
+    // The bottom row of a column-major matrix: (0, 0, 0, 1) when affine.
+    const float* m = modelView.m;
+    _batchable = _mode == Mode::TRIANGLES && m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1;
+}
+
+void TrianglesCommand::setMaterial(Texture2D* texture, const BlendFunc& blendFunc, GLProgram* program,
+                                   GLProgramState* state)
+{
+    if (!_textureProgramSet || texture != _texture.get()) {
+        _texture = texture;
+        _textureProgram = programFor(texture);
+        // Without a context there is no program yet: ask again next time.
+        _textureProgramSet = _textureProgram != nullptr;
+    }
+    _blendFunc = blendFunc;
+    _program = _textureProgram;
+    _programState = nullptr;
+    useProgram(program, state);
 }
 
 void TrianglesCommand::useProgram(GLProgram* program, GLProgramState* state)
@@ -66,6 +98,30 @@ void TrianglesCommand::useProgram(GLProgram* program, GLProgramState* state)
     } else if (program) {
         _program = program;
     }
+    updateKey();
+}
+
+void TrianglesCommand::updateKey()
+{
+    _key.texture = _texture;
+    _key.program = _program;
+    _key.state = _programState;
+    _key.blendSrc = _blendFunc.src;
+    _key.blendDst = _blendFunc.dst;
+}
+
+void TrianglesCommand::setQuad(const V3F_C4B_T2F_Quad& quad)
+{
+    _vertices.assign({quad.tl, quad.bl, quad.tr, quad.br});
+    _quads = true;
+    _mode = Mode::TRIANGLES;
+}
+
+std::vector<V3F_C4B_T2F>& TrianglesCommand::editQuads()
+{
+    _quads = true;
+    _mode = Mode::TRIANGLES;
+    return _vertices;
 }
 
 void TrianglesCommand::appendQuad(std::vector<V3F_C4B_T2F>* vertices, const V3F_C4B_T2F_Quad& quad)
@@ -73,12 +129,14 @@ void TrianglesCommand::appendQuad(std::vector<V3F_C4B_T2F>* vertices, const V3F_
     vertices->insert(vertices->end(), {quad.bl, quad.br, quad.tl, quad.tl, quad.br, quad.tr});
 }
 
-void TrianglesCommand::execute()
+bool TrianglesCommand::canDraw() const
 {
-    if (_vertices.empty() || !_program || !_program->getProgram() || !glGenBuffers)
-        return;
-    _program->setUniformsForBuiltins(_modelView);
+    return !_vertices.empty() && _program && _program->getProgram() && glGenBuffers;
+}
 
+void TrianglesCommand::applyMaterial(const Mat4& modelView) const
+{
+    _program->setUniformsForBuiltins(modelView);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
     // The state's own values, its textures on the units it chose.
@@ -92,12 +150,10 @@ void TrianglesCommand::execute()
     }
     if (_mode == Mode::LINES)
         glLineWidth(_lineWidth);
+}
 
-    GLint previousBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(V3F_C4B_T2F)), _vertices.data(),
-                 GL_STREAM_DRAW);
+void TrianglesCommand::pointAttributes()
+{
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     const GLsizei stride = sizeof(V3F_C4B_T2F);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
@@ -106,7 +162,27 @@ void TrianglesCommand::execute()
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
-    glDrawArrays(static_cast<GLenum>(_mode), 0, static_cast<GLsizei>(_vertices.size()));
+}
+
+void TrianglesCommand::execute()
+{
+    if (!canDraw())
+        return;
+    applyMaterial(_modelView);
+    // Quads drawn alone are spread into their triangles.
+    std::vector<V3F_C4B_T2F> spread;
+    if (_quads)
+        for (size_t i = 0; i + 3 < _vertices.size(); i += 4)
+            appendQuad(&spread, {_vertices[i], _vertices[i + 1], _vertices[i + 2], _vertices[i + 3]});
+    const std::vector<V3F_C4B_T2F>& drawn = _quads ? spread : _vertices;
+
+    GLint previousBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(drawn.size() * sizeof(V3F_C4B_T2F)), drawn.data(),
+                 GL_STREAM_DRAW);
+    pointAttributes();
+    glDrawArrays(static_cast<GLenum>(_mode), 0, static_cast<GLsizei>(drawn.size()));
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
 }
 

@@ -1,11 +1,20 @@
-// The command that nodes draw with: a list of coloured, textured vertices
-// drawn in one GL call with a program of the program cache (or the node's
-// own program or program state), one texture (or none), a blend function and
-// the node's model-view transform under the director's projection. The command keeps its own copy of the vertices, so
-// a node may change after queueing it; the texture and program are held
-// until the next init.
+// The command that nodes draw with: coloured, textured vertices drawn with a
+// program of the program cache (or the node's own program or program state),
+// one texture (or none), a blend function and the node's model-view
+// transform under the director's projection. The vertices are a list of
+// triangles (or lines or points) or a list of quads of four corners each.
+//
+// The command keeps its own copy of the vertices, so a node may change after
+// queueing it, and a node that keeps its command may keep its vertices from
+// frame to frame and only queue it again (reinit). The texture and program
+// are held until they are replaced.
+//
+// The renderer merges consecutive triangle commands of equal material keys
+// (texture, program, program state, blend function) into one draw; their
+// vertices are moved by their transforms on the way into its buffer.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "base/RefPtr.h"
@@ -23,6 +32,21 @@ public:
     // GL primitive kinds (GLenum values).
     enum class Mode : unsigned int { POINTS = 0x0000, LINES = 0x0001, TRIANGLES = 0x0004 };
 
+    // What two commands must share to be drawn by one call.
+    struct MaterialKey {
+        const Texture2D* texture = nullptr;
+        const GLProgram* program = nullptr;
+        const GLProgramState* state = nullptr;
+        unsigned int blendSrc = 0;
+        unsigned int blendDst = 0;
+        bool operator==(const MaterialKey& o) const
+        {
+            return texture == o.texture && program == o.program && state == o.state && blendSrc == o.blendSrc &&
+                   blendDst == o.blendDst;
+        }
+        bool operator!=(const MaterialKey& o) const { return !(*this == o); }
+    };
+
     // The key in the program cache of the program for A8 textures: each
     // fragment is the vertex colour times the texture's alpha.
     static const char* const SHADER_POSITION_TEXTURE_A8_COLOR;
@@ -34,43 +58,74 @@ public:
     // "position_texture_color". Null without a GL context.
     static GLProgram* programFor(const Texture2D* texture);
 
-    // The program is chosen with programFor. The mode's vertices: each
-    // three a triangle, each two a line, each one a point.
+    // Material, triangles (or the mode's lines or points: each two a line,
+    // each one a point) and placement at once; the program is chosen with
+    // programFor.
     void init(float globalZOrder, Texture2D* texture, const BlendFunc& blendFunc, std::vector<V3F_C4B_T2F> vertices,
               const Mat4& modelView, Mode mode = Mode::TRIANGLES);
-    // Queued again with what the last init gave it, at a new order and transform.
-    void reinit(float globalZOrder, const Mat4& modelView)
-    {
-        RenderCommand::init(globalZOrder);
-        _modelView = modelView;
-    }
+    // As init with quads of four corners each, in the order of
+    // V3F_C4B_T2F_Quad (tl, bl, tr, br).
+    void initQuads(float globalZOrder, Texture2D* texture, const BlendFunc& blendFunc,
+                   std::vector<V3F_C4B_T2F> corners, const Mat4& modelView);
+    // Queued again with its material and vertices, at a new order and transform.
+    void reinit(float globalZOrder, const Mat4& modelView);
+
+    // The texture and blend function; the program is programFor's unless a
+    // program state (with a program) or a program is given. Cheap when
+    // nothing changed.
+    void setMaterial(Texture2D* texture, const BlendFunc& blendFunc, GLProgram* program = nullptr,
+                     GLProgramState* state = nullptr);
     // A node's own shader: the state's program with its uniforms and
-    // textures, else the program; with neither the program chosen at init
-    // stays. Reset by init.
+    // textures, else the program; with neither the program stays.
     void useProgram(GLProgram* program, GLProgramState* state);
+    // One quad replaces the vertices.
+    void setQuad(const V3F_C4B_T2F_Quad& quad);
+    // The corners of the quads, filled in place (the storage is kept).
+    std::vector<V3F_C4B_T2F>& editQuads();
     // Lines are drawn this wide, in pixels.
     void setLineWidth(float width) { _lineWidth = width; }
 
     const std::vector<V3F_C4B_T2F>& getVertices() const { return _vertices; }
+    bool isQuads() const { return _quads; }
     Texture2D* getTexture() const { return _texture; }
+    GLProgram* getProgram() const { return _program; }
+    GLProgramState* getProgramState() const { return _programState; }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     const Mat4& getModelView() const { return _modelView; }
     Mode getMode() const { return _mode; }
+    const MaterialKey& getMaterialKey() const { return _key; }
+    // Triangles under an affine transform, which the renderer may merge.
+    bool isBatchable() const { return _batchable; }
 
-    // Draws in the current context; nothing without vertices or a program.
+    // Vertices and a linked program in a context.
+    bool canDraw() const;
+    // Uses the program with the transform and sets the texture, the
+    // program state's values and the blend function (and line width).
+    void applyMaterial(const Mat4& modelView) const;
+    // Attribute arrays of V3F_C4B_T2F vertices from the bound array buffer's start.
+    static void pointAttributes();
+    // Draws alone in the current context, with its transform; nothing
+    // unless canDraw.
     void execute() override;
 
     // The two triangles of a quad, appended in the order bl, br, tl and tl, br, tr.
     static void appendQuad(std::vector<V3F_C4B_T2F>* vertices, const V3F_C4B_T2F_Quad& quad);
 
 private:
+    void updateKey();
+
     RefPtr<Texture2D> _texture;
+    RefPtr<GLProgram> _textureProgram; // programFor(_texture)
     RefPtr<GLProgram> _program;
     RefPtr<GLProgramState> _programState;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     std::vector<V3F_C4B_T2F> _vertices;
     Mat4 _modelView;
+    MaterialKey _key;
     Mode _mode = Mode::TRIANGLES;
+    bool _quads = false;
+    bool _batchable = true;
+    bool _textureProgramSet = false;
     float _lineWidth = 1.0f;
 };
 

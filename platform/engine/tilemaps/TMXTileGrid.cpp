@@ -254,7 +254,7 @@ void TMXTileDrawing::draw(Renderer* renderer, Node* layer, const TMXTileGrid& gr
                      {grid.orientation, grid.staggerAxis, grid.staggerIndex, grid.hexSideLength},
                      layer->getChildrenCount(), color, texture, blend};
     if (!_built || !(now == _source)) {
-        _command.init(layer->getGlobalZOrder(), texture, blend, build(layer, grid, texture, color), transform);
+        _command.initQuads(layer->getGlobalZOrder(), texture, blend, build(layer, grid, texture, color), transform);
         _source = now;
         _built = true;
     } else {
@@ -286,9 +286,10 @@ std::vector<V3F_C4B_T2F> TMXTileDrawing::build(Node* layer, const TMXTileGrid& g
         grid.place(scratch, grid.coordinateOf(i), raw);
         V3F_C4B_T2F_Quad quad = scratch->getQuad();
         const Mat4& toLayer = scratch->getNodeToParentTransform();
-        for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr})
+        for (V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
             toLayer.transformPoint(&corner->vertices);
-        TrianglesCommand::appendQuad(&vertices, quad);
+            vertices.push_back(*corner);
+        }
     }
     return vertices;
 }

@@ -1,0 +1,303 @@
+// Frame cost of drawing through the director on the headless context.
+//
+// BM_sprites/N: N sprites of 16 x 16 pixels sharing one texture, scattered
+// over a 1024 x 768 view, one frame drawn and finished per iteration. Each
+// iteration also draws the same quads with a bare GL program in alternating
+// rounds: one buffer holding every quad (uploaded each frame, as a program
+// whose sprites move must), one draw call, the same texture, blend function
+// and projection, glFinish. Counters: ms per frame of each, "vs_bare" (the
+// program's time over the bare one's) and the renderer's draw calls a frame.
+//
+// BM_mixed_scene: a scene built as games build them, a tile layer under
+// runs of sprites from two atlases, two particle systems and labels on top.
+#include <GL/glew.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "2d/FontFreeType.h"
+#include "2d/Label.h"
+#include "2d/ParticleExamples.h"
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
+#include "base/Director.h"
+#include "platform/GLViewImpl.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "temp_folder.h"
+#include "tilemaps/TMXTiledMap.h"
+#include "tmx_fixture.h"
+
+namespace {
+
+using namespace cc;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr float kSide = 16;
+
+Director* stage()
+{
+    static Director* director = [] {
+        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLView::setGLContextAttrs(attrs);
+        auto* view = GLViewImpl::createWithRect("render bench", Rect(0, 0, kWidth, kHeight), 1.0f, false);
+        if (!view->isOpenGLReady())
+            throw std::runtime_error("no headless GL context");
+        Director* d = Director::getInstance();
+        d->setOpenGLView(view);
+        d->setClearColor(Color4F(0, 0, 0.5f, 1));
+        return d;
+    }();
+    return director;
+}
+
+// A texture of side x side pixels: cells of 16 x 16 in colours from the seed,
+// half of the cells' corners transparent.
+Texture2D* atlas(int side, uint32_t seed)
+{
+    std::vector<unsigned char> data;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const uint32_t cell = seed * 31u + static_cast<uint32_t>(x / 16 + (y / 16) * 7);
+            const bool corner = (x % 16 < 3 || x % 16 > 12) && (y % 16 < 3 || y % 16 > 12);
+            data.insert(data.end(), {static_cast<unsigned char>(cell * 53u), static_cast<unsigned char>(cell * 97u),
+                                     static_cast<unsigned char>(cell * 29u),
+                                     static_cast<unsigned char>(corner && cell % 2 ? 0 : 255)});
+        }
+    auto* texture = new Texture2D();
+    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888, side, side,
+                          Size(static_cast<float>(side), static_cast<float>(side)));
+    texture->autorelease();
+    return texture;
+}
+
+struct Random {
+    uint32_t seed;
+    float next(float below)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) % 65536u) / 65536.0f * below;
+    }
+};
+
+void show(Scene* scene)
+{
+    stage()->replaceScene(scene);
+    stage()->mainLoop(1.0f / 60);
+}
+
+struct Frame {
+    double seconds;
+    size_t drawCalls;
+};
+
+Frame engineFrame()
+{
+    Renderer* renderer = stage()->getRenderer();
+    renderer->resetDrawCalls();
+    const auto start = Clock::now();
+    stage()->mainLoop(1.0f / 60);
+    glFinish();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), renderer->getDrawCalls()};
+}
+
+GLuint compile(GLenum kind, const char* source)
+{
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+// The bare program: every quad in one buffer, one draw call a frame.
+class Bare {
+public:
+    Bare(Texture2D* texture, const std::vector<Sprite*>& sprites) : _texture(texture->getName())
+    {
+        _program = glCreateProgram();
+        glAttachShader(_program, compile(GL_VERTEX_SHADER,
+                                         "attribute vec4 a_position; attribute vec4 a_color; attribute vec2 a_texCoord;\n"
+                                         "uniform mat4 u_mvp; varying vec4 v_color; varying vec2 v_texCoord;\n"
+                                         "void main() { gl_Position = u_mvp * a_position; v_color = a_color;"
+                                         " v_texCoord = a_texCoord; }\n"));
+        glAttachShader(_program, compile(GL_FRAGMENT_SHADER,
+                                         "uniform sampler2D u_texture; varying vec4 v_color; varying vec2 v_texCoord;\n"
+                                         "void main() { gl_FragColor = v_color * texture2D(u_texture, v_texCoord); }\n"));
+        glBindAttribLocation(_program, 0, "a_position");
+        glBindAttribLocation(_program, 1, "a_color");
+        glBindAttribLocation(_program, 2, "a_texCoord");
+        glLinkProgram(_program);
+        _mvp = glGetUniformLocation(_program, "u_mvp");
+        _sampler = glGetUniformLocation(_program, "u_texture");
+        _blend = sprites.front()->getBlendFunc();
+        for (Sprite* sprite : sprites) {
+            V3F_C4B_T2F_Quad quad = sprite->getQuad();
+            const Mat4 toWorld = sprite->getNodeToWorldTransform();
+            const auto base = static_cast<GLuint>(_vertices.size());
+            for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
+                toWorld.transformPoint(&corner->vertices);
+                _vertices.push_back(*corner);
+            }
+            _indices.insert(_indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+        }
+        glGenBuffers(1, &_vertexBuffer);
+        glGenBuffers(1, &_indexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices.size() * sizeof(GLuint)),
+                     _indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    ~Bare()
+    {
+        glDeleteBuffers(1, &_vertexBuffer);
+        glDeleteBuffers(1, &_indexBuffer);
+        glDeleteProgram(_program);
+    }
+
+    double frame()
+    {
+        const auto start = Clock::now();
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glUseProgram(_program);
+        // Pixels to clip space, y up.
+        const float mvp[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+        glUniformMatrix4fv(_mvp, 1, GL_FALSE, mvp);
+        glUniform1i(_sampler, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, _texture);
+        glEnable(GL_BLEND);
+        glBlendFunc(_blend.src, _blend.dst);
+        glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(V3F_C4B_T2F)), _vertices.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+        const GLsizei stride = sizeof(V3F_C4B_T2F);
+        for (GLuint i = 0; i < 3; ++i)
+            glEnableVertexAttribArray(i);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_indices.size()), GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glFinish();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+private:
+    GLuint _texture;
+    GLuint _program = 0, _vertexBuffer = 0, _indexBuffer = 0;
+    GLint _mvp = -1, _sampler = -1;
+    BlendFunc _blend;
+    std::vector<V3F_C4B_T2F> _vertices;
+    std::vector<GLuint> _indices;
+};
+
+void BM_sprites(benchmark::State& state)
+{
+    stage();
+    const int count = static_cast<int>(state.range(0));
+    Texture2D* texture = atlas(16, 1);
+    Scene* scene = Scene::create();
+    std::vector<Sprite*> sprites;
+    Random random{42};
+    for (int i = 0; i < count; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(texture, Rect(0, 0, kSide, kSide));
+        sprite->setPosition(kSide / 2 + random.next(kWidth - kSide), kSide / 2 + random.next(kHeight - kSide));
+        scene->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    show(scene);
+    Bare bare(texture, sprites);
+    double engineSeconds = 0, bareSeconds = 0;
+    size_t drawCalls = 0;
+    for (auto _ : state) {
+        const Frame frame = engineFrame();
+        state.SetIterationTime(frame.seconds);
+        engineSeconds += frame.seconds;
+        drawCalls = frame.drawCalls;
+        bareSeconds += bare.frame();
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["ms"] = engineSeconds * 1e3 / rounds;
+    state.counters["bare_ms"] = bareSeconds * 1e3 / rounds;
+    state.counters["vs_bare"] = engineSeconds / bareSeconds;
+    state.counters["draws"] = static_cast<double>(drawCalls);
+    show(Scene::create());
+}
+BENCHMARK(BM_sprites)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Tiles of 16 x 8 covering the view, four kinds.
+Node* tileLayer(const TempFolder& folder)
+{
+    tmx_fixture::writeTileImage(folder.file("tiles.png"));
+    const int wide = kWidth / 16, high = kHeight / 8;
+    std::vector<uint32_t> gids(static_cast<size_t>(wide * high));
+    for (size_t i = 0; i < gids.size(); ++i)
+        gids[i] = static_cast<uint32_t>(1 + i % 4);
+    const std::string body = tmx_fixture::tileset(1, "tiles.png") + "<layer name=\"ground\" width=\"" +
+                             std::to_string(wide) + "\" height=\"" + std::to_string(high) + "\">" +
+                             tmx_fixture::data(gids, "csv") + "</layer>";
+    return TMXTiledMap::createWithXML(tmx_fixture::map("orthogonal", wide, high, body), folder.path());
+}
+
+void BM_mixed_scene(benchmark::State& state)
+{
+    stage();
+    TempFolder folder;
+    Scene* scene = Scene::create();
+    Node* tiles = tileLayer(folder);
+    if (!tiles) {
+        state.SkipWithError("the tile map did not load");
+        return;
+    }
+    scene->addChild(tiles, -1);
+    // Eight runs of 250 sprites, atlases alternating, frames of 16 x 16.
+    Texture2D* atlases[2] = {atlas(64, 2), atlas(64, 3)};
+    Random random{7};
+    for (int run = 0; run < 8; ++run)
+        for (int i = 0; i < 250; ++i) {
+            const Rect frame(16 * static_cast<float>(i % 4), 16 * static_cast<float>(i / 4 % 4), kSide, kSide);
+            Sprite* sprite = Sprite::createWithTexture(atlases[run % 2], frame);
+            sprite->setPosition(random.next(kWidth), random.next(kHeight));
+            scene->addChild(sprite);
+        }
+    for (int i = 0; i < 2; ++i) {
+        ParticleSystemQuad* system = i ? static_cast<ParticleSystemQuad*>(ParticleGalaxy::createWithTotalParticles(300))
+                                       : static_cast<ParticleSystemQuad*>(ParticleFire::createWithTotalParticles(300));
+        system->setTextureWithRect(atlases[0], Rect(0, 0, 16, 16));
+        system->setPosition(kWidth * (0.3f + 0.4f * static_cast<float>(i)), kHeight / 2.0f);
+        scene->addChild(system);
+    }
+    for (int i = 0; i < 4; ++i) {
+        Label* label = Label::createWithTTF("Score " + std::to_string(1000 * i + 250), FontFreeType::kDefaultFontFile, 20);
+        label->setPosition(120 + 250 * static_cast<float>(i), kHeight - 30.0f);
+        scene->addChild(label, 10);
+    }
+    show(scene);
+    for (int i = 0; i < 120; ++i) // the particle systems fill up
+        stage()->mainLoop(1.0f / 60);
+    size_t drawCalls = 0;
+    for (auto _ : state) {
+        const Frame frame = engineFrame();
+        state.SetIterationTime(frame.seconds);
+        drawCalls = frame.drawCalls;
+    }
+    state.counters["draws"] = static_cast<double>(drawCalls);
+    show(Scene::create());
+}
+BENCHMARK(BM_mixed_scene)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
