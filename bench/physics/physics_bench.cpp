@@ -12,9 +12,9 @@
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsWorld.h"
 
+#include "support/EngineVsBare.h"
 #include "support/ShortRun.h"
 
-#include <chrono>
 
 namespace {
 
@@ -26,12 +26,7 @@ constexpr float kSide = 10.0f;
 float boxX(int i) { return static_cast<float>(i % 40) * 12.0f - 240.0f; }
 float boxY(int i) { return 20.0f + static_cast<float>(i / 40) * 12.0f; }
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
 
 // Seconds of the engine's stepping (the scene is made and dropped outside).
 double engineRun()
@@ -52,7 +47,7 @@ double engineRun()
     const auto start = Clock::now();
     for (int f = 0; f < kFrames; ++f)
         scene->stepPhysicsAndNavigation(kDt);
-    const double stepping = seconds(start);
+    const double stepping = bench::secondsSince(start);
     scene->onExit();
     scene->release();
     return stepping;
@@ -80,27 +75,13 @@ double bareRun()
     const auto start = Clock::now();
     for (int f = 0; f < kFrames; ++f)
         cpSpaceStep(space, kDt);
-    const double stepping = seconds(start);
+    const double stepping = bench::secondsSince(start);
     cpSpaceFree(space); // bodies and shapes are left to the process end
     return stepping;
 }
 
-// Each iteration steps the engine's world, then the bare one; the
-// iteration's time is the engine's.
-void WorldVsBare(benchmark::State& state)
-{
-    double engine = 0, bare = 0;
-    for (auto _ : state) {
-        const double e = engineRun();
-        bare += bareRun();
-        engine += e;
-        state.SetIterationTime(e);
-    }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engine * 1e3 / runs;
-    state.counters["bare_ms"] = bare * 1e3 / runs;
-    state.counters["vs_bare"] = engine / bare;
-}
+// Each iteration steps the engine's world, then the bare one.
+void WorldVsBare(benchmark::State& state) { bench::engineVsBare(state, engineRun, bareRun); }
 BENCHMARK(WorldVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::sized(5, 1));
 
 } // namespace

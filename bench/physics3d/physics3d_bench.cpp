@@ -18,9 +18,9 @@
 #include "physics3d/Physics3DShape.h"
 #include "physics3d/Physics3DWorld.h"
 
+#include "support/EngineVsBare.h"
 #include "support/ShortRun.h"
 
-#include <chrono>
 
 namespace {
 
@@ -37,12 +37,7 @@ cc::Vec3 boxPlace(int i)
                     static_cast<float>((i / 10) % 10) * 1.5f - 7.0f);
 }
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
 
 // Seconds of the engine's stepping (the scene is made and dropped outside).
 double engineRun()
@@ -68,7 +63,7 @@ double engineRun()
     const auto start = Clock::now();
     for (int f = 0; f < kFrames; ++f)
         scene->stepPhysicsAndNavigation(kDt);
-    const double stepping = seconds(start);
+    const double stepping = bench::secondsSince(start);
     scene->onExit();
     scene->release();
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
@@ -104,29 +99,15 @@ double bareRun()
     const auto start = Clock::now();
     for (int f = 0; f < kFrames; ++f)
         world.stepSimulation(kDt, 4);
-    const double stepping = seconds(start);
+    const double stepping = bench::secondsSince(start);
     for (auto& body : bodies)
         world.removeRigidBody(body.get());
     world.removeRigidBody(&floor);
     return stepping;
 }
 
-// Each iteration steps the engine's world, then the bare one; the
-// iteration's time is the engine's.
-void WorldVsBare(benchmark::State& state)
-{
-    double engine = 0, bare = 0;
-    for (auto _ : state) {
-        const double e = engineRun();
-        bare += bareRun();
-        engine += e;
-        state.SetIterationTime(e);
-    }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engine * 1e3 / runs;
-    state.counters["bare_ms"] = bare * 1e3 / runs;
-    state.counters["vs_bare"] = engine / bare;
-}
+// Each iteration steps the engine's world, then the bare one.
+void WorldVsBare(benchmark::State& state) { bench::engineVsBare(state, engineRun, bareRun); }
 BENCHMARK(WorldVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::sized(3, 1));
 
 } // namespace

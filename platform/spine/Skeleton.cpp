@@ -14,19 +14,6 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDegreesToRadians = kPi / 180.0f;
 constexpr float kRadiansToDegrees = 180.0f / kPi;
 
-// The angle in degrees brought into -180..180.
-float wrapDegrees(float angle)
-{
-    if (!std::isfinite(angle))
-        return 0;
-    angle = std::fmod(angle, 360.0f);
-    if (angle > 180)
-        angle -= 360;
-    else if (angle < -180)
-        angle += 360;
-    return angle;
-}
-
 float wrapRadians(float angle)
 {
     return wrapDegrees(angle * kRadiansToDegrees) * kDegreesToRadians;

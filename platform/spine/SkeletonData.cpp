@@ -95,16 +95,7 @@ Animation::Animation(std::string name, std::vector<Timeline> timelines, std::vec
 {
 }
 
-namespace {
-
-// The time within the animation: wrapped for a loop, else held at its end.
-float localTime(float time, float duration, bool loop)
-{
-    if (loop && duration > 0)
-        return std::fmod(time, duration);
-    return time;
-}
-
+// The angle in degrees brought into -180..180 (0 for a non-finite one).
 float wrapDegrees(float angle)
 {
     if (!std::isfinite(angle))
@@ -115,6 +106,16 @@ float wrapDegrees(float angle)
     else if (angle < -180)
         angle += 360;
     return angle;
+}
+
+namespace {
+
+// The time within the animation: wrapped for a loop, else held at its end.
+float localTime(float time, float duration, bool loop)
+{
+    if (loop && duration > 0)
+        return std::fmod(time, duration);
+    return time;
 }
 
 // The last key at or before time; null before the first key.

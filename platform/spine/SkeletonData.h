@@ -19,6 +19,9 @@ namespace spine {
 class Skeleton;
 class Event;
 
+// The angle in degrees brought into -180..180 (0 for a non-finite one).
+float wrapDegrees(float angle);
+
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
 };
