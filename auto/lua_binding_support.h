@@ -159,6 +159,22 @@ int push_new(lua_State* L, T* object, const char* type)
     return 1;
 }
 
+// The static destroyInstance of a singleton that Lua holds as a plain
+// usertype: no arguments; the userdata a script kept is cleared before the
+// object is freed, so it then reads as no object (its methods raise the
+// receiver error) instead of reaching freed memory. Returns the class table.
+template <class T>
+int destroy_instance(lua_State* L, const char* type, const char* message)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return wrong_count(L, kWrongCountStatic, message, argc, 0);
+    usertype_invalidate(L, T::getInstance(), type);
+    T::destroyInstance();
+    lua_settop(L, 1);
+    return 1;
+}
+
 template <class T>
 int collect(lua_State* L)
 {

@@ -1,7 +1,9 @@
-// cc.FileUtils: the bodies that the generated family cannot give: the
-// engine additions, the data size capped by the text, and the list that only
-// nil fills.
+// cc.FileUtils, all that is written by hand: the bodies that the generated
+// family cannot give (the engine additions, the data size capped by the
+// text, the list that only nil fills, the writes that refuse a cyclic
+// table, destroyInstance), and the file-reading extras that keep every byte.
 #include "lua_cc_auto.hpp"
+#include "lua_cc_manual.h"
 
 #include <tolua++.h>
 
@@ -12,15 +14,18 @@
 #include "LuaValueConversions.h"
 #include "lua_binding_support.h"
 #include "lua_binding_traits.h"
+#include "lua_class_extras.h"
 #include "platform/FileUtils.h"
 
 namespace {
 
 namespace bt = bindings::traits;
 
+const char* const kType = "cc.FileUtils";
+
 cc::FileUtils* fileUtilsSelf(lua_State* L, const char* message)
 {
-    return bindings::checked_self<cc::FileUtils>(L, "cc.FileUtils", message);
+    return bindings::checked_self<cc::FileUtils>(L, kType, message);
 }
 
 } // namespace
@@ -174,4 +179,52 @@ int lua_cc_FileUtils_writeValueVectorToFile(lua_State* L)
         [](cc::FileUtils* self, const cc::ValueVector& values, const std::string& path) {
             self->writeValueVectorToFile(values, path, std::function<void(bool)>());
         });
+}
+
+int lua_cc_FileUtils_destroyInstance(lua_State* L)
+{
+    return bindings::destroy_instance<cc::FileUtils>(L, kType, "cc.FileUtils:destroyInstance");
+}
+
+namespace {
+
+// fileUtils:getStringFromFile(path) -> the whole file, zero bytes included.
+int lua_cc_FileUtils_getStringFromFile(lua_State* L)
+{
+    auto* self = fileUtilsSelf(L, "cc.FileUtils:getStringFromFile");
+    const int argc = lua_gettop(L) - 1;
+    std::string path;
+    if (argc != 1 || !bt::String::read(L, 2, path))
+        return bindings::wrong_count(L, bindings::kWrongCountLine, "cc.FileUtils:getStringFromFile", argc, 1);
+    bindings::push_string(L, self->getStringFromFile(self->fullPathForFilename(path)));
+    return 1;
+}
+
+// fileUtils:getDataFromFile(path) -> the file's bytes; nil when it yields none.
+int lua_cc_FileUtils_getDataFromFile(lua_State* L)
+{
+    auto* self = fileUtilsSelf(L, "cc.FileUtils:getDataFromFile");
+    const int argc = lua_gettop(L) - 1;
+    std::string path;
+    if (argc != 1 || !bt::String::read(L, 2, path))
+        return bindings::wrong_count(L, bindings::kWrongCountLine, "cc.FileUtils:getDataFromFile", argc, 1);
+    const cc::Data data = self->getDataFromFile(path);
+    if (data.isNull())
+        lua_pushnil(L);
+    else
+        lua_pushlstring(L, reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
+    return 1;
+}
+
+const luaL_Reg kExtras[] = {
+    {"getStringFromFile", lua_cc_FileUtils_getStringFromFile},
+    {"getDataFromFile", lua_cc_FileUtils_getDataFromFile},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+void lua_cc_FileUtils_extend(lua_State* L)
+{
+    bind_class_extras(L, kType, kExtras);
 }

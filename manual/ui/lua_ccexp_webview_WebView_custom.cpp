@@ -1,10 +1,14 @@
-// Each callback setter files the Lua function under the web view (released
-// with it) and gives the view a callback that calls it with (view, text).
-// The should-start callback answers true when the function's result is not
-// 0 (a number, a numeric string or true).
+// ccexp.WebView, all that is written by hand. setAppLoginData(f): the view
+// hands its login data to f as a string. The four page callbacks: each
+// setter files the Lua function under the web view (released with it) and
+// gives the view a callback that calls it with (view, text); the
+// should-start callback answers true when the function's result is not 0 (a
+// number, a numeric string or true).
+#include "lua_ccexp_webview_auto.hpp"
 #include "lua_ui_webview.h"
 
 #include <lua.hpp>
+#include <string>
 
 #include "LuaEngine.h"
 #include "LuaStack.h"
@@ -14,7 +18,22 @@
 #include "tolua_refid.h"
 #include "ui/UIWebView.h"
 
-#include <string>
+int lua_cc_experimental_webview_WebView_setAppLoginData(lua_State* L)
+{
+    auto* self = bindings::checked_self<cc::experimental::ui::WebView>(L, "ccexp.WebView", "Dorvane:setAppLoginData");
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return bindings::wrong_count(L, bindings::kWrongCountStatic, "Dorvane:setAppLoginData", argc, 1);
+    const int handler = refid_ref_function(L, 2);
+    ScriptHandlerMgr::getInstance()->registerCustomHandler(static_cast<cc::Ref*>(self), handler);
+    self->setAppLoginData([handler](const std::string& data) {
+        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+        stack->pushString(data.c_str());
+        stack->callHandler(handler, 1);
+        stack->clearStack();
+    });
+    return 1; // the function given, still on top
+}
 
 namespace {
 

@@ -1,10 +1,15 @@
-// The list view's model functions: each files the script function under a
-// new custom handler kind of the list view (released with it) and gives the
-// list view a callback that calls it with (list view, row); the
-// position-end function's handler is called without arguments.
+// ccui.ListView, all that is written by hand. clearExModel,
+// refreshAllExModelItem and resetExModelPos read nothing, so they examine no
+// argument count; whatever follows the list view is ignored. The model
+// functions: each files the script function under a new custom handler kind
+// of the list view (released with it) and gives the list view a callback
+// that calls it with (list view, row); the position-end function's handler
+// is called without arguments.
+#include "lua_ccui_auto.hpp"
 #include "lua_ui_manual.h"
 
 #include <lua.hpp>
+#include <string>
 
 #include "LuaEngine.h"
 #include "LuaObjectConversions.h"
@@ -16,7 +21,33 @@
 #include "tolua_refid.h"
 #include "ui/UIListView.h"
 
-#include <string>
+namespace {
+
+template <void (cc::ui::ListView::*Operation)()>
+int call_without_arguments(lua_State* L, const char* name)
+{
+    auto* self = bindings::checked_self<cc::ui::ListView>(L, "ccui.ListView", name);
+    (self->*Operation)();
+    lua_settop(L, 1);
+    return 1;
+}
+
+} // namespace
+
+int lua_cc_ui_ListView_clearExModel(lua_State* L)
+{
+    return call_without_arguments<&cc::ui::ListView::clearExModel>(L, "ccui.ListView:clearExModel");
+}
+
+int lua_cc_ui_ListView_refreshAllExModelItem(lua_State* L)
+{
+    return call_without_arguments<&cc::ui::ListView::refreshAllExModelItem>(L, "ccui.ListView:refreshAllExModelItem");
+}
+
+int lua_cc_ui_ListView_resetExModelPos(lua_State* L)
+{
+    return call_without_arguments<&cc::ui::ListView::resetExModelPos>(L, "ccui.ListView:resetExModelPos");
+}
 
 namespace {
 
