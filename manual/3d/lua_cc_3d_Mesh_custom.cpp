@@ -4,11 +4,11 @@
 
 #include <tolua++.h>
 
+#include "2d/Director.h"
 #include "3d/Mesh.h"
 #include "LuaStructConversions.h"
-#include "base/Director.h"
-#include "renderer/Renderer.h"
 #include "lua_binding_support.h"
+#include "renderer/Renderer.h"
 
 // mesh:draw(renderer, globalZ, transform, flags, lightMask, color, forceDepthWrite) -> mesh
 int lua_cc_3d_Mesh_draw(lua_State* L)

@@ -9,7 +9,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "3d/AABB.h"
 #include "3d/Sprite3D.h"
 #include "3d/Terrain.h"
 #include "LuaEngine.h"
@@ -20,6 +19,7 @@
 #include "lua_binding_support.h"
 #include "lua_cc_3d_auto.hpp"
 #include "lua_class_extras.h"
+#include "math/AABB.h"
 #include "tolua_refid.h"
 
 // The generated binding of the other forms of Sprite3D:setBlendFunc.

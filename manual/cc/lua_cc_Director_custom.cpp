@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "lua_binding_support.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <tolua++.h>
 
-#include "2d/Transition.h"
 #include "LuaObjectConversions.h"
 #include "actions/ActionInterval.h"
+#include "actions/Transition.h"
 #include "lua_binding_support.h"
 
 // transition:easeActionWithAction(action) -> cc.ActionInterval

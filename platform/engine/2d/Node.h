@@ -259,7 +259,8 @@ public:
     GLProgramState* getGLProgramState() const { return _glProgramState; }
     virtual void setGLProgramState(GLProgramState* state);
     PhysicsBody* getPhysicsBody() const { return _physicsBody; }
-    virtual void setPhysicsBody(PhysicsBody* body);
+    // Defined with the physics: the scene graph runs the body as a component.
+    void setPhysicsBody(PhysicsBody* body);
 
     Component* getComponent(const std::string& name);
     // Refused for null, for a component that has an owner, and for a name in use.
@@ -302,7 +303,8 @@ protected:
     RefPtr<ActionManager> _actionManager;
     RefPtr<GLProgram> _glProgram;
     RefPtr<GLProgramState> _glProgramState;
-    RefPtr<PhysicsBody> _physicsBody;
+    PhysicsBody* _physicsBody = nullptr; // held as _physicsComponent
+    RefPtr<Component> _physicsComponent;
 
     int _localZOrder = 0;
     float _globalZOrder = 0;

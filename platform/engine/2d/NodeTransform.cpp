@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "2d/Camera.h"
+#include "2d/Director.h"
 #include "2d/Node.h"
-#include "base/Director.h"
 #include "base/Touch.h"
 
 namespace cc {

@@ -1,11 +1,11 @@
-#include "platform/Image.h"
+#include "renderer/Image.h"
 
 #include <png.h>
 
 #include <cstring>
 
 #include "platform/FileUtils.h"
-#include "platform/ImageFormats.h"
+#include "renderer/ImageFormats.h"
 
 namespace cc {
 

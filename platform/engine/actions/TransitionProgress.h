@@ -8,7 +8,7 @@
 
 #include "2d/ProgressTimer.h"
 #include "2d/RenderTexture.h"
-#include "2d/Transition.h"
+#include "actions/Transition.h"
 
 namespace cc {
 

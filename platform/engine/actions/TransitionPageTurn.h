@@ -3,7 +3,7 @@
 // backwards, the incoming one uncurls over the outgoing one).
 #pragma once
 
-#include "2d/Transition.h"
+#include "actions/Transition.h"
 
 namespace cc {
 

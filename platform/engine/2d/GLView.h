@@ -12,6 +12,7 @@
 #include "base/Field.h"
 #include "base/Ref.h"
 #include "math/Math.h"
+#include "platform/HeadlessGLContext.h"
 
 namespace cc {
 
@@ -37,17 +38,6 @@ enum class ResolutionPolicy {
     // The design width is kept; the design height follows the frame.
     FIXED_WIDTH,
     UNKNOWN,
-};
-
-// Bits of the GL context's buffers.
-struct GLContextAttrs {
-    int redBits;
-    int greenBits;
-    int blueBits;
-    int alphaBits;
-    int depthBits;
-    int stencilBits;
-    int multisamplingCount;
 };
 
 class GLView : public Ref {

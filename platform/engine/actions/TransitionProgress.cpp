@@ -1,6 +1,6 @@
-#include "2d/TransitionProgress.h"
+#include "actions/TransitionProgress.h"
 
-#include "base/Director.h"
+#include "2d/Director.h"
 
 namespace cc {
 

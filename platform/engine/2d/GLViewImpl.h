@@ -4,7 +4,7 @@
 // made the view still works as geometry and isOpenGLReady is false.
 #pragma once
 
-#include "platform/GLView.h"
+#include "2d/GLView.h"
 
 namespace cc {
 

@@ -1,4 +1,4 @@
-#include "base/UserDefault.h"
+#include "platform/UserDefault.h"
 
 #include <tinyxml2.h>
 

@@ -1,4 +1,4 @@
-#include "2d/FontFreeType.h"
+#include "renderer/FontFreeType.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

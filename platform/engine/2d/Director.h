@@ -4,11 +4,12 @@
 // surface when there is one, renders the running scene through each of its
 // cameras in depth order (each drawing the nodes of its flag under its own
 // view and projection), and drains the autorelease pool; nothing reaches a
-// screen.
+// screen. The layers below the scene see it as their MainLoop.
 #pragma once
 
 #include <vector>
 
+#include "base/MainLoop.h"
 #include "base/Ref.h"
 #include "base/Types.h"
 #include "base/Vector.h"
@@ -27,13 +28,7 @@ class Scene;
 class Scheduler;
 class TextureCache;
 
-enum class MATRIX_STACK_TYPE {
-    MATRIX_STACK_MODELVIEW,
-    MATRIX_STACK_PROJECTION,
-    MATRIX_STACK_TEXTURE,
-};
-
-class Director : public Ref {
+class Director : public Ref, public MainLoop {
 public:
     static const char* EVENT_PROJECTION_CHANGED;
     static const char* EVENT_AFTER_UPDATE;
@@ -55,13 +50,13 @@ public:
     void mainLoop(float dt);
     void mainLoop();
     void drawScene();
-    float getAnimationInterval() const { return _animationInterval; }
+    float getAnimationInterval() const override { return _animationInterval; }
     // An interval that is not a finite positive number of seconds is refused.
     void setAnimationInterval(float interval);
     float getSecondsPerFrame() const { return _secondsPerFrame; }
     float getDeltaTime() const { return _deltaTime; }
     float getFrameRate() const { return _frameRate; }
-    unsigned int getTotalFrames() const { return _totalFrames; }
+    unsigned int getTotalFrames() const override { return _totalFrames; }
     bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
     void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
     void startAnimation();
@@ -94,11 +89,11 @@ public:
     void setNotificationNode(Node* node);
 
     // Services --------------------------------------------------------------
-    Scheduler* getScheduler() const { return _scheduler; }
+    Scheduler* getScheduler() const override { return _scheduler; }
     // The action manager, texture cache and console.
     ActionManager* getActionManager() const { return _actionManager; }
     void setActionManager(ActionManager* actionManager);
-    TextureCache* getTextureCache() const { return _textureCache; }
+    TextureCache* getTextureCache() const override { return _textureCache; }
     // Runs the commands queued while the tree is visited, before EVENT_AFTER_DRAW.
     Renderer* getRenderer() const { return _renderer; }
     Console* getConsole() const { return _console; }
@@ -115,7 +110,7 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     // UI points have y down from the top of the window, GL points y up.
-    Vec2 convertToGL(const Vec2& point) const;
+    Vec2 convertToGL(const Vec2& point) const override;
     Vec2 convertToUI(const Vec2& point) const;
     float getZEye() const;
     void setContentScaleFactor(float scaleFactor);
@@ -140,7 +135,7 @@ public:
     void loadIdentityMatrix(MATRIX_STACK_TYPE type);
     void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
-    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
+    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const override;
     void resetMatrixStack();
     // More than kMaxProjectionMatrixStacks stacks are refused; 0 makes one.
     static constexpr size_t kMaxProjectionMatrixStacks = 256;
@@ -151,7 +146,7 @@ public:
     void loadProjectionIdentityMatrix(size_t index);
     void loadProjectionMatrix(const Mat4& mat, size_t index);
     void multiplyProjectionMatrix(const Mat4& mat, size_t index);
-    const Mat4& getProjectionMatrix(size_t index) const;
+    const Mat4& getProjectionMatrix(size_t index) const override;
 
 private:
     // Creates and releases the action manager, texture cache and console.

@@ -1,4 +1,4 @@
-#include "base/Utils.h"
+#include "2d/Utils.h"
 
 #include <GL/glew.h>
 #include <openssl/evp.h>
@@ -7,16 +7,16 @@
 #include <cstring>
 #include <memory>
 
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
+#include "2d/GLView.h"
 #include "2d/Node.h"
 #include "2d/Sprite.h"
 #include "base/Base64.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/RefPtr.h"
 #include "platform/FileUtils.h"
-#include "platform/GLView.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {

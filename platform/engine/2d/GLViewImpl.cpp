@@ -1,4 +1,4 @@
-#include "platform/GLViewImpl.h"
+#include "2d/GLViewImpl.h"
 
 #include <GL/glew.h>
 

@@ -1,4 +1,4 @@
-#include "network/ListenSocket.h"
+#include "base/ListenSocket.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

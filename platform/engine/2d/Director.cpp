@@ -1,22 +1,21 @@
-#include "base/Director.h"
+#include "2d/Director.h"
 
 #include <GL/glew.h>
 
 #include <cmath>
 #include <utility>
 
+#include "2d/ActionManager.h"
 #include "2d/Camera.h"
+#include "2d/EventDispatcher.h"
+#include "2d/GLView.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
-#include "2d/Transition.h"
-#include "actions/ActionManager.h"
 #include "base/Console.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
 #include "base/RefPtr.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
-#include "platform/GLView.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 
@@ -30,6 +29,10 @@ const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
 namespace {
 
 Director* s_sharedDirector = nullptr;
+
+// The layers below the scene reach the director as their main loop.
+[[maybe_unused]] const bool s_mainLoopMaker =
+    (MainLoop::setMaker([]() -> MainLoop* { return Director::getInstance(); }), true);
 
 } // namespace
 
@@ -272,8 +275,7 @@ void Director::setNextScene()
     next->retain(); // the exit below may drop the stack's reference
     // A transition takes over the scene it leaves from: that scene exits
     // through the transition, which also enters the incoming scene.
-    auto* transition = dynamic_cast<TransitionScene*>(next);
-    if (transition && _runningScene && transition->getOutScene() == _runningScene) {
+    if (_runningScene && next->getOutScene() == _runningScene) {
         _runningScene->release();
         _runningScene = nullptr;
     } else {

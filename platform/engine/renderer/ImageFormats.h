@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
+#include "renderer/Image.h"
 
 namespace cc {
 namespace image_formats {

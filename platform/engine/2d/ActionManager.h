@@ -6,7 +6,7 @@
 // included, while they step.
 #pragma once
 
-#include "actions/Action.h"
+#include "2d/Action.h"
 #include "base/Vector.h"
 
 #include <cstddef>

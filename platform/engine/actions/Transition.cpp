@@ -1,15 +1,15 @@
-#include "2d/Transition.h"
+#include "actions/Transition.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "2d/Director.h"
 #include "2d/Sprite.h"
-#include "2d/TransitionPageTurn.h"
 #include "actions/ActionEase.h"
 #include "actions/ActionInterval.h"
 #include "actions/ActionPageTurn3D.h"
 #include "actions/ActionTiledGrid.h"
-#include "base/Director.h"
+#include "actions/TransitionPageTurn.h"
 #include "base/Scheduler.h"
 
 namespace cc {

@@ -1,7 +1,7 @@
 // The action bases of the engine stand-in: an action runs on a target node,
 // stepped by the action manager once per frame; a finite-time action has a
-// duration. Speed runs an inner action at a changed pace; Follow keeps a
-// node's parent layer scrolled so that the followed node stays centred.
+// duration. Follow keeps a node's parent layer scrolled so that the followed
+// node stays centred. Speed sits with the interval actions it runs.
 #pragma once
 
 #include "base/Field.h"
@@ -13,7 +13,6 @@
 
 namespace cc {
 
-class ActionInterval;
 class Node;
 
 class Action : public Ref, public Clonable {
@@ -60,31 +59,6 @@ public:
     FiniteTimeAction* clone() const override = 0;
     FiniteTimeAction* reverse() const override = 0;
     CC_VIRTUAL_FIELD(float, _duration, Duration, 0.0f)
-};
-
-// Runs an interval action with its time scaled by a speed factor.
-class Speed : public Action {
-public:
-    static Speed* create(ActionInterval* action, float speed);
-    ~Speed() override;
-    bool initWithAction(ActionInterval* action, float speed);
-
-    float getSpeed() const { return _speed; }
-    void setSpeed(float speed) { _speed = speed; }
-    ActionInterval* getInnerAction() const { return _innerAction.get(); }
-    void setInnerAction(ActionInterval* action);
-
-    Speed* clone() const override;
-    Speed* reverse() const override;
-    void startWithTarget(Node* target) override;
-    void stop() override;
-    void step(float dt) override;
-    bool isDone() const override;
-    bool nests(const Action* action) const override;
-
-protected:
-    float _speed = 0.0f;
-    RefPtr<ActionInterval> _innerAction;
 };
 
 // Moves the target (a layer) so that the followed node stays at the centre

@@ -1,4 +1,4 @@
-#include "platform/ImageFormats.h"
+#include "renderer/ImageFormats.h"
 
 #include <png.h>
 #include <stb/stb_image.h>

@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "2d/Application.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "base/Director.h"
+#include "2d/Director.h"
+#include "2d/GLView.h"
 #include "platform/FileUtils.h"
-#include "platform/GLView.h"
 
 namespace cc {
 

@@ -1,17 +1,17 @@
-#include "platform/GLView.h"
+#include "2d/GLView.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
 #include "base/EventAcceleration.h"
 #include "base/EventKeyboard.h"
 #include "base/EventMouse.h"
 #include "base/EventTouch.h"
-#include "platform/Device.h"
 #include "base/Touch.h"
+#include "platform/Device.h"
 
 namespace cc {
 

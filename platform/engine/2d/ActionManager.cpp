@@ -1,5 +1,5 @@
 // The action manager of the engine stand-in (see ActionManager.h).
-#include "actions/ActionManager.h"
+#include "2d/ActionManager.h"
 
 #include "2d/Node.h"
 

@@ -1,4 +1,4 @@
-#include "3d/AABB.h"
+#include "math/AABB.h"
 
 #include <algorithm>
 #include <cfloat>

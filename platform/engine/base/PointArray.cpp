@@ -1,4 +1,4 @@
-#include "actions/PointArray.h"
+#include "base/PointArray.h"
 
 #include <algorithm>
 #include <new>

@@ -34,7 +34,7 @@ public:
     void finish();
     void hideOutShowIn();
     Scene* getInScene() const { return _inScene; }
-    Scene* getOutScene() const { return _outScene; }
+    Scene* getOutScene() const override { return _outScene; }
     float getDuration() const { return _duration; }
     // Seconds run so far (the scheduler's scaled time).
     float getElapsed() const { return _elapsed; }
