@@ -126,6 +126,18 @@ inline void push_number(lua_State* L, T value)
         tolua_pushnumber(L, static_cast<lua_Number>(value));
 }
 
+// A string or a number at `index` as text, zero bytes kept; anything else
+// as the empty text.
+inline std::string text_or_empty(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return {};
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string(text, length);
+}
+
 // The string with its own length: embedded zero bytes are kept.
 inline void push_string(lua_State* L, const std::string& value)
 {
