@@ -1,6 +1,10 @@
+# Libraries are static; the instrumented trees (cmake/Sanitize.cmake) make
+# them shared.
+set(DORVANE_LIBRARY_TYPE STATIC)
+
 # dorvane_library(<name> [RECURSE] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
-# One static library from the .cpp files of the current folder (and its
-# subfolders with RECURSE); the folder is the include root of the library and
+# One library of DORVANE_LIBRARY_TYPE from the .cpp files of the current
+# folder (and its subfolders with RECURSE); the folder is the include root of the library and
 # of the targets that link it. DEPS are what its headers need and pass on to
 # those targets; PRIVATE_DEPS only its sources use, and they stay out of
 # reach of the targets above.
@@ -14,7 +18,7 @@ function(dorvane_library name)
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${DORVANE_LIBRARY_TYPE} ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
