@@ -24,7 +24,7 @@ function(dorvane_library name)
 endfunction()
 
 # dorvane_area_library(<name> AREAS <folders>... [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
-# One static library from the .cpp files of the given folders of the current
+# One library of DORVANE_LIBRARY_TYPE from the .cpp files of the given folders of the current
 # folder (and their subfolders). The current folder is the include root, so a
 # header is named "<area>/<file>.h" by every library of the folder; the layer
 # check below keeps each library to the areas it owns and links. Libraries of
@@ -37,7 +37,7 @@ function(dorvane_area_library name)
       ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.c)
     list(APPEND sources ${area_sources})
   endforeach()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${DORVANE_LIBRARY_TYPE} ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   dorvane_layered(${name} AREAS ${ARG_AREAS})
