@@ -126,6 +126,18 @@ inline void push_number(lua_State* L, T value)
         tolua_pushnumber(L, static_cast<lua_Number>(value));
 }
 
+// A string or a number at `index` as text, zero bytes kept; anything else
+// as the empty text.
+inline std::string text_or_empty(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return {};
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string(text, length);
+}
+
 // The string with its own length: embedded zero bytes are kept.
 inline void push_string(lua_State* L, const std::string& value)
 {
@@ -156,6 +168,22 @@ int push_new(lua_State* L, T* object, const char* type)
         tolua_pushusertype(L, static_cast<void*>(object), type);
         tolua_register_gc(L, lua_gettop(L));
     }
+    return 1;
+}
+
+// The static destroyInstance of a singleton that Lua holds as a plain
+// usertype: no arguments; the userdata a script kept is cleared before the
+// object is freed, so it then reads as no object (its methods raise the
+// receiver error) instead of reaching freed memory. Returns the class table.
+template <class T>
+int destroy_instance(lua_State* L, const char* type, const char* message)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return wrong_count(L, kWrongCountStatic, message, argc, 0);
+    usertype_invalidate(L, T::getInstance(), type);
+    T::destroyInstance();
+    lua_settop(L, 1);
     return 1;
 }
 

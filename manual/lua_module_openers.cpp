@@ -21,7 +21,7 @@
 #include "lua_cc_csloader_auto.hpp"
 #include "lua_cc_ccb_auto.hpp"
 #include "ccb/lua_cc_ccb_manual.h"
-#include "lua_cc_csloader_manual.h"
+#include "studio/lua_cc_csloader_manual.h"
 #include "lua_cc_studio_auto.hpp"
 #include "lua_cc_spine_auto.hpp"
 #include "spine/lua_cc_spine_manual.h"

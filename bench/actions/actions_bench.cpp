@@ -6,9 +6,9 @@
 // Both report "ns_per_action": time per node per frame. BM_ActionsVsBare
 // measures both in alternating rounds and reports "vs_bare", the managed
 // time over the bare one, for 10,000 nodes.
+#include "2d/ActionManager.h"
 #include "2d/Node.h"
 #include "actions/ActionInterval.h"
-#include "actions/ActionManager.h"
 #include "base/Ref.h"
 
 #include <benchmark/benchmark.h>

@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "2d/GLViewImpl.h"
 #include "LuaEngine.h"
 #include "LuaStack.h"
 #include "ScriptRegistrations.h"
-#include "platform/GLViewImpl.h"
 #include "support/ShortRun.h"
 
 namespace {

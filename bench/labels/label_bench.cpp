@@ -17,8 +17,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "2d/FontFreeType.h"
 #include "2d/Label.h"
+#include "renderer/FontFreeType.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // over the same way in plain C++ (MainThreadQueue). BM_*VsBare run ours and
 // the bare peer in alternating round trips and report "vs_bare", our time
 // per round trip over the peer's.
+#include "2d/Director.h"
 #include "LuaEngine.h"
-#include "base/Director.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
 #include "lua_module_openers.h"

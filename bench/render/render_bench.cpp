@@ -27,14 +27,14 @@
 #include <string>
 #include <vector>
 
-#include "2d/FontFreeType.h"
+#include "2d/Director.h"
+#include "2d/GLViewImpl.h"
 #include "2d/Label.h"
 #include "2d/ParticleExamples.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
-#include "base/Director.h"
 #include "base/Ref.h"
-#include "platform/GLViewImpl.h"
+#include "renderer/FontFreeType.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "temp_folder.h"

@@ -1,6 +1,6 @@
 // Hand-written functions of cc.Sprite3D (setBlendFunc with two integers,
-// getAABB, createAsync), cc.Terrain (create from a description table,
-// getHeight) and cc.Bundle3D (getTrianglesList).
+// getAABB, createAsync) and cc.Terrain (create from a description table,
+// getHeight).
 #include "lua_cc_3d_manual.h"
 #include "lua_cc_3d_terrain_data.h"
 
@@ -9,8 +9,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "3d/AABB.h"
-#include "3d/Bundle3D.h"
 #include "3d/Sprite3D.h"
 #include "3d/Terrain.h"
 #include "LuaEngine.h"
@@ -21,6 +19,7 @@
 #include "lua_binding_support.h"
 #include "lua_cc_3d_auto.hpp"
 #include "lua_class_extras.h"
+#include "math/AABB.h"
 #include "tolua_refid.h"
 
 // The generated binding of the other forms of Sprite3D:setBlendFunc.
@@ -142,28 +141,6 @@ int lua_cc_3d_Terrain_getHeight(lua_State* L)
     return wrong_count(L, bindings::kWrongCountInstance, name, argc, 2);
 }
 
-// ---- cc.Bundle3D -----------------------------------------------------------
-
-// cc.Bundle3D:getTrianglesList(path) -> array of {x, y, z}
-int lua_cc_3d_Bundle3D_getTrianglesList(lua_State* L)
-{
-    const char* name = "cc.Bundle3D:getTrianglesList";
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return wrong_count(L, bindings::kWrongCountStatic, name, argc, 1);
-    if (!lua_isstring(L, 2))
-        return bindings::invalid_arguments(L, "lua_cc_3d_Bundle3D_getTrianglesList");
-    std::string path;
-    read_lua_string(L, 2, &path);
-    const std::vector<cc::Vec3> corners = cc::Bundle3D::getTrianglesList(path);
-    lua_createtable(L, static_cast<int>(corners.size()), 0);
-    for (size_t i = 0; i < corners.size(); ++i) {
-        push_lua_vec3(L, corners[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-    return 1;
-}
-
 } // namespace
 
 void bind_sprite3d_extras(lua_State* L)
@@ -182,11 +159,4 @@ void bind_terrain_extras(lua_State* L)
         {"create", lua_cc_3d_Terrain_create}, {"getHeight", lua_cc_3d_Terrain_getHeight}, {nullptr, nullptr}};
     if (L)
         bind_class_extras(L, "cc.Terrain", functions);
-}
-
-void bind_bundle3d_extras(lua_State* L)
-{
-    const luaL_Reg functions[] = {{"getTrianglesList", lua_cc_3d_Bundle3D_getTrianglesList}, {nullptr, nullptr}};
-    if (L)
-        bind_class_extras(L, "cc.Bundle3D", functions);
 }

@@ -12,12 +12,12 @@
 #include <typeinfo>
 #include <vector>
 
-#include "3d/AABB.h"
 #include "3d/OBB.h"
 #include "3d/Ray.h"
 #include "LuaObjectConversions.h"
 #include "LuaStructConversions.h"
 #include "lua_binding_support.h"
+#include "math/AABB.h"
 
 namespace {
 

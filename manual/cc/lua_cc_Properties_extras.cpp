@@ -8,9 +8,9 @@
 #include <string>
 
 #include "LuaScalarConversions.h"
-#include "base/Properties.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
+#include "platform/Properties.h"
 
 namespace {
 

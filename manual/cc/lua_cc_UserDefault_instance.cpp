@@ -4,9 +4,9 @@
 
 #include <tolua++.h>
 
-#include "base/UserDefault.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
+#include "platform/UserDefault.h"
 
 namespace {
 

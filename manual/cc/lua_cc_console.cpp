@@ -4,11 +4,11 @@
 
 #include <tolua++.h>
 
+#include "2d/Director.h"
 #include "LuaBasicConversions.h"
 #include "LuaEngine.h"
 #include "ScriptHandlerMgr.h"
 #include "base/Console.h"
-#include "base/Director.h"
 #include "base/Scheduler.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"

@@ -7,12 +7,12 @@
 
 #include <tolua++.h>
 
+#include "2d/EventDispatcher.h"
+#include "2d/Layer.h"
 #include "LuaEngine.h"
 #include "LuaNumberRules.h"
 #include "ScriptHandlerMgr.h"
-#include "2d/Layer.h"
 #include "base/EventAcceleration.h"
-#include "base/EventDispatcher.h"
 #include "base/EventListenerAcceleration.h"
 #include "base/EventListenerKeyboard.h"
 #include "base/EventListenerTouch.h"

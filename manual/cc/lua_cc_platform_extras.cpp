@@ -4,12 +4,12 @@
 
 #include <tolua++.h>
 
+#include "2d/Application.h"
+#include "2d/GLView.h"
 #include "LuaObjectConversions.h"
 #include "base/Touch.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
-#include "platform/Application.h"
-#include "platform/GLView.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
-// Script handlers of nodes, menu items, call-func actions and asynchronous
-// texture loads. Handlers filed in ScriptHandlerMgr leave with their object;
+// Script handlers of nodes, menu items and call-func actions. Handlers filed in ScriptHandlerMgr leave with their object;
 // one-shot handlers are released after their call.
 #include "lua_cc_manual.h"
 
@@ -12,8 +11,6 @@
 #include "2d/Node.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
 #include "tolua_refid.h"
 
 #include <memory>
@@ -25,16 +22,7 @@ using Kind = ScriptHandlerMgr::HandlerKind;
 
 LuaStack* mainStack() { return LuaEngine::getInstance()->getLuaStack(); }
 
-// A string or a number as text; anything else as the empty text.
-std::string text_or_empty(lua_State* L, int index)
-{
-    const int type = lua_type(L, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        return {};
-    size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    return std::string(text, length);
-}
+using bindings::text_or_empty;
 
 int check_count(lua_State* L, const char* form, const char* name, int expected)
 {
@@ -186,24 +174,6 @@ int lua_cc_CallFunc_create(lua_State* L)
     return 1;
 }
 
-// cc.TextureCache --------------------------------------------------------
-
-int lua_cc_TextureCache_addImageAsync(lua_State* L)
-{
-    auto* cache =
-        bindings::checked_self<cc::TextureCache>(L, "cc.TextureCache", "cc.TextureCache:addImageAsync");
-    check_count(L, bindings::kWrongCountTextureCache, "cc.TextureCache:addImageAsync", 2);
-    const std::string path = text_or_empty(L, 2);
-    const int handler = refid_ref_function(L, 3);
-    cache->addImageAsync(path, [handler](cc::Texture2D* texture) {
-        LuaStack* stack = mainStack();
-        stack->pushObject(texture, "cc.Texture2D");
-        stack->callHandler(handler, 1);
-        LuaEngine::getInstance()->releaseHandler(handler);
-    });
-    return 0;
-}
-
 } // namespace
 
 void lua_cc_Node_extend(lua_State* L)
@@ -233,10 +203,4 @@ void lua_cc_CallFunc_extend(lua_State* L)
 {
     const luaL_Reg functions[] = {{"create", lua_cc_CallFunc_create}, {nullptr, nullptr}};
     bind_class_extras(L, "cc.CallFunc", functions);
-}
-
-void lua_cc_TextureCache_extend(lua_State* L)
-{
-    const luaL_Reg functions[] = {{"addImageAsync", lua_cc_TextureCache_addImageAsync}, {nullptr, nullptr}};
-    bind_class_extras(L, "cc.TextureCache", functions);
 }

@@ -9,11 +9,11 @@
 
 #include "2d/Node.h"
 #include "2d/Sprite.h"
+#include "2d/Utils.h"
 #include "LuaEngine.h"
-#include "LuaStack.h"
 #include "LuaObjectConversions.h"
+#include "LuaStack.h"
 #include "LuaStructConversions.h"
-#include "base/Utils.h"
 #include "lua_binding_support.h"
 #include "math/Mat4.h"
 #include "tolua_refid.h"

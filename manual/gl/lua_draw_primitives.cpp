@@ -11,7 +11,7 @@
 
 #include "LuaArrayConversions.h"
 #include "LuaStructConversions.h"
-#include "actions/PointArray.h"
+#include "base/PointArray.h"
 #include "lua_binding_support.h"
 #include "lua_gl_args.h"
 #include "renderer/DrawPrimitives.h"

@@ -1,10 +1,10 @@
 #include "CCArmatureDisplay.h"
 
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
+#include "2d/EventDispatcher.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
+#include "base/EventCustom.h"
+#include "base/EventListenerCustom.h"
 #include "renderer/Texture2D.h"
 
 namespace dragonBones {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "2d/Director.h"
 #include "2d/Sprite.h"
-#include "base/Director.h"
 #include "base/JsonText.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"

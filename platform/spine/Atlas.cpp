@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "2d/Director.h"
 #include "SkeletonData.h"
-#include "base/Director.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

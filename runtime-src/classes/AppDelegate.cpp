@@ -1,13 +1,13 @@
 // The application delegate and the start-up's preload table.
 #include "AppDelegate.h"
 
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
+#include "2d/GLView.h"
 #include "LuaEngine.h"
 #include "ScriptSettings.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
 #include "lua_cmodules.h"
 #include "platform/FileUtils.h"
-#include "platform/GLView.h"
 
 #include <lua.hpp>
 

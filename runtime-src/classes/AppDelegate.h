@@ -5,8 +5,8 @@
 // from its creator, which sits above the binding modules.
 #pragma once
 
+#include "2d/Application.h"
 #include "LuaRegistrations.h"
-#include "platform/Application.h"
 
 struct lua_State;
 

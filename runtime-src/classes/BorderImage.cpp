@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 
 namespace {

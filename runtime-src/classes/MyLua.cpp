@@ -7,13 +7,13 @@
 #include <memory>
 #include <new>
 
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
+#include "2d/GLView.h"
 #include "MyLuaStackBlur.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
-#include "platform/GLView.h"
-#include "platform/Image.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/Image.h"
 #include "renderer/Renderer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The game window's handle and the message pump (see GameWindow.h).
 #include "GameWindow.h"
 
-#include "base/Director.h"
+#include "2d/Director.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <typeinfo>
 
+#include "2d/Director.h"
 #include "Dorvane.h"
 #include "LuaEngine.h"
 #include "ShellState.h"
-#include "base/Director.h"
 #include "lua_binding_support.h"
 #include "windows_stub.h"
 

@@ -1,8 +1,8 @@
 // The program's entry: the player's process entry, which runs the Windows
 // player shell; SIGINT and SIGTERM end the director, which ends the loop.
+#include "2d/Application.h"
 #include "ProcessEntry.h"
 #include "SimulatorWin.h"
-#include "platform/Application.h"
 
 #include <csignal>
 

@@ -4,7 +4,7 @@
 
 #include "lua_cc_auto.hpp"
 #include "lua_cc_physics_auto.hpp"
-#include "lua_cc_physics_manual.h"
+#include "physics/lua_cc_physics_manual.h"
 #include "lua_ccexp_auto.hpp"
 #include "lua_cc_experimental_manual.h"
 #include "gl/lua_gl_bindings.h"

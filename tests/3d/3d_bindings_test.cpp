@@ -4,13 +4,13 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "2d/Director.h"
+#include "3d/Mesh.h"
 #include "LuaRegistrations.h"
 #include "ScriptRegistrations.h"
-#include "script_state.h"
-#include "3d/Mesh.h"
-#include "base/Director.h"
 #include "base/Scheduler.h"
 #include "fixture_3d.h"
+#include "script_state.h"
 #include "temp_folder.h"
 
 namespace {

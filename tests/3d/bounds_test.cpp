@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "3d/AABB.h"
 #include "3d/OBB.h"
 #include "3d/Ray.h"
+#include "math/AABB.h"
 
 using cc::AABB;
 using cc::Mat4;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "temp_folder.h"
 
 // A PNG of `width` x `height` whose red channel at (x, y) is red(x, y).

@@ -3,9 +3,9 @@
 // files of both formats through the animation cache. FIXTURES names the
 // folder; test_scene is the running scene.
 #include "2d/AnimationCache.h"
+#include "2d/Director.h"
 #include "2d/SpriteFrameCache.h"
-#include "base/Director.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "renderer/TextureCache.h"
 #include "script_state.h"
 #include "temp_folder.h"

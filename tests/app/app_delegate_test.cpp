@@ -1,13 +1,13 @@
 // The application delegate's start: what the first script finds, how its
 // result becomes the start's result, and the background and foreground events.
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "AppDelegate.h"
 #include "GameModules.h"
 #include "LuaEngine.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
-#include "script_state.h"
 #include "platform/FileUtils.h"
+#include "script_state.h"
 
 #include "../startup/TestSupport.h"
 

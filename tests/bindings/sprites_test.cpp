@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "2d/Director.h"
 #include "2d/DrawNode.h"
 #include "2d/SpriteFrameCache.h"
-#include "base/Director.h"
-#include "script_state.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "renderer/TextureCache.h"
+#include "script_state.h"
 #include "temp_folder.h"
 
 namespace {

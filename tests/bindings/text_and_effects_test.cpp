@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "2d/FontFreeType.h"
+#include "2d/Director.h"
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "LuaBasicConversions.h"
-#include "base/Director.h"
-#include "platform/Image.h"
+#include "renderer/FontFreeType.h"
+#include "renderer/Image.h"
 #include "renderer/TextureCache.h"
 #include "script_state.h"
 #include "temp_folder.h"

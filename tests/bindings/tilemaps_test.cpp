@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "renderer/TextureCache.h"
 #include "script_state.h"
 #include "temp_folder.h"
-#include "tmx_fixture.h"
 #include "tilemaps/ExperimentalTMX.h"
+#include "tmx_fixture.h"
 #include "tolua_refid.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
+#include "2d/Director.h"
 #include "MyLua.h"
 #include "MyLuaStackBlur.h"
-#include "base/Director.h"
 #include "border_support.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 
 using border_test::Fill;
 

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "2d/Director.h"
+#include "2d/GLViewImpl.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "LuaEngine.h"
-#include "base/Director.h"
 #include "base/ScriptSupport.h"
-#include "platform/GLViewImpl.h"
-#include "platform/Image.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/Image.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "border_support.h"
-#include "platform/Image.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/Image.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

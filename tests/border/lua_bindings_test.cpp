@@ -5,10 +5,10 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "border_support.h"
 #include "lua_harness.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 
 using border_test::gameLuaState;
 

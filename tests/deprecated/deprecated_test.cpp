@@ -1,17 +1,17 @@
 // The older Lua interface: the global classes, the matrix-stack globals and
 // the cast with the old names, run as Lua scripts in a state with the
 // program's stack registrations.
-#include "base/Director.h"
-#include "base/Ref.h"
-#include "deprecated/MatrixStack.h"
-#include "LuaCallFunc.h"
-#include "lua_harness.h"
-#include "script_state.h"
-#include "tolua_refid.h"
+#include "2d/Director.h"
 #include "2d/Layer.h"
 #include "2d/MenuItem.h"
 #include "2d/Node.h"
 #include "2d/Sprite.h"
+#include "LuaCallFunc.h"
+#include "base/Ref.h"
+#include "deprecated/MatrixStack.h"
+#include "lua_harness.h"
+#include "script_state.h"
+#include "tolua_refid.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

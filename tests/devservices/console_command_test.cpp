@@ -4,9 +4,9 @@
 // commands kept to loopback connections.
 #include "dev_support.h"
 
+#include "2d/Director.h"
 #include "ProjectConfig/ConfigJsonReader.h"
 #include "base/Console.h"
-#include "base/Director.h"
 #include "platform/FileUtils.h"
 #include "runtime/ConsoleCommand.h"
 #include "runtime/FileServer.h"

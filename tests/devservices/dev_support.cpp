@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "base/Director.h"
-#include "network/ListenSocket.h"
+#include "2d/Director.h"
+#include "base/ListenSocket.h"
 #include "platform/FileUtils.h"
 #include "runtime/FileServer.h"
 #include "temp_folder.h"

@@ -4,7 +4,7 @@
 // written outside the upload folder; connections that end or misbehave.
 #include "dev_support.h"
 
-#include "network/ListenSocket.h"
+#include "base/ListenSocket.h"
 #include "runtime/FileServer.h"
 #include "temp_folder.h"
 

@@ -3,18 +3,18 @@
 // server, and the button starting the entry on an injected tap.
 #include "dev_support.h"
 
+#include "2d/Director.h"
+#include "2d/GLViewImpl.h"
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "ProjectConfig/ConfigJsonReader.h"
 #include "ProjectConfig/ProjectConfig.h"
-#include "base/Director.h"
 #include "base/Console.h"
 #include "platform/FileUtils.h"
-#include "platform/GLViewImpl.h"
+#include "renderer/TextureCache.h"
 #include "runtime/ConnectWaitLayer.h"
 #include "runtime/FileServer.h"
-#include "renderer/TextureCache.h"
 #include "runtime/RuntimeEngine.h"
 #include "temp_folder.h"
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <tuple>
 
+#include "2d/Director.h"
 #include "2d/Sprite.h"
 #include "Factory.h"
-#include "base/Director.h"
+#include "game_lua_state.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "game_lua_state.h"
 #include "temp_folder.h"
 
 namespace {

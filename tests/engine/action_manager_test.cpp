@@ -1,10 +1,10 @@
 // The action manager's bookkeeping: removals and additions while actions
 // step, finished targets dropped and the rest still found, targets kept
 // alive while their actions run.
+#include "2d/ActionManager.h"
 #include "2d/Node.h"
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
-#include "actions/ActionManager.h"
 #include "base/Ref.h"
 
 #include <gtest/gtest.h>

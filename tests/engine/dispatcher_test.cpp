@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "2d/EventDispatcher.h"
 #include "2d/Node.h"
 #include "2d/ProtectedNode.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/EventListenerTouch.h"
 #include "base/EventTouch.h"

@@ -4,7 +4,7 @@
 // tests/gl.)
 #include <gtest/gtest.h>
 
-#include "actions/PointArray.h"
+#include "base/PointArray.h"
 #include "base/Ref.h"
 #include "renderer/DrawPrimitives.h"
 #include "renderer/GLStateCache.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <type_traits>
 
+#include "2d/Action.h"
 #include "2d/Node.h"
-#include "actions/Action.h"
 #include "base/Field.h"
 
 using namespace cc;

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
+#include "2d/GLViewImpl.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
-#include "platform/GLViewImpl.h"
 
 using namespace cc;
 

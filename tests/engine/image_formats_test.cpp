@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "2d/Director.h"
 #include "2d/Label.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "renderer/TextureCache.h"
-#include "base/Director.h"
 #include "temp_folder.h"
 
 using namespace cc;

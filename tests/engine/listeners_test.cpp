@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "2d/EventDispatcher.h"
 #include "base/EventAcceleration.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
 #include "base/EventFocus.h"
 #include "base/EventKeyboard.h"
 #include "base/EventListenerAcceleration.h"

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "base/Properties.h"
 #include "math/Mat4.h"
 #include "math/Quaternion.h"
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
 #include "platform/FileUtils.h"
+#include "platform/Properties.h"
 #include "temp_folder.h"
 
 namespace {

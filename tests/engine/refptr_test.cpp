@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "2d/ActionManager.h"
+#include "2d/EventDispatcher.h"
 #include "2d/Node.h"
-#include "actions/ActionManager.h"
-#include "base/EventDispatcher.h"
 #include "base/RefPtr.h"
 #include "base/Scheduler.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "2d/Director.h"
 #include "RecordingScriptEngine.h"
-#include "base/Director.h"
 #include "base/Scheduler.h"
 
 using namespace cc;

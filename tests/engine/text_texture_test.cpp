@@ -8,8 +8,8 @@
 #include <memory>
 #include <numeric>
 
-#include "2d/FontFreeType.h"
-#include "platform/GLViewImpl.h"
+#include "2d/GLViewImpl.h"
+#include "renderer/FontFreeType.h"
 #include "renderer/Texture2D.h"
 
 using namespace cc;

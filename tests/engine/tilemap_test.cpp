@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "2d/Director.h"
 #include "2d/Sprite.h"
 #include "2d/TileMapAtlas.h"
 #include "base/Base64.h"
-#include "base/Director.h"
 #include "renderer/TextureCache.h"
 #include "temp_folder.h"
 #include "tilemaps/ExperimentalTMX.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "2d/Transition.h"
-#include "2d/TransitionPageTurn.h"
-#include "base/Director.h"
+#include "2d/Director.h"
+#include "actions/Transition.h"
+#include "actions/TransitionPageTurn.h"
 
 using namespace cc;
 

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "base/UserDefault.h"
 #include "platform/FileUtils.h"
+#include "platform/UserDefault.h"
 #include "temp_folder.h"
 
 using cc::UserDefault;

@@ -2,8 +2,8 @@
 // on the console's own connections, and the refused wait.
 #include "input_fixture.h"
 
+#include "2d/Director.h"
 #include "base/Console.h"
-#include "base/Director.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -2,10 +2,10 @@
 // the GL view dispatches and by director frames.
 #include "input_fixture.h"
 
+#include "2d/Director.h"
+#include "2d/Node.h"
 #include "LuaCallFunc.h"
 #include "ScriptHandlerMgr.h"
-#include "2d/Node.h"
-#include "base/Director.h"
 #include "temp_folder.h"
 
 #include <lua.hpp>

@@ -2,19 +2,19 @@
 
 #include "script_state.h"
 
-#include "LuaBasicConversions.h"
-#include "LuaEngine.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
+#include "2d/GLViewImpl.h"
 #include "2d/Layer.h"
 #include "2d/MenuItem.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "LuaBasicConversions.h"
+#include "LuaEngine.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
 #include "lua_harness.h"
 #include "platform/Device.h"
-#include "platform/GLViewImpl.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 
 #include <lua.hpp>
 #include <tolua++.h>

@@ -1,9 +1,9 @@
 #include "extension_fixture.h"
 
+#include "2d/Sprite.h"
+#include "2d/Utils.h"
 #include "LuaBasicConversions.h"
 #include "ScriptHandlerMgr.h"
-#include "2d/Sprite.h"
-#include "base/Utils.h"
 #include "deprecated/Dictionary.h"
 #include "extension/TableView.h"
 #include "lua_module_openers.h"

@@ -1,6 +1,6 @@
 // Builder files: arbitrary text read by a builder reader on the default node
 // loaders, its sequences run for a few frames.
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "base/Ref.h"
 #include "base/Scheduler.h"
 #include "ccb/CCBAnimationManager.h"

@@ -2,7 +2,7 @@
 // and the reply built, for a connection that is not on loopback (so the
 // folder and shutdown commands are refused). Files the "remove" command may
 // reach lie in a folder of the fuzz run's own.
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "platform/FileUtils.h"
 #include "runtime/ConsoleCommand.h"
 

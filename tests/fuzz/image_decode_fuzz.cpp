@@ -1,7 +1,7 @@
 // Image decoding: the bytes sniffed and decoded by whichever reader their
 // content names (PNG, JPEG, WebP, TIFF, TGA, BMP, GIF, PNM), then every
 // pixel read.
-#include "platform/Image.h"
+#include "renderer/Image.h"
 
 #include <cstddef>
 #include <cstdint>

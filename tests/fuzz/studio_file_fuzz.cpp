@@ -1,6 +1,6 @@
 // Studio scene files: arbitrary text loaded as a node tree and as an action
 // timeline, the timeline played for a few frames on the tree.
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "base/Ref.h"
 #include "base/Scheduler.h"
 #include "studio/ActionTimeline.h"

@@ -7,8 +7,8 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "gamenet/DownloadEvents.h"
 #include "gamenet_support.h"
 #include "lua_harness.h"

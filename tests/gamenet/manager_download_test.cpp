@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "gamenet/ManagerDownload.h"
 #include "gamenet_support.h"
 #include "network/Downloader.h"

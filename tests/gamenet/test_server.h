@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "base/Director.h"
+#include "2d/Director.h"
 
 namespace gamenet_test {
 

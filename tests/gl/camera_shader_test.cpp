@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "2d/Camera.h"
+#include "2d/Director.h"
+#include "2d/GLViewImpl.h"
 #include "LuaObjectConversions.h"
-#include "base/Director.h"
-#include "platform/GLViewImpl.h"
-#include "platform/Image.h"
-#include "renderer/TextureCache.h"
+#include "renderer/Image.h"
 #include "renderer/Material.h"
+#include "renderer/TextureCache.h"
 #include "renderer/VertexAttribBinding.h"
 #include "script_state.h"
 #include "temp_folder.h"

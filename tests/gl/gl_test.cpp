@@ -11,18 +11,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "2d/Director.h"
+#include "2d/GLViewImpl.h"
 #include "2d/Scene.h"
 #include "LuaEngine.h"
 #include "LuaStack.h"
 #include "ScriptHandlerMgr.h"
-#include "base/Director.h"
 #include "base/ScriptSupport.h"
 #include "gl/GLNode.h"
 #include "gl/lua_gl_bindings.h"
-#include "script_state.h"
-#include "platform/GLViewImpl.h"
 #include "renderer/DrawPrimitives.h"
 #include "renderer/Renderer.h"
+#include "script_state.h"
 #include "tolua_refid.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // script engine.
 #include <gtest/gtest.h>
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "script_state.h"
 
 #include <lua.hpp>

@@ -1,7 +1,7 @@
 // The engine's HTTP and WebSocket clients from C++: deliveries on the main
 // thread, bytes kept exactly, requests copied when sent, and sockets that go
 // away mid-connection.
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "network/HttpClient.h"
 #include "network/WebSocket.h"
 #include "network_servers.h"

@@ -2,7 +2,7 @@
 // performed transfer needs no frame, the options reach the server, and a
 // cancelled transfer runs no callback of its own afterwards, whether it was
 // still receiving or its result was already queued for the main thread.
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "network/HttpTransport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // cc.WebSocket and cc.XMLHttpRequest driven by Lua scripts through frames,
 // on the script engine's own Lua state, against loopback servers that each
 // test starts.
+#include "2d/Director.h"
 #include "LuaEngine.h"
 #include "ScriptHandlerMgr.h"
-#include "base/Director.h"
 #include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
 #include "deprecated/Array.h"

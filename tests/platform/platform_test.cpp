@@ -15,17 +15,17 @@
 
 #include <lua.hpp>
 
+#include "2d/Application.h"
+#include "2d/Director.h"
+#include "2d/GLViewImpl.h"
 #include "2d/Node.h"
+#include "2d/Utils.h"
 #include "base/AsyncTaskPool.h"
 #include "base/Base64.h"
-#include "base/Director.h"
-#include "base/Utils.h"
 #include "base/ZipFile.h"
-#include "script_state.h"
-#include "platform/Application.h"
 #include "platform/FileUtils.h"
-#include "platform/GLViewImpl.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
+#include "script_state.h"
 #include "temp_folder.h"
 #include "zip_fixture.h"
 

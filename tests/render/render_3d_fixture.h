@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
+#include "renderer/Image.h"
 
 namespace {
 

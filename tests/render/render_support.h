@@ -11,11 +11,11 @@
 #include <ostream>
 #include <vector>
 
+#include "2d/Director.h"
+#include "2d/GLViewImpl.h"
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
-#include "base/Director.h"
-#include "platform/GLViewImpl.h"
 #include "renderer/Texture2D.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Image.h"
+#include "renderer/Image.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 //   player_test.task_state(name) -> state, output, result code; nil when the
 //                                                 service holds no such task
 //   player_test.end_player()                      destroys the player and its services
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "SimulatorWin.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
 #include "platform/win32/PlayerMenuServiceWin.h"
 #include "platform/win32/PlayerWin.h"
 #include "recording_shell.h"

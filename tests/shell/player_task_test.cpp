@@ -2,8 +2,8 @@
 // while the pipe keeps being drained, exit codes, stops, failed starts, one
 // end event and one log line per task, and programs opened in a terminal
 // from an argument vector.
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "base/EventCustom.h"
 #include "base/EventListenerCustom.h"
 #include "base/Scheduler.h"

@@ -1,15 +1,15 @@
 // The shell's development menus: the items buildMenus puts on the player's
 // menu service, what a click on each does (through a shell whose new player
 // process and quit are recorded), and a dropped project folder.
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
+#include "2d/GLViewImpl.h"
 #include "AppEvent.h"
 #include "ProjectConfig/ConfigJsonReader.h"
 #include "SimulatorWin.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
 #include "menu_doubles.h"
 #include "menu_entries.h"
 #include "platform/FileUtils.h"
-#include "platform/GLViewImpl.h"
 #include "platform/win32/PlayerWin.h"
 #include "recording_shell.h"
 #include "runtime/RuntimeEngine.h"

@@ -2,7 +2,7 @@
 // programs end on their own time.
 #pragma once
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "base/Scheduler.h"
 #include "platform/PlayerTask.h"
 

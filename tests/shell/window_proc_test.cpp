@@ -1,11 +1,11 @@
 // The shell's window procedure, reached through SendMessageW as Windows would
 // reach it: the close veto, debug text sent as copy data, dropped files and
 // menu commands. The procedure it was put in front of is a recording one.
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "AppEvent.h"
 #include "ShellState.h"
 #include "SimulatorWin.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "menu_doubles.h"
 #include "temp_folder.h"

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "2d/Director.h"
+#include "2d/GLViewImpl.h"
 #include "2d/Scene.h"
 #include "SkeletonRenderer.h"
-#include "base/Director.h"
-#include "platform/GLViewImpl.h"
 
 using namespace cc;
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "base/Scheduler.h"
 #include "studio/ArmatureTypes.h"
 

@@ -2,9 +2,9 @@
 // read by the manager and played on the node of its action tag.
 #include <gtest/gtest.h>
 
+#include "2d/Director.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
 #include "base/Scheduler.h"
 #include "studio/ActionFrames.h"
 

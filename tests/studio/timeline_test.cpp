@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "2d/Director.h"
 #include "2d/Node.h"
 #include "2d/ParticleSystem.h"
 #include "2d/Sprite.h"
-#include "base/Director.h"
-#include "renderer/TextureCache.h"
 #include "base/Ref.h"
+#include "renderer/TextureCache.h"
 #include "studio/ActionTimeline.h"
 #include "studio/TimelineFrames.h"
 #include "temp_folder.h"

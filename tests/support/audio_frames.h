@@ -8,8 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include "2d/Director.h"
 #include "audio/AudioEngine.h"
-#include "base/Director.h"
 
 // Runs frames of 1/60 s until `done` holds or `seconds` of wall time
 // passed; whether it held.

@@ -1,10 +1,10 @@
 // The harness's script states (see script_state.h).
 #include "script_state.h"
 
+#include "2d/Director.h"
 #include "2d/Scene.h"
 #include "LuaBasicConversions.h"
 #include "LuaEngine.h"
-#include "base/Director.h"
 #include "ScriptRegistrations.h"
 #include "base/ScriptSupport.h"
 

@@ -2,19 +2,19 @@
 // running scene (tests/events/input_fixture.h) and every module opener run.
 #include "input_fixture.h"
 
-#include "LuaRegistrations.h"
-#include "ScriptRegistrations.h"
-#include "ScriptHandlerMgr.h"
+#include "2d/Director.h"
+#include "2d/GLViewImpl.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
-#include "platform/GLViewImpl.h"
-#include "platform/Image.h"
-#include "temp_folder.h"
 #include "LuaBasicConversions.h"
+#include "LuaRegistrations.h"
+#include "ScriptHandlerMgr.h"
+#include "ScriptRegistrations.h"
+#include "renderer/Image.h"
+#include "temp_folder.h"
 #include "ui/UIScale9Sprite.h"
-#include "ui/UIWidgets.h"
 #include "ui/UIWebView.h"
 #include "ui/UIWidget.h"
+#include "ui/UIWidgets.h"
 
 #include <lua.hpp>
 #include <tolua++.h>

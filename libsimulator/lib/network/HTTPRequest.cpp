@@ -1,7 +1,7 @@
 // The HTTP request object (see HTTPRequest.h).
 #include "network/HTTPRequest.h"
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "base/Scheduler.h"
 #include "platform/SimulatorAssert.h"
 

@@ -1,9 +1,9 @@
 // The console command (see ConsoleCommand.h).
 #include "runtime/ConsoleCommand.h"
 
+#include "2d/Director.h"
 #include "ProjectConfig/ConfigJsonReader.h"
 #include "base/Console.h"
-#include "base/Director.h"
 #include "base/JsonText.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"

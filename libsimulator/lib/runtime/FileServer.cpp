@@ -1,13 +1,13 @@
 // The upload server (see FileServer.h).
 #include "runtime/FileServer.h"
 
+#include "2d/Director.h"
 #include "ProjectConfig/ConfigJsonReader.h"
-#include "base/Director.h"
 #include "base/JsonText.h"
+#include "base/ListenSocket.h"
 #include "base/Ref.h"
 #include "base/SafePath.h"
 #include "base/Scheduler.h"
-#include "network/ListenSocket.h"
 #include "platform/FileUtils.h"
 #include "runtime/RuntimeEngine.h"
 

@@ -1,18 +1,18 @@
 // The simulator runtime (see RuntimeEngine.h).
 #include "runtime/RuntimeEngine.h"
 
-#include "ProjectConfig/ConfigJsonReader.h"
+#include "2d/Director.h"
+#include "2d/GLView.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "ProjectConfig/ConfigJsonReader.h"
 #include "base/EngineVersion.h"
 #include "base/Ref.h"
 #include "network/HTTPRequest.h"
+#include "platform/FileUtils.h"
 #include "runtime/ConnectWaitLayer.h"
 #include "runtime/ConsoleCommand.h"
 #include "runtime/DevSettings.h"
 #include "runtime/FileServer.h"
-#include "platform/FileUtils.h"
-#include "platform/GLView.h"
 #include "windows_stub.h"
 
 #include <arpa/inet.h>

@@ -1,9 +1,9 @@
 // The base runtime and the Studio runtime (see RuntimeProtocol.h).
 #include "runtime/RuntimeProtocol.h"
 
-#include "ProjectConfig/ConfigJsonReader.h"
+#include "2d/Director.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "ProjectConfig/ConfigJsonReader.h"
 #include "base/Ref.h"
 #include "platform/FileUtils.h"
 #include "studio/ActionTimeline.h"

@@ -1,8 +1,8 @@
 // The visible rectangle and its anchors (see VisibleRect.h).
 #include "runtime/VisibleRect.h"
 
-#include "base/Director.h"
-#include "platform/GLView.h"
+#include "2d/Director.h"
+#include "2d/GLView.h"
 
 cc::Rect VisibleRectCache::s_visibleRect;
 

@@ -1,8 +1,8 @@
 // Sprite-frame animations of the engine stand-in (see Animation.h).
 #include "2d/Animation.h"
 
+#include "2d/Director.h"
 #include "2d/SpriteFrame.h"
-#include "base/Director.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 

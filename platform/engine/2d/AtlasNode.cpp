@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "2d/Director.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

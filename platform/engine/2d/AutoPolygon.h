@@ -11,7 +11,7 @@
 #include "base/RefPtr.h"
 #include "base/Types.h"
 #include "math/Math.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 
 namespace cc {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "2d/CameraBackgroundBrush.h"
+#include "2d/Director.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
 
 namespace cc {
 

@@ -7,20 +7,13 @@
 
 #include "2d/Node.h"
 #include "base/RefPtr.h"
+#include "math/AABB.h"
 #include "math/Vec4.h"
 
 namespace cc {
 
 class CameraBackgroundBrush;
 class Scene;
-
-// An axis-aligned box, its smallest and largest corners.
-struct AABB {
-    Vec3 _min;
-    Vec3 _max;
-    AABB() = default;
-    AABB(const Vec3& min, const Vec3& max) : _min(min), _max(max) {}
-};
 
 namespace experimental {
 // A viewport in parts of the window: left, bottom, width, height.

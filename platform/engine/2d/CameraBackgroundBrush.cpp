@@ -2,7 +2,11 @@
 
 #include <GL/glew.h>
 
-#include "3d/Skybox.h"
+#include <vector>
+
+#include "2d/Camera.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLStateCache.h"
 
 namespace cc {
 
@@ -85,7 +89,81 @@ void CameraBackgroundSkyBoxBrush::drawBackground(Camera* camera)
     glClearDepth(1.0f);
     glClear(GL_DEPTH_BUFFER_BIT);
     if (isValid())
-        Skybox::drawCube(_texture, camera);
+        drawCube(_texture, camera);
+}
+
+namespace {
+
+const char* const kProgramKey = "sky_box";
+const char* const kVertex = "attribute vec4 a_position;\n"
+                            "uniform mat4 u_skyMatrix;\n"
+                            "varying vec3 v_direction;\n"
+                            "void main() {\n"
+                            "  vec4 p = u_skyMatrix * vec4(a_position.xyz, 1.0);\n"
+                            "  gl_Position = p.xyww;\n"
+                            "  v_direction = a_position.xyz;\n"
+                            "}\n";
+const char* const kFragment = "#ifdef GL_ES\nprecision mediump float;\n#endif\n"
+                              "uniform samplerCube u_cube;\n"
+                              "varying vec3 v_direction;\n"
+                              "void main() { gl_FragColor = textureCube(u_cube, v_direction); }\n";
+
+GLProgram* skyProgram()
+{
+    if (!glCreateShader)
+        return nullptr;
+    return GLProgramCache::getInstance()->getOrAddGLProgram(kProgramKey, kVertex, kFragment);
+}
+
+} // namespace
+
+void CameraBackgroundSkyBoxBrush::drawCube(const TextureCube* texture, const Camera* camera)
+{
+    if (!texture || !texture->getCubeName() || !camera || !glGenBuffers)
+        return;
+    GLProgram* program = skyProgram();
+    if (!program || !program->getProgram())
+        return;
+    // The camera's turn without its position.
+    Mat4 view = camera->getViewMatrix();
+    view.m[12] = view.m[13] = view.m[14] = 0.0f;
+    const Mat4 sky = camera->getProjectionMatrix() * view;
+    program->use();
+    program->setUniformLocationWithMatrix4fv(program->getUniformLocation("u_skyMatrix"), sky.m, 1);
+    program->setUniformLocationWith1i(program->getUniformLocation("u_cube"), 0);
+
+    static const float corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                        {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    static const unsigned char faces[6][4] = {{1, 5, 6, 2}, {4, 0, 3, 7}, {3, 2, 6, 7},
+                                              {4, 5, 1, 0}, {5, 4, 7, 6}, {0, 1, 2, 3}};
+    std::vector<float> vertices;
+    for (const auto& face : faces)
+        for (int corner : {0, 1, 2, 0, 2, 3})
+            vertices.insert(vertices.end(), corners[face[corner]], corners[face[corner]] + 3);
+
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture->getCubeName());
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    static GLuint buffer = 0;
+    if (!buffer)
+        glGenBuffers(1, &buffer);
+    GLint previousBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STREAM_DRAW);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / 3));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_DEPTH_TEST);
 }
 
 } // namespace cc

@@ -78,6 +78,9 @@ public:
     void setActived(bool actived) { _actived = actived; }
     void setTextureValid(bool valid) { _textureValid = valid; }
     const std::string& getFace(int i) const { return _faces[i]; }
+    // Draws the cube texture around the camera now, at the far plane without
+    // writing depth; nothing without GL, a texture or a camera.
+    static void drawCube(const TextureCube* texture, const Camera* camera);
 
 protected:
     RefPtr<TextureCube> _texture;

@@ -1,6 +1,6 @@
 #include "2d/Grid.h"
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {

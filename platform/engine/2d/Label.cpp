@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "2d/FontFreeType.h"
+#include "2d/Director.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "platform/FileUtils.h"
+#include "renderer/FontFreeType.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

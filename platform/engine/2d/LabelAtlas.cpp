@@ -1,7 +1,7 @@
 #include "2d/LabelAtlas.h"
 
+#include "2d/Director.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "platform/FileUtils.h"
 #include "renderer/TextureCache.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
 

@@ -11,15 +11,15 @@
 
 #include <string>
 
+#include "2d/Director.h"
 #include "2d/MotionStreakTrail.h"
 #include "2d/Node.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "base/Field.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
-#include "renderer/Texture2D.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "renderer/TrianglesCommand.h"
 #include "renderer/WhiteTexture.h"

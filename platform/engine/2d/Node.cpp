@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <regex>
 
+#include "2d/ActionManager.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "2d/Scene.h"
-#include "actions/ActionManager.h"
 #include "base/Component.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
-#include "physics/PhysicsBody.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 
@@ -63,8 +62,8 @@ Node::~Node()
     if (!_children.empty())
         ++s_sceneGraphRevision;
     removeAllComponents();
-    if (_physicsBody)
-        _physicsBody->setOwner(nullptr);
+    if (_physicsComponent)
+        _physicsComponent->setOwner(nullptr);
     if (_scheduler)
         _scheduler->unscheduleAllForTarget(this);
     if (_eventDispatcher)
@@ -340,8 +339,8 @@ void Node::onEnter()
     ScriptEngineManager::sendNodeEventToLua(this, kNodeOnEnter);
     for (Component* component : Vector<Component*>(_components))
         component->onEnter();
-    if (_physicsBody)
-        _physicsBody->onEnter();
+    if (_physicsComponent)
+        _physicsComponent->onEnter();
     sortAllChildren();
     for (Node* child : Vector<Node*>(_children))
         child->onEnter();
@@ -379,8 +378,8 @@ void Node::onExit()
     ScriptEngineManager::sendNodeEventToLua(this, kNodeOnExit);
     for (Component* component : Vector<Component*>(_components))
         component->onExit();
-    if (_physicsBody)
-        _physicsBody->onExit();
+    if (_physicsComponent)
+        _physicsComponent->onExit();
 }
 
 void Node::cleanup()
@@ -573,24 +572,6 @@ ssize_t Node::getNumberOfRunningActionsByTag(int tag) const
 void Node::setGLProgram(GLProgram* program) { _glProgram = program; }
 
 void Node::setGLProgramState(GLProgramState* state) { _glProgramState = state; }
-
-void Node::setPhysicsBody(PhysicsBody* body)
-{
-    if (_physicsBody == body)
-        return;
-    if (_physicsBody) {
-        _physicsBody->onExit();
-        _physicsBody->setOwner(nullptr);
-    }
-    if (body && body->getOwner())
-        body->getOwner()->setPhysicsBody(nullptr);
-    _physicsBody = body;
-    if (body) {
-        body->setOwner(this);
-        if (_running)
-            body->onEnter();
-    }
-}
 
 // Components ---------------------------------------------------------------
 

@@ -262,7 +262,8 @@ public:
     GLProgramState* getGLProgramState() const { return _glProgramState; }
     virtual void setGLProgramState(GLProgramState* state);
     PhysicsBody* getPhysicsBody() const { return _physicsBody; }
-    virtual void setPhysicsBody(PhysicsBody* body);
+    // Defined with the physics: the scene graph runs the body as a component.
+    void setPhysicsBody(PhysicsBody* body);
 
     Component* getComponent(const std::string& name);
     // Refused for null, for a component that has an owner, and for a name in use.
@@ -355,7 +356,8 @@ protected:
     void* _userData = nullptr;
     RefPtr<Ref> _userObject;
     RefPtr<ActionManager> _actionManager;
-    RefPtr<PhysicsBody> _physicsBody;
+    PhysicsBody* _physicsBody = nullptr; // held as _physicsComponent
+    RefPtr<Component> _physicsComponent;
 
     unsigned int _orderOfArrival = 0;
 

@@ -1,8 +1,8 @@
 #include "2d/NodeGrid.h"
 
+#include "2d/Director.h"
 #include "2d/RenderTexture.h"
 #include "2d/Sprite.h"
-#include "base/Director.h"
 #include "renderer/Renderer.h"
 
 namespace cc {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "2d/Camera.h"
+#include "2d/Director.h"
 #include "2d/Node.h"
-#include "base/Director.h"
 #include "base/Touch.h"
 
 namespace cc {

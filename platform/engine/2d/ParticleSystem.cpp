@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "2d/Director.h"
 #include "2d/ParticleBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "platform/FileUtils.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"

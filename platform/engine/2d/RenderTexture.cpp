@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "2d/Director.h"
 #include "2d/Sprite.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "platform/FileUtils.h"
 #include "renderer/Renderer.h"
 

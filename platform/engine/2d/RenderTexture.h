@@ -14,7 +14,7 @@
 #include "2d/Node.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {

@@ -1,14 +1,12 @@
 #include "2d/Scene.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "2d/Camera.h"
-#include "base/Director.h"
-#include "platform/GLView.h"
+#include "2d/Director.h"
+#include "2d/GLView.h"
 #include "renderer/Renderer.h"
-#include "navmesh/NavMesh.h"
-#include "physics/PhysicsWorld.h"
-#include "physics3d/Physics3DWorld.h"
 
 namespace cc {
 
@@ -28,14 +26,6 @@ Scene* Scene::createWithSize(const Size& size)
     return scene;
 }
 
-Scene* Scene::createWithPhysics()
-{
-    auto* scene = new Scene();
-    scene->initWithPhysics();
-    scene->autorelease();
-    return scene;
-}
-
 Scene::Scene()
 {
     _ignoreAnchorPointForPosition = true;
@@ -46,7 +36,10 @@ Scene::~Scene()
 {
     for (Camera* camera : std::vector<Camera*>(_cameras))
         camera->setScene(nullptr);
-    delete _physicsWorld;
+    // The 2D physics world first: it detaches the bodies of the nodes.
+    setWorld(PHYSICS_WORLD, nullptr);
+    setWorld(NAVIGATION_MESH, nullptr);
+    setWorld(PHYSICS_3D_WORLD, nullptr);
 }
 
 bool Scene::init() { return initWithSize(Director::getInstance()->getWinSize()); }
@@ -55,18 +48,6 @@ bool Scene::initWithSize(const Size& size)
 {
     setContentSize(size);
     return true;
-}
-
-// The world belongs to the scene and goes with it.
-bool Scene::initWithPhysics()
-{
-    if (!_physicsWorld)
-        _physicsWorld = new PhysicsWorld(*this);
-    if (!_physics3DWorld) {
-        Physics3DWorldDes description;
-        _physics3DWorld = Physics3DWorld::create(&description);
-    }
-    return init();
 }
 
 std::string Scene::getDescription() const { return "<Scene | tag = " + std::to_string(_tag) + ">"; }
@@ -142,14 +123,9 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* /*e
         if (glReady)
             camera->clearBackground();
         visit(renderer, eyeTransform, 0);
-        // Debug drawing: the 2D physics world's through the default camera,
-        // the 3D world's and the navigation mesh's through their debug cameras.
-        if (_physicsWorld && camera == _defaultCamera)
-            _physicsWorld->debugDraw(renderer);
-        if (_physics3DWorld && camera == _physics3DDebugCamera && _physics3DWorld->isDebugDrawEnabled())
-            _physics3DWorld->debugDraw(renderer);
-        if (_navMesh && camera == _navMeshDebugCamera)
-            _navMesh->debugDraw(renderer);
+        for (const auto& world : _worlds)
+            if (world)
+                world->drawDebug(*this, camera, renderer);
         if (glReady)
             renderer->render();
         else
@@ -163,17 +139,18 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* /*e
 
 void Scene::stepPhysicsAndNavigation(float deltaTime)
 {
-    if (_physicsWorld)
-        _physicsWorld->update(deltaTime);
-    if (_physics3DWorld)
-        _physics3DWorld->stepSimulate(deltaTime);
-    if (_navMesh)
-        _navMesh->update(deltaTime);
+    for (const auto& world : _worlds)
+        if (world)
+            world->step(deltaTime);
+}
+
+void Scene::setWorld(WorldSlot slot, std::unique_ptr<World> world)
+{
+    _worlds[slot].reset();
+    _worlds[slot] = std::move(world);
 }
 
 void Scene::setPhysics3DDebugCamera(Camera* camera) { _physics3DDebugCamera = camera; }
-
-void Scene::setNavMesh(NavMesh* navMesh) { _navMesh = navMesh; }
 
 void Scene::setNavMeshDebugCamera(Camera* camera) { _navMeshDebugCamera = camera; }
 

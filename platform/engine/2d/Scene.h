@@ -1,9 +1,13 @@
 // The root of a tree that the director runs: a node the size of the window,
 // anchored at its centre and ignoring the anchor for its position. It holds
 // a default camera (not among its children) and, when made with physics, a
-// physics world.
+// physics world. The physics worlds and the navigation mesh belong to layers
+// above the scene graph: they make the scene's worlds (initWithPhysics is
+// defined with the 3D physics, setNavMesh with the navigation mesh) and the
+// scene steps, draws and deletes them through World.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "2d/Node.h"
@@ -19,6 +23,16 @@ class Physics3DWorld;
 
 class Scene : public Node {
 public:
+    // A world that lives and steps with the scene.
+    class World {
+    public:
+        virtual ~World() = default;
+        virtual void step(float deltaTime) = 0;
+        // After each camera's pass; draws the debug view when the camera is
+        // the one the world shows it through.
+        virtual void drawDebug(const Scene& scene, const Camera* camera, Renderer* renderer) = 0;
+    };
+
     static Scene* create();
     static Scene* createWithSize(const Size& size);
     static Scene* createWithPhysics();
@@ -29,6 +43,9 @@ public:
     bool initWithSize(const Size& size);
     bool initWithPhysics();
     std::string getDescription() const override;
+    // The scene this one takes over from when it is a transition: the
+    // director leaves that scene's exit to the transition. Null for a scene.
+    virtual Scene* getOutScene() const { return nullptr; }
 
     Camera* getDefaultCamera() const;
     // The cameras in the scene (the default one among them), in the order
@@ -66,11 +83,18 @@ public:
     Camera* getNavMeshDebugCamera() const { return _navMeshDebugCamera; }
 
 protected:
+    // The scene's worlds in the order they step and draw.
+    enum WorldSlot { PHYSICS_WORLD, PHYSICS_3D_WORLD, NAVIGATION_MESH, WORLD_SLOTS };
+    // Deletes the slot's world, then holds the new one (null empties it).
+    void setWorld(WorldSlot slot, std::unique_ptr<World> world);
+
     RefPtr<Camera> _defaultCamera;
+    // The worlds as their getters give them; each is held by its slot.
     PhysicsWorld* _physicsWorld = nullptr;
-    RefPtr<Physics3DWorld> _physics3DWorld;
+    Physics3DWorld* _physics3DWorld = nullptr;
+    NavMesh* _navMesh = nullptr;
+    std::unique_ptr<World> _worlds[WORLD_SLOTS];
     RefPtr<Camera> _physics3DDebugCamera;
-    RefPtr<NavMesh> _navMesh;
     RefPtr<Camera> _navMeshDebugCamera;
     bool _cameraOrderDirty = true;
     std::vector<Camera*> _cameras;  // not retained: each camera leaves as it goes

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "base/Director.h"
-#include "platform/GLView.h"
+#include "2d/Director.h"
+#include "2d/GLView.h"
 #include "renderer/Renderer.h"
 
 namespace cc {

@@ -4,11 +4,11 @@
 
 #include "2d/Animation.h"
 #include "2d/AnimationCache.h"
+#include "2d/Director.h"
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 #include "renderer/WhiteTexture.h"

@@ -1,7 +1,7 @@
 #include "2d/SpriteFrame.h"
 
+#include "2d/Director.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "renderer/TextureCache.h"
 
 namespace cc {

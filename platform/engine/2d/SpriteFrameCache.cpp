@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "2d/Director.h"
 #include "2d/SpriteFrame.h"
-#include "base/Director.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "2d/Camera.h"
+#include "2d/Director.h"
 #include "2d/Light.h"
 #include "2d/Scene.h"
 #include "3d/Sprite3DMaterial.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Material.h"
@@ -184,6 +185,14 @@ void applyNamedStates(const RenderState* holder, MeshRenderState* state)
         state->depthFunction = value;
 }
 
+// The distance of the transform's origin along the view of the camera of
+// the pass (0 outside a pass), which orders translucent meshes.
+float depthInVisitingCamera(const Mat4& transform)
+{
+    const Camera* camera = Camera::getVisitingCamera();
+    return camera ? camera->getDepthInView(transform) : 0.0f;
+}
+
 } // namespace
 
 Mesh* Mesh::create(const std::string& name, const std::vector<float>& positions, const std::vector<float>& normals,
@@ -308,7 +317,7 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
     Texture2D* texture = _texture ? _texture.get() : _material ? _material->getTexture() : nullptr;
     std::shared_ptr<const MeshLights> lights = lit ? sceneLights(lightMask) : nullptr;
     const bool transparent = color.w < 1.0f;
-    const float depth = MeshCommand::depthInVisitingCamera(transform);
+    const float depth = depthInVisitingCamera(transform);
     if (_commands.size() != passes.size())
         _commands.resize(passes.size());
     for (size_t i = 0; i < passes.size(); ++i) {

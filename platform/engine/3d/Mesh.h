@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "3d/AABB.h"
 #include "base/Field.h"
 #include "base/Ref.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
+#include "math/AABB.h"
 #include "math/Math.h"
 #include "records/MeshVertexAttrib.h"
 #include "renderer/MeshCommand.h"

@@ -4,7 +4,7 @@
 // transforming by a matrix.
 #pragma once
 
-#include "3d/AABB.h"
+#include "math/AABB.h"
 #include "math/Math.h"
 
 namespace cc {

@@ -3,8 +3,8 @@
 // a matrix.
 #pragma once
 
-#include "3d/AABB.h"
 #include "3d/OBB.h"
+#include "math/AABB.h"
 #include "math/Math.h"
 
 namespace cc {

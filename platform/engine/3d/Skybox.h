@@ -34,8 +34,8 @@ public:
 
     using Node::draw;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-    // Draws the cube texture around the camera now, at the far plane without
-    // writing depth; nothing without GL, a texture or a camera.
+    // Draws the cube texture around the camera now (the skybox brush's
+    // drawing: see CameraBackgroundSkyBoxBrush::drawCube).
     static void drawCube(const TextureCube* texture, const Camera* camera);
 
 private:

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "2d/Director.h"
 #include "3d/Sprite3DCache.h"
 #include "3d/Sprite3DMaterial.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
 #include "renderer/GLProgram.h"

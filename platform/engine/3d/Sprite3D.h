@@ -14,13 +14,13 @@
 #include <string>
 
 #include "2d/Node.h"
-#include "3d/AABB.h"
 #include "3d/Mesh.h"
 #include "3d/Skeleton3D.h"
 #include "base/Field.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
 #include "base/Vector.h"
+#include "math/AABB.h"
 
 namespace cc {
 

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cmath>
 
+#include "2d/Director.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "actions/ActionInterval.h"
-#include "actions/PointArray.h"
+#include "base/PointArray.h"
 
 namespace cc {
 

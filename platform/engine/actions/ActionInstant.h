@@ -4,7 +4,7 @@
 // sprite, Place sets the position, CallFunc calls a function.
 #pragma once
 
-#include "actions/Action.h"
+#include "2d/Action.h"
 
 #include <functional>
 

@@ -1389,4 +1389,72 @@ void Animate::update(float time)
     }
 }
 
+// Speed --------------------------------------------------------------------
+
+Speed::~Speed() = default;
+
+Speed* Speed::create(ActionInterval* action, float speed)
+{
+    auto* result = new Speed();
+    if (!result->initWithAction(action, speed)) {
+        delete result;
+        return nullptr;
+    }
+    result->autorelease();
+    return result;
+}
+
+bool Speed::initWithAction(ActionInterval* action, float speed)
+{
+    if (!action || refusesNesting(action, "Speed::initWithAction"))
+        return false;
+    _innerAction = action;
+    _speed = speed;
+    return true;
+}
+
+void Speed::setInnerAction(ActionInterval* action)
+{
+    if (action != _innerAction.get() && !refusesNesting(action, "Speed::setInnerAction"))
+        _innerAction = action;
+}
+
+bool Speed::nests(const Action* action) const
+{
+    return action == this || (_innerAction && _innerAction->nests(action));
+}
+
+Speed* Speed::clone() const
+{
+    return _innerAction ? Speed::create(_innerAction->clone(), _speed) : nullptr;
+}
+
+Speed* Speed::reverse() const
+{
+    ActionInterval* reversed = _innerAction ? _innerAction->reverse() : nullptr;
+    return reversed ? Speed::create(reversed, _speed) : nullptr;
+}
+
+void Speed::startWithTarget(Node* target)
+{
+    Action::startWithTarget(target);
+    if (_innerAction)
+        _innerAction->startWithTarget(target);
+}
+
+void Speed::stop()
+{
+    if (_innerAction)
+        _innerAction->stop();
+    Action::stop();
+}
+
+void Speed::step(float dt)
+{
+    if (_innerAction)
+        _innerAction->step(dt * _speed);
+}
+
+bool Speed::isDone() const { return !_innerAction || _innerAction->isDone(); }
+
 } // namespace cc

@@ -1,12 +1,13 @@
 // Interval actions of the engine stand-in: actions that run over a duration
 // and change a property of their target by their progress (position,
 // rotation, scale, skew, jumps, Bezier curves, opacity, colour, visibility),
-// and the composites that run other actions in order, together, repeated or
-// on another target. Moves are stackable: a change that something else makes
-// to the target's position while a move runs is kept.
+// the composites that run other actions in order, together, repeated or on
+// another target, and Speed, which runs one at a changed pace. Moves are
+// stackable: a change that something else makes to the target's position
+// while a move runs is kept.
 #pragma once
 
-#include "actions/Action.h"
+#include "2d/Action.h"
 #include "base/Types.h"
 #include "base/Vector.h"
 
@@ -527,6 +528,31 @@ protected:
     int _currentFrameIndex = 0;
     unsigned int _executedLoops = 0;
     RefPtr<SpriteFrame> _originalFrame;
+};
+
+// Runs an interval action with its time scaled by a speed factor.
+class Speed : public Action {
+public:
+    static Speed* create(ActionInterval* action, float speed);
+    ~Speed() override;
+    bool initWithAction(ActionInterval* action, float speed);
+
+    float getSpeed() const { return _speed; }
+    void setSpeed(float speed) { _speed = speed; }
+    ActionInterval* getInnerAction() const { return _innerAction.get(); }
+    void setInnerAction(ActionInterval* action);
+
+    Speed* clone() const override;
+    Speed* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void step(float dt) override;
+    bool isDone() const override;
+    bool nests(const Action* action) const override;
+
+protected:
+    float _speed = 0.0f;
+    RefPtr<ActionInterval> _innerAction;
 };
 
 } // namespace cc

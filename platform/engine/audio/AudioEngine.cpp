@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "2d/Director.h"
 #include "audio/AudioDecoder.h"
-#include "base/Director.h"
 #include "base/Ref.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/Director.h"
+#include "base/MainLoop.h"
 #include "base/Scheduler.h"
 
 namespace cc {
@@ -32,7 +32,8 @@ public:
     // (main) thread, never looked up from the worker.
     void push(std::function<void()> task, TaskCallBack callback, void* param)
     {
-        Scheduler* scheduler = callback ? Director::getInstance()->getScheduler() : nullptr;
+        MainLoop* loop = callback ? MainLoop::get() : nullptr;
+        Scheduler* scheduler = loop ? loop->getScheduler() : nullptr;
         {
             std::lock_guard<std::mutex> lock(_mutex);
             if (_stopping)

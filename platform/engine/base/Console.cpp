@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "network/ListenSocket.h"
+#include "base/ListenSocket.h"
 
 namespace cc {
 

@@ -1,6 +1,6 @@
 #include "base/EventMouse.h"
 
-#include "base/Director.h"
+#include "base/MainLoop.h"
 
 namespace cc {
 
@@ -18,10 +18,10 @@ void EventMouse::setCursorPosition(float x, float y)
     }
 }
 
-Vec2 EventMouse::getLocation() const { return Director::getInstance()->convertToGL(_point); }
+Vec2 EventMouse::getLocation() const { return MainLoop::pointToGL(_point); }
 
-Vec2 EventMouse::getPreviousLocation() const { return Director::getInstance()->convertToGL(_prevPoint); }
+Vec2 EventMouse::getPreviousLocation() const { return MainLoop::pointToGL(_prevPoint); }
 
-Vec2 EventMouse::getStartLocation() const { return Director::getInstance()->convertToGL(_startPoint); }
+Vec2 EventMouse::getStartLocation() const { return MainLoop::pointToGL(_startPoint); }
 
 } // namespace cc

@@ -1,10 +1,10 @@
 #include "ccb/CCBAnimationManager.h"
 
+#include "2d/Director.h"
 #include "2d/Node.h"
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
 #include "audio/SimpleAudioEngine.h"
-#include "base/Director.h"
 #include "base/Scheduler.h"
 
 namespace ccb {

@@ -1,7 +1,7 @@
 #include "ccb/CCBReader.h"
 
+#include "2d/Director.h"
 #include "2d/Node.h"
-#include "base/Director.h"
 #include "studio/SceneFile.h"
 #include "studio/SceneNodes.h"
 

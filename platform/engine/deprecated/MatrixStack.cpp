@@ -1,6 +1,6 @@
 #include "deprecated/MatrixStack.h"
 
-#include "base/Director.h"
+#include "2d/Director.h"
 
 namespace cc {
 

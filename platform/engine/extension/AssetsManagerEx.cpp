@@ -13,11 +13,11 @@
 #include <sstream>
 #include <system_error>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
+#include "2d/Utils.h"
 #include "base/JsonText.h"
 #include "base/SafePath.h"
-#include "base/Utils.h"
 #include "base/ZipFile.h"
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"

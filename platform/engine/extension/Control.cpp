@@ -1,7 +1,7 @@
 #include "extension/Control.h"
 
+#include "2d/EventDispatcher.h"
 #include "base/Autoreleased.h"
-#include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"

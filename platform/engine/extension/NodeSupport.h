@@ -1,8 +1,8 @@
 // Small node helpers shared by the extension classes.
 #pragma once
 
+#include "2d/EventDispatcher.h"
 #include "2d/Node.h"
-#include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/RefPtr.h"
 

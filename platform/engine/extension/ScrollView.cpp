@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "2d/EventDispatcher.h"
 #include "2d/NodeAncestry.h"
 #include "base/Autoreleased.h"
-#include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
 #include "extension/NodeSupport.h"

@@ -8,10 +8,12 @@
 #include <DetourTileCache.h>
 
 #include <cmath>
+#include <memory>
 
 #include "2d/Node.h"
-#include "math/CheckedNumbers.h"
+#include "2d/Scene.h"
 #include "3d/ObjFile.h"
+#include "math/CheckedNumbers.h"
 #include "navmesh/NavMeshAgent.h"
 #include "navmesh/NavMeshObstacle.h"
 #include "platform/FileUtils.h"
@@ -253,6 +255,38 @@ bool NavMesh::findPath(const Vec3& start, const Vec3& end, std::vector<Vec3>* co
         corners->emplace_back(&points[3 * i]);
     // A partial path does not reach the goal.
     return path[count - 1] == toRef;
+}
+
+// The scene's navigation mesh ------------------------------------------------
+// Defined here: the scene graph does not know the mesh. The scene steps the
+// mesh and shows its debug view through the scene's navigation debug camera.
+
+namespace {
+
+class NavMeshSlot : public Scene::World {
+public:
+    explicit NavMeshSlot(NavMesh* mesh) : _mesh(mesh) {}
+
+    void step(float deltaTime) override { _mesh->update(deltaTime); }
+
+    void drawDebug(const Scene& scene, const Camera* camera, Renderer* renderer) override
+    {
+        if (camera == scene.getNavMeshDebugCamera())
+            _mesh->debugDraw(renderer);
+    }
+
+private:
+    RefPtr<NavMesh> _mesh;
+};
+
+} // namespace
+
+void Scene::setNavMesh(NavMesh* navMesh)
+{
+    if (navMesh == _navMesh)
+        return;
+    _navMesh = navMesh;
+    setWorld(NAVIGATION_MESH, navMesh ? std::make_unique<NavMeshSlot>(navMesh) : nullptr);
 }
 
 } // namespace cc

@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "base/Scheduler.h"
 
 namespace cc::network {

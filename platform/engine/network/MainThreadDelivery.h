@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "base/Director.h"
+#include "2d/Director.h"
 #include "base/RefPtr.h"
 #include "base/Scheduler.h"
 

@@ -509,4 +509,26 @@ void PhysicsBody::onEnter()
 
 void PhysicsBody::onExit() { removeFromWorld(); }
 
+// Node's physics body -------------------------------------------------------
+// Defined here: the scene graph knows the body only as its component.
+
+void Node::setPhysicsBody(PhysicsBody* body)
+{
+    if (_physicsBody == body)
+        return;
+    if (_physicsComponent) {
+        _physicsComponent->onExit();
+        _physicsComponent->setOwner(nullptr);
+    }
+    if (body && body->getOwner())
+        body->getOwner()->setPhysicsBody(nullptr);
+    _physicsBody = body;
+    _physicsComponent = body;
+    if (body) {
+        body->setOwner(this);
+        if (_running)
+            body->onEnter();
+    }
+}
+
 } // namespace cc

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <limits>
 
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
 #include "base/RefPtr.h"
 #include "base/ScriptSupport.h"
 #include "physics/ChipmunkConvert.h"

@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "base/AsyncTaskPool.h"
-#include "base/Director.h"
 #include "base/Scheduler.h"
 
 namespace cc {

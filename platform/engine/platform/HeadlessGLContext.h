@@ -6,9 +6,18 @@
 
 #include <string>
 
-#include "platform/GLView.h"
-
 namespace cc {
+
+// Bits of the GL context's buffers.
+struct GLContextAttrs {
+    int redBits;
+    int greenBits;
+    int blueBits;
+    int alphaBits;
+    int depthBits;
+    int stencilBits;
+    int multisamplingCount;
+};
 
 class HeadlessGLContext {
 public:

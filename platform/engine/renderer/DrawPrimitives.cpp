@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "actions/PointArray.h"
-#include "base/Director.h"
+#include "base/MainLoop.h"
+#include "base/PointArray.h"
 #include "platform/HeadlessGLContext.h"
 #include "renderer/GLStateCache.h"
 
@@ -125,8 +125,10 @@ void draw(GLenum mode, const Vec2* vertices, size_t count, const Color4F& color)
     if (!vertices || count == 0 || !ready())
         return;
     State& s = state();
-    Director* director = Director::getInstance();
-    const Mat4 mvp = director->getProjectionMatrix(0) * director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    // Without a main loop the matrices are identities.
+    const MainLoop* loop = MainLoop::get();
+    const Mat4 mvp = loop ? loop->getProjectionMatrix(0) * loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
+                          : Mat4::IDENTITY;
 
     GLint previousBuffer = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);

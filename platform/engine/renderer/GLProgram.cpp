@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "base/Director.h"
+#include "base/MainLoop.h"
 #include "platform/FileUtils.h"
 #include "platform/HeadlessGLContext.h"
 
@@ -254,19 +254,25 @@ void GLProgram::use()
 
 void GLProgram::updateUniforms() { use(); }
 
-void GLProgram::setUniformsForBuiltins() { setUniformsForBuiltins(Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)); }
+// Without a main loop the matrices are identities and the clock reads zero.
+void GLProgram::setUniformsForBuiltins()
+{
+    const MainLoop* loop = MainLoop::get();
+    setUniformsForBuiltins(loop ? loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW) : Mat4::IDENTITY);
+}
 
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
 {
     if (!_program)
         return;
     use();
-    const Mat4& projection = Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    const MainLoop* loop = MainLoop::get();
+    const Mat4& projection = loop ? loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY;
     setUniformLocationWithMatrix4fv(_builtins[BUILTIN_P], projection.m, 1);
     setUniformLocationWithMatrix4fv(_builtins[BUILTIN_MV], modelView.m, 1);
     const Mat4 mvp = projection * modelView;
     setUniformLocationWithMatrix4fv(_builtins[BUILTIN_MVP], mvp.m, 1);
-    const float time = Director::getInstance()->getTotalFrames() * Director::getInstance()->getAnimationInterval();
+    const float time = loop ? loop->getTotalFrames() * loop->getAnimationInterval() : 0.0f;
     setUniformLocationWith4f(_builtins[BUILTIN_TIME], time / 10.0f, time, time * 2, time * 4);
 }
 

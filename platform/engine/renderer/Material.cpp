@@ -3,12 +3,12 @@
 #include <cstring>
 #include <memory>
 
-#include "base/Director.h"
-#include "base/Properties.h"
+#include "base/MainLoop.h"
 #include "math/Mat4.h"
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "platform/Properties.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/TextureCache.h"
 #include "renderer/VertexAttribBinding.h"
@@ -171,7 +171,8 @@ void readSamplers(GLProgramState* state, Properties* shader)
         if (std::strcmp(sampler->getNamespace(), "sampler") != 0 || !*sampler->getId())
             continue;
         const char* path = sampler->getString("path");
-        TextureCache* cache = Director::getInstance()->getTextureCache();
+        const MainLoop* loop = MainLoop::get();
+        TextureCache* cache = loop ? loop->getTextureCache() : nullptr;
         Texture2D* texture = path && cache ? cache->addImage(path) : nullptr;
         if (texture)
             state->setUniformTexture(sampler->getId(), texture);

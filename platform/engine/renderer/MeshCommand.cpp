@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "2d/Camera.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
 
@@ -215,12 +214,6 @@ GLProgram* MeshCommand::defaultProgram()
     if (!glCreateShader)
         return nullptr;
     return GLProgramCache::getInstance()->getOrAddGLProgram(kProgramKey, kVertex, kFragment);
-}
-
-float MeshCommand::depthInVisitingCamera(const Mat4& transform)
-{
-    const Camera* camera = Camera::getVisitingCamera();
-    return camera ? camera->getDepthInView(transform) : 0.0f;
 }
 
 void MeshCommand::init(float globalZOrder, Ref* owner, const std::vector<float>* vertices,

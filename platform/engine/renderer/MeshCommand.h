@@ -72,9 +72,6 @@ public:
 
     // The default 3D program (lights, texture, colour); null without GL.
     static GLProgram* defaultProgram();
-    // The distance of the transform's origin along the view of the camera
-    // of the pass (0 outside a pass), which orders translucent meshes.
-    static float depthInVisitingCamera(const Mat4& transform);
 
     // lights: null or inactive draws unlit. A program state replaces the
     // default program (its uniforms and textures applied; the built-in

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "2d/FontFreeType.h"
-#include "platform/Image.h"
+#include "renderer/FontFreeType.h"
 #include "renderer/GLProgram.h"
+#include "renderer/Image.h"
 #include <memory>
 
 namespace cc {

@@ -1,9 +1,9 @@
 #include "renderer/TextureCache.h"
 
-#include "base/Director.h"
+#include "base/MainLoop.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 
 #include <algorithm>
@@ -57,12 +57,17 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
 {
     // The cache stays alive until the load has run.
     retain();
-    Director::getInstance()->getScheduler()->performFunctionInMainThread([this, path, callback] {
+    auto load = [this, path, callback] {
         Texture2D* texture = addImage(path);
         if (callback)
             callback(texture);
         release();
-    });
+    };
+    // Without a main loop there is no later frame: the load runs now.
+    if (MainLoop* loop = MainLoop::get())
+        loop->getScheduler()->performFunctionInMainThread(std::move(load));
+    else
+        load();
 }
 
 Texture2D* TextureCache::addImage(Image* image, const std::string& key)

@@ -6,7 +6,7 @@
 
 #include "base/Autoreleased.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 
 namespace cc {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "2d/Director.h"
 #include "2d/Node.h"
-#include "base/Director.h"
 #include "base/JsonText.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"

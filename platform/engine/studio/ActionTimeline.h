@@ -16,8 +16,8 @@
 #include <rapidjson/document.h>
 #include <string>
 
+#include "2d/Action.h"
 #include "2d/Node.h"
-#include "actions/Action.h"
 #include "base/Field.h"
 #include "base/Map.h"
 #include "base/Ref.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <set>
 
+#include "2d/Director.h"
 #include "2d/SpriteFrameCache.h"
-#include "base/Director.h"
 #include "base/JsonText.h"
 #include "base/RefPtr.h"
 #include "base/Scheduler.h"

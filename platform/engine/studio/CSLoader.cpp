@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "2d/Director.h"
 #include "2d/Node.h"
-#include "base/Director.h"
 #include "studio/ActionTimeline.h"
 #include "studio/SceneFile.h"
 #include "studio/SceneNodes.h"

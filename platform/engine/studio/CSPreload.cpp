@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "2d/Director.h"
 #include "2d/Node.h"
-#include "base/Director.h"
 #include "base/RefPtr.h"
 #include "base/Scheduler.h"
 #include "studio/CSLoader.h"

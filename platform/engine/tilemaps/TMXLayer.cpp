@@ -1,8 +1,8 @@
 #include "tilemaps/TMXLayer.h"
 
+#include "2d/Director.h"
 #include "2d/Sprite.h"
 #include "base/Autoreleased.h"
-#include "base/Director.h"
 #include "renderer/TextureCache.h"
 
 namespace cc {

@@ -1,7 +1,7 @@
 #include "ui/UIEditBox.h"
 
-#include "2d/FontFreeType.h"
 #include "base/ScriptSupport.h"
+#include "renderer/FontFreeType.h"
 #include "ui/UIImageLoad.h"
 
 namespace cc {

@@ -1,8 +1,8 @@
 #include "ui/UIRichText.h"
 
+#include "2d/Application.h"
 #include "2d/Sprite.h"
 #include "base/Utf8.h"
-#include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "ui/UIImageLoad.h"
 

@@ -1,12 +1,12 @@
 #include "ui/UIWidget.h"
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
+#include "2d/GLView.h"
 #include "base/EventFocus.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
 #include "base/Utf8.h"
-#include "platform/GLView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "network/Downloader.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "LuaEngine.h"
 #include "MyLua.h"
 #include "lua_binding_support.h"
-#include "platform/Image.h"
+#include "renderer/Image.h"
 #include "tolua_refid.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The task service of the Windows player (see PlayerTaskServiceWin.h).
 #include "platform/win32/PlayerTaskServiceWin.h"
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "base/Utf8.h"
 #include "platform/SimulatorAssert.h"

@@ -1,0 +1,154 @@
+#include "renderer/Image.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "platform/FileUtils.h"
+#include "renderer/ImageFormats.h"
+
+namespace cc {
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    if (text.size() < suffix.size())
+        return false;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        const char c = text[text.size() - suffix.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Image::Image() = default;
+
+Image::~Image() = default;
+
+void Image::reset()
+{
+    _data.clear();
+    _width = _height = 0;
+    _fileType = Format::UNKNOWN;
+    _renderFormat = Texture2D::PixelFormat::NONE;
+    _hasPremultipliedAlpha = false;
+    _failureReason.clear();
+}
+
+int Image::getBitPerPixel() const
+{
+    switch (_renderFormat) {
+    case Texture2D::PixelFormat::RGBA8888: return 32;
+    case Texture2D::PixelFormat::RGB888: return 24;
+    default: return 0;
+    }
+}
+
+bool Image::initWithImageFile(const std::string& path)
+{
+    reset();
+    _filePath = FileUtils::getInstance()->fullPathForFilename(path);
+    if (_filePath.empty()) {
+        _failureReason = "no such file";
+    } else {
+        Data data = FileUtils::getInstance()->getDataFromFile(_filePath);
+        if (data.isNull())
+            _failureReason = "the file does not read";
+        else if (initWithImageData(data.getBytes(), data.getSize()))
+            return true;
+    }
+    log("Image: cannot load %s: %s", path.empty() ? "(no name)" : path.c_str(), _failureReason.c_str());
+    return false;
+}
+
+bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
+{
+    reset();
+    if (!data || dataLen <= 0) {
+        _failureReason = "no data";
+        return false;
+    }
+    image_formats::Picture picture;
+    if (!image_formats::decode(data, static_cast<size_t>(dataLen), picture, _failureReason))
+        return false;
+    _data = std::move(picture.pixels);
+    _width = picture.width;
+    _height = picture.height;
+    _fileType = picture.format;
+    _renderFormat = picture.alpha ? Texture2D::PixelFormat::RGBA8888 : Texture2D::PixelFormat::RGB888;
+    return true;
+}
+
+bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height, int bitsPerComponent,
+                            bool preMulti)
+{
+    reset();
+    if (!data || width <= 0 || height <= 0 || bitsPerComponent != 8)
+        return false;
+    const size_t length = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (dataLen < 0 || static_cast<size_t>(dataLen) < length)
+        return false;
+    _data.assign(data, data + length);
+    _width = width;
+    _height = height;
+    _fileType = Format::RAW_DATA;
+    _renderFormat = Texture2D::PixelFormat::RGBA8888;
+    _hasPremultipliedAlpha = preMulti;
+    return true;
+}
+
+bool Image::saveToFile(const std::string& filename, bool isToRGB)
+{
+    if (_data.empty() || !endsWith(filename, ".png"))
+        return false;
+
+    const bool alpha = hasAlpha() && !isToRGB;
+    std::vector<unsigned char> rgb;
+    const unsigned char* pixels = _data.data();
+    if (hasAlpha() && isToRGB) {
+        const size_t count = static_cast<size_t>(_width) * static_cast<size_t>(_height);
+        rgb.resize(count * 3);
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(&rgb[i * 3], &_data[i * 4], 3);
+        pixels = rgb.data();
+    }
+
+    image_formats::PngImage png;
+    png.image.width = static_cast<png_uint_32>(_width);
+    png.image.height = static_cast<png_uint_32>(_height);
+    png.image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    return png_image_write_to_file(&png.image, filename.c_str(), 0, pixels, 0, nullptr) != 0;
+}
+
+namespace {
+
+bool s_pvrHavePremultipliedAlpha = false;
+
+} // namespace
+
+bool Image::PNG_PREMULTIPLIED_ALPHA_ENABLED = true;
+
+void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
+{
+    s_pvrHavePremultipliedAlpha = haveAlphaPremultiplied;
+}
+
+bool Image::isPVRImagesHavePremultipliedAlpha() { return s_pvrHavePremultipliedAlpha; }
+
+Color4B Image::getPixelColor(int x, int y) const
+{
+    if (_data.empty() || x < 0 || y < 0 || x >= _width || y >= _height)
+        return Color4B(0, 0, 0, 0);
+    const size_t channels = hasAlpha() ? 4 : 3;
+    const size_t offset = (static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)) * channels;
+    if (offset + channels > _data.size())
+        return Color4B(0, 0, 0, 0);
+    const unsigned char* pixel = _data.data() + offset;
+    return Color4B(pixel[0], pixel[1], pixel[2], channels == 4 ? pixel[3] : 255);
+}
+
+} // namespace cc

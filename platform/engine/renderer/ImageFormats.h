@@ -1,0 +1,49 @@
+// Decoding of encoded pictures, the format chosen by the bytes alone: PNG
+// through libpng, WebP through libwebp, TIFF through libtiff, and JPEG
+// (baseline and progressive), TGA, BMP, GIF (its first frame) and binary
+// PNM through stb_image. Every decoder reads the picture's size first and
+// refuses one beyond the caps of Image.h before any pixel is allocated.
+#pragma once
+
+#include <png.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "renderer/Image.h"
+
+namespace cc {
+namespace image_formats {
+
+// Decoded pixels, rows packed from the top: RGBA when alpha, RGB otherwise.
+struct Picture {
+    std::vector<unsigned char> pixels;
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+    Image::Format format = Image::Format::UNKNOWN;
+};
+
+// Owns a png_image for one read or write.
+struct PngImage {
+    png_image image;
+    PngImage()
+    {
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+    }
+    ~PngImage() { png_image_free(&image); }
+    PngImage(const PngImage&) = delete;
+    PngImage& operator=(const PngImage&) = delete;
+};
+
+// The format the bytes announce, UNKNOWN when none.
+Image::Format sniff(const unsigned char* data, size_t size);
+
+// Decodes the bytes into picture; on failure returns false and sets reason.
+bool decode(const unsigned char* data, size_t size, Picture& picture, std::string& reason);
+
+} // namespace image_formats
+} // namespace cc
