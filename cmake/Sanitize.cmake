@@ -31,6 +31,9 @@ if(DORVANE_FUZZ)
 endif()
 
 if(DORVANE_SANITIZE OR DORVANE_FUZZ)
+  # Instrumented code is large: three dozen test programs share one copy of
+  # each library instead of each carrying all of them.
+  set(DORVANE_LIBRARY_TYPE SHARED)
   foreach(lang C CXX)
     set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   endforeach()

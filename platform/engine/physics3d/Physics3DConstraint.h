@@ -5,6 +5,8 @@
 // constructor has no Bullet constraint: its getters give zeros (identity
 // matrices) and its setters do nothing. The create functions give null when
 // a body they need is null or has no Bullet body. Angles are in radians.
+// Numbers are checked as the bodies' are (physics3d/Physics3DConvert.h); a
+// constraint's solver iteration count is at most 1000.
 #pragma once
 
 #include <memory>

@@ -5,7 +5,9 @@
 // give zeros and its setters do nothing. The world that a script sets with
 // setPhysicsWorld is retained; the world an object is added to is not (it
 // holds the object) and clears itself from its objects when it goes.
-// The mask is kept and read back; it filters nothing.
+// The mask is kept and read back; it filters nothing. Numbers handed to
+// Bullet are checked first (physics3d/Physics3DConvert.h): one that breaks
+// its rule throws std::invalid_argument and changes nothing.
 #pragma once
 
 #include <functional>

@@ -2,7 +2,8 @@
 // sphere, cylinder and capsule (along y), convex hull, triangle mesh, height
 // field and compound. A shape made by the default constructor has no Bullet
 // shape until one of its init calls succeeds; it is made once. Point and height data are
-// copied, so the caller's arrays may go when the call returns.
+// copied, so the caller's arrays may go when the call returns. A non-finite
+// size, point, height or transform throws std::invalid_argument.
 #pragma once
 
 #include <memory>

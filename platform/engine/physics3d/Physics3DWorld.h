@@ -9,6 +9,8 @@
 // to their nodes. Debug drawing: with its switch on, debugDraw(renderer)
 // queues the lines Bullet draws for the world (shapes' wire frames,
 // constraints, contacts) in world space; a null renderer draws nothing.
+// A time step must be finite and not below 0 (std::invalid_argument); one
+// longer than a second is cut to a second.
 #pragma once
 
 #include <memory>
