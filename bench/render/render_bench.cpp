@@ -10,6 +10,12 @@
 //
 // BM_mixed_scene: a scene built as games build them, a tile layer under
 // runs of sprites from two atlases, two particle systems and labels on top.
+//
+// BM_walk/N: the walk alone over the N sprites of BM_sprites: the scene
+// visited into the renderer, the queue dropped and the frame's autorelease
+// pool drained, with no GL. Its peer is the least a walk can do: one pass
+// over N plain records (transform, model-view, z) multiplying each
+// transform by the parent's and queueing a pointer.
 #include <GL/glew.h>
 
 #include <benchmark/benchmark.h>
@@ -27,12 +33,15 @@
 #include "2d/ParticleExamples.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
+#include "base/Ref.h"
 #include "renderer/FontFreeType.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "temp_folder.h"
 #include "tilemaps/TMXTiledMap.h"
 #include "tmx_fixture.h"
+
+#include "support/EngineVsBare.h"
 
 namespace {
 
@@ -238,6 +247,57 @@ void BM_sprites(benchmark::State& state)
     show(Scene::create());
 }
 BENCHMARK(BM_sprites)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+struct WalkRecord {
+    Mat4 transform;
+    Mat4 modelView;
+    float globalZ = 0;
+};
+
+void BM_walk(benchmark::State& state)
+{
+    stage();
+    const int count = static_cast<int>(state.range(0));
+    Texture2D* texture = atlas(16, 1);
+    Scene* scene = Scene::create();
+    std::vector<WalkRecord> records(static_cast<size_t>(count));
+    Random random{42};
+    for (int i = 0; i < count; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(texture, Rect(0, 0, kSide, kSide));
+        sprite->setPosition(kSide / 2 + random.next(kWidth - kSide), kSide / 2 + random.next(kHeight - kSide));
+        scene->addChild(sprite);
+        records[static_cast<size_t>(i)].transform = sprite->getNodeToParentTransform();
+    }
+    show(scene);
+    Renderer* renderer = stage()->getRenderer();
+    AutoreleasePool* pool = PoolManager::getInstance()->getCurrentPool();
+    const Mat4 eye = Mat4::IDENTITY;
+    std::vector<const WalkRecord*> queue;
+    queue.reserve(records.size());
+    bench::engineVsBare(
+        state,
+        [&] {
+            const auto start = Clock::now();
+            scene->visit(renderer, eye, 0);
+            renderer->clean();
+            pool->clear();
+            return bench::secondsSince(start);
+        },
+        [&] {
+            const auto start = Clock::now();
+            for (WalkRecord& record : records) {
+                record.modelView = eye * record.transform;
+                queue.push_back(&record);
+            }
+            benchmark::DoNotOptimize(queue.data());
+            benchmark::ClobberMemory();
+            queue.clear();
+            return bench::secondsSince(start);
+        });
+    state.counters["ns_per_node"] = state.counters["engine_ms"] * 1e6 / count;
+    show(Scene::create());
+}
+BENCHMARK(BM_walk)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Tiles of 16 x 8 covering the view, four kinds.
 Node* tileLayer(const TempFolder& folder)

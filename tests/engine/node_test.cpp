@@ -3,10 +3,13 @@
 // arguments.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/ProtectedNode.h"
 #include "RecordingScriptEngine.h"
 #include "base/Component.h"
 #include "base/Scheduler.h"
@@ -152,6 +155,110 @@ TEST_F(NodeFixture, ChildrenSortByZOrderThenArrival)
     EXPECT_EQ(zeroA->getParent(), nullptr);
     parent->removeAllChildren();
     EXPECT_EQ(parent->getChildrenCount(), 0);
+}
+
+// A node that logs its name when drawn and then runs what the case gives.
+struct DrawProbe : Node {
+    std::vector<std::string>* log = nullptr;
+    std::function<void()> onDraw;
+    void draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) override
+    {
+        log->push_back(getName());
+        if (onDraw) {
+            const auto once = std::move(onDraw);
+            onDraw = nullptr;
+            once();
+        }
+    }
+};
+
+// A draw that changes the children of the node being visited: the visit goes
+// on over the children as they were when it began (removed ones stay alive
+// until it ends), and the next visit sees the change.
+TEST(NodeVisit, ChildrenChangedByADrawTakeEffectAtTheNextVisit)
+{
+    struct Case {
+        const char* what;
+        const char* drawer;
+        std::function<void(Node* parent)> change;
+        std::vector<std::string> next;
+    };
+    const Case cases[] = {
+        {"a sibling's last holder removes it", "a",
+         [](Node* parent) { parent->removeChild(parent->getChildByName("c")); }, {"a", "P", "b"}},
+        {"a child removes itself", "b", [](Node* parent) { parent->getChildByName("b")->removeFromParent(); },
+         {"a", "P", "c"}},
+        {"a child is added", "a",
+         [](Node* parent) {
+             auto* d = new DrawProbe();
+             d->setName("d");
+             d->log = static_cast<DrawProbe*>(parent)->log;
+             parent->addChild(d);
+             d->release();
+         },
+         {"a", "P", "b", "c", "d"}},
+        {"the last child moves first and the list is sorted", "a",
+         [](Node* parent) {
+             parent->reorderChild(parent->getChildByName("c"), -2);
+             parent->sortAllChildren();
+         },
+         {"c", "a", "P", "b"}},
+        {"the parent removes every child", "P", [](Node* parent) { parent->removeAllChildren(); }, {"P"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> log;
+        auto* parent = new DrawProbe();
+        parent->setName("P");
+        parent->log = &log;
+        for (const auto& [name, z] : {std::pair<const char*, int>{"a", -1}, {"b", 0}, {"c", 0}}) {
+            auto* child = new DrawProbe();
+            child->setName(name);
+            child->log = &log;
+            parent->addChild(child, z);
+            child->release(); // the parent is its only holder
+        }
+        auto* drawer = static_cast<DrawProbe*>(c.drawer == std::string("P") ? parent : parent->getChildByName(c.drawer));
+        drawer->onDraw = [&] { c.change(parent); };
+        parent->visit(nullptr, Mat4::IDENTITY, 0);
+        EXPECT_EQ(log, (std::vector<std::string>{"a", "P", "b", "c"}));
+        log.clear();
+        parent->visit(nullptr, Mat4::IDENTITY, 0);
+        EXPECT_EQ(log, c.next);
+        parent->release();
+    }
+}
+
+// The same for protected children: one removed by an earlier one's draw is
+// still visited this time.
+TEST(NodeVisit, ProtectedChildRemovedByADrawStaysForThisVisit)
+{
+    struct ProtectedProbe : ProtectedNode {
+        std::vector<std::string>* log = nullptr;
+        void draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) override
+        {
+            log->push_back("P");
+        }
+    };
+    std::vector<std::string> log;
+    auto* parent = new ProtectedProbe();
+    parent->log = &log;
+    DrawProbe* children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = new DrawProbe();
+        children[i]->setName(i ? "y" : "x");
+        children[i]->log = &log;
+        parent->addProtectedChild(children[i], i - 1);
+        children[i]->release();
+    }
+    DrawProbe* y = children[1];
+    children[0]->onDraw = [&] { parent->removeProtectedChild(y, true); };
+    parent->visit(nullptr, Mat4::IDENTITY, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"x", "P", "y"}));
+    log.clear();
+    parent->visit(nullptr, Mat4::IDENTITY, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"x", "P"}));
+    parent->release();
 }
 
 TEST_F(NodeFixture, EnterRunsParentFirstAndExitRunsChildrenFirst)

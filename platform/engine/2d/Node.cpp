@@ -119,6 +119,7 @@ void Node::insertChild(Node* child, int z)
 {
     _transformUpdated = true;
     _reorderChildDirty = true;
+    ChildrenWalk::willChange(_children);
     _children.pushBack(child);
     child->_setLocalZOrder(z);
     child->updateOrderOfArrival();
@@ -229,6 +230,7 @@ void Node::removeChild(Node* child, bool cleanup)
     s_detaching.push_back(child);
     detachChild(child, cleanup);
     s_detaching.erase(std::find(s_detaching.begin(), s_detaching.end(), child));
+    ChildrenWalk::willChange(_children);
     _children.eraseObject(child);
 }
 
@@ -257,6 +259,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
     for (Node* child : children)
         detachChild(child, cleanup);
     // Children that the exit callbacks added stay.
+    ChildrenWalk::willChange(_children);
     for (Node* child : children)
         _children.eraseObject(child);
 }
@@ -274,6 +277,7 @@ void Node::sortAllChildren()
 {
     if (!_reorderChildDirty)
         return;
+    ChildrenWalk::willChange(_children);
     auto& data = const_cast<std::vector<Node*>&>(_children.getData());
     std::stable_sort(data.begin(), data.end(), [](const Node* a, const Node* b) {
         if (a->_localZOrder != b->_localZOrder)

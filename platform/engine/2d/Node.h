@@ -8,9 +8,12 @@
 // renderer).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Field.h"
 #include "base/Ref.h"
@@ -300,25 +303,72 @@ protected:
     GLubyte parentDisplayedOpacity() const;
     Color3B parentDisplayedColor() const;
 
-    Node* _parent = nullptr;
-    Vector<Node*> _children;
+    // A walk over a list of children for drawing, without a copy: the first
+    // change to the list while it is walked (a child added, removed or
+    // sorted by a draw) keeps the list as it was, with its references, and
+    // the walk goes on over that until it ends.
+    class ChildrenWalk {
+    public:
+        explicit ChildrenWalk(const Vector<Node*>& children);
+        ~ChildrenWalk();
+        ChildrenWalk(const ChildrenWalk&) = delete;
+        ChildrenWalk& operator=(const ChildrenWalk&) = delete;
+        // The child at the index of the list as the walk found it; null past
+        // its end.
+        Node* at(size_t index) const { return index < _data->size() ? (*_data)[index] : nullptr; }
+        // Called before a list of children changes.
+        static void willChange(const Vector<Node*>& children);
+
+    private:
+        // The walks under way, innermost last.
+        static std::vector<ChildrenWalk*>& walks();
+
+        const Vector<Node*>* _list;
+        std::unique_ptr<Vector<Node*>> _kept;
+        const std::vector<Node*>* _data;
+    };
+    // Asks for the cache lines that the node's visit reads, ahead of it.
+    static void prefetchVisit(const Node* node)
+    {
+        constexpr ptrdiff_t kLine = 64;
+        const char* line = reinterpret_cast<const char*>(node);
+        const char* end = reinterpret_cast<const char*>(&node->_modelViewTransform + 1);
+        for (; line < end; line += kLine)
+            __builtin_prefetch(line);
+    }
+
+    // What a visit reads and writes, side by side (after the tag, name and
+    // visible flag), so that a walk touches few cache lines of each node and
+    // asks for them ahead (prefetchVisit).
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
+    bool _transformUpdated = true;
+    bool _contentSizeDirty = true;
+    bool _usingNormalizedPosition = false;
     bool _reorderChildDirty = false;
+    GLubyte _displayedOpacity = 255;
+    Color3B _displayedColor = Color3B::WHITE;
+    unsigned short _cameraMask = 1;
+    int _localZOrder = 0;
+    float _globalZOrder = 0;
+    Vector<Node*> _children;
+    RefPtr<GLProgram> _glProgram;
+    RefPtr<GLProgramState> _glProgramState;
+    mutable Mat4 _transform;
+    Mat4 _modelViewTransform;
+
+    Node* _parent = nullptr;
     void* _userData = nullptr;
     RefPtr<Ref> _userObject;
     RefPtr<ActionManager> _actionManager;
-    RefPtr<GLProgram> _glProgram;
-    RefPtr<GLProgramState> _glProgramState;
     PhysicsBody* _physicsBody = nullptr; // held as _physicsComponent
     RefPtr<Component> _physicsComponent;
 
-    int _localZOrder = 0;
-    float _globalZOrder = 0;
     unsigned int _orderOfArrival = 0;
 
     Vec2 _position;
     float _positionZ = 0;
     Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition = false;
     float _scaleX = 1;
     float _scaleY = 1;
     float _scaleZ = 1;
@@ -334,15 +384,9 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     Size _contentSize;
 
-    mutable Mat4 _transform;
     mutable Mat4 _inverse;
-    mutable bool _transformDirty = true;
-    mutable bool _inverseDirty = true;
-    bool _transformUpdated = true;
-    bool _contentSizeDirty = true;
     Mat4 _additionalTransform;
     bool _useAdditionalTransform = false;
-    Mat4 _modelViewTransform;
 
     bool _running = false;
     bool _isTransitionFinished = false;
@@ -357,13 +401,10 @@ protected:
 
     Vector<Component*> _components;
 
-    GLubyte _displayedOpacity = 255;
     GLubyte _realOpacity = 255;
-    Color3B _displayedColor = Color3B::WHITE;
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-    unsigned short _cameraMask = 1;
 };
 
 } // namespace cc

@@ -2,6 +2,8 @@
 // and the visit of the tree.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "2d/Camera.h"
 #include "2d/Director.h"
@@ -339,6 +341,31 @@ Rect Node::getBoundingBox() const
 
 // Drawing ------------------------------------------------------------------
 
+// Never freed: nodes may change their children while static objects are
+// destroyed at exit.
+std::vector<Node::ChildrenWalk*>& Node::ChildrenWalk::walks()
+{
+    static auto* list = new std::vector<ChildrenWalk*>();
+    return *list;
+}
+
+Node::ChildrenWalk::ChildrenWalk(const Vector<Node*>& children) : _list(&children), _data(&children.getData())
+{
+    walks().push_back(this);
+}
+
+// The kept copy releases its children after this, once the walk is off the list.
+Node::ChildrenWalk::~ChildrenWalk() { walks().pop_back(); }
+
+void Node::ChildrenWalk::willChange(const Vector<Node*>& children)
+{
+    for (ChildrenWalk* walk : walks())
+        if (walk->_list == &children && !walk->_kept) {
+            walk->_kept = std::make_unique<Vector<Node*>>(children);
+            walk->_data = &walk->_kept->getData();
+        }
+}
+
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
     if (!_visible)
@@ -349,22 +376,31 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     if (_contentSizeDirty)
         flags |= FLAGS_CONTENT_SIZE_DIRTY;
     updateNormalizedPosition();
-    _modelViewTransform = parentTransform * getNodeToParentTransform();
+    Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
     _transformUpdated = false;
     _contentSizeDirty = false;
 
     retain(); // a draw may remove this node from its parent
     sortAllChildren();
-    Vector<Node*> children(_children);
-    ssize_t i = 0;
-    for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i)
-        children.at(i)->visit(renderer, _modelViewTransform, flags);
-    // In a camera's pass only the nodes whose mask holds its flag draw.
-    const Camera* camera = Camera::getVisitingCamera();
-    if (!camera || (getCameraMask() & static_cast<unsigned short>(camera->getCameraFlag())) != 0)
-        draw(renderer, _modelViewTransform, flags);
-    for (; i < children.size(); ++i)
-        children.at(i)->visit(renderer, _modelViewTransform, flags);
+    {
+        const ChildrenWalk children(_children);
+        size_t i = 0;
+        Node* child = children.at(0);
+        for (; child && child->_localZOrder < 0; child = children.at(++i)) {
+            if (Node* next = children.at(i + 1))
+                prefetchVisit(next);
+            child->visit(renderer, _modelViewTransform, flags);
+        }
+        // In a camera's pass only the nodes whose mask holds its flag draw.
+        const Camera* camera = Camera::getVisitingCamera();
+        if (!camera || (getCameraMask() & static_cast<unsigned short>(camera->getCameraFlag())) != 0)
+            draw(renderer, _modelViewTransform, flags);
+        for (child = children.at(i); child; child = children.at(++i)) {
+            if (Node* next = children.at(i + 1))
+                prefetchVisit(next);
+            child->visit(renderer, _modelViewTransform, flags);
+        }
+    }
     release();
 }
 

@@ -33,6 +33,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
         return;
     }
     _reorderProtectedChildDirty = true;
+    ChildrenWalk::willChange(_protectedChildren);
     _protectedChildren.pushBack(child);
     child->_setLocalZOrder(localZOrder);
     child->updateOrderOfArrival();
@@ -63,6 +64,7 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
         return;
     child->retain();
     detachChild(child, cleanup);
+    ChildrenWalk::willChange(_protectedChildren);
     _protectedChildren.eraseObject(child);
     child->release();
 }
@@ -82,6 +84,7 @@ void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
     Vector<Node*> children(_protectedChildren);
     for (Node* child : children)
         detachChild(child, cleanup);
+    ChildrenWalk::willChange(_protectedChildren);
     _protectedChildren.clear();
 }
 
@@ -98,6 +101,7 @@ void ProtectedNode::sortAllProtectedChildren()
 {
     if (!_reorderProtectedChildDirty)
         return;
+    ChildrenWalk::willChange(_protectedChildren);
     auto& data = const_cast<std::vector<Node*>&>(_protectedChildren.getData());
     std::stable_sort(data.begin(), data.end(), [](const Node* a, const Node* b) {
         if (a->getLocalZOrder() != b->getLocalZOrder())
@@ -133,14 +137,17 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     // The public tree with this node's own transform, then the protected
     // children under the same transform: below zero before the rest.
     sortAllProtectedChildren();
-    Vector<Node*> children(_protectedChildren);
-    const Mat4 transform = parentTransform * getNodeToParentTransform();
-    ssize_t i = 0;
-    for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i)
-        children.at(i)->visit(renderer, transform, parentFlags);
-    Node::visit(renderer, parentTransform, parentFlags);
-    for (; i < children.size(); ++i)
-        children.at(i)->visit(renderer, transform, parentFlags);
+    {
+        const ChildrenWalk children(_protectedChildren);
+        const Mat4 transform = parentTransform * getNodeToParentTransform();
+        size_t i = 0;
+        Node* child = children.at(0);
+        for (; child && child->getLocalZOrder() < 0; child = children.at(++i))
+            child->visit(renderer, transform, parentFlags);
+        Node::visit(renderer, parentTransform, parentFlags);
+        for (child = children.at(i); child; child = children.at(++i))
+            child->visit(renderer, transform, parentFlags);
+    }
     release();
 }
 

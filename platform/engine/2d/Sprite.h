@@ -124,24 +124,6 @@ protected:
     void updateBlendFunc();
     void setResource(int type, const std::string& name);
 
-    RefPtr<Texture2D> _texture;
-    Rect _rect;
-    bool _rectRotated = false;
-    Vec2 _offsetPosition;
-    Vec2 _unflippedOffsetPositionFromCenter;
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    bool _flippedX = false;
-    bool _flippedY = false;
-    SpriteBatchNode* _batchNode = nullptr; // not retained: the batch node is the parent
-    TextureAtlas* _textureAtlas = nullptr; // the batch node's
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    bool _dirty = false;
-    Rect _centerRectNormalized{0, 0, 1, 1};
-    PolygonInfo _polyInfo;
-    int _resourceType = RESOURCE_NONE;
-    std::string _resourceName;
-    TrianglesCommand _trianglesCommand;
-
 private:
     // What the drawn quad is made from: while it stays equal the command
     // keeps its quad.
@@ -163,8 +145,31 @@ private:
     // The quad as drawn: without a texture, a solid box on the white pixel.
     V3F_C4B_T2F_Quad drawnQuad() const;
 
+protected:
+    // What a draw reads and writes, side by side after the node's fields.
+    RefPtr<Texture2D> _texture;
+    Rect _rect;
+    bool _rectRotated = false;
+    bool _flippedX = false;
+    bool _flippedY = false;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    Vec2 _offsetPosition;
+    TrianglesCommand _trianglesCommand;
+
+private:
     QuadSource _quadSource;
     bool _quadBuilt = false;
+
+protected:
+    Vec2 _unflippedOffsetPositionFromCenter;
+    SpriteBatchNode* _batchNode = nullptr; // not retained: the batch node is the parent
+    TextureAtlas* _textureAtlas = nullptr; // the batch node's
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    bool _dirty = false;
+    Rect _centerRectNormalized{0, 0, 1, 1};
+    PolygonInfo _polyInfo;
+    int _resourceType = RESOURCE_NONE;
+    std::string _resourceName;
 };
 
 } // namespace cc

@@ -107,6 +107,11 @@ void AutoreleasePool::clear()
         --object->_autoreleaseCount;
         object->release();
     }
+    // The storage serves the next frame's objects, unless releasing added some.
+    if (_managedObjects.empty()) {
+        objects.clear();
+        _managedObjects.swap(objects);
+    }
 }
 
 bool AutoreleasePool::contains(Ref* object) const
