@@ -110,6 +110,24 @@ void GLView::renderScene(Scene* scene, Renderer* renderer)
 
 namespace {
 
+// The known touches among ids, moved to their view positions; with forget,
+// also dropped from the map (the caller then releases them).
+std::vector<Touch*> placeTouches(std::map<intptr_t, Touch*>& known, const Vec2& origin, float scaleX, float scaleY,
+                                 int num, intptr_t ids[], float xs[], float ys[], bool forget)
+{
+    std::vector<Touch*> touches;
+    for (int i = 0; i < num && ids && xs && ys; ++i) {
+        auto it = known.find(ids[i]);
+        if (it == known.end())
+            continue;
+        it->second->setTouchInfo(it->second->getID(), (xs[i] - origin.x) / scaleX, (ys[i] - origin.y) / scaleY);
+        touches.push_back(it->second);
+        if (forget)
+            known.erase(it);
+    }
+    return touches;
+}
+
 void dispatchTouches(EventTouch::EventCode code, const std::vector<Touch*>& touches)
 {
     if (touches.empty())
@@ -143,30 +161,13 @@ void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
 
 void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[])
 {
-    std::vector<Touch*> touches;
-    for (int i = 0; i < num && ids && xs && ys; ++i) {
-        auto it = _touches.find(ids[i]);
-        if (it == _touches.end())
-            continue;
-        it->second->setTouchInfo(it->second->getID(), (xs[i] - _viewPortRect.origin.x) / _scaleX,
-                                 (ys[i] - _viewPortRect.origin.y) / _scaleY);
-        touches.push_back(it->second);
-    }
-    dispatchTouches(EventTouch::EventCode::MOVED, touches);
+    dispatchTouches(EventTouch::EventCode::MOVED, placeTouches(_touches, _viewPortRect.origin, _scaleX, _scaleY, num, ids, xs, ys, false));
 }
+
 
 void GLView::handleTouchesOfEndOrCancel(int code, int num, intptr_t ids[], float xs[], float ys[])
 {
-    std::vector<Touch*> touches;
-    for (int i = 0; i < num && ids && xs && ys; ++i) {
-        auto it = _touches.find(ids[i]);
-        if (it == _touches.end())
-            continue;
-        it->second->setTouchInfo(it->second->getID(), (xs[i] - _viewPortRect.origin.x) / _scaleX,
-                                 (ys[i] - _viewPortRect.origin.y) / _scaleY);
-        touches.push_back(it->second);
-        _touches.erase(it);
-    }
+    const std::vector<Touch*> touches = placeTouches(_touches, _viewPortRect.origin, _scaleX, _scaleY, num, ids, xs, ys, true);
     dispatchTouches(static_cast<EventTouch::EventCode>(code), touches);
     for (Touch* touch : touches)
         touch->release();
