@@ -64,7 +64,10 @@ endfunction()
 
 # dorvane_test(<name> SOURCES <files>... DEPS <targets>...)
 # One GoogleTest executable registered with CTest, run from the source tree's
-# tests folder so fixtures are found by relative path.
+# tests folder so fixtures are found by relative path. Each test case is a
+# CTest test of its own, unless DORVANE_TEST_PROGRAMS_WHOLE registers each
+# program as one test: instrumented programs take over a second to start and
+# to check for leaks at exit, which per case would be most of the run.
 function(dorvane_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -72,8 +75,13 @@ function(dorvane_test name)
   target_compile_definitions(${name} PRIVATE
     DORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   dorvane_quick_compile(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES TIMEOUT 300)
+  if(DORVANE_TEST_PROGRAMS_WHOLE)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # dorvane_protobuf(<target> <file.proto>)

@@ -14,6 +14,7 @@
 # symbolized reports, and much quicker to build than -O2 -g.
 option(DORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(DORVANE_FUZZ "Build the libFuzzer targets (clang)" OFF)
+option(DORVANE_TEST_PROGRAMS_WHOLE "Register each test program as one CTest test" ${DORVANE_SANITIZE})
 
 if(DORVANE_SANITIZE)
   set(dorvane_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz/ with clang in build-fuzz/ and
-# runs each for a bounded time on its seed corpus. New inputs go to
-# build-fuzz/corpus/<target>/, crashes to build-fuzz/artifacts/; the corpus in
-# the tree is only read.
+# runs each for a bounded time on its seed corpus, one per core at a time.
+# New inputs go to build-fuzz/corpus/<target>/, crashes to
+# build-fuzz/artifacts/; the corpus in the tree is only read.
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]   # default 30 s, every target
 set -euo pipefail
@@ -24,22 +24,39 @@ fi
 
 source scripts/sanitizer-env.sh
 mkdir -p build-fuzz/artifacts
-failed=()
-for target in "${targets[@]}"; do
-  work="build-fuzz/corpus/$target"
+
+# Runs one target; its log is build-fuzz/<target>.log, its exit status
+# build-fuzz/<target>.status.
+fuzz_one() {
+  local target="$1" work="build-fuzz/corpus/$1" status=0
   mkdir -p "$work"
-  echo "fuzz: $target for $seconds s"
   # -max_len keeps inputs far below the nesting depth that would exhaust the
   # stack of a recursive parser on purpose rather than by a fault.
-  if ! "build-fuzz/bin/$target" "$work" "tests/fuzz/corpus/$target" \
-      -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-      -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
-      >"build-fuzz/$target.log" 2>&1; then
+  "build-fuzz/bin/$target" "$work" "tests/fuzz/corpus/$target" \
+    -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
+    >"build-fuzz/$target.log" 2>&1 || status=$?
+  echo "$status" >"build-fuzz/$target.status"
+}
+
+# One target per core at a time.
+echo "fuzz: ${#targets[@]} targets, $seconds s each, $(nproc) at a time"
+for target in "${targets[@]}"; do
+  rm -f "build-fuzz/$target.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
+    wait -n || true
+  done
+  fuzz_one "$target" &
+done
+wait
+
+failed=()
+for target in "${targets[@]}"; do
+  if [ "$(cat "build-fuzz/$target.status" 2>/dev/null)" = 0 ]; then
+    echo "fuzz: $target: $(grep -E '^stat::number_of_executed_units|^stat::new_units_added' "build-fuzz/$target.log" | tr '\n' ' ')"
+  else
     tail -60 "build-fuzz/$target.log" >&2
     failed+=("$target")
-  else
-    grep -E '^stat::number_of_executed_units|^stat::new_units_added' "build-fuzz/$target.log" | tr '\n' ' '
-    echo
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then

@@ -52,6 +52,14 @@ struct DirectorFixture : ::testing::Test {
     Director* director = Director::getInstance();
     std::vector<std::string> log;
 
+    // Every test starts from a running director, as a fresh program does,
+    // whatever the test before it left.
+    DirectorFixture()
+    {
+        director->startAnimation();
+        director->setNextDeltaTimeZero(false);
+    }
+
     TracedScene* scene(const std::string& name)
     {
         auto* s = new TracedScene(name, &log);
