@@ -1,4 +1,5 @@
-# Instrumented builds, each in a build directory of its own.
+# Instrumented builds. scripts/build-instrumented.sh turns both on in one clang
+# tree, build-asan/, so that the tests and the fuzz targets share its libraries.
 #
 # DORVANE_SANITIZE: AddressSanitizer (with leak detection) and
 # UndefinedBehaviorSanitizer over every target. Undefined-behaviour checks
@@ -12,6 +13,8 @@
 #
 # Instrumented builds compile at -O1 with line tables only: enough for
 # symbolized reports, and much quicker to build than -O2 -g.
+#
+# DORVANE_TEST_PROGRAMS_WHOLE (on with DORVANE_SANITIZE): see dorvane_test.
 option(DORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(DORVANE_FUZZ "Build the libFuzzer targets (clang)" OFF)
 option(DORVANE_TEST_PROGRAMS_WHOLE "Register each test program as one CTest test" ${DORVANE_SANITIZE})

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the sanitizer build (AddressSanitizer with leak detection and
-# UndefinedBehaviorSanitizer, -DDORVANE_SANITIZE=ON) in build-asan/, runs the
-# whole test suite, the sample game and a short soak under it. Any finding
-# fails the run. Benchmarks are not built there.
+# Builds the instrumented tree build-asan/ (AddressSanitizer with leak
+# detection and UndefinedBehaviorSanitizer; scripts/build-instrumented.sh),
+# runs the whole test suite, the sample game and a short soak under it. Any
+# finding fails the run. Each test program runs whole, as one CTest test.
 #
 #   bash scripts/sanitize.sh [SOAK_FRAMES]      # default 5000
 set -euo pipefail
@@ -10,10 +10,7 @@ cd "$(dirname "$0")/.."
 soak_frames="${1:-5000}"
 jobs="$(nproc)"
 
-python="$(python3 -c 'import sys; print(sys.executable)')"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE="$python" \
-  -DDORVANE_SANITIZE=ON -DDORVANE_BENCH=OFF -DDORVANE_CHECKS=ON >/dev/null
-cmake --build build-asan -j"$jobs"
+bash scripts/build-instrumented.sh
 
 source scripts/sanitizer-env.sh
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
