@@ -35,11 +35,11 @@ using PhysicsRayCastCallbackFunc = std::function<bool(PhysicsWorld&, const Physi
 
 class PhysicsWorld {
 public:
-    static const int DEBUGDRAW_NONE = 0x00;
-    static const int DEBUGDRAW_SHAPE = 0x01;
-    static const int DEBUGDRAW_JOINT = 0x02;
-    static const int DEBUGDRAW_CONTACT = 0x04;
-    static const int DEBUGDRAW_ALL = DEBUGDRAW_SHAPE | DEBUGDRAW_JOINT | DEBUGDRAW_CONTACT;
+    static constexpr int DEBUGDRAW_NONE = 0x00;
+    static constexpr int DEBUGDRAW_SHAPE = 0x01;
+    static constexpr int DEBUGDRAW_JOINT = 0x02;
+    static constexpr int DEBUGDRAW_CONTACT = 0x04;
+    static constexpr int DEBUGDRAW_ALL = DEBUGDRAW_SHAPE | DEBUGDRAW_JOINT | DEBUGDRAW_CONTACT;
 
     explicit PhysicsWorld(Scene& scene);
     ~PhysicsWorld();
