@@ -9,12 +9,37 @@
 
 namespace ccb {
 
+DocumentNodes::~DocumentNodes()
+{
+    for (const Entry& entry : _entries)
+        if (entry.held)
+            entry.node->release();
+}
+
+void DocumentNodes::add(cc::Node* node, const cc::Node* root)
+{
+    if (!node)
+        return;
+    const bool held = node != root;
+    if (held)
+        node->retain();
+    _entries.push_back({node, held});
+}
+
+cc::Vector<cc::Node*> DocumentNodes::all() const
+{
+    cc::Vector<cc::Node*> nodes(static_cast<ssize_t>(_entries.size()));
+    for (const Entry& entry : _entries)
+        nodes.pushBack(entry.node);
+    return nodes;
+}
+
 CCBAnimationManager::CCBAnimationManager() = default;
 CCBAnimationManager::~CCBAnimationManager() = default;
 
 bool CCBAnimationManager::init() { return true; }
 
-void CCBAnimationManager::addDocumentCallbackNode(cc::Node* node) { _documentCallbackNodes.pushBack(node); }
+void CCBAnimationManager::addDocumentCallbackNode(cc::Node* node) { _documentCallbackNodes.add(node, _rootNode); }
 void CCBAnimationManager::addDocumentCallbackName(std::string name)
 {
     _documentCallbackNames.push_back(cc::Value(name));
@@ -23,7 +48,7 @@ void CCBAnimationManager::addDocumentCallbackControlEvents(cc::extension::Contro
 {
     _documentCallbackControlEvents.push_back(cc::Value(static_cast<int>(eventType)));
 }
-void CCBAnimationManager::addDocumentOutletNode(cc::Node* node) { _documentOutletNodes.pushBack(node); }
+void CCBAnimationManager::addDocumentOutletNode(cc::Node* node) { _documentOutletNodes.add(node, _rootNode); }
 void CCBAnimationManager::addDocumentOutletName(std::string name) { _documentOutletNames.push_back(cc::Value(name)); }
 
 cc::ValueVector CCBAnimationManager::getKeyframeCallbacks()

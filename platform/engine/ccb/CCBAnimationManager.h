@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/Ref.h"
 #include "base/RefPtr.h"
@@ -25,6 +26,26 @@ class CallFunc;
 } // namespace cc
 
 namespace ccb {
+
+// The document's outlet or callback nodes, in file order. Each is held,
+// except the root: the root holds its manager as its user object, and
+// holding it back would keep both alive for ever.
+class DocumentNodes {
+public:
+    DocumentNodes() = default;
+    DocumentNodes(const DocumentNodes&) = delete;
+    DocumentNodes& operator=(const DocumentNodes&) = delete;
+    ~DocumentNodes();
+    void add(cc::Node* node, const cc::Node* root);
+    cc::Vector<cc::Node*> all() const;
+
+private:
+    struct Entry {
+        cc::Node* node;
+        bool held;
+    };
+    std::vector<Entry> _entries;
+};
 
 class CCBAnimationManager : public cc::Ref {
 public:
@@ -51,10 +72,10 @@ public:
     void setDocumentControllerName(const std::string& name) { _documentControllerName = name; }
     std::string getDocumentControllerName() const { return _documentControllerName; }
     cc::ValueVector& getDocumentCallbackNames() { return _documentCallbackNames; }
-    cc::Vector<cc::Node*>& getDocumentCallbackNodes() { return _documentCallbackNodes; }
+    cc::Vector<cc::Node*> getDocumentCallbackNodes() const { return _documentCallbackNodes.all(); }
     cc::ValueVector& getDocumentCallbackControlEvents() { return _documentCallbackControlEvents; }
     cc::ValueVector& getDocumentOutletNames() { return _documentOutletNames; }
-    cc::Vector<cc::Node*>& getDocumentOutletNodes() { return _documentOutletNodes; }
+    cc::Vector<cc::Node*> getDocumentOutletNodes() const { return _documentOutletNodes.all(); }
     // The names of every callback keyframe of every sequence, in sequence
     // order and time order.
     cc::ValueVector getKeyframeCallbacks();
@@ -112,10 +133,10 @@ private:
     std::set<int> _chainedThisFrame;
     std::string _documentControllerName;
     cc::ValueVector _documentCallbackNames;
-    cc::Vector<cc::Node*> _documentCallbackNodes;
+    DocumentNodes _documentCallbackNodes;
     cc::ValueVector _documentCallbackControlEvents;
     cc::ValueVector _documentOutletNames;
-    cc::Vector<cc::Node*> _documentOutletNodes;
+    DocumentNodes _documentOutletNodes;
     std::map<std::string, cc::RefPtr<cc::CallFunc>> _callFuncs;
     std::map<cc::Node*, std::map<std::string, cc::Value>> _baseValues;
     std::map<cc::Node*, std::map<std::string, cc::RefPtr<cc::Ref>>> _objects;
