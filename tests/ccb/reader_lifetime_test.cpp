@@ -17,18 +17,21 @@ TEST(CcbReader, RootNamedByTheDocumentIsFreedWithItsReader)
     ASSERT_NE(manager, nullptr);
     cc::Node* panel = root->getChildByName("panel");
     ASSERT_NE(panel, nullptr);
-    const cc::Vector<cc::Node*> outlets = manager->getDocumentOutletNodes();
-    ASSERT_EQ(outlets.size(), 2);
-    EXPECT_EQ(outlets.at(0), root);
-    EXPECT_EQ(outlets.at(1), panel);
-    ASSERT_EQ(manager->getDocumentCallbackNodes().size(), 1);
-    EXPECT_EQ(manager->getDocumentCallbackNodes().at(0), root);
+    {
+        const cc::Vector<cc::Node*> outlets = manager->getDocumentOutletNodes();
+        ASSERT_EQ(outlets.size(), 2);
+        EXPECT_EQ(outlets.at(0), root);
+        EXPECT_EQ(outlets.at(1), panel);
+        const cc::Vector<cc::Node*> callbacks = manager->getDocumentCallbackNodes();
+        ASSERT_EQ(callbacks.size(), 1);
+        EXPECT_EQ(callbacks.at(0), root);
+    }
 
     reader->release();
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
-    // The tree and the manager's outlet list hold the panel (and the list
-    // above); only this test holds the root.
-    EXPECT_EQ(panel->getReferenceCount(), 3u);
+    // The tree and the manager's outlet list hold the panel; only this test
+    // holds the root.
+    EXPECT_EQ(panel->getReferenceCount(), 2u);
     EXPECT_EQ(root->getReferenceCount(), 1u);
     root->release();
 }
