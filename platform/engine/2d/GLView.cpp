@@ -161,13 +161,14 @@ void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
 
 void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[])
 {
-    dispatchTouches(EventTouch::EventCode::MOVED, placeTouches(_touches, _viewPortRect.origin, _scaleX, _scaleY, num, ids, xs, ys, false));
+    dispatchTouches(EventTouch::EventCode::MOVED,
+                    placeTouches(_touches, _viewPortRect.origin, _scaleX, _scaleY, num, ids, xs, ys, false));
 }
-
 
 void GLView::handleTouchesOfEndOrCancel(int code, int num, intptr_t ids[], float xs[], float ys[])
 {
-    const std::vector<Touch*> touches = placeTouches(_touches, _viewPortRect.origin, _scaleX, _scaleY, num, ids, xs, ys, true);
+    const std::vector<Touch*> touches =
+        placeTouches(_touches, _viewPortRect.origin, _scaleX, _scaleY, num, ids, xs, ys, true);
     dispatchTouches(static_cast<EventTouch::EventCode>(code), touches);
     for (Touch* touch : touches)
         touch->release();

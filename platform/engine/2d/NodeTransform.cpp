@@ -385,21 +385,20 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     {
         const ChildrenWalk children(_children);
         size_t i = 0;
-        Node* child = children.at(0);
-        for (; child && child->_localZOrder < 0; child = children.at(++i)) {
+        auto visitChild = [&](Node* child) {
             if (Node* next = children.at(i + 1))
                 prefetchVisit(next);
             child->visit(renderer, _modelViewTransform, flags);
-        }
+        };
+        Node* child = children.at(0);
+        for (; child && child->_localZOrder < 0; child = children.at(++i))
+            visitChild(child);
         // In a camera's pass only the nodes whose mask holds its flag draw.
         const Camera* camera = Camera::getVisitingCamera();
         if (!camera || (getCameraMask() & static_cast<unsigned short>(camera->getCameraFlag())) != 0)
             draw(renderer, _modelViewTransform, flags);
-        for (child = children.at(i); child; child = children.at(++i)) {
-            if (Node* next = children.at(i + 1))
-                prefetchVisit(next);
-            child->visit(renderer, _modelViewTransform, flags);
-        }
+        for (child = children.at(i); child; child = children.at(++i))
+            visitChild(child);
     }
     release();
 }

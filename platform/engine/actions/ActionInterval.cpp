@@ -221,17 +221,13 @@ void Sequence::update(float time)
     // is known.
     if (time < _split) {
         if (_last == 0) {
-            if (!_actions[0]->isDone()) {
+            if (!_actions[0]->isDone())
                 _actions[0]->update(_split != 0 ? time / _split : 1);
-                _last = 0;
-            }
             return;
         }
     } else if (_last == 1) {
-        if (!_actions[1]->isDone()) {
+        if (!_actions[1]->isDone())
             _actions[1]->update(_split == 1 ? 1 : (time - _split) / (1 - _split));
-            _last = 1;
-        }
         return;
     }
 
