@@ -11,13 +11,11 @@ void GLNode::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t fl
 {
     if (!renderer)
         return;
-    // The queued command holds no reference: a node that a draw handler
-    // removes during the render stays alive until the frame's pool drains.
-    retain();
-    autorelease();
+    // The renderer holds the node until the render that runs the command
+    // ends: a draw handler that removes it cannot leave the command dangling.
     renderCommand.init(getGlobalZOrder());
     renderCommand.func = [this, transform, flags] { onDraw(transform, flags); };
-    renderer->addCommand(&renderCommand);
+    renderer->addCommand(&renderCommand, this);
 }
 
 void GLNode::onDraw(const cc::Mat4& transform, uint32_t flags)

@@ -46,6 +46,18 @@ bool loaded(Fn* entry)
         entry(__VA_ARGS__);                               \
         return 0;                                         \
     }
+// A call that changes state the engine's GL state cache follows: the cache
+// forgets what it knew, so the engine's next set reaches GL.
+#define GL_CALL_STATE(name, entry, kinds, ...)            \
+    int lua_gl_##name(lua_State* L)                       \
+    {                                                     \
+        check_args(L, kinds, GL_MSG(#entry));             \
+        if (!loaded(entry))                               \
+            return 0;                                     \
+        entry(__VA_ARGS__);                               \
+        cc::GL::invalidateStateCache();                   \
+        return 0;                                         \
+    }
 #define GL_CALL_NUMBER(name, entry, kinds, ...)           \
     int lua_gl_##name(lua_State* L)                       \
     {                                                     \
@@ -65,18 +77,18 @@ bool loaded(Fn* entry)
         return 1;                                         \
     }
 
-GL_CALL(activeTexture, glActiveTexture, "n", U(1))
+GL_CALL_STATE(activeTexture, glActiveTexture, "n", U(1))
 GL_CALL(_attachShader, glAttachShader, "nn", U(1), U(2))
 GL_CALL(_bindAttribLocation, glBindAttribLocation, "nns", U(1), U(2), glbind::to_text(L, 3))
-GL_CALL(_bindBuffer, glBindBuffer, "nn", U(1), U(2))
+GL_CALL_STATE(_bindBuffer, glBindBuffer, "nn", U(1), U(2))
 GL_CALL(_bindFramebuffer, glBindFramebuffer, "nn", U(1), U(2))
 GL_CALL(_bindRenderbuffer, glBindRenderbuffer, "nn", U(1), U(2))
-GL_CALL(_bindTexture, glBindTexture, "nn", U(1), U(2))
+GL_CALL_STATE(_bindTexture, glBindTexture, "nn", U(1), U(2))
 GL_CALL(blendColor, glBlendColor, "nnnn", F(1), F(2), F(3), F(4))
 GL_CALL(blendEquation, glBlendEquation, "n", U(1))
 GL_CALL(blendEquationSeparate, glBlendEquationSeparate, "nn", U(1), U(2))
-GL_CALL(blendFunc, glBlendFunc, "nn", U(1), U(2))
-GL_CALL(blendFuncSeparate, glBlendFuncSeparate, "nnnn", U(1), U(2), U(3), U(4))
+GL_CALL_STATE(blendFunc, glBlendFunc, "nn", U(1), U(2))
+GL_CALL_STATE(blendFuncSeparate, glBlendFuncSeparate, "nnnn", U(1), U(2), U(3), U(4))
 GL_CALL_NUMBER(checkFramebufferStatus, glCheckFramebufferStatus, "n", U(1))
 GL_CALL(clear, glClear, "n", U(1))
 GL_CALL(clearColor, glClearColor, "nnnn", F(1), F(2), F(3), F(4))
@@ -89,17 +101,17 @@ GL_CALL(copyTexSubImage2D, glCopyTexSubImage2D, "nnnnnnnn", U(1), I(2), I(3), I(
 GL_CALL_NUMBER(_createProgram, glCreateProgram, "")
 GL_CALL_NUMBER(_createShader, glCreateShader, "n", U(1))
 GL_CALL(cullFace, glCullFace, "n", U(1))
-GL_CALL(_deleteProgram, glDeleteProgram, "n", U(1))
+GL_CALL_STATE(_deleteProgram, glDeleteProgram, "n", U(1))
 GL_CALL(_deleteShader, glDeleteShader, "n", U(1))
 GL_CALL(depthFunc, glDepthFunc, "n", U(1))
-GL_CALL(depthMask, glDepthMask, "n", B8(1))
+GL_CALL_STATE(depthMask, glDepthMask, "n", B8(1))
 GL_CALL(depthRangef, glDepthRangef, "nn", F(1), F(2))
 GL_CALL(detachShader, glDetachShader, "nn", U(1), U(2))
-GL_CALL(disable, glDisable, "n", U(1))
-GL_CALL(disableVertexAttribArray, glDisableVertexAttribArray, "n", U(1))
+GL_CALL_STATE(disable, glDisable, "n", U(1))
+GL_CALL_STATE(disableVertexAttribArray, glDisableVertexAttribArray, "n", U(1))
 GL_CALL(drawArrays, glDrawArrays, "nnn", U(1), I(2), I(3))
-GL_CALL(enable, glEnable, "n", U(1))
-GL_CALL(enableVertexAttribArray, glEnableVertexAttribArray, "n", U(1))
+GL_CALL_STATE(enable, glEnable, "n", U(1))
+GL_CALL_STATE(enableVertexAttribArray, glEnableVertexAttribArray, "n", U(1))
 GL_CALL(finish, glFinish, "")
 GL_CALL(flush, glFlush, "")
 GL_CALL(framebufferRenderbuffer, glFramebufferRenderbuffer, "nnnn", U(1), U(2), U(3), U(4))
@@ -139,7 +151,7 @@ GL_CALL(uniform3f, glUniform3f, "nnnn", I(1), F(2), F(3), F(4))
 GL_CALL(uniform3i, glUniform3i, "nnnn", I(1), I(2), I(3), I(4))
 GL_CALL(uniform4f, glUniform4f, "nnnnn", I(1), F(2), F(3), F(4), F(5))
 GL_CALL(uniform4i, glUniform4i, "nnnnn", I(1), I(2), I(3), I(4), I(5))
-GL_CALL(_useProgram, glUseProgram, "n", U(1))
+GL_CALL_STATE(_useProgram, glUseProgram, "n", U(1))
 GL_CALL(_validateProgram, glValidateProgram, "n", U(1))
 GL_CALL(vertexAttrib1f, glVertexAttrib1f, "nn", U(1), F(2))
 GL_CALL(vertexAttrib2f, glVertexAttrib2f, "nnn", U(1), F(2), F(3))
@@ -168,6 +180,7 @@ GL_CALL(viewport, glViewport, "nnnn", I(1), I(2), I(3), I(4))
             return 0;                                       \
         const GLuint object = U(1);                         \
         entry(1, &object);                                  \
+        cc::GL::invalidateStateCache();                     \
         return 0;                                           \
     }
 

@@ -141,29 +141,26 @@ void CameraBackgroundSkyBoxBrush::drawCube(const TextureCube* texture, const Cam
         for (int corner : {0, 1, 2, 0, 2, 3})
             vertices.insert(vertices.end(), corners[face[corner]], corners[face[corner]] + 3);
 
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, texture->getCubeName());
-    glEnable(GL_DEPTH_TEST);
+    GL::activeTexture(GL_TEXTURE0);
+    GL::bindTexture(GL_TEXTURE_CUBE_MAP, texture->getCubeName());
+    GL::setEnabled(GL_DEPTH_TEST, true);
     glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
+    GL::depthMask(false);
+    GL::setEnabled(GL_CULL_FACE, false);
+    GL::setEnabled(GL_BLEND, false);
     static GLuint buffer = 0;
     if (!buffer)
         glGenBuffers(1, &buffer);
-    GLint previousBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    GL::bindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
                  GL_STREAM_DRAW);
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / 3));
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    glDepthMask(GL_TRUE);
+    GL::bindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    GL::depthMask(true);
     glDepthFunc(GL_LESS);
-    glDisable(GL_DEPTH_TEST);
+    GL::setEnabled(GL_DEPTH_TEST, false);
 }
 
 } // namespace cc

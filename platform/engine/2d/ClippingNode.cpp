@@ -5,6 +5,7 @@
 
 #include "platform/HeadlessGLContext.h"
 #include "renderer/Renderer.h"
+#include "renderer/GLStateCache.h"
 
 namespace cc {
 
@@ -126,10 +127,10 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     _beforeStencil.init(_globalZOrder);
     _beforeStencil.func = [alphaTest, threshold, bit] {
         if (alphaTest) {
-            glEnable(GL_ALPHA_TEST);
+            GL::setEnabled(GL_ALPHA_TEST, true);
             glAlphaFunc(GL_GREATER, threshold);
         }
-        glEnable(GL_STENCIL_TEST);
+        GL::setEnabled(GL_STENCIL_TEST, true);
         glStencilMask(bit); // the clear and the marks touch this node's bit only
         glClearStencil(0);
         glClear(GL_STENCIL_BUFFER_BIT);
@@ -142,7 +143,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     _afterStencil.init(_globalZOrder);
     _afterStencil.func = [alphaTest, inner] {
         if (alphaTest)
-            glDisable(GL_ALPHA_TEST);
+            GL::setEnabled(GL_ALPHA_TEST, false);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilFunc(GL_EQUAL, inner.ref, inner.mask);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -154,7 +155,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     _afterChildren.init(_globalZOrder);
     _afterChildren.func = [outer] {
         if (outer.depth == 0)
-            glDisable(GL_STENCIL_TEST);
+            GL::setEnabled(GL_STENCIL_TEST, false);
         else
             glStencilFunc(GL_EQUAL, outer.ref, outer.mask);
     };

@@ -18,6 +18,7 @@
 #include "platform/FileUtils.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
+#include "renderer/GLStateCache.h"
 
 namespace cc {
 
@@ -528,10 +529,9 @@ void Director::setAlphaBlending(bool on)
     if (!_openGLView || !_openGLView->isOpenGLReady())
         return;
     if (on) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     } else {
-        glDisable(GL_BLEND);
+        GL::setEnabled(GL_BLEND, false);
     }
 }
 
@@ -541,10 +541,10 @@ void Director::setDepthTest(bool on)
         return;
     if (on) {
         glClearDepth(1.0f);
-        glEnable(GL_DEPTH_TEST);
+        GL::setEnabled(GL_DEPTH_TEST, true);
         glDepthFunc(GL_LEQUAL);
     } else {
-        glDisable(GL_DEPTH_TEST);
+        GL::setEnabled(GL_DEPTH_TEST, false);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/HeadlessGLContext.h"
+#include "renderer/GLStateCache.h"
 
 namespace cc {
 
@@ -60,6 +61,8 @@ void GLViewImpl::recreateSurface()
     HeadlessGLContext* context = HeadlessGLContext::getInstance();
     if (!context->ensureContext(_glContextAttrs))
         return;
+    // A context made anew holds GL's defaults, not what the cache last set.
+    GL::invalidateStateCache();
     _surface = context->createSurface(static_cast<int>(std::lround(_screenSize.width)),
                                       static_cast<int>(std::lround(_screenSize.height)));
     if (!_surface)
@@ -103,7 +106,7 @@ void GLViewImpl::setScissorInPoints(float x, float y, float w, float h)
     GLView::setScissorInPoints(x, y, w, h);
     if (!_surface)
         return;
-    glEnable(GL_SCISSOR_TEST);
+    GL::setEnabled(GL_SCISSOR_TEST, true);
     glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
               static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(std::ceil(w * _scaleX)),
               static_cast<GLsizei>(std::ceil(h * _scaleY)));

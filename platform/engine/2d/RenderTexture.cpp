@@ -125,7 +125,7 @@ void RenderTexture::drawInto(std::vector<RenderCommand*> commands)
         director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
         director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
         if (Renderer* renderer = director->getRenderer())
-            renderer->run(std::move(commands));
+            renderer->run(std::move(commands), projection);
         director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
         _drawnSinceRead = true;
     }

@@ -1,6 +1,7 @@
 #include "2d/Scene.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "2d/Camera.h"
@@ -111,9 +112,21 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* /*e
     GLView* view = director->getOpenGLView();
     const bool glReady = view && view->isOpenGLReady();
     retain(); // a draw may replace the scene
-    // Cameras that a pass adds or removes take part from the next frame.
-    const std::vector<Camera*> cameras(getCameras());
-    for (Camera* camera : cameras) {
+    // Cameras that a pass adds or removes take part from the next frame:
+    // the passes walk a copy, on the stack for the usual few cameras.
+    const std::vector<Camera*>& current = getCameras();
+    std::array<Camera*, 8> few{};
+    std::vector<Camera*> many;
+    Camera* const* first = few.data();
+    if (current.size() <= few.size()) {
+        std::copy(current.begin(), current.end(), few.begin());
+    } else {
+        many = current;
+        first = many.data();
+    }
+    const size_t count = current.size();
+    for (size_t i = 0; i < count; ++i) {
+        Camera* camera = first[i];
         if (std::find(_cameras.begin(), _cameras.end(), camera) == _cameras.end())
             continue;
         camera->retain();
@@ -127,7 +140,7 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* /*e
             if (world)
                 world->drawDebug(*this, camera, renderer);
         if (glReady)
-            renderer->render();
+            renderer->render(camera->getViewProjectionMatrix());
         else
             renderer->clean();
         camera->restore();

@@ -7,6 +7,7 @@
 #include "2d/Director.h"
 #include "2d/GLView.h"
 #include "renderer/Renderer.h"
+#include "renderer/GLStateCache.h"
 
 namespace cc {
 
@@ -72,7 +73,7 @@ void ScissorClip::end(Renderer* renderer, Ref* owner, float globalZOrder)
         if (hadOuter)
             scissor(outer);
         else
-            glDisable(GL_SCISSOR_TEST);
+            GL::setEnabled(GL_SCISSOR_TEST, false);
     };
     renderer->addCommand(&_after, owner);
 }

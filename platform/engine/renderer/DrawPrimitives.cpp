@@ -96,7 +96,7 @@ bool ready()
         GLint linked = GL_FALSE;
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
         if (linked != GL_TRUE) {
-            glDeleteProgram(program);
+            GL::deleteProgram(program);
             program = 0;
         }
     }
@@ -113,7 +113,7 @@ bool ready()
     glGenBuffers(1, &s.buffer);
     // Desktop GL takes the point size from the shader only when asked to.
     if (HeadlessGLContext::getInstance()->isDesktopGL())
-        glEnable(GL_PROGRAM_POINT_SIZE);
+        GL::setEnabled(GL_PROGRAM_POINT_SIZE, true);
     return true;
 }
 
@@ -130,18 +130,15 @@ void draw(GLenum mode, const Vec2* vertices, size_t count, const Color4F& color)
     const Mat4 mvp = loop ? loop->getProjectionMatrix(0) * loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
                           : Mat4::IDENTITY;
 
-    GLint previousBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-    glUseProgram(s.program);
+    GL::useProgram(s.program);
     glUniformMatrix4fv(s.mvpLocation, 1, GL_FALSE, mvp.m);
     glUniform4f(s.colorLocation, color.r, color.g, color.b, color.a);
     glUniform1f(s.pointSizeLocation, s.pointSize);
-    glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
+    GL::bindBuffer(GL_ARRAY_BUFFER, s.buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vec2)), vertices, GL_STREAM_DRAW);
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION);
     glVertexAttribPointer(kPositionAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glDrawArrays(mode, 0, static_cast<GLsizei>(count));
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
     ++s.drawCalls;
 }
 
@@ -212,9 +209,9 @@ void free()
 {
     State& s = state();
     if (s.program && glDeleteProgram)
-        glDeleteProgram(s.program);
+        GL::deleteProgram(s.program);
     if (s.buffer && glDeleteBuffers)
-        glDeleteBuffers(1, &s.buffer);
+        GL::deleteBuffer(s.buffer);
     s.program = 0;
     s.buffer = 0;
 }

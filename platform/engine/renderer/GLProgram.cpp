@@ -6,6 +6,7 @@
 
 #include "base/MainLoop.h"
 #include "platform/FileUtils.h"
+#include "renderer/GLStateCache.h"
 #include "platform/HeadlessGLContext.h"
 
 namespace cc {
@@ -249,7 +250,7 @@ void GLProgram::readActiveRecords()
 void GLProgram::use()
 {
     if (_program)
-        glUseProgram(_program);
+        GL::useProgram(_program);
 }
 
 void GLProgram::updateUniforms() { use(); }
@@ -263,11 +264,16 @@ void GLProgram::setUniformsForBuiltins()
 
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
 {
+    const MainLoop* loop = MainLoop::get();
+    setUniformsForBuiltins(loop ? loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY, modelView);
+}
+
+void GLProgram::setUniformsForBuiltins(const Mat4& projection, const Mat4& modelView)
+{
     if (!_program)
         return;
     use();
     const MainLoop* loop = MainLoop::get();
-    const Mat4& projection = loop ? loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY;
     setUniformLocationWithMatrix4fv(_builtins[BUILTIN_P], projection.m, 1);
     setUniformLocationWithMatrix4fv(_builtins[BUILTIN_MV], modelView.m, 1);
     const Mat4 mvp = projection * modelView;
@@ -284,7 +290,7 @@ void GLProgram::reset()
         if (_fragShader)
             glDeleteShader(_fragShader);
         if (_program)
-            glDeleteProgram(_program);
+            GL::deleteProgram(_program);
     }
     _vertShader = _fragShader = _program = 0;
     _uniforms.clear();
@@ -331,7 +337,7 @@ bool GLProgram::changed(int location, const void* data, size_t bytes)
         return false;
     held.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + bytes);
     // Uniforms are set on the program in use.
-    glUseProgram(_program);
+    GL::useProgram(_program);
     return true;
 }
 

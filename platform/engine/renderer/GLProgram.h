@@ -88,6 +88,8 @@ public:
     void updateUniforms();
     void setUniformsForBuiltins();
     void setUniformsForBuiltins(const Mat4& modelView);
+    // As above under the given projection (the renderer's pass).
+    void setUniformsForBuiltins(const Mat4& projection, const Mat4& modelView);
     // Drops the GL program and everything read from it.
     void reset();
 

@@ -124,9 +124,8 @@ void GLProgramState::applyAttributes(bool applyAttribFlags)
         return;
     if (applyAttribFlags)
         GL::enableVertexAttribs(getVertexAttribsFlags());
-    GLint buffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
-    if (buffer == 0)
+    // Offsets point into a bound buffer only.
+    if (GL::getBoundBuffer(GL_ARRAY_BUFFER) == 0)
         return;
     for (const auto& entry : _attributes) {
         const AttribValue& a = entry.second;
@@ -154,9 +153,8 @@ void GLProgramState::applyUniforms()
         case Kind::VEC4: p->setUniformLocationWith4fv(location, f, n); break;
         case Kind::MAT4: p->setUniformLocationWithMatrix4fv(location, f, n); break;
         case Kind::TEXTURE:
-            glActiveTexture(GL_TEXTURE0 + v.unit);
-            glBindTexture(GL_TEXTURE_2D, v.texture ? v.texture->getName() : 0);
-            glActiveTexture(GL_TEXTURE0);
+            GL::bindTexture2DN(v.unit, v.texture ? v.texture->getName() : 0);
+            GL::activeTexture(GL_TEXTURE0);
             p->setUniformLocationWith1i(location, v.unit);
             break;
         }

@@ -1,5 +1,12 @@
-// The engine's GL state helpers. Real: the vertex attribute arrays are
-// switched on the current context.
+// The engine's GL state cache: the one place that sets the state the
+// renderer and the nodes share (program, textures and the active unit,
+// blending, buffer bindings, vertex attribute arrays, depth, cull, scissor
+// and stencil tests, depth mask). Each setter records what it set and skips
+// the GL call when the state already holds the value; nothing is ever read
+// back from the context. Code that changes the same state behind the cache's
+// back (a script's raw GL calls) calls invalidate, which makes the next set
+// of each state reach GL. Deleting a bound object drops it from the cache as
+// GL unbinds it.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +26,43 @@ enum {
 
 namespace GL {
 
-// Bit i of `flags` enables vertex attribute array i, a clear bit disables it,
-// for every attribute the context has (at most 32). The state is read from
-// the context each time, so arrays switched by other code are seen.
+// Texture units the cache follows; binds on higher units always reach GL.
+constexpr unsigned int kCachedTextureUnits = 16;
+
+// Forgets every recorded value: the next set of each state reaches GL.
+void invalidateStateCache();
+
+// Bit i of `flags` enables vertex attribute array i (i < 16), a clear bit
+// disables it.
 void enableVertexAttribs(uint32_t flags);
+void useProgram(unsigned int program);
+// GL_TEXTURE0 + unit.
+void activeTexture(unsigned int textureEnum);
+// Binds on unit 0 / on the unit, leaving that unit active.
+void bindTexture2D(unsigned int texture);
+void bindTexture2DN(unsigned int unit, unsigned int texture);
+// GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP on the active unit.
+void bindTexture(unsigned int target, unsigned int texture);
+// GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER.
+void bindBuffer(unsigned int target, unsigned int buffer);
+// The buffer the cache last bound to the target; 0 when it does not know
+// (after invalidate) or the target is another.
+unsigned int getBoundBuffer(unsigned int target);
+// Blending on with the factors; GL_ONE, GL_ZERO switches it off.
+void blendFunc(unsigned int src, unsigned int dst);
+// GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_STENCIL_TEST;
+// other capabilities are switched without caching.
+void setEnabled(unsigned int capability, bool enabled);
+void depthMask(bool write);
+
+// Deletes the objects, dropping them from the cache first.
+void deleteTexture(unsigned int texture);
+void deleteBuffer(unsigned int buffer);
+void deleteProgram(unsigned int program);
+
+// GL calls the cache made since the last reset (tests and benchmarks).
+uint64_t getStateCalls();
+void resetStateCalls();
 
 } // namespace GL
 } // namespace cc

@@ -178,33 +178,32 @@ void normalMatrix(const Mat4& modelView, float out[9])
 void applyState(const MeshRenderState& state)
 {
     if (state.depthTest) {
-        glEnable(GL_DEPTH_TEST);
+        GL::setEnabled(GL_DEPTH_TEST, true);
         glDepthFunc(state.depthFunction);
     } else {
-        glDisable(GL_DEPTH_TEST);
+        GL::setEnabled(GL_DEPTH_TEST, false);
     }
-    glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+    GL::depthMask(state.depthWrite);
     if (state.cullFace) {
-        glEnable(GL_CULL_FACE);
+        GL::setEnabled(GL_CULL_FACE, true);
         glCullFace(state.cullSide);
     } else {
-        glDisable(GL_CULL_FACE);
+        GL::setEnabled(GL_CULL_FACE, false);
     }
     if (state.blend == BlendFunc::DISABLE) {
-        glDisable(GL_BLEND);
+        GL::setEnabled(GL_BLEND, false);
     } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(state.blend.src, state.blend.dst);
+        GL::blendFunc(state.blend.src, state.blend.dst);
     }
 }
 
 // The 2D commands draw without depth test or culling.
 void restoreState()
 {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
+    GL::setEnabled(GL_DEPTH_TEST, false);
+    GL::depthMask(true);
     glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
+    GL::setEnabled(GL_CULL_FACE, false);
 }
 
 } // namespace
@@ -241,8 +240,8 @@ void MeshCommand::execute()
     if (!program || !program->getProgram())
         return;
 
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
+    GL::activeTexture(GL_TEXTURE0);
+    GL::bindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
     program->setUniformsForBuiltins(_modelView);
     if (_programState) {
         _programState->applyUniforms();
@@ -261,12 +260,10 @@ void MeshCommand::execute()
     }
     applyState(_state);
 
-    GLint previousBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer(0));
+    GL::bindBuffer(GL_ARRAY_BUFFER, streamBuffer(0));
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices->size() * sizeof(float)), _vertices->data(),
                  GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamBuffer(1));
+    GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamBuffer(1));
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices->size() * sizeof(unsigned short)),
                  _indices->data(), GL_STREAM_DRAW);
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_NORMAL | VERTEX_ATTRIB_FLAG_TEX_COORD);
@@ -277,8 +274,6 @@ void MeshCommand::execute()
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(6 * sizeof(float)));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_indices->size()), GL_UNSIGNED_SHORT, nullptr);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
     restoreState();
 }
 

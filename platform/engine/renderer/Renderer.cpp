@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/MainLoop.h"
 #include "base/Ref.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/RenderCommand.h"
 #include "renderer/TrianglesCommand.h"
 
@@ -34,6 +36,39 @@ bool drawsBefore(const RenderCommand* a, const RenderCommand* b)
     return a->getGlobalOrder() < b->getGlobalOrder();
 }
 
+// The main loop's projection, read once a render.
+const Mat4& loopProjection()
+{
+    const MainLoop* loop = MainLoop::get();
+    return loop ? loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY;
+}
+
+// Corners tl, bl, tr, br: the triangles bl, br, tl and tl, br, tr.
+void writeQuadIndices(uint16_t* index, size_t firstVertex, size_t quads)
+{
+    for (size_t q = 0; q < quads; ++q, index += 6) {
+        const auto tl = static_cast<uint16_t>(firstVertex + q * 4);
+        index[0] = tl + 1;
+        index[1] = tl + 3;
+        index[2] = tl;
+        index[3] = tl;
+        index[4] = tl + 3;
+        index[5] = tl + 2;
+    }
+}
+
+// New storage for a kept buffer, at least `needed` bytes (draws issued
+// before read the old storage, which GL keeps for them).
+void growBuffer(unsigned int target, unsigned int buffer, size_t* capacity, size_t needed)
+{
+    size_t grown = std::max<size_t>(*capacity * 2, 64 * 1024);
+    while (grown < needed)
+        grown *= 2;
+    GL::bindBuffer(target, buffer);
+    glBufferData(target, static_cast<GLsizeiptr>(grown), nullptr, GL_DYNAMIC_DRAW);
+    *capacity = grown;
+}
+
 // The vertices moved by an affine column-major transform.
 void appendMoved(std::vector<V3F_C4B_T2F>& out, const V3F_C4B_T2F* in, size_t count, const float* m)
 {
@@ -52,6 +87,16 @@ void appendMoved(std::vector<V3F_C4B_T2F>& out, const V3F_C4B_T2F* in, size_t co
 
 } // namespace
 
+Renderer::~Renderer()
+{
+    releaseOwners(_owners.size());
+    if (_vertexBuffer && glDeleteBuffers) {
+        GL::deleteBuffer(_vertexBuffer);
+        GL::deleteBuffer(_indexBuffer);
+        GL::deleteBuffer(_quadIndexBuffer);
+    }
+}
+
 void Renderer::addCommand(RenderCommand* command)
 {
     if (command)
@@ -64,17 +109,54 @@ void Renderer::addCommand(RenderCommand* command, Ref* owner)
         return;
     if (owner) {
         owner->retain();
-        owner->autorelease();
+        _owners.push_back(owner);
     }
     _queue.push_back(command);
 }
 
-void Renderer::render()
+void Renderer::releaseOwners(size_t count)
 {
-    std::vector<RenderCommand*> commands;
-    commands.swap(_queue);
-    _queue.reserve(commands.size());
-    run(std::move(commands));
+    if (count == 0)
+        return;
+    // A released owner's destructor may queue or release others: the list
+    // is cut before the owners go.
+    std::vector<Ref*> going(_owners.begin(), _owners.begin() + static_cast<std::ptrdiff_t>(count));
+    _owners.erase(_owners.begin(), _owners.begin() + static_cast<std::ptrdiff_t>(count));
+    for (Ref* owner : going)
+        owner->release();
+}
+
+void Renderer::clean()
+{
+    _queue.clear();
+    if (!_rendering)
+        releaseOwners(_owners.size());
+}
+
+void Renderer::render() { render(loopProjection()); }
+
+void Renderer::render(const Mat4& projection)
+{
+    const size_t owners = _owners.size();
+    if (_rendering) {
+        // From inside a command: its own queue, with the kept one untouched.
+        std::vector<RenderCommand*> commands;
+        commands.swap(_queue);
+        run(std::move(commands), projection);
+        return;
+    }
+    _running.swap(_queue);
+    _queue.clear();
+    _projection = projection;
+    // GL calls of tests and tools made between frames are not seen by the
+    // cache: each pass starts from what it sets itself.
+    GL::invalidateStateCache();
+    _rendering = true;
+    _vertexOffset = _indexOffset = 0;
+    runSorted(_running);
+    _rendering = false;
+    _running.clear();
+    releaseOwners(owners);
 }
 
 std::vector<RenderCommand*> Renderer::takeCommandsAfter(size_t count)
@@ -86,15 +168,29 @@ std::vector<RenderCommand*> Renderer::takeCommandsAfter(size_t count)
     return taken;
 }
 
-void Renderer::run(std::vector<RenderCommand*> commands)
+void Renderer::run(std::vector<RenderCommand*> commands) { run(std::move(commands), loopProjection()); }
+
+void Renderer::run(std::vector<RenderCommand*> commands, const Mat4& projection)
+{
+    // A run inside a command (a render texture's) starts after that
+    // command's batch was drawn, and draws its own before returning.
+    const Mat4 outerProjection = _projection;
+    const bool outer = !_rendering;
+    _projection = projection;
+    _rendering = true;
+    if (outer)
+        _vertexOffset = _indexOffset = 0;
+    runSorted(commands);
+    _projection = outerProjection;
+    if (outer)
+        _rendering = false;
+}
+
+void Renderer::runSorted(std::vector<RenderCommand*>& commands)
 {
     // Most frames come in order already (every global z order 0).
     if (!std::is_sorted(commands.begin(), commands.end(), drawsBefore))
         std::stable_sort(commands.begin(), commands.end(), drawsBefore);
-    const bool outer = !_rendering;
-    _rendering = true;
-    // A run inside a command (a render texture's) starts after that
-    // command's batch was drawn, and draws its own before returning.
     for (RenderCommand* command : commands) {
         auto* triangles = command->getType() == RenderCommand::Type::TRIANGLES_COMMAND
                               ? static_cast<TrianglesCommand*>(command)
@@ -104,13 +200,13 @@ void Renderer::run(std::vector<RenderCommand*> commands)
             continue;
         }
         flush();
-        if (triangles && triangles->canDraw())
-            ++_drawCalls;
+        if (triangles) {
+            drawAlone(triangles);
+            continue;
+        }
         command->execute();
     }
     flush();
-    if (outer)
-        _rendering = false;
 }
 
 void Renderer::batch(TrianglesCommand* command)
@@ -121,75 +217,129 @@ void Renderer::batch(TrianglesCommand* command)
         flush();
     if (!_batchFirst)
         _batchFirst = command;
-    const std::vector<V3F_C4B_T2F>& vertices = command->getVertices();
+    const V3F_C4B_T2F* vertices = command->vertexData();
+    const size_t vertexCount = command->vertexCount();
     const float* m = command->getModelView().m;
+    const bool quads = command->isQuads();
+    if (!quads && _batchQuadsOnly) {
+        // From here the batch carries its own indices, the quads' first.
+        _batchQuadsOnly = false;
+        _batchIndices.resize(_batchVertices.size() / 4 * 6);
+        writeQuadIndices(_batchIndices.data(), 0, _batchVertices.size() / 4);
+    }
     // Whole quads or triangles at a time, as many as the indices reach.
-    const size_t step = command->isQuads() ? 4 : 3;
-    const size_t usable = vertices.size() / step * step;
+    const size_t step = quads ? 4 : 3;
+    const size_t usable = vertexCount / step * step;
     for (size_t done = 0; done < usable;) {
         size_t room = (kMaxBatchVertices - _batchVertices.size()) / step * step;
         if (room == 0) {
             TrianglesCommand* first = _batchFirst;
             flush();
             _batchFirst = first;
+            _batchQuadsOnly = quads;
             room = kMaxBatchVertices / step * step;
         }
         const size_t count = std::min(room, usable - done);
-        const auto base = static_cast<uint16_t>(_batchVertices.size());
-        appendMoved(_batchVertices, vertices.data() + done, count, m);
-        const size_t indexStart = _batchIndices.size();
-        if (command->isQuads()) {
-            // Corners tl, bl, tr, br: the triangles bl, br, tl and tl, br, tr.
-            _batchIndices.resize(indexStart + count / 4 * 6);
-            uint16_t* index = _batchIndices.data() + indexStart;
-            for (size_t q = 0; q < count; q += 4, index += 6) {
-                const auto tl = static_cast<uint16_t>(base + q);
-                index[0] = tl + 1;
-                index[1] = tl + 3;
-                index[2] = tl;
-                index[3] = tl;
-                index[4] = tl + 3;
-                index[5] = tl + 2;
+        const size_t base = _batchVertices.size();
+        appendMoved(_batchVertices, vertices + done, count, m);
+        if (!_batchQuadsOnly) {
+            const size_t indexStart = _batchIndices.size();
+            if (quads) {
+                _batchIndices.resize(indexStart + count / 4 * 6);
+                writeQuadIndices(_batchIndices.data() + indexStart, base, count / 4);
+            } else {
+                _batchIndices.resize(indexStart + count);
+                for (size_t i = 0; i < count; ++i)
+                    _batchIndices[indexStart + i] = static_cast<uint16_t>(base + i);
             }
-        } else {
-            _batchIndices.resize(indexStart + count);
-            for (size_t i = 0; i < count; ++i)
-                _batchIndices[indexStart + i] = static_cast<uint16_t>(base + i);
         }
         done += count;
     }
 }
 
-void Renderer::flush()
+void Renderer::drawAlone(TrianglesCommand* command)
 {
-    if (!_batchFirst || _batchIndices.empty()) {
-        _batchFirst = nullptr;
-        _batchVertices.clear();
-        _batchIndices.clear();
+    if (!command->canDraw())
         return;
+    // Quads drawn alone are spread into their triangles; the vertices keep
+    // their own space, the transform goes to the program.
+    const V3F_C4B_T2F* vertices = command->vertexData();
+    const size_t count = command->vertexCount();
+    if (command->isQuads()) {
+        for (size_t i = 0; i + 3 < count; i += 4)
+            _batchVertices.insert(_batchVertices.end(), {vertices[i + 1], vertices[i + 3], vertices[i], vertices[i],
+                                                         vertices[i + 3], vertices[i + 2]});
+    } else {
+        _batchVertices.assign(vertices, vertices + count);
     }
+    reserveBuffers();
+    command->applyMaterial(_projection, command->getModelView());
+    const size_t bytes = _batchVertices.size() * sizeof(V3F_C4B_T2F);
+    GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(_vertexOffset), static_cast<GLsizeiptr>(bytes),
+                    _batchVertices.data());
+    TrianglesCommand::pointAttributes(_vertexOffset);
+    _vertexOffset += bytes;
+    glDrawArrays(static_cast<GLenum>(command->getMode()), 0, static_cast<GLsizei>(_batchVertices.size()));
+    ++_drawCalls;
+    _batchVertices.clear();
+}
+
+void Renderer::reserveBuffers()
+{
     if (!_vertexBuffer) {
         glGenBuffers(1, &_vertexBuffer);
         glGenBuffers(1, &_indexBuffer);
+        glGenBuffers(1, &_quadIndexBuffer);
+        // The quad indices of the most vertices one draw reaches, made once.
+        std::vector<uint16_t> quadIndices(kMaxBatchVertices / 4 * 6);
+        writeQuadIndices(quadIndices.data(), 0, kMaxBatchVertices / 4);
+        GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(uint16_t)),
+                     quadIndices.data(), GL_STATIC_DRAW);
     }
-    // The vertices are in the space the transforms led to.
-    _batchFirst->applyMaterial(Mat4::IDENTITY);
-    GLint previousArray = 0, previousElements = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousArray);
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &previousElements);
-    // New storage each upload: the driver may still read the last.
-    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_batchVertices.size() * sizeof(V3F_C4B_T2F)),
-                 _batchVertices.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_batchIndices.size() * sizeof(uint16_t)),
-                 _batchIndices.data(), GL_STREAM_DRAW);
-    TrianglesCommand::pointAttributes();
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_batchIndices.size()), GL_UNSIGNED_SHORT, nullptr);
-    ++_drawCalls;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(previousElements));
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousArray));
+    const size_t vertexBytes = _batchVertices.size() * sizeof(V3F_C4B_T2F);
+    if (_vertexOffset + vertexBytes > _vertexCapacity) {
+        growBuffer(GL_ARRAY_BUFFER, _vertexBuffer, &_vertexCapacity, _vertexOffset + vertexBytes);
+        _vertexOffset = 0;
+    }
+    const size_t indexBytes = _batchIndices.size() * sizeof(uint16_t);
+    if (_indexOffset + indexBytes > _indexCapacity) {
+        growBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer, &_indexCapacity, _indexOffset + indexBytes);
+        _indexOffset = 0;
+    }
+}
+
+void Renderer::flush()
+{
+    const bool any = _batchFirst && !_batchVertices.empty();
+    if (any) {
+        reserveBuffers();
+        // The vertices are in the space the transforms led to.
+        _batchFirst->applyMaterial(_projection, Mat4::IDENTITY);
+        const size_t vertexBytes = _batchVertices.size() * sizeof(V3F_C4B_T2F);
+        GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(_vertexOffset), static_cast<GLsizeiptr>(vertexBytes),
+                        _batchVertices.data());
+        TrianglesCommand::pointAttributes(_vertexOffset);
+        _vertexOffset += vertexBytes;
+        if (_batchQuadsOnly) {
+            GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_batchVertices.size() / 4 * 6), GL_UNSIGNED_SHORT,
+                           nullptr);
+        } else {
+            const size_t indexBytes = _batchIndices.size() * sizeof(uint16_t);
+            GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(_indexOffset),
+                            static_cast<GLsizeiptr>(indexBytes), _batchIndices.data());
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_batchIndices.size()), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(_indexOffset));
+            _indexOffset += indexBytes;
+        }
+        ++_drawCalls;
+    }
     _batchFirst = nullptr;
+    _batchQuadsOnly = true;
     _batchVertices.clear();
     _batchIndices.clear();
 }

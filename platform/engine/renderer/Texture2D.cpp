@@ -8,6 +8,7 @@
 #include "renderer/FontFreeType.h"
 #include "renderer/GLProgram.h"
 #include "renderer/Image.h"
+#include "renderer/GLStateCache.h"
 #include <memory>
 
 namespace cc {
@@ -109,7 +110,7 @@ Texture2D::~Texture2D()
 void Texture2D::releaseGLTexture()
 {
     if (_name) {
-        glDeleteTextures(1, &_name);
+        GL::deleteTexture(_name);
         _name = 0;
     }
 }
@@ -127,7 +128,7 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     releaseGLTexture();
     glGenTextures(1, &_name);
     if (_name) {
-        glBindTexture(GL_TEXTURE_2D, _name);
+        GL::bindTexture(GL_TEXTURE_2D, _name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(entry->internalFormat), pixelsWide, pixelsHigh, 0,
                      entry->format_, entry->type, needed > 0 ? data : nullptr);
@@ -192,7 +193,7 @@ void Texture2D::applyTexParameters()
 {
     if (!_name)
         return;
-    glBindTexture(GL_TEXTURE_2D, _name);
+    GL::bindTexture(GL_TEXTURE_2D, _name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(_texParams.minFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(_texParams.magFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(_texParams.wrapS));
@@ -236,7 +237,7 @@ void Texture2D::generateMipmap()
 {
     if (!_name || _pixelsWide <= 0 || _pixelsHigh <= 0)
         return;
-    glBindTexture(GL_TEXTURE_2D, _name);
+    GL::bindTexture(GL_TEXTURE_2D, _name);
     if (glGenerateMipmap)
         glGenerateMipmap(GL_TEXTURE_2D);
     _hasMipmaps = true;

@@ -7,6 +7,7 @@
 #include "base/Autoreleased.h"
 #include "platform/FileUtils.h"
 #include "renderer/Image.h"
+#include "renderer/GLStateCache.h"
 
 namespace cc {
 
@@ -22,7 +23,7 @@ TextureCube* TextureCube::create(const std::string& positive_x, const std::strin
 TextureCube::~TextureCube()
 {
     if (_cubeName)
-        glDeleteTextures(1, &_cubeName);
+        GL::deleteTexture(_cubeName);
 }
 
 bool TextureCube::reloadTexture() { return readFaces(); }
@@ -49,12 +50,12 @@ void TextureCube::upload(std::vector<Image>& faces)
     if (!glGenTextures || !glCreateShader)
         return;
     if (_cubeName)
-        glDeleteTextures(1, &_cubeName);
+        GL::deleteTexture(_cubeName);
     _cubeName = 0;
     glGenTextures(1, &_cubeName);
     if (!_cubeName)
         return;
-    glBindTexture(GL_TEXTURE_CUBE_MAP, _cubeName);
+    GL::bindTexture(GL_TEXTURE_CUBE_MAP, _cubeName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (size_t i = 0; i < faces.size(); ++i) {
         Image& image = faces[i];
@@ -67,7 +68,7 @@ void TextureCube::upload(std::vector<Image>& faces)
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    GL::bindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
 } // namespace cc

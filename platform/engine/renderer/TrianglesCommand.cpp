@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "base/MainLoop.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
 
@@ -50,6 +51,7 @@ void TrianglesCommand::init(float globalZOrder, Texture2D* texture, const BlendF
 {
     setMaterial(texture, blendFunc);
     _vertices = std::move(vertices);
+    _borrowed = nullptr;
     _quads = false;
     _mode = mode;
     reinit(globalZOrder, modelView);
@@ -61,6 +63,7 @@ void TrianglesCommand::initQuads(float globalZOrder, Texture2D* texture, const B
     setMaterial(texture, blendFunc);
     _vertices = std::move(corners);
     _vertices.resize(_vertices.size() / 4 * 4);
+    _borrowed = nullptr;
     _quads = true;
     _mode = Mode::TRIANGLES;
     reinit(globalZOrder, modelView);
@@ -113,15 +116,26 @@ void TrianglesCommand::updateKey()
 void TrianglesCommand::setQuad(const V3F_C4B_T2F_Quad& quad)
 {
     _vertices.assign({quad.tl, quad.bl, quad.tr, quad.br});
+    _borrowed = nullptr;
     _quads = true;
     _mode = Mode::TRIANGLES;
 }
 
 std::vector<V3F_C4B_T2F>& TrianglesCommand::editQuads()
 {
+    _borrowed = nullptr;
     _quads = true;
     _mode = Mode::TRIANGLES;
     return _vertices;
+}
+
+void TrianglesCommand::useQuads(const V3F_C4B_T2F* corners, size_t cornerCount)
+{
+    _vertices.clear();
+    _borrowed = corners;
+    _borrowedCount = corners ? cornerCount / 4 * 4 : 0;
+    _quads = true;
+    _mode = Mode::TRIANGLES;
 }
 
 void TrianglesCommand::appendQuad(std::vector<V3F_C4B_T2F>* vertices, const V3F_C4B_T2F_Quad& quad)
@@ -131,59 +145,52 @@ void TrianglesCommand::appendQuad(std::vector<V3F_C4B_T2F>* vertices, const V3F_
 
 bool TrianglesCommand::canDraw() const
 {
-    return !_vertices.empty() && _program && _program->getProgram() && glGenBuffers;
+    return vertexCount() != 0 && _program && _program->getProgram() && glGenBuffers;
 }
 
-void TrianglesCommand::applyMaterial(const Mat4& modelView) const
+void TrianglesCommand::applyMaterial(const Mat4& projection, const Mat4& modelView) const
 {
-    _program->setUniformsForBuiltins(modelView);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
+    _program->setUniformsForBuiltins(projection, modelView);
+    GL::bindTexture2D(_texture ? _texture->getName() : 0);
     // The state's own values, its textures on the units it chose.
     if (_programState)
         _programState->applyUniforms();
-    if (_blendFunc == BlendFunc::DISABLE) {
-        glDisable(GL_BLEND);
-    } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(_blendFunc.src, _blendFunc.dst);
-    }
+    GL::blendFunc(_blendFunc.src, _blendFunc.dst);
     if (_mode == Mode::LINES)
         glLineWidth(_lineWidth);
 }
 
-void TrianglesCommand::pointAttributes()
+void TrianglesCommand::pointAttributes(size_t offset)
 {
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     const GLsizei stride = sizeof(V3F_C4B_T2F);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+                          reinterpret_cast<const void*>(offset + offsetof(V3F_C4B_T2F, vertices)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+                          reinterpret_cast<const void*>(offset + offsetof(V3F_C4B_T2F, colors)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+                          reinterpret_cast<const void*>(offset + offsetof(V3F_C4B_T2F, texCoords)));
 }
 
 void TrianglesCommand::execute()
 {
     if (!canDraw())
         return;
-    applyMaterial(_modelView);
+    const MainLoop* loop = MainLoop::get();
+    applyMaterial(loop ? loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY, _modelView);
     // Quads drawn alone are spread into their triangles.
-    std::vector<V3F_C4B_T2F> spread;
+    const V3F_C4B_T2F* v = vertexData();
+    std::vector<V3F_C4B_T2F> drawn;
     if (_quads)
-        for (size_t i = 0; i + 3 < _vertices.size(); i += 4)
-            appendQuad(&spread, {_vertices[i], _vertices[i + 1], _vertices[i + 2], _vertices[i + 3]});
-    const std::vector<V3F_C4B_T2F>& drawn = _quads ? spread : _vertices;
-
-    GLint previousBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer());
+        for (size_t i = 0; i + 3 < vertexCount(); i += 4)
+            appendQuad(&drawn, {v[i], v[i + 1], v[i + 2], v[i + 3]});
+    else
+        drawn.assign(v, v + vertexCount());
+    GL::bindBuffer(GL_ARRAY_BUFFER, streamBuffer());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(drawn.size() * sizeof(V3F_C4B_T2F)), drawn.data(),
                  GL_STREAM_DRAW);
     pointAttributes();
     glDrawArrays(static_cast<GLenum>(_mode), 0, static_cast<GLsizei>(drawn.size()));
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
 }
 
 } // namespace cc

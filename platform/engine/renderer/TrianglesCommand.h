@@ -82,10 +82,18 @@ public:
     void setQuad(const V3F_C4B_T2F_Quad& quad);
     // The corners of the quads, filled in place (the storage is kept).
     std::vector<V3F_C4B_T2F>& editQuads();
+    // Quads kept by their owner (a batch node's atlas) in place of the
+    // command's own copy, until setQuad, editQuads or an init: the storage
+    // must hold still until the command has run.
+    void useQuads(const V3F_C4B_T2F* corners, size_t cornerCount);
     // Lines are drawn this wide, in pixels.
     void setLineWidth(float width) { _lineWidth = width; }
 
+    // The command's own vertices (empty while it uses an owner's quads).
     const std::vector<V3F_C4B_T2F>& getVertices() const { return _vertices; }
+    // The vertices drawn: the own ones or the owner's quads.
+    const V3F_C4B_T2F* vertexData() const { return _borrowed ? _borrowed : _vertices.data(); }
+    size_t vertexCount() const { return _borrowed ? _borrowedCount : _vertices.size(); }
     bool isQuads() const { return _quads; }
     Texture2D* getTexture() const { return _texture; }
     GLProgram* getProgram() const { return _program; }
@@ -99,13 +107,16 @@ public:
 
     // Vertices and a linked program in a context.
     bool canDraw() const;
-    // Uses the program with the transform and sets the texture, the
-    // program state's values and the blend function (and line width).
-    void applyMaterial(const Mat4& modelView) const;
-    // Attribute arrays of V3F_C4B_T2F vertices from the bound array buffer's start.
-    static void pointAttributes();
-    // Draws alone in the current context, with its transform; nothing
-    // unless canDraw.
+    // Uses the program with the projection and transform and sets the
+    // texture, the program state's values and the blend function (and line
+    // width), through the GL state cache.
+    void applyMaterial(const Mat4& projection, const Mat4& modelView) const;
+    // Attribute arrays of V3F_C4B_T2F vertices from the bound array buffer,
+    // the first at the byte offset.
+    static void pointAttributes(size_t offset = 0);
+    // Draws alone in the current context, with its transform, under the
+    // main loop's projection; nothing unless canDraw. (The renderer draws
+    // queued commands itself, under their pass's projection.)
     void execute() override;
 
     // The two triangles of a quad, appended in the order bl, br, tl and tl, br, tr.
@@ -120,6 +131,8 @@ private:
     RefPtr<GLProgramState> _programState;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     std::vector<V3F_C4B_T2F> _vertices;
+    const V3F_C4B_T2F* _borrowed = nullptr;
+    size_t _borrowedCount = 0;
     Mat4 _modelView;
     MaterialKey _key;
     Mode _mode = Mode::TRIANGLES;
