@@ -411,24 +411,78 @@ V3F_C4B_T2F_Quad Sprite::drawnQuad() const
     return quad;
 }
 
-void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+Texture2D* Sprite::refreshQuad(bool* changed)
 {
-    if (!renderer || _rect.size.width <= 0 || _rect.size.height <= 0)
-        return;
+    *changed = false;
+    if (_rect.size.width <= 0 || _rect.size.height <= 0)
+        return nullptr;
     // Without a texture the rect is a solid box of the sprite's colour.
     Texture2D* texture = _texture ? _texture.get() : whiteTexture();
     if (!texture)
-        return;
+        return nullptr;
     const QuadSource source = quadSource(texture);
     // A subclass may have drawn other vertices with the command.
     if (!_quadBuilt || !(source == _quadSource) || _trianglesCommand.getVertices().size() != 4) {
         _trianglesCommand.setQuad(drawnQuad());
         _quadSource = source;
         _quadBuilt = true;
+        *changed = true;
     }
+    return texture;
+}
+
+void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    // A batched sprite is drawn by its batch node.
+    if (!renderer || drawnByBatch())
+        return;
+    bool changed = false;
+    Texture2D* texture = refreshQuad(&changed);
+    if (!texture)
+        return;
     _trianglesCommand.setMaterial(texture, _blendFunc, _glProgram, _glProgramState);
     _trianglesCommand.reinit(_globalZOrder, transform);
     renderer->addCommand(&_trianglesCommand, this);
+}
+
+bool Sprite::drawnByBatch() const
+{
+    if (!_batchNode || !_batchNode->drawsQuads())
+        return false;
+    // Under the batch through sprites only, as its atlas walk goes.
+    for (const Node* p = _parent; p; p = p->getParent()) {
+        if (p == _batchNode)
+            return true;
+        if (!dynamic_cast<const Sprite*>(p))
+            return false;
+    }
+    return false;
+}
+
+bool Sprite::updateQuadInBatch(V3F_C4B_T2F_Quad* slot, const Mat4& toBatch, bool* moved, bool rewrite, bool hidden)
+{
+    *moved = *moved || _transformUpdated;
+    _transformUpdated = false;
+    bool changed = false;
+    if (hidden || !_visible || !refreshQuad(&changed)) {
+        // A quad of one point draws nothing; shown again, it is rebuilt.
+        *slot = V3F_C4B_T2F_Quad();
+        _quadBuilt = false;
+        return true;
+    }
+    if (!changed && !*moved && !rewrite)
+        return false;
+    const V3F_C4B_T2F* corners = _trianglesCommand.getVertices().data();
+    V3F_C4B_T2F* out = &slot->tl; // tl, bl, tr, br, as the command holds them
+    const float* m = toBatch.m;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& p = corners[i].vertices;
+        out[i].vertices = Vec3(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                               m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+        out[i].colors = corners[i].colors;
+        out[i].texCoords = corners[i].texCoords;
+    }
+    return true;
 }
 
 std::string Sprite::getDescription() const

@@ -6,6 +6,7 @@
 // polygon; drawing: one quad of its texture rect with its colour, opacity,
 // flips and blend function; a frame shown by animation name and index.
 // A sprite without a texture draws its rect as a solid box of its colour.
+// A sprite in a batch node draws through the batch's atlas instead.
 // Simplified: polygons and the centre rectangle draw as the plain quad.
 #pragma once
 
@@ -114,6 +115,14 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     // The quad the sprite draws, in its own space, with its current colour.
     V3F_C4B_T2F_Quad getQuad() const;
+    // In a batch node: writes the quad into its atlas slot, moved into the
+    // batch's space by the transform, when the quad or the transform
+    // changed since the last write (`moved` in: the parent's transform did;
+    // out: this one's did), or `rewrite`; an empty quad while it or
+    // (`hidden`) an ancestor is invisible. Returns whether it wrote.
+    bool updateQuadInBatch(V3F_C4B_T2F_Quad* slot, const Mat4& toBatch, bool* moved, bool rewrite, bool hidden);
+    // Whether its batch node draws it from the atlas.
+    bool drawnByBatch() const;
 
     // A batched sprite's sprite children leave the batch's atlas with it.
     void removeChild(Node* child, bool cleanup) override;
@@ -142,6 +151,9 @@ private:
         bool operator==(const QuadSource& o) const;
     };
     QuadSource quadSource(const Texture2D* drawn) const;
+    // Brings the command's quad (in the sprite's own space) up to date with
+    // the texture drawn; true when it changed. Null without a texture to draw.
+    Texture2D* refreshQuad(bool* changed);
     // The quad as drawn: without a texture, a solid box on the white pixel.
     V3F_C4B_T2F_Quad drawnQuad() const;
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "2d/Camera.h"
 #include "2d/Director.h"
 #include "2d/Sprite.h"
 #include "base/Autoreleased.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -113,6 +115,7 @@ void SpriteBatchNode::appendChild(Sprite* sprite)
         increaseAtlasCapacity();
     sprite->setAtlasIndex(static_cast<ssize_t>(_descendants.size()));
     _descendants.push_back(sprite);
+    _rewriteQuads = true;
     _textureAtlas->setTotalQuads(static_cast<ssize_t>(_descendants.size()));
     for (Node* child : sprite->getChildren())
         appendChild(dynamic_cast<Sprite*>(child));
@@ -126,6 +129,7 @@ void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite)
     if (found == _descendants.end())
         return;
     _descendants.erase(found);
+    _rewriteQuads = true;
     sprite->setBatchNode(nullptr);
     for (size_t i = 0; i < _descendants.size(); ++i)
         _descendants[i]->setAtlasIndex(static_cast<ssize_t>(i));
@@ -181,6 +185,7 @@ void SpriteBatchNode::reorderBatch(bool reorder) { _reorderChildDirty = reorder;
 void SpriteBatchNode::updateAtlasIndexes()
 {
     _descendants.clear();
+    _rewriteQuads = true;
     ssize_t index = 0;
     for (Node* child : _children)
         if (auto* sprite = dynamic_cast<Sprite*>(child))
@@ -259,6 +264,7 @@ SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int
     if (!child)
         return this;
     child->setAtlasIndex(z);
+    _rewriteQuads = true;
     auto at = std::find_if(_descendants.begin(), _descendants.end(),
                            [&](Sprite* s) { return s->getAtlasIndex() >= z; });
     _descendants.insert(at, child);
@@ -275,6 +281,7 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index)
         increaseAtlasCapacity();
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
+    _rewriteQuads = true;
     _textureAtlas->setTotalQuads(_textureAtlas->getTotalQuads() + 1);
 }
 
@@ -288,6 +295,63 @@ void SpriteBatchNode::reserveCapacity(ssize_t newCapacity)
 {
     if (newCapacity > atlasOf(_textureAtlas)->getCapacity())
         _textureAtlas->resizeCapacity(newCapacity);
+}
+
+void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_drawsQuads) {
+        Node::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    if (!_visible)
+        return;
+    // The node's own transform and children order as any node's visit,
+    // without visiting the children: the atlas draws them.
+    Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+    sortAllChildren();
+    const Camera* camera = Camera::getVisitingCamera();
+    if (!camera || (getCameraMask() & static_cast<unsigned short>(camera->getCameraFlag())) != 0)
+        draw(renderer, _modelViewTransform, parentFlags);
+}
+
+void SpriteBatchNode::updateQuads(Sprite* sprite, const Mat4* parentToBatch, bool parentMoved, bool hidden,
+                                  V3F_C4B_T2F_Quad* quads, size_t count)
+{
+    const ssize_t index = sprite->getAtlasIndex();
+    const Mat4& local = sprite->getNodeToParentTransform();
+    Mat4 product;
+    if (parentToBatch)
+        Mat4::multiply(*parentToBatch, local, &product);
+    const Mat4& toBatch = parentToBatch ? product : local;
+    bool moved = parentMoved;
+    V3F_C4B_T2F_Quad unused;
+    V3F_C4B_T2F_Quad* slot = index >= 0 && static_cast<size_t>(index) < count ? &quads[index] : &unused;
+    sprite->updateQuadInBatch(slot, toBatch, &moved, _rewriteQuads, hidden);
+    const bool hideChildren = hidden || !sprite->isVisible();
+    for (Node* child : sprite->getChildren())
+        if (auto* s = dynamic_cast<Sprite*>(child); s && s->getBatchNode() == this)
+            updateQuads(s, &toBatch, moved, hideChildren, quads, count);
+}
+
+void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
+{
+    TextureAtlas* atlas = _textureAtlas.get();
+    if (!renderer || !atlas || _descendants.empty())
+        return;
+    const size_t count = _descendants.size();
+    V3F_C4B_T2F_Quad* quads = atlas->editQuads(count);
+    if (!quads)
+        return;
+    for (Node* child : _children)
+        if (auto* sprite = dynamic_cast<Sprite*>(child); sprite && sprite->getBatchNode() == this)
+            updateQuads(sprite, nullptr, false, false, quads, count);
+    _rewriteQuads = false;
+    _command.setMaterial(atlas->getTexture(), _blendFunc, _glProgram, _glProgramState);
+    _command.useQuads(&quads[0].tl, count * 4);
+    _command.reinit(_globalZOrder, transform);
+    renderer->addCommand(&_command, this);
 }
 
 std::string SpriteBatchNode::getDescription() const

@@ -1,8 +1,11 @@
 // The sprite batch node: sprites of one texture kept in one texture atlas.
 // Real: only sprites of the batch's texture join it; each child sprite (and
 // its sprite children) gets an atlas index in drawing order; capacity grows
-// as sprites join; the blend function follows the texture. Simplified: the
-// atlas counts quads, it does not hold or draw them.
+// as sprites join; the blend function follows the texture. The atlas holds
+// each sprite's quad in the batch's space: a visit rewrites only the quads
+// of sprites that moved or changed, and the batch draws them all with one
+// command. Simplified: the sprites' own camera masks and global z orders
+// are not looked at (the batch's are), nor non-sprite nodes under them.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +17,7 @@
 #include "base/RefPtr.h"
 #include "base/Types.h"
 #include "renderer/TextureAtlas.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
@@ -65,20 +69,34 @@ public:
     ssize_t lowestAtlasIndexInChild(Sprite* sprite);
     ssize_t atlasIndexForChild(Sprite* sprite, int z);
 
+    // Whether the batch draws its sprites from the atlas (a tile layer's
+    // sprites draw themselves).
+    bool drawsQuads() const { return _drawsQuads; }
+
     // The sprites in atlas order.
     const std::vector<Sprite*>& getDescendants() const { return _descendants; }
 
     std::string getDescription() const override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    using Node::draw;
+    using Node::visit;
 
 protected:
     bool accepts(Node* child) const;
     void updateAtlasIndexes();
     void updateBlendFunc();
+    // The quads of the sprite and its sprite children, in atlas order.
+    void updateQuads(Sprite* sprite, const Mat4* parentToBatch, bool parentMoved, bool hidden,
+                     V3F_C4B_T2F_Quad* quads, size_t count);
 
     RefPtr<TextureAtlas> _textureAtlas;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     std::vector<Sprite*> _descendants; // not retained: children or their children
     bool _reorderChildDirty = false;
+    bool _drawsQuads = true;
+    bool _rewriteQuads = true; // atlas indexes changed: every quad is written anew
+    TrianglesCommand _command;
 };
 
 } // namespace cc

@@ -42,4 +42,13 @@ void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad& quad, ssize_t index)
     _totalQuads = std::max(_totalQuads, index + 1);
 }
 
+V3F_C4B_T2F_Quad* TextureAtlas::editQuads(size_t count)
+{
+    if (count == 0 || static_cast<ssize_t>(count) > _capacity)
+        return nullptr;
+    if (_quads.size() < count)
+        _quads.resize(count);
+    return _quads.data();
+}
+
 } // namespace cc

@@ -1,6 +1,6 @@
 // The quads of one texture that a batch or atlas node draws. Real: the
-// capacity, the quad count, the texture and the quads that atlas nodes store
-// (a batch node only counts its sprites' quads: each sprite draws its own).
+// capacity, the quad count, the texture and the quads that atlas and batch
+// nodes store.
 #pragma once
 
 #include <sys/types.h>
@@ -32,6 +32,9 @@ public:
     void updateQuad(const V3F_C4B_T2F_Quad& quad, ssize_t index);
     // The stored quads; those never updated are empty (all zero).
     const std::vector<V3F_C4B_T2F_Quad>& getQuads() const { return _quads; }
+    // The first `count` quads to fill in place (at most the capacity: null
+    // when count is beyond it); the storage is kept.
+    V3F_C4B_T2F_Quad* editQuads(size_t count);
 
 private:
     RefPtr<Texture2D> _texture;

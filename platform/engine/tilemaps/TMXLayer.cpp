@@ -23,6 +23,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     // Tiles sampled with linear filtering take in the pixels beside them in
     // the tile image (spacing, margin, the next tile): a seam at each edge.
     texture->setAliasTexParameters();
+    // The layer draws its tiles itself; the sprites made for tiles draw alone.
+    _drawsQuads = false;
     _grid.assign(tilesetInfo, layerInfo, mapInfo);
     const ssize_t capacity = ssize_t(_grid.tileCount() * 35 / 100 + 1);
     if (!initWithTexture(texture, capacity))
