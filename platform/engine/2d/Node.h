@@ -351,6 +351,8 @@ protected:
     unsigned short _cameraMask = 1;
     int _localZOrder = 0;
     float _globalZOrder = 0;
+    Vec2 _position; // what setPosition writes, beside the flags it sets
+    float _positionZ = 0;
     Vector<Node*> _children;
     RefPtr<GLProgram> _glProgram;
     RefPtr<GLProgramState> _glProgramState;
@@ -366,8 +368,6 @@ protected:
 
     unsigned int _orderOfArrival = 0;
 
-    Vec2 _position;
-    float _positionZ = 0;
     Vec2 _normalizedPosition;
     float _scaleX = 1;
     float _scaleY = 1;

@@ -194,13 +194,43 @@ const Mat4& Node::getNodeToParentTransform() const
     const float radiansX = -degreesToRadians(_rotationZ_X);
     const float radiansY = -degreesToRadians(_rotationZ_Y);
 
-    Mat4 rotateScale;
-    if (_rotationX == 0.0f && _rotationY == 0.0f) {
-        rotateScale.m[0] = std::cos(radiansY) * _scaleX;
-        rotateScale.m[1] = std::sin(radiansY) * _scaleX;
-        rotateScale.m[4] = -std::sin(radiansX) * _scaleY;
-        rotateScale.m[5] = std::cos(radiansX) * _scaleY;
-        rotateScale.m[10] = _scaleZ;
+    if (_rotationX == 0.0f && _rotationY == 0.0f && _rotationQuat.isIdentity()) {
+        // The 2D case written out: [a c; b d] = rotation and scale times the
+        // skew, then the anchor moved back through it. Unturned and
+        // unskewed nodes need no trigonometry.
+        float a = _scaleX, b = 0, c = 0, d = _scaleY;
+        if (radiansX != 0.0f || radiansY != 0.0f) {
+            a = std::cos(radiansY) * _scaleX;
+            b = std::sin(radiansY) * _scaleX;
+            c = -std::sin(radiansX) * _scaleY;
+            d = std::cos(radiansX) * _scaleY;
+        }
+        if (_skewX != 0.0f || _skewY != 0.0f) {
+            const float tanX = std::tan(degreesToRadians(_skewX));
+            const float tanY = std::tan(degreesToRadians(_skewY));
+            const float a2 = a + c * tanY, b2 = b + d * tanY;
+            c = a * tanX + c;
+            d = b * tanX + d;
+            a = a2;
+            b = b2;
+        }
+        float* m = _transform.m;
+        m[0] = a;
+        m[1] = b;
+        m[2] = 0;
+        m[3] = 0;
+        m[4] = c;
+        m[5] = d;
+        m[6] = 0;
+        m[7] = 0;
+        m[8] = 0;
+        m[9] = 0;
+        m[10] = _scaleZ;
+        m[11] = 0;
+        m[12] = x - (a * _anchorPointInPoints.x + c * _anchorPointInPoints.y);
+        m[13] = y - (b * _anchorPointInPoints.x + d * _anchorPointInPoints.y);
+        m[14] = _positionZ;
+        m[15] = 1;
     } else {
         // Turned about x first, then y (counter-clockwise seen from the
         // positive end of each axis), then clockwise about z as above.
@@ -213,24 +243,21 @@ const Mat4& Node::getNodeToParentTransform() const
         Mat4::createRotationX(degreesToRadians(_rotationX), &turnX);
         Mat4::createRotationY(degreesToRadians(_rotationY), &turnY);
         Mat4::createScale(_scaleX, _scaleY, _scaleZ, &scale);
-        rotateScale = turnZ * turnY * turnX * scale;
+        Mat4 rotateScale = turnZ * turnY * turnX * scale;
+        if (!_rotationQuat.isIdentity()) {
+            Mat4 turn;
+            Mat4::createRotation(_rotationQuat, &turn);
+            rotateScale = turn * rotateScale;
+        }
+        Mat4 skew;
+        skew.m[1] = std::tan(degreesToRadians(_skewY));
+        skew.m[4] = std::tan(degreesToRadians(_skewX));
+        Mat4 translate;
+        Mat4::createTranslation(x, y, _positionZ, &translate);
+        Mat4 anchor;
+        Mat4::createTranslation(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0.0f, &anchor);
+        _transform = translate * rotateScale * skew * anchor;
     }
-    if (!_rotationQuat.isIdentity()) {
-        Mat4 turn;
-        Mat4::createRotation(_rotationQuat, &turn);
-        rotateScale = turn * rotateScale;
-    }
-
-    Mat4 skew;
-    skew.m[1] = std::tan(degreesToRadians(_skewY));
-    skew.m[4] = std::tan(degreesToRadians(_skewX));
-
-    Mat4 translate;
-    Mat4::createTranslation(x, y, _positionZ, &translate);
-    Mat4 anchor;
-    Mat4::createTranslation(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0.0f, &anchor);
-
-    _transform = translate * rotateScale * skew * anchor;
     if (_useAdditionalTransform)
         _transform = _transform * _additionalTransform;
     _transformDirty = false;
@@ -380,7 +407,15 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     _transformUpdated = false;
     _contentSizeDirty = false;
 
-    retain(); // a draw may remove this node from its parent
+    // A draw that removes this node (or its parent) changes a list under
+    // walk, whose kept copy holds the node until the walk ends.
+    if (_children.empty()) {
+        // A leaf (most sprites): nothing to order or walk.
+        const Camera* camera = Camera::getVisitingCamera();
+        if (!camera || (getCameraMask() & static_cast<unsigned short>(camera->getCameraFlag())) != 0)
+            draw(renderer, _modelViewTransform, flags);
+        return;
+    }
     sortAllChildren();
     {
         const ChildrenWalk children(_children);
@@ -400,7 +435,6 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         for (child = children.at(i); child; child = children.at(++i))
             visitChild(child);
     }
-    release();
 }
 
 // Queues the node's drawing on the director's renderer (drawn at the next
