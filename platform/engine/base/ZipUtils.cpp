@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <limits>
 
 namespace cc {
 
@@ -64,6 +65,25 @@ ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsig
     }
     *out = buffer;
     return ssize_t(size);
+}
+
+ssize_t ZipUtils::inflateMemoryInto(const unsigned char* in, ssize_t inLength, unsigned char* out,
+                                    size_t outLength)
+{
+    if (!in || inLength <= 0 || !out || outLength > size_t(std::numeric_limits<uInt>::max()))
+        return -1;
+    z_stream stream{};
+    // 15 window bits + 32: gzip or zlib header, detected.
+    if (inflateInit2(&stream, 15 + 32) != Z_OK)
+        return -1;
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = uInt(inLength);
+    stream.next_out = out;
+    stream.avail_out = uInt(outLength);
+    const int status = inflate(&stream, Z_FINISH);
+    const size_t size = outLength - stream.avail_out;
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? ssize_t(size) : -1;
 }
 
 } // namespace cc

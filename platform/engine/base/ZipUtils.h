@@ -19,6 +19,11 @@ public:
     // (an intact empty stream gives 0 with a buffer).
     static ssize_t inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                  size_t maxOutLength);
+    // Inflates a zlib or gzip stream into the caller's buffer of outLength
+    // bytes and returns the size it holds; -1 when the stream is broken or
+    // inflates beyond the buffer.
+    static ssize_t inflateMemoryInto(const unsigned char* in, ssize_t inLength, unsigned char* out,
+                                     size_t outLength);
 };
 
 } // namespace cc

@@ -294,11 +294,17 @@ private:
         const size_t length = std::strlen(text);
         if (!base64Decode(text, length, &decoded, length) || decoded.empty() || count == 0)
             return false;
-        unsigned char* inflated = nullptr;
-        const ssize_t size = ZipUtils::inflateMemory(decoded.data(), ssize_t(decoded.size()), &inflated, bytes);
-        const bool ok = inflated && size_t(size) == bytes && unpack(inflated, count, tiles);
-        std::free(inflated);
-        return ok;
+        // The gids are little-endian words: inflated straight into the tiles.
+        tiles.resize(count);
+        const ssize_t size = ZipUtils::inflateMemoryInto(decoded.data(), ssize_t(decoded.size()),
+                                                         reinterpret_cast<unsigned char*>(tiles.data()), bytes);
+        if (size < 0 || size_t(size) != bytes)
+            return false;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        for (uint32_t& gid : tiles)
+            gid = __builtin_bswap32(gid);
+#endif
+        return true;
     }
 
     // Tiles of hexagonal maps may carry a 120-degree rotation, which the

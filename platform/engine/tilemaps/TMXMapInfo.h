@@ -102,10 +102,15 @@ public:
     // width x height gids, row by row from the top.
     std::vector<uint32_t>& getTiles() { return _tiles; }
     const std::vector<uint32_t>& getTiles() const { return _tiles; }
+    // Set by a map on the info it read for itself, which nothing reads
+    // after: the layer built from it takes the tiles instead of a copy.
+    void setTilesHandedOver(bool handedOver) { _tilesHandedOver = handedOver; }
+    bool areTilesHandedOver() const { return _tilesHandedOver; }
 
 protected:
     ValueMap _properties;
     std::vector<uint32_t> _tiles;
+    bool _tilesHandedOver = false;
 };
 
 class TMXMapInfo : public Ref {

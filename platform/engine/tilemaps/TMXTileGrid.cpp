@@ -16,7 +16,10 @@ void TMXTileGrid::assign(TMXTilesetInfo* set, TMXLayerInfo* layerInfo, TMXMapInf
     if (layerInfo) {
         name = layerInfo->getName();
         _layerSize = layerInfo->getLayerSize();
-        _tiles = layerInfo->getTiles();
+        if (layerInfo->areTilesHandedOver())
+            _tiles = std::move(layerInfo->getTiles());
+        else
+            _tiles = layerInfo->getTiles();
         _tiles.resize(size_t(_layerSize.width) * size_t(_layerSize.height));
         properties = layerInfo->getProperties();
     }

@@ -39,7 +39,7 @@ bool TMXMapNode::initWithTMXFile(const std::string& tmxFile)
     if (!info)
         return false;
     _tmxFile = tmxFile;
-    return buildWithMapInfo(info);
+    return buildWithMapInfo(info, true);
 }
 
 bool TMXMapNode::initWithXML(const std::string& tmxString, const std::string& resourcePath)
@@ -47,10 +47,10 @@ bool TMXMapNode::initWithXML(const std::string& tmxString, const std::string& re
     if (!Node::init())
         return false;
     RefPtr<TMXMapInfo> info = TMXMapInfo::createWithXML(tmxString, resourcePath);
-    return info && buildWithMapInfo(info);
+    return info && buildWithMapInfo(info, true);
 }
 
-bool TMXMapNode::buildWithMapInfo(TMXMapInfo* mapInfo)
+bool TMXMapNode::buildWithMapInfo(TMXMapInfo* mapInfo, bool ownInfo)
 {
     _mapSize = mapInfo->getMapSize();
     _tileSize = mapInfo->getTileSize();
@@ -67,6 +67,7 @@ bool TMXMapNode::buildWithMapInfo(TMXMapInfo* mapInfo)
             const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
             tileset = tilesets.empty() ? nullptr : tilesets.at(0);
         }
+        layerInfo->setTilesHandedOver(ownInfo);
         Node* layer = makeLayer(tileset, layerInfo, mapInfo);
         if (!layer) {
             log("TMX: layer %s left out: its tile set image does not load", layerInfo->getName().c_str());

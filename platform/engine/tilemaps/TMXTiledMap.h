@@ -47,7 +47,9 @@ public:
     std::string getDescription() const override;
 
 protected:
-    bool buildWithMapInfo(TMXMapInfo* mapInfo);
+    // ownInfo: the map read the info for itself, and its layers may take
+    // the tiles out of it.
+    bool buildWithMapInfo(TMXMapInfo* mapInfo, bool ownInfo = false);
     // The layer node of a layer record; null when it cannot be made.
     virtual Node* makeLayer(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) = 0;
     // The name of a child that is a layer node; null for other children.
