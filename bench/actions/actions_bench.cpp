@@ -5,7 +5,7 @@
 //
 // Both report "ns_per_action": time per node per frame. BM_ActionsVsBare
 // measures both in alternating rounds and reports "vs_bare", the managed
-// time over the bare one, for 10,000 nodes.
+// time over the bare one, for 1,000 and 10,000 nodes.
 #include "2d/ActionManager.h"
 #include "2d/Node.h"
 #include "actions/ActionInterval.h"
@@ -146,6 +146,6 @@ void BM_ActionsVsBare(benchmark::State& state)
     state.counters["vs_bare"] =
         std::chrono::duration<double>(managedTime).count() / std::chrono::duration<double>(bareTime).count();
 }
-BENCHMARK(BM_ActionsVsBare)->Arg(bench::sized(10000, 100))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionsVsBare)->Arg(bench::sized(1000, 10))->Arg(bench::sized(10000, 100))->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -8,6 +8,11 @@
 // and projection, glFinish. Counters: ms per frame of each, "vs_bare" (the
 // program's time over the bare one's) and the renderer's draw calls a frame.
 //
+// BM_moving/N/batched: the same sprites moved every frame (each by its own
+// velocity, bouncing at the edges, as a game's update would), loose in the
+// scene (batched 0) or the children of one SpriteBatchNode (batched 1),
+// against the same bare program. The moves are made before the clock starts.
+//
 // BM_mixed_scene: a scene built as games build them, a tile layer under
 // runs of sprites from two atlases, two particle systems and labels on top.
 //
@@ -33,6 +38,7 @@
 #include "2d/ParticleExamples.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
 #include "base/Ref.h"
 #include "renderer/FontFreeType.h"
 #include "renderer/Renderer.h"
@@ -42,6 +48,7 @@
 #include "tmx_fixture.h"
 
 #include "support/EngineVsBare.h"
+#include "support/ShortRun.h"
 
 namespace {
 
@@ -247,6 +254,66 @@ void BM_sprites(benchmark::State& state)
     show(Scene::create());
 }
 BENCHMARK(BM_sprites)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_moving(benchmark::State& state)
+{
+    stage();
+    const int count = static_cast<int>(state.range(0));
+    const bool batched = state.range(1) != 0;
+    Texture2D* texture = atlas(16, 1);
+    Scene* scene = Scene::create();
+    Node* parent = scene;
+    if (batched) {
+        parent = SpriteBatchNode::createWithTexture(texture, count);
+        scene->addChild(parent);
+    }
+    struct Mover {
+        Sprite* sprite;
+        float x, y, vx, vy;
+    };
+    std::vector<Mover> movers;
+    std::vector<Sprite*> sprites;
+    Random random{42};
+    for (int i = 0; i < count; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(texture, Rect(0, 0, kSide, kSide));
+        const float x = kSide / 2 + random.next(kWidth - kSide), y = kSide / 2 + random.next(kHeight - kSide);
+        sprite->setPosition(x, y);
+        parent->addChild(sprite);
+        movers.push_back({sprite, x, y, random.next(2) - 1, random.next(2) - 1});
+        sprites.push_back(sprite);
+    }
+    show(scene);
+    Bare bare(texture, sprites);
+    double engineSeconds = 0, bareSeconds = 0;
+    size_t drawCalls = 0;
+    for (auto _ : state) {
+        for (Mover& m : movers) {
+            m.x += m.vx;
+            m.y += m.vy;
+            if (m.x < kSide / 2 || m.x > kWidth - kSide / 2)
+                m.vx = -m.vx;
+            if (m.y < kSide / 2 || m.y > kHeight - kSide / 2)
+                m.vy = -m.vy;
+            m.sprite->setPosition(m.x, m.y);
+        }
+        const Frame frame = engineFrame();
+        state.SetIterationTime(frame.seconds);
+        engineSeconds += frame.seconds;
+        drawCalls = frame.drawCalls;
+        bareSeconds += bare.frame();
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["ms"] = engineSeconds * 1e3 / rounds;
+    state.counters["bare_ms"] = bareSeconds * 1e3 / rounds;
+    state.counters["vs_bare"] = engineSeconds / bareSeconds;
+    state.counters["draws"] = static_cast<double>(drawCalls);
+    show(Scene::create());
+}
+BENCHMARK(BM_moving)
+    ->ArgsProduct({{bench::sized(1000, 100), bench::sized(10000, 200), bench::sized(50000, 300)}, {0, 1}})
+    ->ArgNames({"n", "batched"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 struct WalkRecord {
     Mat4 transform;
