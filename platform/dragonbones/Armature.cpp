@@ -329,12 +329,12 @@ int Slot::intersectsSegment(float xA, float yA, float xB, float yB, Point* inter
                             Point* intersectionPointB, Point* normalRadians)
 {
     float firstAt = 0.0f, lastAt = 0.0f;
-    return intersectsSegment(xA, yA, xB, yB, firstAt, lastAt, intersectionPointA, intersectionPointB,
-                             normalRadians);
+    return segmentCrossings(xA, yA, xB, yB, firstAt, lastAt, intersectionPointA, intersectionPointB,
+                            normalRadians);
 }
 
-int Slot::intersectsSegment(float xA, float yA, float xB, float yB, float& firstAt, float& lastAt,
-                            Point* intersectionPointA, Point* intersectionPointB, Point* normalRadians)
+int Slot::segmentCrossings(float xA, float yA, float xB, float yB, float& firstAt, float& lastAt,
+                           Point* intersectionPointA, Point* intersectionPointB, Point* normalRadians)
 {
     const DisplayTemplate* box = currentDisplayData();
     if (box == nullptr || box->type != "boundingBox" || !getVisible())
@@ -1274,7 +1274,7 @@ Slot* Armature::intersectsSegment(float xA, float yA, float xB, float yB, Point*
     float nearestAt = 2.0f;
     for (Slot* slot : _slots) {
         float firstAt = 0.0f, lastAt = 0.0f;
-        if (slot->intersectsSegment(xA, yA, xB, yB, firstAt, lastAt, nullptr, nullptr, nullptr) != 0 &&
+        if (slot->segmentCrossings(xA, yA, xB, yB, firstAt, lastAt, nullptr, nullptr, nullptr) != 0 &&
             firstAt < nearestAt) {
             nearest = slot;
             nearestAt = firstAt;

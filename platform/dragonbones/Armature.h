@@ -238,8 +238,8 @@ public:
     int intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA = nullptr,
                           Point* intersectionPointB = nullptr, Point* normalRadians = nullptr);
     // The same, with the segment positions of the crossings (0 at A, 1 at B).
-    int intersectsSegment(float xA, float yA, float xB, float yB, float& firstAt, float& lastAt,
-                          Point* intersectionPointA, Point* intersectionPointB, Point* normalRadians);
+    int segmentCrossings(float xA, float yA, float xB, float yB, float& firstAt, float& lastAt,
+                         Point* intersectionPointA, Point* intersectionPointB, Point* normalRadians);
     void replaceDisplayData(DisplayData*, int = -1) {}
     void setDisplay(void*, int) {}
     void* getRawDisplay() const { return nullptr; }
