@@ -957,6 +957,7 @@ void Armature::release()
     // Slots a script made stay the script's.
     for (Slot* slot : _slots) {
         slot->_armature = nullptr;
+        slot->_disposeDisplay();
         if (slot->_kitOwned) {
             slot->disposeChildArmatures();
             releaseKitObject(slot);

@@ -253,6 +253,8 @@ public:
     virtual void _updateZOrder() {}
     // Shows the current mesh's vertices anew.
     virtual void _updateMesh() {}
+    // The armature lets the slot go: it shows nothing any more.
+    virtual void _disposeDisplay() {}
 
     // The colour the slot is drawn in; a change shows at once.
     const ColorTransform& getColor() const { return _color; }

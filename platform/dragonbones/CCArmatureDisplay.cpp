@@ -63,10 +63,6 @@ void CCArmatureDisplay::dispose(bool)
 {
     if (_armature != nullptr) {
         Armature* armature = _armature;
-        // Its slots may outlive this node until the kit destroys them.
-        for (Slot* slot : armature->getSlots())
-            if (auto* engineSlot = dynamic_cast<CCSlot*>(slot))
-                engineSlot->setContainer(nullptr);
         _armature = nullptr;
         armature->dispose();
     }

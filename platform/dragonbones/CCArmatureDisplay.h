@@ -93,6 +93,8 @@ public:
     void _updateTransform() override;
     void _updateColor() override;
     void _updateZOrder() override;
+    // Forgets the node that held its displays, which may go first.
+    void _disposeDisplay() override { _container = nullptr; }
     bool containsPoint(float x, float y) override;
 
 private:
