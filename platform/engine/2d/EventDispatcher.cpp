@@ -331,7 +331,13 @@ void EventDispatcher::dispatchEvent(Event* event)
     if (event->getType() == Event::Type::TOUCH) {
         dispatchTouchEvent(static_cast<EventTouch*>(event));
     } else {
-        RetainedList listeners(sortedListeners(listenerIDForEvent(event)));
+        // A custom event's name is its listeners' id: looked up as it stands.
+        EventListener::ListenerID otherID;
+        if (event->getType() != Event::Type::CUSTOM)
+            otherID = listenerIDForEvent(event);
+        const EventListener::ListenerID& id =
+            event->getType() == Event::Type::CUSTOM ? static_cast<EventCustom*>(event)->getEventName() : otherID;
+        RetainedList listeners(sortedListeners(id));
         for (auto* listener : listeners.get()) {
             if (!isCallable(listener) || !listener->getCallback())
                 continue;

@@ -242,8 +242,25 @@ void Scheduler::update(float dt)
     _updating = true;
 
     // Snapshots: entries added by callbacks start with the next frame, and
-    // entries cancelled by callbacks are skipped through their flag.
-    const auto updates = _updates;
+    // entries cancelled by callbacks are skipped through their flag. The
+    // outermost update keeps its snapshot's storage from frame to frame.
+    static std::vector<std::shared_ptr<UpdateEntry>> kept;
+    static bool keptInUse = false;
+    std::vector<std::shared_ptr<UpdateEntry>> local;
+    struct Snapshot {
+        std::vector<std::shared_ptr<UpdateEntry>>& list;
+        bool ownsKept;
+        // Let go (also when a callback raises) and hand the kept storage back.
+        ~Snapshot()
+        {
+            list.clear();
+            if (ownsKept)
+                keptInUse = false;
+        }
+    } snapshot{keptInUse ? local : kept, !keptInUse};
+    keptInUse = true;
+    auto& updates = snapshot.list;
+    updates.assign(_updates.begin(), _updates.end());
     for (const auto& entry : updates)
         if (!entry->cancelled && !isTargetPaused(entry->target))
             entry->callback(dt);

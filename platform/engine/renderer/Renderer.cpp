@@ -119,11 +119,20 @@ void Renderer::releaseOwners(size_t count)
     if (count == 0)
         return;
     // A released owner's destructor may queue or release others: the list
-    // is cut before the owners go.
-    std::vector<Ref*> going(_owners.begin(), _owners.begin() + static_cast<std::ptrdiff_t>(count));
-    _owners.erase(_owners.begin(), _owners.begin() + static_cast<std::ptrdiff_t>(count));
+    // is cut before the owners go, and its storage comes back when nothing
+    // was queued meanwhile.
+    std::vector<Ref*> going;
+    going.swap(_owners);
+    if (count < going.size()) {
+        _owners.assign(going.begin() + static_cast<std::ptrdiff_t>(count), going.end());
+        going.resize(count);
+    }
     for (Ref* owner : going)
         owner->release();
+    if (_owners.empty()) {
+        going.clear();
+        _owners.swap(going);
+    }
 }
 
 void Renderer::clean()
