@@ -56,13 +56,15 @@ void expectPlaced(Sprite3D* sprite, size_t vertex, Point expected, const std::st
     EXPECT_NEAR(points[vertex].y, expected.y, 1e-3f) << what << ", vertex " << vertex;
 }
 
-// Runs the animation on the sprite and steps it `seconds` in.
+// Runs the animation on the sprite and steps it `seconds` in; the skeleton
+// then blends the poses as a frame's visit does.
 Animate3D* playTo(Sprite3D* sprite, Animate3D* action, float seconds)
 {
     action->startWithTarget(sprite);
     action->step(0);
     if (seconds > 0)
         action->step(seconds);
+    sprite->getSkeleton()->updateBoneMatrix();
     return action;
 }
 

@@ -240,6 +240,9 @@ void Animate3D::update(float t)
         // the speed's size).
         fadeIn = _transition > 0 ? std::min(1.0f, getElapsed() / _transition) : 1.0f;
         if (fadeIn >= 1.0f) {
+            if (auto* sprite = dynamic_cast<Sprite3D*>(_target))
+                for (Bone3D* bone : sprite->getSkeleton()->getBones())
+                    bone->removePose(_fadingFrom.get());
             _fadingFrom = nullptr;
         } else {
             _fadingFrom->applyPoses(_fadingFrom->_lastTime, _fadingFrom->_weight * (1.0f - fadeIn),

@@ -1,5 +1,6 @@
 #include "3d/Skeleton3D.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -47,6 +48,12 @@ void Bone3D::addPose(const void* source, const Vec3& translation, const Quaterni
             return;
         }
     _poses.push_back(pose);
+}
+
+void Bone3D::removePose(const void* source)
+{
+    _poses.erase(std::remove_if(_poses.begin(), _poses.end(), [source](const Pose& p) { return p.source == source; }),
+                 _poses.end());
 }
 
 void Bone3D::blendPoses()

@@ -34,6 +34,8 @@ public:
     // pose of the same source replaces the earlier one.
     void addPose(const void* source, const Vec3& translation, const Quaternion& rotation, const Vec3& scale,
                  float weight);
+    // Drops the pose of that source not yet blended.
+    void removePose(const void* source);
     // The pose the last update blended, against the parent.
     const Mat4& getLocalMat() const { return _local; }
     // The pose the last update blended, in the skeleton's space.
@@ -69,6 +71,7 @@ public:
     void addBone(Bone3D* bone);
     void removeAllBones();
     ssize_t getBoneCount() const { return _bones.size(); }
+    const Vector<Bone3D*>& getBones() const { return _bones; }
     // Null outside the bones.
     Bone3D* getBoneByIndex(unsigned int index) const;
     Bone3D* getBoneByName(const std::string& name) const;
