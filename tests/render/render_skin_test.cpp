@@ -1,8 +1,6 @@
 // Skinned glTF models drawn on the real headless GL context: the two-bone
 // strip of tests/3d/data bends on the GPU as its animation plays through the
 // director, and a node on its attach node follows the bone.
-#include <cstdlib>
-
 #include "2d/Director.h"
 #include "3d/Animation3D.h"
 #include "3d/Sprite3D.h"
@@ -10,23 +8,7 @@
 
 namespace {
 
-class RenderSkin : public RenderFrame {
-protected:
-    // The frame as a PNG when DORVANE_SAVE_FRAMES names a folder.
-    void saveFrame(const char* name)
-    {
-        const char* folder = std::getenv("DORVANE_SAVE_FRAMES");
-        if (!folder)
-            return;
-        std::vector<unsigned char> pixels(kWidth * kHeight * 4), rows(kWidth * kHeight * 4);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        for (int y = 0; y < kHeight; ++y)
-            std::copy_n(&pixels[(kHeight - 1 - y) * kWidth * 4], kWidth * 4, &rows[y * kWidth * 4]);
-        Image image;
-        image.initWithRawData(rows.data(), static_cast<ssize_t>(rows.size()), kWidth, kHeight, 8);
-        image.saveToFile(std::string(folder) + "/" + name + ".png", false);
-    }
-};
+class RenderSkin : public RenderFrame {};
 
 TEST_F(RenderSkin, StripBendsOnTheGpuAsItsAnimationPlays)
 {
