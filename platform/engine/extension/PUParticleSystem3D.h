@@ -1,5 +1,5 @@
 // The particle-universe variant of the 3D particle system, built from a
-// particle script (docs/particles3d.md): its first system's techniques (the
+// particle script (docs/3d.md): its first system's techniques (the
 // first configures this system, each further one a child system), their
 // emitters, affectors, billboard renderer and material (texture and blend,
 // from material blocks of the script or of the material files). Keywords
