@@ -867,7 +867,8 @@ bool splitContainer(const std::string& bytes, std::string* json, std::string* bi
         *json = bytes;
         return true;
     }
-    if (bytes.size() < 20 || readU32(bytes, 4) != 2 || readU32(bytes, 8) > bytes.size()) {
+    if (bytes.size() < 20 || readU32(bytes, 4) != 2 || readU32(bytes, 8) > bytes.size() ||
+        readU32(bytes, 8) < 20) {
         *reason = "a malformed binary header";
         return false;
     }

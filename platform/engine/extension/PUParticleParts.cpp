@@ -193,7 +193,8 @@ void PUTextureAnimator::updateAffector(ParticleSystem3D* system, float /*deltaTi
                 p.textureFrame = low;
             continue;
         }
-        const auto steps = static_cast<long long>(p.age() / timeStep);
+        // Bounded before it becomes an integer: a tiny step over a long life.
+        const auto steps = static_cast<long long>(std::min(p.age() / timeStep, 1e9f));
         switch (kind) {
         case Kind::LOOP:
             p.textureFrame = low + static_cast<int>(steps % frames);
