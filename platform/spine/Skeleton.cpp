@@ -1,6 +1,6 @@
 // Skeleton poses: world transforms from the bone hierarchy with shear and
-// transform modes, IK and transform constraints, skins, slot attachments,
-// colours and the draw order.
+// transform modes, IK, transform and path constraints, skins, slot
+// attachments, colours and the draw order.
 #include "Skeleton.h"
 
 #include <algorithm>
@@ -49,6 +49,31 @@ void Slot::setToSetupPose()
     deform.clear();
 }
 
+void IkConstraint::setToSetupPose()
+{
+    mix = data->mix;
+    softness = data->softness;
+    bendDirection = data->bendDirection;
+    compress = data->compress;
+    stretch = data->stretch;
+}
+
+void TransformConstraint::setToSetupPose()
+{
+    rotateMix = data->rotateMix;
+    translateMix = data->translateMix;
+    scaleMix = data->scaleMix;
+    shearMix = data->shearMix;
+}
+
+void PathConstraint::setToSetupPose()
+{
+    position = data->position;
+    spacing = data->spacing;
+    rotateMix = data->rotateMix;
+    translateMix = data->translateMix;
+}
+
 Skeleton::Skeleton(const SkeletonData& data) : _data(data)
 {
     _bones.reserve(data.bones.size());
@@ -57,6 +82,25 @@ Skeleton::Skeleton(const SkeletonData& data) : _data(data)
     _slots.reserve(data.slots.size());
     for (const SlotData& slot : data.slots)
         _slots.emplace_back(slot);
+    for (const IkConstraintData& ik : data.ikConstraints) {
+        _order.emplace_back(0, static_cast<int>(_ik.size()));
+        _ik.emplace_back(ik);
+    }
+    for (const TransformConstraintData& constraint : data.transformConstraints) {
+        _order.emplace_back(1, static_cast<int>(_transform.size()));
+        _transform.emplace_back(constraint);
+    }
+    for (const PathConstraintData& constraint : data.pathConstraints) {
+        _order.emplace_back(2, static_cast<int>(_path.size()));
+        _path.emplace_back(constraint);
+    }
+    auto orderOf = [this](const std::pair<int, int>& entry) {
+        return entry.first == 0   ? _ik[entry.second].data->order
+               : entry.first == 1 ? _transform[entry.second].data->order
+                                  : _path[entry.second].data->order;
+    };
+    std::stable_sort(_order.begin(), _order.end(),
+                     [&](const std::pair<int, int>& l, const std::pair<int, int>& r) { return orderOf(l) < orderOf(r); });
     setSlotsToSetupPose();
     updateWorldTransform();
 }
@@ -144,24 +188,17 @@ void Skeleton::updateWorldTransform()
 {
     for (Bone& bone : _bones)
         updateBone(bone);
-    const std::size_t ikCount = _data.ikConstraints.size();
-    const std::size_t total = ikCount + _data.transformConstraints.size();
-    if (total == 0)
+    if (_order.empty())
         return;
-    std::vector<std::size_t> order(total);
-    for (std::size_t i = 0; i < total; ++i)
-        order[i] = i;
-    auto orderOf = [&](std::size_t i) {
-        return i < ikCount ? _data.ikConstraints[i].order : _data.transformConstraints[i - ikCount].order;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return orderOf(l) < orderOf(r); });
     std::vector<char> moved(_bones.size());
-    for (std::size_t i : order) {
+    for (const auto& entry : _order) {
         std::fill(moved.begin(), moved.end(), 0);
-        if (i < ikCount)
-            applyIk(_data.ikConstraints[i], moved);
+        if (entry.first == 0)
+            applyIk(_ik[entry.second], moved);
+        else if (entry.first == 1)
+            applyTransform(_transform[entry.second], moved);
         else
-            applyTransform(_data.transformConstraints[i - ikCount], moved);
+            applyPath(_path[entry.second], moved);
         updateBelow(moved);
     }
 }
@@ -187,43 +224,72 @@ static void toParentSpace(const std::vector<Bone>& bones, const Bone& bone, floa
     ly = (p.a * dy - p.c * dx) / det;
 }
 
-void Skeleton::applyIk(const IkConstraintData& ik, std::vector<char>& moved)
+void Skeleton::applyIk(const IkConstraint& ik, std::vector<char>& moved)
 {
-    const Bone& target = _bones[ik.target];
+    const IkConstraintData& data = *ik.data;
+    const Bone& target = _bones[data.target];
     const float mix = ik.mix;
-    if (mix == 0 || ik.bones.empty())
+    if (mix == 0 || data.bones.empty())
         return;
-    Bone& first = _bones[ik.bones[0]];
+    Bone& first = _bones[data.bones[0]];
     float tx = 0, ty = 0;
     toParentSpace(_bones, first, target.worldX, target.worldY, x, y, tx, ty);
     tx -= first.x;
     ty -= first.y;
     const Bone* firstParent = first.data->parent < 0 ? nullptr : &_bones[first.data->parent];
-    if (ik.bones.size() == 1) {
+    Local lf = localOf(first);
+    if (data.bones.size() == 1) {
         float angle = std::atan2(ty, tx) * kRadiansToDegrees - first.shearX;
         if (first.scaleX < 0)
             angle += 180;
-        Local l = localOf(first);
-        l.rotation = first.rotation + wrapDegrees(angle - first.rotation) * mix;
-        computeWorld(first, firstParent, l, x, y);
-        moved[ik.bones[0]] = 1;
+        lf.rotation = first.rotation + wrapDegrees(angle - first.rotation) * mix;
+        // Compress or stretch the bone's length to the target's distance.
+        const float length = first.data->length * first.scaleX;
+        const float distance = std::sqrt(tx * tx + ty * ty);
+        if ((ik.compress && distance < length) || (ik.stretch && distance > length && length > 1e-4f)) {
+            const float s = (distance / length - 1) * mix + 1;
+            lf.scaleX *= s;
+            if (data.uniform)
+                lf.scaleY *= s;
+        }
+        computeWorld(first, firstParent, lf, x, y);
+        moved[data.bones[0]] = 1;
         return;
     }
     // Two bones: the triangle of the first bone, the second and the target.
-    Bone& second = _bones[ik.bones[1]];
+    Bone& second = _bones[data.bones[1]];
     const float ox = second.x * first.scaleX, oy = second.y * first.scaleY;
     const float l1 = std::sqrt(ox * ox + oy * oy);
     const float l2 = second.data->length * second.scaleX * first.scaleX;
+    const float reach = l1 + std::fabs(l2);
     const float offset = std::atan2(oy, ox);
-    const float distance = std::sqrt(tx * tx + ty * ty);
+    float distance = std::sqrt(tx * tx + ty * ty);
+    // Softness: a target within `softness` of full reach is drawn in along
+    // a quadratic ease, so the chain straightens gently.
+    const float softness = ik.softness;
+    if (softness > 0 && distance > 0) {
+        const float over = distance - (reach - softness);
+        if (over > 0) {
+            const float p = std::min(1.0f, over / (2 * softness)) - 1;
+            const float eased = reach - softness + softness * (1 - p * p);
+            tx *= eased / distance;
+            ty *= eased / distance;
+            distance = eased;
+        }
+    }
     float bend = 0;
     if (l1 > 1e-6f && std::fabs(l2) > 1e-6f) {
-        const float cosine = std::max(-1.0f, std::min(1.0f, (distance * distance - l1 * l1 - l2 * l2) / (2 * l1 * l2)));
-        bend = std::acos(cosine) * static_cast<float>(ik.bendDirection);
+        const float cosine = (distance * distance - l1 * l1 - l2 * l2) / (2 * l1 * l2);
+        if (cosine > 1 && ik.stretch && reach > 0) {
+            const float s = (distance / reach - 1) * mix + 1;
+            lf.scaleX *= s;
+            if (data.uniform)
+                lf.scaleY *= s;
+        }
+        bend = std::acos(std::max(-1.0f, std::min(1.0f, cosine))) * static_cast<float>(ik.bendDirection);
     }
     const float toTarget = std::atan2(ty, tx);
     const float firstAngle = toTarget - std::atan2(l2 * std::sin(bend), l1 + l2 * std::cos(bend));
-    Local lf = localOf(first);
     const float firstRotation = (firstAngle - offset) * kRadiansToDegrees - first.shearX;
     lf.rotation = first.rotation + wrapDegrees(firstRotation - first.rotation) * mix;
     computeWorld(first, firstParent, lf, x, y);
@@ -231,19 +297,20 @@ void Skeleton::applyIk(const IkConstraintData& ik, std::vector<char>& moved)
     const float secondRotation = (bend + offset) * kRadiansToDegrees - second.shearX;
     ls.rotation = second.rotation + wrapDegrees(secondRotation - second.rotation) * mix;
     computeWorld(second, &first, ls, x, y);
-    moved[ik.bones[0]] = 1;
-    moved[ik.bones[1]] = 1;
+    moved[data.bones[0]] = 1;
+    moved[data.bones[1]] = 1;
 }
 
-void Skeleton::applyTransform(const TransformConstraintData& tc, std::vector<char>& moved)
+void Skeleton::applyTransform(const TransformConstraint& constraint, std::vector<char>& moved)
 {
+    const TransformConstraintData& tc = *constraint.data;
     const Bone& t = _bones[tc.target];
     const float ta = t.a, tb = t.b, tcc = t.c, td = t.d;
     for (int index : tc.bones) {
         Bone& bone = _bones[index];
-        if (tc.rotateMix != 0) {
+        if (constraint.rotateMix != 0) {
             float r = std::atan2(tcc, ta) - std::atan2(bone.c, bone.a) + tc.offsetRotation * kDegreesToRadians;
-            r = wrapRadians(r) * tc.rotateMix;
+            r = wrapRadians(r) * constraint.rotateMix;
             const float cs = std::cos(r), sn = std::sin(r);
             const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
             bone.a = cs * a - sn * c;
@@ -251,30 +318,30 @@ void Skeleton::applyTransform(const TransformConstraintData& tc, std::vector<cha
             bone.c = sn * a + cs * c;
             bone.d = sn * b + cs * d;
         }
-        if (tc.translateMix != 0) {
+        if (constraint.translateMix != 0) {
             const float px = ta * tc.offsetX + tb * tc.offsetY + t.worldX;
             const float py = tcc * tc.offsetX + td * tc.offsetY + t.worldY;
-            bone.worldX += (px - bone.worldX) * tc.translateMix;
-            bone.worldY += (py - bone.worldY) * tc.translateMix;
+            bone.worldX += (px - bone.worldX) * constraint.translateMix;
+            bone.worldY += (py - bone.worldY) * constraint.translateMix;
         }
-        if (tc.scaleMix != 0) {
+        if (constraint.scaleMix != 0) {
             float s = std::sqrt(bone.a * bone.a + bone.c * bone.c);
             if (s > 1e-5f) {
-                s = (s + (std::sqrt(ta * ta + tcc * tcc) - s + tc.offsetScaleX) * tc.scaleMix) / s;
+                s = (s + (std::sqrt(ta * ta + tcc * tcc) - s + tc.offsetScaleX) * constraint.scaleMix) / s;
                 bone.a *= s;
                 bone.c *= s;
             }
             s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
             if (s > 1e-5f) {
-                s = (s + (std::sqrt(tb * tb + td * td) - s + tc.offsetScaleY) * tc.scaleMix) / s;
+                s = (s + (std::sqrt(tb * tb + td * td) - s + tc.offsetScaleY) * constraint.scaleMix) / s;
                 bone.b *= s;
                 bone.d *= s;
             }
         }
-        if (tc.shearMix != 0) {
+        if (constraint.shearMix != 0) {
             const float by = std::atan2(bone.d, bone.b);
             float r = std::atan2(td, tb) - std::atan2(tcc, ta) - (by - std::atan2(bone.c, bone.a));
-            r = by + (wrapRadians(r) + tc.offsetShearY * kDegreesToRadians) * tc.shearMix;
+            r = by + (wrapRadians(r) + tc.offsetShearY * kDegreesToRadians) * constraint.shearMix;
             const float s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
             bone.b = std::cos(r) * s;
             bone.d = std::sin(r) * s;
@@ -293,6 +360,12 @@ void Skeleton::setBonesToSetupPose()
 {
     for (Bone& bone : _bones)
         bone.setToSetupPose();
+    for (IkConstraint& ik : _ik)
+        ik.setToSetupPose();
+    for (TransformConstraint& constraint : _transform)
+        constraint.setToSetupPose();
+    for (PathConstraint& constraint : _path)
+        constraint.setToSetupPose();
 }
 
 void Skeleton::setSlotsToSetupPose()

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "Skeleton.h"
 #include "base/JsonText.h"
@@ -203,6 +205,45 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop, float alpha, bo
             if (timeline.kind == Timeline::Kind::TwoColor && v.size() >= 7) {
                 const float dark[4] = {v[4], v[5], v[6], 1};
                 mixColor(slot.dark, dark, alpha);
+            }
+            continue;
+        }
+        case Timeline::Kind::IkConstraint: {
+            if (!sample(timeline.keys, time, v) || v.size() < 5)
+                continue;
+            IkConstraint& ik = skeleton.getIkConstraints()[timeline.target];
+            ik.mix += (v[0] - ik.mix) * alpha;
+            ik.softness += (v[1] - ik.softness) * alpha;
+            // Bend direction, compress and stretch hold until the next key.
+            const std::vector<float>& held = keyAt(timeline.keys, time, &next)->values;
+            ik.bendDirection = held[2] < 0 ? -1 : 1;
+            ik.compress = held[3] != 0;
+            ik.stretch = held[4] != 0;
+            continue;
+        }
+        case Timeline::Kind::TransformConstraint: {
+            if (!sample(timeline.keys, time, v) || v.size() < 4)
+                continue;
+            TransformConstraint& constraint = skeleton.getTransformConstraints()[timeline.target];
+            constraint.rotateMix += (v[0] - constraint.rotateMix) * alpha;
+            constraint.translateMix += (v[1] - constraint.translateMix) * alpha;
+            constraint.scaleMix += (v[2] - constraint.scaleMix) * alpha;
+            constraint.shearMix += (v[3] - constraint.shearMix) * alpha;
+            continue;
+        }
+        case Timeline::Kind::PathPosition:
+        case Timeline::Kind::PathSpacing:
+        case Timeline::Kind::PathMix: {
+            if (!sample(timeline.keys, time, v) || v.empty())
+                continue;
+            PathConstraint& constraint = skeleton.getPathConstraints()[timeline.target];
+            if (timeline.kind == Timeline::Kind::PathPosition) {
+                constraint.position += (v[0] - constraint.position) * alpha;
+            } else if (timeline.kind == Timeline::Kind::PathSpacing) {
+                constraint.spacing += (v[0] - constraint.spacing) * alpha;
+            } else if (v.size() >= 2) {
+                constraint.rotateMix += (v[0] - constraint.rotateMix) * alpha;
+                constraint.translateMix += (v[1] - constraint.translateMix) * alpha;
             }
             continue;
         }
@@ -452,6 +493,23 @@ struct Reader {
         return true;
     }
 
+    // A named option (empty: the fallback) as its enum value.
+    template <class Enum>
+    bool option(const std::string& name, const char* what, std::initializer_list<std::pair<const char*, int>> names,
+                int fallback, Enum& out)
+    {
+        if (name.empty()) {
+            out = static_cast<Enum>(fallback);
+            return true;
+        }
+        for (const auto& entry : names)
+            if (name == entry.first) {
+                out = static_cast<Enum>(entry.second);
+                return true;
+            }
+        return fail(std::string("unknown ") + what + ": " + name);
+    }
+
     bool boneNames(const Value& item, const SkeletonData& data, std::vector<int>& out)
     {
         const Value* list = member(item, "bones", rapidjson::kArrayType, true);
@@ -627,13 +685,24 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
                 return r.fail("a path constraint is not an object");
             PathConstraintData p;
             std::string target;
+            std::string positionMode, spacingMode, rotateMode;
             if (!r.text(item, "name", p.name, true) || !checkName(r, data.pathConstraints, p.name) ||
                 !r.integer(item, "order", p.order, 0) || !r.boneNames(item, data, p.bones) ||
-                !r.text(item, "target", target, true) || !r.text(item, "positionMode", p.positionMode) ||
-                !r.text(item, "spacingMode", p.spacingMode) || !r.text(item, "rotateMode", p.rotateMode) ||
-                !r.number(item, "rotation", p.offsetRotation, 0) || !r.number(item, "position", p.position, 0) ||
-                !r.number(item, "spacing", p.spacing, 0) || !r.number(item, "rotateMix", p.rotateMix, 1) ||
-                !r.number(item, "translateMix", p.translateMix, 1))
+                !r.text(item, "target", target, true) || !r.text(item, "positionMode", positionMode) ||
+                !r.text(item, "spacingMode", spacingMode) || !r.text(item, "rotateMode", rotateMode) ||
+                !r.option(positionMode, "position mode", {{"fixed", 0}, {"percent", 1}}, 1, p.positionMode) ||
+                !r.option(spacingMode, "spacing mode", {{"length", 0}, {"fixed", 1}, {"percent", 2}}, 0,
+                          p.spacingMode) ||
+                !r.option(rotateMode, "rotate mode", {{"tangent", 0}, {"chain", 1}, {"chainScale", 2}}, 0,
+                          p.rotateMode))
+                return false;
+            // Lengths scale with the skeleton; shares of the path do not.
+            const float positionScale = p.positionMode == PositionMode::Fixed ? r.scale : 1;
+            const float spacingScale = p.spacingMode == SpacingMode::Percent ? 1 : r.scale;
+            if (!r.number(item, "rotation", p.offsetRotation, 0) ||
+                !r.number(item, "position", p.position, 0, positionScale) ||
+                !r.number(item, "spacing", p.spacing, 0, spacingScale) ||
+                !r.number(item, "rotateMix", p.rotateMix, 1) || !r.number(item, "translateMix", p.translateMix, 1))
                 return false;
             if ((p.target = data.findSlot(target)) < 0)
                 return r.fail("path target slot not found: " + target);
@@ -1130,15 +1199,85 @@ bool readEventKeys(Reader& r, const Value& list, const SkeletonData& data, std::
     return true;
 }
 
-// A constraint timeline is read past: its keys must be objects with times.
-bool skipConstraintTimelines(Reader& r, const Value& item, const char* key, float& duration)
+// {constraint: keys} of IK constraints: mix, softness, bend direction,
+// compress and stretch per key.
+bool readIkTimelines(Reader& r, const Value& list, const SkeletonData& data, std::vector<Timeline>& timelines,
+                     float& duration)
 {
-    const Value* timelines = r.member(item, key, rapidjson::kObjectType);
-    if (!timelines)
-        return r.error.empty();
-    return eachObject(r, *timelines, "constraint timelines", [&](const std::string&, const Value& list) {
-        std::vector<Key> keys;
-        return r.keys(list, keys, duration, [](const Value&, Key&) { return true; });
+    return eachObject(r, list, "IK timelines", [&](const std::string& name, const Value& keys) {
+        Timeline timeline;
+        timeline.kind = Timeline::Kind::IkConstraint;
+        if ((timeline.target = indexByName(data.ikConstraints, name)) < 0)
+            return r.fail("animated IK constraint not found: " + name);
+        const bool read = r.keys(keys, timeline.keys, duration, [&](const Value& item, Key& key) {
+            bool bendPositive = true, compress = false, stretch = false;
+            key.values.resize(2);
+            if (!r.number(item, "mix", key.values[0], 1) || !r.number(item, "softness", key.values[1], 0, r.scale) ||
+                !r.boolean(item, "bendPositive", bendPositive, true) ||
+                !r.boolean(item, "compress", compress, false) || !r.boolean(item, "stretch", stretch, false))
+                return false;
+            key.values.insert(key.values.end(), {bendPositive ? 1.0f : -1.0f, compress ? 1.0f : 0.0f,
+                                                 stretch ? 1.0f : 0.0f});
+            return true;
+        });
+        if (read)
+            timelines.push_back(std::move(timeline));
+        return read;
+    });
+}
+
+// {constraint: keys} of transform constraints: the four mixes per key.
+bool readTransformTimelines(Reader& r, const Value& list, const SkeletonData& data, std::vector<Timeline>& timelines,
+                            float& duration)
+{
+    return eachObject(r, list, "transform timelines", [&](const std::string& name, const Value& keys) {
+        Timeline timeline;
+        timeline.kind = Timeline::Kind::TransformConstraint;
+        if ((timeline.target = indexByName(data.transformConstraints, name)) < 0)
+            return r.fail("animated transform constraint not found: " + name);
+        const bool read = r.keys(keys, timeline.keys, duration, [&r](const Value& item, Key& key) {
+            key.values.resize(4);
+            return r.number(item, "rotateMix", key.values[0], 1) && r.number(item, "translateMix", key.values[1], 1) &&
+                   r.number(item, "scaleMix", key.values[2], 1) && r.number(item, "shearMix", key.values[3], 1);
+        });
+        if (read)
+            timelines.push_back(std::move(timeline));
+        return read;
+    });
+}
+
+// {constraint: {"position" | "spacing" | "mix": keys}} of path constraints.
+bool readPathTimelines(Reader& r, const Value& list, const SkeletonData& data, std::vector<Timeline>& timelines,
+                       float& duration)
+{
+    return eachObject(r, list, "path timelines", [&](const std::string& name, const Value& kinds) {
+        const int constraint = indexByName(data.pathConstraints, name);
+        if (constraint < 0)
+            return r.fail("animated path constraint not found: " + name);
+        const PathConstraintData& setup = data.pathConstraints[constraint];
+        return eachObject(r, kinds, "timelines of a path", [&](const std::string& kind, const Value& keys) {
+            Timeline timeline;
+            timeline.target = constraint;
+            bool read = false;
+            if (kind == "position" || kind == "spacing") {
+                const bool position = kind == "position";
+                timeline.kind = position ? Timeline::Kind::PathPosition : Timeline::Kind::PathSpacing;
+                const float factor = position ? (setup.positionMode == PositionMode::Fixed ? r.scale : 1)
+                                              : (setup.spacingMode == SpacingMode::Percent ? 1 : r.scale);
+                read = r.keys(keys, timeline.keys, duration, [&r, &kind, factor](const Value& item, Key& key) {
+                    key.values.resize(1);
+                    return r.number(item, kind.c_str(), key.values[0], 0, factor);
+                });
+            } else if (kind == "mix") {
+                timeline.kind = Timeline::Kind::PathMix;
+                read = r.keys(keys, timeline.keys, duration, pairKey(r, "rotateMix", "translateMix", 1, 1));
+            } else {
+                return r.fail("unknown path timeline: " + kind);
+            }
+            if (read)
+                timelines.push_back(std::move(timeline));
+            return read;
+        });
     });
 }
 
@@ -1163,8 +1302,12 @@ bool readAnimation(Reader& r, const std::string& name, const Value& item, Skelet
             read = readDrawOrder(r, value, data, timelines, duration);
         else if (kind == "events")
             read = readEventKeys(r, value, data, events, duration);
-        else if (kind == "ik" || kind == "transform" || kind == "path")
-            read = skipConstraintTimelines(r, item, kind.c_str(), duration);
+        else if (kind == "ik")
+            read = readIkTimelines(r, value, data, timelines, duration);
+        else if (kind == "transform")
+            read = readTransformTimelines(r, value, data, timelines, duration);
+        else if (kind == "path" || kind == "paths")
+            read = readPathTimelines(r, value, data, timelines, duration);
         if (!read)
             return false;
     }

@@ -184,13 +184,19 @@ struct TransformConstraintData {
     bool local = false, relative = false;
 };
 
-// Kept as read; nothing applies path constraints.
+enum class PositionMode { Fixed, Percent };
+enum class SpacingMode { Length, Fixed, Percent };
+enum class RotateMode { Tangent, Chain, ChainScale };
+
+// Bones placed along the path attachment shown by the target slot.
 struct PathConstraintData {
     std::string name;
     int order = 0;
     std::vector<int> bones;
     int target = 0;  // slot
-    std::string positionMode, spacingMode, rotateMode;
+    PositionMode positionMode = PositionMode::Percent;
+    SpacingMode spacingMode = SpacingMode::Length;
+    RotateMode rotateMode = RotateMode::Tangent;
     float offsetRotation = 0, position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
 };
 
@@ -204,7 +210,8 @@ struct Curve {
 };
 
 // One key of a timeline: its time, its values (an angle; x and y; a colour
-// as r g b a and a dark r g b; deform offsets) and the curve to the next key.
+// as r g b a and a dark r g b; deform offsets; a constraint's values) and
+// the curve to the next key.
 struct Key {
     float time = 0;
     std::vector<float> values;
@@ -215,9 +222,15 @@ struct Key {
 };
 
 struct Timeline {
-    enum class Kind { Rotate, Translate, Scale, Shear, Attachment, Color, TwoColor, Deform, DrawOrder };
+    // Constraint keys: IK mix, softness, bend direction, compress, stretch;
+    // transform rotate, translate, scale and shear mixes; path position;
+    // path spacing; path rotate and translate mixes.
+    enum class Kind {
+        Rotate, Translate, Scale, Shear, Attachment, Color, TwoColor, Deform, DrawOrder,
+        IkConstraint, TransformConstraint, PathPosition, PathSpacing, PathMix
+    };
     Kind kind = Kind::Rotate;
-    int target = 0;  // bone index, or slot index
+    int target = 0;  // bone index, slot index or constraint index
     const Attachment* attachment = nullptr;  // deform keys
     std::vector<Key> keys;  // in time order
 };

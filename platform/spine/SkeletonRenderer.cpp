@@ -230,16 +230,6 @@ cc::BlendFunc blendFor(BlendMode mode, bool premultiplied, const cc::BlendFunc& 
 
 bool sameBlend(const cc::BlendFunc& a, const cc::BlendFunc& b) { return a.src == b.src && a.dst == b.dst; }
 
-cc::V3F_C4B_T2F vertexAt(const std::vector<float>& world, const std::vector<float>& uvs, std::size_t i,
-                         const cc::Color4B& color)
-{
-    cc::V3F_C4B_T2F vertex;
-    vertex.vertices = cc::Vec3(world[i * 2], world[i * 2 + 1], 0);
-    vertex.colors = color;
-    vertex.texCoords = cc::Tex2F(uvs[i * 2], uvs[i * 2 + 1]);
-    return vertex;
-}
-
 void addLine(std::vector<cc::V3F_C4B_T2F>& lines, float x1, float y1, float x2, float y2, const cc::Color4B& color)
 {
     cc::V3F_C4B_T2F vertex;
@@ -280,24 +270,17 @@ void SkeletonRenderer::draw(cc::Renderer* renderer, const cc::Mat4& transform, u
     };
     std::vector<cc::V3F_C4B_T2F> slotLines;
     const cc::Color4B slotLineColor(0, 0, 255, 255);
-    for (int index : skeleton.getDrawOrder()) {
-        const Slot& slot = skeleton.getSlots()[index];
-        const Attachment* attachment = slot.attachment;
-        if (!attachment || !attachment->region)
-            continue;
-        const bool region = attachment->type == AttachmentType::Region;
-        if (!region && attachment->type != AttachmentType::Mesh && attachment->type != AttachmentType::LinkedMesh)
-            continue;
-        cc::Texture2D* texture = _atlas->getTexture(*attachment->region);
+    _triangles.walk(skeleton, [&](int index, const Attachment& attachment, const float* points, const float* uvs,
+                                  std::size_t count) {
+        if (!attachment.region)
+            return;
+        cc::Texture2D* texture = _atlas->getTexture(*attachment.region);
         if (!texture)
-            continue;
-        attachment->computeWorldVertices(skeleton, index, _worldVertices);
-        const std::size_t vertexCount = _worldVertices.size() / 2;
-        if (attachment->uvs.size() < vertexCount * 2)
-            continue;
+            return;
+        const Slot& slot = skeleton.getSlots()[index];
         const Color& sc = skeleton.color;
         const Color& lc = slot.color;
-        const Color& ac = attachment->color;
+        const Color& ac = attachment.color;
         const float alpha = sc.a * lc.a * ac.a * nodeAlpha;
         const float tint = _premultipliedAlpha ? alpha : 1.0f;
         const cc::Color4B color(cc::colorChannelToByte(sc.r * lc.r * ac.r * nodeColor.r / 255.0f * tint),
@@ -309,21 +292,21 @@ void SkeletonRenderer::draw(cc::Renderer* renderer, const cc::Mat4& transform, u
             flush();
         runTexture = texture;
         runBlend = blend;
-        static const unsigned short quad[6] = {0, 1, 2, 2, 3, 0};
-        const unsigned short* indexes = region ? quad : attachment->triangles.data();
-        const std::size_t indexCount = region ? 6 : attachment->triangles.size();
-        for (std::size_t i = 0; i < indexCount; ++i)
-            if (indexes[i] < vertexCount)
-                run.push_back(vertexAt(_worldVertices, attachment->uvs, indexes[i], color));
+        for (std::size_t i = 0; i < count; ++i) {
+            cc::V3F_C4B_T2F vertex;
+            vertex.vertices = cc::Vec3(points[i * 2], points[i * 2 + 1], 0);
+            vertex.colors = color;
+            vertex.texCoords = cc::Tex2F(uvs[i * 2], uvs[i * 2 + 1]);
+            run.push_back(vertex);
+        }
         if (_debugSlots)
-            for (std::size_t i = 0; i + 2 < indexCount; i += 3)
-                for (int e = 0; e < 3; ++e) {
-                    const std::size_t from = indexes[i + e], to = indexes[i + (e + 1) % 3];
-                    if (from < vertexCount && to < vertexCount)
-                        addLine(slotLines, _worldVertices[from * 2], _worldVertices[from * 2 + 1],
-                                _worldVertices[to * 2], _worldVertices[to * 2 + 1], slotLineColor);
+            for (std::size_t i = 0; i + 2 < count; i += 3)
+                for (std::size_t e = 0; e < 3; ++e) {
+                    const std::size_t from = i + e, to = i + (e + 1) % 3;
+                    addLine(slotLines, points[from * 2], points[from * 2 + 1], points[to * 2], points[to * 2 + 1],
+                            slotLineColor);
                 }
-    }
+    });
     flush();
     std::vector<cc::V3F_C4B_T2F> lines = std::move(slotLines);
     if (_debugBones) {

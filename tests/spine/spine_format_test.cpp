@@ -285,7 +285,7 @@ TEST(SpineFormat, PathClippingPointAndTwoColourKeysAreKept)
                      &error);
     ASSERT_NE(data, nullptr) << error;
     EXPECT_EQ(data->pathConstraints.at(0).target, 1);
-    EXPECT_EQ(data->pathConstraints.at(0).positionMode, "percent");
+    EXPECT_EQ(data->pathConstraints.at(0).positionMode, PositionMode::Percent);
     Skeleton skeleton(*data);
     std::vector<float> point;
     skeleton.getSlots()[0].attachment->computeWorldVertices(skeleton, 0, point);
@@ -330,6 +330,10 @@ TEST(SpineFormat, RefusalsSayWhy)
         {"{" + bone + R"(,"animations":{"a":{"slots":{"s":{"color":[{"curve":"wavy"}]}}}}})", "unknown curve"},
         {"{" + bone + R"(,"ik":[{"name":"i","bones":[],"target":"root"}]})", "neither one nor two"},
         {R"({"bones":[{"name":"root","transform":"sideways"}]})", "unknown transform mode"},
+        {"{" + bone + R"(,"animations":{"a":{"ik":{"none":[{"mix":0}]}}}})", "animated IK constraint not found"},
+        {"{" + bone + R"(,"path":[{"name":"p","bones":["root"],"target":"s"}],"animations":{"a":{"path":{"p":{"wiggle":[{}]}}}}})",
+         "unknown path timeline"},
+        {"{" + bone + R"(,"path":[{"name":"p","bones":["root"],"target":"s","rotateMode":"spin"}]})", "unknown rotate mode"},
     };
     for (const auto& row : rows) {
         std::string error;
