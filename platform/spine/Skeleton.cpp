@@ -19,10 +19,7 @@ float wrapRadians(float angle)
     return wrapDegrees(angle * kRadiansToDegrees) * kDegreesToRadians;
 }
 
-// The local values a bone's world transform is computed from.
-struct Local {
-    float x, y, rotation, scaleX, scaleY, shearX, shearY;
-};
+using Local = LocalTransform;
 
 Local localOf(const Bone& bone)
 {
@@ -102,7 +99,34 @@ Skeleton::Skeleton(const SkeletonData& data) : _data(data)
     std::stable_sort(_order.begin(), _order.end(),
                      [&](const std::pair<int, int>& l, const std::pair<int, int>& r) { return orderOf(l) < orderOf(r); });
     setSlotsToSetupPose();
+    updateActive();
     updateWorldTransform();
+}
+
+void Skeleton::updateActive()
+{
+    for (Bone& bone : _bones)
+        bone.active = !bone.data->skinRequired;
+    if (_skin)
+        for (int index : _skin->bones)
+            // A listed bone brings its parents along.
+            for (int b = index; b >= 0 && !_bones[b].active; b = _bones[b].data->parent)
+                _bones[b].active = true;
+    auto listed = [this](const std::vector<int> Skin::*list, std::size_t index) {
+        if (!_skin)
+            return false;
+        const std::vector<int>& indexes = (*_skin).*list;
+        return std::find(indexes.begin(), indexes.end(), static_cast<int>(index)) != indexes.end();
+    };
+    for (std::size_t i = 0; i < _ik.size(); ++i)
+        _ik[i].active = _bones[_ik[i].data->target].active &&
+                        (!_ik[i].data->skinRequired || listed(&Skin::ikConstraints, i));
+    for (std::size_t i = 0; i < _transform.size(); ++i)
+        _transform[i].active = _bones[_transform[i].data->target].active &&
+                               (!_transform[i].data->skinRequired || listed(&Skin::transformConstraints, i));
+    for (std::size_t i = 0; i < _path.size(); ++i)
+        _path[i].active = _bones[_slots[_path[i].data->target].data->bone].active &&
+                          (!_path[i].data->skinRequired || listed(&Skin::pathConstraints, i));
 }
 
 Bone* Skeleton::findBone(const std::string& name)
@@ -175,7 +199,7 @@ void Skeleton::updateBelow(std::vector<char>& moved)
 {
     for (std::size_t i = 0; i < _bones.size(); ++i) {
         const int parent = _bones[i].data->parent;
-        if (!moved[i] && parent >= 0 && moved[parent]) {
+        if (!moved[i] && _bones[i].active && parent >= 0 && moved[parent]) {
             updateBone(_bones[i]);
             moved[i] = 1;
         }
@@ -187,11 +211,17 @@ void Skeleton::updateBelow(std::vector<char>& moved)
 void Skeleton::updateWorldTransform()
 {
     for (Bone& bone : _bones)
-        updateBone(bone);
+        if (bone.active)
+            updateBone(bone);
     if (_order.empty())
         return;
     std::vector<char> moved(_bones.size());
     for (const auto& entry : _order) {
+        const bool active = entry.first == 0   ? _ik[entry.second].active
+                            : entry.first == 1 ? _transform[entry.second].active
+                                               : _path[entry.second].active;
+        if (!active)
+            continue;
         std::fill(moved.begin(), moved.end(), 0);
         if (entry.first == 0)
             applyIk(_ik[entry.second], moved);
@@ -301,9 +331,124 @@ void Skeleton::applyIk(const IkConstraint& ik, std::vector<char>& moved)
     moved[data.bones[1]] = 1;
 }
 
+// The local values that give the bone's world transform as it now stands
+// (constraints may have moved it from its pose), with shearX 0.
+LocalTransform Skeleton::appliedLocal(const Bone& bone) const
+{
+    float pa = 1, pb = 0, pc = 0, pd = 1, px = x, py = y;
+    if (bone.data->parent >= 0) {
+        const Bone& p = _bones[bone.data->parent];
+        pa = p.a, pb = p.b, pc = p.c, pd = p.d, px = p.worldX, py = p.worldY;
+    }
+    Local l = localOf(bone);
+    const float det = pa * pd - pb * pc;
+    if (std::fabs(det) < 1e-9f)
+        return l;
+    const float ia = pd / det, ib = -pb / det, ic = -pc / det, id = pa / det;
+    const float dx = bone.worldX - px, dy = bone.worldY - py;
+    l.x = ia * dx + ib * dy;
+    l.y = ic * dx + id * dy;
+    const float la = ia * bone.a + ib * bone.c, lb = ia * bone.b + ib * bone.d;
+    const float lc = ic * bone.a + id * bone.c, ld = ic * bone.b + id * bone.d;
+    l.scaleX = std::sqrt(la * la + lc * lc);
+    const float flip = la * ld - lb * lc < 0 ? -1.0f : 1.0f;
+    l.scaleY = std::sqrt(lb * lb + ld * ld) * flip;
+    l.shearX = 0;
+    if (l.scaleX > 1e-5f) {
+        l.rotation = std::atan2(lc, la) * kRadiansToDegrees;
+        l.shearY = wrapDegrees(std::atan2(ld * flip, lb * flip) * kRadiansToDegrees - l.rotation - 90);
+    } else {
+        l.rotation = 0;
+        l.shearY = 0;
+    }
+    return l;
+}
+
+// The local forms work on the bones' local values (as applied), then pose
+// the bone again from them; the relative forms add the target's values to
+// the bone's instead of moving the bone toward them.
+void Skeleton::applyTransformLocal(const TransformConstraint& constraint, std::vector<char>& moved)
+{
+    const TransformConstraintData& tc = *constraint.data;
+    const Local t = appliedLocal(_bones[tc.target]);
+    for (int index : tc.bones) {
+        Bone& bone = _bones[index];
+        Local l = appliedLocal(bone);
+        if (tc.relative) {
+            l.rotation += (t.rotation + tc.offsetRotation) * constraint.rotateMix;
+            l.x += (t.x + tc.offsetX) * constraint.translateMix;
+            l.y += (t.y + tc.offsetY) * constraint.translateMix;
+            l.scaleX *= (t.scaleX - 1 + tc.offsetScaleX) * constraint.scaleMix + 1;
+            l.scaleY *= (t.scaleY - 1 + tc.offsetScaleY) * constraint.scaleMix + 1;
+            l.shearY += (t.shearY + tc.offsetShearY) * constraint.shearMix;
+        } else {
+            l.rotation += wrapDegrees(t.rotation + tc.offsetRotation - l.rotation) * constraint.rotateMix;
+            l.x += (t.x + tc.offsetX - l.x) * constraint.translateMix;
+            l.y += (t.y + tc.offsetY - l.y) * constraint.translateMix;
+            l.scaleX += (t.scaleX + tc.offsetScaleX - l.scaleX) * constraint.scaleMix;
+            l.scaleY += (t.scaleY + tc.offsetScaleY - l.scaleY) * constraint.scaleMix;
+            l.shearY += wrapDegrees(t.shearY + tc.offsetShearY - l.shearY) * constraint.shearMix;
+        }
+        const Bone* parent = bone.data->parent < 0 ? nullptr : &_bones[bone.data->parent];
+        computeWorld(bone, parent, l, x, y);
+        moved[index] = 1;
+    }
+}
+
+// The world relative form: the target's world rotation, position (of the
+// offset point), scale and shear are added to each bone's.
+void Skeleton::applyTransformRelative(const TransformConstraint& constraint, std::vector<char>& moved)
+{
+    const TransformConstraintData& tc = *constraint.data;
+    const Bone& t = _bones[tc.target];
+    const float ta = t.a, tb = t.b, tcc = t.c, td = t.d;
+    for (int index : tc.bones) {
+        Bone& bone = _bones[index];
+        if (constraint.rotateMix != 0) {
+            const float r = wrapRadians(std::atan2(tcc, ta) + tc.offsetRotation * kDegreesToRadians) *
+                            constraint.rotateMix;
+            const float cs = std::cos(r), sn = std::sin(r);
+            const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
+            bone.a = cs * a - sn * c;
+            bone.b = cs * b - sn * d;
+            bone.c = sn * a + cs * c;
+            bone.d = sn * b + cs * d;
+        }
+        if (constraint.translateMix != 0) {
+            bone.worldX += (ta * tc.offsetX + tb * tc.offsetY + t.worldX) * constraint.translateMix;
+            bone.worldY += (tcc * tc.offsetX + td * tc.offsetY + t.worldY) * constraint.translateMix;
+        }
+        if (constraint.scaleMix != 0) {
+            const float sx = (std::sqrt(ta * ta + tcc * tcc) - 1 + tc.offsetScaleX) * constraint.scaleMix + 1;
+            const float sy = (std::sqrt(tb * tb + td * td) - 1 + tc.offsetScaleY) * constraint.scaleMix + 1;
+            bone.a *= sx;
+            bone.c *= sx;
+            bone.b *= sy;
+            bone.d *= sy;
+        }
+        if (constraint.shearMix != 0) {
+            const float shear = wrapRadians(std::atan2(td, tb) - std::atan2(tcc, ta) - kPi / 2);
+            const float by = std::atan2(bone.d, bone.b) + (shear + tc.offsetShearY * kDegreesToRadians) *
+                                                             constraint.shearMix;
+            const float s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
+            bone.b = std::cos(by) * s;
+            bone.d = std::sin(by) * s;
+        }
+        moved[index] = 1;
+    }
+}
+
 void Skeleton::applyTransform(const TransformConstraint& constraint, std::vector<char>& moved)
 {
     const TransformConstraintData& tc = *constraint.data;
+    if (tc.local) {
+        applyTransformLocal(constraint, moved);
+        return;
+    }
+    if (tc.relative) {
+        applyTransformRelative(constraint, moved);
+        return;
+    }
     const Bone& t = _bones[tc.target];
     const float ta = t.a, tb = t.b, tcc = t.c, td = t.d;
     for (int index : tc.bones) {
@@ -394,6 +539,7 @@ bool Skeleton::setSkin(const std::string& name)
         }
     }
     _skin = skin;
+    updateActive();
     return true;
 }
 

@@ -17,6 +17,7 @@ public:
     void setToSetupPose();
 
     const BoneData* data;
+    bool active = true;  // false for a skin-required bone the skin does not list
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     // World transform: a b / c d and the position.
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
@@ -34,11 +35,17 @@ public:
     std::vector<float> deform;  // offsets added to the attachment's vertices; empty for none
 };
 
+// The local values a bone's world transform is computed from.
+struct LocalTransform {
+    float x, y, rotation, scaleX, scaleY, shearX, shearY;
+};
+
 // The keyable values of the constraints; setBonesToSetupPose restores the
 // data's values.
 struct IkConstraint {
     explicit IkConstraint(const IkConstraintData& data) : data(&data) { setToSetupPose(); }
     void setToSetupPose();
+    bool active = true;
     const IkConstraintData* data;
     float mix = 1, softness = 0;
     int bendDirection = 1;
@@ -48,6 +55,7 @@ struct IkConstraint {
 struct TransformConstraint {
     explicit TransformConstraint(const TransformConstraintData& data) : data(&data) { setToSetupPose(); }
     void setToSetupPose();
+    bool active = true;
     const TransformConstraintData* data;
     float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
 };
@@ -55,6 +63,7 @@ struct TransformConstraint {
 struct PathConstraint {
     explicit PathConstraint(const PathConstraintData& data) : data(&data) { setToSetupPose(); }
     void setToSetupPose();
+    bool active = true;
     const PathConstraintData* data;
     float position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
 };
@@ -86,7 +95,9 @@ public:
     void setSlotsToSetupPose();
 
     // Switches to the named skin; false (and nothing changed) when the data
-    // has none of that name. Slots showing an attachment of the old skin (or
+    // has none of that name. The skin's bones and constraints become active,
+    // those of other skins inactive (they are neither posed, applied nor
+    // drawn). Slots showing an attachment of the old skin (or
     // their setup attachment, when there was no skin) take the new skin's
     // attachment of the same name.
     bool setSkin(const std::string& name);
@@ -103,11 +114,15 @@ public:
 
 private:
     void updateBone(Bone& bone);
+    void updateActive();
     // Recomputes the bones below any bone marked in `moved`, marking them too.
     void updateBelow(std::vector<char>& moved);
     void applyIk(const IkConstraint& ik, std::vector<char>& moved);
     void applyTransform(const TransformConstraint& constraint, std::vector<char>& moved);
+    void applyTransformLocal(const TransformConstraint& constraint, std::vector<char>& moved);
+    void applyTransformRelative(const TransformConstraint& constraint, std::vector<char>& moved);
     void applyPath(const PathConstraint& constraint, std::vector<char>& moved);
+    LocalTransform appliedLocal(const Bone& bone) const;
 
     const SkeletonData& _data;
     std::vector<Bone> _bones;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 #include <utility>
 
 #include "Skeleton.h"
@@ -253,6 +254,8 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop, float alpha, bo
         if (!sample(timeline.keys, time, v, timeline.kind == Timeline::Kind::Rotate) || v.empty())
             continue;
         Bone& bone = bones[timeline.target];
+        if (!bone.active)
+            continue;
         const BoneData& setup = *bone.data;
         const float vx = v[0], vy = v.size() > 1 ? v[1] : 0;
         switch (timeline.kind) {
@@ -321,6 +324,24 @@ std::string nameOf(const Value& name) { return std::string(name.GetString(), nam
 struct Reader {
     std::string error;
     float scale = 1;
+    std::set<std::string> skipped;  // "where.key" of keys read past
+
+    // Notes the object's keys that are not among those read.
+    void known(const Value& object, const char* where, std::initializer_list<const char*> keys)
+    {
+        known(object, where, std::vector<const char*>(keys));
+    }
+
+    void known(const Value& object, const char* where, const std::vector<const char*>& keys)
+    {
+        if (!object.IsObject())
+            return;
+        for (const auto& member : object.GetObject()) {
+            const std::string name = nameOf(member.name);
+            if (std::none_of(keys.begin(), keys.end(), [&name](const char* key) { return name == key; }))
+                skipped.insert(std::string(where) + "." + name);
+        }
+    }
 
     bool fail(const std::string& message)
     {
@@ -484,6 +505,10 @@ struct Reader {
             Key key;
             if (!number(item, "time", key.time, 0) || !curve(item, key.curve) || !each(item, key))
                 return false;
+            known(item, "animations.key",
+                  {"time", "curve", "c2", "c3", "c4", "angle", "x", "y", "name", "color", "light", "dark", "offset",
+                   "offsets", "vertices", "mix", "softness", "bendPositive", "compress", "stretch", "rotateMix", "translateMix",
+                   "scaleMix", "shearMix", "position", "spacing"});
             if (key.time < 0)
                 return fail("a key has a negative time");
             duration = std::max(duration, key.time);
@@ -565,6 +590,8 @@ bool readBones(Reader& r, const Value& root, SkeletonData& data)
     for (const Value& item : bones->GetArray()) {
         if (!item.IsObject())
             return r.fail("a bone is not an object");
+        r.known(item, "bones", {"name", "parent", "length", "x", "y", "rotation", "scaleX", "scaleY", "shearX",
+                                "shearY", "transform", "inheritRotation", "inheritScale", "skin"});
         BoneData bone;
         std::string parent;
         if (!r.text(item, "name", bone.name, true) || !r.text(item, "parent", parent))
@@ -577,7 +604,7 @@ bool readBones(Reader& r, const Value& root, SkeletonData& data)
             !r.number(item, "rotation", bone.rotation, 0) || !r.number(item, "scaleX", bone.scaleX, 1) ||
             !r.number(item, "scaleY", bone.scaleY, 1) || !r.number(item, "shearX", bone.shearX, 0) ||
             !r.number(item, "shearY", bone.shearY, 0) || !r.number(item, "length", bone.length, 0, r.scale) ||
-            !readTransformMode(r, item, bone))
+            !r.boolean(item, "skin", bone.skinRequired, false) || !readTransformMode(r, item, bone))
             return false;
         data.bones.push_back(std::move(bone));
     }
@@ -592,6 +619,7 @@ bool readSlots(Reader& r, const Value& root, SkeletonData& data)
     for (const Value& item : slots->GetArray()) {
         if (!item.IsObject())
             return r.fail("a slot is not an object");
+        r.known(item, "slots", {"name", "bone", "color", "dark", "attachment", "blend"});
         SlotData slot;
         std::string bone, blend;
         if (!r.text(item, "name", slot.name, true) || !r.text(item, "bone", bone, true) ||
@@ -634,6 +662,8 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
         for (const Value& item : list->GetArray()) {
             if (!item.IsObject())
                 return r.fail("an IK constraint is not an object");
+            r.known(item, "ik", {"name", "order", "bones", "target", "mix", "softness", "bendPositive", "compress",
+                                 "stretch", "uniform", "skin"});
             IkConstraintData ik;
             std::string target;
             bool bendPositive = true;
@@ -642,7 +672,8 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
                 !r.text(item, "target", target, true) || !r.number(item, "mix", ik.mix, 1) ||
                 !r.number(item, "softness", ik.softness, 0, r.scale) ||
                 !r.boolean(item, "bendPositive", bendPositive, true) || !r.boolean(item, "compress", ik.compress, false) ||
-                !r.boolean(item, "stretch", ik.stretch, false) || !r.boolean(item, "uniform", ik.uniform, false))
+                !r.boolean(item, "stretch", ik.stretch, false) || !r.boolean(item, "uniform", ik.uniform, false) ||
+                !r.boolean(item, "skin", ik.skinRequired, false))
                 return false;
             if (ik.bones.empty() || ik.bones.size() > 2)
                 return r.fail("IK constraint \"" + ik.name + "\" has neither one nor two bones");
@@ -660,6 +691,9 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
         for (const Value& item : list->GetArray()) {
             if (!item.IsObject())
                 return r.fail("a transform constraint is not an object");
+            r.known(item, "transform", {"name", "order", "bones", "target", "rotation", "x", "y", "scaleX", "scaleY",
+                                        "shearY", "rotateMix", "translateMix", "scaleMix", "shearMix", "local",
+                                        "relative", "skin"});
             TransformConstraintData t;
             std::string target;
             if (!r.text(item, "name", t.name, true) || !checkName(r, data.transformConstraints, t.name) ||
@@ -670,7 +704,7 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
                 !r.number(item, "shearY", t.offsetShearY, 0) || !r.number(item, "rotateMix", t.rotateMix, 1) ||
                 !r.number(item, "translateMix", t.translateMix, 1) || !r.number(item, "scaleMix", t.scaleMix, 1) ||
                 !r.number(item, "shearMix", t.shearMix, 1) || !r.boolean(item, "local", t.local, false) ||
-                !r.boolean(item, "relative", t.relative, false))
+                !r.boolean(item, "relative", t.relative, false) || !r.boolean(item, "skin", t.skinRequired, false))
                 return false;
             if ((t.target = data.findBone(target)) < 0)
                 return r.fail("transform target bone not found: " + target);
@@ -683,12 +717,15 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
         for (const Value& item : list->GetArray()) {
             if (!item.IsObject())
                 return r.fail("a path constraint is not an object");
+            r.known(item, "path", {"name", "order", "bones", "target", "positionMode", "spacingMode", "rotateMode",
+                                   "rotation", "position", "spacing", "rotateMix", "translateMix", "skin"});
             PathConstraintData p;
             std::string target;
             std::string positionMode, spacingMode, rotateMode;
             if (!r.text(item, "name", p.name, true) || !checkName(r, data.pathConstraints, p.name) ||
                 !r.integer(item, "order", p.order, 0) || !r.boneNames(item, data, p.bones) ||
-                !r.text(item, "target", target, true) || !r.text(item, "positionMode", positionMode) ||
+                !r.text(item, "target", target, true) || !r.boolean(item, "skin", p.skinRequired, false) ||
+                !r.text(item, "positionMode", positionMode) ||
                 !r.text(item, "spacingMode", spacingMode) || !r.text(item, "rotateMode", rotateMode) ||
                 !r.option(positionMode, "position mode", {{"fixed", 0}, {"percent", 1}}, 1, p.positionMode) ||
                 !r.option(spacingMode, "spacing mode", {{"length", 0}, {"fixed", 1}, {"percent", 2}}, 0,
@@ -863,6 +900,22 @@ bool readAttachment(Reader& r, const std::string& key, const Value& item, Attach
     } else {
         return r.fail("unknown attachment type: " + type);
     }
+    static const std::pair<AttachmentType, std::vector<const char*>> keysOf[] = {
+        {AttachmentType::Region, {"name", "type", "path", "color", "x", "y", "scaleX", "scaleY", "rotation", "width",
+                                  "height"}},
+        {AttachmentType::Mesh, {"name", "type", "path", "color", "width", "height", "uvs", "triangles", "vertices",
+                                "hull", "edges"}},
+        {AttachmentType::LinkedMesh, {"name", "type", "path", "color", "parent", "skin", "deform", "ffd", "width",
+                                      "height"}},
+        {AttachmentType::BoundingBox, {"name", "type", "color", "vertexCount", "vertices"}},
+        {AttachmentType::Clipping, {"name", "type", "color", "vertexCount", "vertices", "end"}},
+        {AttachmentType::Path, {"name", "type", "color", "vertexCount", "vertices", "closed", "constantSpeed",
+                                "lengths"}},
+        {AttachmentType::Point, {"name", "type", "color", "x", "y", "rotation"}},
+    };
+    for (const auto& entry : keysOf)
+        if (entry.first == a.type)
+            r.known(item, ("attachments." + type).c_str(), entry.second);
     if (regioned && atlas && !(a.region = atlas->findRegion(a.path)))
         return r.fail("region not found in the atlas: " + a.path);
     if (a.type != AttachmentType::LinkedMesh)
@@ -917,6 +970,7 @@ bool readSkins(Reader& r, const Value& root, SkeletonData& data, const Atlas* at
         for (const Value& item : skins.GetArray()) {
             if (!item.IsObject())
                 return r.fail("a skin is not an object");
+            r.known(item, "skins", {"name", "attachments", "bones", "ik", "transform", "path"});
             std::string name;
             if (!r.text(item, "name", name, true))
                 return false;
@@ -925,6 +979,27 @@ bool readSkins(Reader& r, const Value& root, SkeletonData& data, const Atlas* at
             if (!attachments && !r.error.empty())
                 return false;
             if (!add(name, attachments ? *attachments : empty))
+                return false;
+            // The skin-required bones and constraints the skin makes active.
+            Skin& skin = *data.skins.back();
+            auto names = [&](const char* key, std::vector<int>& out, auto find) {
+                const Value* list = r.member(item, key, rapidjson::kArrayType);
+                if (!list)
+                    return r.error.empty();
+                for (const Value& entry : list->GetArray()) {
+                    const int index = entry.IsString() ? find(nameOf(entry)) : -1;
+                    if (index < 0)
+                        return r.fail(std::string("skin \"") + name + "\" names no such " + key + " entry");
+                    out.push_back(index);
+                }
+                return true;
+            };
+            if (!names("bones", skin.bones, [&](const std::string& n) { return data.findBone(n); }) ||
+                !names("ik", skin.ikConstraints, [&](const std::string& n) { return indexByName(data.ikConstraints, n); }) ||
+                !names("transform", skin.transformConstraints,
+                       [&](const std::string& n) { return indexByName(data.transformConstraints, n); }) ||
+                !names("path", skin.pathConstraints,
+                       [&](const std::string& n) { return indexByName(data.pathConstraints, n); }))
                 return false;
         }
     } else {
@@ -966,6 +1041,7 @@ bool readEvents(Reader& r, const Value& root, SkeletonData& data)
     for (const auto& entry : events->GetObject()) {
         if (!entry.value.IsObject())
             return r.fail("an event is not an object");
+        r.known(entry.value, "events", {"int", "float", "string", "audio", "volume", "balance"});
         EventData event;
         event.name = nameOf(entry.name);
         if (!r.integer(entry.value, "int", event.intValue, 0) ||
@@ -1288,6 +1364,8 @@ bool readAnimation(Reader& r, const std::string& name, const Value& item, Skelet
     std::vector<Timeline> timelines;
     std::vector<EventKey> events;
     float duration = 0;
+    r.known(item, "animations", {"bones", "slots", "deform", "ffd", "drawOrder", "draworder", "events", "ik",
+                                 "transform", "path", "paths", "duration"});
     for (const auto& entry : item.GetObject()) {
         const std::string kind = nameOf(entry.name);
         const Value& value = entry.value;
@@ -1327,6 +1405,7 @@ int majorVersion(const std::string& version) { return std::atoi(version.c_str())
 std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(const char* text, std::size_t length)
 {
     _error.clear();
+    _skippedKeys.clear();
     if (!text) {
         _error = "no data";
         return nullptr;
@@ -1348,7 +1427,10 @@ std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(const char* text, s
     Reader r;
     r.scale = scale;
     auto data = std::make_unique<SkeletonData>();
+    r.known(document, "root", {"skeleton", "bones", "slots", "ik", "transform", "path", "skins", "events",
+                               "animations"});
     if (const Value* skeleton = r.member(document, "skeleton", rapidjson::kObjectType)) {
+        r.known(*skeleton, "skeleton", {"spine", "hash", "x", "y", "width", "height"});
         if (r.text(*skeleton, "spine", data->version) && majorVersion(data->version) >= 4) {
             _error = "version " + data->version + " is not read (3.x exports only)";
             return nullptr;
@@ -1381,6 +1463,7 @@ std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(const char* text, s
         _error = r.error;
         return nullptr;
     }
+    _skippedKeys.assign(r.skipped.begin(), r.skipped.end());
     return data;
 }
 

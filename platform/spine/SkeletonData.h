@@ -81,6 +81,7 @@ struct BoneData {
     int parent = -1;  // index of the parent bone, -1 for the root
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0, length = 0;
     TransformMode transformMode = TransformMode::Normal;
+    bool skinRequired = false;  // active only while a skin that lists it is
 };
 
 struct SlotData {
@@ -150,6 +151,9 @@ public:
     Attachment* findAttachment(int slotIndex, const std::string& name);
     std::map<std::pair<int, std::string>, Attachment>& getAttachments() { return _attachments; }
 
+    // The skin-required bones and constraints (indexes) the skin makes active.
+    std::vector<int> bones, ikConstraints, transformConstraints, pathConstraints;
+
 private:
     std::string _name;
     std::map<std::pair<int, std::string>, Attachment> _attachments;
@@ -167,6 +171,7 @@ struct EventData {
 struct IkConstraintData {
     std::string name;
     int order = 0;
+    bool skinRequired = false;
     std::vector<int> bones;  // one or two, parent first
     int target = 0;
     float mix = 1, softness = 0;
@@ -177,6 +182,7 @@ struct IkConstraintData {
 struct TransformConstraintData {
     std::string name;
     int order = 0;
+    bool skinRequired = false;
     std::vector<int> bones;
     int target = 0;
     float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
@@ -192,6 +198,7 @@ enum class RotateMode { Tangent, Chain, ChainScale };
 struct PathConstraintData {
     std::string name;
     int order = 0;
+    bool skinRequired = false;
     std::vector<int> bones;
     int target = 0;  // slot
     PositionMode positionMode = PositionMode::Percent;
@@ -297,10 +304,14 @@ public:
     std::unique_ptr<SkeletonData> readSkeletonData(const char* text, std::size_t length);
     std::unique_ptr<SkeletonData> readSkeletonDataFile(const std::string& path);
     const std::string& getError() const { return _error; }
+    // The keys of the last data read that were read past, as "where.key"
+    // (such as "skeleton.images" or "bones.color"), sorted.
+    const std::vector<std::string>& getSkippedKeys() const { return _skippedKeys; }
 
 private:
     const Atlas* _atlas;
     std::string _error;
+    std::vector<std::string> _skippedKeys;
 };
 
 }  // namespace spine

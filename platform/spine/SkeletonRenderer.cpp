@@ -104,11 +104,29 @@ void SkeletonRenderer::clearSkeleton()
     _atlas.reset();
 }
 
+namespace {
+
+// Whether a slot has a dark colour or an animation keys one.
+bool usesTwoColors(const SkeletonData& data)
+{
+    for (const SlotData& slot : data.slots)
+        if (slot.hasDark)
+            return true;
+    for (const auto& animation : data.animations)
+        for (const Timeline& timeline : animation->getTimelines())
+            if (timeline.kind == Timeline::Kind::TwoColor)
+                return true;
+    return false;
+}
+
+}  // namespace
+
 void SkeletonRenderer::initWithData(SkeletonData* data, bool ownsSkeletonData)
 {
     clearSkeleton();
     _data = data;
     _ownsData = data && ownsSkeletonData;
+    _twoColorTint = data && usesTwoColors(*data);
     if (data)
         _skeleton = std::make_unique<Skeleton>(*data);
     initialize();
@@ -126,6 +144,13 @@ bool SkeletonRenderer::loadFile(const std::string& skeletonDataFile, std::unique
         clearSkeleton();
         initialize();
         return false;
+    }
+    if (!json.getSkippedKeys().empty()) {
+        // Once per file read: the keys the kit does not act on.
+        std::string keys;
+        for (const std::string& key : json.getSkippedKeys())
+            keys += (keys.empty() ? "" : ", ") + key;
+        cc::log("Spine: %s: keys not read: %s", skeletonDataFile.c_str(), keys.c_str());
     }
     initWithData(data.release(), true);
     _atlas = std::move(ownedAtlas);
@@ -256,17 +281,29 @@ void SkeletonRenderer::draw(cc::Renderer* renderer, const cc::Mat4& transform, u
     Skeleton& skeleton = *_skeleton;
     const cc::Color3B& nodeColor = getDisplayedColor();
     const float nodeAlpha = getDisplayedOpacity() / 255.0f;
-    std::size_t used = 0;
+    std::size_t used = 0, usedTwoColor = 0;
+    // A skeleton with dark colours draws every slot with two colours (black
+    // for slots without one, which tints as one colour does).
+    const bool twoColor = _twoColorTint;
     std::vector<cc::V3F_C4B_T2F> run;
+    std::vector<TwoColorVertex> twoColorRun;
     cc::Texture2D* runTexture = nullptr;
     cc::BlendFunc runBlend = _blendFunc;
     auto flush = [&]() {
-        if (run.empty())
-            return;
-        cc::TrianglesCommand* command = nextCommand(used);
-        command->init(_globalZOrder, runTexture, runBlend, std::move(run), transform);
-        renderer->addCommand(command, this);
-        run.clear();
+        if (!run.empty()) {
+            cc::TrianglesCommand* command = nextCommand(used);
+            command->init(_globalZOrder, runTexture, runBlend, std::move(run), transform);
+            renderer->addCommand(command, this);
+            run.clear();
+        }
+        if (!twoColorRun.empty()) {
+            if (usedTwoColor == _twoColorBatches.size())
+                _twoColorBatches.push_back(std::make_unique<TwoColorBatch>());
+            TwoColorBatch* batch = _twoColorBatches[usedTwoColor++].get();
+            batch->init(_globalZOrder, runTexture, runBlend, std::move(twoColorRun), transform);
+            renderer->addCommand(batch->getCommand(), this);
+            twoColorRun.clear();
+        }
     };
     std::vector<cc::V3F_C4B_T2F> slotLines;
     const cc::Color4B slotLineColor(0, 0, 255, 255);
@@ -288,11 +325,19 @@ void SkeletonRenderer::draw(cc::Renderer* renderer, const cc::Mat4& transform, u
                                 cc::colorChannelToByte(sc.b * lc.b * ac.b * nodeColor.b / 255.0f * tint),
                                 cc::colorChannelToByte(alpha));
         const cc::BlendFunc blend = blendFor(slot.data->blend, _premultipliedAlpha, _blendFunc);
-        if (!run.empty() && (texture != runTexture || !sameBlend(blend, runBlend)))
+        if ((!run.empty() || !twoColorRun.empty()) && (texture != runTexture || !sameBlend(blend, runBlend)))
             flush();
         runTexture = texture;
         runBlend = blend;
-        for (std::size_t i = 0; i < count; ++i) {
+        if (twoColor) {
+            // The dark colour takes the alpha too when the light one does.
+            const cc::Color4B dark(cc::colorChannelToByte(slot.dark.r * tint), cc::colorChannelToByte(slot.dark.g * tint),
+                                   cc::colorChannelToByte(slot.dark.b * tint), _premultipliedAlpha ? 255 : 0);
+            for (std::size_t i = 0; i < count; ++i)
+                twoColorRun.push_back({cc::Vec3(points[i * 2], points[i * 2 + 1], 0), color, dark,
+                                       cc::Tex2F(uvs[i * 2], uvs[i * 2 + 1])});
+        }
+        for (std::size_t i = 0; i < count && !twoColor; ++i) {
             cc::V3F_C4B_T2F vertex;
             vertex.vertices = cc::Vec3(points[i * 2], points[i * 2 + 1], 0);
             vertex.colors = color;
@@ -312,6 +357,8 @@ void SkeletonRenderer::draw(cc::Renderer* renderer, const cc::Mat4& transform, u
     if (_debugBones) {
         const cc::Color4B boneColor(255, 0, 0, 255);
         for (const Bone& bone : skeleton.getBones()) {
+            if (!bone.active)
+                continue;
             const float length = bone.data->length;
             addLine(lines, bone.worldX, bone.worldY, bone.worldX + bone.a * length, bone.worldY + bone.c * length,
                     boneColor);

@@ -14,6 +14,7 @@
 #include "Skeleton.h"
 #include "SkeletonData.h"
 #include "SkeletonTriangles.h"
+#include "TwoColorBatch.h"
 #include "base/Types.h"
 #include "renderer/TrianglesCommand.h"
 
@@ -72,7 +73,8 @@ public:
 
     // Region and mesh attachments in draw order, clipped by the clipping
     // attachments, one triangles command per run of slots with the same
-    // texture and blend function; then the debug lines of slots and bones
+    // texture and blend function (a two-colour command per run when the
+    // skeleton has dark colours); then the debug lines of slots and bones
     // when enabled.
     void draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags) override;
 
@@ -94,6 +96,8 @@ private:
     cc::TrianglesCommand* nextCommand(std::size_t& used);
     std::vector<std::unique_ptr<cc::TrianglesCommand>> _commands;  // reused frame to frame
     SkeletonTriangles _triangles;
+    std::vector<std::unique_ptr<TwoColorBatch>> _twoColorBatches;  // reused frame to frame
+    bool _twoColorTint = false;
 };
 
 using StartListener = std::function<void(TrackEntry*)>;

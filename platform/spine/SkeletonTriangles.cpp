@@ -9,7 +9,8 @@ void SkeletonTriangles::walk(const Skeleton& skeleton, const DrawnSlot& each)
     _clipper.end();
     for (int index : skeleton.getDrawOrder()) {
         const Slot& slot = skeleton.getSlots()[index];
-        const Attachment* attachment = slot.attachment;
+        // Slots of bones the skin leaves inactive are not drawn.
+        const Attachment* attachment = skeleton.getBones()[slot.data->bone].active ? slot.attachment : nullptr;
         if (attachment && attachment->type == AttachmentType::Clipping) {
             // One polygon clips at a time; a second one met while clipping is passed over.
             if (!_clipper.isClipping()) {

@@ -1,7 +1,8 @@
 // Constraints as the skeleton applies them, from small exports in the 3.8
 // JSON form, checked against bone world values worked out by hand: IK mix,
 // softness, compress and stretch and their keys, transform constraint keys,
-// and bones placed along a path with its keys.
+// bones placed along a path with its keys, the local and relative forms of
+// transform constraints, and bones and constraints that a skin owns.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "AnimationState.h"
 #include "Skeleton.h"
 #include "SkeletonData.h"
+#include "SkeletonTriangles.h"
 
 namespace {
 
@@ -138,6 +140,30 @@ TEST(SpineConstraints, TransformMixKeys)
     Posed(text, "catch", 0.5f).expectBone("follower", 2.5f, 2.5f, 1, 0, "translate mix 0.5");
 }
 
+TEST(SpineConstraints, TransformLocalAndRelativeForms)
+{
+    // The follower (x 1, turned 10, under a parent turned 90) and the leader
+    // (at (5, 0) turned 30, under the root), in the four forms.
+    const std::string text = R"({"bones":[{"name":"root"},{"name":"parent","parent":"root","rotation":90},
+        {"name":"follower","parent":"parent","x":1,"rotation":10},{"name":"leader","parent":"root","x":5,"rotation":30}],
+        "transform":[{"name":"follow","bones":["follower"],"target":"leader",FORM}]})";
+    const struct {
+        const char* form;
+        float x, y, degrees;
+        const char* what;
+    } rows[] = {
+        {R"("local":false,"relative":false)", 5, 0, 30, "world: onto the leader"},
+        {R"("local":false,"relative":true)", 5, 1, 130, "world relative: the leader's place and turn added"},
+        {R"("local":true,"relative":false)", 0, 5, 120, "local: the leader's local values, under the turned parent"},
+        {R"("local":true,"relative":true)", 0, 6, 130, "local relative: x 1 + 5, turn 10 + 30, under the parent"},
+    };
+    for (const auto& row : rows) {
+        const float radians = row.degrees * 3.14159265f / 180;
+        Posed(with(text, "FORM", row.form)).expectBone("follower", row.x, row.y, std::cos(radians), std::sin(radians),
+                                                      row.what);
+    }
+}
+
 TEST(SpineConstraints, BonesFollowAStraightPath)
 {
     // A path from (0, 0) up to (0, 30), its handles on the line a third of
@@ -181,6 +207,59 @@ TEST(SpineConstraints, BonesFollowAStraightPath)
     // The path moves with its slot's bone.
     Posed moved(path("7", R"("position":0.5)"));
     moved.expectBone("head", 7, 15, 0, 1, "carried 7 across");
+}
+
+TEST(SpineConstraints, SkinsOwnBonesAndConstraints)
+{
+    // The cape bone (5 along the arm) and the IK constraint that turns the
+    // arm up to its target belong to the skin "caped"; the cape's slot shows
+    // a square.
+    const std::string text = R"({"skeleton":{"spine":"3.8.99"},"bones":[{"name":"root"},
+        {"name":"arm","parent":"root","length":10},{"name":"target","parent":"root","y":10},
+        {"name":"cape","parent":"arm","x":5,"skin":true}],
+        "slots":[{"name":"cloth","bone":"cape","attachment":"square"},{"name":"body","bone":"root","attachment":"square"}],
+        "ik":[{"name":"aim","bones":["arm"],"target":"target","skin":true}],
+        "skins":[{"name":"default","attachments":{"cloth":{"square":{"path":"white","width":4,"height":4}},
+            "body":{"square":{"path":"white","width":4,"height":4}}}},
+            {"name":"caped","bones":["cape"],"ik":["aim"]},{"name":"plain"}]})";
+    auto atlas = Atlas::parse("page.png\nsize: 16, 16\nwhite\n  xy: 8, 8\n  size: 8, 8\n", "");
+    ASSERT_NE(atlas, nullptr);
+    SkeletonJson json(atlas.get());
+    auto data = json.readSkeletonData(text.data(), text.size());
+    ASSERT_NE(data, nullptr) << json.getError();
+    Skeleton skeleton(*data);
+    SkeletonTriangles triangles;
+    auto drawn = [&]() {
+        std::vector<std::string> names;
+        triangles.walk(skeleton, [&](int slot, const Attachment&, const float*, const float*, std::size_t) {
+            names.push_back(skeleton.getSlots()[slot].data->name);
+        });
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* skin;
+        bool caped;
+        const char* what;
+    } rows[] = {
+        {nullptr, false, "no skin"}, {"caped", true, "the skin that owns them"}, {"plain", false, "another skin"}};
+    for (const auto& row : rows) {
+        if (row.skin) {
+            ASSERT_TRUE(skeleton.setSkin(row.skin)) << row.skin;
+        }
+        skeleton.updateWorldTransform();
+        const Bone* arm = skeleton.findBone("arm");
+        EXPECT_EQ(skeleton.findBone("cape")->active, row.caped) << row.what;
+        EXPECT_EQ(skeleton.getIkConstraints()[0].active, row.caped) << row.what;
+        EXPECT_NEAR(arm->a, row.caped ? 0 : 1, 1e-4f) << row.what << ": the arm turned up by the IK";
+        EXPECT_NEAR(arm->c, row.caped ? 1 : 0, 1e-4f) << row.what;
+        EXPECT_EQ(drawn(), row.caped ? (Names{"cloth", "body"}) : Names{"body"}) << row.what;
+        if (row.caped) {
+            const Bone* cape = skeleton.findBone("cape");
+            EXPECT_NEAR(cape->worldX, 0, 1e-4f);
+            EXPECT_NEAR(cape->worldY, 5, 1e-4f);
+        }
+    }
 }
 
 }  // namespace

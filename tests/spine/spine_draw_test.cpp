@@ -184,4 +184,44 @@ TEST_F(SpineDraw, ClippedSlotsShowOnlyInsideThePolygonAndStillBatch)
     });
 }
 
+TEST_F(SpineDraw, DarkColoursTintTheTexturesDarkParts)
+{
+    // tint.json at (48, 32): red squares at 28, 48 and 68 across. The first
+    // has no dark colour; the second is lit half red (light 80ffffff) with
+    // dark 0080ff: its red texel takes light red and the dark green and blue,
+    // (128, 128, 255); the third, white, shows only the light colour.
+    knight->setVisible(false);
+    auto* tint = spine::SkeletonAnimation::createWithJsonFile("tint.json", "knight.atlas", 1);
+    ASSERT_NE(tint, nullptr);
+    tint->setPosition(48, 32);
+    scene->addChild(tint);
+    frame();
+    keepFrame("tint_setup");
+    expectPixels({
+        {28, 32, {255, 0, 0}, "no dark colour"},
+        {48, 32, {128, 128, 255}, "light on red, dark on the rest"},
+        {68, 32, {128, 255, 255}, "white takes the light colour only"},
+    });
+    // twoColor keys: the dark colour from black to magenta over a second.
+    const struct {
+        const char* animation;
+        float time;
+        Pixel tinted;
+        const char* what;
+    } rows[] = {
+        {"shift", 0, {255, 0, 0}, "dark black: as one colour"},
+        {"shift", 0.5f, {255, 0, 128}, "dark half magenta"},
+        {"shift", 1, {255, 0, 255}, "dark magenta"},
+        // Half alpha, premultiplied: light and dark both halved over black.
+        {"fade", 0, {128, 64, 128}, "half alpha"},
+    };
+    for (const auto& row : rows) {
+        tint->setAnimation(0, row.animation, false);
+        tint->update(row.time);
+        frame();
+        expectPixels({{48, 32, row.tinted, row.what}});
+    }
+    keepFrame("tint_fade");
+}
+
 }  // namespace

@@ -362,4 +362,25 @@ TEST(SpineFormat, NodesLogEveryRefusedFileAndGiveNull)
     }
 }
 
+TEST(SpineFormat, KeysReadPastAreLoggedOncePerFile)
+{
+    // The editor-only keys of the fixture's header, named in one line.
+    testing::internal::CaptureStdout();
+    EXPECT_NE(SkeletonAnimation::createWithJsonFile("knight.json", "knight.atlas", 1), nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Spine: knight.json: keys not read: skeleton.audio, skeleton.images\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("keys not read"), out.rfind("keys not read")) << out;
+    // Keys of every part are noted, each once however often it appears.
+    SkeletonJson json(nullptr);
+    const std::string text = R"({"skeleton":{"fps":30},"bones":[{"name":"root","color":"ff0000ff"},
+        {"name":"b","parent":"root","color":"00ff00ff"}],"slots":[{"name":"s","bone":"b","colour":"x"}],
+        "skins":[{"name":"default","attachments":{"s":{"a":{"width":2,"height":2,"tilt":1}}}}],
+        "animations":{"go":{"bones":{"b":{"rotate":[{"angle":5,"speed":2}]}},"sounds":{}}}})";
+    ASSERT_NE(json.readSkeletonData(text.data(), text.size()), nullptr) << json.getError();
+    EXPECT_EQ(json.getSkippedKeys(), (std::vector<std::string>{"animations.key.speed", "animations.sounds",
+                                                               "attachments.region.tilt", "bones.color",
+                                                               "skeleton.fps", "slots.colour"}));
+}
+
 }  // namespace
