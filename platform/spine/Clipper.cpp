@@ -101,7 +101,8 @@ void Clipper::clipTriangle(const float* points, const float* uvs, std::vector<fl
     const double area = cross(x0, y0, x1, y1, x2, y2);
     if (area == 0 || !std::isfinite(area))
         return;
-    std::vector<float> polygon, next;
+    std::vector<float>& polygon = _polygon;
+    std::vector<float>& next = _next;
     for (std::size_t piece = 0; piece + 5 < _pieces.size(); piece += 6) {
         polygon.assign(points, points + 6);
         const float* clip = &_pieces[piece];

@@ -33,6 +33,7 @@ private:
     bool _clipping = false;
     int _endSlot = -1;
     std::vector<float> _pieces;  // counter-clockwise triangles, six floats each
+    mutable std::vector<float> _polygon, _next;  // scratch of clipTriangle, kept to spare allocations
 };
 
 }  // namespace spine
