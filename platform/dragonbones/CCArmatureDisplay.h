@@ -128,6 +128,8 @@ public:
     // 4 RGB888, 5 RGB565, 6 RGB5A1; any other leaves the engine's default.
     int format = 0;
     std::map<std::string, TextureData> textures;
+    // The keys of the text that the reader passed over ("SubTexture.frameX"), each once.
+    std::vector<std::string> unreadKeys;
 };
 
 class CCTextureAtlasData : public TextureAtlasData {

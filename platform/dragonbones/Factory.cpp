@@ -578,6 +578,8 @@ bool TextureAtlasData::parse(const char* text, std::size_t length, float atlasSc
     rapidjson::Document document;
     if (cc::parseJsonText(document, text, length).IsError() || !document.IsObject())
         return false;
+    KeyNotes notes;
+    notes.check(document, "", {"name", "imagePath", "format", "SubTexture"});
     name = stringMember(document, "name");
     imagePath = stringMember(document, "imagePath");
     scale = atlasScale;
@@ -588,6 +590,7 @@ bool TextureAtlasData::parse(const char* text, std::size_t length, float atlasSc
         // Regions outside any sane image size are left out.
         auto sane = [](double value) { return value >= 0.0 && value <= 65536.0; };
         for (const rapidjson::Value& entry : list->GetArray()) {
+            notes.check(entry, "SubTexture", {"name", "x", "y", "width", "height", "rotated"});
             TextureData texture;
             texture.name = stringMember(entry, "name");
             const double x = numberMember(entry, "x", 0.0), y = numberMember(entry, "y", 0.0);
@@ -601,6 +604,7 @@ bool TextureAtlasData::parse(const char* text, std::size_t length, float atlasSc
             textures[texture.name] = texture;
         }
     }
+    unreadKeys.assign(notes.unread.begin(), notes.unread.end());
     return true;
 }
 
@@ -997,6 +1001,8 @@ TextureAtlasData* CCFactory::loadTextureAtlasData(const std::string& filePath, c
                 text.empty() ? "no such file or an empty one" : "not a texture atlas file that is read");
         return nullptr;
     }
+    for (const std::string& key : atlas->unreadKeys)
+        cc::log("DragonBones: %s: key \"%s\" is not read", filePath.c_str(), key.c_str());
     TextureAtlasData* result = atlas.get();
     _ownedAtlases.push_back(std::move(atlas));
     buildTextureAtlasData(result, nullptr);

@@ -390,6 +390,21 @@ TEST(DragonBonesFormat, KeysThatAreNotReadAreLoggedOncePerFile)
     // Keys that are read are not logged.
     EXPECT_EQ(out.find("armature.bone.name"), std::string::npos) << out;
     EXPECT_EQ(out.find("frameRate"), std::string::npos) << out;
+
+    // Atlas files too: a trimmed region's offsets are not read.
+    const std::string atlasPath = folder.write(
+        "odd_tex.json", R"({"name":"odd","imagePath":"none.png","width":8,"SubTexture":[
+            {"name":"a","x":0,"y":0,"width":2,"height":2,"frameX":-1},{"name":"b","width":1,"height":1,"frameX":-2}]})");
+    testing::internal::CaptureStdout();
+    ASSERT_NE(factory.loadTextureAtlasData(atlasPath, "odd"), nullptr);
+    const std::string atlasOut = testing::internal::GetCapturedStdout();
+    for (const char* key : {"width", "SubTexture.frameX"}) {
+        const std::string line = "DragonBones: " + atlasPath + ": key \"" + key + "\" is not read";
+        const auto at = atlasOut.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << atlasOut;
+        EXPECT_EQ(atlasOut.find(line, at + 1), std::string::npos) << "logged twice: " << key;
+    }
+    EXPECT_EQ(atlasOut.find("imagePath\" is not read"), std::string::npos) << atlasOut;
 }
 
 }  // namespace
