@@ -188,7 +188,8 @@ TEST(DragonBonesFormat, MeshesAreSkinnedByTheirBonesAndMovedByDeformKeys)
                       "uvs":[0,0,1,0,0,1],"triangles":[0,1,2],"transform":{"x":100}}]})",
                  R"({"name":"bend","duration":10,
                       "bone":[{"name":"right","translateFrame":[{"duration":10,"y":30}]}],
-                      "ffd":[{"name":"sheet","slot":"sheet","frame":[{"duration":10,"offset":2,"vertices":[5,-1]}]}]})"));
+                      "ffd":[{"name":"sheet","slot":"sheet","frame":[{"duration":10,"offset":2,"vertices":[5,-1]}]},
+                             {"name":"quad","slot":"skin","frame":[{"duration":10,"offset":1,"vertices":[4,2]}]}]})"));
     ASSERT_NE(armature, nullptr);
     std::vector<float> vertices;
     ASSERT_TRUE(armature->getSlot("skin")->meshVertices(vertices));
@@ -201,7 +202,10 @@ TEST(DragonBonesFormat, MeshesAreSkinnedByTheirBonesAndMovedByDeformKeys)
     armature->advanceTime(0.1f);
     ASSERT_TRUE(armature->getSlot("skin")->meshVertices(vertices));
     // The right bone went down 30: its vertex with it, the shared one half.
-    const std::vector<float> bent{0, -10, 20, 5, 20, 40, 0, 10};
+    // A skinned mesh's offsets go with each bone's share: 4 down for the
+    // first vertex's only share, 2 across for the second vertex's first
+    // share (of weight one half).
+    const std::vector<float> bent{0, -6, 21, 5, 20, 40, 0, 10};
     for (std::size_t i = 0; i < bent.size(); ++i)
         EXPECT_NEAR(vertices[i], bent[i], 1e-4f) << i;
     // Deform keys move the vertices from the offset on, in the display's space.
