@@ -810,19 +810,20 @@ bool sampleColor(const std::vector<TimelineKey>& keys, float time, ColorTransfor
     return true;
 }
 
-bool sampleVertices(const std::vector<TimelineKey>& keys, float time, std::vector<float>& offsets)
+// The offsets of the first `count` vertex values at time.
+bool sampleVertices(const std::vector<TimelineKey>& keys, float time, std::size_t count, std::vector<float>& offsets)
 {
     const TimelineKey* next = nullptr;
     float progress = 0.0f;
     const TimelineKey* key = keyAt(keys, time, next, progress);
     if (key == nullptr)
         return false;
-    offsets = key->vertices;
-    if (next != nullptr) {
-        offsets.resize(std::max(offsets.size(), next->vertices.size()), 0.0f);
-        for (std::size_t i = 0; i < offsets.size(); ++i)
-            offsets[i] = mix(offsets[i], i < next->vertices.size() ? next->vertices[i] : 0.0f, progress);
-    }
+    auto valueOf = [](const TimelineKey& k, std::size_t i) {
+        return i >= k.vertexOffset && i - k.vertexOffset < k.vertices.size() ? k.vertices[i - k.vertexOffset] : 0.0f;
+    };
+    offsets.assign(count, 0.0f);
+    for (std::size_t i = 0; i < count; ++i)
+        offsets[i] = next != nullptr ? mix(valueOf(*key, i), valueOf(*next, i), progress) : valueOf(*key, i);
     return true;
 }
 
@@ -896,8 +897,11 @@ void Animation::applyTimelines()
             if (index < 0)
                 continue;
             const DisplayTemplate* display = _armature->getSlots()[index]->currentDisplayData();
+            // Skinned meshes have a pair of values per bone share, fewer
+            // than their weight values.
             if (display != nullptr && display->name == timeline.display)
-                sampleVertices(timeline.keys, time, deforms[index]);
+                sampleVertices(timeline.keys, time, std::max(display->vertices.size(), display->weights.size()),
+                               deforms[index]);
         }
         const std::vector<ZOrderKey>& zOrder = _zOrderTimelines[shown->name];
         auto key = std::upper_bound(zOrder.begin(), zOrder.end(), time,

@@ -471,9 +471,8 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                                                          std::vector<float> values = numbers(frame, "vertices", scale);
                                                          if (offset < 0.0 || offset > 1 << 18)
                                                              return;
-                                                         timelineKey.vertices.assign(static_cast<std::size_t>(offset), 0.0f);
-                                                         timelineKey.vertices.insert(timelineKey.vertices.end(),
-                                                                                     values.begin(), values.end());
+                                                         timelineKey.vertexOffset = static_cast<std::size_t>(offset);
+                                                         timelineKey.vertices = std::move(values);
                                                      });
                             result.deforms.push_back(std::move(timeline));
                         }
