@@ -788,6 +788,26 @@ bool sample(const std::vector<TimelineKey>& keys, float time, float& a, float& b
 
 float mix(float from, float to, float progress) { return from + (to - from) * progress; }
 
+// A rotation key's turn (and skew) at time: tweens turn the shorter way.
+bool sampleRotation(const std::vector<TimelineKey>& keys, float time, float& rotation, float& skew)
+{
+    const TimelineKey* next = nullptr;
+    float progress = 0.0f;
+    const TimelineKey* key = keyAt(keys, time, next, progress);
+    if (key == nullptr)
+        return false;
+    rotation = key->a;
+    skew = key->b;
+    if (next != nullptr) {
+        float turn = std::remainder(next->a - key->a, 360.0f);
+        if (turn == -180.0f)
+            turn = 180.0f;
+        rotation += (std::isfinite(turn) ? turn : 0.0f) * progress;
+        skew += (next->b - key->b) * progress;
+    }
+    return true;
+}
+
 bool sampleColor(const std::vector<TimelineKey>& keys, float time, ColorTransform& color)
 {
     const TimelineKey* next = nullptr;
@@ -854,7 +874,7 @@ void Animation::applyTimelines()
                 pose.x += a * weight;
                 pose.y += b * weight;
             }
-            if (sample(timeline.rotate, time, a, b)) {
+            if (sampleRotation(timeline.rotate, time, a, b)) {
                 pose.rotation += a * weight;
                 pose.skew += b * weight;
             }

@@ -136,6 +136,27 @@ TEST(DragonBonesFormat, ZOrderKeysMoveSlotsInTheDrawOrder)
     armature->dispose();
 }
 
+TEST(DragonBonesFormat, RotationKeysTurnTheShorterWay)
+{
+    const struct {
+        float from, to, middle;
+    } cases[] = {{170, -170, 180}, {-170, 170, -180}, {0, 90, 45}, {10, 350, 0}, {0, 180, 90}};
+    for (const auto& c : cases) {
+        BaseFactory factory;
+        Armature* armature = build(factory, skeleton(R"({"name":"b"})", "", "",
+                                                     R"({"name":"turn","duration":10,"bone":[{"name":"b","rotateFrame":[
+                                                          {"duration":10,"tweenEasing":0,"rotate":)" +
+                                                         std::to_string(c.from) + R"(},{"duration":0,"rotate":)" +
+                                                         std::to_string(c.to) + "}]}]}"));
+        ASSERT_NE(armature, nullptr);
+        armature->getAnimation()->play("turn");
+        armature->advanceTime(0.5f);
+        EXPECT_NEAR(std::remainder(armature->getBone("b")->global.rotation - c.middle, 360.0f), 0.0f, 1e-3f)
+            << c.from << " to " << c.to;
+        armature->dispose();
+    }
+}
+
 TEST(DragonBonesFormat, TweensFollowTheirEasingOrCurve)
 {
     const struct {
