@@ -289,6 +289,9 @@ public:
     // Their data, by display index (may be shorter than the names).
     std::vector<DisplayTemplate> displayData;
     ColorTransform originColor;
+    // How the slot's displays blend: "normal", "add", "multiply", "screen"
+    // (others draw as normal).
+    std::string blendMode = "normal";
     // The slot's place in the armature's setup order.
     int setupIndex = 0;
 

@@ -56,7 +56,7 @@ float poseNumber(const rapidjson::Value& object, const char* key, float fallback
 }
 
 // Notes the keys of JSON objects that the reader does not read, by where
-// they stand ("armature.slot.blendMode"), each once.
+// they stand ("armature.slot.userData"), each once.
 class KeyNotes {
 public:
     void check(const rapidjson::Value& object, const char* where, std::initializer_list<const char*> known)
@@ -317,12 +317,14 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
             }
         if (const rapidjson::Value* slots = member(entry, "slot", rapidjson::kArrayType))
             for (const rapidjson::Value& slot : slots->GetArray()) {
-                notes.check(slot, "armature.slot", {"name", "parent", "displayIndex", "color"});
+                notes.check(slot, "armature.slot", {"name", "parent", "displayIndex", "color", "blendMode"});
                 const double index = numberMember(slot, "displayIndex", 0.0);
                 SlotTemplate result{stringMember(slot, "name"), stringMember(slot, "parent"),
                                     index >= -1.0 && index < 1e6 ? static_cast<int>(index) : 0, {}};
                 if (const rapidjson::Value* color = member(slot, "color", rapidjson::kObjectType))
                     result.color = readColor(*color, notes, "armature.slot.color");
+                if (const rapidjson::Value* mode = member(slot, "blendMode", rapidjson::kStringType))
+                    result.blendMode = mode->GetString();
                 armature.slots.push_back(std::move(result));
             }
         if (const rapidjson::Value* skins = member(entry, "skin", rapidjson::kArrayType))
@@ -842,6 +844,7 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
         }
         slot->displayCount = static_cast<int>(slot->displayNames.size());
         slot->originColor = slotData.color;
+        slot->blendMode = slotData.blendMode;
         slot->setColor(slotData.color);
         slot->_setDisplayIndex(slotData.displayIndex);
         slot->setParent(armature->getBone(slotData.bone));

@@ -58,8 +58,8 @@ const char* const kAtlas = R"({"name":"paint","imagePath":"paint_tex.png","SubTe
     {"name":"both","x":0,"y":0,"width":8,"height":4}]})";
 
 // "pose": red and green 16-pixel squares 20 to the left and right of one bone
-// (the bone's own place stays empty), a red one above at alpha 0 and one
-// below at half alpha. "stack": green over red on one bone; "lift" puts red
+// (the bone's own place stays empty), a red one above at alpha 0, one
+// below at half alpha and one below the left one added to what is under it. "stack": green over red on one bone; "lift" puts red
 // on top, then gives the order back and shows a smaller green at half
 // alpha. "sheet": the "both" region
 // on a 40 x 20 mesh whose left side follows bone "left" and right side bone
@@ -70,12 +70,14 @@ const char* const kAtlas = R"({"name":"paint","imagePath":"paint_tex.png","SubTe
 const char* const kSkeleton = R"({"name":"paint","frameRate":10,"armature":[
  {"name":"pose","bone":[{"name":"b"}],
   "slot":[{"name":"left","parent":"b"},{"name":"right","parent":"b"},
-          {"name":"ghost","parent":"b","color":{"aM":0}},{"name":"half","parent":"b","color":{"aM":50}}],
+          {"name":"ghost","parent":"b","color":{"aM":0}},{"name":"half","parent":"b","color":{"aM":50}},
+          {"name":"glow","parent":"b","blendMode":"add"}],
   "skin":[{"slot":[
     {"name":"left","display":[{"name":"red","transform":{"x":-20,"scX":4,"scY":4}}]},
     {"name":"right","display":[{"name":"green","transform":{"x":20,"scX":4,"scY":4}}]},
     {"name":"ghost","display":[{"name":"red","transform":{"y":-20,"scX":4,"scY":4}}]},
-    {"name":"half","display":[{"name":"red","transform":{"y":20,"scX":4,"scY":4}}]}]}]},
+    {"name":"half","display":[{"name":"red","transform":{"y":20,"scX":4,"scY":4}}]},
+    {"name":"glow","display":[{"name":"red","transform":{"x":-20,"y":20,"scX":4,"scY":4}}]}]}]},
  {"name":"stack","bone":[{"name":"b"}],
   "slot":[{"name":"low","parent":"b"},{"name":"high","parent":"b"}],
   "skin":[{"slot":[
@@ -175,12 +177,14 @@ TEST_F(DragonBonesDraw, DisplaysStandOffTheirBonesInTheirSlotsColours)
                   {68, 32, kGreen, "display 20 to the right"},
                   {48, 32, kBlue, "nothing on the bone itself"},
                   {48, 52, kBlue, "alpha 0 draws nothing"},
-                  {48, 12, {128, 0, 127}, "half alpha over blue"}});
+                  {48, 12, {128, 0, 127}, "half alpha over blue"},
+                  {28, 12, {255, 0, 255}, "red added to blue"}});
     // The display's opacity multiplies into its slots'.
     display->setOpacity(128);
     frame("pose_half");
     expectPixels({{28, 32, {128, 0, 127}, "half the display"},
                   {48, 12, {64, 0, 191}, "half of half"},
+                  {28, 12, {128, 0, 255}, "half the red added"},
                   {48, 52, kBlue, "still nothing"}});
 }
 
