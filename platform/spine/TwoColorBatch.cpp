@@ -85,13 +85,10 @@ void TwoColorBatch::draw()
     if (!drawing || _vertices.empty() || !glGenBuffers)
         return;
     drawing->setUniformsForBuiltins(_modelView);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(_blend.src, _blend.dst);
-    GLint previousBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer());
+    cc::GL::activeTexture(GL_TEXTURE0);
+    cc::GL::bindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
+    cc::GL::blendFunc(_blend.src, _blend.dst);
+    cc::GL::bindBuffer(GL_ARRAY_BUFFER, streamBuffer());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(TwoColorVertex)),
                  _vertices.data(), GL_STREAM_DRAW);
     cc::GL::enableVertexAttribs(cc::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX | (1u << kDarkAttribute));
@@ -105,7 +102,6 @@ void TwoColorBatch::draw()
     glVertexAttribPointer(cc::GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(TwoColorVertex, texCoords)));
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_vertices.size()));
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
 }
 
 }  // namespace spine

@@ -171,24 +171,21 @@ void Particle3DQuadRender::render(Renderer* renderer, const Mat4& transform, Par
         program->setUniformsForBuiltins(modelView);
         program->setUniformLocationWith1i(program->getUniformLocation("u_texture"), 0);
         Texture2D* texture = _texture ? _texture.get() : whiteTexture();
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture ? texture->getName() : 0);
-        glEnable(GL_DEPTH_TEST);
+        GL::activeTexture(GL_TEXTURE0);
+        GL::bindTexture(GL_TEXTURE_2D, texture ? texture->getName() : 0);
+        GL::setEnabled(GL_DEPTH_TEST, true);
         glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
+        GL::depthMask(false);
+        GL::setEnabled(GL_CULL_FACE, false);
         if (_blend == BlendFunc::DISABLE) {
-            glDisable(GL_BLEND);
+            GL::setEnabled(GL_BLEND, false);
         } else {
-            glEnable(GL_BLEND);
-            glBlendFunc(_blend.src, _blend.dst);
+            GL::blendFunc(_blend.src, _blend.dst);
         }
-        GLint previousBuffer = 0;
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-        glBindBuffer(GL_ARRAY_BUFFER, streamBuffer(0));
+        GL::bindBuffer(GL_ARRAY_BUFFER, streamBuffer(0));
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(float)), _vertices.data(),
                      GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamBuffer(1));
+        GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamBuffer(1));
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices.size() * sizeof(unsigned short)),
                      _indices.data(), GL_STREAM_DRAW);
         GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
@@ -199,11 +196,9 @@ void Particle3DQuadRender::render(Renderer* renderer, const Mat4& transform, Par
         glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(5 * sizeof(float)));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_indices.size()), GL_UNSIGNED_SHORT, nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
         // The 2D commands draw without depth test.
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
+        GL::setEnabled(GL_DEPTH_TEST, false);
+        GL::depthMask(true);
         glDepthFunc(GL_LESS);
     };
     renderer->addCommand(&_command, this);
