@@ -1,8 +1,9 @@
 // The sprite batch node: sprites of one texture kept in one texture atlas.
 // Real: only sprites of the batch's texture join it; each child sprite (and
 // its sprite children) gets an atlas index in drawing order; capacity grows
-// as sprites join; the blend function follows the texture. Simplified: the
-// atlas counts quads, it does not hold or draw them.
+// as sprites join; the blend function follows the texture. The atlas counts
+// the quads; each sprite draws its own quad as a triangles command, which
+// the renderer merges with its neighbours of the same texture into one draw.
 #pragma once
 
 #include <sys/types.h>
