@@ -193,6 +193,7 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
 {
     _rectRotated = rotated;
     setContentSize(untrimmedSize);
+    _frameSize = untrimmedSize;
     _rect = rect;
     // Trimmed frames sit at their offset from the centre of the untrimmed size.
     Vec2 relativeOffset = _unflippedOffsetPositionFromCenter;
@@ -323,8 +324,20 @@ void Sprite::removeAllChildrenWithCleanup(bool cleanup)
 V3F_C4B_T2F_Quad Sprite::getQuad() const
 {
     V3F_C4B_T2F_Quad quad;
-    const float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
-    const float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
+    // A content size set apart from the frame's: stretched over it, or the
+    // frame at its own size in the middle of it.
+    float scaleX = 1, scaleY = 1;
+    Vec2 shift;
+    if (_frameSize.width > 0 && _frameSize.height > 0 && !_contentSize.equals(_frameSize)) {
+        if (_stretchEnabled) {
+            scaleX = _contentSize.width / _frameSize.width;
+            scaleY = _contentSize.height / _frameSize.height;
+        } else {
+            shift = Vec2((_contentSize.width - _frameSize.width) / 2, (_contentSize.height - _frameSize.height) / 2);
+        }
+    }
+    const float x1 = _offsetPosition.x * scaleX + shift.x, y1 = _offsetPosition.y * scaleY + shift.y;
+    const float x2 = x1 + _rect.size.width * scaleX, y2 = y1 + _rect.size.height * scaleY;
     quad.bl.vertices = Vec3(x1, y1, 0);
     quad.br.vertices = Vec3(x2, y1, 0);
     quad.tl.vertices = Vec3(x1, y2, 0);
@@ -374,7 +387,7 @@ bool Sprite::QuadSource::operator==(const QuadSource& o) const
            premultiplied == o.premultiplied && rotated == o.rotated && flippedX == o.flippedX &&
            flippedY == o.flippedY && opacityModifyRGB == o.opacityModifyRGB && rect.origin == o.rect.origin &&
            rect.size.width == o.rect.size.width && rect.size.height == o.rect.size.height && offset == o.offset &&
-           color == o.color;
+           color == o.color && content.equals(o.content) && frame.equals(o.frame) && stretched == o.stretched;
 }
 
 Sprite::QuadSource Sprite::quadSource(const Texture2D* drawn) const
@@ -391,6 +404,9 @@ Sprite::QuadSource Sprite::quadSource(const Texture2D* drawn) const
     source.rect = _rect;
     source.offset = _offsetPosition;
     source.color = Color4B(_displayedColor, _displayedOpacity);
+    source.content = _contentSize;
+    source.frame = _frameSize;
+    source.stretched = _stretchEnabled;
     return source;
 }
 

@@ -7,6 +7,8 @@
 
 #include "renderer/FontFreeType.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Image.h"
 #include <memory>
 
@@ -277,6 +279,49 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
         return false;
     _hasPremultipliedAlpha = true;
     return true;
+}
+
+void Texture2D::drawAtPoint(const Vec2& point) { drawInRect(Rect(point, _contentSize)); }
+
+// One quad of position and texture coordinates, drawn with the cache's
+// texture program under the current matrices and blended as the texture's
+// alpha is stored; the caller's array buffer binding is restored.
+void Texture2D::drawInRect(const Rect& rect)
+{
+    if (!_name || !glCreateShader)
+        return;
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_POSITION_TEXTURE);
+    if (!program)
+        return;
+    const float left = rect.getMinX(), right = rect.getMaxX(), bottom = rect.getMinY(), top = rect.getMaxY();
+    // The first row of the picture is its top: t 0 at the top edge.
+    const GLfloat vertices[] = {
+        left, bottom, 0, _maxT, right, bottom, _maxS, _maxT, left, top, 0, 0, right, top, _maxS, 0,
+    };
+    static GLuint buffer = 0;
+    if (!buffer)
+        glGenBuffers(1, &buffer);
+    program->use();
+    program->setUniformsForBuiltins();
+    program->setUniformLocationWith1i(program->getUniformLocation("u_texture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _name);
+    glEnable(GL_BLEND);
+    if (_hasPremultipliedAlpha)
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GLint previousBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STREAM_DRAW);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_TEX_COORD);
+    const GLsizei stride = 4 * sizeof(GLfloat);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
 }
 
 } // namespace cc

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "2d/Director.h"
+#include "actions/ActionEase.h"
+#include "actions/TweenFunction.h"
 #include "2d/Node.h"
 #include "base/JsonText.h"
 #include "base/Scheduler.h"
@@ -106,7 +108,7 @@ cc::Spawn* ActionNode::buildAction() const
             if (!previous && duration > 0)
                 steps.pushBack(cc::DelayTime::create(duration));
             // A first frame at index 0 is applied before the run starts.
-            cc::ActionInterval* action = previous ? frame->getAction(duration, previous)
+            cc::ActionInterval* action = previous ? frame->getEasingAction(frame->getAction(duration, previous))
                                                   : (duration > 0 ? frame->getAction(0) : nullptr);
             if (action)
                 steps.pushBack(action);
@@ -293,6 +295,15 @@ bool ActionObject::initWithDictionary(const rapidjson::Value& dictionary, cc::No
                     return false;
                 auto add = [&](ActionFrame* frame) {
                     frame->autorelease();
+                    frame->setEasingType(static_cast<int>(numberOr(entry, "tweenType", 0)));
+                    auto parameter = entry.FindMember("tweenParameter");
+                    if (parameter != entry.MemberEnd() && parameter->value.IsArray()) {
+                        std::vector<float> values;
+                        for (const auto& value : parameter->value.GetArray())
+                            if (value.IsNumber() && values.size() < 8)
+                                values.push_back(static_cast<float>(value.GetDouble()));
+                        frame->setEasingParameter(values);
+                    }
                     frame->setFrameIndex(index);
                     frame->setFrameTime(static_cast<float>(index) * _unitTime);
                     node->addFrame(frame);
