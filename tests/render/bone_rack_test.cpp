@@ -6,7 +6,9 @@
 
 namespace {
 
-TEST_F(Render, BoneNodeDrawsItsRackWhileDebugDrawingIsOn)
+class BoneRack : public Render {};
+
+TEST_F(BoneRack, BoneNodeDrawsItsRackWhileDebugDrawingIsOn)
 {
     auto* bone = ccs::timeline::BoneNode::create(40);
     bone->setDebugDrawWidth(12);

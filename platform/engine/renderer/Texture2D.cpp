@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/MainLoop.h"
 #include "renderer/FontFreeType.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -301,9 +302,16 @@ void Texture2D::drawInRect(const Rect& rect)
     static GLuint buffer = 0;
     if (!buffer)
         glGenBuffers(1, &buffer);
-    program->use();
-    program->setUniformsForBuiltins();
-    program->setUniformLocationWith1i(program->getUniformLocation("u_texture"), 0);
+    // The matrices a GL node's draw handler sees, as the draw primitives use them.
+    const MainLoop* loop = MainLoop::get();
+    const Mat4 mvp = loop ? loop->getProjectionMatrix(0) * loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
+                          : Mat4::IDENTITY;
+    // Straight to GL: a draw handler runs between the renderer's commands,
+    // whose cached program may not be the one bound.
+    glUseProgram(program->getProgram());
+    glUniformMatrix4fv(glGetUniformLocation(program->getProgram(), GLProgram::UNIFORM_NAME_MVP_MATRIX), 1, GL_FALSE,
+                       mvp.m);
+    glUniform1i(glGetUniformLocation(program->getProgram(), "u_texture"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _name);
     glEnable(GL_BLEND);

@@ -2,6 +2,7 @@
 #include "studio/ActionFrames.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "2d/Director.h"
 #include "actions/ActionEase.h"
@@ -43,7 +44,36 @@ bool has(const rapidjson::Value& object, const char* key)
     return it != object.MemberEnd() && it->value.IsNumber();
 }
 
+// An action run at the time a tween curve gives.
+class FrameEase : public cc::ActionEase {
+public:
+    static FrameEase* create(cc::ActionInterval* action, cc::tweenfunc::TweenType type, std::vector<float> parameter)
+    {
+        auto* ease = new FrameEase;
+        ease->initWithAction(action);
+        ease->_type = type;
+        ease->_parameter = std::move(parameter);
+        ease->autorelease();
+        return ease;
+    }
+    void update(float time) override { updateInner(cc::tweenfunc::tweenTo(time, _type, _parameter)); }
+    FrameEase* clone() const override { return create(_inner ? _inner->clone() : nullptr, _type, _parameter); }
+    FrameEase* reverse() const override { return create(reversedInner(), _type, _parameter); }
+
+private:
+    cc::tweenfunc::TweenType _type = cc::tweenfunc::Linear;
+    std::vector<float> _parameter;
+};
+
 } // namespace
+
+cc::ActionInterval* ActionFrame::getEasingAction(cc::ActionInterval* action) const
+{
+    const bool known = _easingType >= cc::tweenfunc::CUSTOM_EASING && _easingType <= cc::tweenfunc::Bounce_EaseInOut;
+    if (!action || !known || _easingType == cc::tweenfunc::Linear)
+        return action;
+    return FrameEase::create(action, static_cast<cc::tweenfunc::TweenType>(_easingType), _easingParameter);
+}
 
 cc::ActionInterval* ActionFrame::getAction(float) { return nullptr; }
 
