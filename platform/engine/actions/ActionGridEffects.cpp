@@ -220,6 +220,8 @@ bool Lens3D::initWithDuration(float duration, const Size& gridSize, const Vec2& 
 Lens3D* Lens3D::clone() const
 {
     Lens3D* copy = create(_duration, _gridSize, _position, _radius);
+    if (!copy)
+        return nullptr;
     copy->_lensEffect = _lensEffect;
     copy->_concave = _concave;
     return copy;
