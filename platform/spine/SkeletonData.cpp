@@ -34,36 +34,34 @@ Attachment* Skin::findAttachment(int slotIndex, const std::string& name)
     return found == _attachments.end() ? nullptr : &found->second;
 }
 
-namespace {
-
-template <class T>
-int indexByName(const std::vector<T>& items, const std::string& name)
+int SkeletonData::findBone(const std::string& name) const
 {
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].name == name)
-            return static_cast<int>(i);
-    return -1;
+    return _boneIndex.find(bones, name, [](const BoneData& bone) -> const std::string& { return bone.name; });
 }
 
-}  // namespace
+int SkeletonData::findSlot(const std::string& name) const
+{
+    return _slotIndex.find(slots, name, [](const SlotData& slot) -> const std::string& { return slot.name; });
+}
 
-int SkeletonData::findBone(const std::string& name) const { return indexByName(bones, name); }
-int SkeletonData::findSlot(const std::string& name) const { return indexByName(slots, name); }
+int SkeletonData::findEvent(const std::string& name) const
+{
+    return _eventIndex.find(events, name, [](const EventData& event) -> const std::string& { return event.name; });
+}
 
 const Skin* SkeletonData::findSkin(const std::string& name) const
 {
-    for (const auto& skin : skins)
-        if (skin->getName() == name)
-            return skin.get();
-    return nullptr;
+    const int index = _skinIndex.find(skins, name, [](const std::unique_ptr<Skin>& skin) -> const std::string& {
+        return skin->getName();
+    });
+    return index < 0 ? nullptr : skins[static_cast<std::size_t>(index)].get();
 }
 
 Animation* SkeletonData::findAnimation(const std::string& name) const
 {
-    for (const auto& animation : animations)
-        if (animation->getName() == name)
-            return animation.get();
-    return nullptr;
+    const int index = _animationIndex.find(
+        animations, name, [](const std::unique_ptr<Animation>& animation) -> const std::string& { return animation->getName(); });
+    return index < 0 ? nullptr : animations[static_cast<std::size_t>(index)].get();
 }
 
 // Animations ---------------------------------------------------------------------
@@ -565,13 +563,15 @@ bool readSlots(Reader& r, const Value& root, SkeletonData& data)
 }
 
 template <class T>
-bool checkName(Reader& r, const std::vector<T>& items, const std::string& name)
+bool checkName(Reader& r, const std::vector<T>& items, NameIndex& names, const std::string& name)
 {
-    return indexByName(items, name) < 0 || r.fail("constraint \"" + name + "\" appears twice");
+    return names.find(items, name, [](const T& item) -> const std::string& { return item.name; }) < 0 ||
+           r.fail("constraint \"" + name + "\" appears twice");
 }
 
 bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
 {
+    NameIndex ikNames, transformNames, pathNames;
     if (const Value* list = r.member(root, "ik", rapidjson::kArrayType)) {
         for (const Value& item : list->GetArray()) {
             if (!item.IsObject())
@@ -579,7 +579,7 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
             IkConstraintData ik;
             std::string target;
             bool bendPositive = true;
-            if (!r.text(item, "name", ik.name, true) || !checkName(r, data.ikConstraints, ik.name) ||
+            if (!r.text(item, "name", ik.name, true) || !checkName(r, data.ikConstraints, ikNames, ik.name) ||
                 !r.integer(item, "order", ik.order, 0) || !r.boneNames(item, data, ik.bones) ||
                 !r.text(item, "target", target, true) || !r.number(item, "mix", ik.mix, 1) ||
                 !r.number(item, "softness", ik.softness, 0, r.scale) ||
@@ -604,7 +604,7 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
                 return r.fail("a transform constraint is not an object");
             TransformConstraintData t;
             std::string target;
-            if (!r.text(item, "name", t.name, true) || !checkName(r, data.transformConstraints, t.name) ||
+            if (!r.text(item, "name", t.name, true) || !checkName(r, data.transformConstraints, transformNames, t.name) ||
                 !r.integer(item, "order", t.order, 0) || !r.boneNames(item, data, t.bones) ||
                 !r.text(item, "target", target, true) || !r.number(item, "rotation", t.offsetRotation, 0) ||
                 !r.number(item, "x", t.offsetX, 0, r.scale) || !r.number(item, "y", t.offsetY, 0, r.scale) ||
@@ -627,7 +627,7 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
                 return r.fail("a path constraint is not an object");
             PathConstraintData p;
             std::string target;
-            if (!r.text(item, "name", p.name, true) || !checkName(r, data.pathConstraints, p.name) ||
+            if (!r.text(item, "name", p.name, true) || !checkName(r, data.pathConstraints, pathNames, p.name) ||
                 !r.integer(item, "order", p.order, 0) || !r.boneNames(item, data, p.bones) ||
                 !r.text(item, "target", target, true) || !r.text(item, "positionMode", p.positionMode) ||
                 !r.text(item, "spacingMode", p.spacingMode) || !r.text(item, "rotateMode", p.rotateMode) ||
@@ -867,11 +867,8 @@ bool readSkins(Reader& r, const Value& root, SkeletonData& data, const Atlas* at
             Attachment& linked = entry.second;
             if (linked.type != AttachmentType::LinkedMesh)
                 continue;
-            Skin* owner = nullptr;
-            for (auto& other : data.skins)
-                if (other->getName() == (linked.parentSkin.empty() ? "default" : linked.parentSkin))
-                    owner = other.get();
-            const Attachment* parent = owner ? owner->findAttachment(entry.first.first, linked.parentName) : nullptr;
+            const Skin* owner = data.findSkin(linked.parentSkin.empty() ? "default" : linked.parentSkin);
+            const Attachment* parent = owner ? owner->getAttachment(entry.first.first, linked.parentName) : nullptr;
             if (!parent || parent->type != AttachmentType::Mesh)
                 return r.fail("linked mesh parent not found: " + linked.parentName);
             linked.vertices = parent->vertices;
@@ -1112,7 +1109,7 @@ bool readEventKeys(Reader& r, const Value& list, const SkeletonData& data, std::
         EventKey event;
         if (!r.number(key, "time", event.time, 0) || !r.text(key, "name", eventName, true))
             return false;
-        event.data = indexByName(data.events, eventName);
+        event.data = data.findEvent(eventName);
         if (event.data < 0)
             return r.fail("event not found: " + eventName);
         const EventData& defaults = data.events[event.data];
