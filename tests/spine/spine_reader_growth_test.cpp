@@ -111,12 +111,18 @@ TEST(SpineReaderGrowth, NamesAreFoundWithoutScanningTheLists)
                 EXPECT_EQ(data->findBone(name('b', 16 * n - 1)), 16 * n - 1);
                 EXPECT_EQ(data->bones.back().parent, 16 * n - 2) << "each bone's parent is the one before";
             }
-            if (c.kind == 'k')
+            if (c.kind == 'k') {
                 EXPECT_EQ(data->findSkin(name('k', 16 * n - 1)), data->skins.back().get());
-            if (c.kind == 'a')
+            }
+            if (c.kind == 'a') {
                 EXPECT_EQ(data->findAnimation(name('a', 7)), data->animations[7].get());
-            if (c.kind == 'e')
+            }
+            if (c.kind == 'e') {
                 EXPECT_EQ(data->findEvent(name('e', 5)), 5);
+            }
+            if (c.kind == 't') {
+                EXPECT_EQ(data->findTransformConstraint(name('t', 16 * n - 1)), 16 * n - 1);
+            }
         }
         const double smallTime = bestReadTime(small, 5), largeTime = bestReadTime(large, 2);
         ASSERT_GT(smallTime, 0) << c.what;
