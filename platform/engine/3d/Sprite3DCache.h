@@ -19,7 +19,8 @@ public:
 
     // The model of a resolved path, parsed on first use; null when it does
     // not read (nothing is cached then).
-    std::shared_ptr<const ObjModel> getModel(const std::string& fullPath);
+    // Null when the file does not load; error, when given, tells why.
+    std::shared_ptr<const ObjModel> getModel(const std::string& fullPath, std::string* error = nullptr);
     bool hasModel(const std::string& fullPath) const { return _models.count(fullPath) != 0; }
     void removeSprite3DData(const std::string& key);
     void removeAllSprite3DData();
