@@ -277,14 +277,18 @@ void Node::sortAllChildren()
 {
     if (!_reorderChildDirty)
         return;
-    ChildrenWalk::willChange(_children);
-    auto& data = const_cast<std::vector<Node*>&>(_children.getData());
-    std::stable_sort(data.begin(), data.end(), [](const Node* a, const Node* b) {
+    sortInDrawingOrder(_children);
+    _reorderChildDirty = false;
+}
+
+void Node::sortInDrawingOrder(Vector<Node*>& children)
+{
+    ChildrenWalk::willChange(children);
+    std::stable_sort(children.begin(), children.end(), [](const Node* a, const Node* b) {
         if (a->_localZOrder != b->_localZOrder)
             return a->_localZOrder < b->_localZOrder;
         return a->_orderOfArrival < b->_orderOfArrival;
     });
-    _reorderChildDirty = false;
 }
 
 Scene* Node::getScene() const
