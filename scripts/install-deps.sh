@@ -19,7 +19,7 @@ packages=(
   libwebsocketpp-dev libasio-dev
   libchipmunk-dev
   libminizip-dev libssl-dev
-  libtinyobjloader-dev librecast-dev libbullet-dev
+  libtinyobjloader-dev librecast-dev libbullet-dev libassimp-dev
   # game services
   libprotobuf-dev protobuf-compiler
   # tests and benchmarks
