@@ -61,7 +61,9 @@ void CardinalSplineTo::update(float time)
     ssize_t segment = 0;
     float local = 0.0f;
     if (_deltaT > 0) {
-        if (time >= 1) {
+        if (!(time > 0)) {
+            local = 0;  // at the start, also for a NaN a script passes
+        } else if (time >= 1) {
             segment = _points->count() - 1;
             local = 1;
         } else {
