@@ -101,9 +101,11 @@ void copyCorner(const tinyobj::attrib_t& attrib, const tinyobj::index_t& index, 
     if (index.normal_index >= 0)
         for (int k = 0; k < 3; ++k)
             mesh->normals.push_back(attrib.normals[3 * index.normal_index + k]);
-    if (index.texcoord_index >= 0)
-        for (int k = 0; k < 2; ++k)
-            mesh->texCoords.push_back(attrib.texcoords[2 * index.texcoord_index + k]);
+    // OBJ coordinates run v upward; textures hold the picture's top row at 0.
+    if (index.texcoord_index >= 0) {
+        mesh->texCoords.push_back(attrib.texcoords[2 * index.texcoord_index]);
+        mesh->texCoords.push_back(1.0f - attrib.texcoords[2 * index.texcoord_index + 1]);
+    }
 }
 
 } // namespace
