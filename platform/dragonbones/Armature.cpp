@@ -788,6 +788,26 @@ bool sample(const std::vector<TimelineKey>& keys, float time, float& a, float& b
 
 float mix(float from, float to, float progress) { return from + (to - from) * progress; }
 
+// A rotation key's turn (and skew) at time: tweens turn the shorter way.
+bool sampleRotation(const std::vector<TimelineKey>& keys, float time, float& rotation, float& skew)
+{
+    const TimelineKey* next = nullptr;
+    float progress = 0.0f;
+    const TimelineKey* key = keyAt(keys, time, next, progress);
+    if (key == nullptr)
+        return false;
+    rotation = key->a;
+    skew = key->b;
+    if (next != nullptr) {
+        float turn = std::remainder(next->a - key->a, 360.0f);
+        if (turn == -180.0f)
+            turn = 180.0f;
+        rotation += (std::isfinite(turn) ? turn : 0.0f) * progress;
+        skew += (next->b - key->b) * progress;
+    }
+    return true;
+}
+
 bool sampleColor(const std::vector<TimelineKey>& keys, float time, ColorTransform& color)
 {
     const TimelineKey* next = nullptr;
@@ -810,19 +830,20 @@ bool sampleColor(const std::vector<TimelineKey>& keys, float time, ColorTransfor
     return true;
 }
 
-bool sampleVertices(const std::vector<TimelineKey>& keys, float time, std::vector<float>& offsets)
+// The offsets of the first `count` vertex values at time.
+bool sampleVertices(const std::vector<TimelineKey>& keys, float time, std::size_t count, std::vector<float>& offsets)
 {
     const TimelineKey* next = nullptr;
     float progress = 0.0f;
     const TimelineKey* key = keyAt(keys, time, next, progress);
     if (key == nullptr)
         return false;
-    offsets = key->vertices;
-    if (next != nullptr) {
-        offsets.resize(std::max(offsets.size(), next->vertices.size()), 0.0f);
-        for (std::size_t i = 0; i < offsets.size(); ++i)
-            offsets[i] = mix(offsets[i], i < next->vertices.size() ? next->vertices[i] : 0.0f, progress);
-    }
+    auto valueOf = [](const TimelineKey& k, std::size_t i) {
+        return i >= k.vertexOffset && i - k.vertexOffset < k.vertices.size() ? k.vertices[i - k.vertexOffset] : 0.0f;
+    };
+    offsets.assign(count, 0.0f);
+    for (std::size_t i = 0; i < count; ++i)
+        offsets[i] = next != nullptr ? mix(valueOf(*key, i), valueOf(*next, i), progress) : valueOf(*key, i);
     return true;
 }
 
@@ -853,7 +874,7 @@ void Animation::applyTimelines()
                 pose.x += a * weight;
                 pose.y += b * weight;
             }
-            if (sample(timeline.rotate, time, a, b)) {
+            if (sampleRotation(timeline.rotate, time, a, b)) {
                 pose.rotation += a * weight;
                 pose.skew += b * weight;
             }
@@ -896,8 +917,11 @@ void Animation::applyTimelines()
             if (index < 0)
                 continue;
             const DisplayTemplate* display = _armature->getSlots()[index]->currentDisplayData();
+            // Skinned meshes have a pair of values per bone share, fewer
+            // than their weight values.
             if (display != nullptr && display->name == timeline.display)
-                sampleVertices(timeline.keys, time, deforms[index]);
+                sampleVertices(timeline.keys, time, std::max(display->vertices.size(), display->weights.size()),
+                               deforms[index]);
         }
         const std::vector<ZOrderKey>& zOrder = _zOrderTimelines[shown->name];
         auto key = std::upper_bound(zOrder.begin(), zOrder.end(), time,

@@ -71,7 +71,8 @@ struct TimelineKey {
     float easing = 0.0f;
     std::vector<float> curve;
     ColorTransform color;
-    std::vector<float> vertices;
+    std::vector<float> vertices;  // from the offset on
+    std::size_t vertexOffset = 0;
 };
 
 // How far a tween from the key has come at linear progress (0 to 1).
@@ -91,7 +92,7 @@ struct SlotTimeline {
 struct DeformTimeline {
     std::string slot;
     std::string display;
-    std::vector<TimelineKey> keys;  // vertices: offsets from the first value
+    std::vector<TimelineKey> keys;  // vertices: offsets of the values from vertexOffset on
 };
 // The draw order of the slots from a key on: pairs of a slot's index in the
 // setup order and how many places it moves.
@@ -288,6 +289,9 @@ public:
     // Their data, by display index (may be shorter than the names).
     std::vector<DisplayTemplate> displayData;
     ColorTransform originColor;
+    // How the slot's displays blend: "normal", "add", "multiply", "screen"
+    // (others draw as normal).
+    std::string blendMode = "normal";
     // The slot's place in the armature's setup order.
     int setupIndex = 0;
 

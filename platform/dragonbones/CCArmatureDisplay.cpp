@@ -99,6 +99,24 @@ void CCArmatureDisplay::removeDBEventListener(const std::string& type, const std
     _dispatcher->removeCustomEventListeners(type);
 }
 
+namespace {
+
+// The blend function of a slot's blend mode for a texture.
+cc::BlendFunc blendOf(const std::string& mode, bool premultiplied)
+{
+    constexpr unsigned kOne = 1, kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303, kDstColor = 0x0306,
+                       kOneMinusSrcColor = 0x0301;
+    if (mode == "add")
+        return {premultiplied ? kOne : kSrcAlpha, kOne};
+    if (mode == "multiply")
+        return {kDstColor, kOneMinusSrcAlpha};
+    if (mode == "screen")
+        return {kOne, kOneMinusSrcColor};
+    return premultiplied ? cc::BlendFunc::ALPHA_PREMULTIPLIED : cc::BlendFunc::ALPHA_NON_PREMULTIPLIED;
+}
+
+}  // namespace
+
 MeshDisplay* MeshDisplay::create()
 {
     auto* mesh = new MeshDisplay();
@@ -160,9 +178,7 @@ void MeshDisplay::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32
         corner.colors = color;
     if (_command == nullptr)
         _command = std::make_unique<cc::TrianglesCommand>();
-    _command->init(_globalZOrder, texture,
-                   premultiplied ? cc::BlendFunc::ALPHA_PREMULTIPLIED : cc::BlendFunc::ALPHA_NON_PREMULTIPLIED,
-                   std::move(corners), transform);
+    _command->init(_globalZOrder, texture, blendOf(_blendMode, premultiplied), std::move(corners), transform);
     renderer->addCommand(_command.get(), this);
 }
 
@@ -223,7 +239,17 @@ void CCSlot::_updateDisplay()
     for (const auto& node : _childDisplays)
         if (node != nullptr)
             node->setVisible(node.get() == shown && getVisible());
+    _updateBlendMode();
     _updateTransform();
+}
+
+void CCSlot::_updateBlendMode()
+{
+    if (auto* sprite = dynamic_cast<cc::Sprite*>(_display.get()))
+        if (cc::Texture2D* texture = sprite->getTexture())
+            sprite->setBlendFunc(blendOf(blendMode, texture->hasPremultipliedAlpha()));
+    if (_mesh != nullptr)
+        _mesh->setBlendMode(blendMode);
 }
 
 namespace {

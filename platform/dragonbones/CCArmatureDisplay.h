@@ -59,6 +59,8 @@ public:
                  const std::vector<unsigned short>& triangles);
     void draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags) override;
     cc::Texture2D* getTexture() const;
+    // The slot's blend mode ("normal", "add", "multiply", "screen").
+    void setBlendMode(const std::string& mode) { _blendMode = mode; }
     // The triangles as drawn (three corners each), in the parent's space.
     const std::vector<cc::V3F_C4B_T2F>& getTriangles() const { return _corners; }
 
@@ -66,6 +68,7 @@ private:
     cc::RefPtr<cc::SpriteFrame> _frame;
     std::vector<cc::V3F_C4B_T2F> _corners;
     std::unique_ptr<cc::TrianglesCommand> _command;
+    std::string _blendMode = "normal";
 };
 
 class CCSlot : public Slot {
@@ -92,6 +95,7 @@ public:
     // points down.
     void _updateTransform() override;
     void _updateColor() override;
+    void _updateBlendMode() override;
     void _updateZOrder() override;
     // Forgets the node that held its displays, which may go first.
     void _disposeDisplay() override { _container = nullptr; }
@@ -128,6 +132,8 @@ public:
     // 4 RGB888, 5 RGB565, 6 RGB5A1; any other leaves the engine's default.
     int format = 0;
     std::map<std::string, TextureData> textures;
+    // The keys of the text that the reader passed over ("SubTexture.frameX"), each once.
+    std::vector<std::string> unreadKeys;
 };
 
 class CCTextureAtlasData : public TextureAtlasData {

@@ -56,7 +56,7 @@ float poseNumber(const rapidjson::Value& object, const char* key, float fallback
 }
 
 // Notes the keys of JSON objects that the reader does not read, by where
-// they stand ("armature.slot.blendMode"), each once.
+// they stand ("armature.slot.userData"), each once.
 class KeyNotes {
 public:
     void check(const rapidjson::Value& object, const char* where, std::initializer_list<const char*> known)
@@ -317,12 +317,14 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
             }
         if (const rapidjson::Value* slots = member(entry, "slot", rapidjson::kArrayType))
             for (const rapidjson::Value& slot : slots->GetArray()) {
-                notes.check(slot, "armature.slot", {"name", "parent", "displayIndex", "color"});
+                notes.check(slot, "armature.slot", {"name", "parent", "displayIndex", "color", "blendMode"});
                 const double index = numberMember(slot, "displayIndex", 0.0);
                 SlotTemplate result{stringMember(slot, "name"), stringMember(slot, "parent"),
                                     index >= -1.0 && index < 1e6 ? static_cast<int>(index) : 0, {}};
                 if (const rapidjson::Value* color = member(slot, "color", rapidjson::kObjectType))
                     result.color = readColor(*color, notes, "armature.slot.color");
+                if (const rapidjson::Value* mode = member(slot, "blendMode", rapidjson::kStringType))
+                    result.blendMode = mode->GetString();
                 armature.slots.push_back(std::move(result));
             }
         if (const rapidjson::Value* skins = member(entry, "skin", rapidjson::kArrayType))
@@ -471,9 +473,8 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                                                          std::vector<float> values = numbers(frame, "vertices", scale);
                                                          if (offset < 0.0 || offset > 1 << 18)
                                                              return;
-                                                         timelineKey.vertices.assign(static_cast<std::size_t>(offset), 0.0f);
-                                                         timelineKey.vertices.insert(timelineKey.vertices.end(),
-                                                                                     values.begin(), values.end());
+                                                         timelineKey.vertexOffset = static_cast<std::size_t>(offset);
+                                                         timelineKey.vertices = std::move(values);
                                                      });
                             result.deforms.push_back(std::move(timeline));
                         }
@@ -578,6 +579,8 @@ bool TextureAtlasData::parse(const char* text, std::size_t length, float atlasSc
     rapidjson::Document document;
     if (cc::parseJsonText(document, text, length).IsError() || !document.IsObject())
         return false;
+    KeyNotes notes;
+    notes.check(document, "", {"name", "imagePath", "format", "SubTexture"});
     name = stringMember(document, "name");
     imagePath = stringMember(document, "imagePath");
     scale = atlasScale;
@@ -588,6 +591,7 @@ bool TextureAtlasData::parse(const char* text, std::size_t length, float atlasSc
         // Regions outside any sane image size are left out.
         auto sane = [](double value) { return value >= 0.0 && value <= 65536.0; };
         for (const rapidjson::Value& entry : list->GetArray()) {
+            notes.check(entry, "SubTexture", {"name", "x", "y", "width", "height", "rotated"});
             TextureData texture;
             texture.name = stringMember(entry, "name");
             const double x = numberMember(entry, "x", 0.0), y = numberMember(entry, "y", 0.0);
@@ -601,6 +605,7 @@ bool TextureAtlasData::parse(const char* text, std::size_t length, float atlasSc
             textures[texture.name] = texture;
         }
     }
+    unreadKeys.assign(notes.unread.begin(), notes.unread.end());
     return true;
 }
 
@@ -839,6 +844,7 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
         }
         slot->displayCount = static_cast<int>(slot->displayNames.size());
         slot->originColor = slotData.color;
+        slot->blendMode = slotData.blendMode;
         slot->setColor(slotData.color);
         slot->_setDisplayIndex(slotData.displayIndex);
         slot->setParent(armature->getBone(slotData.bone));
@@ -997,6 +1003,8 @@ TextureAtlasData* CCFactory::loadTextureAtlasData(const std::string& filePath, c
                 text.empty() ? "no such file or an empty one" : "not a texture atlas file that is read");
         return nullptr;
     }
+    for (const std::string& key : atlas->unreadKeys)
+        cc::log("DragonBones: %s: key \"%s\" is not read", filePath.c_str(), key.c_str());
     TextureAtlasData* result = atlas.get();
     _ownedAtlases.push_back(std::move(atlas));
     buildTextureAtlasData(result, nullptr);

@@ -27,6 +27,7 @@ struct SlotTemplate {
     std::string bone;
     int displayIndex = 0;
     ColorTransform color;
+    std::string blendMode = "normal";
 };
 
 // One armature of the skeleton data: its slots, skins and animations.
@@ -75,7 +76,7 @@ public:
     std::string name;
     unsigned frameRate = 24;
     // The keys of the text that the reader passed over, by where they stand
-    // ("armature.slot.blendMode"), each once.
+    // ("armature.slot.userData"), each once.
     std::vector<std::string> unreadKeys;
 
 private:

@@ -58,21 +58,26 @@ const char* const kAtlas = R"({"name":"paint","imagePath":"paint_tex.png","SubTe
     {"name":"both","x":0,"y":0,"width":8,"height":4}]})";
 
 // "pose": red and green 16-pixel squares 20 to the left and right of one bone
-// (the bone's own place stays empty), a red one above at alpha 0 and one
-// below at half alpha. "stack": green over red on one bone; "lift" puts red
+// (the bone's own place stays empty), a red one above at alpha 0, one
+// below at half alpha and one below the left one added to what is under it. "stack": green over red on one bone; "lift" puts red
 // on top, then gives the order back and shows a smaller green at half
 // alpha. "sheet": the "both" region
 // on a 40 x 20 mesh whose left side follows bone "left" and right side bone
-// "right" (bound 40 to the right); "bend" takes "right" 20 down.
+// "right" (bound 40 to the right); "bend" takes "right" 20 down. "rider"
+// shows the child armature "horse" 20 to the left in a slot at half alpha;
+// the horse's first animation takes its red square 40 to the right in a
+// second.
 const char* const kSkeleton = R"({"name":"paint","frameRate":10,"armature":[
  {"name":"pose","bone":[{"name":"b"}],
   "slot":[{"name":"left","parent":"b"},{"name":"right","parent":"b"},
-          {"name":"ghost","parent":"b","color":{"aM":0}},{"name":"half","parent":"b","color":{"aM":50}}],
+          {"name":"ghost","parent":"b","color":{"aM":0}},{"name":"half","parent":"b","color":{"aM":50}},
+          {"name":"glow","parent":"b","blendMode":"add"}],
   "skin":[{"slot":[
     {"name":"left","display":[{"name":"red","transform":{"x":-20,"scX":4,"scY":4}}]},
     {"name":"right","display":[{"name":"green","transform":{"x":20,"scX":4,"scY":4}}]},
     {"name":"ghost","display":[{"name":"red","transform":{"y":-20,"scX":4,"scY":4}}]},
-    {"name":"half","display":[{"name":"red","transform":{"y":20,"scX":4,"scY":4}}]}]}]},
+    {"name":"half","display":[{"name":"red","transform":{"y":20,"scX":4,"scY":4}}]},
+    {"name":"glow","display":[{"name":"red","transform":{"x":-20,"y":20,"scX":4,"scY":4}}]}]}]},
  {"name":"stack","bone":[{"name":"b"}],
   "slot":[{"name":"low","parent":"b"},{"name":"high","parent":"b"}],
   "skin":[{"slot":[
@@ -87,7 +92,12 @@ const char* const kSkeleton = R"({"name":"paint","frameRate":10,"armature":[
     "vertices":[0,-10,40,-10,40,10,0,10],"uvs":[0,0,1,0,1,1,0,1],"triangles":[0,1,2,0,2,3],
     "weights":[1,0,1,1,1,1,1,1,1,1,0,1],"slotPose":[1,0,0,1,0,0],
     "bonePose":[0,1,0,0,1,0,0,1,1,0,0,1,40,0]}]}]}],
-  "animation":[{"name":"bend","duration":10,"bone":[{"name":"right","translateFrame":[{"duration":10,"y":20}]}]}]}]})";
+  "animation":[{"name":"bend","duration":10,"bone":[{"name":"right","translateFrame":[{"duration":10,"y":20}]}]}]},
+ {"name":"rider","bone":[{"name":"b"}],"slot":[{"name":"saddle","parent":"b","color":{"aM":50}}],
+  "skin":[{"slot":[{"name":"saddle","display":[{"name":"horse","type":"armature","transform":{"x":-20}}]}]}]},
+ {"name":"horse","bone":[{"name":"leg"}],"slot":[{"name":"body","parent":"leg"}],
+  "skin":[{"slot":[{"name":"body","display":[{"name":"red","transform":{"scX":4,"scY":4}}]}]}],
+  "animation":[{"name":"gallop","duration":10,"bone":[{"name":"leg","translateFrame":[{"duration":10,"tweenEasing":0,"x":0},{"duration":0,"x":40}]}]}]}]})";
 
 class DragonBonesDraw : public testing::Test {
 protected:
@@ -167,12 +177,14 @@ TEST_F(DragonBonesDraw, DisplaysStandOffTheirBonesInTheirSlotsColours)
                   {68, 32, kGreen, "display 20 to the right"},
                   {48, 32, kBlue, "nothing on the bone itself"},
                   {48, 52, kBlue, "alpha 0 draws nothing"},
-                  {48, 12, {128, 0, 127}, "half alpha over blue"}});
+                  {48, 12, {128, 0, 127}, "half alpha over blue"},
+                  {28, 12, {255, 0, 255}, "red added to blue"}});
     // The display's opacity multiplies into its slots'.
     display->setOpacity(128);
     frame("pose_half");
     expectPixels({{28, 32, {128, 0, 127}, "half the display"},
                   {48, 12, {64, 0, 191}, "half of half"},
+                  {28, 12, {128, 0, 255}, "half the red added"},
                   {48, 52, kBlue, "still nothing"}});
 }
 
@@ -211,6 +223,19 @@ TEST_F(DragonBonesDraw, MeshesDrawTheirRegionAndFollowTheirBones)
     expectPixels({{32, 32, kRed, "the left side stays"},
                   {64, 34, kBlue, "the right side left its place"},
                   {64, 12, kGreen, "and went down"}});
+}
+
+TEST_F(DragonBonesDraw, ChildArmaturesDrawInTheirSlotsAndMoveWithTheirParent)
+{
+    CCArmatureDisplay* display = show("rider", 48, 32);
+    ASSERT_NE(display, nullptr);
+    frame("rider");
+    expectPixels({{28, 32, {128, 0, 127}, "the child's square at the slot's half alpha"},
+                  {48, 32, kBlue, "nothing yet on the bone"}});
+    // The rider's steps move the child.
+    display->getArmature()->advanceTime(0.5f);
+    frame("rider_moved");
+    expectPixels({{28, 32, kBlue, "the square left"}, {48, 32, {128, 0, 127}, "and went 20 to the right"}});
 }
 
 }  // namespace

@@ -136,6 +136,27 @@ TEST(DragonBonesFormat, ZOrderKeysMoveSlotsInTheDrawOrder)
     armature->dispose();
 }
 
+TEST(DragonBonesFormat, RotationKeysTurnTheShorterWay)
+{
+    const struct {
+        float from, to, middle;
+    } cases[] = {{170, -170, 180}, {-170, 170, -180}, {0, 90, 45}, {10, 350, 0}, {0, 180, 90}};
+    for (const auto& c : cases) {
+        BaseFactory factory;
+        Armature* armature = build(factory, skeleton(R"({"name":"b"})", "", "",
+                                                     R"({"name":"turn","duration":10,"bone":[{"name":"b","rotateFrame":[
+                                                          {"duration":10,"tweenEasing":0,"rotate":)" +
+                                                         std::to_string(c.from) + R"(},{"duration":0,"rotate":)" +
+                                                         std::to_string(c.to) + "}]}]}"));
+        ASSERT_NE(armature, nullptr);
+        armature->getAnimation()->play("turn");
+        armature->advanceTime(0.5f);
+        EXPECT_NEAR(std::remainder(armature->getBone("b")->global.rotation - c.middle, 360.0f), 0.0f, 1e-3f)
+            << c.from << " to " << c.to;
+        armature->dispose();
+    }
+}
+
 TEST(DragonBonesFormat, TweensFollowTheirEasingOrCurve)
 {
     const struct {
@@ -188,7 +209,8 @@ TEST(DragonBonesFormat, MeshesAreSkinnedByTheirBonesAndMovedByDeformKeys)
                       "uvs":[0,0,1,0,0,1],"triangles":[0,1,2],"transform":{"x":100}}]})",
                  R"({"name":"bend","duration":10,
                       "bone":[{"name":"right","translateFrame":[{"duration":10,"y":30}]}],
-                      "ffd":[{"name":"sheet","slot":"sheet","frame":[{"duration":10,"offset":2,"vertices":[5,-1]}]}]})"));
+                      "ffd":[{"name":"sheet","slot":"sheet","frame":[{"duration":10,"offset":2,"vertices":[5,-1]}]},
+                             {"name":"quad","slot":"skin","frame":[{"duration":10,"offset":1,"vertices":[4,2]}]}]})"));
     ASSERT_NE(armature, nullptr);
     std::vector<float> vertices;
     ASSERT_TRUE(armature->getSlot("skin")->meshVertices(vertices));
@@ -201,7 +223,10 @@ TEST(DragonBonesFormat, MeshesAreSkinnedByTheirBonesAndMovedByDeformKeys)
     armature->advanceTime(0.1f);
     ASSERT_TRUE(armature->getSlot("skin")->meshVertices(vertices));
     // The right bone went down 30: its vertex with it, the shared one half.
-    const std::vector<float> bent{0, -10, 20, 5, 20, 40, 0, 10};
+    // A skinned mesh's offsets go with each bone's share: 4 down for the
+    // first vertex's only share, 2 across for the second vertex's first
+    // share (of weight one half).
+    const std::vector<float> bent{0, -6, 21, 5, 20, 40, 0, 10};
     for (std::size_t i = 0; i < bent.size(); ++i)
         EXPECT_NEAR(vertices[i], bent[i], 1e-4f) << i;
     // Deform keys move the vertices from the offset on, in the display's space.
@@ -374,13 +399,13 @@ TEST(DragonBonesFormat, KeysThatAreNotReadAreLoggedOncePerFile)
     TempFolder folder;
     const std::string path = folder.write(
         "odd_ske.json",
-        skeleton(R"({"name":"b","inheritScale":false})", R"({"name":"s","blendMode":"add"},{"name":"u","blendMode":"add"})",
+        skeleton(R"({"name":"b","inheritScale":false})", R"({"name":"s","userData":{}},{"name":"u","userData":{}})",
                  "", R"({"name":"run","duration":1,"playTimes":0})", R"(,"aabb":{"x":0})"));
     CCFactory factory;
     testing::internal::CaptureStdout();
     ASSERT_NE(factory.loadDragonBonesData(path, "odd"), nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char* key : {"armature.bone.inheritScale", "armature.slot.blendMode", "armature.animation.playTimes",
+    for (const char* key : {"armature.bone.inheritScale", "armature.slot.userData", "armature.animation.playTimes",
                             "armature.aabb"}) {
         const std::string line = "DragonBones: " + path + ": key \"" + key + "\" is not read";
         const auto at = out.find(line);
@@ -390,6 +415,21 @@ TEST(DragonBonesFormat, KeysThatAreNotReadAreLoggedOncePerFile)
     // Keys that are read are not logged.
     EXPECT_EQ(out.find("armature.bone.name"), std::string::npos) << out;
     EXPECT_EQ(out.find("frameRate"), std::string::npos) << out;
+
+    // Atlas files too: a trimmed region's offsets are not read.
+    const std::string atlasPath = folder.write(
+        "odd_tex.json", R"({"name":"odd","imagePath":"none.png","width":8,"SubTexture":[
+            {"name":"a","x":0,"y":0,"width":2,"height":2,"frameX":-1},{"name":"b","width":1,"height":1,"frameX":-2}]})");
+    testing::internal::CaptureStdout();
+    ASSERT_NE(factory.loadTextureAtlasData(atlasPath, "odd"), nullptr);
+    const std::string atlasOut = testing::internal::GetCapturedStdout();
+    for (const char* key : {"width", "SubTexture.frameX"}) {
+        const std::string line = "DragonBones: " + atlasPath + ": key \"" + key + "\" is not read";
+        const auto at = atlasOut.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << atlasOut;
+        EXPECT_EQ(atlasOut.find(line, at + 1), std::string::npos) << "logged twice: " << key;
+    }
+    EXPECT_EQ(atlasOut.find("imagePath\" is not read"), std::string::npos) << atlasOut;
 }
 
 }  // namespace

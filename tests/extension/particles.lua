@@ -40,6 +40,17 @@ handle:write("system example {}\n")
 handle:close()
 expect_eq(tolua.type(cc.PUParticleSystem3D:create(file)), "cc.PUParticleSystem3D", "create with a file")
 expect_eq(tolua.type(cc.PUParticleSystem3D:create(file, file)), "cc.PUParticleSystem3D", "create with two files")
+-- A script with an emitter emits once started.
+handle = io.open(file, "w")
+handle:write("system sparks { technique { visual_particle_quota 50\n",
+  "emitter Point { emission_rate 30\n time_to_live 5 } } }\n")
+handle:close()
+local sparks = cc.PUParticleSystem3D:create(file)
+sparks:startParticleSystem()
+sparks:forceUpdate(0.5)
+expect_eq(sparks:getAliveParticleCount(), 15, "half a second at 30 a second")
+sparks:stopParticleSystem()
+expect_eq(sparks:getAliveParticleCount(), 0, "stopped")
 os.remove(file)
 
 pu:setMarkedForEmission(true)

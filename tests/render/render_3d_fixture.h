@@ -4,6 +4,8 @@
 
 #include "render_support.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,22 @@ bool writePng(const std::string& path, int width, int height, Colour colour)
 }
 
 // The 3D tests' name for the shared frame fixture.
-class RenderFrame : public Render {};
+class RenderFrame : public Render {
+protected:
+    // The frame as NAME.png in the folder DORVANE_SAVE_FRAMES names, if set.
+    void saveFrame(const char* name)
+    {
+        const char* folder = std::getenv("DORVANE_SAVE_FRAMES");
+        if (!folder)
+            return;
+        std::vector<unsigned char> pixels(kWidth * kHeight * 4), rows(kWidth * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        for (int y = 0; y < kHeight; ++y)
+            std::copy_n(&pixels[(kHeight - 1 - y) * kWidth * 4], kWidth * 4, &rows[y * kWidth * 4]);
+        Image image;
+        image.initWithRawData(rows.data(), static_cast<ssize_t>(rows.size()), kWidth, kHeight, 8);
+        image.saveToFile(std::string(folder) + "/" + name + ".png", false);
+    }
+};
 
 } // namespace

@@ -179,12 +179,18 @@ void Sprite::setTexture(Texture2D* texture)
     updateBlendFunc();
 }
 
+// The blend function and opacity-modifies-colour follow the texture: a
+// premultiplied picture is drawn with (ONE, ONE_MINUS_SRC_ALPHA) and its
+// opacity scales the colour too.
 void Sprite::updateBlendFunc()
 {
-    if (!_texture || !_texture->hasPremultipliedAlpha())
-        _blendFunc = _texture ? BlendFunc::ALPHA_NON_PREMULTIPLIED : BlendFunc::ALPHA_PREMULTIPLIED;
-    else
+    const bool premultiplied = _texture && _texture->hasPremultipliedAlpha();
+    if (!_texture || premultiplied)
         _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    else
+        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    if (_texture)
+        _opacityModifyRGB = premultiplied;
 }
 
 void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
@@ -359,7 +365,7 @@ V3F_C4B_T2F_Quad Sprite::getQuad() const
     }
 
     Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
-    if (_opacityModifyRGB || (_texture && _texture->hasPremultipliedAlpha())) {
+    if (_opacityModifyRGB) {
         color.r = static_cast<GLubyte>(color.r * _displayedOpacity / 255);
         color.g = static_cast<GLubyte>(color.g * _displayedOpacity / 255);
         color.b = static_cast<GLubyte>(color.b * _displayedOpacity / 255);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "3d/Sprite3D.h"
+#include "3d/Sprite3DCache.h"
 #include "base/Autoreleased.h"
 #include "base/JsonText.h"
 #include "platform/FileUtils.h"
@@ -28,6 +30,22 @@ Animation3D* Animation3D::create(const std::string& filename, const std::string&
 
 bool Animation3D::initWithFile(const std::string& filename, const std::string& animationName)
 {
+    if (isGltfPath(filename)) {
+        const std::string full = FileUtils::getInstance()->fullPathForFilename(filename);
+        std::shared_ptr<const GltfModel> model = full.empty() ? nullptr : Sprite3DCache::getInstance()->getGltfModel(full);
+        if (!model)
+            return false;
+        for (const GltfAnimation& animation : model->animations) {
+            if (!animationName.empty() && animationName != animation.name)
+                continue;
+            Animation3DData data;
+            data.name = animation.name;
+            data.duration = animation.duration;
+            data.curves = animation.curves;
+            return init(data);
+        }
+        return false;
+    }
     const std::string text = FileUtils::getInstance()->getStringFromFile(filename);
     rapidjson::Document doc;
     if (text.empty() || parseJsonText(doc, text).IsError() || !doc.IsObject())
@@ -57,7 +75,16 @@ bool Animation3D::init(const Animation3DData& data)
 {
     _name = data.name;
     _duration = data.duration;
+    _curves = data.curves;
     return true;
+}
+
+const BoneCurve* Animation3D::getBoneCurveByName(const std::string& name) const
+{
+    for (const BoneCurve& curve : _curves)
+        if (curve.boneName == name)
+            return &curve;
+    return nullptr;
 }
 
 float& Animate3D::transitionTime()
@@ -131,6 +158,7 @@ void Animate3D::removeFromMap()
     auto found = runningAnimates().find(_target);
     if (found != runningAnimates().end() && found->second == this)
         runningAnimates().erase(found);
+    _fadingFrom = nullptr;
 }
 
 Animate3D* Animate3D::clone() const
@@ -153,7 +181,19 @@ Animate3D* Animate3D::reverse() const
 
 void Animate3D::startWithTarget(Node* target)
 {
+    removeFromMap();
     ActionInterval::startWithTarget(target);
+    _superseded = false;
+    _fadingFrom = nullptr;
+    // Another animation still playing on the sprite fades out while this
+    // one fades in.
+    auto found = runningAnimates().find(target);
+    if (found != runningAnimates().end() && found->second != this && transitionTime() > 0) {
+        _fadingFrom = found->second;
+        _fadingFrom->_superseded = true;
+        _fadingFrom->_fadingFrom = nullptr;
+        _transition = transitionTime();
+    }
     runningAnimates()[target] = this;
     _lastTime = _speed < 0 ? _start + _originInterval : _start;
 }
@@ -164,10 +204,52 @@ void Animate3D::stop()
     ActionInterval::stop();
 }
 
+void Animate3D::applyPoses(float time, float weight, const void* source) const
+{
+    auto* sprite = dynamic_cast<Sprite3D*>(_target);
+    if (!sprite || !_animation || weight <= 0)
+        return;
+    CurveSampling sampling;
+    sampling.interpolate = _quality != Animate3DQuality::QUALITY_NONE;
+    sampling.slerp = _quality == Animate3DQuality::QUALITY_HIGH;
+    Skeleton3D* skeleton = sprite->getSkeleton();
+    for (const BoneCurve& curve : _animation->getBoneCurves()) {
+        Bone3D* bone = skeleton->getBoneByName(curve.boneName);
+        if (!bone)
+            continue;
+        Vec3 translation = bone->getRestTranslation();
+        Quaternion rotation = bone->getRestRotation();
+        Vec3 scale = bone->getRestScale();
+        sampleTrack(curve.translation, time, sampling, &translation);
+        sampleTrack(curve.rotation, time, sampling, &rotation);
+        sampleTrack(curve.scale, time, sampling, &scale);
+        bone->addPose(source, translation, rotation, scale, weight);
+    }
+}
+
 void Animate3D::update(float t)
 {
     const float progress = _speed < 0 ? 1.0f - t : t;
     _lastTime = _start + progress * _originInterval;
+    // An animation another has taken over from moves bones only through it.
+    if (_superseded)
+        return;
+    float fadeIn = 1.0f;
+    if (_fadingFrom) {
+        // Seconds of play since the start (the action's own clock runs at
+        // the speed's size).
+        fadeIn = _transition > 0 ? std::min(1.0f, getElapsed() / _transition) : 1.0f;
+        if (fadeIn >= 1.0f) {
+            if (auto* sprite = dynamic_cast<Sprite3D*>(_target))
+                for (Bone3D* bone : sprite->getSkeleton()->getBones())
+                    bone->removePose(_fadingFrom.get());
+            _fadingFrom = nullptr;
+        } else {
+            _fadingFrom->applyPoses(_fadingFrom->_lastTime, _fadingFrom->_weight * (1.0f - fadeIn),
+                                    _fadingFrom.get());
+        }
+    }
+    applyPoses(_lastTime, _weight * fadeIn, this);
 }
 
 } // namespace cc

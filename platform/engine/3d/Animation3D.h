@@ -1,15 +1,20 @@
-// 3D animations and the action that plays them. Animation files are a JSON
-// stand-in (docs/3d.md): named animations with their durations. Real: the
-// animation's duration from its file, Animate3D's time mapping (start,
-// length, speed, reversed play, frame ranges), weight, quality, the
-// class-wide transition time, key-frame user info. Simplified: no bone
-// curves, so playing moves nothing; the action records the animation time
-// it reached (getLastTime).
+// 3D animations and the action that plays them. Animations come from glTF
+// files (bone curves of translation, rotation and scale) or from a JSON
+// file of names and durations without curves (docs/3d.md). Animate3D maps
+// its time (start, length, speed, reversed play, frame ranges) into the
+// animation and adds the curves' poses, with its weight, to the bones of the
+// same names in its Sprite3D's skeleton; an Animate3D that starts while
+// another plays on the same sprite fades in over the class-wide transition
+// time while the other fades out. Quality: none holds each key without
+// interpolation, low interpolates linearly, high turns rotations along the
+// sphere.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "3d/AnimationCurve.h"
 #include "actions/ActionInterval.h"
 #include "base/RefPtr.h"
 #include "base/Value.h"
@@ -20,6 +25,7 @@ namespace cc {
 struct Animation3DData {
     std::string name;
     float duration = 0.0f;
+    std::vector<BoneCurve> curves;
 };
 
 class Animation3D : public Ref {
@@ -31,10 +37,14 @@ public:
     bool init(const Animation3DData& data);
     float getDuration() const { return _duration; }
     const std::string& getName() const { return _name; }
+    const std::vector<BoneCurve>& getBoneCurves() const { return _curves; }
+    // Null when no curve moves that bone.
+    const BoneCurve* getBoneCurveByName(const std::string& name) const;
 
 private:
     std::string _name;
     float _duration = 0.0f;
+    std::vector<BoneCurve> _curves;
 };
 
 enum class Animate3DQuality { QUALITY_NONE = 0, QUALITY_LOW, QUALITY_HIGH };
@@ -89,6 +99,8 @@ public:
 
 private:
     static float& transitionTime();
+    // Adds the animation's poses at `time` to the target's bones.
+    void applyPoses(float time, float weight, const void* source) const;
 
     RefPtr<Animation3D> _animation;
     float _start = 0.0f;
@@ -98,6 +110,11 @@ private:
     float _lastTime = 0.0f;
     Animate3DQuality _quality = Animate3DQuality::QUALITY_LOW;
     std::map<int, ValueMap> _keyFrameUserInfos;
+    // The animation this one took over from, fading out; set while it
+    // fades, and the flag of an action another has taken over from.
+    RefPtr<Animate3D> _fadingFrom;
+    float _transition = 0.0f;
+    bool _superseded = false;
 };
 
 } // namespace cc

@@ -233,12 +233,88 @@ Mesh* Mesh::create(const std::string& name, const std::vector<float>& positions,
     return autoreleasedIf(mesh, true);
 }
 
+Mesh* Mesh::createSkinned(const std::string& name, const std::vector<float>& positions,
+                          const std::vector<float>& normals, const std::vector<float>& texCoords,
+                          const std::vector<unsigned short>& indices, const std::vector<float>& blendIndices,
+                          const std::vector<float>& blendWeights)
+{
+    Mesh* mesh = create(name, positions, normals, texCoords, indices);
+    const size_t vertices = positions.size() / 3;
+    mesh->_skinVertices.assign(vertices * 8, 0.0f);
+    for (size_t v = 0; v < vertices; ++v) {
+        float* out = &mesh->_skinVertices[v * 8];
+        if (v * 4 + 3 < blendIndices.size() && v * 4 + 3 < blendWeights.size()) {
+            for (int k = 0; k < 4; ++k) {
+                const float slot = blendIndices[v * 4 + k];
+                out[k] = slot >= 0 && slot < MeshCommand::kMaxSkinBones ? slot : 0.0f;
+                out[4 + k] = blendWeights[v * 4 + k];
+            }
+        } else {
+            out[4] = 1.0f;
+        }
+    }
+    return mesh;
+}
+
+MeshSkin* MeshSkin::create(const std::vector<Bone3D*>& bones, const std::vector<Mat4>& inverseBindPoses)
+{
+    if (bones.size() != inverseBindPoses.size() || bones.size() > MeshCommand::kMaxSkinBones ||
+        std::find(bones.begin(), bones.end(), nullptr) != bones.end())
+        return nullptr;
+    auto* skin = new MeshSkin();
+    for (Bone3D* bone : bones)
+        skin->_bones.pushBack(bone);
+    skin->_inverseBindPoses = inverseBindPoses;
+    return autoreleasedIf(skin, true);
+}
+
+const std::vector<Vec4>& MeshSkin::getMatrixPalette()
+{
+    _palette.resize(static_cast<size_t>(_bones.size()) * 3);
+    for (ssize_t i = 0; i < _bones.size(); ++i) {
+        Mat4 m;
+        Mat4::multiply(_bones.at(i)->getWorldMat(), _inverseBindPoses[i], &m);
+        for (int row = 0; row < 3; ++row)
+            _palette[i * 3 + row] = Vec4(m.m[row], m.m[4 + row], m.m[8 + row], m.m[12 + row]);
+    }
+    return _palette;
+}
+
+std::vector<float> Mesh::getSkinnedPositions() const
+{
+    if (!_skin || _skinVertices.empty())
+        return _positions;
+    const std::vector<Vec4>& palette = _skin->getMatrixPalette();
+    const size_t bones = palette.size() / 3;
+    std::vector<float> out(_positions.size(), 0.0f);
+    for (size_t v = 0; v * 3 + 2 < _positions.size(); ++v) {
+        const float* skin = &_skinVertices[v * 8];
+        const Vec4 p(_positions[v * 3], _positions[v * 3 + 1], _positions[v * 3 + 2], 1.0f);
+        for (int k = 0; k < 4; ++k) {
+            const auto slot = static_cast<size_t>(skin[k]);
+            if (skin[4 + k] == 0 || slot >= bones)
+                continue;
+            for (int row = 0; row < 3; ++row) {
+                const Vec4& r = palette[slot * 3 + row];
+                out[v * 3 + row] += skin[4 + k] * (r.x * p.x + r.y * p.y + r.z * p.z + r.w * p.w);
+            }
+        }
+    }
+    return out;
+}
+
 Mesh::Mesh() = default;
 Mesh::~Mesh() = default;
 
 void Mesh::setMaterial(Material* material) { _material = material; }
 void Mesh::setGLProgramState(GLProgramState* state) { _programState = state; }
-void Mesh::setTexture(Texture2D* texture) { _texture = texture; }
+void Mesh::setTexture(Texture2D* texture)
+{
+    _texture = texture;
+    if (!_blendFuncSet)
+        _blendFunc = texture && texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                                 : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+}
 
 const MeshVertexAttrib& Mesh::getMeshVertexAttribute(int index) const
 {
@@ -320,15 +396,21 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
     const float depth = depthInVisitingCamera(transform);
     if (_commands.size() != passes.size())
         _commands.resize(passes.size());
+    // A premultiplied picture's opacity scales its colour too.
+    Vec4 tint = color;
+    if (texture && texture->hasPremultipliedAlpha())
+        tint = Vec4(color.x * color.w, color.y * color.w, color.z * color.w, color.w);
     for (size_t i = 0; i < passes.size(); ++i) {
         MeshCommand& command = _commands[i];
-        command.init(globalZ, nullptr, &_vertices, &_indices, texture, color, transform, lights, passes[i].second,
+        command.init(globalZ, nullptr, &_vertices, &_indices, texture, tint, transform, lights, passes[i].second,
                      passes[i].first);
         // Forced into the 2D queue, the mesh draws among the 2D nodes by
         // global order, in tree order.
         command.set3D(!_force2DQueue);
         command.setTransparent(transparent);
         command.setDepth(depth);
+        if (_skin && !_skinVertices.empty())
+            command.setSkin(&_skinVertices, _skin->getMatrixPalette());
         renderer->addCommand(&command, this);
     }
 }

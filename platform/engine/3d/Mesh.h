@@ -15,6 +15,8 @@
 #include "base/Ref.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
+#include "base/Vector.h"
+#include "3d/Skeleton3D.h"
 #include "math/AABB.h"
 #include "math/Math.h"
 #include "records/MeshVertexAttrib.h"
@@ -27,9 +29,27 @@ class Material;
 class Renderer;
 class Texture2D;
 
-// Index buffers and skins of skinned models: no model read here has them.
+// Index buffers of meshes: the meshes hold their indices themselves.
 class MeshIndexData : public Ref {};
-class MeshSkin : public Ref {};
+
+// The bones a skinned mesh follows, each with its inverse bind matrix; the
+// matrix palette is what the mesh program blends vertices with.
+class MeshSkin : public Ref {
+public:
+    // Null when the lists differ in length, a bone is null or there are more
+    // than MeshCommand::kMaxSkinBones bones.
+    static MeshSkin* create(const std::vector<Bone3D*>& bones, const std::vector<Mat4>& inverseBindPoses);
+    ssize_t getBoneCount() const { return _bones.size(); }
+    Bone3D* getBoneByIndex(unsigned int index) const { return index < _bones.size() ? _bones.at(index) : nullptr; }
+    // Per bone, its world matrix times its inverse bind matrix, as the
+    // three upper rows (as of the skeleton's last update).
+    const std::vector<Vec4>& getMatrixPalette();
+
+private:
+    Vector<Bone3D*> _bones;
+    std::vector<Mat4> _inverseBindPoses;
+    std::vector<Vec4> _palette;
+};
 
 class Mesh : public Ref {
 public:
@@ -38,6 +58,14 @@ public:
     static Mesh* create(const std::string& name, const std::vector<float>& positions,
                         const std::vector<float>& normals, const std::vector<float>& texCoords,
                         const std::vector<unsigned short>& indices);
+
+    // A mesh that a skin moves: four palette slots and four weights per
+    // vertex (slots past the skin's bones, and vertices beyond the lists,
+    // follow slot 0).
+    static Mesh* createSkinned(const std::string& name, const std::vector<float>& positions,
+                               const std::vector<float>& normals, const std::vector<float>& texCoords,
+                               const std::vector<unsigned short>& indices, const std::vector<float>& blendIndices,
+                               const std::vector<float>& blendWeights);
 
     Mesh();
     ~Mesh() override;
@@ -50,7 +78,12 @@ public:
     CC_FLAG(_cullFaceEnabled, CullFaceEnabled, true)
     CC_FIELD(unsigned int, _cullFace, CullFace, 0x0405)  // GL_BACK
 
-    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    // Until set, the blend function follows the texture (premultiplied or not).
+    void setBlendFunc(const BlendFunc& blendFunc)
+    {
+        _blendFunc = blendFunc;
+        _blendFuncSet = true;
+    }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     void setMaterial(Material* material);
     Material* getMaterial() const { return _material; }
@@ -60,8 +93,13 @@ public:
     Texture2D* getTexture() const { return _texture; }
     void setMeshIndexData(MeshIndexData* data) { _indexData = data; }
     MeshIndexData* getMeshIndexData() const { return _indexData; }
+    // A skin moves the mesh only when it was made skinned.
     void setSkin(MeshSkin* skin) { _skin = skin; }
     MeshSkin* getSkin() const { return _skin; }
+    bool isSkinned() const { return !_skinVertices.empty(); }
+    // The positions as the skin places them now (the plain positions
+    // without a skin): x, y, z per vertex.
+    std::vector<float> getSkinnedPositions() const;
 
     ssize_t getMeshVertexAttribCount() const { return static_cast<ssize_t>(_attribs.size()); }
     // An index outside the attributes gives an empty attribute.
@@ -91,10 +129,12 @@ private:
     std::vector<float> _texCoords;
     std::vector<unsigned short> _indices;
     std::vector<float> _vertices;  // interleaved as MeshCommand draws them
+    std::vector<float> _skinVertices;  // four slots, four weights per vertex
     std::vector<MeshCommand> _commands;
     std::vector<MeshVertexAttrib> _attribs;
     AABB _aabb;
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    bool _blendFuncSet = false;
     RefPtr<Material> _material;
     RefPtr<GLProgramState> _programState;
     RefPtr<Texture2D> _texture;

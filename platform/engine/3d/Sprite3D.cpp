@@ -57,7 +57,11 @@ void Sprite3D::createAsync(const std::string& modelPath, const std::string& text
 {
     // The model is parsed now (into the shared cache); the sprite is made
     // and handed over on the main thread in the next frame.
-    Sprite3DCache::getInstance()->getModel(FileUtils::getInstance()->fullPathForFilename(modelPath));
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(modelPath);
+    if (isGltfPath(full))
+        Sprite3DCache::getInstance()->getGltfModel(full);
+    else
+        Sprite3DCache::getInstance()->getModel(full);
     Director::getInstance()->getScheduler()->performFunctionInMainThread(
         [modelPath, texturePath, callback, callbackParam] {
             Sprite3D* sprite = texturePath.empty() ? create(modelPath) : create(modelPath, texturePath);
@@ -72,21 +76,88 @@ Sprite3D::~Sprite3D() = default;
 
 bool Sprite3D::initWithFile(const std::string& modelPath)
 {
-    if (!init() || modelPath.empty())
+    if (!init())
         return false;
+    if (modelPath.empty()) {
+        log("Sprite3D: cannot load (no name): no model file named");
+        return false;
+    }
     const std::string full = FileUtils::getInstance()->fullPathForFilename(modelPath);
-    std::shared_ptr<const ObjModel> model = Sprite3DCache::getInstance()->getModel(full);
-    if (!model)
+    if (full.empty() || !FileUtils::getInstance()->isFileExist(full)) {
+        log("Sprite3D: cannot load %s: no such file", modelPath.c_str());
         return false;
+    }
+    if (isGltfPath(full))
+        return initWithGltf(full);
+    std::string error;
+    std::shared_ptr<const ObjModel> model = Sprite3DCache::getInstance()->getModel(full, &error);
+    if (!model) {
+        log("Sprite3D: cannot load %s: %s", modelPath.c_str(), error.empty() ? "not a readable model" : error.c_str());
+        return false;
+    }
     _meshes.clear();
     for (const ObjMesh& source : model->meshes) {
         Mesh* mesh = Mesh::create(source.name, source.positions, source.normals, source.texCoords, source.indices);
+        if (source.material >= 0 && static_cast<size_t>(source.material) < model->materials.size())
+            mesh->setTexture(loadTexture(model->materials[source.material].diffuseTexture));
+        if (_blendFuncSet)
+            mesh->setBlendFunc(_blendFunc);
+        _meshes.pushBack(mesh);
+    }
+    return true;
+}
+
+bool Sprite3D::initWithGltf(const std::string& fullPath)
+{
+    std::shared_ptr<const GltfModel> model = Sprite3DCache::getInstance()->getGltfModel(fullPath);
+    if (!model)
+        return false;
+    _meshes.clear();
+    _skeleton->removeAllBones();
+    std::vector<Bone3D*> bones;
+    for (const GltfBone& source : model->bones) {
+        Bone3D* bone = Bone3D::create(source.name);
+        bone->setRestPose(source.translation, source.rotation, source.scale);
+        if (source.parent >= 0 && static_cast<size_t>(source.parent) < bones.size())
+            bone->setParentBone(bones[source.parent]);
+        bones.push_back(bone);
+        _skeleton->addBone(bone);
+    }
+    _skeleton->updateBoneMatrix();
+    for (const GltfMesh& source : model->meshes) {
+        Mesh* mesh = nullptr;
+        if (source.isSkinned()) {
+            std::vector<Bone3D*> joints;
+            for (int index : source.jointBones)
+                joints.push_back(index >= 0 && static_cast<size_t>(index) < bones.size() ? bones[index] : nullptr);
+            MeshSkin* skin = MeshSkin::create(joints, source.inverseBindPoses);
+            if (!skin) {
+                log("glTF file %s refused: a skin does not fit the bone palette", fullPath.c_str());
+                _meshes.clear();
+                _skeleton->removeAllBones();
+                return false;
+            }
+            mesh = Mesh::createSkinned(source.name, source.positions, source.normals, source.texCoords,
+                                       source.indices, source.blendIndices, source.blendWeights);
+            mesh->setSkin(skin);
+        } else {
+            mesh = Mesh::create(source.name, source.positions, source.normals, source.texCoords, source.indices);
+        }
         if (source.material >= 0 && static_cast<size_t>(source.material) < model->materials.size())
             mesh->setTexture(loadTexture(model->materials[source.material].diffuseTexture));
         mesh->setBlendFunc(_blendFunc);
         _meshes.pushBack(mesh);
     }
     return true;
+}
+
+void Sprite3D::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    // The animations of this frame have added their poses: bones, skins and
+    // attach nodes follow them.
+    if (_skeleton->getBoneCount() > 0)
+        _skeleton->updateBoneMatrix();
+    Node::visit(renderer, parentTransform, parentFlags);
 }
 
 void Sprite3D::setTexture(const std::string& texturePath)
@@ -146,6 +217,7 @@ void Sprite3D::genMaterial(bool useLight)
 void Sprite3D::setBlendFunc(const BlendFunc& blendFunc)
 {
     _blendFunc = blendFunc;
+    _blendFuncSet = true;
     for (Mesh* mesh : _meshes)
         mesh->setBlendFunc(blendFunc);
 }

@@ -1,12 +1,14 @@
-// The 3D sprite: a node showing a model read from a Wavefront OBJ file, one
-// mesh per group, with the textures and materials of its material library.
+// The 3D sprite: a node showing a model read from a Wavefront OBJ file (one
+// mesh per group, with the textures of its material library) or a glTF file
+// (meshes, base-colour textures, and the skeleton its skins follow).
 // Real: the meshes with their names, data and boxes, textures from the
 // model's materials or set by hand, materials per mesh, blend function,
 // light mask, the box in world space, attach nodes per bone of the
 // skeleton, asynchronous creation delivered on the main thread, drawing of
 // every visible mesh in the node's colour and opacity with the sprite's
-// culling and light mask. Simplified: OBJ models have no skeleton, so the
-// skeleton holds only bones added to it.
+// culling and light mask, skinned meshes blended on the GPU by the bones'
+// poses of the frame. OBJ models have no skeleton: theirs holds only bones
+// added to it.
 #pragma once
 
 #include <functional>
@@ -65,7 +67,12 @@ public:
     void genMaterial(bool useLight = false);
 
     void setBlendFunc(const BlendFunc& blendFunc);
-    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    // Until set, each mesh's blend function follows its texture; the first
+    // mesh's is reported.
+    const BlendFunc& getBlendFunc() const
+    {
+        return !_blendFuncSet && !_meshes.empty() ? _meshes.at(0)->getBlendFunc() : _blendFunc;
+    }
     void setForce2DQueue(bool force2D);
     CC_FIELD(unsigned int, _lightMask, LightMask, 0xFFFF)
     CC_FLAG(_forceDepthWrite, ForceDepthWrite, false)
@@ -84,10 +91,15 @@ public:
 
     using Node::draw;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    using Node::visit;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
 private:
+    bool initWithGltf(const std::string& fullPath);
+
     Vector<Mesh*> _meshes;
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    bool _blendFuncSet = false;
     RefPtr<Skeleton3D> _skeleton;
     std::map<std::string, AttachNode*> _attachments;  // children of the sprite
     mutable AABB _aabb;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "3d/GltfFile.h"
 #include "3d/ObjFile.h"
 
 namespace cc {
@@ -19,13 +20,20 @@ public:
 
     // The model of a resolved path, parsed on first use; null when it does
     // not read (nothing is cached then).
-    std::shared_ptr<const ObjModel> getModel(const std::string& fullPath);
-    bool hasModel(const std::string& fullPath) const { return _models.count(fullPath) != 0; }
+    // error, when given, tells why.
+    std::shared_ptr<const ObjModel> getModel(const std::string& fullPath, std::string* error = nullptr);
+    // The glTF model of a resolved path, the same way.
+    std::shared_ptr<const GltfModel> getGltfModel(const std::string& fullPath);
+    bool hasModel(const std::string& fullPath) const
+    {
+        return _models.count(fullPath) != 0 || _gltfModels.count(fullPath) != 0;
+    }
     void removeSprite3DData(const std::string& key);
     void removeAllSprite3DData();
 
 private:
     std::map<std::string, std::shared_ptr<const ObjModel>> _models;
+    std::map<std::string, std::shared_ptr<const GltfModel>> _gltfModels;
 };
 
 } // namespace cc

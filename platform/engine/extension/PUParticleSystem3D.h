@@ -1,21 +1,24 @@
-// The particle-universe variant of the 3D particle system. Real: its
-// stored settings (emitted emitter and system quotas, marked-for-emission,
-// scale velocity, material name, default sizes, maximum velocity), the time
-// since start, its emitters, listeners, observers and behaviour templates,
-// forced emission and updates, cloning with its attributes, and the
-// derived position and scale in world space.
-// Simplified: system files are only checked to exist and kept by name (the
-// particle script format is not read); the rotation offset leaves vectors
-// as they are.
+// The particle-universe variant of the 3D particle system, built from a
+// particle script (docs/3d.md): its first system's techniques (the
+// first configures this system, each further one a child system), their
+// emitters, affectors, billboard renderer and material (texture and blend,
+// from material blocks of the script or of the material files). Keywords
+// the reader does not know are logged once per file. Also its stored
+// settings (emitted emitter and system quotas, marked-for-emission, scale
+// velocity, material name, default sizes, maximum velocity), the time since
+// start, listeners, observers and behaviour templates, forced emission and
+// updates, cloning with its attributes, and the derived position and scale
+// in world space. The rotation offset leaves vectors as they are.
 #pragma once
 
 #include <string>
 
+#include "extension/PUParticleParts.h"
+#include "extension/PUScriptReader.h"
 #include "extension/ParticleSystem3D.h"
 
 namespace cc {
 
-class PUEmitter : public Particle3DEmitter {};
 class PUBehaviour : public Ref {};
 class PUListener : public Ref {};
 class PUObserver : public Ref {};
@@ -33,19 +36,24 @@ public:
     PUParticleSystem3D() = default;
     ~PUParticleSystem3D() override;
 
-    // False when the file does not exist.
+    // False, with a log line, when the file does not read as a particle
+    // script with a system.
     bool initWithFilePath(const std::string& filePath);
     bool initWithFilePathAndMaterialPath(const std::string& filePath, const std::string& materialPath);
     bool initSystem(const std::string& filePath);
 
     void startParticleSystem() override;
     void stopParticleSystem() override;
+    void pauseParticleSystem() override;
+    void resumeParticleSystem() override;
+    // This system's particles and its techniques'.
+    int getAliveParticleCount() const override;
     void update(float delta) override;
     // Runs one update of `delta` seconds now.
     void forceUpdate(float delta);
     // Emits `amount` particles at once (within the quota).
     void forceEmission(PUEmitter* emitter, unsigned int amount);
-    void clearAllParticles() { _particlePool.clear(); }
+    void clearAllParticles();
 
     void addEmitter(PUEmitter* emitter);
     void removeAllEmitter() { _emitters.clear(); }
@@ -75,9 +83,6 @@ public:
     PUParticleSystem3D* getParentParticleSystem() const { return _parentParticleSystem; }
     void setParentParticleSystem(PUParticleSystem3D* parent) { _parentParticleSystem = parent; }
 
-    CC_FIELD(float, _defaultWidth, DefaultWidth, 50.0f)
-    CC_FIELD(float, _defaultHeight, DefaultHeight, 50.0f)
-    CC_FIELD(float, _defaultDepth, DefaultDepth, 50.0f)
     CC_FIELD(float, _maxVelocity, MaxVelocity, 9999999.0f)
 
     const Vec3& getDerivedPosition();
@@ -90,9 +95,19 @@ public:
     virtual void copyAttributesTo(PUParticleSystem3D* system);
 
     const std::string& getFilePath() const { return _filePath; }
+    PUEmitter* getEmitterAt(int index) const { return _emitters.at(index); }
+    // The techniques after the first, as child systems.
+    const Vector<PUParticleSystem3D*>& getTechniqueSystems() const { return _techniques; }
+
+protected:
+    void emitParticles(float delta) override;
 
 private:
+    class Builder;
+    bool readScript(const std::string& fullPath, const std::string& materialPath);
+    Vector<PUParticleSystem3D*> _techniques;
     std::string _filePath;
+    std::string _materialPath;
     std::string _matName;
     unsigned int _emittedEmitterQuota = 50;
     unsigned int _emittedSystemQuota = 10;

@@ -30,6 +30,41 @@ const char* const kVertex =
     "  v_texCoord = a_texCoord;\n"
     "}\n";
 
+// The skinned form: each vertex blends up to four bones' matrices, given as
+// three rows each.
+const char* const kSkinnedProgramKey = "mesh_3d_skinned";
+
+const char* const kSkinnedVertex =
+    "attribute vec4 a_position;\n"
+    "attribute vec3 a_normal;\n"
+    "attribute vec2 a_texCoord;\n"
+    "attribute vec4 a_blendIndex;\n"
+    "attribute vec4 a_blendWeight;\n"
+    "uniform vec4 u_matrixPalette[192];\n"
+    "uniform mat4 u_mvp;\n"
+    "uniform mat4 u_modelView;\n"
+    "uniform mat3 u_normalMatrix;\n"
+    "varying vec3 v_position;\n"
+    "varying vec3 v_normal;\n"
+    "varying vec2 v_texCoord;\n"
+    "void main() {\n"
+    "  vec4 r0 = vec4(0.0); vec4 r1 = vec4(0.0); vec4 r2 = vec4(0.0);\n"
+    "  for (int i = 0; i < 4; ++i) {\n"
+    "    int slot = int(a_blendIndex[i] + 0.5) * 3;\n"
+    "    float w = a_blendWeight[i];\n"
+    "    r0 += u_matrixPalette[slot] * w;\n"
+    "    r1 += u_matrixPalette[slot + 1] * w;\n"
+    "    r2 += u_matrixPalette[slot + 2] * w;\n"
+    "  }\n"
+    "  vec4 p = vec4(a_position.xyz, 1.0);\n"
+    "  vec4 skinned = vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);\n"
+    "  vec3 n = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));\n"
+    "  gl_Position = u_mvp * skinned;\n"
+    "  v_position = (u_modelView * skinned).xyz;\n"
+    "  v_normal = u_normalMatrix * n;\n"
+    "  v_texCoord = a_texCoord;\n"
+    "}\n";
+
 // Lit per pixel in world space: the ambient colour, plus for each light the
 // diffuse term max(N.L, 0); point and spot lights fade as 1 - (d / range)^2
 // and spot lights between their outer and inner cones.
@@ -94,7 +129,7 @@ const char* const kFragment =
 // Stream buffers shared by every mesh command: each draw uploads its data.
 GLuint streamBuffer(int which)
 {
-    static GLuint buffers[2] = {0, 0};
+    static GLuint buffers[3] = {0, 0, 0};
     if (!buffers[which])
         glGenBuffers(1, &buffers[which]);
     return buffers[which];
@@ -231,13 +266,28 @@ void MeshCommand::init(float globalZOrder, Ref* owner, const std::vector<float>*
     _lights = std::move(lights);
     _state = state;
     _programState = programState && programState->getGLProgram() ? programState : nullptr;
+    _skinVertices = nullptr;
+    _palette.clear();
+}
+
+void MeshCommand::setSkin(const std::vector<float>* skinVertices, const std::vector<Vec4>& palette)
+{
+    if (!skinVertices || palette.size() > kMaxSkinBones * 3)
+        return;
+    _skinVertices = skinVertices;
+    _palette = palette;
 }
 
 void MeshCommand::execute()
 {
     if (!_vertices || !_indices || _indices->empty() || !glGenBuffers)
         return;
-    GLProgram* program = _programState ? _programState->getGLProgram() : defaultProgram();
+    const bool skinned = _skinVertices && !_programState && !_palette.empty() &&
+                         _skinVertices->size() / 8 >= _vertices->size() / kVertexFloats;
+    GLProgram* program = _programState ? _programState->getGLProgram()
+                         : skinned ? GLProgramCache::getInstance()->getOrAddGLProgram(kSkinnedProgramKey,
+                                                                                     kSkinnedVertex, kFragment)
+                                   : defaultProgram();
     if (!program || !program->getProgram())
         return;
 
@@ -276,7 +326,26 @@ void MeshCommand::execute()
                           reinterpret_cast<const void*>(3 * sizeof(float)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(6 * sizeof(float)));
+    GLint skinAttribs[2] = {-1, -1};
+    if (skinned) {
+        program->setUniformLocationWith4fv(program->getUniformLocation("u_matrixPalette"), &_palette[0].x,
+                                           static_cast<unsigned int>(_palette.size()));
+        skinAttribs[0] = glGetAttribLocation(program->getProgram(), "a_blendIndex");
+        skinAttribs[1] = glGetAttribLocation(program->getProgram(), "a_blendWeight");
+        glBindBuffer(GL_ARRAY_BUFFER, streamBuffer(2));
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_skinVertices->size() * sizeof(float)),
+                     _skinVertices->data(), GL_STREAM_DRAW);
+        for (int k = 0; k < 2; ++k)
+            if (skinAttribs[k] >= 0) {
+                glEnableVertexAttribArray(static_cast<GLuint>(skinAttribs[k]));
+                glVertexAttribPointer(static_cast<GLuint>(skinAttribs[k]), 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                                      reinterpret_cast<const void*>(k * 4 * sizeof(float)));
+            }
+    }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_indices->size()), GL_UNSIGNED_SHORT, nullptr);
+    for (GLint attrib : skinAttribs)
+        if (attrib >= 0)
+            glDisableVertexAttribArray(static_cast<GLuint>(attrib));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
     restoreState();

@@ -67,6 +67,8 @@ class MeshCommand : public RenderCommand {
 public:
     // Floats per vertex: position (3), normal (3), texture coordinates (2).
     static constexpr int kVertexFloats = 8;
+    // Bones of the skinned program's matrix palette.
+    static constexpr size_t kMaxSkinBones = 64;
 
     MeshCommand() : RenderCommand(Type::MESH_COMMAND) {}
 
@@ -80,6 +82,12 @@ public:
               const std::vector<unsigned short>* indices, Texture2D* texture, const Vec4& colour,
               const Mat4& modelView, std::shared_ptr<const MeshLights> lights, const MeshRenderState& state,
               GLProgramState* programState = nullptr);
+
+    // Skins the next draw (init clears it): per vertex four palette slots and
+    // four weights; three rows of each bone's matrix (at most kMaxSkinBones
+    // bones; the default program only).
+    void setSkin(const std::vector<float>* skinVertices, const std::vector<Vec4>& palette);
+    bool isSkinned() const { return _skinVertices != nullptr; }
 
     const Mat4& getModelView() const { return _modelView; }
     const MeshRenderState& getRenderState() const { return _state; }
@@ -98,6 +106,8 @@ private:
     Mat4 _modelView;
     std::shared_ptr<const MeshLights> _lights;
     MeshRenderState _state;
+    const std::vector<float>* _skinVertices = nullptr;
+    std::vector<Vec4> _palette;
 };
 
 } // namespace cc

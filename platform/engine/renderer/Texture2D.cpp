@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "math/CheckedNumbers.h"
 #include "renderer/FontFreeType.h"
 #include "renderer/GLProgram.h"
 #include "renderer/Image.h"
@@ -247,7 +248,7 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
 {
     FontDefinition definition;
     definition._fontName = fontName;
-    definition._fontSize = static_cast<int>(fontSize);
+    definition._fontSize = clampedInt(fontSize, 0, kMostFontSize);
     definition._dimensions = dimensions;
     definition._alignment = hAlignment;
     definition._vertAlignment = vAlignment;

@@ -1,0 +1,79 @@
+// glTF 2.0 models (text .gltf with its buffers, binary .glb) read with
+// libassimp: meshes with their materials' base-colour textures, the bones
+// that the skins use (with their ancestors) in their rest pose, each skinned
+// mesh's joints and inverse bind matrices, and the animations as bone
+// curves. Every file is first checked whole (indices, sizes, node tree, the
+// skins' joint indices): a file that fails is refused with a log line and
+// never reaches the importer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "3d/AnimationCurve.h"
+#include "math/Math.h"
+#include "renderer/MeshCommand.h"
+
+namespace cc {
+
+// Most joints one skin may use: the size of the mesh program's bone palette.
+constexpr size_t kMaxSkinJoints = MeshCommand::kMaxSkinBones;
+// Most vertices of one mesh (16-bit indices).
+constexpr size_t kMaxMeshVertices = 65535;
+
+struct GltfBone {
+    std::string name;
+    int parent = -1;  // index into GltfModel::bones, -1 for a root
+    Vec3 translation;
+    Quaternion rotation;
+    Vec3 scale = Vec3(1, 1, 1);
+};
+
+struct GltfMesh {
+    std::string name;
+    std::vector<float> positions;  // x, y, z per vertex (in the model's space when not skinned)
+    std::vector<float> normals;    // x, y, z per vertex, or empty
+    std::vector<float> texCoords;  // u, v per vertex, or empty
+    std::vector<unsigned short> indices;
+    int material = -1;
+    // Skinned meshes: four palette slots and four weights per vertex, the
+    // bone of each slot and its inverse bind matrix.
+    std::vector<float> blendIndices;
+    std::vector<float> blendWeights;
+    std::vector<int> jointBones;
+    std::vector<Mat4> inverseBindPoses;
+    bool isSkinned() const { return !jointBones.empty(); }
+};
+
+struct GltfMaterial {
+    std::string name;
+    std::string diffuseTexture;  // resolved beside the model; empty when none
+};
+
+struct GltfAnimation {
+    std::string name;
+    float duration = 0.0f;
+    std::vector<BoneCurve> curves;
+};
+
+struct GltfModel {
+    std::vector<GltfMesh> meshes;
+    std::vector<GltfMaterial> materials;
+    std::vector<GltfBone> bones;  // parents before their children
+    std::vector<GltfAnimation> animations;
+};
+
+// True for the names of glTF files (.gltf, .glb, any case).
+bool isGltfPath(const std::string& path);
+
+// Reads the model at `fullPath`. False, with the reason in `error` (may be
+// null) and a log line "glTF file <path> refused: <reason>", when the file
+// does not read or fails the checks.
+bool readGltfModel(const std::string& fullPath, GltfModel* model, std::string* error = nullptr);
+
+// The checks alone, on the file's bytes (`folder` resolves external buffer
+// files; empty refuses them): empty when the document may be imported,
+// otherwise the reason.
+std::string checkGltfDocument(const std::string& bytes, const std::string& folder);
+
+} // namespace cc

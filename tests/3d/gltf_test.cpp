@@ -1,0 +1,353 @@
+// glTF models in C++: the two-bone strip (tests/3d/data, written by
+// make_strip.py) read as text and as binary, its skeleton and skin, its
+// animations bending, lifting and scaling it at known times with Animate3D's
+// speed, weight, range, quality and transitions, an attach node on a bone,
+// and hostile variants of the file refused with a log line.
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "3d/Animation3D.h"
+#include "3d/GltfFile.h"
+#include "3d/Sprite3D.h"
+#include "3d/Sprite3DCache.h"
+#include "temp_folder.h"
+
+using namespace cc;
+
+namespace {
+
+const std::string kData = DORVANE_3D_DATA;
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct Point {
+    float x, y;
+};
+
+// The strip's vertices (x, y) as its skin places them now.
+std::vector<Point> placed(Sprite3D* sprite)
+{
+    sprite->getSkeleton()->updateBoneMatrix();
+    const std::vector<float> p = sprite->getMesh()->getSkinnedPositions();
+    std::vector<Point> out;
+    for (size_t i = 0; i + 2 < p.size(); i += 3)
+        out.push_back({p[i], p[i + 1]});
+    return out;
+}
+
+void expectPlaced(Sprite3D* sprite, size_t vertex, Point expected, const std::string& what)
+{
+    const std::vector<Point> points = placed(sprite);
+    ASSERT_LT(vertex, points.size()) << what;
+    EXPECT_NEAR(points[vertex].x, expected.x, 1e-3f) << what << ", vertex " << vertex;
+    EXPECT_NEAR(points[vertex].y, expected.y, 1e-3f) << what << ", vertex " << vertex;
+}
+
+// Runs the animation on the sprite and steps it `seconds` in; the skeleton
+// then blends the poses as a frame's visit does.
+Animate3D* playTo(Sprite3D* sprite, Animate3D* action, float seconds)
+{
+    action->startWithTarget(sprite);
+    action->step(0);
+    if (seconds > 0)
+        action->step(seconds);
+    sprite->getSkeleton()->updateBoneMatrix();
+    return action;
+}
+
+class Gltf : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Sprite3DCache::getInstance()->removeAllSprite3DData();
+        Animate3D::setTransitionTime(0.1f);
+    }
+    void TearDown() override { Animate3D::setTransitionTime(0.1f); }
+    std::string strip = kData + "/strip.gltf";
+};
+
+TEST_F(Gltf, TextAndBinaryFilesGiveTheSameSkinnedStrip)
+{
+    for (const char* name : {"strip.gltf", "strip.glb"}) {
+        SCOPED_TRACE(name);
+        Sprite3D* sprite = Sprite3D::create(kData + "/" + name);
+        ASSERT_NE(sprite, nullptr);
+        ASSERT_EQ(sprite->getMeshCount(), 1);
+        Mesh* mesh = sprite->getMesh();
+        EXPECT_TRUE(mesh->isSkinned());
+        ASSERT_NE(mesh->getSkin(), nullptr);
+        EXPECT_EQ(mesh->getSkin()->getBoneCount(), 2);
+        EXPECT_EQ(mesh->getTriangleCount(), 4u);
+
+        Skeleton3D* skeleton = sprite->getSkeleton();
+        ASSERT_EQ(skeleton->getBoneCount(), 2);
+        Bone3D* root = skeleton->getBoneByName("root");
+        Bone3D* tip = skeleton->getBoneByName("tip");
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->getParentBone(), root);
+        EXPECT_EQ(skeleton->getRootCount(), 1);
+        // In the rest pose the skin leaves the vertices where the file has them.
+        expectPlaced(sprite, 0, {-0.5f, 0}, "rest");
+        expectPlaced(sprite, 5, {0.5f, 2}, "rest");
+        EXPECT_FLOAT_EQ(tip->getWorldMat().m[13], 1.0f);
+    }
+}
+
+TEST_F(Gltf, AnimationsReadTheirCurvesAndDurations)
+{
+    Animation3D* bend = Animation3D::create(strip, "bend");
+    ASSERT_NE(bend, nullptr);
+    EXPECT_FLOAT_EQ(bend->getDuration(), 1.0f);
+    ASSERT_NE(bend->getBoneCurveByName("tip"), nullptr);
+    EXPECT_EQ(bend->getBoneCurveByName("tip")->rotation.times.size(), 2u);
+    Animation3D* first = Animation3D::create(strip);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getName(), "bend") << "an empty name takes the first";
+    Animation3D* lift = Animation3D::create(kData + "/strip.glb", "lift");
+    ASSERT_NE(lift, nullptr);
+    EXPECT_EQ(lift->getBoneCurveByName("root")->translation.interpolation, CurveInterpolation::STEP);
+    EXPECT_EQ(lift->getBoneCurveByName("tip")->scale.interpolation, CurveInterpolation::LINEAR);
+    EXPECT_EQ(Animation3D::create(strip, "sway")->getBoneCurveByName("tip")->translation.interpolation,
+              CurveInterpolation::CUBIC);
+    EXPECT_EQ(Animation3D::create(strip, "fly"), nullptr);
+}
+
+// Vertex 5 is the strip's top right corner (0.5, 2), 1 above the tip bone.
+TEST_F(Gltf, AnimateBendsLiftsAndScalesTheStripAtKnownTimes)
+{
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        const char* animation;
+        float seconds;
+        size_t vertex;
+        Point expected;
+    };
+    const Case cases[] = {
+        {"bend", 0, 5, {0.5f, 2}},
+        {"bend", 0.5f, 5, {(0.5f - 1) * h, 1 + 1.5f * h}},  // a quarter turn's half about the tip
+        {"bend", 1, 5, {-1, 1.5f}},
+        {"bend", 1, 4, {-1, 0.5f}},
+        {"bend", 1, 0, {-0.5f, 0}},  // the root's row stays
+        {"lift", 0.5f, 0, {-0.5f, 0}},  // stepped: the root has not moved yet
+        {"lift", 0.5f, 5, {1, 2}},      // the tip's x scale halfway from 1 to 3
+        {"lift", 1, 0, {-0.5f, 1}},
+        {"lift", 1, 5, {1.5f, 3}},
+        {"sway", 0.5f, 5, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        Sprite3D* sprite = Sprite3D::create(strip);
+        ASSERT_NE(sprite, nullptr);
+        playTo(sprite, Animate3D::create(Animation3D::create(strip, c.animation)), c.seconds);
+        expectPlaced(sprite, c.vertex, c.expected,
+                     std::string(c.animation) + " at " + std::to_string(c.seconds) + " s");
+    }
+}
+
+TEST_F(Gltf, SpeedWeightRangeAndQualityChangeThePose)
+{
+    const float h = std::sqrt(0.5f);
+    const Point halfway{(0.5f - 1) * h, 1 + 1.5f * h};
+    Animation3D* bend = Animation3D::create(strip, "bend");
+    ASSERT_NE(bend, nullptr);
+
+    Sprite3D* sprite = Sprite3D::create(strip);
+    Animate3D* fast = Animate3D::create(bend);
+    fast->setSpeed(2);
+    EXPECT_FLOAT_EQ(fast->getDuration(), 0.5f);
+    playTo(sprite, fast, 0.25f);
+    expectPlaced(sprite, 5, halfway, "twice as fast, a quarter second in");
+
+    sprite = Sprite3D::create(strip);
+    Animate3D* heavy = Animate3D::create(bend);
+    heavy->setWeight(0.5f);
+    playTo(sprite, heavy, 1);
+    expectPlaced(sprite, 5, halfway, "half weight: halfway between the rest pose and a quarter turn");
+
+    sprite = Sprite3D::create(strip);
+    playTo(sprite, Animate3D::create(bend, 0.5f, 0.5f), 0);
+    expectPlaced(sprite, 5, halfway, "a range from 0.5 s starts there");
+
+    sprite = Sprite3D::create(strip);
+    Animate3D* reversed = Animate3D::create(bend);
+    reversed->setSpeed(-1);
+    playTo(sprite, reversed, 0);
+    expectPlaced(sprite, 5, {-1, 1.5f}, "a negative speed starts at the end");
+
+    // A quarter of the way: linear blending of the quaternions turns less
+    // than the sphere's 22.5 degrees; no quality holds the first key.
+    const float slerp = 3.14159265f / 8;
+    const float nlerp = 2 * std::atan(0.25f * h / (0.75f + 0.25f * h));
+    const struct {
+        Animate3DQuality quality;
+        float angle;
+    } qualities[] = {
+        {Animate3DQuality::QUALITY_NONE, 0},
+        {Animate3DQuality::QUALITY_LOW, nlerp},
+        {Animate3DQuality::QUALITY_HIGH, slerp},
+    };
+    for (const auto& q : qualities) {
+        sprite = Sprite3D::create(strip);
+        Animate3D* action = Animate3D::create(bend);
+        action->setQuality(q.quality);
+        playTo(sprite, action, 0.25f);
+        // The corner 0.5 right and 1 above the tip, turned about it.
+        const Point expected{0.5f * std::cos(q.angle) - std::sin(q.angle),
+                             1 + 0.5f * std::sin(q.angle) + std::cos(q.angle)};
+        expectPlaced(sprite, 5, expected, "quality " + std::to_string(static_cast<int>(q.quality)));
+    }
+}
+
+TEST_F(Gltf, ASecondAnimationFadesInOverTheTransitionTime)
+{
+    Sprite3D* sprite = Sprite3D::create(strip);
+    Animate3D::setTransitionTime(0.2f);
+    Animate3D* bend = playTo(sprite, Animate3D::create(Animation3D::create(strip, "bend")), 1);
+    expectPlaced(sprite, 5, {-1, 1.5f}, "bent");
+
+    Animate3D* lift = Animate3D::create(Animation3D::create(strip, "lift"));
+    lift->startWithTarget(sprite);
+    lift->step(0);
+    bend->step(0);
+    expectPlaced(sprite, 5, {-1, 1.5f}, "the new animation starts at no weight");
+
+    lift->step(0.1f);
+    std::vector<Point> mid = placed(sprite);
+    // Halfway through the fade: the corner lies between the bent pose and
+    // the lift's (x 1.2 at 0.1 s).
+    EXPECT_GT(mid[5].x, -1.0f);
+    EXPECT_LT(mid[5].x, 1.2f);
+
+    lift->step(0.2f);
+    expectPlaced(sprite, 5, {0.8f, 2}, "after the transition only the lift counts (0.3 s: x scale 1.6)");
+
+    // Without a transition time the new animation takes over at once.
+    Animate3D::setTransitionTime(0);
+    Sprite3D* other = Sprite3D::create(strip);
+    playTo(other, Animate3D::create(Animation3D::create(strip, "bend")), 1);
+    playTo(other, Animate3D::create(Animation3D::create(strip, "lift")), 0.5f);
+    expectPlaced(other, 5, {1, 2}, "no transition");
+}
+
+TEST_F(Gltf, AttachNodeFollowsItsBone)
+{
+    Sprite3D* sprite = Sprite3D::create(strip);
+    ASSERT_NE(sprite, nullptr);
+    AttachNode* attach = sprite->getAttachNode("tip");
+    ASSERT_NE(attach, nullptr);
+    Node* hat = Node::create();
+    hat->setPosition3D(Vec3(0, 1, 0));  // 1 above the tip, along the bone
+    attach->addChild(hat);
+
+    struct Case {
+        const char* animation;
+        float seconds;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {nullptr, 0, {0, 2, 0}},
+        {"bend", 1, {-1, 1, 0}},
+        {"lift", 1, {0, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        if (c.animation)
+            playTo(sprite, Animate3D::create(Animation3D::create(strip, c.animation)), c.seconds);
+        sprite->getSkeleton()->updateBoneMatrix();
+        const Mat4 world = hat->getNodeToWorldTransform();
+        EXPECT_NEAR(world.m[12], c.expected.x, 1e-4f) << (c.animation ? c.animation : "rest");
+        EXPECT_NEAR(world.m[13], c.expected.y, 1e-4f) << (c.animation ? c.animation : "rest");
+    }
+}
+
+// The strip's document with one change, written to the folder.
+template <class Change>
+std::string variant(const TempFolder& folder, const std::string& name, Change change)
+{
+    rapidjson::Document doc;
+    doc.Parse(readText(kData + "/strip.gltf").c_str());
+    change(doc, doc.GetAllocator());
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    doc.Accept(writer);
+    return folder.write(name, text.GetString());
+}
+
+TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
+{
+    TempFolder folder;
+    using Alloc = rapidjson::Document::AllocatorType;
+    using rapidjson::Value;
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {variant(folder, "missing.gltf",
+                 [](rapidjson::Document& d, Alloc& a) { d["buffers"][0]["uri"].SetString("strip.bin", a); }),
+         "buffer 0 is missing (strip.bin)"},
+        {variant(folder, "outside.gltf",
+                 [](rapidjson::Document& d, Alloc& a) { d["buffers"][0]["uri"].SetString("../strip.bin", a); }),
+         "buffer 0 names a file outside the model's folder"},
+        // Joint indices read from the positions' bytes: -0.5 has a byte of 191.
+        {variant(folder, "joints.gltf",
+                 [](rapidjson::Document& d, Alloc&) { d["accessors"][2]["bufferView"].SetUint(0); }),
+         "mesh 0: joint index 191 out of range of 2 joints"},
+        {variant(folder, "cycle.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     Value children(rapidjson::kArrayType);
+                     children.PushBack(0, a);
+                     d["nodes"][1].AddMember("children", children, a);
+                 }),
+         "the node tree has a cycle at node 0"},
+        {variant(folder, "self.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     Value children(rapidjson::kArrayType);
+                     children.PushBack(2, a);
+                     d["nodes"][2].AddMember("children", children, a);
+                 }),
+         "the node tree has a cycle or a shared node at node 2"},
+        {variant(folder, "huge.gltf",
+                 [](rapidjson::Document& d, Alloc&) { d["accessors"][0]["count"].SetUint(4000000000u); }),
+         "accessor 0 has a count outside 1 to 1048576"},
+        {variant(folder, "past.gltf", [](rapidjson::Document& d, Alloc&) { d["accessors"][0]["count"].SetUint(7); }),
+         "accessor 0 runs past its buffer view"},
+        {variant(folder, "joints65.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     for (int i = 0; i < 63; ++i)
+                         d["skins"][0]["joints"].PushBack(1, a);
+                 }),
+         "skin 0 has 65 joints, more than 64"},
+        {variant(folder, "nomatrices.gltf",
+                 [](rapidjson::Document& d, Alloc&) { d["skins"][0].RemoveMember("inverseBindMatrices"); }),
+         "skin 0 has no inverse bind matrices"},
+        {variant(folder, "nomesh.gltf", [](rapidjson::Document& d, Alloc&) { d["nodes"][2]["mesh"].SetUint(9); }),
+         "node 2 names a mesh it does not hold"},
+        {folder.write("cut.glb", readText(kData + "/strip.glb").substr(0, 100)), "a malformed binary header"},
+        {folder.write("text.gltf", "{\"asset\": {\"version\": \"1.0\"}}"), "not a version 2 document"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Sprite3D::create(c.path), nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("glTF file " + c.path + " refused: " + c.reason), std::string::npos) << out;
+        EXPECT_EQ(Animation3D::create(c.path), nullptr);
+    }
+    // The unchanged document, written the same way, reads.
+    EXPECT_NE(Sprite3D::create(variant(folder, "same.gltf", [](rapidjson::Document&, Alloc&) {})), nullptr);
+}
+
+} // namespace
