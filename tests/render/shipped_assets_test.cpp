@@ -562,7 +562,7 @@ TEST_F(ShippedAssets, RefusingLoadersLogTheFileAndTheReason)
     // The start of a JPEG: its markers, then nothing.
     folder.write("cut.jpg", std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"
                                         "\xff\xdb\x00\x43\x00",
-                                        30));
+                                        25));
     const std::string square = folder.file("square.png"), wide = folder.file("wide.png");
     const struct {
         const char* what;
