@@ -827,6 +827,24 @@ Label::EffectShape Label::drawnEffect() const
     return shape;
 }
 
+
+namespace {
+
+// A whole effect mask (its picture rows from the top) over the rectangle.
+std::vector<V3F_C4B_T2F> maskQuad(float left, float bottom, float right, float top, const Color4B& color)
+{
+    V3F_C4B_T2F_Quad quad;
+    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(0, 1)};
+    quad.br = {Vec3(right, bottom, 0), color, Tex2F(1, 1)};
+    quad.tl = {Vec3(left, top, 0), color, Tex2F(0, 0)};
+    quad.tr = {Vec3(right, top, 0), color, Tex2F(1, 0)};
+    std::vector<V3F_C4B_T2F> vertices;
+    TrianglesCommand::appendQuad(&vertices, quad);
+    return vertices;
+}
+
+} // namespace
+
 std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
 {
     const EffectShape shape = drawnEffect();
@@ -865,14 +883,7 @@ std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
     const float bottom = _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border);
     const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
     const Color4B color = effectDrawColor(_effectColor, true);
-    V3F_C4B_T2F_Quad quad;
-    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(0, 1)};
-    quad.br = {Vec3(right, bottom, 0), color, Tex2F(1, 1)};
-    quad.tl = {Vec3(left, top, 0), color, Tex2F(0, 0)};
-    quad.tr = {Vec3(right, top, 0), color, Tex2F(1, 0)};
-    std::vector<V3F_C4B_T2F> vertices;
-    TrianglesCommand::appendQuad(&vertices, quad);
-    return vertices;
+    return maskQuad(left, bottom, right, top, color);
 }
 
 std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture, std::vector<V3F_C4B_T2F>* lines)
@@ -1045,14 +1056,7 @@ std::vector<V3F_C4B_T2F> Label::blurredShadowVertices(Texture2D** texture)
         _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border) + _shadowOffset.height;
     const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
     const Color4B color = effectDrawColor(_shadowColor, true);
-    V3F_C4B_T2F_Quad quad;
-    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(0, 1)};
-    quad.br = {Vec3(right, bottom, 0), color, Tex2F(1, 1)};
-    quad.tl = {Vec3(left, top, 0), color, Tex2F(0, 0)};
-    quad.tr = {Vec3(right, top, 0), color, Tex2F(1, 0)};
-    std::vector<V3F_C4B_T2F> vertices;
-    TrianglesCommand::appendQuad(&vertices, quad);
-    return vertices;
+    return maskQuad(left, bottom, right, top, color);
 }
 
 // The letters again in the shadow colour, moved by the shadow offset (the
