@@ -1,6 +1,27 @@
-# Libraries are static; the instrumented trees (cmake/Sanitize.cmake) make
-# them shared.
-set(DORVANE_LIBRARY_TYPE STATIC)
+# Libraries are shared (DORVANE_SHARED_LIBRARIES, on by default): an edit of
+# one library's source relinks that library alone, since the programs and
+# libraries above it link it by name and are not relinked when it changes
+# (LINK_DEPENDS_NO_SHARED). Static libraries made every program above an
+# edited area relink. Off builds static libraries; the instrumented trees
+# (cmake/Sanitize.cmake) are always shared.
+option(DORVANE_SHARED_LIBRARIES "Build the project's libraries shared" ON)
+if(DORVANE_SHARED_LIBRARIES)
+  set(DORVANE_LIBRARY_TYPE SHARED)
+else()
+  set(DORVANE_LIBRARY_TYPE STATIC)
+endif()
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+
+# A shared library resolves every symbol from what it links: a call into a
+# library it does not link (a layer above, an area it does not name) fails its
+# own link. The sanitizers' runtimes live in the programs, so instrumented
+# libraries leave their symbols open.
+function(dorvane_link_closed name)
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY" AND NOT DORVANE_SANITIZE AND NOT DORVANE_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
 
 # dorvane_library(<name> [RECURSE] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One library of DORVANE_LIBRARY_TYPE from the .cpp files of the current
@@ -21,6 +42,7 @@ function(dorvane_library name)
   add_library(${name} ${DORVANE_LIBRARY_TYPE} ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  dorvane_link_closed(${name})
 endfunction()
 
 # dorvane_area_library(<name> AREAS <folders>... [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
@@ -40,6 +62,7 @@ function(dorvane_area_library name)
   add_library(${name} ${DORVANE_LIBRARY_TYPE} ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  dorvane_link_closed(${name})
   dorvane_layered(${name} AREAS ${ARG_AREAS})
 endfunction()
 

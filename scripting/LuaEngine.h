@@ -44,7 +44,8 @@ public:
     // kind 27-29; data is a HandlerKindEventRecord with a
     // TableDataSourcePayload; callback is a const LuaResultReader*.
     int dispatchTableDataSourceEvent(int kind, void* data, int resultCount, const void* callback) override;
-    // data is a HandlerKindEventRecord (see LuaEventRecords.h).
+    // data is a HandlerKindEventRecord, whose payload the pusher filed for
+    // the kind reads (LuaEventRecords.h); 0 for a kind no bridge filed.
     int dispatchHandlerKindEvent(int kind, void* data) override;
 
 private:
@@ -62,8 +63,6 @@ private:
     int dispatchControlEvent(void* data);
     int dispatchCommonEvent(void* data);
 
-    int dispatchArmatureEvent(int handler, void* payload);
-    int dispatchListenerEvent(int kind, int handler, void* payload);
 
     // callHandler, then an empty stack.
     int call(int handler, int numArgs);

@@ -12,6 +12,8 @@
 
 #include <lua.hpp>
 
+#include <vector>
+
 namespace {
 
 using Kind = ScriptHandlerMgr::HandlerKind;
@@ -202,129 +204,52 @@ int LuaEngine::dispatchCommonEvent(void* data)
     return call(record->handler, 1);
 }
 
+namespace {
+
+struct HandlerKindEntry {
+    HandlerKindPusher push = nullptr;
+    HandlerKindAnswer answer = HandlerKindAnswer::Handler;
+};
+
+std::vector<HandlerKindEntry>& handlerKindEntries()
+{
+    static std::vector<HandlerKindEntry> entries;
+    return entries;
+}
+
+} // namespace
+
+void registerHandlerKinds(Kind first, Kind last, HandlerKindPusher pusher, HandlerKindAnswer answer)
+{
+    auto& entries = handlerKindEntries();
+    for (int kind = static_cast<int>(first); kind <= static_cast<int>(last); ++kind) {
+        if (kind < 0)
+            continue;
+        if (static_cast<size_t>(kind) >= entries.size())
+            entries.resize(static_cast<size_t>(kind) + 1);
+        entries[static_cast<size_t>(kind)] = {pusher, answer};
+    }
+}
+
 int LuaEngine::dispatchHandlerKindEvent(int kind, void* data)
 {
     auto* record = static_cast<HandlerKindEventRecord*>(data);
     if (!record || !record->source || !record->payload)
         return 0;
+    const auto& entries = handlerKindEntries();
+    if (kind < 0 || static_cast<size_t>(kind) >= entries.size() || !entries[static_cast<size_t>(kind)].push)
+        return 0;
+    const HandlerKindEntry& entry = entries[static_cast<size_t>(kind)];
     const int handler = find(record->source, kind);
     if (!handler)
         return 0;
-    if (within(kind, Kind::ScrollViewScrollHandler, Kind::TableCellWillRecycleHandler)) {
-        // The scroll and zoom events pass the view; the cell events the view and the cell.
-        const bool withCell = kind >= static_cast<int>(Kind::TableCellTouchedHandler);
-        auto* payload = static_cast<TableViewEventPayload*>(record->payload);
-        if (withCell && !payload->cell)
-            return 0;
-        _stack->pushObject(record->source, "cc.TableView");
-        if (!withCell)
-            return call(handler, 1);
-        _stack->pushObject(payload->cell, "cc.TableViewCell");
-        return call(handler, 2);
-    }
-    if (within(kind, Kind::AssetsManagerProgressHandler, Kind::AssetsManagerErrorHandler)) {
-        if (kind == static_cast<int>(Kind::AssetsManagerSuccessHandler))
-            return call(handler, 0);
-        _stack->pushInteger(static_cast<AssetsManagerEventPayload*>(record->payload)->value);
-        return call(handler, 1);
-    }
-    if (kind == static_cast<int>(Kind::ArmatureEventHandler))
-        return dispatchArmatureEvent(handler, record->payload);
-    if (within(kind, Kind::AccelerationListenerHandler, Kind::MouseScrollHandler))
-        return dispatchListenerEvent(kind, handler, record->payload);
-    return 0;
-}
-
-int LuaEngine::dispatchArmatureEvent(int handler, void* payload)
-{
-    auto* event = static_cast<ArmatureEventData*>(payload);
-    // Armature and bone derive from the engine's node first: their Ref part
-    // sits at their own address.
-    switch (event->eventType) {
-    case 0: {
-        auto* movement = static_cast<ArmatureMovementEventData*>(event->eventData);
-        if (!movement)
-            break;
-        _stack->pushObject(static_cast<cc::Ref*>(static_cast<void*>(movement->armature)), "ccs.Armature");
-        _stack->pushInteger(movement->movementType);
-        _stack->pushString(movement->movementID.c_str());
-        call(handler, 3);
+    const int count = entry.push(*_stack, kind, record->source, record->payload);
+    if (count < 0) {
+        _stack->clearStack();
         return 0;
     }
-    case 1: {
-        auto* frame = static_cast<ArmatureFrameEventData*>(event->eventData);
-        if (!frame)
-            break;
-        _stack->pushObject(static_cast<cc::Ref*>(static_cast<void*>(frame->bone)), "ccs.Bone");
-        _stack->pushString(frame->frameEventName.c_str());
-        _stack->pushInteger(frame->originFrameIndex);
-        _stack->pushInteger(frame->currentFrameIndex);
-        call(handler, 4);
-        return 0;
-    }
-    case 2:
-        if (!event->eventData)
-            break;
-        _stack->pushFloat(*static_cast<float*>(event->eventData));
-        call(handler, 1);
-        return 0;
-    default: break;
-    }
-    _stack->clearStack();
-    return 0;
-}
-
-int LuaEngine::dispatchListenerEvent(int kind, int handler, void* payload)
-{
-    lua_State* L = _stack->getLuaState();
-    if (kind == static_cast<int>(Kind::AccelerationListenerHandler)) {
-        auto* p = static_cast<AccelerationEventPayload*>(payload);
-        if (!p->acceleration || !p->event)
-            return 0;
-        _stack->pushObject(p->event, "cc.Event");
-        lua_pushnumber(L, p->acceleration->x);
-        lua_pushnumber(L, p->acceleration->y);
-        lua_pushnumber(L, p->acceleration->z);
-        lua_pushnumber(L, p->acceleration->timestamp);
-        return call(handler, 5);
-    }
-    if (kind == static_cast<int>(Kind::CustomListenerHandler)) {
-        _stack->pushObject(static_cast<cc::EventCustom*>(payload), "cc.EventCustom");
-        return call(handler, 1);
-    }
-    if (within(kind, Kind::KeyboardPressedHandler, Kind::KeyboardReleasedHandler)) {
-        auto* p = static_cast<KeyboardEventPayload*>(payload);
-        _stack->pushInteger(p->keyCode);
-        _stack->pushObject(p->event, "cc.Event");
-        return call(handler, 2);
-    }
-    if (within(kind, Kind::TouchBeganHandler, Kind::TouchCancelledHandler)) {
-        auto* p = static_cast<TouchEventPayload*>(payload);
-        if (!p->touch || !p->event)
-            return 0;
-        _stack->pushObject(p->touch, "cc.Touch");
-        _stack->pushObject(p->event, "cc.Event");
-        return call(handler, 2);
-    }
-    if (within(kind, Kind::TouchesBeganHandler, Kind::TouchesCancelledHandler)) {
-        auto* p = static_cast<TouchesEventPayload*>(payload);
-        if (p->touches.empty() || !p->event)
-            return 0;
-        lua_newtable(L);
-        int index = 1;
-        for (cc::Touch* touch : p->touches) {
-            _stack->pushObject(touch, "cc.Touch");
-            lua_rawseti(L, -2, index++);
-        }
-        _stack->pushObject(p->event, "cc.Event");
-        return call(handler, 2);
-    }
-    // The mouse kinds.
-    auto* p = static_cast<MouseEventPayload*>(payload);
-    if (!p->event)
-        return 0;
-    _stack->pushObject(p->event, "cc.Event");
-    return call(handler, 1);
+    const int result = call(handler, count);
+    return entry.answer == HandlerKindAnswer::Zero ? 0 : result;
 }
 
 int LuaEngine::dispatchTableDataSourceEvent(int kind, void* data, int resultCount, const void* callback)

@@ -1,32 +1,24 @@
-// Records that bridges hand to LuaEngine::dispatchHandlerKindEvent and
-// dispatchTableDataSourceEvent: the source object and a kind-specific payload.
+// What bridges hand to LuaEngine::dispatchHandlerKindEvent and
+// dispatchTableDataSourceEvent: the source object and a kind-specific
+// payload. The payload of a handler kind is the bridge's own record: the
+// bridge files, for its kinds, the function that pushes that record's
+// arguments (registerHandlerKinds), so the core reads no bridge's record.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
-#include <vector>
+
+#include "ScriptHandlerMgr.h"
 
 namespace cc {
 class Ref;
-class Event;
-class Touch;
-class Acceleration;
 } // namespace cc
 
-namespace ccs {
-class Armature;
-class Bone;
-} // namespace ccs
+class LuaStack;
 
-// Source object (listener, view, manager...) and the payload below.
+// Source object (listener, view, manager...) and the payload of its kind.
 struct HandlerKindEventRecord {
     cc::Ref* source;
     void* payload;
-};
-
-// 21-26 scroll and table view: the cell (kinds 23-26).
-struct TableViewEventPayload {
-    cc::Ref* cell;
 };
 
 // 27-29 table data source: the cell index.
@@ -34,58 +26,15 @@ struct TableDataSourcePayload {
     const ssize_t* index;
 };
 
-// 31-33 assets manager: the progress or error code.
-struct AssetsManagerEventPayload {
-    int value;
-};
+// Pushes the arguments of one call of a handler of the kind, read from the
+// payload that the bridge made, and gives their count; -1 when the payload
+// holds too little to call the handler (nothing is called).
+using HandlerKindPusher = int (*)(LuaStack& stack, int kind, cc::Ref* source, void* payload);
 
-// 35 armature events: kind 0 movement (ArmatureMovementEventData), 1 frame
-// (ArmatureFrameEventData), 2 load progress (float).
-struct ArmatureEventData {
-    int eventType;
-    void* eventData;
-};
+// What the dispatch of a kind gives: the handler's answer, or always 0.
+enum class HandlerKindAnswer { Handler, Zero };
 
-struct ArmatureMovementEventData {
-    ccs::Armature* armature;
-    int movementType;
-    std::string movementID;
-};
-
-struct ArmatureFrameEventData {
-    ccs::Bone* bone;
-    std::string frameEventName;
-    int originFrameIndex;
-    int currentFrameIndex;
-};
-
-// 36 acceleration listener.
-struct AccelerationEventPayload {
-    const cc::Acceleration* acceleration;
-    cc::Event* event;
-};
-
-// 37 custom listener: the payload is the cc::EventCustom itself.
-
-// 38, 39 keyboard listener.
-struct KeyboardEventPayload {
-    int keyCode;
-    cc::Event* event;
-};
-
-// 40-43 single-touch listener.
-struct TouchEventPayload {
-    cc::Touch* touch;
-    cc::Event* event;
-};
-
-// 44-47 multi-touch listener.
-struct TouchesEventPayload {
-    std::vector<cc::Touch*> touches;
-    cc::Event* event;
-};
-
-// 48-51 mouse listener.
-struct MouseEventPayload {
-    cc::Event* event;
-};
+// Files the pusher of the kinds first..last (a bridge files its own kinds
+// when its module registers; filing them again replaces them).
+void registerHandlerKinds(ScriptHandlerMgr::HandlerKind first, ScriptHandlerMgr::HandlerKind last,
+                          HandlerKindPusher pusher, HandlerKindAnswer answer = HandlerKindAnswer::Handler);

@@ -10,6 +10,7 @@
 #include "LuaScalarConversions.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
+#include "tolua_collector.h"
 #include "platform/Properties.h"
 
 namespace {
@@ -39,15 +40,10 @@ const luaL_Reg kProperties[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg kPropertiesCollector[] = {
-    {".collector", bindings::collect<cc::Properties>},
-    {nullptr, nullptr},
-};
-
 } // namespace
 
 void lua_cc_Properties_extend(lua_State* L)
 {
     bind_class_extras(L, "cc.Properties", kProperties);
-    bind_class_extras(L, "cc.Properties", kPropertiesCollector);
+    tolua_set_collector(L, "cc.Properties", bindings::collect<cc::Properties>);
 }

@@ -4,11 +4,13 @@
 // LuaEngine as a handler-kind event of its listener; the Lua functions are
 // filed in ScriptHandlerMgr under (listener, kind) and leave with the listener.
 #include "lua_cc_manual.h"
+#include "lua_cc_listener_events.h"
 
 #include <tolua++.h>
 
 #include "LuaEngine.h"
 #include "LuaEventRecords.h"
+#include "LuaStack.h"
 #include "LuaNumberRules.h"
 #include "ScriptHandlerMgr.h"
 #include "base/EventAcceleration.h"
@@ -19,9 +21,12 @@
 #include "base/EventListenerMouse.h"
 #include "base/EventListenerTouch.h"
 #include "base/EventMouse.h"
+#include "base/Touch.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
 #include "tolua_refid.h"
+
+#include <lua.hpp>
 
 #include <string>
 #include <vector>
@@ -205,9 +210,74 @@ int listener_clone(lua_State* L)
     return 1;
 }
 
+// The pushers of the listener kinds: each reads the payload its forwarder made.
+int pushAcceleration(LuaStack& stack, int, cc::Ref*, void* data)
+{
+    auto* p = static_cast<AccelerationEventPayload*>(data);
+    if (!p->acceleration || !p->event)
+        return -1;
+    lua_State* L = stack.getLuaState();
+    stack.pushObject(p->event, "cc.Event");
+    lua_pushnumber(L, p->acceleration->x);
+    lua_pushnumber(L, p->acceleration->y);
+    lua_pushnumber(L, p->acceleration->z);
+    lua_pushnumber(L, p->acceleration->timestamp);
+    return 5;
+}
+
+int pushCustom(LuaStack& stack, int, cc::Ref*, void* data)
+{
+    stack.pushObject(static_cast<cc::EventCustom*>(data), "cc.EventCustom");
+    return 1;
+}
+
+int pushKeyboard(LuaStack& stack, int, cc::Ref*, void* data)
+{
+    auto* p = static_cast<KeyboardEventPayload*>(data);
+    stack.pushInteger(p->keyCode);
+    stack.pushObject(p->event, "cc.Event");
+    return 2;
+}
+
+int pushTouch(LuaStack& stack, int, cc::Ref*, void* data)
+{
+    auto* p = static_cast<TouchEventPayload*>(data);
+    if (!p->touch || !p->event)
+        return -1;
+    stack.pushObject(p->touch, "cc.Touch");
+    stack.pushObject(p->event, "cc.Event");
+    return 2;
+}
+
+int pushTouches(LuaStack& stack, int, cc::Ref*, void* data)
+{
+    auto* p = static_cast<TouchesEventPayload*>(data);
+    if (p->touches.empty() || !p->event)
+        return -1;
+    lua_State* L = stack.getLuaState();
+    lua_newtable(L);
+    int index = 1;
+    for (cc::Touch* touch : p->touches) {
+        stack.pushObject(touch, "cc.Touch");
+        lua_rawseti(L, -2, index++);
+    }
+    stack.pushObject(p->event, "cc.Event");
+    return 2;
+}
+
+int pushMouse(LuaStack& stack, int, cc::Ref*, void* data)
+{
+    auto* p = static_cast<MouseEventPayload*>(data);
+    if (!p->event)
+        return -1;
+    stack.pushObject(p->event, "cc.Event");
+    return 1;
+}
+
 template <class Listener>
 void extend(lua_State* L)
 {
+    registerListenerEventKinds();
     const luaL_Reg functions[] = {
         {"create", listener_create<Listener>},
         {"registerScriptHandler", listener_registerScriptHandler<Listener>},
@@ -299,12 +369,24 @@ void lua_cc_EventListenerMouse_extend(lua_State* L) { extend<cc::EventListenerMo
 
 void lua_cc_EventListenerCustom_extend(lua_State* L)
 {
+    registerListenerEventKinds();
     const luaL_Reg functions[] = {{"create", lua_cc_EventListenerCustom_create}, {nullptr, nullptr}};
     bind_class_extras(L, "cc.EventListenerCustom", functions);
 }
 
 void lua_cc_EventListenerAcceleration_extend(lua_State* L)
 {
+    registerListenerEventKinds();
     const luaL_Reg functions[] = {{"create", lua_cc_EventListenerAcceleration_create}, {nullptr, nullptr}};
     bind_class_extras(L, "cc.EventListenerAcceleration", functions);
+}
+
+void registerListenerEventKinds()
+{
+    registerHandlerKinds(Kind::AccelerationListenerHandler, Kind::AccelerationListenerHandler, pushAcceleration);
+    registerHandlerKinds(Kind::CustomListenerHandler, Kind::CustomListenerHandler, pushCustom);
+    registerHandlerKinds(Kind::KeyboardPressedHandler, Kind::KeyboardReleasedHandler, pushKeyboard);
+    registerHandlerKinds(Kind::TouchBeganHandler, Kind::TouchCancelledHandler, pushTouch);
+    registerHandlerKinds(Kind::TouchesBeganHandler, Kind::TouchesCancelledHandler, pushTouches);
+    registerHandlerKinds(Kind::MouseDownHandler, Kind::MouseScrollHandler, pushMouse);
 }

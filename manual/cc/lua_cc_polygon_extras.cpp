@@ -16,6 +16,7 @@
 #include "LuaStructConversions.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
+#include "tolua_collector.h"
 
 namespace {
 
@@ -203,13 +204,7 @@ void setAccessor(lua_State* L, const char* type, const char* field, const char* 
 
 void setCollector(lua_State* L, const char* type, lua_CFunction collector)
 {
-    luaL_getmetatable(L, type);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, ".collector");
-        lua_pushcfunction(L, collector);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
+    tolua_set_collector(L, type, collector);
 }
 
 const luaL_Reg kSprite[] = {

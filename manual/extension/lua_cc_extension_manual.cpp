@@ -2,6 +2,7 @@
 // filed in ScriptHandlerMgr under its view, control or delegate and leaves
 // with it; the bridges hold no handler and look it up at each call.
 #include "lua_cc_extension_manual.h"
+#include "lua_cc_extension_events.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -450,8 +451,43 @@ int lua_cc_ParticleSystem3D_getParticlePool(lua_State* L)
 
 } // namespace
 
+namespace {
+
+// The scroll and zoom events pass the view; the cell events the view and the cell.
+int pushTableViewEvent(LuaStack& stack, int kind, cc::Ref* source, void* data)
+{
+    const bool withCell = kind >= static_cast<int>(Kind::TableCellTouchedHandler);
+    auto* payload = static_cast<TableViewEventPayload*>(data);
+    if (withCell && !payload->cell)
+        return -1;
+    stack.pushObject(source, "cc.TableView");
+    if (!withCell)
+        return 1;
+    stack.pushObject(payload->cell, "cc.TableViewCell");
+    return 2;
+}
+
+// Success passes nothing; progress and error their number.
+int pushAssetsManagerEvent(LuaStack& stack, int kind, cc::Ref*, void* data)
+{
+    if (kind == static_cast<int>(Kind::AssetsManagerSuccessHandler))
+        return 0;
+    stack.pushInteger(static_cast<AssetsManagerEventPayload*>(data)->value);
+    return 1;
+}
+
+} // namespace
+
+void registerExtensionEventKinds()
+{
+    registerHandlerKinds(Kind::ScrollViewScrollHandler, Kind::TableCellWillRecycleHandler, pushTableViewEvent);
+    registerHandlerKinds(Kind::AssetsManagerProgressHandler, Kind::AssetsManagerErrorHandler,
+                         pushAssetsManagerEvent);
+}
+
 int bind_extension_extras(lua_State* L)
 {
+    registerExtensionEventKinds();
     const luaL_Reg control[] = {{"registerControlEventHandler", lua_cc_Control_registerControlEventHandler},
                                 {"unregisterControlEventHandler", lua_cc_Control_unregisterControlEventHandler},
                                 {nullptr, nullptr}};

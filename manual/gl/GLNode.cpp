@@ -5,6 +5,7 @@
 #include "LuaEngine.h"
 #include "LuaStack.h"
 #include "ScriptHandlerMgr.h"
+#include "2d/Director.h"
 #include "renderer/Renderer.h"
 
 void GLNode::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags)
@@ -32,6 +33,11 @@ void GLNode::onDraw(const cc::Mat4& transform, uint32_t flags)
         lua_rawseti(L, -2, i + 1);
     }
     stack->pushInteger(static_cast<int>(flags));
+    // The handler draws in the node's space: its transform is the model-view.
+    cc::Director* director = cc::Director::getInstance();
+    director->pushMatrix(cc::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(cc::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, transform);
     stack->callHandler(handler, 2);
+    director->popMatrix(cc::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     stack->clearStack();
 }

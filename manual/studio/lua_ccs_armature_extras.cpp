@@ -4,6 +4,7 @@
 // wrapper and its handler. An asynchronous load's wrapper is held by the
 // data manager until it reports.
 #include "lua_ccs_armature_extras.h"
+#include "lua_ccs_armature_events.h"
 
 #include <lua.hpp>
 
@@ -12,6 +13,7 @@
 #include "LuaBasicConversions.h"
 #include "LuaEngine.h"
 #include "LuaEventRecords.h"
+#include "LuaStack.h"
 #include "ScriptHandlerMgr.h"
 #include "base/RefPtr.h"
 #include "lua_binding_support.h"
@@ -151,12 +153,53 @@ int Bone_getIgnoreMovementBoneData(lua_State* L)
     return 1;
 }
 
+// Armature and bone derive from the engine's node first: their Ref part sits
+// at their own address. The handler's answer is not the dispatch's (0).
+int pushArmatureEvent(LuaStack& stack, int, cc::Ref*, void* data)
+{
+    auto* event = static_cast<ArmatureEventData*>(data);
+    switch (event->eventType) {
+    case 0: {
+        auto* movement = static_cast<ArmatureMovementEventData*>(event->eventData);
+        if (!movement)
+            return -1;
+        stack.pushObject(static_cast<cc::Ref*>(static_cast<void*>(movement->armature)), "ccs.Armature");
+        stack.pushInteger(movement->movementType);
+        stack.pushString(movement->movementID.c_str());
+        return 3;
+    }
+    case 1: {
+        auto* frame = static_cast<ArmatureFrameEventData*>(event->eventData);
+        if (!frame)
+            return -1;
+        stack.pushObject(static_cast<cc::Ref*>(static_cast<void*>(frame->bone)), "ccs.Bone");
+        stack.pushString(frame->frameEventName.c_str());
+        stack.pushInteger(frame->originFrameIndex);
+        stack.pushInteger(frame->currentFrameIndex);
+        return 4;
+    }
+    case 2:
+        if (!event->eventData)
+            return -1;
+        stack.pushFloat(*static_cast<float*>(event->eventData));
+        return 1;
+    default: return -1;
+    }
+}
+
 } // namespace
+
+void registerArmatureEventKind()
+{
+    registerHandlerKinds(Kind::ArmatureEventHandler, Kind::ArmatureEventHandler, pushArmatureEvent,
+                         HandlerKindAnswer::Zero);
+}
 
 int bind_armature_extras(lua_State* L)
 {
     if (!L)
         return 0;
+    registerArmatureEventKind();
     static const luaL_Reg animation[] = {{"setMovementEventCallFunc", ArmatureAnimation_setMovementEventCallFunc},
                                          {"setFrameEventCallFunc", ArmatureAnimation_setFrameEventCallFunc},
                                          {nullptr, nullptr}};

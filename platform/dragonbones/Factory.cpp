@@ -888,34 +888,41 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
     return armature;
 }
 
+namespace {
+
+// The slot's entry in the armature's default skin of one of its skin maps.
+template <class Skins>
+const typename Skins::mapped_type::mapped_type* defaultSkinEntry(const ArmatureTemplate* armature,
+                                                                 const Skins& skins, const std::string& slotName)
+{
+    auto skin = skins.find(armature->defaultSkin);
+    if (skin == skins.end())
+        return nullptr;
+    auto found = skin->second.find(slotName);
+    return found != skin->second.end() ? &found->second : nullptr;
+}
+
+const ArmatureTemplate* findArmatureTemplate(const DragonBonesData* data, const std::string& armatureName)
+{
+    return data != nullptr ? data->findArmature(armatureName) : nullptr;
+}
+
+} // namespace
+
 const std::vector<std::string>* BaseFactory::defaultDisplays(const std::string& dragonBonesName,
                                                              const std::string& armatureName,
                                                              const std::string& slotName) const
 {
-    const DragonBonesData* data = getDragonBonesData(dragonBonesName);
-    const ArmatureTemplate* armature = data != nullptr ? data->findArmature(armatureName) : nullptr;
-    if (armature == nullptr)
-        return nullptr;
-    auto skin = armature->skins.find(armature->defaultSkin);
-    if (skin == armature->skins.end())
-        return nullptr;
-    auto found = skin->second.find(slotName);
-    return found != skin->second.end() ? &found->second : nullptr;
+    const ArmatureTemplate* armature = findArmatureTemplate(getDragonBonesData(dragonBonesName), armatureName);
+    return armature ? defaultSkinEntry(armature, armature->skins, slotName) : nullptr;
 }
 
 const std::vector<DisplayTemplate>* BaseFactory::defaultDisplayData(const std::string& dragonBonesName,
                                                                    const std::string& armatureName,
                                                                    const std::string& slotName) const
 {
-    const DragonBonesData* data = getDragonBonesData(dragonBonesName);
-    const ArmatureTemplate* armature = data != nullptr ? data->findArmature(armatureName) : nullptr;
-    if (armature == nullptr)
-        return nullptr;
-    auto skin = armature->skinDisplays.find(armature->defaultSkin);
-    if (skin == armature->skinDisplays.end())
-        return nullptr;
-    auto found = skin->second.find(slotName);
-    return found != skin->second.end() ? &found->second : nullptr;
+    const ArmatureTemplate* armature = findArmatureTemplate(getDragonBonesData(dragonBonesName), armatureName);
+    return armature ? defaultSkinEntry(armature, armature->skinDisplays, slotName) : nullptr;
 }
 
 bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,

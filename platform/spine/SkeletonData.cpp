@@ -37,36 +37,50 @@ Attachment* Skin::findAttachment(int slotIndex, const std::string& name)
     return found == _attachments.end() ? nullptr : &found->second;
 }
 
-namespace {
-
-template <class T>
-int indexByName(const std::vector<T>& items, const std::string& name)
+int SkeletonData::findBone(const std::string& name) const
 {
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].name == name)
-            return static_cast<int>(i);
-    return -1;
+    return _boneIndex.find(bones, name, [](const BoneData& bone) -> const std::string& { return bone.name; });
 }
 
-}  // namespace
+int SkeletonData::findSlot(const std::string& name) const
+{
+    return _slotIndex.find(slots, name, [](const SlotData& slot) -> const std::string& { return slot.name; });
+}
 
-int SkeletonData::findBone(const std::string& name) const { return indexByName(bones, name); }
-int SkeletonData::findSlot(const std::string& name) const { return indexByName(slots, name); }
+int SkeletonData::findEvent(const std::string& name) const
+{
+    return _eventIndex.find(events, name, [](const EventData& event) -> const std::string& { return event.name; });
+}
 
 const Skin* SkeletonData::findSkin(const std::string& name) const
 {
-    for (const auto& skin : skins)
-        if (skin->getName() == name)
-            return skin.get();
-    return nullptr;
+    const int index = _skinIndex.find(skins, name, [](const std::unique_ptr<Skin>& skin) -> const std::string& {
+        return skin->getName();
+    });
+    return index < 0 ? nullptr : skins[static_cast<std::size_t>(index)].get();
+}
+
+int SkeletonData::findIkConstraint(const std::string& name) const
+{
+    return _ikIndex.find(ikConstraints, name, [](const IkConstraintData& c) -> const std::string& { return c.name; });
+}
+
+int SkeletonData::findTransformConstraint(const std::string& name) const
+{
+    return _transformIndex.find(transformConstraints, name,
+                                [](const TransformConstraintData& c) -> const std::string& { return c.name; });
+}
+
+int SkeletonData::findPathConstraint(const std::string& name) const
+{
+    return _pathIndex.find(pathConstraints, name, [](const PathConstraintData& c) -> const std::string& { return c.name; });
 }
 
 Animation* SkeletonData::findAnimation(const std::string& name) const
 {
-    for (const auto& animation : animations)
-        if (animation->getName() == name)
-            return animation.get();
-    return nullptr;
+    const int index = _animationIndex.find(
+        animations, name, [](const std::unique_ptr<Animation>& animation) -> const std::string& { return animation->getName(); });
+    return index < 0 ? nullptr : animations[static_cast<std::size_t>(index)].get();
 }
 
 // Animations ---------------------------------------------------------------------
@@ -650,10 +664,9 @@ bool readSlots(Reader& r, const Value& root, SkeletonData& data)
     return true;
 }
 
-template <class T>
-bool checkName(Reader& r, const std::vector<T>& items, const std::string& name)
+bool checkName(Reader& r, int found, const std::string& name)
 {
-    return indexByName(items, name) < 0 || r.fail("constraint \"" + name + "\" appears twice");
+    return found < 0 || r.fail("constraint \"" + name + "\" appears twice");
 }
 
 bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
@@ -667,7 +680,7 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
             IkConstraintData ik;
             std::string target;
             bool bendPositive = true;
-            if (!r.text(item, "name", ik.name, true) || !checkName(r, data.ikConstraints, ik.name) ||
+            if (!r.text(item, "name", ik.name, true) || !checkName(r, data.findIkConstraint(ik.name), ik.name) ||
                 !r.integer(item, "order", ik.order, 0) || !r.boneNames(item, data, ik.bones) ||
                 !r.text(item, "target", target, true) || !r.number(item, "mix", ik.mix, 1) ||
                 !r.number(item, "softness", ik.softness, 0, r.scale) ||
@@ -696,7 +709,7 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
                                         "relative", "skin"});
             TransformConstraintData t;
             std::string target;
-            if (!r.text(item, "name", t.name, true) || !checkName(r, data.transformConstraints, t.name) ||
+            if (!r.text(item, "name", t.name, true) || !checkName(r, data.findTransformConstraint(t.name), t.name) ||
                 !r.integer(item, "order", t.order, 0) || !r.boneNames(item, data, t.bones) ||
                 !r.text(item, "target", target, true) || !r.number(item, "rotation", t.offsetRotation, 0) ||
                 !r.number(item, "x", t.offsetX, 0, r.scale) || !r.number(item, "y", t.offsetY, 0, r.scale) ||
@@ -722,7 +735,7 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
             PathConstraintData p;
             std::string target;
             std::string positionMode, spacingMode, rotateMode;
-            if (!r.text(item, "name", p.name, true) || !checkName(r, data.pathConstraints, p.name) ||
+            if (!r.text(item, "name", p.name, true) || !checkName(r, data.findPathConstraint(p.name), p.name) ||
                 !r.integer(item, "order", p.order, 0) || !r.boneNames(item, data, p.bones) ||
                 !r.text(item, "target", target, true) || !r.boolean(item, "skin", p.skinRequired, false) ||
                 !r.text(item, "positionMode", positionMode) ||
@@ -995,11 +1008,11 @@ bool readSkins(Reader& r, const Value& root, SkeletonData& data, const Atlas* at
                 return true;
             };
             if (!names("bones", skin.bones, [&](const std::string& n) { return data.findBone(n); }) ||
-                !names("ik", skin.ikConstraints, [&](const std::string& n) { return indexByName(data.ikConstraints, n); }) ||
+                !names("ik", skin.ikConstraints, [&](const std::string& n) { return data.findIkConstraint(n); }) ||
                 !names("transform", skin.transformConstraints,
-                       [&](const std::string& n) { return indexByName(data.transformConstraints, n); }) ||
+                       [&](const std::string& n) { return data.findTransformConstraint(n); }) ||
                 !names("path", skin.pathConstraints,
-                       [&](const std::string& n) { return indexByName(data.pathConstraints, n); }))
+                       [&](const std::string& n) { return data.findPathConstraint(n); }))
                 return false;
         }
     } else {
@@ -1011,11 +1024,8 @@ bool readSkins(Reader& r, const Value& root, SkeletonData& data, const Atlas* at
             Attachment& linked = entry.second;
             if (linked.type != AttachmentType::LinkedMesh)
                 continue;
-            Skin* owner = nullptr;
-            for (auto& other : data.skins)
-                if (other->getName() == (linked.parentSkin.empty() ? "default" : linked.parentSkin))
-                    owner = other.get();
-            const Attachment* parent = owner ? owner->findAttachment(entry.first.first, linked.parentName) : nullptr;
+            const Skin* owner = data.findSkin(linked.parentSkin.empty() ? "default" : linked.parentSkin);
+            const Attachment* parent = owner ? owner->getAttachment(entry.first.first, linked.parentName) : nullptr;
             if (!parent || parent->type != AttachmentType::Mesh)
                 return r.fail("linked mesh parent not found: " + linked.parentName);
             linked.vertices = parent->vertices;
@@ -1257,7 +1267,7 @@ bool readEventKeys(Reader& r, const Value& list, const SkeletonData& data, std::
         EventKey event;
         if (!r.number(key, "time", event.time, 0) || !r.text(key, "name", eventName, true))
             return false;
-        event.data = indexByName(data.events, eventName);
+        event.data = data.findEvent(eventName);
         if (event.data < 0)
             return r.fail("event not found: " + eventName);
         const EventData& defaults = data.events[event.data];
@@ -1283,7 +1293,7 @@ bool readIkTimelines(Reader& r, const Value& list, const SkeletonData& data, std
     return eachObject(r, list, "IK timelines", [&](const std::string& name, const Value& keys) {
         Timeline timeline;
         timeline.kind = Timeline::Kind::IkConstraint;
-        if ((timeline.target = indexByName(data.ikConstraints, name)) < 0)
+        if ((timeline.target = data.findIkConstraint(name)) < 0)
             return r.fail("animated IK constraint not found: " + name);
         const bool read = r.keys(keys, timeline.keys, duration, [&](const Value& item, Key& key) {
             bool bendPositive = true, compress = false, stretch = false;
@@ -1309,7 +1319,7 @@ bool readTransformTimelines(Reader& r, const Value& list, const SkeletonData& da
     return eachObject(r, list, "transform timelines", [&](const std::string& name, const Value& keys) {
         Timeline timeline;
         timeline.kind = Timeline::Kind::TransformConstraint;
-        if ((timeline.target = indexByName(data.transformConstraints, name)) < 0)
+        if ((timeline.target = data.findTransformConstraint(name)) < 0)
             return r.fail("animated transform constraint not found: " + name);
         const bool read = r.keys(keys, timeline.keys, duration, [&r](const Value& item, Key& key) {
             key.values.resize(4);
@@ -1327,7 +1337,7 @@ bool readPathTimelines(Reader& r, const Value& list, const SkeletonData& data, s
                        float& duration)
 {
     return eachObject(r, list, "path timelines", [&](const std::string& name, const Value& kinds) {
-        const int constraint = indexByName(data.pathConstraints, name);
+        const int constraint = data.findPathConstraint(name);
         if (constraint < 0)
             return r.fail("animated path constraint not found: " + name);
         const PathConstraintData& setup = data.pathConstraints[constraint];

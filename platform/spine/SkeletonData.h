@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -272,6 +273,38 @@ private:
     float _duration;
 };
 
+// Positions by name in a list that grows at its end, as the reader's lists
+// do: each lookup first takes in the entries added since the last one, so a
+// lookup costs one hash however long the list is. The first of equal names
+// wins; a list that shrank is indexed again.
+class NameIndex {
+public:
+    template <class List, class NameOf>
+    int find(const List& items, const std::string& name, NameOf nameOf)
+    {
+        if (_covered > items.size()) {
+            _positions.clear();
+            _covered = 0;
+        }
+        for (; _covered < items.size(); ++_covered)
+            _positions.emplace(nameOf(items[_covered]), static_cast<int>(_covered));
+        auto found = _positions.find(name);
+        if (found == _positions.end())
+            return -1;
+        if (nameOf(items[static_cast<std::size_t>(found->second)]) != name) {
+            // Changed in place: index the list again.
+            _positions.clear();
+            _covered = 0;
+            return find(items, name, nameOf);
+        }
+        return found->second;
+    }
+
+private:
+    std::unordered_map<std::string, int> _positions;
+    std::size_t _covered = 0;
+};
+
 class SkeletonData {
 public:
     std::vector<BoneData> bones;
@@ -290,6 +323,14 @@ public:
     const Skin* findSkin(const std::string& name) const;
     const Skin* getDefaultSkin() const { return findSkin("default"); }
     Animation* findAnimation(const std::string& name) const;
+    int findEvent(const std::string& name) const;
+    int findIkConstraint(const std::string& name) const;
+    int findTransformConstraint(const std::string& name) const;
+    int findPathConstraint(const std::string& name) const;
+
+private:
+    mutable NameIndex _boneIndex, _slotIndex, _skinIndex, _eventIndex, _animationIndex;
+    mutable NameIndex _ikIndex, _transformIndex, _pathIndex;
 };
 
 // Reads skeleton data in the editor's JSON export of the 3.x runtimes with a

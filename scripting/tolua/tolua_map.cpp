@@ -1,6 +1,7 @@
 // Registration side of the binding API: usertypes and their inheritance,
 // modules, classes (as proxy tables), functions, constants, variables and
 // arrays.
+#include "tolua_collector.h"
 #include "tolua_internal.h"
 
 #include <cstring>
@@ -71,19 +72,6 @@ void mapinheritance(lua_State* L, const char* name, const char* base)
         lua_setmetatable(L, -2);
     else
         lua_pop(L, 1);
-    lua_pop(L, 1);
-}
-
-void set_collector(lua_State* L, const char* type, lua_CFunction col)
-{
-    if (!col)
-        return;
-    luaL_getmetatable(L, type);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, kCollector);
-        lua_pushcfunction(L, col);
-        lua_rawset(L, -3);
-    }
     lua_pop(L, 1);
 }
 
@@ -191,8 +179,8 @@ TOLUA_API void tolua_cclass(lua_State* L, const char* lname, const char* name, c
     mapinheritance(L, cname.text, name);
     mapsuper(L, cname.text, cbase.text);
     mapsuper(L, name, base);
-    set_collector(L, name, col);
-    set_collector(L, cname.text, col);
+    tolua_set_collector(L, name, col);
+    tolua_set_collector(L, cname.text, col);
 
     lua_pushstring(L, lname);                 // module[lname] = proxy of the class
     lua_newtable(L);

@@ -330,6 +330,9 @@ TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
                          d["skins"][0]["joints"].PushBack(1, a);
                  }),
          "skin 0 has 65 joints, more than 64"},
+        {variant(folder, "nomatrices.gltf",
+                 [](rapidjson::Document& d, Alloc&) { d["skins"][0].RemoveMember("inverseBindMatrices"); }),
+         "skin 0 has no inverse bind matrices"},
         {variant(folder, "nomesh.gltf", [](rapidjson::Document& d, Alloc&) { d["nodes"][2]["mesh"].SetUint(9); }),
          "node 2 names a mesh it does not hold"},
         {folder.write("cut.glb", readText(kData + "/strip.glb").substr(0, 100)), "a malformed binary header"},

@@ -74,7 +74,25 @@ local function rays()
                "new count")
 end
 
+-- A class's collector is for Lua's collector alone: called by a script, on
+-- an object of another class or of its own, it raises and frees nothing.
+local function collectors()
+  local text = "a class's collector runs only when Lua collects an object it owns"
+  local item = cc.MenuItem:new()
+  expect_error(function() cc.Ray[".collector"](item) end, text, "Ray's collector on a menu item")
+  local ray = cc.Ray:new({x = 0, y = 0, z = 0}, {x = 0, y = 0, z = 1})
+  expect_error(function() cc.Ray[".collector"](ray) end, text, "on a ray that Lua owns")
+  expect_error(function() cc.Ray[".collector"]() end, text, "without an argument")
+  item:setEnabled(false)
+  expect_eq(item:isEnabled(), false, "the menu item lives on")
+  ray:set({x = 1, y = 2, z = 3}, {x = 0, y = 0, z = 1})
+  expect_true(same_vec(ray._origin, 1, 2, 3), "the ray lives on")
+  ray = nil
+  collectgarbage()
+end
+
 axis_aligned_boxes()
 oriented_boxes()
 rays()
+collectors()
 test_done()

@@ -185,7 +185,45 @@ local function reverses()
     "cc.ActionInterval", "a 3D grid effect too")
 end
 
+-- A grid effect made by new has no grid size, so no copy of it can be made:
+-- its clone and reverse are nil, and so are those of the actions around it.
+local function uncopyable()
+  -- The grid effects that scripts can make with new.
+  local names = {"Lens3D", "Liquid", "FlipX3D", "FlipY3D", "FadeOutTRTiles", "FadeOutBLTiles",
+    "FadeOutUpTiles", "FadeOutDownTiles", "JumpTiles3D"}
+  for _, name in ipairs(names) do
+    expect_true(cc[name].new ~= nil, name .. " has new")
+    local bare = cc[name]:new()
+    local copy = bare:clone()
+    if copy ~= nil then
+      expect_eq(tolua.type(copy), "cc." .. name, name .. " clone keeps its class")
+    end
+    local back = bare:reverse()
+    if back ~= nil then
+      expect_eq(tolua.type(back), "cc.ActionInterval", name .. " reverse")
+    end
+    local eased = cc.EaseBezierAction:create(bare)
+    if eased then
+      eased:setBezierParamer(0, 0.3, 0.6, 1)
+      local eased_copy = eased:clone()
+      local eased_back = eased:reverse()
+      expect_true(eased_copy == nil or tolua.type(eased_copy) == "cc.EaseBezierAction", name .. " eased clone")
+      expect_true(eased_back == nil or tolua.type(eased_back) == "cc.EaseBezierAction", name .. " eased reverse")
+    end
+  end
+  expect_eq(cc.Lens3D:new():clone(), nil, "a lens without a grid size has no copy")
+  expect_eq(cc.Lens3D:new():reverse(), nil, "nor a reverse")
+  expect_eq(cc.EaseBezierAction:create(cc.Lens3D:new()):clone(), nil, "nor an ease around it")
+  local lens = cc.Lens3D:create(1, {width = 4, height = 4}, {x = 5, y = 5}, 10)
+  lens:setConcave(true)
+  lens:setLensEffect(0.25)
+  local copy = lens:clone()
+  near(copy:getLensEffect(), 0.25, "a made lens copies its effect")
+  expect_eq(copy:getPosition().x, 5, "and its position")
+end
+
 grids()
+uncopyable()
 reverses()
 more_effects()
 shuffles_and_switches()

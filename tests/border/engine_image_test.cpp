@@ -47,7 +47,13 @@ TEST(Image, PngRoundTripKeepsPixelsAndDropsAlphaOnRequest)
     EXPECT_EQ(rgba.getWidth(), width);
     EXPECT_EQ(rgba.getHeight(), height);
     EXPECT_TRUE(rgba.hasAlpha());
-    EXPECT_EQ(std::vector<uint8_t>(rgba.getData(), rgba.getData() + rgba.getDataLen()), pixels);
+    // A PNG with alpha is premultiplied on load.
+    EXPECT_TRUE(rgba.hasPremultipliedAlpha());
+    std::vector<uint8_t> premultiplied = pixels;
+    for (size_t i = 0; i < premultiplied.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            premultiplied[i + c] = uint8_t((pixels[i + c] * pixels[i + 3] + 127) / 255);
+    EXPECT_EQ(std::vector<uint8_t>(rgba.getData(), rgba.getData() + rgba.getDataLen()), premultiplied);
 
     Image rgb;
     ASSERT_TRUE(rgb.initWithImageFile(folder.file("rgb.png")));
@@ -74,7 +80,7 @@ TEST(Image, RefusesDataThatDoesNotDescribeAPicture)
     EXPECT_EQ(image.getWidth(), 0);
 
     ASSERT_TRUE(image.initWithRawData(pixels.data(), ssize_t(pixels.size()), 2, 2, 8));
-    EXPECT_FALSE(image.saveToFile(folder.file("picture.jpg"))) << "only PNG is written";
+    EXPECT_FALSE(image.saveToFile(folder.file("picture.gif"))) << "only PNG and JPEG are written";
 }
 
 TEST(Texture2D, UploadsImagesToTheGLContextInTheFormatAsked)

@@ -284,20 +284,21 @@ TEST(ImageFormats, EveryFormatDecodesToItsColours)
         Image::Format format;
         bool alpha;
         int tolerance; // lossy formats come back near their colours
+        bool premultiplied; // colours kept multiplied by alpha
     } cases[] = {
-        {"PNG RGB", png(folder, false), Image::Format::PNG, false, 0},
-        {"PNG RGBA", png(folder, true), Image::Format::PNG, true, 0},
-        {"baseline JPEG", jpeg(false), Image::Format::JPEG, false, 24},
-        {"progressive JPEG", jpeg(true), Image::Format::JPEG, false, 24},
-        {"lossy WebP", webp(false), Image::Format::WEBP, false, 40},
-        {"lossless WebP with alpha", webp(true), Image::Format::WEBP, true, 0},
-        {"TIFF RGB", tiffPicture(folder, false), Image::Format::TIFF, false, 0},
-        {"TIFF LZW with unassociated alpha", tiffPicture(folder, true), Image::Format::TIFF, true, 1},
-        {"TGA 24 bits from the bottom", tga(false), Image::Format::TGA, false, 0},
-        {"TGA 32 bits from the top", tga(true), Image::Format::TGA, true, 0},
-        {"BMP", bmp(), Image::Format::BMP, false, 0},
-        {"PPM", ppm(), Image::Format::PPM, false, 0},
-        {"GIF", gif(), Image::Format::GIF, true, 0},
+        {"PNG RGB", png(folder, false), Image::Format::PNG, false, 0, false},
+        {"PNG RGBA", png(folder, true), Image::Format::PNG, true, 0, true},
+        {"baseline JPEG", jpeg(false), Image::Format::JPEG, false, 24, false},
+        {"progressive JPEG", jpeg(true), Image::Format::JPEG, false, 24, false},
+        {"lossy WebP", webp(false), Image::Format::WEBP, false, 40, false},
+        {"lossless WebP with alpha", webp(true), Image::Format::WEBP, true, 0, true},
+        {"TIFF RGB", tiffPicture(folder, false), Image::Format::TIFF, false, 0, false},
+        {"TIFF LZW with unassociated alpha", tiffPicture(folder, true), Image::Format::TIFF, true, 1, true},
+        {"TGA 24 bits from the bottom", tga(false), Image::Format::TGA, false, 0, false},
+        {"TGA 32 bits from the top", tga(true), Image::Format::TGA, true, 0, false},
+        {"BMP", bmp(), Image::Format::BMP, false, 0, false},
+        {"PPM", ppm(), Image::Format::PPM, false, 0, false},
+        {"GIF", gif(), Image::Format::GIF, true, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,10 +310,14 @@ TEST(ImageFormats, EveryFormatDecodesToItsColours)
         EXPECT_EQ(image.getHeight(), kSide);
         EXPECT_EQ(image.hasAlpha(), c.alpha);
         EXPECT_EQ(image.getDataLen(), kSide * kSide * (c.alpha ? 4 : 3));
+        EXPECT_EQ(image.hasPremultipliedAlpha(), c.premultiplied);
         // The middle of each quadrant; a GIF's fourth colour is opaque white.
         const bool alphaColours = c.alpha && c.format != Image::Format::GIF;
         for (const auto& [x, y] : {std::pair{4, 4}, {12, 4}, {4, 12}, {12, 12}}) {
-            const Rgba want = colourAt(x, y, alphaColours);
+            Rgba want = colourAt(x, y, alphaColours);
+            if (c.premultiplied)
+                want = {(want.r * want.a + 127) / 255, (want.g * want.a + 127) / 255, (want.b * want.a + 127) / 255,
+                        want.a};
             const Color4B got = image.getPixelColor(x, y);
             EXPECT_NEAR(got.r, want.r, c.tolerance) << x << ", " << y;
             EXPECT_NEAR(got.g, want.g, c.tolerance) << x << ", " << y;

@@ -36,7 +36,11 @@ struct TransitionFixture : ::testing::Test {
         }
         return frames;
     }
-    ~TransitionFixture() override
+    // Each test starts and ends with no scene running, whatever ran before
+    // it in the same process.
+    TransitionFixture() { stop(); }
+    ~TransitionFixture() override { stop(); }
+    void stop()
     {
         director->end();
         director->mainLoop(kFrame);

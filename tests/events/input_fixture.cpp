@@ -16,9 +16,11 @@
 #include "platform/Device.h"
 #include "renderer/Image.h"
 
+#include <GL/glew.h>
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -183,6 +185,43 @@ int inputFrames(lua_State* L)
     return 0;
 }
 
+// The drawn frame's colour at a point in GL coordinates (y up): r, g, b, a.
+int inputPixel(lua_State* L)
+{
+    const GLint x = static_cast<GLint>(luaL_checkinteger(L, 1));
+    const GLint y = static_cast<GLint>(luaL_checkinteger(L, 2));
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    for (unsigned char c : p)
+        lua_pushinteger(L, c);
+    return 4;
+}
+
+// The drawn frame as a PNG file of the name in the folder that
+// DORVANE_FRAMES names, to look at; nothing without it.
+int inputSaveFrame(lua_State* L)
+{
+    const char* folder = std::getenv("DORVANE_FRAMES");
+    const std::string path = std::string(folder ? folder : "") + "/" + luaL_checkstring(L, 1);
+    if (!folder || !*folder) {
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    const cc::Size size = currentView()->getFrameSize();
+    const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
+    std::vector<unsigned char> rows(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    std::vector<unsigned char> flipped(rows.size());
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&flipped[static_cast<size_t>(height - 1 - y) * stride], &rows[static_cast<size_t>(y) * stride], stride);
+    cc::Image image;
+    const bool ok = image.initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), width, height, 8) &&
+                    image.saveToFile(path, false);
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
 } // namespace
 
 void InputTest::SetUp()
@@ -207,7 +246,7 @@ void InputTest::SetUp()
         {"accel", inputAccel},     {"frames", inputFrames}, {"accelerometer", inputAccelerometer},
         {"accelerometer_on", inputAccelerometerOn}, {"where", inputWhere},
         {"menu_item", inputMenuItem}, {"activate", inputActivate}, {"write_png", inputWritePng},
-        {"layer", inputLayer}, {nullptr, nullptr},
+        {"layer", inputLayer}, {"pixel", inputPixel}, {"save_frame", inputSaveFrame}, {nullptr, nullptr},
     };
     lua_newtable(L);
     luaL_register(L, nullptr, functions);

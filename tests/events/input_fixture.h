@@ -12,6 +12,9 @@
 //   input.layer() -> a new cc.Layer
 //   input.write_png(path) -> true when a 2 x 2 PNG file was written
 //   input.frames(n)                                    n director frames of 1/60 s
+//   input.pixel(x, y) -> r, g, b, a                    of the drawn frame, GL coordinates
+//   input.save_frame(name) -> true when the frame was written as PNG into
+//                             the folder $DORVANE_FRAMES (set to look at frames)
 // Coordinates are frame coordinates, y down; a handler sees GL coordinates
 // (y up, 320 - y). The script also gets `scene`, the running scene.
 #pragma once

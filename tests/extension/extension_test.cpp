@@ -23,6 +23,8 @@ TEST_F(ExtensionTest, ControlsOnInjectedTouches) { EXPECT_TRUE(runFile("controls
 
 TEST_F(ExtensionTest, ScrollViewOffsetsZoomAndHandlers) { EXPECT_TRUE(runFile("scroll_view.lua")); }
 
+TEST_F(ExtensionTest, ScrollViewGlidesAfterAFlick) { EXPECT_TRUE(runFile("scroll_flick.lua")); }
+
 TEST_F(ExtensionTest, TableViewAsksItsDataSourceAndReusesCells) { EXPECT_TRUE(runFile("table_view.lua")); }
 
 TEST_F(ExtensionTest, ParticleSystemsKeepTheirState) { EXPECT_TRUE(runFile("particles.lua")); }

@@ -22,6 +22,7 @@
 #include "gl/lua_gl_bindings.h"
 #include "renderer/DrawPrimitives.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 #include "script_state.h"
 #include "tolua_refid.h"
 
@@ -114,11 +115,32 @@ int draw_calls(lua_State* L)
     return 1;
 }
 
+// gltest.texture(top r, g, b, bottom r, g, b): a 4 x 4 opaque cc.Texture2D,
+// its top two rows of the first colour, the bottom two of the second.
+int two_colour_texture(lua_State* L)
+{
+    std::vector<unsigned char> data;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            const int first = row < 2 ? 1 : 4;
+            for (int c = 0; c < 3; ++c)
+                data.push_back(static_cast<unsigned char>(luaL_checkinteger(L, first + c)));
+            data.push_back(255);
+        }
+    auto* texture = new cc::Texture2D();
+    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), cc::Texture2D::PixelFormat::RGBA8888, 4,
+                          4, cc::Size(4, 4));
+    texture->setAliasTexParameters();
+    texture->autorelease();
+    refid_push_ref(L, texture, "cc.Texture2D");
+    return 1;
+}
+
 const luaL_Reg kTestFunctions[] = {
     {"stepFrame", step_frame},       {"floats", get_floats},         {"bufferFloats", buffer_floats},
     {"attribPointer", attrib_pointer}, {"attribEnabled", attrib_enabled},
     {"currentAttrib", current_attrib}, {"textureBytes", texture_bytes},
-    {"drawCalls", draw_calls},       {nullptr, nullptr},
+    {"drawCalls", draw_calls},       {"texture", two_colour_texture}, {nullptr, nullptr},
 };
 
 // The context outlives the tests of one process: each starts from the
@@ -183,6 +205,8 @@ TEST_F(GLScripts, ModuleGLRoundTrips) { EXPECT_TRUE(lua_harness::runFile(L, "gl_
 TEST_F(GLScripts, ModuleGLRefusesShortData) { EXPECT_TRUE(lua_harness::runFile(L, "gl_limits.lua")); }
 
 TEST_F(GLScripts, DrawPrimitivesDrawKnownPixels) { EXPECT_TRUE(lua_harness::runFile(L, "draw_primitives.lua")); }
+
+TEST_F(GLScripts, TexturesDrawAtAPointAndInARect) { EXPECT_TRUE(lua_harness::runFile(L, "texture_draw.lua")); }
 
 // The node's command runs at render time with the transform of the visit,
 // and the node outlives a render during which its handler removes it.

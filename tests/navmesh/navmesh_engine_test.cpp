@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "2d/Scene.h"
+#include "base/RefPtr.h"
 #include "navmesh/NavMesh.h"
 #include "navmesh/NavMeshAgent.h"
 #include "navmesh/NavMeshObstacle.h"
@@ -184,6 +186,59 @@ TEST_F(NavMeshEngine, AgentWalksAroundAnObstacleIntoItsNode)
     const size_t calls = times.size();
     mesh->update(1.0f / 30);
     EXPECT_EQ(times.size(), calls) << "no call after arrival";
+}
+
+// Agents and obstacles are components of their nodes: entering a scene
+// that has a navigation mesh enrols them, leaving it withdraws them.
+TEST_F(NavMeshEngine, ComponentsJoinTheMeshOfTheSceneTheyEnter)
+{
+    NavMesh* mesh = makeMesh();
+    ASSERT_NE(mesh, nullptr);
+    cc::RefPtr<cc::Scene> scene(cc::Scene::create());
+    scene->setNavMesh(mesh);
+    scene->onEnter();
+
+    cc::RefPtr<cc::Node> walker(cc::Node::create());
+    walker->setPosition3D(Vec3(-8, 0, 0));
+    cc::NavMeshAgentParam param;
+    param.radius = 0.5f;
+    param.maxSpeed = 6.0f;
+    param.maxAcceleration = 30.0f;
+    NavMeshAgent* agent = NavMeshAgent::create(param);
+    ASSERT_TRUE(walker->addComponent(agent));
+    EXPECT_EQ(agent->getAgentIndex(), -1) << "outside the scene";
+    cc::RefPtr<cc::Node> post(cc::Node::create());
+    post->setPosition3D(Vec3(0, 0, 5));
+    auto* obstacle = NavMeshObstacle::create(1.0f, 2.0f);
+    post->addComponent(obstacle);
+
+    scene->addChild(walker);
+    scene->addChild(post);
+    mesh->update(1.0f / 30);
+    EXPECT_GE(agent->getAgentIndex(), 0) << "enrolled on enter";
+    EXPECT_TRUE(obstacle->isInMesh()) << "enrolled on enter";
+    mesh->addNavMeshAgent(agent); // a script's own call changes nothing
+    agent->move(Vec3(-4, 0, 0));
+    for (int frame = 0; frame < 300 && agent->isMoving(); ++frame)
+        mesh->update(1.0f / 30);
+    EXPECT_NEAR(walker->getPosition3D().x, -4.0f, 0.2f) << "the crowd moved the node";
+
+    walker->removeFromParent();
+    post->removeFromParent();
+    mesh->update(1.0f / 30);
+    EXPECT_EQ(agent->getAgentIndex(), -1) << "withdrawn on exit";
+    EXPECT_FALSE(obstacle->isInMesh()) << "withdrawn on exit";
+    const Vec3 left = walker->getPosition3D();
+    agent->move(Vec3(-8, 0, 0));
+    for (int frame = 0; frame < 10; ++frame)
+        mesh->update(1.0f / 30);
+    EXPECT_EQ(walker->getPosition3D(), left) << "the crowd no longer moves it";
+    agent->stop();
+
+    scene->addChild(walker); // back in: enrolled again
+    EXPECT_GE(agent->getAgentIndex(), 0);
+    scene->onExit();
+    EXPECT_EQ(agent->getAgentIndex(), -1) << "withdrawn when the scene leaves";
 }
 
 TEST_F(NavMeshEngine, PauseResumeStopAndSyncFlags)

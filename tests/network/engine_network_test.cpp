@@ -5,6 +5,7 @@
 #include "network/HttpClient.h"
 #include "network/WebSocket.h"
 #include "network_servers.h"
+#include "pump_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,7 @@ using cc::network::HttpRequest;
 using cc::network::HttpResponse;
 using cc::network::WebSocket;
 
-bool pumpUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        cc::Director::getInstance()->mainLoop(1.0f / 60);
-    }
-    return true;
-}
+using nettest::pumpUntil;
 
 struct Received {
     int calls = 0;

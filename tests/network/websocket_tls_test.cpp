@@ -6,6 +6,7 @@
 #include "network/HttpClient.h"
 #include "network/WebSocket.h"
 #include "network_servers.h"
+#include "pump_frames.h"
 #include "temp_folder.h"
 #include "test_certificates.h"
 
@@ -20,17 +21,8 @@ namespace {
 
 using cc::network::WebSocket;
 
-bool pumpUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        cc::Director::getInstance()->mainLoop(1.0f / 60);
-    }
-    return true;
-}
+// TLS handshakes on a loaded machine take longer than plain connections.
+bool pumpUntil(const std::function<bool()>& done) { return nettest::pumpUntil(done, std::chrono::seconds(10)); }
 
 struct Recorder : WebSocket::Delegate {
     void onOpen(WebSocket*) override { events += "open;"; }

@@ -203,4 +203,74 @@ do
     "cc.PhysicsWorld:getGravity: self is not a valid cc.PhysicsWorld object", "freed world")
 end
 
+-- A joint whose bodies cannot answer it (two that cannot move, or for a
+-- rotary joint two that cannot turn) waits outside the solver, and acts
+-- once one of its bodies can.
+do
+  local origin = {x = 0, y = 0}
+  local kinds = {
+    {"Distance", function(a, b) return cc.PhysicsJointDistance:construct(a, b, origin, origin) end},
+    {"Pin", function(a, b) return cc.PhysicsJointPin:construct(a, b, {x = 0, y = 300}) end},
+    {"Spring", function(a, b) return cc.PhysicsJointSpring:construct(a, b, origin, origin, 50, 1) end},
+    {"Limit", function(a, b) return cc.PhysicsJointLimit:construct(a, b, origin, origin, 10, 90) end},
+    {"Groove", function(a, b) return cc.PhysicsJointGroove:construct(a, b, {x = -50, y = 0}, {x = 150, y = 0}, origin) end},
+    {"Fixed", function(a, b) return cc.PhysicsJointFixed:construct(a, b, {x = 80, y = 300}) end},
+    {"RotarySpring", function(a, b) return cc.PhysicsJointRotarySpring:construct(a, b, 50, 1) end},
+    {"RotaryLimit", function(a, b) return cc.PhysicsJointRotaryLimit:construct(a, b, -1, 1) end},
+    {"Ratchet", function(a, b) return cc.PhysicsJointRatchet:construct(a, b, 0, 0.5) end},
+    {"Gear", function(a, b) return cc.PhysicsJointGear:construct(a, b, 0, 2) end},
+    {"Motor", function(a, b) return cc.PhysicsJointMotor:construct(a, b, 3) end},
+  }
+  for _, kind in ipairs(kinds) do
+    local scene, world = new_scene()
+    world:setGravity({x = 0, y = -300})
+    local _, a = add_box(scene, 0, 300, 10, 10)
+    local _, b = add_box(scene, 80, 300, 10, 10)
+    a:setDynamic(false)
+    b:setDynamic(false)
+    local joint = kind[2](a, b)
+    expect_eq(tolua.type(joint), "cc.PhysicsJoint" .. kind[1], kind[1] .. " made")
+    world:addJoint(joint)
+    frames(3)
+    expect_true(rawequal(joint:getWorld(), world), kind[1] .. " between still bodies stays in the world")
+    -- Dynamic but unable to turn: a rotary joint still waits.
+    b:setDynamic(true)
+    b:setRotationEnable(false)
+    frames(3)
+    b:setRotationEnable(true)
+    frames(3)
+    expect_eq(#b:getJoints(), 1, kind[1] .. " still joined")
+  end
+
+  -- The waiting joint takes hold as soon as a body is dynamic.
+  local scene, world = new_scene()
+  world:setGravity({x = 0, y = -300})
+  local _, a = add_box(scene, 0, 300, 10, 10)
+  local bob, b = add_box(scene, 80, 300, 10, 10)
+  a:setDynamic(false)
+  b:setDynamic(false)
+  world:addJoint(cc.PhysicsJointDistance:construct(a, b, origin, origin))
+  frames(3)
+  b:setDynamic(true)
+  frames(40)
+  local dx, dy = bob:getPositionX(), bob:getPositionY() - 300
+  expect_true(bob:getPositionY() < 290, "the bob swung down: " .. bob:getPositionY())
+  expect_true(math.abs(math.sqrt(dx * dx + dy * dy) - 80) < 1, "at the joint's distance")
+
+  -- A motor turns a body once that body may turn.
+  scene, world = new_scene()
+  world:setGravity({x = 0, y = 0})
+  _, a = add_box(scene, 0, 300, 10, 10)
+  local wheel
+  wheel, b = add_box(scene, 80, 300, 10, 10)
+  a:setDynamic(false)
+  b:setRotationEnable(false)
+  world:addJoint(cc.PhysicsJointMotor:construct(a, b, 3))
+  frames(10)
+  expect_eq(wheel:getRotation(), 0, "a body that cannot turn stays")
+  b:setRotationEnable(true)
+  frames(30)
+  expect_true(math.abs(wheel:getRotation()) > 10, "the motor turns it: " .. wheel:getRotation())
+end
+
 test_done()

@@ -338,7 +338,7 @@ TEST_F(Render3D, PhysicsWorldDebugDrawsShapesJointsAndContactsAsItsMaskSays)
     }
 }
 
-TEST_F(Render3D, Physics3DAndNavMeshDebugDrawThroughTheirDebugCameras)
+TEST_F(Render3D, Physics3DAndNavMeshDebugDrawThroughTheirDebugCamerasOrTheDefaultOne)
 {
     TempFolder folder;
     ASSERT_TRUE(writeNavMeshGrid(folder.file("grid.obj"), 20));
@@ -351,6 +351,16 @@ TEST_F(Render3D, Physics3DAndNavMeshDebugDrawThroughTheirDebugCameras)
     camera->setPosition3D(Vec3(0, 20, 0));
     camera->lookAt(Vec3(0, 0, 0), Vec3(0, 0, -1));
     physics->addChild(camera);
+    // The default camera looks the same way; another camera looks away.
+    Camera* byDefault = physics->getDefaultCamera();
+    byDefault->initPerspective(60, static_cast<float>(kWidth) / kHeight, 1, 100);
+    byDefault->setPosition3D(Vec3(0, 20, 0));
+    byDefault->lookAt(Vec3(0, 0, 0), Vec3(0, 0, -1));
+    Camera* away = Camera::createPerspective(60, static_cast<float>(kWidth) / kHeight, 1, 100);
+    away->setCameraFlag(CameraFlag::USER2);
+    away->setPosition3D(Vec3(0, 20, 0));
+    away->lookAt(Vec3(0, 40, 0), Vec3(0, 0, -1));
+    physics->addChild(away);
 
     Physics3DWorld* world = physics->getPhysics3DWorld();
     Physics3DRigidBodyDes des;
@@ -375,19 +385,21 @@ TEST_F(Render3D, Physics3DAndNavMeshDebugDrawThroughTheirDebugCameras)
     };
     struct Case {
         const char* what;
-        bool debugOn, camerasSet;
+        bool debugOn;
+        Camera* debugCamera;
         bool expectLines;
     };
     const Case cases[] = {
-        {"switched off", false, true, false},
-        {"no debug cameras", true, false, false},
-        {"on, through the debug cameras", true, true, true},
+        {"switched off", false, camera, false},
+        {"no debug cameras: through the default camera", true, nullptr, true},
+        {"on, through the debug cameras", true, camera, true},
+        {"debug cameras looking away: not through the default camera", true, away, false},
     };
     for (const Case& c : cases) {
         world->setDebugDrawEnable(c.debugOn);
         mesh->setDebugDrawEnable(c.debugOn);
-        physics->setPhysics3DDebugCamera(c.camerasSet ? camera : nullptr);
-        physics->setNavMeshDebugCamera(c.camerasSet ? camera : nullptr);
+        physics->setPhysics3DDebugCamera(c.debugCamera);
+        physics->setNavMeshDebugCamera(c.debugCamera);
         frame();
         EXPECT_EQ(bulletLines(), c.expectLines) << c.what;
         EXPECT_EQ(colourIn(0, 0, kWidth - 1, kHeight - 1, navColour), c.expectLines) << c.what;

@@ -143,6 +143,46 @@ TEST_F(Render, SpriteTextureRectFlipsColourAndTransform)
     EXPECT_EQ(readPixel(65, 30), kRed);
 }
 
+// A content size set apart from the frame's: stretched over it with the
+// stretch flag on, the frame at its own size in its middle with it off.
+TEST_F(Render, SpriteStretchesToItsContentSizeWhileStretchIsOn)
+{
+    // 4 x 4: red on the left, green on the right.
+    Texture2D* texture = makeTexture(std::vector<std::vector<Pixel>>(4, {kRed, kRed, kGreen, kGreen}));
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setPosition(48, 32);
+    sprite->setContentSize(Size(40, 20)); // x 28..68, y 22..42
+    scene->addChild(sprite);
+    frame();
+    expectPixels({
+        {30, 24, kRed},
+        {46, 40, kRed},
+        {50, 24, kGreen},
+        {66, 40, kGreen},
+        {26, 32, kBlue},
+        {70, 32, kBlue},
+        {48, 44, kBlue},
+    });
+
+    // Off: the 4 x 4 picture at the middle (x 46..50, y 30..34).
+    sprite->setStretchEnabled(false);
+    frame();
+    expectPixels({
+        {47, 31, kRed},
+        {49, 33, kGreen},
+        {44, 32, kBlue},
+        {30, 24, kBlue},
+        {66, 40, kBlue},
+        {48, 36, kBlue},
+    });
+
+    // On again, and a content size equal to the frame's draws it as is.
+    sprite->setStretchEnabled(true);
+    sprite->setContentSize(Size(4, 4));
+    frame();
+    expectPixels({{47, 31, kRed}, {49, 33, kGreen}, {44, 32, kBlue}, {52, 32, kBlue}});
+}
+
 TEST_F(Render, HalfOpaqueSpriteBlendsWithWhatIsBelow)
 {
     Sprite* sprite = solidSprite(kRed, 20, 20);

@@ -6,7 +6,10 @@
 #include "base/EventAcceleration.h"
 #include "base/EventCustom.h"
 #include "base/Touch.h"
+#include "cc/lua_cc_listener_events.h"
 #include "deprecated/NotificationCenter.h"
+#include "extension/lua_cc_extension_events.h"
+#include "studio/lua_ccs_armature_events.h"
 #include "tolua_refid.h"
 
 #include <lua.hpp>
@@ -237,6 +240,10 @@ TEST_F(EngineTest, ListenerEventsOfTheHandlerKinds)
 
 TEST_F(EngineTest, ViewAssetsAndArmatureEvents)
 {
+    // Kinds of modules that the script harness does not open, filed as their
+    // modules' registrations file them.
+    registerExtensionEventKinds();
+    registerArmatureEventKind();
     Probe view;
     PlainNode cell_;
     cc::Node* cell = &cell_;
@@ -267,6 +274,56 @@ TEST_F(EngineTest, ViewAssetsAndArmatureEvents)
     engine->dispatchHandlerKindEvent(35, &armatureRecord);
     EXPECT_TRUE(check("expect_eq(got.n, 1, 'count'); expect_eq(got[1], 0.5, 'progress')"));
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(&view);
+}
+
+namespace {
+
+// A bridge of the test's own: pushes the payload's number, or nothing for a
+// negative number.
+int pushTestNumber(LuaStack& stack, int, cc::Ref*, void* payload)
+{
+    const int value = *static_cast<int*>(payload);
+    if (value < 0)
+        return -1;
+    stack.pushInteger(value);
+    return 1;
+}
+
+} // namespace
+
+TEST_F(EngineTest, HandlerKindsAreDecodedByThePusherTheirBridgeFiled)
+{
+    // A kind that no bridge files (between the focus and the spine kinds).
+    const auto kind = static_cast<Kind>(60);
+    Probe source;
+    record(&source, kind, "7");
+    int value = 4;
+    HandlerKindEventRecord event{&source, &value};
+    luaL_dostring(L, "got = nil");
+    EXPECT_EQ(engine->dispatchHandlerKindEvent(60, &event), 0) << "no pusher, no call";
+    EXPECT_TRUE(check("expect_eq(got, nil, 'not called')"));
+
+    struct Case {
+        HandlerKindAnswer answer;
+        int value;
+        int expected;
+        const char* lua;
+    };
+    const Case cases[] = {
+        {HandlerKindAnswer::Handler, 4, 7, "expect_eq(got.n, 1, 'count'); expect_eq(got[1], 4, 'pushed')"},
+        {HandlerKindAnswer::Zero, 5, 0, "expect_eq(got[1], 5, 'called, answer dropped')"},
+        {HandlerKindAnswer::Handler, -1, 0, "expect_eq(got, nil, 'payload refused, not called')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lua);
+        registerHandlerKinds(kind, kind, pushTestNumber, c.answer);
+        value = c.value;
+        luaL_dostring(L, "got = nil");
+        EXPECT_EQ(engine->dispatchHandlerKindEvent(60, &event), c.expected);
+        EXPECT_TRUE(check(c.lua));
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(&source);
 }
 
 TEST_F(EngineTest, TableDataSourceResultsGoToTheReader)

@@ -2,6 +2,10 @@
 // read by the manager and played on the node of its action tag.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include "2d/Director.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
@@ -91,6 +95,43 @@ TEST_F(StudioActions, UpdatingToATimePlacesTheNode)
     slide->updateToFrameByTime(0.75f);
     EXPECT_NEAR(target->getPositionX(), 75.0f, 0.01f);
     EXPECT_NEAR(target->getRotation(), 45.0f, 0.01f);
+}
+
+// Each frame eases the way to it by its tween type: the move quadratic in,
+// the turn quadratic out, the scale sine in and out.
+TEST_F(StudioActions, FramesEaseByTheirTweenType)
+{
+    ActionObject* eased = ActionManagerEx::getInstance()->getActionByName("actions.json", "eased");
+    ASSERT_NE(eased, nullptr);
+    const float pi = 3.14159265f;
+    for (float t : {0.25f, 0.5f, 0.75f}) {
+        eased->updateToFrameByTime(t);
+        EXPECT_NEAR(target->getPositionX(), 100 * t * t, 0.01f) << "at " << t;
+        EXPECT_NEAR(target->getRotation(), 100 * (1 - (1 - t) * (1 - t)), 0.01f) << "at " << t;
+        EXPECT_NEAR(target->getScaleX(), 1 + 2 * 0.5f * (1 - std::cos(pi * t)), 0.01f) << "at " << t;
+    }
+    // Played over frames too, and reaching the last frame's values.
+    ActionManagerEx::getInstance()->playActionByName("actions.json", "eased");
+    step(0);
+    step(0.25f, 2);
+    EXPECT_NEAR(target->getPositionX(), 25.0f, 0.01f);
+    step(0.25f, 3);
+    EXPECT_NEAR(target->getPositionX(), 100.0f, 0.01f);
+    EXPECT_NEAR(target->getRotation(), 100.0f, 0.01f);
+
+    // Set by a script: an unknown type runs linearly.
+    auto* move = new ActionMoveFrame;
+    move->autorelease();
+    move->setPosition(cc::Vec2(100, 0));
+    cc::Node* node = cc::Node::create();
+    for (const auto& [type, expected] : std::vector<std::pair<int, float>>{{0, 50}, {4, 25}, {5, 75}, {999, 50}}) {
+        move->setEasingType(type);
+        cc::ActionInterval* action = move->getEasingAction(move->getAction(1));
+        node->setPosition(0, 0);
+        action->startWithTarget(node);
+        action->update(0.5f);
+        EXPECT_NEAR(node->getPositionX(), expected, 0.01f) << "type " << type;
+    }
 }
 
 TEST_F(StudioActions, FramesGiveTheActionOfTheirKind)

@@ -26,14 +26,22 @@
 
 namespace {
 
-// image(name, width, height) -> path: a PNG of one colour in the test's
-// folder (upvalue 1, the folder's path).
+// image(name, width, height [, r, g, b]) -> path: a PNG of one opaque
+// colour (200 grey by default) in the test's folder (upvalue 1, the
+// folder's path).
 int writeImage(lua_State* L)
 {
     const std::string path = std::string(lua_tostring(L, lua_upvalueindex(1))) + "/" + luaL_checkstring(L, 1);
     const int width = static_cast<int>(luaL_checkinteger(L, 2));
     const int height = static_cast<int>(luaL_checkinteger(L, 3));
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4, 200);
+    if (lua_gettop(L) >= 6) {
+        const unsigned char rgba[4] = {static_cast<unsigned char>(luaL_checkinteger(L, 4)),
+                                       static_cast<unsigned char>(luaL_checkinteger(L, 5)),
+                                       static_cast<unsigned char>(luaL_checkinteger(L, 6)), 255};
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = rgba[i % 4];
+    }
     cc::Image image;
     if (!image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8) ||
         !image.saveToFile(path, false))
@@ -68,12 +76,14 @@ protected:
 TEST_F(UiTouch, WidgetsFollowInjectedTouches) { EXPECT_TRUE(runFile("touches.lua")); }
 TEST_F(UiTouch, ButtonsImagesAndBars) { EXPECT_TRUE(runFile("buttons_bars.lua")); }
 TEST_F(UiTouch, NineSliceSprites) { EXPECT_TRUE(runFile("scale9.lua")); }
+TEST_F(UiTouch, NineSliceGrayState) { EXPECT_TRUE(runFile("scale9_gray.lua")); }
 TEST_F(UiTouch, Layouts) { EXPECT_TRUE(runFile("layouts.lua")); }
 TEST_F(UiTouch, TextWidgets) { EXPECT_TRUE(runFile("text_widgets.lua")); }
 TEST_F(UiTouch, CheckButtons) { EXPECT_TRUE(runFile("check_buttons.lua")); }
 TEST_F(UiTouch, Tabs) { EXPECT_TRUE(runFile("tabs.lua")); }
 TEST_F(UiTouch, RichTexts) { EXPECT_TRUE(runFile("rich_text.lua")); }
 TEST_F(UiTouch, ScrollViews) { EXPECT_TRUE(runFile("scroll_view.lua")); }
+TEST_F(UiTouch, ScrollBarsDrawn) { EXPECT_TRUE(runFile("scroll_bars.lua")); }
 TEST_F(UiTouch, ListViews) { EXPECT_TRUE(runFile("list_view.lua")); }
 TEST_F(UiTouch, PageViews) { EXPECT_TRUE(runFile("page_view.lua")); }
 TEST_F(UiTouch, ItemsInsideScrollContainers) { EXPECT_TRUE(runFile("scroll_items.lua")); }

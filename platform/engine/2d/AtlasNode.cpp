@@ -43,6 +43,8 @@ void AtlasNode::setTexture(Texture2D* texture)
         _textureAtlas->setTexture(texture);
     _blendFunc = texture && !texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_NON_PREMULTIPLIED
                                                               : BlendFunc::ALPHA_PREMULTIPLIED;
+    if (texture)
+        _opacityModifyRGB = texture->hasPremultipliedAlpha();
 }
 
 bool AtlasNode::tileQuad(long index, const Vec2& at, V3F_C4B_T2F_Quad* quad) const
@@ -77,7 +79,7 @@ void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags
     if (count == 0)
         return;
     Color4B color(_displayedColor, _displayedOpacity);
-    if (texture->hasPremultipliedAlpha())
+    if (_opacityModifyRGB)
         color = Color4B(static_cast<GLubyte>(color.r * color.a / 255), static_cast<GLubyte>(color.g * color.a / 255),
                         static_cast<GLubyte>(color.b * color.a / 255), color.a);
     std::vector<V3F_C4B_T2F>& corners = _trianglesCommand.editQuads();

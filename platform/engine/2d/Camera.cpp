@@ -7,6 +7,7 @@
 #include "2d/CameraBackgroundBrush.h"
 #include "2d/Director.h"
 #include "2d/Scene.h"
+#include "math/CheckedNumbers.h"
 
 namespace cc {
 
@@ -285,10 +286,9 @@ void Camera::applyViewport()
     const Size size = Director::getInstance()->getWinSizeInPixels();
     const experimental::Viewport& v = (_viewport._width > 0 && _viewport._height > 0) ? _viewport : _defaultViewport;
     if (v._width > 0 && v._height > 0)
-        glViewport(static_cast<GLint>(v._left), static_cast<GLint>(v._bottom), static_cast<GLsizei>(v._width),
-                   static_cast<GLsizei>(v._height));
+        glViewport(saturatedInt(v._left), saturatedInt(v._bottom), saturatedInt(v._width), saturatedInt(v._height));
     else
-        glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+        glViewport(0, 0, saturatedInt(size.width), saturatedInt(size.height));
 }
 
 void Camera::restoreViewport() { applyViewport(); }

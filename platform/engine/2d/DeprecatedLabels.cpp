@@ -1,6 +1,7 @@
 #include "2d/DeprecatedLabels.h"
 
 #include "base/Autoreleased.h"
+#include "math/CheckedNumbers.h"
 
 namespace cc {
 
@@ -109,7 +110,7 @@ bool LabelTTF::initWithString(const std::string& text, const std::string& fontNa
                               const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
     _definition._fontName = fontName;
-    _definition._fontSize = static_cast<int>(fontSize);
+    _definition._fontSize = clampedInt(fontSize, 0, kMostFontSize);
     _definition._dimensions = dimensions;
     _definition._alignment = hAlignment;
     _definition._vertAlignment = vAlignment;
@@ -134,13 +135,13 @@ void LabelTTF::apply()
     _label->setAlignment(_definition._alignment, _definition._vertAlignment);
     _label->setTextColor(Color4B(_definition._fontFillColor, _definition._fontAlpha));
     if (_definition._shadow._shadowEnabled)
-        _label->enableShadow(Color4B(0, 0, 0, static_cast<GLubyte>(_definition._shadow._shadowOpacity * 255)),
-                             _definition._shadow._shadowOffset, static_cast<int>(_definition._shadow._shadowBlur));
+        _label->enableShadow(Color4B(0, 0, 0, static_cast<GLubyte>(clampedInt(_definition._shadow._shadowOpacity * 255, 0, 255))),
+                             _definition._shadow._shadowOffset, clampedInt(_definition._shadow._shadowBlur, 0, kMostFontSize));
     else
         _label->disableEffect(LabelEffect::SHADOW);
     if (_definition._stroke._strokeEnabled)
         _label->enableOutline(Color4B(_definition._stroke._strokeColor, _definition._stroke._strokeAlpha),
-                              static_cast<int>(_definition._stroke._strokeSize));
+                              clampedInt(_definition._stroke._strokeSize, 0, kMostFontSize));
     else
         _label->disableEffect(LabelEffect::OUTLINE);
     setContentSize(_label->getContentSize());
@@ -201,7 +202,7 @@ void LabelTTF::setDimensions(const Size& dimensions)
 
 void LabelTTF::setFontSize(float size)
 {
-    _definition._fontSize = static_cast<int>(size);
+    _definition._fontSize = clampedInt(size, 0, kMostFontSize);
     apply();
 }
 

@@ -489,7 +489,7 @@ float Director::getZEye() const { return getWinSize().height / 1.1566f; }
 
 void Director::setContentScaleFactor(float scaleFactor)
 {
-    if (scaleFactor > 0.0f && scaleFactor != _contentScaleFactor)
+    if (std::isfinite(scaleFactor) && scaleFactor > 0.0f && scaleFactor != _contentScaleFactor)
         _contentScaleFactor = scaleFactor;
 }
 

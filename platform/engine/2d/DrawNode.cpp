@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/PointArray.h"
 #include "renderer/Renderer.h"
 
 namespace cc {
@@ -14,17 +15,6 @@ std::vector<Vec2> listOf(const Vec2* points, size_t count)
     return points ? std::vector<Vec2>(points, points + count) : std::vector<Vec2>();
 }
 
-Vec2 cardinalPoint(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t)
-{
-    const float t2 = t * t;
-    const float t3 = t2 * t;
-    const float s = (1 - tension) / 2;
-    const float b1 = s * ((-t3 + (2 * t2)) - t);
-    const float b2 = s * (-t3 + t2) + (2 * t3 - 3 * t2 + 1);
-    const float b3 = s * (t3 - 2 * t2 + t) + (-2 * t3 + 3 * t2);
-    const float b4 = s * (t3 - t2);
-    return Vec2(p0.x * b1 + p1.x * b2 + p2.x * b3 + p3.x * b4, p0.y * b1 + p1.y * b2 + p2.y * b3 + p3.y * b4);
-}
 
 // Vertices of primitives in a colour, premultiplied as the default blend
 // function expects.
@@ -257,7 +247,7 @@ void DrawNode::drawCardinalSpline(const std::vector<Vec2>& config, float tension
                 p = static_cast<ssize_t>(dt / deltaT);
                 lt = (dt - deltaT * static_cast<float>(p)) / deltaT;
             }
-            points.push_back(cardinalPoint(at(p - 1), at(p), at(p + 1), at(p + 2), tension, lt));
+            points.push_back(ccCardinalSplineAt(at(p - 1), at(p), at(p + 1), at(p + 2), tension, lt));
         }
     }
     add("CardinalSpline", std::move(points), color, _lineWidth);

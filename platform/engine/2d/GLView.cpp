@@ -11,6 +11,7 @@
 #include "base/EventMouse.h"
 #include "base/EventTouch.h"
 #include "base/Touch.h"
+#include "math/CheckedNumbers.h"
 #include "platform/Device.h"
 
 namespace cc {
@@ -29,6 +30,10 @@ GLContextAttrs GLView::getGLContextAttrs() { return _glContextAttrs; }
 
 void GLView::setFrameSize(float width, float height)
 {
+    if (!(std::isfinite(width) && std::isfinite(height) && width <= kMostFrameSide && height <= kMostFrameSide)) {
+        log("GLView: frame size %g x %g refused (at most %d a side)", width, height, kMostFrameSide);
+        return;
+    }
     _screenSize = Size(width, height);
     if (_designResolutionSize.equals(Size::ZERO))
         _designResolutionSize = _screenSize;
@@ -37,7 +42,8 @@ void GLView::setFrameSize(float width, float height)
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy)
 {
-    if (width <= 0.0f || height <= 0.0f || resolutionPolicy == ResolutionPolicy::UNKNOWN)
+    if (!(width > 0.0f && height > 0.0f && std::isfinite(width) && std::isfinite(height)) ||
+        resolutionPolicy == ResolutionPolicy::UNKNOWN)
         return;
     _designResolutionSize = Size(width, height);
     _resolutionPolicy = resolutionPolicy;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "math/CheckedNumbers.h"
 #include "platform/HeadlessGLContext.h"
 #include "renderer/GLStateCache.h"
 
@@ -63,8 +64,8 @@ void GLViewImpl::recreateSurface()
         return;
     // A context made anew holds GL's defaults, not what the cache last set.
     GL::invalidateStateCache();
-    _surface = context->createSurface(static_cast<int>(std::lround(_screenSize.width)),
-                                      static_cast<int>(std::lround(_screenSize.height)));
+    _surface = context->createSurface(clampedInt(std::round(_screenSize.width), 0, kMostFrameSide),
+                                      clampedInt(std::round(_screenSize.height), 0, kMostFrameSide));
     if (!_surface)
         log("GLViewImpl: no surface for \"%s\": %s", _viewName.c_str(), context->lastError().c_str());
 }
@@ -96,9 +97,8 @@ void GLViewImpl::setViewPortInPoints(float x, float y, float w, float h)
 {
     if (!_surface)
         return;
-    glViewport(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-               static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(std::ceil(w * _scaleX)),
-               static_cast<GLsizei>(std::ceil(h * _scaleY)));
+    glViewport(saturatedInt(x * _scaleX + _viewPortRect.origin.x), saturatedInt(y * _scaleY + _viewPortRect.origin.y),
+               saturatedInt(std::ceil(w * _scaleX)), saturatedInt(std::ceil(h * _scaleY)));
 }
 
 void GLViewImpl::setScissorInPoints(float x, float y, float w, float h)
@@ -107,9 +107,8 @@ void GLViewImpl::setScissorInPoints(float x, float y, float w, float h)
     if (!_surface)
         return;
     GL::setEnabled(GL_SCISSOR_TEST, true);
-    glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-              static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(std::ceil(w * _scaleX)),
-              static_cast<GLsizei>(std::ceil(h * _scaleY)));
+    glScissor(saturatedInt(x * _scaleX + _viewPortRect.origin.x), saturatedInt(y * _scaleY + _viewPortRect.origin.y),
+              saturatedInt(std::ceil(w * _scaleX)), saturatedInt(std::ceil(h * _scaleY)));
 }
 
 } // namespace cc

@@ -28,10 +28,15 @@ Rect windowRect()
 // Whole cell indices of a grid position; false outside the grid of the size.
 bool cellOf(const Size& size, const Vec2& pos, int extra, int* x, int* y)
 {
+    // Compared before the conversion: a NaN or a huge position is outside.
+    if (!(pos.x >= 0 && pos.y >= 0 && pos.x < size.width + static_cast<float>(extra) &&
+          pos.y < size.height + static_cast<float>(extra))) {
+        *x = *y = 0;
+        return false;
+    }
     *x = static_cast<int>(pos.x);
     *y = static_cast<int>(pos.y);
-    return pos.x >= 0 && pos.y >= 0 && *x <= static_cast<int>(size.width) + extra - 1 &&
-           *y <= static_cast<int>(size.height) + extra - 1;
+    return true;
 }
 
 } // namespace

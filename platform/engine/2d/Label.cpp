@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 #include "2d/Director.h"
 #include "base/Autoreleased.h"
@@ -17,55 +16,6 @@
 namespace cc {
 
 namespace {
-
-// key=value pairs of one .fnt line; quoted values lose their quotes.
-std::unordered_map<std::string, std::string> fntPairs(const std::string& line)
-{
-    std::unordered_map<std::string, std::string> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ')
-            ++i;
-        const size_t eq = line.find('=', i);
-        const size_t space = line.find(' ', i);
-        if (eq == std::string::npos)
-            break;
-        if (space != std::string::npos && space < eq) {
-            i = space + 1;
-            continue;
-        }
-        const std::string key = line.substr(i, eq - i);
-        size_t end;
-        std::string value;
-        if (eq + 1 < line.size() && line[eq + 1] == '"') {
-            end = line.find('"', eq + 2);
-            if (end == std::string::npos)
-                end = line.size();
-            value = line.substr(eq + 2, end - eq - 2);
-            ++end;
-        } else {
-            end = line.find(' ', eq + 1);
-            if (end == std::string::npos)
-                end = line.size();
-            value = line.substr(eq + 1, end - eq - 1);
-        }
-        out[key] = value;
-        i = end;
-    }
-    return out;
-}
-
-int intOf(const std::unordered_map<std::string, std::string>& pairs, const char* key)
-{
-    auto found = pairs.find(key);
-    return found == pairs.end() ? 0 : std::atoi(found->second.c_str());
-}
-
-std::unordered_map<std::string, std::shared_ptr<const BMFontConfiguration>>& bmFontCache()
-{
-    static std::unordered_map<std::string, std::shared_ptr<const BMFontConfiguration>> cache;
-    return cache;
-}
 
 std::string directoryOf(const std::string& path)
 {
@@ -87,62 +37,6 @@ constexpr float kStrikeHeight = 0.3f;
 constexpr float kMostTextPixels = 8192.0f;
 
 } // namespace
-
-std::shared_ptr<const BMFontConfiguration> BMFontConfiguration::load(const std::string& fntFile)
-{
-    FileUtils* files = FileUtils::getInstance();
-    const std::string path = fntFile.empty() ? std::string() : files->fullPathForFilename(fntFile);
-    if (path.empty()) {
-        log("Label: cannot load bitmap font %s: no such file", fntFile.c_str());
-        return nullptr;
-    }
-    auto& cache = bmFontCache();
-    auto found = cache.find(path);
-    if (found != cache.end())
-        return found->second;
-    const std::string text = files->getStringFromFile(path);
-    auto config = std::make_shared<BMFontConfiguration>();
-    bool common = false;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t space = line.find(' ');
-        const std::string tag = line.substr(0, space);
-        const auto pairs = fntPairs(space == std::string::npos ? std::string() : line.substr(space + 1));
-        if (tag == "info") {
-            config->fontSize = std::abs(intOf(pairs, "size"));
-        } else if (tag == "common") {
-            config->lineHeight = intOf(pairs, "lineHeight");
-            config->base = intOf(pairs, "base");
-            common = true;
-        } else if (tag == "page") {
-            auto file = pairs.find("file");
-            if (file != pairs.end() && intOf(pairs, "id") == 0)
-                config->atlasName = directoryOf(path) + file->second;
-        } else if (tag == "char") {
-            Glyph glyph;
-            glyph.rect = Rect(static_cast<float>(intOf(pairs, "x")), static_cast<float>(intOf(pairs, "y")),
-                              static_cast<float>(intOf(pairs, "width")), static_cast<float>(intOf(pairs, "height")));
-            glyph.xOffset = intOf(pairs, "xoffset");
-            glyph.yOffset = intOf(pairs, "yoffset");
-            glyph.xAdvance = intOf(pairs, "xadvance");
-            config->glyphs[static_cast<unsigned long>(intOf(pairs, "id"))] = glyph;
-        } else if (tag == "kerning") {
-            config->kerning[{static_cast<unsigned long>(intOf(pairs, "first")),
-                             static_cast<unsigned long>(intOf(pairs, "second"))}] = intOf(pairs, "amount");
-        }
-    }
-    if (!common || config->lineHeight <= 0) {
-        log("Label: cannot load bitmap font %s: no common line with a line height", fntFile.c_str());
-        return nullptr;
-    }
-    cache.emplace(path, config);
-    return config;
-}
-
-void BMFontConfiguration::purgeCache() { bmFontCache().clear(); }
 
 LabelLetter* LabelLetter::create(const Rect& box)
 {
@@ -584,6 +478,7 @@ void Label::updateContent()
     _textBitmap.clear();
     _textTexture = nullptr;
     _effectTexture = nullptr;
+    _shadowTexture = nullptr;
     removeLetters();
     if (_kind == Kind::SYSTEM)
         _font = FontFreeType::shared(_systemFont, _systemFontSize);
@@ -923,13 +818,32 @@ Label::EffectShape Label::drawnEffect() const
     if (_currentEffect == LabelEffect::OUTLINE && _outlineSize > 0) {
         shape.effect = LabelEffect::OUTLINE;
         shape.reach = std::min(_outlineSize, kMostReach);
-    } else if (_currentEffect == LabelEffect::GLOW && _kind == Kind::TTF) {
+    } else if (_currentEffect == LabelEffect::GLOW) {
         // A quarter of the font size, at least 2 pixels.
+        const float size = _kind == Kind::TTF ? _ttfConfig.fontSize : _systemFontSize;
         shape.effect = LabelEffect::GLOW;
-        shape.reach = std::clamp(static_cast<int>(std::lround(_ttfConfig.fontSize / 4.0f)), 2, kMostReach);
+        shape.reach = std::clamp(static_cast<int>(std::lround(size / 4.0f)), 2, kMostReach);
     }
     return shape;
 }
+
+
+namespace {
+
+// A whole effect mask (its picture rows from the top) over the rectangle.
+std::vector<V3F_C4B_T2F> maskQuad(float left, float bottom, float right, float top, const Color4B& color)
+{
+    V3F_C4B_T2F_Quad quad;
+    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(0, 1)};
+    quad.br = {Vec3(right, bottom, 0), color, Tex2F(1, 1)};
+    quad.tl = {Vec3(left, top, 0), color, Tex2F(0, 0)};
+    quad.tr = {Vec3(right, top, 0), color, Tex2F(1, 0)};
+    std::vector<V3F_C4B_T2F> vertices;
+    TrianglesCommand::appendQuad(&vertices, quad);
+    return vertices;
+}
+
+} // namespace
 
 std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
 {
@@ -969,14 +883,7 @@ std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
     const float bottom = _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border);
     const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
     const Color4B color = effectDrawColor(_effectColor, true);
-    V3F_C4B_T2F_Quad quad;
-    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(0, 1)};
-    quad.br = {Vec3(right, bottom, 0), color, Tex2F(1, 1)};
-    quad.tl = {Vec3(left, top, 0), color, Tex2F(0, 0)};
-    quad.tr = {Vec3(right, top, 0), color, Tex2F(1, 0)};
-    std::vector<V3F_C4B_T2F> vertices;
-    TrianglesCommand::appendQuad(&vertices, quad);
-    return vertices;
+    return maskQuad(left, bottom, right, top, color);
 }
 
 std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture, std::vector<V3F_C4B_T2F>* lines)
@@ -1087,16 +994,20 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
     };
     // Beneath the letters, from the bottom: the shadow, the outline or glow.
     std::vector<V3F_C4B_T2F> shadow;
-    if (_shadowEnabled)
+    Texture2D* shadowTexture = texture;
+    if (_shadowEnabled && rendered && _shadowBlurRadius >= 1.0f)
+        shadow = blurredShadowVertices(&shadowTexture);
+    else if (_shadowEnabled)
         shadow = shadowOf(vertices, premultiplied);
     Texture2D* mask = nullptr;
     std::vector<V3F_C4B_T2F> effect = rendered ? effectVertices(&mask) : std::vector<V3F_C4B_T2F>();
-    if (effect.empty()) {
+    if (effect.empty() && shadowTexture == texture) {
         vertices.insert(vertices.begin(), shadow.begin(), shadow.end());
     } else {
         if (!shadow.empty())
-            queue(_shadowCommand, texture, std::move(shadow));
-        queue(_effectCommand, mask, std::move(effect));
+            queue(_shadowCommand, shadowTexture, std::move(shadow));
+        if (!effect.empty())
+            queue(_effectCommand, mask, std::move(effect));
     }
     queue(_trianglesCommand, texture, std::move(vertices));
     // Lines of letters that are images: solid quads of the white texture.
@@ -1114,8 +1025,42 @@ Color4B Label::effectDrawColor(const Color4F& color, bool premultiplied) const
     return Color4B(byte(color.r * share), byte(color.g * share), byte(color.b * share), byte(alpha));
 }
 
+std::vector<V3F_C4B_T2F> Label::blurredShadowVertices(Texture2D** texture)
+{
+    constexpr int kMostBlur = 64;
+    if (!_textTexture || _textBitmap.empty())
+        return {};
+    const int blur = std::min(static_cast<int>(_shadowBlurRadius), kMostBlur);
+    const int textWide = _textTexture->getPixelsWide(), textHigh = _textTexture->getPixelsHigh();
+    const int border = blur + 1;
+    const int wide = textWide + 2 * border, high = textHigh + 2 * border;
+    if (!_shadowTexture || _shadowTextureBlur != blur) {
+        // The letters' coverage spread over the radius: two box passes make a
+        // soft edge that fades to nothing at the radius.
+        std::vector<unsigned char> mask = growCoverage(_textBitmap, textWide, textHigh, 0, border);
+        blurCoverage(&mask, wide, high, (blur + 1) / 2);
+        blurCoverage(&mask, wide, high, blur / 2);
+        auto* made = new Texture2D();
+        _shadowTexture = made;
+        made->release();
+        _shadowTextureBlur = blur;
+        if (!made->initWithData(mask.data(), static_cast<ssize_t>(mask.size()), Texture2D::PixelFormat::A8, wide, high,
+                                Size(static_cast<float>(wide), static_cast<float>(high)))) {
+            _shadowTexture = nullptr;
+            return {};
+        }
+    }
+    *texture = _shadowTexture;
+    const float left = static_cast<float>(-border) + _shadowOffset.width;
+    const float bottom =
+        _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border) + _shadowOffset.height;
+    const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
+    const Color4B color = effectDrawColor(_shadowColor, true);
+    return maskQuad(left, bottom, right, top, color);
+}
+
 // The letters again in the shadow colour, moved by the shadow offset (the
-// blur radius is not applied).
+// blur radius applies to rendered text only: see blurredShadowVertices).
 std::vector<V3F_C4B_T2F> Label::shadowOf(const std::vector<V3F_C4B_T2F>& letters, bool premultiplied) const
 {
     const Color4B shade = effectDrawColor(_shadowColor, premultiplied);

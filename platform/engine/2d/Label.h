@@ -296,6 +296,9 @@ private:
     // mask; empty without one.
     std::vector<V3F_C4B_T2F> effectVertices(Texture2D** texture);
     std::vector<V3F_C4B_T2F> shadowOf(const std::vector<V3F_C4B_T2F>& letters, bool premultiplied) const;
+    // The quad of the rendered text's shadow blurred over the blur radius,
+    // and its mask; empty without rendered text or without a blur.
+    std::vector<V3F_C4B_T2F> blurredShadowVertices(Texture2D** texture);
     Color4B drawColor() const;
     // An effect colour with its alpha times the label's opacity,
     // premultiplied for premultiplied textures.
@@ -307,6 +310,8 @@ private:
     RefPtr<Texture2D> _textTexture;
     RefPtr<Texture2D> _effectTexture;
     EffectShape _effectShape; // what _effectTexture was made for
+    RefPtr<Texture2D> _shadowTexture;
+    int _shadowTextureBlur = 0; // the blur _shadowTexture was made with
     TrianglesCommand _shadowCommand;
     TrianglesCommand _effectCommand;
     TrianglesCommand _trianglesCommand;

@@ -1,4 +1,5 @@
 #include "2d/Node.h"
+#include "2d/NodeOrder.h"
 #include "2d/NodeAncestry.h"
 
 #include <algorithm>
@@ -278,13 +279,17 @@ void Node::sortAllChildren()
     if (!_reorderChildDirty)
         return;
     ChildrenWalk::willChange(_children);
-    auto& data = const_cast<std::vector<Node*>&>(_children.getData());
-    std::stable_sort(data.begin(), data.end(), [](const Node* a, const Node* b) {
-        if (a->_localZOrder != b->_localZOrder)
-            return a->_localZOrder < b->_localZOrder;
-        return a->_orderOfArrival < b->_orderOfArrival;
-    });
+    sortInDrawingOrder(_children);
     _reorderChildDirty = false;
+}
+
+void sortInDrawingOrder(Vector<Node*>& children)
+{
+    std::stable_sort(children.begin(), children.end(), [](const Node* a, const Node* b) {
+        if (a->getLocalZOrder() != b->getLocalZOrder())
+            return a->getLocalZOrder() < b->getLocalZOrder();
+        return a->getOrderOfArrival() < b->getOrderOfArrival();
+    });
 }
 
 Scene* Node::getScene() const

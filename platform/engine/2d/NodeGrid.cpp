@@ -3,6 +3,7 @@
 #include "2d/Director.h"
 #include "2d/RenderTexture.h"
 #include "2d/Sprite.h"
+#include "math/CheckedNumbers.h"
 #include "renderer/Renderer.h"
 
 namespace cc {
@@ -37,7 +38,7 @@ void NodeGrid::drawThroughGrid(Renderer* renderer, const std::function<void()>& 
         return;
     }
     const Size win = Director::getInstance()->getWinSize();
-    const int wide = static_cast<int>(win.width), high = static_cast<int>(win.height);
+    const int wide = clampedInt(win.width, 0, kMostFrameSide), high = clampedInt(win.height, 0, kMostFrameSide);
     if (!_capture || !_capture->getContentSize().equals(Size(static_cast<float>(wide), static_cast<float>(high))))
         _capture = RenderTexture::create(wide, high);
     Sprite* shown = _capture ? _capture->getSprite() : nullptr;

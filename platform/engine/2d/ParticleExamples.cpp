@@ -1,7 +1,14 @@
 #include "2d/ParticleExamples.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "2d/Director.h"
 #include "base/Autoreleased.h"
+#include "base/RefPtr.h"
+#include "renderer/Image.h"
+#include "renderer/TextureCache.h"
 
 namespace cc {
 
@@ -53,6 +60,34 @@ const Preset kSnow{700, kForever, G, {0, -1}, 5, 1, 0, 1, 0, 1, 0, 0, 0, -90, 5,
 const Preset kRain{1000, kForever, G, {10, -10}, 130, 30, 0, 1, 0, 1, 0, 0, 0, -90, 5, {0.5f, 1.0f}, {0.5f, 0},
                    4.5f, 0, 4, 2, kSame, {0.7f, 0.8f, 1, 1}, {0, 0, 0, 0}, {0.7f, 0.8f, 1, 0.5f}, false};
 
+// The presets' texture: a soft white disc, premultiplied, made once and kept
+// in the texture cache.
+Texture2D* defaultTexture()
+{
+    static const char* const kKey = "default particle texture";
+    constexpr int kSide = 32;
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!cache)
+        return nullptr;
+    if (Texture2D* kept = cache->getTextureForKey(kKey))
+        return kept;
+    std::vector<unsigned char> pixels(kSide * kSide * 4);
+    const float centre = kSide / 2.0f;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const float distance = std::hypot(x + 0.5f - centre, y + 0.5f - centre) / centre;
+            const float t = std::clamp(1.0f - distance, 0.0f, 1.0f);
+            const auto value = static_cast<unsigned char>(std::lround(t * t * (3 - 2 * t) * 255.0f));
+            std::fill_n(pixels.begin() + (y * kSide + x) * 4, 4, value);
+        }
+    RefPtr<Image> image;
+    image = new Image();
+    image->release(); // the RefPtr holds the only reference
+    if (!image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), kSide, kSide, 8, true))
+        return nullptr;
+    return cache->addImage(image.get(), kKey);
+}
+
 bool applyPreset(ParticleSystem* system, const Preset& p, int total)
 {
     if (!system->ParticleSystem::initWithTotalParticles(total))
@@ -85,6 +120,8 @@ bool applyPreset(ParticleSystem* system, const Preset& p, int total)
     system->setEndColor(p.endColor);
     system->setEndColorVar(kClear);
     system->setEmissionRate(p.life > 0 ? static_cast<float>(total) / p.life : 0.0f);
+    if (Texture2D* texture = defaultTexture())
+        system->setTexture(texture);
     system->setBlendAdditive(p.additive);
     return true;
 }

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "2d/Director.h"
 #include "2d/ParticleBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "base/Autoreleased.h"
+#include "base/Base64.h"
+#include "base/RefPtr.h"
+#include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
+#include "renderer/Image.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -120,14 +125,23 @@ bool ParticleSystem::initWithFile(const std::string& plistFile)
 {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = plistFile.empty() ? std::string() : files->fullPathForFilename(plistFile);
-    if (path.empty())
+    const char* named = plistFile.empty() ? "(no name)" : plistFile.c_str();
+    if (path.empty() || !files->isFileExist(path)) {
+        log("ParticleSystem: cannot load %s: no such file", named);
         return false;
+    }
     _plistFile = path;
     ValueMap dict = files->getValueMapFromFile(path);
-    if (dict.empty())
+    if (dict.empty()) {
+        log("ParticleSystem: cannot load %s: not a property list", named);
         return false;
+    }
     const size_t slash = path.find_last_of('/');
-    return initWithDictionary(dict, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+    if (!initWithDictionary(dict, slash == std::string::npos ? std::string() : path.substr(0, slash + 1))) {
+        log("ParticleSystem: cannot load %s: maxParticles is not from 1 to %d", named, ParticleData::kMaxParticles);
+        return false;
+    }
+    return true;
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& dictionary) { return initWithDictionary(dictionary, ""); }
@@ -195,16 +209,64 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dictionary, const std::s
     _emissionRate = _life > 0 ? static_cast<float>(_totalParticles) / _life : 0.0f;
 
     const std::string textureName = text("textureFileName");
-    if (!textureName.empty()) {
-        TextureCache* cache = Director::getInstance()->getTextureCache();
+    const std::string textureData = text("textureImageData");
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = nullptr;
+    // A picture embedded in the file is kept under the texture's file name.
+    if (cache && !textureData.empty() && !textureName.empty())
+        texture = cache->getTextureForKey(textureName);
+    if (cache && !texture && !textureName.empty()) {
         const bool absolute = textureName[0] == '/';
-        Texture2D* texture = cache ? cache->addImage(absolute ? textureName : dirname + textureName) : nullptr;
-        if (!texture && cache && !absolute)
+        const std::string path = absolute ? textureName : dirname + textureName;
+        FileUtils* files = FileUtils::getInstance();
+        // With a picture embedded, a missing file is not worth a log line.
+        if (textureData.empty() || files->isFileExist(path))
+            texture = cache->addImage(path);
+        if (!texture && !absolute && (textureData.empty() || files->isFileExist(textureName)))
             texture = cache->addImage(textureName);
-        if (texture)
-            setTexture(texture);
     }
+    if (cache && !texture && !textureData.empty())
+        texture = embeddedTexture(textureData, textureName);
+    if (texture)
+        setTexture(texture);
     return true;
+}
+
+// The particle editors' embedded picture: base64 of the image file, usually
+// gzip-compressed.
+Texture2D* ParticleSystem::embeddedTexture(const std::string& base64, const std::string& key)
+{
+    constexpr size_t kMaxPictureBytes = 64u << 20;
+    std::vector<unsigned char> encoded;
+    const char* named = _plistFile.empty() ? "(a dictionary)" : _plistFile.c_str();
+    if (!base64Decode(base64.data(), base64.size(), &encoded, kMaxPictureBytes)) {
+        log("ParticleSystem: the picture embedded in %s is not base64", named);
+        return nullptr;
+    }
+    const unsigned char* bytes = encoded.data();
+    ssize_t length = static_cast<ssize_t>(encoded.size());
+    unsigned char* inflated = nullptr;
+    if (ZipUtils::isGZipBuffer(bytes, length)) {
+        length = ZipUtils::inflateMemory(bytes, length, &inflated, kMaxPictureBytes);
+        if (!inflated || length <= 0) {
+            std::free(inflated);
+            log("ParticleSystem: the picture embedded in %s does not inflate", named);
+            return nullptr;
+        }
+        bytes = inflated;
+    }
+    RefPtr<Image> image;
+    image = new Image();
+    image->release(); // the RefPtr holds the only reference
+    const bool decoded = image->initWithImageData(bytes, length);
+    std::free(inflated);
+    if (!decoded) {
+        log("ParticleSystem: the picture embedded in %s does not load: %s", named,
+            image->getFailureReason().c_str());
+        return nullptr;
+    }
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    return cache->addImage(image.get(), key.empty() ? _plistFile + "#textureImageData" : key);
 }
 
 void ParticleSystem::setTotalParticles(int total)

@@ -157,6 +157,9 @@ public:
 
 protected:
     bool addParticle();
+    // Decodes a picture embedded in a particle file into a texture cached
+    // under key; null (with a log line) when it does not decode.
+    Texture2D* embeddedTexture(const std::string& base64, const std::string& key);
     void initParticle(unsigned int index);
     float random11() { return _random11(_rng); }
 

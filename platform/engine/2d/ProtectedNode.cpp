@@ -1,4 +1,6 @@
 #include "2d/ProtectedNode.h"
+
+#include "2d/NodeOrder.h"
 #include "2d/NodeAncestry.h"
 
 #include <algorithm>
@@ -102,12 +104,7 @@ void ProtectedNode::sortAllProtectedChildren()
     if (!_reorderProtectedChildDirty)
         return;
     ChildrenWalk::willChange(_protectedChildren);
-    auto& data = const_cast<std::vector<Node*>&>(_protectedChildren.getData());
-    std::stable_sort(data.begin(), data.end(), [](const Node* a, const Node* b) {
-        if (a->getLocalZOrder() != b->getLocalZOrder())
-            return a->getLocalZOrder() < b->getLocalZOrder();
-        return a->getOrderOfArrival() < b->getOrderOfArrival();
-    });
+    sortInDrawingOrder(_protectedChildren);
     _reorderProtectedChildDirty = false;
 }
 

@@ -70,6 +70,9 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     upload();
     Sprite* sprite = Sprite::createWithTexture(_texture);
     if (sprite) {
+        // What is drawn into the texture holds colours multiplied by alpha.
+        sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
+        sprite->setOpacityModifyRGB(true);
         sprite->setFlippedY(true);
         setSprite(sprite);
     }
@@ -200,8 +203,9 @@ Image* RenderTexture::newImage(bool flipImage)
                              rows.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride),
                              rows.begin() + static_cast<std::ptrdiff_t>((_height - 1 - y) * stride));
     }
+    // Drawn colours are multiplied by alpha; a saved file gets them straight.
     auto* image = new Image();
-    if (!image->initWithRawData(rows.data(), static_cast<ssize_t>(rows.size()), _width, _height, 8)) {
+    if (!image->initWithRawData(rows.data(), static_cast<ssize_t>(rows.size()), _width, _height, 8, true)) {
         image->release();
         return nullptr;
     }

@@ -179,12 +179,18 @@ void Sprite::setTexture(Texture2D* texture)
     updateBlendFunc();
 }
 
+// The blend function and opacity-modifies-colour follow the texture: a
+// premultiplied picture is drawn with (ONE, ONE_MINUS_SRC_ALPHA) and its
+// opacity scales the colour too.
 void Sprite::updateBlendFunc()
 {
-    if (!_texture || !_texture->hasPremultipliedAlpha())
-        _blendFunc = _texture ? BlendFunc::ALPHA_NON_PREMULTIPLIED : BlendFunc::ALPHA_PREMULTIPLIED;
-    else
+    const bool premultiplied = _texture && _texture->hasPremultipliedAlpha();
+    if (!_texture || premultiplied)
         _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    else
+        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    if (_texture)
+        _opacityModifyRGB = premultiplied;
 }
 
 void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
@@ -193,6 +199,7 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
 {
     _rectRotated = rotated;
     setContentSize(untrimmedSize);
+    _frameSize = untrimmedSize;
     _rect = rect;
     // Trimmed frames sit at their offset from the centre of the untrimmed size.
     Vec2 relativeOffset = _unflippedOffsetPositionFromCenter;
@@ -323,8 +330,20 @@ void Sprite::removeAllChildrenWithCleanup(bool cleanup)
 V3F_C4B_T2F_Quad Sprite::getQuad() const
 {
     V3F_C4B_T2F_Quad quad;
-    const float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
-    const float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
+    // A content size set apart from the frame's: stretched over it, or the
+    // frame at its own size in the middle of it.
+    float scaleX = 1, scaleY = 1;
+    Vec2 shift;
+    if (_frameSize.width > 0 && _frameSize.height > 0 && !_contentSize.equals(_frameSize)) {
+        if (_stretchEnabled) {
+            scaleX = _contentSize.width / _frameSize.width;
+            scaleY = _contentSize.height / _frameSize.height;
+        } else {
+            shift = Vec2((_contentSize.width - _frameSize.width) / 2, (_contentSize.height - _frameSize.height) / 2);
+        }
+    }
+    const float x1 = _offsetPosition.x * scaleX + shift.x, y1 = _offsetPosition.y * scaleY + shift.y;
+    const float x2 = x1 + _rect.size.width * scaleX, y2 = y1 + _rect.size.height * scaleY;
     quad.bl.vertices = Vec3(x1, y1, 0);
     quad.br.vertices = Vec3(x2, y1, 0);
     quad.tl.vertices = Vec3(x1, y2, 0);
@@ -359,7 +378,7 @@ V3F_C4B_T2F_Quad Sprite::getQuad() const
     }
 
     Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
-    if (_opacityModifyRGB || (_texture && _texture->hasPremultipliedAlpha())) {
+    if (_opacityModifyRGB) {
         color.r = static_cast<GLubyte>(color.r * _displayedOpacity / 255);
         color.g = static_cast<GLubyte>(color.g * _displayedOpacity / 255);
         color.b = static_cast<GLubyte>(color.b * _displayedOpacity / 255);
@@ -374,7 +393,7 @@ bool Sprite::QuadSource::operator==(const QuadSource& o) const
            premultiplied == o.premultiplied && rotated == o.rotated && flippedX == o.flippedX &&
            flippedY == o.flippedY && opacityModifyRGB == o.opacityModifyRGB && rect.origin == o.rect.origin &&
            rect.size.width == o.rect.size.width && rect.size.height == o.rect.size.height && offset == o.offset &&
-           color == o.color;
+           color == o.color && content.equals(o.content) && frame.equals(o.frame) && stretched == o.stretched;
 }
 
 Sprite::QuadSource Sprite::quadSource(const Texture2D* drawn) const
@@ -391,6 +410,9 @@ Sprite::QuadSource Sprite::quadSource(const Texture2D* drawn) const
     source.rect = _rect;
     source.offset = _offsetPosition;
     source.color = Color4B(_displayedColor, _displayedOpacity);
+    source.content = _contentSize;
+    source.frame = _frameSize;
+    source.stretched = _stretchEnabled;
     return source;
 }
 

@@ -2,9 +2,10 @@
 // file, a texture or a sprite frame. Real: texture, rect, rotated frames,
 // flips, blend function (premultiplied or not, after the texture), anchor
 // point, content size and offset from the frame, batch membership with its
-// atlas index, centre rectangle and stretching, polygon data kept from a
-// polygon; drawing: one quad of its texture rect with its colour, opacity,
-// flips and blend function; a frame shown by animation name and index.
+// atlas index, centre rectangle, polygon data kept from a polygon; drawing:
+// one quad of its texture rect with its colour, opacity, flips and blend
+// function, stretched over a content size set apart from the frame's unless
+// stretching is off; a frame shown by animation name and index.
 // A sprite without a texture draws its rect as a solid box of its colour.
 // A sprite in a batch node draws through the batch's atlas instead.
 // Simplified: polygons and the centre rectangle draw as the plain quad.
@@ -103,6 +104,9 @@ public:
     Rect getCenterRectNormalized() const { return _centerRectNormalized; }
     void setCenterRect(const Rect& rect);
     Rect getCenterRect() const;
+    // With a content size set apart from the frame's, the picture is
+    // stretched over the content size (on) or keeps the frame's size in
+    // the middle of it (off).
     CC_FLAG(_stretchEnabled, StretchEnabled, true)
 
     // The polygon data the sprite was made with; empty otherwise.
@@ -148,6 +152,8 @@ private:
         Rect rect;
         Vec2 offset;
         Color4B color;
+        Size content, frame;
+        bool stretched = true;
         bool operator==(const QuadSource& o) const;
     };
     QuadSource quadSource(const Texture2D* drawn) const;
@@ -166,6 +172,7 @@ protected:
     bool _flippedY = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Vec2 _offsetPosition;
+    Size _frameSize; // the untrimmed size of the texture rect or frame
     TrianglesCommand _trianglesCommand;
 
 private:

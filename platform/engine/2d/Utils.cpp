@@ -45,17 +45,28 @@ std::string md5Of(const unsigned char* bytes, size_t size)
     return hexOf(digest, digestSize);
 }
 
-// Reads the current frame into a PNG file; false when there is no frame.
-bool saveFrame(const std::string& path)
+// Reads the current frame into a picture file (PNG or JPEG by the name);
+// false with the reason when there is no frame or the file is not written.
+bool saveFrame(const std::string& path, std::string* reason)
 {
     GLView* view = Director::getInstance()->getOpenGLView();
-    if (!view || !view->isOpenGLReady())
+    if (!view || !view->isOpenGLReady()) {
+        *reason = "there is no GL view to read";
         return false;
+    }
     const Size frame = view->getFrameSize();
     const int width = static_cast<int>(std::lround(frame.width));
     const int height = static_cast<int>(std::lround(frame.height));
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0) {
+        *reason = "the frame is empty";
         return false;
+    }
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    if (!FileUtils::getInstance()->isDirectoryExist(folder)) {
+        *reason = "the folder " + folder + " does not exist";
+        return false;
+    }
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     std::vector<unsigned char> pixels(rowBytes * static_cast<size_t>(height));
     std::vector<unsigned char> upright(pixels.size());
@@ -68,8 +79,17 @@ bool saveFrame(const std::string& path)
     RefPtr<Image> image;
     image = new Image();
     image->release(); // the RefPtr holds the only reference
-    return image->initWithRawData(upright.data(), static_cast<ssize_t>(upright.size()), width, height, 8)
-           && image->saveToFile(path, false);
+    // The frame holds colours multiplied by alpha, as premultiplied pictures
+    // draw them; the file gets them straight.
+    if (!image->initWithRawData(upright.data(), static_cast<ssize_t>(upright.size()), width, height, 8, true)) {
+        *reason = "the frame could not be read";
+        return false;
+    }
+    if (!image->saveToFile(path, false)) {
+        *reason = "the file could not be written (the name must end in .png, .jpg or .jpeg)";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -81,9 +101,13 @@ void captureScreen(const std::function<void(bool, const std::string&)>& afterCap
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     auto listener = std::make_shared<EventListenerCustom*>(nullptr);
     *listener = dispatcher->addCustomEventListener(
-        Director::EVENT_AFTER_DRAW, [listener, afterCaptured, path](EventCustom*) {
+        Director::EVENT_AFTER_DRAW, [listener, afterCaptured, path, filename](EventCustom*) {
             Director::getInstance()->getEventDispatcher()->removeEventListener(*listener);
-            const bool saved = saveFrame(path);
+            std::string reason;
+            const bool saved = saveFrame(path, &reason);
+            if (!saved)
+                log("captureScreen: cannot save %s: %s", filename.empty() ? "(no name)" : filename.c_str(),
+                    reason.c_str());
             if (afterCaptured)
                 afterCaptured(saved, path);
         });

@@ -339,7 +339,12 @@ private:
             for (const Value& joint : joints->GetArray())
                 if (!isIndex(&joint, nodes))
                     return what + " names a joint node it does not hold";
-            if (const Value* matrices = member(skins[i], "inverseBindMatrices")) {
+            // The importer fails on skins without their matrices (which the
+            // format allows, meaning identities): such files are refused.
+            const Value* matrices = member(skins[i], "inverseBindMatrices");
+            if (!matrices)
+                return what + " has no inverse bind matrices";
+            {
                 std::string reason = checkAccessorIndex(matrices, what);
                 if (!reason.empty())
                     return reason;

@@ -308,7 +308,13 @@ Mesh::~Mesh() = default;
 
 void Mesh::setMaterial(Material* material) { _material = material; }
 void Mesh::setGLProgramState(GLProgramState* state) { _programState = state; }
-void Mesh::setTexture(Texture2D* texture) { _texture = texture; }
+void Mesh::setTexture(Texture2D* texture)
+{
+    _texture = texture;
+    if (!_blendFuncSet)
+        _blendFunc = texture && texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                                 : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+}
 
 const MeshVertexAttrib& Mesh::getMeshVertexAttribute(int index) const
 {
@@ -390,9 +396,13 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
     const float depth = depthInVisitingCamera(transform);
     if (_commands.size() != passes.size())
         _commands.resize(passes.size());
+    // A premultiplied picture's opacity scales its colour too.
+    Vec4 tint = color;
+    if (texture && texture->hasPremultipliedAlpha())
+        tint = Vec4(color.x * color.w, color.y * color.w, color.z * color.w, color.w);
     for (size_t i = 0; i < passes.size(); ++i) {
         MeshCommand& command = _commands[i];
-        command.init(globalZ, nullptr, &_vertices, &_indices, texture, color, transform, lights, passes[i].second,
+        command.init(globalZ, nullptr, &_vertices, &_indices, texture, tint, transform, lights, passes[i].second,
                      passes[i].first);
         // Forced into the 2D queue, the mesh draws among the 2D nodes by
         // global order, in tree order.

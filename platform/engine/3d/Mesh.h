@@ -78,7 +78,12 @@ public:
     CC_FLAG(_cullFaceEnabled, CullFaceEnabled, true)
     CC_FIELD(unsigned int, _cullFace, CullFace, 0x0405)  // GL_BACK
 
-    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    // Until set, the blend function follows the texture (premultiplied or not).
+    void setBlendFunc(const BlendFunc& blendFunc)
+    {
+        _blendFunc = blendFunc;
+        _blendFuncSet = true;
+    }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     void setMaterial(Material* material);
     Material* getMaterial() const { return _material; }
@@ -129,6 +134,7 @@ private:
     std::vector<MeshVertexAttrib> _attribs;
     AABB _aabb;
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    bool _blendFuncSet = false;
     RefPtr<Material> _material;
     RefPtr<GLProgramState> _programState;
     RefPtr<Texture2D> _texture;

@@ -40,16 +40,47 @@ std::string badFaceIndex(const tinyobj::attrib_t& attrib, const std::vector<tiny
     return std::string();
 }
 
+// The most corners of one face: tinyobjloader counts a face's corners in a
+// byte, and cuts a polygon into triangles in time that grows with the square
+// of its corners.
+constexpr size_t kMostFaceCorners = 255;
+
 bool parse(const std::string& fullPath, tinyobj::attrib_t* attrib, std::vector<tinyobj::shape_t>* shapes,
            std::vector<tinyobj::material_t>* materials, std::string* error)
 {
-    std::string warning, failure;
     const std::string folder = folderOf(fullPath);
-    const bool ok = tinyobj::LoadObj(attrib, shapes, materials, &warning, &failure, fullPath.c_str(),
-                                     folder.empty() ? nullptr : folder.c_str(), true);
-    if (!ok && error)
-        *error = failure.empty() ? "cannot read " + fullPath : failure;
-    if (!ok)
+    auto load = [&](bool triangulate) {
+        std::string warning, failure;
+        *attrib = tinyobj::attrib_t();
+        shapes->clear();
+        materials->clear();
+        const bool ok = tinyobj::LoadObj(attrib, shapes, materials, &warning, &failure, fullPath.c_str(),
+                                         folder.empty() ? nullptr : folder.c_str(), triangulate);
+        if (!ok && error)
+            *error = failure.empty() ? "cannot read " + fullPath : failure;
+        return ok;
+    };
+    // Read as it stands first: faces that are all triangles need no more,
+    // others are read again and cut once their sizes are known to be small.
+    if (!load(false))
+        return false;
+    bool onlyTriangles = true;
+    for (const auto& shape : *shapes) {
+        // A longer face's count wraps: the counts then miss corners.
+        size_t corners = 0;
+        for (const unsigned char count : shape.mesh.num_face_vertices) {
+            corners += count;
+            onlyTriangles = onlyTriangles && count == 3;
+        }
+        if (corners != shape.mesh.indices.size()) {
+            const std::string reason = "a face has more than " + std::to_string(kMostFaceCorners) + " corners";
+            log("OBJ file %s refused: %s", fullPath.c_str(), reason.c_str());
+            if (error)
+                *error = reason;
+            return false;
+        }
+    }
+    if (!onlyTriangles && !load(true))
         return false;
     // Faces may name vertices, normals or coordinates the file does not
     // hold (or there may be no vertices at all): such a file is refused.
@@ -70,9 +101,11 @@ void copyCorner(const tinyobj::attrib_t& attrib, const tinyobj::index_t& index, 
     if (index.normal_index >= 0)
         for (int k = 0; k < 3; ++k)
             mesh->normals.push_back(attrib.normals[3 * index.normal_index + k]);
-    if (index.texcoord_index >= 0)
-        for (int k = 0; k < 2; ++k)
-            mesh->texCoords.push_back(attrib.texcoords[2 * index.texcoord_index + k]);
+    // OBJ coordinates run v upward; textures hold the picture's top row at 0.
+    if (index.texcoord_index >= 0) {
+        mesh->texCoords.push_back(attrib.texcoords[2 * index.texcoord_index]);
+        mesh->texCoords.push_back(1.0f - attrib.texcoords[2 * index.texcoord_index + 1]);
+    }
 }
 
 } // namespace

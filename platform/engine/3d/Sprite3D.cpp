@@ -76,20 +76,32 @@ Sprite3D::~Sprite3D() = default;
 
 bool Sprite3D::initWithFile(const std::string& modelPath)
 {
-    if (!init() || modelPath.empty())
+    if (!init())
         return false;
+    if (modelPath.empty()) {
+        log("Sprite3D: cannot load (no name): no model file named");
+        return false;
+    }
     const std::string full = FileUtils::getInstance()->fullPathForFilename(modelPath);
+    if (full.empty() || !FileUtils::getInstance()->isFileExist(full)) {
+        log("Sprite3D: cannot load %s: no such file", modelPath.c_str());
+        return false;
+    }
     if (isGltfPath(full))
         return initWithGltf(full);
-    std::shared_ptr<const ObjModel> model = Sprite3DCache::getInstance()->getModel(full);
-    if (!model)
+    std::string error;
+    std::shared_ptr<const ObjModel> model = Sprite3DCache::getInstance()->getModel(full, &error);
+    if (!model) {
+        log("Sprite3D: cannot load %s: %s", modelPath.c_str(), error.empty() ? "not a readable model" : error.c_str());
         return false;
+    }
     _meshes.clear();
     for (const ObjMesh& source : model->meshes) {
         Mesh* mesh = Mesh::create(source.name, source.positions, source.normals, source.texCoords, source.indices);
         if (source.material >= 0 && static_cast<size_t>(source.material) < model->materials.size())
             mesh->setTexture(loadTexture(model->materials[source.material].diffuseTexture));
-        mesh->setBlendFunc(_blendFunc);
+        if (_blendFuncSet)
+            mesh->setBlendFunc(_blendFunc);
         _meshes.pushBack(mesh);
     }
     return true;
@@ -205,6 +217,7 @@ void Sprite3D::genMaterial(bool useLight)
 void Sprite3D::setBlendFunc(const BlendFunc& blendFunc)
 {
     _blendFunc = blendFunc;
+    _blendFuncSet = true;
     for (Mesh* mesh : _meshes)
         mesh->setBlendFunc(blendFunc);
 }

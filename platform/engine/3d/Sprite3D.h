@@ -67,7 +67,12 @@ public:
     void genMaterial(bool useLight = false);
 
     void setBlendFunc(const BlendFunc& blendFunc);
-    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    // Until set, each mesh's blend function follows its texture; the first
+    // mesh's is reported.
+    const BlendFunc& getBlendFunc() const
+    {
+        return !_blendFuncSet && !_meshes.empty() ? _meshes.at(0)->getBlendFunc() : _blendFunc;
+    }
     void setForce2DQueue(bool force2D);
     CC_FIELD(unsigned int, _lightMask, LightMask, 0xFFFF)
     CC_FLAG(_forceDepthWrite, ForceDepthWrite, false)
@@ -94,6 +99,7 @@ private:
 
     Vector<Mesh*> _meshes;
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    bool _blendFuncSet = false;
     RefPtr<Skeleton3D> _skeleton;
     std::map<std::string, AttachNode*> _attachments;  // children of the sprite
     mutable AABB _aabb;

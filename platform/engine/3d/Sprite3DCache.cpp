@@ -27,13 +27,13 @@ void Sprite3DCache::destroyInstance()
         shared()->removeAllSprite3DData();
 }
 
-std::shared_ptr<const ObjModel> Sprite3DCache::getModel(const std::string& fullPath)
+std::shared_ptr<const ObjModel> Sprite3DCache::getModel(const std::string& fullPath, std::string* error)
 {
     auto found = _models.find(fullPath);
     if (found != _models.end())
         return found->second;
     auto model = std::make_shared<ObjModel>();
-    if (!readObjModel(fullPath, model.get()))
+    if (!readObjModel(fullPath, model.get(), error))
         return nullptr;
     _models[fullPath] = model;
     return model;

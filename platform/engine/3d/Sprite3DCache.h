@@ -20,7 +20,8 @@ public:
 
     // The model of a resolved path, parsed on first use; null when it does
     // not read (nothing is cached then).
-    std::shared_ptr<const ObjModel> getModel(const std::string& fullPath);
+    // error, when given, tells why.
+    std::shared_ptr<const ObjModel> getModel(const std::string& fullPath, std::string* error = nullptr);
     // The glTF model of a resolved path, the same way.
     std::shared_ptr<const GltfModel> getGltfModel(const std::string& fullPath);
     bool hasModel(const std::string& fullPath) const

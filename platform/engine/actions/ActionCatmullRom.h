@@ -8,9 +8,6 @@
 
 namespace cc {
 
-// The point of a cardinal spline through p1 and p2 at t (0 to 1).
-Vec2 ccCardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
-
 class CardinalSplineTo : public ActionInterval {
 public:
     static CardinalSplineTo* create(float duration, PointArray* points, float tension);

@@ -365,7 +365,8 @@ EaseBezierAction* EaseBezierAction::clone() const
     if (!_inner)
         return nullptr;
     auto* action = create(_inner->clone());
-    action->setBezierParamer(_p0, _p1, _p2, _p3);
+    if (action)
+        action->setBezierParamer(_p0, _p1, _p2, _p3);
     return action;
 }
 
@@ -375,7 +376,8 @@ EaseBezierAction* EaseBezierAction::reverse() const
     if (!reversed)
         return nullptr;
     auto* action = create(reversed);
-    action->setBezierParamer(_p3, _p2, _p1, _p0);
+    if (action)
+        action->setBezierParamer(_p3, _p2, _p1, _p0);
     return action;
 }
 

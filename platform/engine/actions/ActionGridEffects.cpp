@@ -7,6 +7,7 @@
 
 #include "actions/ActionGrid3D.h"
 #include "actions/ActionTiledGrid.h"
+#include "math/CheckedNumbers.h"
 
 namespace cc {
 
@@ -220,6 +221,8 @@ bool Lens3D::initWithDuration(float duration, const Size& gridSize, const Vec2& 
 Lens3D* Lens3D::clone() const
 {
     Lens3D* copy = create(_duration, _gridSize, _position, _radius);
+    if (!copy)
+        return nullptr;
     copy->_lensEffect = _lensEffect;
     copy->_concave = _concave;
     return copy;
@@ -322,9 +325,10 @@ bool ShuffleTiles::initWithDuration(float duration, const Size& gridSize, unsign
 Size ShuffleTiles::getDelta(const Size& pos) const
 {
     const int h = static_cast<int>(_gridSize.height);
-    const int x = static_cast<int>(pos.width), y = static_cast<int>(pos.height);
-    if (pos.width < 0 || pos.height < 0 || x >= static_cast<int>(_gridSize.width) || y >= h)
+    // Compared before the conversion: a NaN or a huge position is outside.
+    if (!(pos.width >= 0 && pos.height >= 0 && pos.width < _gridSize.width && pos.height < _gridSize.height))
         return Size();
+    const int x = static_cast<int>(pos.width), y = static_cast<int>(pos.height);
     const int to = _order[static_cast<size_t>(x * h + y)];
     return Size(static_cast<float>(to / h - x), static_cast<float>(to % h - y));
 }
@@ -369,7 +373,7 @@ void TurnOffTiles::update(float time)
         return;
     const int h = static_cast<int>(_gridSize.height);
     const int count = static_cast<int>(_order.size());
-    const int off = static_cast<int>(time * count);
+    const int off = clampedInt(time * count, 0, count);
     for (int i = 0; i < count && h > 0; ++i) {
         const int t = _order[static_cast<size_t>(i)];
         const Vec2 pos(static_cast<float>(t / h), static_cast<float>(t % h));

@@ -6,6 +6,7 @@
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
 #include "actions/ActionInstant.h"
+#include "math/CheckedNumbers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -1036,7 +1037,7 @@ void FadeTo::startWithTarget(Node* target)
 void FadeTo::update(float time)
 {
     if (_target)
-        _target->setOpacity(static_cast<GLubyte>(_fromOpacity + (_toOpacity - _fromOpacity) * time));
+        _target->setOpacity(static_cast<GLubyte>(clampedInt(_fromOpacity + (_toOpacity - _fromOpacity) * time, 0, 255)));
 }
 
 namespace {
@@ -1123,7 +1124,9 @@ void TintTo::update(float time)
 {
     if (!_target)
         return;
-    auto channel = [time](GLubyte from, GLubyte to) { return static_cast<GLubyte>(from + (to - from) * time); };
+    auto channel = [time](GLubyte from, GLubyte to) {
+        return static_cast<GLubyte>(clampedInt(from + (to - from) * time, 0, 255));
+    };
     _target->setColor(Color3B(channel(_from.r, _to.r), channel(_from.g, _to.g), channel(_from.b, _to.b)));
 }
 
@@ -1164,7 +1167,9 @@ void TintBy::update(float time)
 {
     if (!_target)
         return;
-    auto channel = [time](short from, short delta) { return static_cast<GLubyte>(from + delta * time); };
+    auto channel = [time](short from, short delta) {
+        return static_cast<GLubyte>(clampedInt(from + delta * time, 0, 255));
+    };
     _target->setColor(Color3B(channel(_fromR, _deltaR), channel(_fromG, _deltaG), channel(_fromB, _deltaB)));
 }
 
@@ -1387,6 +1392,8 @@ void Animate::update(float time)
 {
     if (!_animation)
         return;
+    if (!(time >= 0.0f))
+        time = 0.0f;  // a script's own call may pass any number
     // The last update (time 1) shows the last frame of the last loop.
     if (time < 1.0f) {
         time *= static_cast<float>(_animation->getLoops());

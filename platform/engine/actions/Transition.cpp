@@ -11,6 +11,7 @@
 #include "actions/ActionTiledGrid.h"
 #include "actions/TransitionPageTurn.h"
 #include "base/Scheduler.h"
+#include "math/CheckedNumbers.h"
 
 namespace cc {
 
@@ -419,7 +420,8 @@ void TransitionCrossFade::visit(Renderer* renderer, const Mat4& parentTransform,
     _inScene->visit(renderer, parentTransform, parentFlags);
     const Size win = Director::getInstance()->getWinSize();
     if (!_outTexture)
-        _outTexture = RenderTexture::create(static_cast<int>(win.width), static_cast<int>(win.height));
+        _outTexture = RenderTexture::create(clampedInt(win.width, 0, kMostFrameSide),
+                                            clampedInt(win.height, 0, kMostFrameSide));
     Sprite* shown = _outTexture ? _outTexture->getSprite() : nullptr;
     if (!shown)
         return;

@@ -1,6 +1,7 @@
 #include "actions/TransitionProgress.h"
 
 #include "2d/Director.h"
+#include "math/CheckedNumbers.h"
 
 namespace cc {
 
@@ -10,7 +11,8 @@ void TransitionProgress::visit(Renderer* renderer, const Mat4& parentTransform, 
     Scene* under = timesInScene() ? _outScene.get() : _inScene.get();
     if (!_timer && !_plain && timed && under) {
         const Size win = Director::getInstance()->getWinSize();
-        _texture = RenderTexture::create(static_cast<int>(win.width), static_cast<int>(win.height));
+        _texture = RenderTexture::create(clampedInt(win.width, 0, kMostFrameSide),
+                                            clampedInt(win.height, 0, kMostFrameSide));
         ProgressTimer* timer = _texture ? ProgressTimer::create(_texture->getSprite()) : nullptr;
         if (timer && shapeTimer(timer)) {
             timer->setPosition(win.width / 2, win.height / 2);

@@ -38,4 +38,9 @@ private:
     std::vector<Vec2> _points;
 };
 
+// The point of a cardinal spline through p1 and p2 at t (0 to 1), between
+// p0 and p3; tension 0.5 is the Catmull-Rom spline. The spline actions and
+// the spline drawing of DrawNode and DrawPrimitives all follow it.
+Vec2 ccCardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
+
 } // namespace cc

@@ -15,6 +15,11 @@ namespace cc::extension {
 namespace {
 
 const char* const kTweenKey = "scroll view tween";
+const char* const kDecelerationKey = "scroll view deceleration";
+// Each frame of a flick keeps this share of the previous frame's move.
+constexpr float kDecelerationRate = 0.95f;
+// A flick stops once a frame moves less than this (points).
+constexpr float kDecelerationStop = 0.5f;
 // A drag starts once a touch has moved this far (points).
 constexpr float kMoveStart = 7.0f;
 constexpr float kAnimationDuration = 0.15f;
@@ -221,6 +226,7 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated)
 void ScrollView::setContentOffsetInDuration(Vec2 offset, float dt)
 {
     stopAnimatedContentOffset();
+    unschedule(kDecelerationKey);
     if (!_container)
         return;
     _tween = Tween{};
@@ -393,7 +399,9 @@ bool ScrollView::onTouchBegan(Touch* touch, Event*)
         _touchMoved = false;
         _dragging = true;
         _touchLength = 0.0f;
+        _scrollDistance = Vec2::ZERO;
         stopAnimatedContentOffset();
+        unschedule(kDecelerationKey);
     } else if (_touches.size() == 2) {
         const Vec2 a = convertToNodeSpace(_touches[0]->getLocation());
         const Vec2 b = convertToNodeSpace(_touches[1]->getLocation());
@@ -427,6 +435,7 @@ void ScrollView::onTouchMoved(Touch* touch, Event*)
             move.y = 0;
         else if (_direction == Direction::NONE)
             move = Vec2::ZERO;
+        _scrollDistance = move;
         Vec2 offset = getContentOffset() + move;
         // A bounceable view follows past its bounds only by the inset.
         offset.x = std::max(_minInset.x, std::min(_maxInset.x, offset.x));
@@ -445,7 +454,7 @@ void ScrollView::releaseTouch(Touch* touch)
     if (it == _touches.end())
         return;
     if (_touches.size() == 1 && _touchMoved)
-        relocateContainer(true);
+        schedule([this](float dt) { deaccelerateScrolling(dt); }, kDecelerationKey);
     _touches.erase(it);
     if (_touches.empty()) {
         _dragging = false;
@@ -461,6 +470,33 @@ void ScrollView::onTouchEnded(Touch* touch, Event*)
 }
 
 void ScrollView::onTouchCancelled(Touch* touch, Event*) { releaseTouch(touch); }
+
+// The container moves on by the last drag move, a little less each frame,
+// held inside the bounds (a bounceable view by the inset); once it is slow
+// or at the inset's edge it stops and springs back into the bounds.
+void ScrollView::deaccelerateScrolling(float)
+{
+    if (_dragging || !_container) {
+        unschedule(kDecelerationKey);
+        return;
+    }
+    const Vec2 before = getContentOffset();
+    Vec2 offset = before + _scrollDistance;
+    if (_bounceable) {
+        offset.x = std::max(_minInset.x, std::min(_maxInset.x, offset.x));
+        offset.y = std::max(_minInset.y, std::min(_maxInset.y, offset.y));
+    }
+    setContentOffset(offset);
+    _scrollDistance = _scrollDistance * kDecelerationRate;
+    const Vec2 now = getContentOffset();
+    const bool slow = std::hypot(_scrollDistance.x, _scrollDistance.y) < kDecelerationStop;
+    const bool atEdge = now.x <= _minInset.x || now.x >= _maxInset.x || now.y <= _minInset.y || now.y >= _maxInset.y;
+    const bool stuck = now.x == before.x && now.y == before.y; // held at a bound
+    if (slow || atEdge || stuck) {
+        unschedule(kDecelerationKey);
+        relocateContainer(true);
+    }
+}
 
 void ScrollView::relocateContainer(bool animated)
 {

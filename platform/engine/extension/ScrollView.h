@@ -7,8 +7,9 @@
 // around the view's centre, a two-finger pinch zooming, the delegate told
 // of every scroll and zoom, node visibility against the view rectangle, and
 // the container drawn inside the view rectangle only while clipping to
-// bounds (through the shared scissor clip).
-// Simplified: no deceleration after release.
+// bounds (through the shared scissor clip), and the deceleration after a
+// flick: the last move's distance carried on each frame, shrinking, inside
+// the bounds (past them by the inset when bounceable, then springing back).
 #pragma once
 
 #include <vector>
@@ -110,6 +111,8 @@ protected:
     // The offset kept inside the bounds.
     Vec2 clampedOffset(Vec2 offset);
     void releaseTouch(Touch* touch);
+    // One frame of the deceleration after a released drag.
+    void deaccelerateScrolling(float dt);
 
     ScrollViewDelegate* _delegate = nullptr;
     RefPtr<Ref> _delegateHolder;
@@ -125,6 +128,8 @@ protected:
     float _touchLength = 0.0f;
     Size _viewSize;
     Vec2 _touchPoint;
+    // The last drag move, carried on after release.
+    Vec2 _scrollDistance;
     Vec2 _minInset;
     Vec2 _maxInset;
     RefPtr<Node> _container;

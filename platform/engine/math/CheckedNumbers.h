@@ -4,7 +4,9 @@
 // bindings raise as a Lua error.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +34,29 @@ inline void requireNumber(double value, const char* what)
 {
     if (std::isnan(value))
         refuseNumber(what, "a number");
+}
+
+// `value` cut toward zero and held within [low, high], NaN giving `low`: the
+// form in which a script's number reaches an int (a size in pixels, a font
+// size, a GL rectangle), where a plain cast of an out-of-range number is
+// undefined.
+inline int clampedInt(double value, int low, int high)
+{
+    if (std::isnan(value))
+        return low;
+    return static_cast<int>(std::clamp(value, static_cast<double>(low), static_cast<double>(high)));
+}
+
+// The longest side of a frame or a screen-sized texture, in pixels.
+constexpr int kMostFrameSide = 16384;
+
+// The largest font size a label is drawn at, in points.
+constexpr int kMostFontSize = 4096;
+
+// `value` cut toward zero and held within the range of int, NaN giving 0.
+inline int saturatedInt(double value)
+{
+    return std::isnan(value) ? 0 : clampedInt(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 } // namespace cc

@@ -259,7 +259,8 @@ bool NavMesh::findPath(const Vec3& start, const Vec3& end, std::vector<Vec3>* co
 
 // The scene's navigation mesh ------------------------------------------------
 // Defined here: the scene graph does not know the mesh. The scene steps the
-// mesh and shows its debug view through the scene's navigation debug camera.
+// mesh and shows its debug view through the scene's navigation debug camera,
+// or through its default camera while none is set.
 
 namespace {
 
@@ -271,7 +272,8 @@ public:
 
     void drawDebug(const Scene& scene, const Camera* camera, Renderer* renderer) override
     {
-        if (camera == scene.getNavMeshDebugCamera())
+        const Camera* debugCamera = scene.getNavMeshDebugCamera();
+        if (camera == (debugCamera ? debugCamera : scene.getDefaultCamera()))
             _mesh->debugDraw(renderer);
     }
 

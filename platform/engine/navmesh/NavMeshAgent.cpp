@@ -9,6 +9,7 @@
 #include <string>
 
 #include "2d/Node.h"
+#include "2d/Scene.h"
 #include "navmesh/NavMesh.h"
 
 namespace cc {
@@ -188,6 +189,21 @@ void NavMeshAgent::attach(NavMesh* mesh)
     _synced = _owner != nullptr;
     if (_moving && !_paused)
         requestTarget();
+}
+
+void NavMeshAgent::onEnter()
+{
+    Component::onEnter();
+    Scene* scene = _owner ? _owner->getScene() : nullptr;
+    if (NavMesh* mesh = scene ? scene->getNavMesh() : nullptr)
+        mesh->addNavMeshAgent(this);
+}
+
+void NavMeshAgent::onExit()
+{
+    Component::onExit();
+    if (_mesh)
+        _mesh->removeNavMeshAgent(this);
 }
 
 void NavMeshAgent::detach()

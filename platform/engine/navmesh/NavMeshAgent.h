@@ -83,6 +83,11 @@ public:
     // Mesh side: joining and leaving the crowd, the frame steps.
     void attach(NavMesh* mesh);
     void detach();
+
+    // As a component of a node: enrolled in the navigation mesh of the
+    // node's scene when the node enters it, withdrawn when it leaves.
+    void onEnter() override;
+    void onExit() override;
     void beforeCrowdUpdate();
     void afterCrowdUpdate(float dt);
     int getAgentIndex() const { return _agentIndex; }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "2d/Node.h"
+#include "2d/Scene.h"
 #include "navmesh/NavMesh.h"
 
 namespace cc {
@@ -60,6 +61,21 @@ void NavMeshObstacle::attach(NavMesh* mesh)
     if (_owner)
         _position = nodeWorldPosition(_owner);
     place(_position);
+}
+
+void NavMeshObstacle::onEnter()
+{
+    Component::onEnter();
+    Scene* scene = _owner ? _owner->getScene() : nullptr;
+    if (NavMesh* mesh = scene ? scene->getNavMesh() : nullptr)
+        mesh->addNavMeshObstacle(this);
+}
+
+void NavMeshObstacle::onExit()
+{
+    Component::onExit();
+    if (_mesh)
+        _mesh->removeNavMeshObstacle(this);
 }
 
 void NavMeshObstacle::detach()

@@ -38,6 +38,11 @@ public:
     // Mesh side.
     void attach(NavMesh* mesh);
     void detach();
+
+    // As a component of a node: enrolled in the navigation mesh of the
+    // node's scene when the node enters it, withdrawn when it leaves.
+    void onEnter() override;
+    void onExit() override;
     void beforeMeshUpdate();
     void afterMeshUpdate();
 

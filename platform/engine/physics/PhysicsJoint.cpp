@@ -76,15 +76,8 @@ void PhysicsJoint::setEnable(bool enable)
     if (_enable == enable)
         return;
     _enable = enable;
-    if (!_world || !_world->getSpace())
-        return;
-    for (cpConstraint* constraint : _constraints) {
-        cpSpace* space = cpConstraintGetSpace(constraint);
-        if (enable && !space)
-            cpSpaceAddConstraint(_world->getSpace(), constraint);
-        else if (!enable && space)
-            cpSpaceRemoveConstraint(space, constraint);
-    }
+    if (_world)
+        _world->placeJointConstraints(this);
 }
 
 void PhysicsJoint::setCollisionEnable(bool enable)

@@ -318,10 +318,42 @@ void PhysicsWorld::addJointToSpace(PhysicsJoint* joint)
     _joints.push_back(joint);
     if (!joint->hasConstraints())
         joint->createConstraints();
-    if (joint->isEnabled())
-        for (cpConstraint* constraint : joint->constraints())
-            if (!cpConstraintGetSpace(constraint))
-                cpSpaceAddConstraint(_space, constraint);
+    placeJointConstraints(joint);
+}
+
+namespace {
+
+bool movable(cpBody* body) { return cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC; }
+
+bool turnable(cpBody* body) { return movable(body) && cpBodyGetMoment(body) < INFINITY; }
+
+// chipmunk aborts the step on a constraint that neither of its bodies can
+// answer: a linear one between two bodies that cannot move, a rotary one
+// between two that cannot turn.
+bool solvable(const cpConstraint* constraint)
+{
+    cpBody* a = cpConstraintGetBodyA(constraint);
+    cpBody* b = cpConstraintGetBodyB(constraint);
+    const bool rotary = cpConstraintIsGearJoint(constraint) || cpConstraintIsRotaryLimitJoint(constraint) ||
+                        cpConstraintIsDampedRotarySpring(constraint) || cpConstraintIsRatchetJoint(constraint) ||
+                        cpConstraintIsSimpleMotor(constraint);
+    return rotary ? turnable(a) || turnable(b) : movable(a) || movable(b);
+}
+
+} // namespace
+
+void PhysicsWorld::placeJointConstraints(PhysicsJoint* joint)
+{
+    if (_locked || joint->getWorld() != this)
+        return;
+    for (cpConstraint* constraint : joint->constraints()) {
+        const bool wanted = joint->isEnabled() && solvable(constraint);
+        cpSpace* space = cpConstraintGetSpace(constraint);
+        if (wanted && !space)
+            cpSpaceAddConstraint(_space, constraint);
+        else if (!wanted && space == _space)
+            cpSpaceRemoveConstraint(_space, constraint);
+    }
 }
 
 void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy)
@@ -426,6 +458,9 @@ void PhysicsWorld::spaceStep(float dt)
     // The bodies stay alive while listeners run, whatever they remove.
     Vector<PhysicsBody*> keep(_bodies);
     for (int i = 0; i < _substeps; ++i) {
+        // Bodies change kind between steps: a joint takes part only while solvable.
+        for (PhysicsJoint* joint : _joints)
+            placeJointConstraints(joint);
         _locked = true;
         cpSpaceStep(_space, sub);
         _locked = false;

@@ -95,6 +95,9 @@ public:
     // Solve events are looked at once some shape asks for contact reports.
     void enableContactEvents();
     bool isLocked() const { return _locked; }
+    // Puts the joint's constraints into the space while it is enabled and
+    // solvable, takes them out otherwise; nothing while the space steps.
+    void placeJointConstraints(PhysicsJoint* joint);
 
 private:
     // frame: the director's step of a frame, whose length the load decides.

@@ -418,32 +418,7 @@ btSliderConstraint* Physics3DSliderConstraint::bt() const
         if (auto* c = bt())                             \
             c->set##Name(value);                        \
     }
-CC_SLIDER_NUMBER(LowerLinLimit)
-CC_SLIDER_NUMBER(UpperLinLimit)
-CC_SLIDER_NUMBER(LowerAngLimit)
-CC_SLIDER_NUMBER(UpperAngLimit)
-CC_SLIDER_NUMBER(SoftnessDirLin)
-CC_SLIDER_NUMBER(RestitutionDirLin)
-CC_SLIDER_NUMBER(DampingDirLin)
-CC_SLIDER_NUMBER(SoftnessDirAng)
-CC_SLIDER_NUMBER(RestitutionDirAng)
-CC_SLIDER_NUMBER(DampingDirAng)
-CC_SLIDER_NUMBER(SoftnessLimLin)
-CC_SLIDER_NUMBER(RestitutionLimLin)
-CC_SLIDER_NUMBER(DampingLimLin)
-CC_SLIDER_NUMBER(SoftnessLimAng)
-CC_SLIDER_NUMBER(RestitutionLimAng)
-CC_SLIDER_NUMBER(DampingLimAng)
-CC_SLIDER_NUMBER(SoftnessOrthoLin)
-CC_SLIDER_NUMBER(RestitutionOrthoLin)
-CC_SLIDER_NUMBER(DampingOrthoLin)
-CC_SLIDER_NUMBER(SoftnessOrthoAng)
-CC_SLIDER_NUMBER(RestitutionOrthoAng)
-CC_SLIDER_NUMBER(DampingOrthoAng)
-CC_SLIDER_NUMBER(TargetLinMotorVelocity)
-CC_SLIDER_NUMBER(MaxLinMotorForce)
-CC_SLIDER_NUMBER(TargetAngMotorVelocity)
-CC_SLIDER_NUMBER(MaxAngMotorForce)
+CC_SLIDER_NUMBERS(CC_SLIDER_NUMBER)
 #undef CC_SLIDER_NUMBER
 
 void Physics3DSliderConstraint::setPoweredLinMotor(bool onOff)

@@ -129,6 +129,36 @@ private:
     btHingeConstraint* bt() const;
 };
 
+// The slider's number properties, each a getter and a setter of the
+// Bullet constraint's value of the same name.
+#define CC_SLIDER_NUMBERS(X) \
+    X(LowerLinLimit) \
+    X(UpperLinLimit) \
+    X(LowerAngLimit) \
+    X(UpperAngLimit) \
+    X(SoftnessDirLin) \
+    X(RestitutionDirLin) \
+    X(DampingDirLin) \
+    X(SoftnessDirAng) \
+    X(RestitutionDirAng) \
+    X(DampingDirAng) \
+    X(SoftnessLimLin) \
+    X(RestitutionLimLin) \
+    X(DampingLimLin) \
+    X(SoftnessLimAng) \
+    X(RestitutionLimAng) \
+    X(DampingLimAng) \
+    X(SoftnessOrthoLin) \
+    X(RestitutionOrthoLin) \
+    X(DampingOrthoLin) \
+    X(SoftnessOrthoAng) \
+    X(RestitutionOrthoAng) \
+    X(DampingOrthoAng) \
+    X(TargetLinMotorVelocity) \
+    X(MaxLinMotorForce) \
+    X(TargetAngMotorVelocity) \
+    X(MaxAngMotorForce)
+
 // Lets two bodies slide along, and turn about, one axis.
 class Physics3DSliderConstraint : public Physics3DConstraint {
 public:
@@ -140,32 +170,7 @@ public:
 #define CC_SLIDER_NUMBER(Name) \
     float get##Name() const;   \
     void set##Name(float value);
-    CC_SLIDER_NUMBER(LowerLinLimit)
-    CC_SLIDER_NUMBER(UpperLinLimit)
-    CC_SLIDER_NUMBER(LowerAngLimit)
-    CC_SLIDER_NUMBER(UpperAngLimit)
-    CC_SLIDER_NUMBER(SoftnessDirLin)
-    CC_SLIDER_NUMBER(RestitutionDirLin)
-    CC_SLIDER_NUMBER(DampingDirLin)
-    CC_SLIDER_NUMBER(SoftnessDirAng)
-    CC_SLIDER_NUMBER(RestitutionDirAng)
-    CC_SLIDER_NUMBER(DampingDirAng)
-    CC_SLIDER_NUMBER(SoftnessLimLin)
-    CC_SLIDER_NUMBER(RestitutionLimLin)
-    CC_SLIDER_NUMBER(DampingLimLin)
-    CC_SLIDER_NUMBER(SoftnessLimAng)
-    CC_SLIDER_NUMBER(RestitutionLimAng)
-    CC_SLIDER_NUMBER(DampingLimAng)
-    CC_SLIDER_NUMBER(SoftnessOrthoLin)
-    CC_SLIDER_NUMBER(RestitutionOrthoLin)
-    CC_SLIDER_NUMBER(DampingOrthoLin)
-    CC_SLIDER_NUMBER(SoftnessOrthoAng)
-    CC_SLIDER_NUMBER(RestitutionOrthoAng)
-    CC_SLIDER_NUMBER(DampingOrthoAng)
-    CC_SLIDER_NUMBER(TargetLinMotorVelocity)
-    CC_SLIDER_NUMBER(MaxLinMotorForce)
-    CC_SLIDER_NUMBER(TargetAngMotorVelocity)
-    CC_SLIDER_NUMBER(MaxAngMotorForce)
+    CC_SLIDER_NUMBERS(CC_SLIDER_NUMBER)
 #undef CC_SLIDER_NUMBER
 
     void setPoweredLinMotor(bool onOff);

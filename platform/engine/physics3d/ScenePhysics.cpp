@@ -1,7 +1,8 @@
 // The scene's physics members. The scene graph knows neither physics world,
 // so a scene gets its worlds here, where both are known: the 2D world steps
 // and shows its debug view through the default camera, the 3D world through
-// the scene's 3D debug camera when its debug drawing is on.
+// the scene's 3D debug camera (the default camera while none is set) when
+// its debug drawing is on.
 #include <memory>
 
 #include "2d/Scene.h"
@@ -36,7 +37,8 @@ public:
 
     void drawDebug(const Scene& scene, const Camera* camera, Renderer* renderer) override
     {
-        if (camera == scene.getPhysics3DDebugCamera() && _world->isDebugDrawEnabled())
+        const Camera* debugCamera = scene.getPhysics3DDebugCamera();
+        if (camera == (debugCamera ? debugCamera : scene.getDefaultCamera()) && _world->isDebugDrawEnabled())
             _world->debugDraw(renderer);
     }
 

@@ -149,17 +149,6 @@ void draw(GLenum mode, const std::vector<Vec2>& vertices, const Color4F& color)
 
 unsigned int cappedSegments(unsigned int segments) { return std::min(segments, kMaxSegments); }
 
-Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t)
-{
-    const float t2 = t * t;
-    const float t3 = t2 * t;
-    const float s = (1 - tension) / 2;
-    const float b1 = s * ((-t3 + (2 * t2)) - t);
-    const float b2 = s * (-t3 + t2) + (2 * t3 - 3 * t2 + 1);
-    const float b3 = s * (t3 - 2 * t2 + t) + (-2 * t3 + 3 * t2);
-    const float b4 = s * (t3 - t2);
-    return Vec2(p0.x * b1 + p1.x * b2 + p2.x * b3 + p3.x * b4, p0.y * b1 + p1.y * b2 + p2.y * b3 + p3.y * b4);
-}
 
 std::vector<Vec2> rectCorners(const Vec2& origin, const Vec2& destination)
 {
@@ -317,7 +306,7 @@ void drawCardinalSpline(PointArray* config, float tension, unsigned int segments
             p = static_cast<ssize_t>(dt / deltaT);
             lt = (dt - deltaT * static_cast<float>(p)) / deltaT;
         }
-        vertices.push_back(cardinalSplineAt(config->getControlPointAtIndex(p - 1), config->getControlPointAtIndex(p),
+        vertices.push_back(ccCardinalSplineAt(config->getControlPointAtIndex(p - 1), config->getControlPointAtIndex(p),
                                             config->getControlPointAtIndex(p + 1),
                                             config->getControlPointAtIndex(p + 2), tension, lt));
     }

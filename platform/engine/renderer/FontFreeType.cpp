@@ -28,8 +28,8 @@ std::vector<unsigned long> FontFreeType::codePoints(const std::string& text)
     }
     return out;
 }
-const char* const FontFreeType::kDefaultFontFile
- = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const FontFreeType::kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const FontFreeType::kFallbackFontFile = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
 FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize)
 {
@@ -51,7 +51,8 @@ FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize)
         }
     }
     font->_face = face;
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(fontSize)));
+    font->_pixelSize = static_cast<unsigned int>(std::lround(fontSize));
+    FT_Set_Pixel_Sizes(face, 0, font->_pixelSize);
     font->_lineHeight = static_cast<int>(face->size->metrics.height >> 6);
     font->_ascender = static_cast<int>(face->size->metrics.ascender >> 6);
     return font;
@@ -59,6 +60,8 @@ FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize)
 
 FontFreeType::~FontFreeType()
 {
+    if (_fallback)
+        FT_Done_Face(faceOf(_fallback));
     if (_face)
         FT_Done_Face(faceOf(_face));
     if (_library)
@@ -105,12 +108,27 @@ std::vector<std::string> FontFreeType::wrappedLines(const std::string& text, int
     return out;
 }
 
+void* FontFreeType::faceFor(unsigned long codePoint) const
+{
+    if (codePoint < 0x80 || FT_Get_Char_Index(faceOf(_face), codePoint) != 0)
+        return _face;
+    if (!_fallbackTried) {
+        _fallbackTried = true;
+        FT_Face fallback = nullptr;
+        if (FT_New_Face(static_cast<FT_Library>(_library), kFallbackFontFile, 0, &fallback) == 0) {
+            FT_Set_Pixel_Sizes(fallback, 0, _pixelSize);
+            _fallback = fallback;
+        }
+    }
+    return _fallback && FT_Get_Char_Index(faceOf(_fallback), codePoint) != 0 ? _fallback : _face;
+}
+
 long FontFreeType::advance(unsigned long codePoint) const
 {
     auto found = _advances.find(codePoint);
     if (found != _advances.end())
         return found->second;
-    FT_Face face = faceOf(_face);
+    FT_Face face = faceOf(faceFor(codePoint));
     const long value = FT_Load_Char(face, codePoint, FT_LOAD_DEFAULT) == 0 ? face->glyph->advance.x : 0;
     _advances.emplace(codePoint, value);
     return value;
@@ -174,7 +192,6 @@ std::vector<unsigned char> FontFreeType::render(const std::string& text, int wid
     if (renderedSize)
         *renderedSize = Size(static_cast<float>(width), static_cast<float>(height));
     std::vector<unsigned char> bitmap(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    FT_Face face = faceOf(_face);
     const std::vector<std::string> all = wrap ? wrappedLines(text, width) : lines(text);
     const int textHeight = _lineHeight * static_cast<int>(all.size());
     int top = vAlign == TextVAlignment::TOP ? 0
@@ -185,6 +202,7 @@ std::vector<unsigned char> FontFreeType::render(const std::string& text, int wid
         int penX = hAlign == TextHAlignment::LEFT ? 0 : hAlign == TextHAlignment::CENTER ? (width - w) / 2 : width - w;
         const int baseline = top + _ascender;
         for (unsigned long cp : codePoints(line)) {
+            FT_Face face = faceOf(faceFor(cp));
             if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0)
                 continue;
             const FT_GlyphSlot g = face->glyph;
@@ -212,7 +230,7 @@ void FontFreeType::drawGlyph(unsigned long codePoint, int penX, int baseline, fl
 {
     if (!bitmap || wide <= 0 || high <= 0 || bitmap->size() < static_cast<size_t>(wide) * static_cast<size_t>(high))
         return;
-    FT_Face face = faceOf(_face);
+    FT_Face face = faceOf(faceFor(codePoint));
     // A shear about the baseline: x grows by slant times the height.
     FT_Matrix shear = {0x10000, static_cast<FT_Fixed>(std::lround(slant * 65536.0f)), 0, 0x10000};
     if (slant != 0.0f)

@@ -1,7 +1,9 @@
 // Text measured and drawn with FreeType: the font code of system-font text
 // (Texture2D::initWithString) and of labels. A font name that resolves to a
 // file through FileUtils is that file; any other name is the default face,
-// DejaVu Sans from fonts-dejavu-core.
+// DejaVu Sans from fonts-dejavu-core. A character the face lacks is taken,
+// glyph by glyph, from the fallback face (Droid Sans Fallback from
+// fonts-droid-fallback, which covers Chinese, Japanese and Korean).
 #pragma once
 
 #include <memory>
@@ -17,6 +19,7 @@ namespace cc {
 class FontFreeType {
 public:
     static const char* const kDefaultFontFile;
+    static const char* const kFallbackFontFile;
 
     // Null when neither the named font nor the default face loads, or for a
     // size below 1.
@@ -64,11 +67,17 @@ public:
 
 private:
     FontFreeType() = default;
+    // The face that draws the character: the font's own when it has the
+    // glyph, else the fallback face when that has it, else the font's own.
+    void* faceFor(unsigned long codePoint) const;
     std::vector<std::string> lines(const std::string& text) const;
     int lineWidth(const std::string& line) const;
 
     void* _library = nullptr;
     void* _face = nullptr;
+    mutable void* _fallback = nullptr; // opened on first need
+    mutable bool _fallbackTried = false;
+    unsigned int _pixelSize = 0;
     int _lineHeight = 0;
     int _ascender = 0;
     mutable std::unordered_map<unsigned long, long> _advances;

@@ -80,6 +80,11 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
     _height = picture.height;
     _fileType = picture.format;
     _renderFormat = picture.alpha ? Texture2D::PixelFormat::RGBA8888 : Texture2D::PixelFormat::RGB888;
+    _hasPremultipliedAlpha = picture.premultiplied;
+    if (picture.alpha && !picture.premultiplied && _fileType == Format::PNG && PNG_PREMULTIPLIED_ALPHA_ENABLED) {
+        image_formats::premultiply(_data.data(), _data.size() / 4);
+        _hasPremultipliedAlpha = true;
+    }
     return true;
 }
 
@@ -103,25 +108,35 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
 
 bool Image::saveToFile(const std::string& filename, bool isToRGB)
 {
-    if (_data.empty() || !endsWith(filename, ".png"))
+    const bool png = endsWith(filename, ".png");
+    const bool jpeg = endsWith(filename, ".jpg") || endsWith(filename, ".jpeg");
+    if (_data.empty() || (!png && !jpeg))
         return false;
+    const size_t count = static_cast<size_t>(_width) * static_cast<size_t>(_height);
+    if (jpeg)
+        return image_formats::writeJpeg(filename, _data.data(), _width, _height, hasAlpha(), 90);
 
+    // Files hold straight alpha; without alpha the colours are written as
+    // kept (premultiplied ones as over black).
     const bool alpha = hasAlpha() && !isToRGB;
-    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> converted;
     const unsigned char* pixels = _data.data();
     if (hasAlpha() && isToRGB) {
-        const size_t count = static_cast<size_t>(_width) * static_cast<size_t>(_height);
-        rgb.resize(count * 3);
+        converted.resize(count * 3);
         for (size_t i = 0; i < count; ++i)
-            std::memcpy(&rgb[i * 3], &_data[i * 4], 3);
-        pixels = rgb.data();
+            std::memcpy(&converted[i * 3], &_data[i * 4], 3);
+        pixels = converted.data();
+    } else if (alpha && _hasPremultipliedAlpha) {
+        converted = _data;
+        image_formats::unpremultiply(converted.data(), count);
+        pixels = converted.data();
     }
 
-    image_formats::PngImage png;
-    png.image.width = static_cast<png_uint_32>(_width);
-    png.image.height = static_cast<png_uint_32>(_height);
-    png.image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    return png_image_write_to_file(&png.image, filename.c_str(), 0, pixels, 0, nullptr) != 0;
+    image_formats::PngImage image;
+    image.image.width = static_cast<png_uint_32>(_width);
+    image.image.height = static_cast<png_uint_32>(_height);
+    image.image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image.image, filename.c_str(), 0, pixels, 0, nullptr) != 0;
 }
 
 namespace {

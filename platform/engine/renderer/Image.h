@@ -1,9 +1,11 @@
 // An engine image: decoded pixels in memory, read from PNG, JPEG, WebP,
 // TIFF, TGA, BMP, GIF and binary PNM files (the format chosen by content, see
-// ImageFormats.h) and written to PNG files with libpng. Files are found
-// through FileUtils. Simplified: pixels are kept straight (never
-// premultiplied); a picture with alpha decodes to RGBA8888, one without to
-// RGB888, grey pictures are expanded to colour.
+// ImageFormats.h) and written to PNG files with libpng and JPEG files with
+// stb's writer. Files are found through FileUtils. PNG pictures with alpha
+// are premultiplied on load while PNG_PREMULTIPLIED_ALPHA_ENABLED is on;
+// TIFF and WebP pictures with alpha always are; the others stay straight.
+// A picture with alpha decodes to RGBA8888, one without to RGB888, grey
+// pictures are expanded to colour.
 #pragma once
 
 #include <sys/types.h>
@@ -60,18 +62,21 @@ public:
     // Pictures decode to one level and are never compressed textures.
     bool isCompressed() const { return false; }
     int getNumberOfMipmaps() const { return _data.empty() ? 0 : 1; }
-    // The pixel at (x, y), y counted from the top row; transparent black
-    // outside the picture. RGB pictures give alpha 255.
+    // The pixel at (x, y) as kept (premultiplied when the picture is), y
+    // counted from the top row; transparent black outside the picture. RGB
+    // pictures give alpha 255.
     Color4B getPixelColor(int x, int y) const;
 
-    // Stored engine switches; PNG pixels are kept as stored either way.
+    // Whether PNG pictures with alpha are premultiplied on load (on by
+    // default); pictures already loaded keep their pixels.
     static bool PNG_PREMULTIPLIED_ALPHA_ENABLED;
     static void setPNGPremultipliedAlphaEnabled(bool enabled) { PNG_PREMULTIPLIED_ALPHA_ENABLED = enabled; }
     static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
     static bool isPVRImagesHavePremultipliedAlpha();
 
-    // Writes a PNG file (the name must end in ".png"); isToRGB drops the
-    // alpha channel.
+    // Writes a PNG file (a name ending in ".png") with straight alpha, or a
+    // JPEG file (".jpg" or ".jpeg", never with alpha); isToRGB drops the
+    // alpha channel of a PNG.
     bool saveToFile(const std::string& filename, bool isToRGB = true);
 
 private:

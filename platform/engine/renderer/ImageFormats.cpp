@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 #include <tiffio.h>
 #include <webp/decode.h>
 
@@ -99,6 +100,10 @@ bool decodeWebp(const unsigned char* data, size_t size, Picture& picture, std::s
         reason = "WebP: the picture data is broken";
         return false;
     }
+    if (alpha) {
+        premultiply(picture.pixels.data(), picture.pixels.size() / 4);
+        picture.premultiplied = true;
+    }
     return true;
 }
 
@@ -191,15 +196,15 @@ bool decodeTiff(const unsigned char* data, size_t size, Picture& picture, std::s
     const bool alpha = samples == 2 || samples >= 4;
     allocate(picture, width, height, alpha);
     unsigned char* out = picture.pixels.data();
-    // libtiff gives colours multiplied by alpha; pictures keep them straight.
+    // libtiff gives colours multiplied by alpha; the picture keeps them so.
     for (uint32_t pixel : raster) {
-        const unsigned a = TIFFGetA(pixel);
-        const unsigned rgb[3] = {TIFFGetR(pixel), TIFFGetG(pixel), TIFFGetB(pixel)};
-        for (unsigned c : rgb)
-            *out++ = static_cast<unsigned char>(!alpha || a == 255 || a == 0 ? c : std::min(255u, (c * 255 + a / 2) / a));
+        *out++ = static_cast<unsigned char>(TIFFGetR(pixel));
+        *out++ = static_cast<unsigned char>(TIFFGetG(pixel));
+        *out++ = static_cast<unsigned char>(TIFFGetB(pixel));
         if (alpha)
-            *out++ = static_cast<unsigned char>(a);
+            *out++ = static_cast<unsigned char>(TIFFGetA(pixel));
     }
+    picture.premultiplied = alpha;
     return true;
 }
 
@@ -211,15 +216,44 @@ std::string stbReason()
     return text ? text : "no reason given";
 }
 
+const char* formatName(Image::Format format)
+{
+    switch (format) {
+    case Image::Format::JPEG: return "JPEG";
+    case Image::Format::TGA: return "TGA";
+    case Image::Format::BMP: return "BMP";
+    case Image::Format::GIF: return "GIF";
+    case Image::Format::PPM: return "PNM";
+    default: return "picture";
+    }
+}
+
+// A whole JPEG file holds an end-of-image marker; entropy-coded data never
+// does, since a 0xFF byte there is always followed by 0x00.
+bool hasJpegEnd(const unsigned char* data, size_t size)
+{
+    for (size_t i = 2; i + 1 < size; ++i)
+        if (data[i] == 0xff && data[i + 1] == 0xd9)
+            return true;
+    return false;
+}
+
 bool decodeWithStb(const unsigned char* data, size_t size, Picture& picture, std::string& reason)
 {
+    const std::string name = formatName(picture.format);
     if (size > static_cast<size_t>(INT32_MAX)) {
-        reason = "the file is too large";
+        reason = name + ": the file is too large";
         return false;
     }
+    const bool cutShort = picture.format == Image::Format::JPEG && !hasJpegEnd(data, size);
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels)) {
-        reason = "not a readable picture (" + stbReason() + ")";
+        // stb tries every format in turn, so its own last reason names none.
+        reason = name + (cutShort ? ": the file is cut short (its header is incomplete)" : ": the header is broken");
+        return false;
+    }
+    if (cutShort) {
+        reason = name + ": the file is cut short (it has no end-of-image marker)";
         return false;
     }
     if (!withinCaps(width, height, reason))
@@ -231,7 +265,7 @@ bool decodeWithStb(const unsigned char* data, size_t size, Picture& picture, std
                               alpha ? 4 : 3),
         stbi_image_free);
     if (!pixels) {
-        reason = "the picture data is broken (" + stbReason() + ")";
+        reason = name + ": the picture data is broken (" + stbReason() + ")";
         return false;
     }
     if (decodedWidth != width || decodedHeight != height) {
@@ -243,7 +277,62 @@ bool decodeWithStb(const unsigned char* data, size_t size, Picture& picture, std
     return true;
 }
 
+// The file stb's writer fills, and whether every write went through.
+struct OutputFile {
+    std::FILE* file;
+    bool failed;
+};
+
+void writeToFile(void* context, void* data, int size)
+{
+    auto* output = static_cast<OutputFile*>(context);
+    if (size > 0 && std::fwrite(data, 1, static_cast<size_t>(size), output->file) != static_cast<size_t>(size))
+        output->failed = true;
+}
+
 } // namespace
+
+void premultiply(unsigned char* rgba, size_t pixelCount)
+{
+    for (size_t i = 0; i < pixelCount; ++i, rgba += 4) {
+        const unsigned a = rgba[3];
+        for (int c = 0; c < 3; ++c)
+            rgba[c] = static_cast<unsigned char>((rgba[c] * a + 127) / 255);
+    }
+}
+
+void unpremultiply(unsigned char* rgba, size_t pixelCount)
+{
+    for (size_t i = 0; i < pixelCount; ++i, rgba += 4) {
+        const unsigned a = rgba[3];
+        for (int c = 0; c < 3; ++c)
+            rgba[c] = static_cast<unsigned char>(a == 0 ? 0 : std::min(255u, (rgba[c] * 255u + a / 2) / a));
+    }
+}
+
+bool writeJpeg(const std::string& path, const unsigned char* pixels, int width, int height, bool alpha, int quality)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return false;
+    std::vector<unsigned char> rgb;
+    if (alpha) {
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        rgb.resize(count * 3);
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(&rgb[i * 3], &pixels[i * 4], 3);
+        pixels = rgb.data();
+    }
+    OutputFile output{std::fopen(path.c_str(), "wb"), false};
+    if (!output.file)
+        return false;
+    const bool written = stbi_write_jpg_to_func(writeToFile, &output, width, height, 3, pixels,
+                                                std::clamp(quality, 1, 100)) != 0;
+    const bool closed = std::fclose(output.file) == 0;
+    if (written && closed && !output.failed)
+        return true;
+    std::remove(path.c_str());
+    return false;
+}
 
 Image::Format sniff(const unsigned char* data, size_t size)
 {

@@ -17,12 +17,14 @@
 namespace cc {
 namespace image_formats {
 
-// Decoded pixels, rows packed from the top: RGBA when alpha, RGB otherwise.
+// Decoded pixels, rows packed from the top: RGBA when alpha, RGB otherwise;
+// premultiplied tells that the colours are already multiplied by alpha.
 struct Picture {
     std::vector<unsigned char> pixels;
     int width = 0;
     int height = 0;
     bool alpha = false;
+    bool premultiplied = false;
     Image::Format format = Image::Format::UNKNOWN;
 };
 
@@ -43,7 +45,17 @@ struct PngImage {
 Image::Format sniff(const unsigned char* data, size_t size);
 
 // Decodes the bytes into picture; on failure returns false and sets reason.
+// TIFF and WebP pictures with alpha come premultiplied, the others straight.
 bool decode(const unsigned char* data, size_t size, Picture& picture, std::string& reason);
+
+// Multiplies the colours of RGBA pixels by their alpha, in place.
+void premultiply(unsigned char* rgba, size_t pixelCount);
+// The straight colours of premultiplied RGBA pixels, in place.
+void unpremultiply(unsigned char* rgba, size_t pixelCount);
+
+// Writes pixels (RGB, or RGBA when alpha) to a JPEG file; JPEG has no alpha,
+// so alpha is dropped. quality is 1 to 100.
+bool writeJpeg(const std::string& path, const unsigned char* pixels, int width, int height, bool alpha, int quality);
 
 } // namespace image_formats
 } // namespace cc

@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/MainLoop.h"
+#include "math/CheckedNumbers.h"
 #include "renderer/FontFreeType.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Image.h"
 #include "renderer/GLStateCache.h"
 #include <memory>
@@ -248,7 +252,7 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
 {
     FontDefinition definition;
     definition._fontName = fontName;
-    definition._fontSize = static_cast<int>(fontSize);
+    definition._fontSize = clampedInt(fontSize, 0, kMostFontSize);
     definition._dimensions = dimensions;
     definition._alignment = hAlignment;
     definition._vertAlignment = vAlignment;
@@ -278,6 +282,56 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
         return false;
     _hasPremultipliedAlpha = true;
     return true;
+}
+
+void Texture2D::drawAtPoint(const Vec2& point) { drawInRect(Rect(point, _contentSize)); }
+
+// One quad of position and texture coordinates, drawn with the cache's
+// texture program under the current matrices and blended as the texture's
+// alpha is stored; the caller's array buffer binding is restored.
+void Texture2D::drawInRect(const Rect& rect)
+{
+    if (!_name || !glCreateShader)
+        return;
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_POSITION_TEXTURE);
+    if (!program)
+        return;
+    const float left = rect.getMinX(), right = rect.getMaxX(), bottom = rect.getMinY(), top = rect.getMaxY();
+    // The first row of the picture is its top: t 0 at the top edge.
+    const GLfloat vertices[] = {
+        left, bottom, 0, _maxT, right, bottom, _maxS, _maxT, left, top, 0, 0, right, top, _maxS, 0,
+    };
+    static GLuint buffer = 0;
+    if (!buffer)
+        glGenBuffers(1, &buffer);
+    // The matrices a GL node's draw handler sees, as the draw primitives use them.
+    const MainLoop* loop = MainLoop::get();
+    const Mat4 mvp = loop ? loop->getProjectionMatrix(0) * loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
+                          : Mat4::IDENTITY;
+    // Straight to GL: a draw handler runs between the renderer's commands,
+    // whose cached program may not be the one bound.
+    glUseProgram(program->getProgram());
+    glUniformMatrix4fv(glGetUniformLocation(program->getProgram(), GLProgram::UNIFORM_NAME_MVP_MATRIX), 1, GL_FALSE,
+                       mvp.m);
+    glUniform1i(glGetUniformLocation(program->getProgram(), "u_texture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _name);
+    glEnable(GL_BLEND);
+    if (_hasPremultipliedAlpha)
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GLint previousBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STREAM_DRAW);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_TEX_COORD);
+    const GLsizei stride = 4 * sizeof(GLfloat);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
 }
 
 } // namespace cc

@@ -3,8 +3,9 @@
 // Without a current GL context the texture keeps its sizes and format and
 // its name stays 0. Text textures are drawn with FreeType (2d/FontFreeType)
 // into an A8 texture. Simplified: no compressed formats, content size in
-// points equals the content size in pixels, drawInRect and drawAtPoint only
-// count their calls.
+// points equals the content size in pixels. drawAtPoint and drawInRect draw
+// the texture at once with the current model-view and projection, as a GL
+// node's draw handler does.
 #pragma once
 
 #include <sys/types.h>
@@ -105,9 +106,10 @@ public:
     // Builds the mipmap levels in GL (a texture of real size only).
     void generateMipmap();
     bool hasMipmaps() const { return _hasMipmaps; }
-    void drawAtPoint(const Vec2& point) { ++_drawCalls; (void)point; }
-    void drawInRect(const Rect& rect) { ++_drawCalls; (void)rect; }
-    int getDrawCallCount() const { return _drawCalls; }
+    // The picture at its content size with its bottom left at the point.
+    void drawAtPoint(const Vec2& point);
+    // The picture stretched over the rectangle.
+    void drawInRect(const Rect& rect);
 
     unsigned int getName() const { return _name; }
     PixelFormat getPixelFormat() const { return _pixelFormat; }
@@ -140,7 +142,6 @@ private:
     RefPtr<Texture2D> _alphaTexture;
     Ref* _glProgram = nullptr; // a GLProgram, retained
     bool _hasMipmaps = false;
-    int _drawCalls = 0;
 };
 
 } // namespace cc

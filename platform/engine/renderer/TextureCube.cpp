@@ -34,10 +34,19 @@ bool TextureCube::readFaces()
     std::vector<Image> images(_files.size());
     for (size_t i = 0; i < _files.size(); ++i) {
         Image& image = images[i];
-        if (!image.initWithImageFile(_files[i]))
+        if (!image.initWithImageFile(_files[i])) // logs why
             return false;
-        if (image.getWidth() != image.getHeight() || (size >= 0 && image.getWidth() != size))
+        const char* named = _files[i].empty() ? "(no name)" : _files[i].c_str();
+        if (image.getWidth() != image.getHeight()) {
+            log("TextureCube: cannot use %s: a face of %d x %d pixels is not square", named, image.getWidth(),
+                image.getHeight());
             return false;
+        }
+        if (size >= 0 && image.getWidth() != size) {
+            log("TextureCube: cannot use %s: a face of %d pixels a side after faces of %d", named, image.getWidth(),
+                size);
+            return false;
+        }
         size = image.getWidth();
     }
     _faceSize = size;

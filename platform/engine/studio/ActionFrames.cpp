@@ -2,8 +2,11 @@
 #include "studio/ActionFrames.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "2d/Director.h"
+#include "actions/ActionEase.h"
+#include "actions/TweenFunction.h"
 #include "2d/Node.h"
 #include "base/JsonText.h"
 #include "base/Scheduler.h"
@@ -41,7 +44,36 @@ bool has(const rapidjson::Value& object, const char* key)
     return it != object.MemberEnd() && it->value.IsNumber();
 }
 
+// An action run at the time a tween curve gives.
+class FrameEase : public cc::ActionEase {
+public:
+    static FrameEase* create(cc::ActionInterval* action, cc::tweenfunc::TweenType type, std::vector<float> parameter)
+    {
+        auto* ease = new FrameEase;
+        ease->initWithAction(action);
+        ease->_type = type;
+        ease->_parameter = std::move(parameter);
+        ease->autorelease();
+        return ease;
+    }
+    void update(float time) override { updateInner(cc::tweenfunc::tweenTo(time, _type, _parameter)); }
+    FrameEase* clone() const override { return create(_inner ? _inner->clone() : nullptr, _type, _parameter); }
+    FrameEase* reverse() const override { return create(reversedInner(), _type, _parameter); }
+
+private:
+    cc::tweenfunc::TweenType _type = cc::tweenfunc::Linear;
+    std::vector<float> _parameter;
+};
+
 } // namespace
+
+cc::ActionInterval* ActionFrame::getEasingAction(cc::ActionInterval* action) const
+{
+    const bool known = _easingType >= cc::tweenfunc::CUSTOM_EASING && _easingType <= cc::tweenfunc::Bounce_EaseInOut;
+    if (!action || !known || _easingType == cc::tweenfunc::Linear)
+        return action;
+    return FrameEase::create(action, static_cast<cc::tweenfunc::TweenType>(_easingType), _easingParameter);
+}
 
 cc::ActionInterval* ActionFrame::getAction(float) { return nullptr; }
 
@@ -106,7 +138,7 @@ cc::Spawn* ActionNode::buildAction() const
             if (!previous && duration > 0)
                 steps.pushBack(cc::DelayTime::create(duration));
             // A first frame at index 0 is applied before the run starts.
-            cc::ActionInterval* action = previous ? frame->getAction(duration, previous)
+            cc::ActionInterval* action = previous ? frame->getEasingAction(frame->getAction(duration, previous))
                                                   : (duration > 0 ? frame->getAction(0) : nullptr);
             if (action)
                 steps.pushBack(action);
@@ -293,6 +325,15 @@ bool ActionObject::initWithDictionary(const rapidjson::Value& dictionary, cc::No
                     return false;
                 auto add = [&](ActionFrame* frame) {
                     frame->autorelease();
+                    frame->setEasingType(static_cast<int>(numberOr(entry, "tweenType", 0)));
+                    auto parameter = entry.FindMember("tweenParameter");
+                    if (parameter != entry.MemberEnd() && parameter->value.IsArray()) {
+                        std::vector<float> values;
+                        for (const auto& value : parameter->value.GetArray())
+                            if (value.IsNumber() && values.size() < 8)
+                                values.push_back(static_cast<float>(value.GetDouble()));
+                        frame->setEasingParameter(values);
+                    }
                     frame->setFrameIndex(index);
                     frame->setFrameTime(static_cast<float>(index) * _unitTime);
                     node->addFrame(frame);

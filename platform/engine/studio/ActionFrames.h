@@ -4,8 +4,9 @@
 // together, and the manager finds action objects by file and name. Real:
 // frames at indexes times the unit time become sequences of interval
 // actions, run as one spawn per node; loops replay when every node is
-// done; play with a callback runs it after the last frame. Simplified: the
-// easing type and parameters are stored, the actions run linearly.
+// done; play with a callback runs it after the last frame; each frame's
+// action is eased by the frame's easing type (the tween curves by number,
+// a custom one from its parameters).
 #pragma once
 
 #include <map>
@@ -35,6 +36,8 @@ public:
     // frame is the one before it (null for the first).
     virtual cc::ActionInterval* getAction(float duration);
     virtual cc::ActionInterval* getAction(float duration, ActionFrame* srcFrame);
+    // The action eased by this frame's easing type; linear as it is.
+    cc::ActionInterval* getEasingAction(cc::ActionInterval* action) const;
 
     CC_FIELD(int, _frameIndex, FrameIndex, 0)
     CC_FIELD(float, _frameTime, FrameTime, 0.0f)

@@ -1038,6 +1038,31 @@ void Armature::update(float dt)
         _animation->update(dt);
 }
 
+void Armature::applyBlendFuncs()
+{
+    for (const auto& entry : _boneDic) {
+        Bone* bone = entry.second;
+        cc::Node* display = bone->getDisplayRenderNode();
+        if (!display)
+            continue;
+        const bool own = bone->isBlendDirty();
+        if (!own && !_blendFuncSet)
+            continue;
+        const cc::BlendFunc& blendFunc = own ? bone->getBlendFunc() : _blendFunc;
+        if (auto* sprite = dynamic_cast<cc::Sprite*>(display))
+            sprite->setBlendFunc(blendFunc);
+        else if (auto* armature = dynamic_cast<Armature*>(display))
+            armature->setBlendFunc(blendFunc);
+    }
+}
+
+void Armature::visit(cc::Renderer* renderer, const cc::Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (_visible)
+        applyBlendFuncs();
+    cc::Node::visit(renderer, parentTransform, parentFlags);
+}
+
 void Armature::onEnter()
 {
     cc::Node::onEnter();

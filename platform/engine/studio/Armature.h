@@ -6,9 +6,11 @@
 // loops, speed and movement and frame events, key frames interpolated
 // linearly at 60 frames a second. Simplified: every bone is a child node of
 // its armature and every shown display a child node of its bone, so the
-// parent-bone chain shows only in getNodeToArmatureTransform; blend
-// functions and batch nodes are stored, not drawn differently; a bone has
-// no collider detector.
+// parent-bone chain shows only in getNodeToArmatureTransform. Blend
+// functions reach the sprite displays when drawn: a bone's own once set,
+// otherwise the armature's once a script set it (else each sprite keeps the
+// one its texture calls for). Batch nodes are stored, not drawn
+// differently; a bone has no collider detector.
 #pragma once
 
 #include <functional>
@@ -379,7 +381,11 @@ public:
     Bone* getParentBone() const { return _parentBone; }
     void setBatchNode(BatchNode* batchNode);
     BatchNode* getBatchNode() const { return _batchNode; }
-    void setBlendFunc(const cc::BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    void setBlendFunc(const cc::BlendFunc& blendFunc)
+    {
+        _blendFunc = blendFunc;
+        _blendFuncSet = true;
+    }
     const cc::BlendFunc& getBlendFunc() const { return _blendFunc; }
     CC_FIELD(float, _version, Version, 0.0f)
     bool getArmatureTransformDirty() const { return _armatureTransformDirty; }
@@ -390,9 +396,12 @@ public:
     void update(float dt) override;
     void onEnter() override;
     void onExit() override;
+    // Hands the blend functions to the displays before they are drawn.
+    void visit(cc::Renderer* renderer, const cc::Mat4& parentTransform, uint32_t parentFlags) override;
 
 private:
     Bone* createBone(const std::string& boneName, int depth);
+    void applyBlendFuncs();
 
     cc::RefPtr<ArmatureAnimation> _animation;
     cc::RefPtr<ArmatureData> _armatureData;
@@ -401,6 +410,7 @@ private:
     Bone* _parentBone = nullptr;
     BatchNode* _batchNode = nullptr;
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _blendFuncSet = false;
     cc::Vec2 _offsetPoint;
     bool _armatureTransformDirty = true;
     // Every animation and bone pointing at this armature, in its bone list

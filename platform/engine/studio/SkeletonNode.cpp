@@ -2,6 +2,10 @@
 
 #include "2d/Sprite.h"
 #include "base/Autoreleased.h"
+#include "renderer/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace ccs {
 namespace timeline {
@@ -140,6 +144,28 @@ SkeletonNode* BoneNode::getRootSkeletonNode() const
         if (auto* skeleton = dynamic_cast<SkeletonNode*>(node))
             root = skeleton;
     return root;
+}
+
+// The rack's widest point lies a quarter of the way from the joint.
+void BoneNode::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t /*flags*/)
+{
+    if (!renderer || !_debugDrawEnabled || _debugDrawLength <= 0 || _debugDrawWidth <= 0)
+        return;
+    const float length = _debugDrawLength, half = _debugDrawWidth / 2;
+    auto byte = [](float v) { return static_cast<cc::GLubyte>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    const cc::Color4F& c = _debugDrawColor;
+    const cc::Color4B color(byte(c.r), byte(c.g), byte(c.b), byte(c.a * _displayedOpacity / 255.0f));
+    auto corner = [&color](float x, float y) {
+        cc::V3F_C4B_T2F v;
+        v.vertices = cc::Vec3(x, y, 0);
+        v.colors = color;
+        return v;
+    };
+    const cc::V3F_C4B_T2F joint = corner(0, 0), upper = corner(length / 4, half), tip = corner(length, 0),
+                          lower = corner(length / 4, -half);
+    _rackCommand.init(_globalZOrder, nullptr, cc::BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                      {joint, lower, tip, joint, tip, upper}, transform);
+    renderer->addCommand(&_rackCommand, this);
 }
 
 void BoneNode::setBlendFunc(const cc::BlendFunc& blendFunc)

@@ -2,8 +2,9 @@
 // shows, one or several at a time) and child bones, a blend function for
 // its sprite skins and debug-drawing settings; the skeleton node is the root
 // bone, finds its bones by name and switches named groups of skins.
-// Real: skins, bones, groups, visibility and the visible skins' rectangle.
-// Simplified: the debug settings are stored, nothing is drawn.
+// Real: skins, bones, groups, visibility, the visible skins' rectangle, and
+// with debug drawing on each bone's rack: a kite along the bone's x axis of
+// the debug length and width in the debug colour, beneath its skins.
 #pragma once
 
 #include <map>
@@ -15,6 +16,7 @@
 #include "base/Map.h"
 #include "base/Types.h"
 #include "base/Vector.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace ccs {
 namespace timeline {
@@ -60,6 +62,9 @@ public:
     void setBlendFunc(const cc::BlendFunc& blendFunc) override;
     const cc::BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
+    // The rack, while debug drawing is on.
+    void draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags) override;
+
     CC_FLAG(_debugDrawEnabled, DebugDrawEnabled, false)
     CC_FIELD(float, _debugDrawLength, DebugDrawLength, 50.0f)
     CC_FIELD(float, _debugDrawWidth, DebugDrawWidth, 4.0f)
@@ -69,6 +74,7 @@ protected:
     cc::Vector<cc::Node*> _boneSkins;
     cc::Vector<BoneNode*> _childBones;
     cc::BlendFunc _blendFunc = cc::BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    cc::TrianglesCommand _rackCommand;
 };
 
 class SkeletonNode : public BoneNode {

@@ -282,6 +282,11 @@ std::vector<V3F_C4B_T2F> TMXTileDrawing::build(Node* layer, const TMXTileGrid& g
         return vertices;
     scratch->setColor(Color3B(color.r, color.g, color.b));
     scratch->setOpacity(color.a);
+    // Coordinates sit half a texel inside the tile's edges, so that linear
+    // sampling never reaches the neighbouring tile or the spacing between
+    // tiles, whatever the scale and the (fractional) position.
+    const float halfS = 0.5f / static_cast<float>(std::max(1, texture->getPixelsWide()));
+    const float halfT = 0.5f / static_cast<float>(std::max(1, texture->getPixelsHigh()));
     for (size_t i = 0; i < grid.tileCount(); ++i) {
         const uint32_t raw = grid.rawAt(i);
         if ((raw & TMXTileIdMask) == 0 || drawnBySprites.count(int(i)))
@@ -289,8 +294,15 @@ std::vector<V3F_C4B_T2F> TMXTileDrawing::build(Node* layer, const TMXTileGrid& g
         grid.place(scratch, grid.coordinateOf(i), raw);
         V3F_C4B_T2F_Quad quad = scratch->getQuad();
         const Mat4& toLayer = scratch->getNodeToParentTransform();
+        const float middleS = (quad.tl.texCoords.u + quad.br.texCoords.u) / 2;
+        const float middleT = (quad.tl.texCoords.v + quad.br.texCoords.v) / 2;
         for (V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
             toLayer.transformPoint(&corner->vertices);
+            Tex2F& at = corner->texCoords;
+            if (std::abs(at.u - middleS) > halfS)
+                at.u += at.u < middleS ? halfS : -halfS;
+            if (std::abs(at.v - middleT) > halfT)
+                at.v += at.v < middleT ? halfT : -halfT;
             vertices.push_back(*corner);
         }
     }

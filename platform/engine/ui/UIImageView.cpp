@@ -46,7 +46,8 @@ void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
     _imageTexType = texType;
     if (loadImage(_imageRenderer, fileName, texType, _capInsets)) {
         _imageTextureSize = _imageRenderer->getOriginalSize();
-        _imageRenderer->setBlendFunc(_blendFunc);
+        if (_blendFuncSet)
+            _imageRenderer->setBlendFunc(_blendFunc);
     }
     if (_ignoreSize)
         ProtectedNode::setContentSize(_imageTextureSize);
@@ -93,11 +94,15 @@ ResourceData ImageView::getRenderFile() { return resourceOf(_textureFile, _image
 void ImageView::setBlendFunc(const BlendFunc& blendFunc)
 {
     _blendFunc = blendFunc;
+    _blendFuncSet = true;
     if (_imageRenderer)
         _imageRenderer->setBlendFunc(blendFunc);
 }
 
-const BlendFunc& ImageView::getBlendFunc() const { return _blendFunc; }
+const BlendFunc& ImageView::getBlendFunc() const
+{
+    return !_blendFuncSet && _imageRenderer ? _imageRenderer->getBlendFunc() : _blendFunc;
+}
 
 void ImageView::setFlippedX(bool flipped)
 {
@@ -142,7 +147,8 @@ void ImageView::copySpecialProperties(Widget* model)
     setScale9Enabled(view->_scale9Enabled);
     loadTexture(view->_textureFile, view->_imageTexType);
     setCapInsets(view->_capInsets);
-    setBlendFunc(view->_blendFunc);
+    if (view->_blendFuncSet)
+        setBlendFunc(view->_blendFunc);
     setContentSize(view->_customSize);
 }
 

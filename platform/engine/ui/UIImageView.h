@@ -55,7 +55,9 @@ private:
     Size _imageTextureSize;
     Rect _capInsets;
     bool _scale9Enabled = false;
+    // Until a script sets one, the image's blend function follows its texture.
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _blendFuncSet = false;
 };
 
 } // namespace ui

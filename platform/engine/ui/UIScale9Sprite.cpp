@@ -1,8 +1,12 @@
 #include "ui/UIScale9Sprite.h"
 
+#include <GL/glew.h>
+
+
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/Autoreleased.h"
+#include "renderer/GLProgramCache.h"
 #include "renderer/Renderer.h"
 #include "ui/UIWidget.h"
 
@@ -246,6 +250,29 @@ Rect Scale9Sprite::getSliceRect(int index) const
 
 namespace {
 
+// The gray state's program: the luminance of what the normal program
+// draws (texture times vertex colour) in each colour channel, so a
+// premultiplied picture stays premultiplied.
+const char* const kGrayProgramKey = "position_texture_gray";
+const char* const kGrayVertex =
+    "attribute vec4 a_position;\nattribute vec2 a_texCoord;\nattribute vec4 a_color;\nuniform mat4 u_mvp;\n"
+    "varying vec2 v_texCoord;\nvarying vec4 v_color;\n"
+    "void main() { gl_Position = u_mvp * a_position; v_texCoord = a_texCoord; v_color = a_color; }\n";
+const char* const kGrayFragment =
+    "uniform sampler2D u_texture;\nvarying vec2 v_texCoord;\nvarying vec4 v_color;\n"
+    "void main() {\n"
+    "  vec4 c = v_color * texture2D(u_texture, v_texCoord);\n"
+    "  float gray = dot(c.rgb, vec3(0.299, 0.587, 0.114));\n"
+    "  gl_FragColor = vec4(gray, gray, gray, c.a);\n"
+    "}\n";
+
+GLProgram* grayProgram()
+{
+    if (!glCreateShader)
+        return nullptr;
+    return GLProgramCache::getInstance()->getOrAddGLProgram(kGrayProgramKey, kGrayVertex, kGrayFragment);
+}
+
 // The image's texture coordinates at a point of it given as shares of its
 // width (from the left) and height (from the bottom): the whole quad's
 // corners interpolated, so flips and rotated frames carry over.
@@ -289,7 +316,10 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*fl
         TrianglesCommand::appendQuad(&vertices, piece);
     }
     _trianglesCommand.init(_globalZOrder, _texture, _blendFunc, std::move(vertices), transform);
-    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    if (_state == State::GRAY)
+        _trianglesCommand.useProgram(grayProgram(), nullptr);
+    else
+        _trianglesCommand.useProgram(_glProgram, _glProgramState);
     renderer->addCommand(&_trianglesCommand, this);
 }
 

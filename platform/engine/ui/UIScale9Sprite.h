@@ -2,9 +2,9 @@
 // four corners that keep their size, four edges that stretch along one axis
 // and a centre that stretches along both, to fill the preferred size. Real:
 // texture and frame sources, original and preferred size, cap insets and the
-// four insets derived from them, the nine slice rectangles, the normal and
-// gray states, the simple and sliced rendering types. Simplified: like every
-// sprite of the stand-in it queues no GL drawing.
+// four insets derived from them, the nine slice rectangles, the simple and
+// sliced rendering types, all drawn as one triangles command of the pieces;
+// the gray state draws the picture's luminance with the gray program.
 #pragma once
 
 #include "2d/Sprite.h"

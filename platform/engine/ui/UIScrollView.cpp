@@ -17,6 +17,8 @@ constexpr float kInertiaTime = 0.2f;
 // How far a drag that began on a widget inside goes before the widget
 // stops taking it as its own touch.
 constexpr float kChildFocusCancelOffset = 5.0f;
+// Above the inner container (z 1), inside the clipping.
+constexpr int kScrollBarZOrder = 2;
 
 } // namespace
 
@@ -26,10 +28,15 @@ Ref* ScrollView::createInstance() { return create(); }
 
 // The container exists from the start, so that an object made without
 // init (a script's "new") is whole.
-ScrollView::ScrollView() : _innerContainer(Layout::create())
+ScrollView::ScrollView()
+    : _innerContainer(Layout::create()), _verticalBar(LayerColor::create()), _horizontalBar(LayerColor::create())
 {
     _innerContainer->setAnchorPoint(Vec2::ZERO);
     addProtectedChild(_innerContainer, 1);
+    for (LayerColor* bar : {_verticalBar.get(), _horizontalBar.get()}) {
+        bar->setVisible(false);
+        addProtectedChild(bar, kScrollBarZOrder);
+    }
 }
 
 bool ScrollView::init()
@@ -88,6 +95,7 @@ void ScrollView::setInnerContainerPosition(const Vec2& position)
     if (target.equals(_innerContainer->getPosition()))
         return;
     _innerContainer->setPosition(target);
+    showScrollBars();
     report(EventType::CONTAINER_MOVED);
 }
 
@@ -123,6 +131,7 @@ void ScrollView::moveInner(const Vec2& delta, bool reportEdges)
     if (to.equals(from))
         return;
     _innerContainer->setPosition(to);
+    showScrollBars();
     report(EventType::CONTAINER_MOVED);
     report(EventType::SCROLLING);
     if (!reportEdges)
@@ -207,6 +216,10 @@ void ScrollView::stopAutoScroll() { _autoScrolling = false; }
 void ScrollView::update(float delta)
 {
     Layout::update(delta);
+    if (_scrolling)
+        showScrollBars(); // held while the finger is down
+    else
+        _barShowLeft = std::max(0.0f, _barShowLeft - delta);
     if (!_autoScrolling)
         return;
     _autoScrollElapsed += delta;
@@ -259,6 +272,62 @@ void ScrollView::setScrollBarPositionFromCorner(const Vec2& position)
 {
     _barPositionVertical = position;
     _barPositionHorizontal = position;
+}
+
+// ---- Scroll bars
+
+void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (_visible)
+        layoutScrollBars();
+    Layout::visit(renderer, parentTransform, parentFlags);
+}
+
+void ScrollView::layoutScrollBars()
+{
+    const bool vertical = _direction == Direction::VERTICAL || _direction == Direction::BOTH;
+    const bool horizontal = _direction == Direction::HORIZONTAL || _direction == Direction::BOTH;
+    float opacity = _barOpacity;
+    if (_barAutoHide)
+        opacity = _barAutoHideTime > 0 ? opacity * std::min(1.0f, _barShowLeft / _barAutoHideTime) : 0.0f;
+    const bool shown = _scrollBarEnabled && opacity > 0 && _contentSize.width > 0 && _contentSize.height > 0;
+    const Size& inner = _innerContainer->getContentSize();
+    const Vec2 at = _innerContainer->getPosition();
+    const Vec2 low = minPosition();
+    const float width = std::max(0.0f, _barWidth);
+    // The bar's length on a track for the visible share, and how far along
+    // the track it lies for the scrolled share (0 .. 1).
+    auto place = [width](float track, float visible, float scrolled, float& length, float& offset) {
+        track = std::max(0.0f, track);
+        length = std::min(track, std::max(width, track * std::min(1.0f, visible)));
+        offset = (track - length) * std::clamp(scrolled, 0.0f, 1.0f);
+    };
+    for (int axis = 0; axis < 2; ++axis) {
+        LayerColor* bar = axis == 0 ? _verticalBar.get() : _horizontalBar.get();
+        const bool wanted = shown && (axis == 0 ? vertical : horizontal);
+        bar->setVisible(wanted);
+        if (!wanted)
+            continue;
+        bar->setColor(_barColor);
+        bar->setOpacity(static_cast<GLubyte>(std::lround(opacity)));
+        float length = 0, offset = 0;
+        if (axis == 0) {
+            const Vec2 corner = _barPositionVertical;
+            const float track = _contentSize.height - 2 * corner.y;
+            // At the lowest position the top of the container shows.
+            const float scrolled = low.y < 0 ? (at.y - low.y) / -low.y : 0.0f;
+            place(track, inner.height > 0 ? _contentSize.height / inner.height : 1.0f, scrolled, length, offset);
+            bar->changeWidthAndHeight(width, length);
+            bar->setPosition(_contentSize.width - corner.x - width / 2, _contentSize.height - corner.y - offset - length);
+        } else {
+            const Vec2 corner = _barPositionHorizontal;
+            const float track = _contentSize.width - 2 * corner.x;
+            const float scrolled = low.x < 0 ? at.x / low.x : 0.0f;
+            place(track, inner.width > 0 ? _contentSize.width / inner.width : 1.0f, scrolled, length, offset);
+            bar->changeWidthAndHeight(length, width);
+            bar->setPosition(corner.x + offset, corner.y - width / 2);
+        }
+    }
 }
 
 // ---- Drags

@@ -3,7 +3,11 @@
 // container's bottom left between "its top at the view's top" and "its
 // right at the view's right" down to 0), or, with bounce on, may be dragged
 // past it and springs back. Scrolls by drags, jumps, and auto-scrolls over
-// frames; reports each step to its listener.
+// frames; reports each step to its listener. Scroll bars are drawn for
+// the scrolling axes: each as long as the visible share of the container,
+// placed by where the container is, with the bar's width, colour, opacity
+// and distances from the corner; with auto-hide they show while the
+// container moves and fade out over the auto-hide time.
 #pragma once
 
 #include "ui/UILayout.h"
@@ -98,7 +102,9 @@ public:
     void setMaxSpeed(float speed) { _maxSpeed = speed; }
     float getMaxSpeed() const { return _maxSpeed; }
 
-    // Scroll bars: recorded for the renderer.
+    // Scroll bars: the vertical bar's centre is x from the right edge, its
+    // track y from the top and bottom; the horizontal bar's centre is y from
+    // the bottom edge, its track x from the left and right.
     void setScrollBarEnabled(bool enabled) { _scrollBarEnabled = enabled; }
     bool isScrollBarEnabled() const { return _scrollBarEnabled; }
     void setScrollBarPositionFromCorner(const Vec2& position);
@@ -128,6 +134,7 @@ public:
     void onTouchCancelled(Touch* touch, Event* event) override;
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
     void update(float delta) override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
 protected:
     Widget* createCloneInstance() override;
@@ -159,6 +166,10 @@ private:
     void beginDrag(const Vec2& at);
     void dragTo(const Vec2& at);
     void endDrag();
+    // Places, sizes and colours the bars for the container's position.
+    void layoutScrollBars();
+    // The bars show at full opacity again (auto-hide restarts its fade).
+    void showScrollBars() { _barShowLeft = _barAutoHideTime; }
 
     RefPtr<Layout> _innerContainer; // protected child, held
     Direction _direction = Direction::VERTICAL;
@@ -189,6 +200,9 @@ private:
     GLubyte _barOpacity = 100;
     bool _barAutoHide = true;
     float _barAutoHideTime = 0.2f;
+    float _barShowLeft = 0.0f; // seconds of the auto-hide fade still to run
+    RefPtr<LayerColor> _verticalBar;   // protected children, held
+    RefPtr<LayerColor> _horizontalBar;
 };
 
 } // namespace ui

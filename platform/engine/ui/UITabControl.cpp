@@ -1,6 +1,9 @@
 #include "ui/UITabControl.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "math/CheckedNumbers.h"
 
 namespace cc {
 namespace ui {
@@ -169,13 +172,13 @@ void TabControl::showSelection()
 
 void TabControl::setHeaderWidth(float width)
 {
-    _headerWidth = static_cast<int>(width);
+    _headerWidth = clampedInt(width, 0, std::numeric_limits<int>::max());
     placeTabs();
 }
 
 void TabControl::setHeaderHeight(float height)
 {
-    _headerHeight = static_cast<int>(height);
+    _headerHeight = clampedInt(height, 0, std::numeric_limits<int>::max());
     placeTabs();
 }
 

@@ -122,6 +122,10 @@ local function ownership()
     local blob = t.Blob:new(5)
     expect_eq(blob.value, 5, "owned object readable")
     expect_eq(tolua.takeownership(blob), false, "already owned")
+    expect_error(function() t.Blob[".collector"](blob) end,
+        "a class's collector runs only when Lua collects an object it owns", "the collector called by a script")
+    expect_eq(testing.blobsCollected(), 0, "which frees nothing")
+    expect_eq(blob.value, 5, "the object lives on")
     blob = nil
     collectgarbage()
     expect_eq(testing.blobsCollected(), 1, "collector ran for an owned object")

@@ -1,0 +1,178 @@
+// The skeleton reader's time grows with the size of the data, not with its
+// square: names of bones, slots, skins, constraints, events and animations
+// are found in constant time while a file is read. Measured as the ratio of
+// the times for n and 16n of each (16 when linear, a few times that as the
+// larger one outgrows the caches, 256 when quadratic), the best of a few runs
+// each in the thread's processor time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "SkeletonData.h"
+
+namespace {
+
+using namespace spine;
+
+std::string name(char kind, int i) { return std::string(1, kind) + std::to_string(i); }
+
+// n of the one kind the test names, on a chain of bones (n bones when the kind
+// is 'b', else a few).
+std::string skeletonText(char kind, int n)
+{
+    const int bones = kind == 'b' ? n : 4;
+    std::string text = R"({"bones":[{"name":"b0"})";
+    for (int i = 1; i < bones; ++i)
+        text += R"(,{"name":")" + name('b', i) + R"(","parent":")" + name('b', i - 1) + R"(","x":1})";
+    text += R"(],"slots":[)";
+    const int slots = kind == 's' || kind == 'k' ? n : 1;
+    for (int i = 0; i < slots; ++i)
+        text += std::string(i ? "," : "") + R"({"name":")" + name('s', i) + R"(","bone":"b)" +
+                std::to_string(i % bones) + R"("})";
+    text += "]";
+    if (kind == 'k') {
+        text += R"(,"skins":[)";
+        for (int i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + R"({"name":")" + name('k', i) + R"(","attachments":{")" +
+                    name('s', i) + R"(":{"p":{"type":"point"}}}})";
+        text += "]";
+    }
+    if (kind == 't' || kind == 'i') {
+        text += kind == 't' ? R"(,"transform":[)" : R"(,"ik":[)";
+        for (int i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + R"({"name":")" + name(kind, i) + R"(","bones":["b)" +
+                    std::to_string(1 + i % 2) + R"("],"target":"b3"})";
+        text += "]";
+    }
+    if (kind == 'e') {
+        text += R"(,"events":{)";
+        for (int i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + "\"" + name('e', i) + R"(":{"int":1})";
+        text += R"(},"animations":{"play":{"events":[)";
+        for (int i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + R"({"time":0.5,"name":")" + name('e', n - 1 - i) + R"("})";
+        text += "]}}";
+    }
+    if (kind == 'a') {
+        text += R"(,"animations":{)";
+        for (int i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + "\"" + name('a', i) + R"(":{"bones":{"b1":{"rotate":[{"angle":5}]}}})";
+        text += "}";
+    }
+    return text + "}";
+}
+
+// The calling thread's processor time in seconds: what a loaded machine
+// takes from the thread while it waits does not count.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The best of `runs` times of one read, in seconds; fails when it does not read.
+double bestReadTime(const std::string& text, int runs)
+{
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        SkeletonJson json(nullptr);
+        const double start = threadSeconds();
+        std::unique_ptr<SkeletonData> data = json.readSkeletonData(text.data(), text.size());
+        const double took = threadSeconds() - start;
+        if (!data) {
+            ADD_FAILURE() << json.getError();
+            return 0;
+        }
+        best = std::min(best, took);
+    }
+    return best;
+}
+
+TEST(SpineReaderGrowth, NamesAreFoundWithoutScanningTheLists)
+{
+    const struct {
+        char kind;
+        const char* what;
+    } cases[] = {{'b', "bones in a chain"}, {'s', "slots"}, {'k', "skins"}, {'t', "transform constraints"},
+                 {'i', "IK constraints"}, {'e', "event keys"}, {'a', "animations"}};
+    const int n = 1000;
+    for (const auto& c : cases) {
+        const std::string small = skeletonText(c.kind, n), large = skeletonText(c.kind, 16 * n);
+        {
+            SkeletonJson json(nullptr);
+            auto data = json.readSkeletonData(large.data(), large.size());
+            ASSERT_TRUE(data) << c.what << ": " << json.getError();
+            if (c.kind == 'b') {
+                EXPECT_EQ(data->findBone(name('b', 16 * n - 1)), 16 * n - 1);
+                EXPECT_EQ(data->bones.back().parent, 16 * n - 2) << "each bone's parent is the one before";
+            }
+            if (c.kind == 'k') {
+                EXPECT_EQ(data->findSkin(name('k', 16 * n - 1)), data->skins.back().get());
+            }
+            if (c.kind == 'a') {
+                EXPECT_EQ(data->findAnimation(name('a', 7)), data->animations[7].get());
+            }
+            if (c.kind == 'e') {
+                EXPECT_EQ(data->findEvent(name('e', 5)), 5);
+            }
+            if (c.kind == 't') {
+                EXPECT_EQ(data->findTransformConstraint(name('t', 16 * n - 1)), 16 * n - 1);
+            }
+        }
+        const double smallTime = bestReadTime(small, 5), largeTime = bestReadTime(large, 2);
+        ASSERT_GT(smallTime, 0) << c.what;
+        EXPECT_LT(largeTime / smallTime, 100.0)
+            << c.what << ": " << n << " read in " << smallTime << " s, " << 16 * n << " in " << largeTime << " s";
+    }
+}
+
+// The reader still refuses a name given twice, whatever its place in the list.
+TEST(SpineReaderGrowth, RepeatedNamesAreStillRefused)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {R"({"bones":[{"name":"a"},{"name":"b","parent":"a"},{"name":"a","parent":"b"}]})", "bone \"a\" appears twice"},
+        {R"({"bones":[{"name":"a"}],"slots":[{"name":"s","bone":"a"},{"name":"t","bone":"a"},{"name":"s","bone":"a"}]})",
+         "slot \"s\" appears twice"},
+        {R"({"bones":[{"name":"a"},{"name":"b","parent":"a"}],"transform":[{"name":"t","bones":["b"],"target":"a"},
+            {"name":"u","bones":["b"],"target":"a"},{"name":"t","bones":["b"],"target":"a"}]})",
+         "constraint \"t\" appears twice"},
+        {R"({"bones":[{"name":"a"}],"skins":[{"name":"x"},{"name":"y"},{"name":"x"}]})", "skin \"x\" appears twice"},
+        {R"({"bones":[{"name":"a"},{"name":"b","parent":"c"},{"name":"c","parent":"a"}]})", "parent bone not found: c"},
+    };
+    for (const auto& c : cases) {
+        SkeletonJson json(nullptr);
+        EXPECT_FALSE(json.readSkeletonData(c.text, std::string(c.text).size())) << c.text;
+        EXPECT_NE(json.getError().find(c.error), std::string::npos) << json.getError();
+    }
+}
+
+// Lookups after the read see the lists as they are, also when they change.
+TEST(SpineReaderGrowth, LookupsFollowTheLists)
+{
+    SkeletonData data;
+    for (const char* bone : {"root", "arm", "hand"}) {
+        data.bones.emplace_back();
+        data.bones.back().name = bone;
+    }
+    EXPECT_EQ(data.findBone("hand"), 2);
+    EXPECT_EQ(data.findBone("leg"), -1);
+    data.bones.emplace_back();
+    data.bones.back().name = "leg";
+    EXPECT_EQ(data.findBone("leg"), 3) << "a bone added after a lookup";
+    data.bones.erase(data.bones.begin() + 1);
+    EXPECT_EQ(data.findBone("hand"), 1) << "after the list shrank";
+    EXPECT_EQ(data.findBone("arm"), -1);
+    data.bones[0].name = "base";
+    EXPECT_EQ(data.findBone("root"), -1) << "a renamed entry is not found under its old name";
+    EXPECT_EQ(data.findBone("base"), 0) << "but under its new one";
+}
+
+}  // namespace
