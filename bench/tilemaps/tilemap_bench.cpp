@@ -1,10 +1,12 @@
 // Loading a 256 x 256 map of four zlib layers into a tiled map node, against
 // its peer: the XML parse of the same text plus the base64 decoding and
-// inflation of each layer, with nothing built from them.
+// inflation of each layer, with nothing built from them. BM_LoadVsParse runs
+// both in alternating rounds and reports the ratio.
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -48,41 +50,74 @@ Fixture& fixture()
     return f;
 }
 
+bool loadMap(const Fixture& f)
+{
+    cc::TMXTiledMap* map = cc::TMXTiledMap::createWithXML(f.text, f.folder.path());
+    const bool loaded = map && map->getLayerNum() == kLayers;
+    benchmark::DoNotOptimize(map);
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    return loaded;
+}
+
 void BM_LoadTiledMap(benchmark::State& state)
 {
     Fixture& f = fixture();
-    for (auto _ : state) {
-        cc::TMXTiledMap* map = cc::TMXTiledMap::createWithXML(f.text, f.folder.path());
-        if (!map || map->getLayerNum() != kLayers)
+    for (auto _ : state)
+        if (!loadMap(f))
             state.SkipWithError("the map did not load");
-        benchmark::DoNotOptimize(map);
-        cc::PoolManager::getInstance()->getCurrentPool()->clear();
-    }
 }
 BENCHMARK(BM_LoadTiledMap)->Unit(benchmark::kMillisecond);
 
 // Peer: tinyxml2's parse, then each layer's text decoded and inflated.
+bool parseAndInflate(const Fixture& f, std::vector<unsigned char>& decoded, std::vector<unsigned char>& tiles)
+{
+    tinyxml2::XMLDocument document;
+    document.Parse(f.text.data(), f.text.size());
+    int layers = 0;
+    for (auto* layer = document.RootElement()->FirstChildElement("layer"); layer;
+         layer = layer->NextSiblingElement("layer")) {
+        const char* text = layer->FirstChildElement("data")->GetText();
+        cc::base64Decode(text, std::strlen(text), &decoded, std::strlen(text));
+        uLongf size = uLongf(tiles.size());
+        layers += uncompress(tiles.data(), &size, decoded.data(), uLong(decoded.size())) == Z_OK;
+    }
+    benchmark::DoNotOptimize(tiles.data());
+    return layers == kLayers;
+}
+
 void BM_ParseAndInflate(benchmark::State& state)
 {
     Fixture& f = fixture();
     std::vector<unsigned char> decoded;
     std::vector<unsigned char> tiles(size_t(kSide) * kSide * 4);
-    for (auto _ : state) {
-        tinyxml2::XMLDocument document;
-        document.Parse(f.text.data(), f.text.size());
-        int layers = 0;
-        for (auto* layer = document.RootElement()->FirstChildElement("layer"); layer;
-             layer = layer->NextSiblingElement("layer")) {
-            const char* text = layer->FirstChildElement("data")->GetText();
-            cc::base64Decode(text, std::strlen(text), &decoded, std::strlen(text));
-            uLongf size = uLongf(tiles.size());
-            layers += uncompress(tiles.data(), &size, decoded.data(), uLong(decoded.size())) == Z_OK;
-        }
-        if (layers != kLayers)
+    for (auto _ : state)
+        if (!parseAndInflate(f, decoded, tiles))
             state.SkipWithError("the peer did not inflate");
-        benchmark::DoNotOptimize(tiles.data());
-    }
 }
 BENCHMARK(BM_ParseAndInflate)->Unit(benchmark::kMillisecond);
+
+// Both in alternating rounds: "vs_parse" is the load's time over its peer's.
+void BM_LoadVsParse(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    std::vector<unsigned char> decoded;
+    std::vector<unsigned char> tiles(size_t(kSide) * kSide * 4);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration loadTime{}, parseTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const bool loaded = loadMap(f);
+        auto t1 = Clock::now();
+        const bool parsed = parseAndInflate(f, decoded, tiles);
+        auto t2 = Clock::now();
+        if (!loaded || !parsed)
+            state.SkipWithError("the map or its peer did not load");
+        loadTime += t1 - t0;
+        parseTime += t2 - t1;
+    }
+    state.counters["vs_parse"] =
+        std::chrono::duration<double>(loadTime).count() / std::chrono::duration<double>(parseTime).count();
+}
+BENCHMARK(BM_LoadVsParse)->Unit(benchmark::kMillisecond);
 
 } // namespace
