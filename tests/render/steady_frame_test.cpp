@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "2d/SpriteBatchNode.h"
+#include "2d/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
 #include "base/Ref.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLStateCache.h"
@@ -297,6 +299,25 @@ TEST_F(SteadyFrame, AQueuedCommandsOwnerIsHeldOnceUntilItsRenderEnds)
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(owner->getReferenceCount(), before);
     owner->release();
+}
+
+// A scene whose frames also call a listener of the director's after-draw
+// event (as a game finishing each frame does) allocates nothing either.
+TEST_F(SteadyFrame, ADirectorEventListenerAllocatesNothingOnceWarm)
+{
+    build(40);
+    int calls = 0;
+    auto* listener = EventListenerCustom::create(Director::EVENT_AFTER_DRAW, [&](EventCustom*) { ++calls; });
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    for (int step = 0; step < 5; ++step)
+        moveAndDraw(step);
+    const Counted c = counted([&] {
+        for (int step = 5; step < 15; ++step)
+            moveAndDraw(step);
+    });
+    director->getEventDispatcher()->removeEventListener(listener);
+    EXPECT_EQ(c.allocations, 0) << "allocations in 10 steady frames";
+    EXPECT_EQ(calls, 15);
 }
 
 } // namespace

@@ -86,22 +86,23 @@ bool isDescendant(const Node* node, const Node* ancestor)
 // Keeps the listeners of one dispatch alive while their callbacks run.
 class RetainedList {
 public:
-    explicit RetainedList(std::vector<EventListener*> listeners) : _listeners(std::move(listeners))
+    explicit RetainedList(std::shared_ptr<const std::vector<EventListener*>> listeners)
+        : _listeners(std::move(listeners))
     {
-        for (auto* listener : _listeners)
+        for (auto* listener : *_listeners)
             listener->retain();
     }
     ~RetainedList()
     {
-        for (auto* listener : _listeners)
+        for (auto* listener : *_listeners)
             listener->release();
     }
     RetainedList(const RetainedList&) = delete;
     RetainedList& operator=(const RetainedList&) = delete;
-    const std::vector<EventListener*>& get() const { return _listeners; }
+    const std::vector<EventListener*>& get() const { return *_listeners; }
 
 private:
-    std::vector<EventListener*> _listeners;
+    std::shared_ptr<const std::vector<EventListener*>> _listeners;
 };
 
 bool isCallable(const EventListener* listener)
@@ -261,12 +262,12 @@ bool EventDispatcher::hasEventListener(const EventListener::ListenerID& listener
     return std::any_of(_listeners.begin(), _listeners.end(), has) || std::any_of(_toAdd.begin(), _toAdd.end(), has);
 }
 
-std::vector<EventListener*> EventDispatcher::sortedListeners(const EventListener::ListenerID& listenerID) const
+EventDispatcher::SortedList EventDispatcher::sortedListeners(const EventListener::ListenerID& listenerID) const
 {
     Sorted& sorted = _sorted[listenerID];
     const uint64_t tree = Node::getSceneGraphRevision();
-    if (sorted.listenersRevision != _listenersRevision || sorted.sceneGraphRevision != tree) {
-        sorted.listeners = sortListeners(listenerID);
+    if (!sorted.listeners || sorted.listenersRevision != _listenersRevision || sorted.sceneGraphRevision != tree) {
+        sorted.listeners = std::make_shared<const std::vector<EventListener*>>(sortListeners(listenerID));
         sorted.listenersRevision = _listenersRevision;
         sorted.sceneGraphRevision = tree;
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,8 +56,10 @@ private:
     void removeListeners(const std::function<bool(EventListener*)>& match);
     void forEachTargetListener(Node* target, bool recursive, const std::function<void(EventListener*)>& action);
     // The listeners of one id, in dispatch order; kept until a listener is
-    // added, removed or reprioritised or the scene graph's order changes.
-    std::vector<EventListener*> sortedListeners(const EventListener::ListenerID& listenerID) const;
+    // added, removed or reprioritised or the scene graph's order changes. A
+    // dispatch holds the list it walks: a new order makes a new list.
+    using SortedList = std::shared_ptr<const std::vector<EventListener*>>;
+    SortedList sortedListeners(const EventListener::ListenerID& listenerID) const;
     std::vector<EventListener*> sortListeners(const EventListener::ListenerID& listenerID) const;
     void dispatchTouchEvent(EventTouch* event);
     void finishDispatch();
@@ -66,7 +69,7 @@ private:
     int _inDispatch = 0;
 
     struct Sorted {
-        std::vector<EventListener*> listeners;
+        SortedList listeners;
         uint64_t listenersRevision = 0;
         uint64_t sceneGraphRevision = 0;
     };
