@@ -108,7 +108,10 @@ const char* lua_type_name_for_object(lua_State* L, const cc::Ref* object, const 
     if (!object)
         return nullptr;
     const LuaTypeNameMap& names = lua_type_name_map(L);
-    auto it = names.find(typeid(*object).name());
+    // The key is made in kept storage: pushing an object allocates nothing.
+    thread_local std::string key;
+    key.assign(typeid(*object).name());
+    auto it = names.find(key);
     return it != names.end() ? it->second.c_str() : defaultName;
 }
 
