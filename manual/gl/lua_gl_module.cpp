@@ -80,7 +80,19 @@ bool loaded(Fn* entry)
 GL_CALL_STATE(activeTexture, glActiveTexture, "n", U(1))
 GL_CALL(_attachShader, glAttachShader, "nn", U(1), U(2))
 GL_CALL(_bindAttribLocation, glBindAttribLocation, "nns", U(1), U(2), glbind::to_text(L, 3))
-GL_CALL_STATE(_bindBuffer, glBindBuffer, "nn", U(1), U(2))
+// The cache binds the two buffers it follows, so it knows the binding.
+int lua_gl__bindBuffer(lua_State* L)
+{
+    check_args(L, "nn", GL_MSG("glBindBuffer"));
+    if (!loaded(glBindBuffer))
+        return 0;
+    const GLenum target = U(1);
+    if (target == GL_ARRAY_BUFFER || target == GL_ELEMENT_ARRAY_BUFFER)
+        cc::GL::bindBuffer(target, U(2));
+    else
+        glBindBuffer(target, U(2));
+    return 0;
+}
 GL_CALL(_bindFramebuffer, glBindFramebuffer, "nn", U(1), U(2))
 GL_CALL(_bindRenderbuffer, glBindRenderbuffer, "nn", U(1), U(2))
 GL_CALL_STATE(_bindTexture, glBindTexture, "nn", U(1), U(2))
