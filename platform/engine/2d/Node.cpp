@@ -1,4 +1,5 @@
 #include "2d/Node.h"
+#include "2d/NodeOrder.h"
 #include "2d/NodeAncestry.h"
 
 #include <algorithm>
@@ -277,17 +278,17 @@ void Node::sortAllChildren()
 {
     if (!_reorderChildDirty)
         return;
+    ChildrenWalk::willChange(_children);
     sortInDrawingOrder(_children);
     _reorderChildDirty = false;
 }
 
-void Node::sortInDrawingOrder(Vector<Node*>& children)
+void sortInDrawingOrder(Vector<Node*>& children)
 {
-    ChildrenWalk::willChange(children);
     std::stable_sort(children.begin(), children.end(), [](const Node* a, const Node* b) {
-        if (a->_localZOrder != b->_localZOrder)
-            return a->_localZOrder < b->_localZOrder;
-        return a->_orderOfArrival < b->_orderOfArrival;
+        if (a->getLocalZOrder() != b->getLocalZOrder())
+            return a->getLocalZOrder() < b->getLocalZOrder();
+        return a->getOrderOfArrival() < b->getOrderOfArrival();
     });
 }
 

@@ -327,9 +327,6 @@ protected:
         std::unique_ptr<Vector<Node*>> _kept;
         const std::vector<Node*>* _data;
     };
-    // Sorts a list of children into drawing order (local z order, then order
-    // of arrival, stably), as the walks over it allow.
-    static void sortInDrawingOrder(Vector<Node*>& children);
     // Asks for the cache lines that the node's visit reads, ahead of it.
     static void prefetchVisit(const Node* node)
     {

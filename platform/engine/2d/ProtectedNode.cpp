@@ -1,4 +1,6 @@
 #include "2d/ProtectedNode.h"
+
+#include "2d/NodeOrder.h"
 #include "2d/NodeAncestry.h"
 
 #include <algorithm>
@@ -101,6 +103,7 @@ void ProtectedNode::sortAllProtectedChildren()
 {
     if (!_reorderProtectedChildDirty)
         return;
+    ChildrenWalk::willChange(_protectedChildren);
     sortInDrawingOrder(_protectedChildren);
     _reorderProtectedChildDirty = false;
 }
