@@ -213,6 +213,55 @@ class ImportsIncludesRegistrations(unittest.TestCase):
         self.assertIn('int lua_t_C_register(lua_State* L) { return bindings::register_class(L, "C", "t.C", "",'
                       ' typeid(cc::C).name(), nullptr, nullptr, bindings::instance_test_for<cc::C>()); }', text)
 
+    def test_a_build_run_rewrites_the_interface_only_when_importers_read_a_change(self):
+        self.write("base/more.bind", "class Sprite : Node\n  g ()\n")
+        base = self.write("base.bind", "module cc\n  lua-namespace cc\n  binding-prefix lua_cc_\n"
+                          "  register lua_cc_register_module\npart base/more.bind\n"
+                          "include \"2d/Node.h\"\nclass Node\n  f ()\norder\n  Node Sprite\n")
+        user = self.write("user.bind", HEAD + "import base.bind\nclass W : Node\n  h (Sprite*)\n")
+        out, faces = (os.path.join(self.dir.name, n) for n in ("out", "faces"))
+        interface = os.path.join(faces, "base.interface")
+
+        def run(path, *extra):
+            with contextlib.redirect_stderr(io.StringIO()):
+                return bindgen.main([path, out, "--interface-dir", faces, *extra])
+
+        self.assertEqual(run(base), 0)
+        os.utime(interface, (1, 1))
+        depfile = os.path.join(self.dir.name, "user.d")
+        self.assertEqual(run(user, "--depfile", depfile), 0)
+        with open(depfile, encoding="utf-8") as f:
+            target, read = f.read().split(": ")
+        self.assertEqual(target, os.path.join(out, "lua_t_auto.hpp"))
+        self.assertEqual(read.split(), [interface], "the importer reads the interface, not the description")
+        # (edit of the imported description, whether its interface is rewritten)
+        cases = [("  g ()\n  k (int)\n", False), ("  g ()\nclass Label : Node\n", True),
+                 ("  g ()\nenum Mode\n", True)]
+        for tail, rewritten in cases:
+            with self.subTest(tail=tail):
+                self.write("base/more.bind", "class Sprite : Node\n" + tail)
+                text = "module cc\n  lua-namespace cc\n  binding-prefix lua_cc_\n  register lua_cc_register_module\n" \
+                       "part base/more.bind\ninclude \"2d/Node.h\"\nclass Node\n  f ()\norder\n  Node Sprite" + \
+                       (" Label" if "Label" in tail else "") + "\n"
+                self.write("base.bind", text)
+                self.assertEqual(run(base), 0)
+                self.assertEqual(os.stat(interface).st_mtime != 1, rewritten)
+                os.utime(interface, (1, 1))
+
+    def test_a_changed_output_list_fails_the_run_and_is_kept_for_the_next_configure(self):
+        path = self.write("m.bind", HEAD + "class A\n  f ()\n")
+        out = os.path.join(self.dir.name, "out")
+        listing = self.write("out/outputs.txt", "lua_t_auto.hpp;lua_t_auto_module.cpp;lua_t_auto_1.cpp\n")
+        self.assertEqual(bindgen.main([path, out, "--listing", listing]), 0)
+        self.write("m.bind", HEAD + "  units 2\nclass A\n  f ()\n")
+        printed = io.StringIO()
+        with contextlib.redirect_stderr(printed):
+            self.assertEqual(bindgen.main([path, out, "--listing", listing]), 1)
+        self.assertIn("run the build again", printed.getvalue())
+        with open(listing, encoding="utf-8") as f:
+            self.assertEqual(f.read().strip(), "lua_t_auto.hpp;lua_t_auto_module.cpp;lua_t_auto_1.cpp;lua_t_auto_2.cpp")
+        self.assertEqual(bindgen.main([path, out, "--listing", listing]), 0)
+
     def test_outputs_are_written_only_when_their_text_changed(self):
         # Two units: D is registered in the first, A in the second.
         path = self.write("m.bind", HEAD + "  units 2\nclass A\n  f ()\nclass D\n  g ()\n")
