@@ -17,32 +17,136 @@ class IArmatureProxy;
 class IEventDispatcher;
 class CCArmatureDisplay;
 
-// A 2D pose: position, rotation in degrees and scale.
+// A 2D pose in the data's space (y down): position, the turn of the x axis
+// (rotation) and the further turn of the y axis (skew), both in degrees
+// clockwise, and scale along each turned axis.
 struct Transform {
     float x = 0.0f;
     float y = 0.0f;
     float rotation = 0.0f;
+    float skew = 0.0f;
     float scaleX = 1.0f;
     float scaleY = 1.0f;
 };
 
-// A key of a timeline: its time in seconds, up to two values, and whether
-// the values move on linearly to the next key (else they hold).
+// An affine map of the data's space: (x, y) goes to
+// (a x + c y + tx, b x + d y + ty).
+struct Matrix {
+    float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, tx = 0.0f, ty = 0.0f;
+    static Matrix of(const Transform& transform);
+    // This map after the other one.
+    Matrix operator*(const Matrix& other) const;
+    // The inverse; the identity for a map that has none.
+    Matrix inverted() const;
+    void apply(float x, float y, float& outX, float& outY) const;
+    // The pose of the map; its rotation the turn nearest to `near`.
+    Transform decompose(float near = 0.0f) const;
+};
+
+// Colour of a slot: each channel (0 to 1 each) times its multiplier plus its
+// offset (in 0 to 255 steps).
+struct ColorTransform {
+    float alphaMultiplier = 1.0f, redMultiplier = 1.0f, greenMultiplier = 1.0f, blueMultiplier = 1.0f;
+    float alphaOffset = 0.0f, redOffset = 0.0f, greenOffset = 0.0f, blueOffset = 0.0f;
+    bool operator==(const ColorTransform& o) const
+    {
+        return alphaMultiplier == o.alphaMultiplier && redMultiplier == o.redMultiplier &&
+               greenMultiplier == o.greenMultiplier && blueMultiplier == o.blueMultiplier &&
+               alphaOffset == o.alphaOffset && redOffset == o.redOffset && greenOffset == o.greenOffset &&
+               blueOffset == o.blueOffset;
+    }
+    bool operator!=(const ColorTransform& o) const { return !(*this == o); }
+};
+
+// A key of a timeline: its time in seconds, up to two values (or a colour or
+// a list of vertex offsets), and how the values move on to the next key:
+// not at all, or by the easing (0 linear, -1 to 0 easing in, 0 to 1 easing
+// out, 1 to 2 easing in and out) or by the curve (control points of cubic
+// Bezier pieces from (0, 0) to (1, 1)).
 struct TimelineKey {
     float time = 0.0f;
     float a = 0.0f;
     float b = 0.0f;
     bool tween = false;
+    float easing = 0.0f;
+    std::vector<float> curve;
+    ColorTransform color;
+    std::vector<float> vertices;
 };
+
+// How far a tween from the key has come at linear progress (0 to 1).
+float easedProgress(const TimelineKey& key, float progress);
 
 // The timelines of one bone or slot in one animation.
 struct BoneTimeline {
     std::string bone;
-    std::vector<TimelineKey> translate, rotate, scale;
+    std::vector<TimelineKey> translate, rotate, scale;  // rotate: a rotation, b skew
 };
 struct SlotTimeline {
     std::string slot;
     std::vector<TimelineKey> display;  // a: the display index
+    std::vector<TimelineKey> color;
+};
+// Vertex offsets of one mesh display of a slot (by the display's name).
+struct DeformTimeline {
+    std::string slot;
+    std::string display;
+    std::vector<TimelineKey> keys;  // vertices: offsets from the first value
+};
+// The draw order of the slots from a key on: pairs of a slot's index in the
+// setup order and how many places it moves.
+struct ZOrderKey {
+    float time = 0.0f;
+    std::vector<int> offsets;
+};
+
+// Something a key or an armature asks to be done: play (or stop) an
+// animation, of the armature itself or of the child armature of a slot.
+struct ActionTemplate {
+    std::string type = "play";  // "play", "stop", "fadeIn", "gotoAndPlay", "gotoAndStop"
+    std::string name;           // the animation
+    std::string slot;           // the slot whose child armature acts; empty: the armature
+    int playTimes = -1;
+};
+struct ActionKey {
+    float time = 0.0f;
+    std::vector<ActionTemplate> actions;
+};
+
+// One display of a slot: an image region, a mesh, a child armature or a
+// bounding box, placed by its own pose on the slot's bone.
+struct DisplayTemplate {
+    std::string name;
+    std::string path;  // the region it shows (its name when not given)
+    std::string type = "image";
+    Transform transform;
+    float pivotX = 0.5f, pivotY = 0.5f;
+    // Meshes: vertices (x, y pairs) and uvs (0 to 1 in the region), the
+    // triangles' vertex indices; for a skinned mesh the weights (per vertex
+    // a bone count, then bone index and weight pairs), the slot's pose and
+    // the bones' poses at binding.
+    std::vector<float> vertices, uvs;
+    std::vector<unsigned short> triangles;
+    std::vector<float> weights;
+    Matrix slotPose;
+    std::map<int, Matrix> bonePoses;
+    // Bounding boxes: "rectangle" and "ellipse" (width x height about the
+    // origin) or "polygon" (the vertices).
+    std::string subType;
+    float width = 0.0f, height = 0.0f;
+    // A child armature plays these first (else its first animation).
+    std::vector<ActionTemplate> actions;
+};
+
+// A constraint that turns one bone (chain 0) or a bone and its parent
+// (chain 1) so that the bone's end reaches the target bone.
+struct IKTemplate {
+    std::string name;
+    std::string bone;
+    std::string target;
+    int chain = 0;
+    bool bendPositive = true;
+    float weight = 1.0f;
 };
 
 // A bone: its setup pose, the offset the animations add to it this step, and
@@ -56,9 +160,15 @@ public:
 
     std::string name;
     Bone* parent = nullptr;
+    float length = 0.0f;
     Transform origin;
+    // Offsets of this step: positions, rotation and skew added, scales
+    // multiplied.
     Transform animationPose;
+    // The turn a constraint adds this step.
+    float constraintRotation = 0.0f;
     Transform global;
+    Matrix globalMatrix;
 };
 
 // An event key of an animation: its time in seconds, its event type
@@ -120,10 +230,16 @@ public:
     void setChildArmature(Armature* value);
     // Whether the slot's display covers the point (in the armature's space).
     virtual bool containsPoint(float, float) { return false; }
-    int intersectsSegment(float, float, float, float, Point* = nullptr, Point* = nullptr, Point* = nullptr)
-    {
-        return 0;
-    }
+    // Where the segment from A to B (in the armature display's space, y up)
+    // meets the outline of the slot's bounding-box display: 0 it misses, 1
+    // it enters once, 2 it leaves once, 3 it enters and leaves, 4 it lies
+    // wholly inside. The first and last crossings, and the angles (radians)
+    // of the outline's outward normals there (x first, y last), when asked.
+    int intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA = nullptr,
+                          Point* intersectionPointB = nullptr, Point* normalRadians = nullptr);
+    // The same, with the segment positions of the crossings (0 at A, 1 at B).
+    int segmentCrossings(float xA, float yA, float xB, float yB, float& firstAt, float& lastAt,
+                         Point* intersectionPointA, Point* intersectionPointB, Point* normalRadians);
     void replaceDisplayData(DisplayData*, int = -1) {}
     void setDisplay(void*, int) {}
     void* getRawDisplay() const { return nullptr; }
@@ -133,11 +249,47 @@ public:
     virtual void _updateColor() {}
     virtual void _updateBlendMode() {}
     virtual void _updateVisible() {}
+    // Moves the display to its place in the draw order.
+    virtual void _updateZOrder() {}
+    // Shows the current mesh's vertices anew.
+    virtual void _updateMesh() {}
+    // The armature lets the slot go: it shows nothing any more.
+    virtual void _disposeDisplay() {}
+
+    // The colour the slot is drawn in; a change shows at once.
+    const ColorTransform& getColor() const { return _color; }
+    void setColor(const ColorTransform& value);
+    // The data of the current display; null for none.
+    const DisplayTemplate* currentDisplayData() const;
+    // The current display's map into the armature (data space): its bone's
+    // and its own pose.
+    const Matrix& getGlobalMatrix() const { return _globalMatrix; }
+    void updateGlobalMatrix();
+    // The current mesh's vertices in the armature (data space, x y pairs):
+    // skinned by the armature's bones, moved by the vertex offsets. False
+    // when the current display is no mesh.
+    bool meshVertices(std::vector<float>& out) const;
+    // Offsets of the current mesh's vertices (from the first value); set by
+    // the deform timelines.
+    void setDeform(std::vector<float> offsets);
+    const std::vector<float>& getDeform() const { return _deform; }
+    // The child armature each display index shows (null for none); the
+    // slot disposes of them when it goes.
+    void setChildArmatures(std::vector<Armature*> armatures);
+    const std::vector<Armature*>& getChildArmatures() const { return _childArmatures; }
+    void disposeChildArmatures();
+    // The child armature of the current display becomes the slot's.
+    void showChildArmature();
 
     std::string name;
     int displayCount = 1;
     // The names of the slot's displays in the skin it was built with.
     std::vector<std::string> displayNames;
+    // Their data, by display index (may be shorter than the names).
+    std::vector<DisplayTemplate> displayData;
+    ColorTransform originColor;
+    // The slot's place in the armature's setup order.
+    int setupIndex = 0;
 
 private:
     bool _visible = true;
@@ -146,6 +298,10 @@ private:
     int _updates = 0;
     Armature* _childArmature = nullptr;
     Bone* _parent = nullptr;
+    ColorTransform _color;
+    Matrix _globalMatrix;
+    std::vector<float> _deform;
+    std::vector<Armature*> _childArmatures;
     friend class Armature;
     Armature* _armature = nullptr;  // the armature whose list holds the slot
     bool _kitOwned = false;         // made by a factory: released with its armature
@@ -198,6 +354,7 @@ private:
 
     Armature* _armature = nullptr;
     const std::vector<FrameEvent>* _keys = nullptr;
+    const std::vector<ActionKey>* _actions = nullptr;
     bool _started = false;
     bool _fadeOutPosted = true;
     bool _playing = true;
@@ -245,6 +402,9 @@ public:
     void addAnimation(const std::string& name, float duration, unsigned frameRate = 24,
                       std::vector<FrameEvent> events = {}, std::vector<BoneTimeline> bones = {},
                       std::vector<SlotTimeline> slots = {});
+    // The further timelines of an animation already added.
+    void addTimelines(const std::string& name, std::vector<ZOrderKey> zOrder, std::vector<DeformTimeline> deforms,
+                      std::vector<ActionKey> actions);
     float timeScale = 1.0f;
 
 private:
@@ -255,6 +415,9 @@ private:
     std::map<std::string, std::vector<FrameEvent>> _events;
     std::map<std::string, std::vector<BoneTimeline>> _boneTimelines;
     std::map<std::string, std::vector<SlotTimeline>> _slotTimelines;
+    std::map<std::string, std::vector<ZOrderKey>> _zOrderTimelines;
+    std::map<std::string, std::vector<DeformTimeline>> _deformTimelines;
+    std::map<std::string, std::vector<ActionKey>> _actionKeys;
     // Poses the armature's bones and slots from the states' timelines.
     void applyTimelines();
     std::vector<std::string> _names;
@@ -336,15 +499,25 @@ public:
     // then the slots' displays placed on their bones.
     void updateBones();
     void addConstraint(Constraint*) {}
+    // Constraints the armature applies after each step's animation.
+    void addIK(const IKTemplate& constraint) { _constraints.push_back(constraint); }
     void _bufferAction(ActionData*, bool) {}
+    // Queues an action; it runs after the current step's animation.
+    void bufferAction(const ActionTemplate& action) { _actions.push_back(action); }
+    // Runs an action now: play or stop an animation of this armature or of
+    // a slot's child armature.
+    void runAction(const ActionTemplate& action);
     void _sortZOrder(const short*, unsigned) {}
+    // Puts the slots in the draw order the offsets give (pairs of a setup
+    // index and a move; none: the setup order).
+    void setDrawOrder(const std::vector<int>& offsets);
     Bone* getBoneByDisplay(void*) const { return nullptr; }
     Slot* getSlotByDisplay(void*) const { return nullptr; }
     Slot* containsPoint(float x, float y) const;
-    Slot* intersectsSegment(float, float, float, float, Point* = nullptr, Point* = nullptr, Point* = nullptr) const
-    {
-        return nullptr;
-    }
+    // The slot whose bounding box the segment (as the slot's) meets first
+    // from A, with that crossing and the last one of that slot.
+    Slot* intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA = nullptr,
+                            Point* intersectionPointB = nullptr, Point* normalRadians = nullptr) const;
 
     std::string name;
 
@@ -360,6 +533,9 @@ private:
     unsigned _cacheFrameRate = 0;
     unsigned _invalidations = 0;
     bool _disposed = false;
+    std::vector<IKTemplate> _constraints;
+    std::vector<ActionTemplate> _actions;
+    void applyConstraint(const IKTemplate& constraint);
     void release();
     void updateBonePoses();
 };

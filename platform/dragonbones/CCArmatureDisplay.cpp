@@ -5,7 +5,11 @@
 #include "2d/SpriteFrame.h"
 #include "base/EventCustom.h"
 #include "base/EventListenerCustom.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace dragonBones {
 
@@ -16,6 +20,9 @@ CCArmatureDisplay* CCArmatureDisplay::create()
         delete display;
         return nullptr;
     }
+    // Slots' colours multiply down the tree as node colours do.
+    display->setCascadeOpacityEnabled(true);
+    display->setCascadeColorEnabled(true);
     display->autorelease();
     return display;
 }
@@ -92,39 +99,203 @@ void CCArmatureDisplay::removeDBEventListener(const std::string& type, const std
     _dispatcher->removeCustomEventListeners(type);
 }
 
+MeshDisplay* MeshDisplay::create()
+{
+    auto* mesh = new MeshDisplay();
+    if (!mesh->init()) {
+        delete mesh;
+        return nullptr;
+    }
+    mesh->autorelease();
+    return mesh;
+}
+
+void MeshDisplay::setRegion(cc::SpriteFrame* frame)
+{
+    _frame = frame;
+}
+
+cc::Texture2D* MeshDisplay::getTexture() const
+{
+    return _frame != nullptr ? _frame->getTexture() : nullptr;
+}
+
+void MeshDisplay::setMesh(const std::vector<float>& positions, const std::vector<float>& uvs,
+                          const std::vector<unsigned short>& triangles)
+{
+    _corners.clear();
+    cc::Texture2D* texture = getTexture();
+    if (texture == nullptr || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0)
+        return;
+    const cc::Rect& region = _frame->getRectInPixels();
+    const float width = static_cast<float>(texture->getPixelsWide());
+    const float height = static_cast<float>(texture->getPixelsHigh());
+    const std::size_t count = std::min(positions.size(), uvs.size()) / 2;
+    _corners.reserve(triangles.size());
+    for (unsigned short index : triangles) {
+        if (index >= count)
+            continue;
+        cc::V3F_C4B_T2F corner;
+        corner.vertices = cc::Vec3(positions[index * 2], positions[index * 2 + 1], 0.0f);
+        corner.texCoords = cc::Tex2F((region.origin.x + uvs[index * 2] * region.size.width) / width,
+                                     (region.origin.y + uvs[index * 2 + 1] * region.size.height) / height);
+        _corners.push_back(corner);
+    }
+    _corners.resize(_corners.size() / 3 * 3);
+}
+
+void MeshDisplay::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t)
+{
+    cc::Texture2D* texture = getTexture();
+    if (renderer == nullptr || texture == nullptr || _corners.empty())
+        return;
+    const bool premultiplied = texture->hasPremultipliedAlpha();
+    const float alpha = getDisplayedOpacity() / 255.0f;
+    const cc::Color3B& rgb = getDisplayedColor();
+    const float shade = premultiplied ? alpha : 1.0f;
+    const cc::Color4B color(static_cast<cc::GLubyte>(rgb.r * shade), static_cast<cc::GLubyte>(rgb.g * shade),
+                            static_cast<cc::GLubyte>(rgb.b * shade), getDisplayedOpacity());
+    std::vector<cc::V3F_C4B_T2F> corners(_corners);
+    for (cc::V3F_C4B_T2F& corner : corners)
+        corner.colors = color;
+    if (_command == nullptr)
+        _command = std::make_unique<cc::TrianglesCommand>();
+    _command->init(_globalZOrder, texture,
+                   premultiplied ? cc::BlendFunc::ALPHA_PREMULTIPLIED : cc::BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   std::move(corners), transform);
+    renderer->addCommand(_command.get(), this);
+}
+
 void CCSlot::setFrames(std::vector<cc::RefPtr<cc::SpriteFrame>> frames)
 {
     _frames = std::move(frames);
     _updateDisplay();
 }
 
+void CCSlot::setChildDisplays(std::vector<cc::RefPtr<cc::Node>> nodes)
+{
+    _childDisplays = std::move(nodes);
+    _updateDisplay();
+}
+
+cc::Node* CCSlot::getShownNode() const
+{
+    const int index = getDisplayIndex();
+    if (index < 0)
+        return nullptr;
+    const std::size_t at = static_cast<std::size_t>(index);
+    if (at < _childDisplays.size() && _childDisplays[at] != nullptr)
+        return _childDisplays[at].get();
+    const DisplayTemplate* data = currentDisplayData();
+    if (data != nullptr && data->type == "mesh")
+        return _mesh.get();
+    if (data != nullptr && data->type != "image")
+        return nullptr;
+    return at < _frames.size() && _frames[at] != nullptr ? _display.get() : nullptr;
+}
+
 void CCSlot::_updateDisplay()
 {
-    auto* sprite = dynamic_cast<cc::Sprite*>(_display.get());
-    if (sprite == nullptr)
-        return;
     const int index = getDisplayIndex();
-    cc::SpriteFrame* frame =
-        index >= 0 && static_cast<std::size_t>(index) < _frames.size() ? _frames[index].get() : nullptr;
-    if (frame != nullptr)
-        sprite->setSpriteFrame(frame);
-    sprite->setVisible(frame != nullptr && getVisible());
+    const std::size_t at = static_cast<std::size_t>(index);
+    cc::SpriteFrame* frame = index >= 0 && at < _frames.size() ? _frames[index].get() : nullptr;
+    const DisplayTemplate* data = currentDisplayData();
+    if (data != nullptr && data->type == "mesh" && _mesh == nullptr && _container != nullptr) {
+        _mesh = MeshDisplay::create();
+        if (_mesh != nullptr) {
+            _container->addChild(_mesh.get(), getZOrder());
+            _updateColor();
+        }
+    }
+    if (_mesh != nullptr)
+        _mesh->setRegion(data != nullptr && data->type == "mesh" ? frame : nullptr);
+    cc::Node* shown = getShownNode();
+    if (auto* sprite = dynamic_cast<cc::Sprite*>(_display.get())) {
+        if (shown == sprite) {
+            sprite->setSpriteFrame(frame);
+            // The pivot is a fraction of the region from its top left.
+            sprite->setAnchorPoint(data != nullptr ? cc::Vec2(data->pivotX, 1.0f - data->pivotY) : cc::Vec2(0.5f, 0.5f));
+        }
+        sprite->setVisible(shown == sprite && getVisible());
+    }
+    if (_mesh != nullptr)
+        _mesh->setVisible(shown == _mesh.get() && getVisible());
+    for (const auto& node : _childDisplays)
+        if (node != nullptr)
+            node->setVisible(node.get() == shown && getVisible());
+    _updateTransform();
 }
+
+namespace {
+
+// A node placed by a map of the data's space (y down) into its parent's (y up).
+void place(cc::Node* node, const Matrix& matrix)
+{
+    const Transform pose = matrix.decompose(node->getRotationSkewY());
+    node->setPosition(pose.x, -pose.y);
+    node->setRotationSkewX(pose.rotation + pose.skew);
+    node->setRotationSkewY(pose.rotation);
+    node->setScaleX(pose.scaleX);
+    node->setScaleY(pose.scaleY);
+}
+
+}  // namespace
 
 void CCSlot::_updateTransform()
 {
-    const Bone* bone = getParent();
-    if (_display == nullptr || bone == nullptr)
+    cc::Node* shown = getShownNode();
+    if (shown == nullptr)
         return;
-    _display->setPosition(bone->global.x, -bone->global.y);
-    _display->setRotation(bone->global.rotation);
-    _display->setScaleX(bone->global.scaleX);
-    _display->setScaleY(bone->global.scaleY);
+    updateGlobalMatrix();
+    if (shown != _mesh.get()) {
+        if (getParent() != nullptr)
+            place(shown, getGlobalMatrix());
+        return;
+    }
+    const DisplayTemplate* data = currentDisplayData();
+    if (data == nullptr || !meshVertices(_positions))
+        return;
+    for (std::size_t i = 1; i < _positions.size(); i += 2)
+        _positions[i] = -_positions[i];
+    _mesh->setMesh(_positions, data->uvs, data->triangles);
+}
+
+void CCSlot::_updateColor()
+{
+    const ColorTransform& color = getColor();
+    auto channel = [](float multiplier, float offset) {
+        return static_cast<cc::GLubyte>(std::min(255.0f, std::max(0.0f, std::round(255.0f * multiplier + offset))));
+    };
+    // Offsets are added to a full channel: exact on white texels.
+    const cc::GLubyte opacity = channel(color.alphaMultiplier, color.alphaOffset);
+    const cc::Color3B tint(channel(color.redMultiplier, color.redOffset),
+                           channel(color.greenMultiplier, color.greenOffset),
+                           channel(color.blueMultiplier, color.blueOffset));
+    std::vector<cc::Node*> nodes{_display.get(), _mesh.get()};
+    for (const auto& node : _childDisplays)
+        nodes.push_back(node.get());
+    for (cc::Node* node : nodes)
+        if (node != nullptr) {
+            node->setOpacity(opacity);
+            node->setColor(tint);
+        }
+}
+
+void CCSlot::_updateZOrder()
+{
+    std::vector<cc::Node*> nodes{_display.get(), _mesh.get()};
+    for (const auto& node : _childDisplays)
+        nodes.push_back(node.get());
+    for (cc::Node* node : nodes)
+        if (node != nullptr)
+            node->setLocalZOrder(getZOrder());
 }
 
 bool CCSlot::containsPoint(float x, float y)
 {
-    return _display != nullptr && _display->isVisible() && _display->getBoundingBox().containsPoint(cc::Vec2(x, y));
+    cc::Node* shown = getShownNode();
+    return shown != nullptr && shown == _display.get() && shown->isVisible() &&
+           shown->getBoundingBox().containsPoint(cc::Vec2(x, y));
 }
 
 void CCTextureAtlasData::setRenderTexture(cc::Texture2D* value)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "2d/Node.h"
@@ -11,6 +12,7 @@
 #include "Armature.h"
 #include "base/RefPtr.h"
 #include "base/Types.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cc {
 class EventDispatcher;
@@ -45,23 +47,63 @@ private:
     cc::RefPtr<cc::EventDispatcher> _dispatcher;
 };
 
+// A textured triangle mesh: its vertices in the parent's space, drawn in
+// the node's colour and opacity through the renderer's triangles command.
+class MeshDisplay : public cc::Node {
+public:
+    static MeshDisplay* create();
+    // The region of the texture the uvs (0 to 1) lie in.
+    void setRegion(cc::SpriteFrame* frame);
+    // Positions (x, y pairs), uvs and the triangles' vertex indices.
+    void setMesh(const std::vector<float>& positions, const std::vector<float>& uvs,
+                 const std::vector<unsigned short>& triangles);
+    void draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags) override;
+    cc::Texture2D* getTexture() const;
+    // The triangles as drawn (three corners each), in the parent's space.
+    const std::vector<cc::V3F_C4B_T2F>& getTriangles() const { return _corners; }
+
+private:
+    cc::RefPtr<cc::SpriteFrame> _frame;
+    std::vector<cc::V3F_C4B_T2F> _corners;
+    std::unique_ptr<cc::TrianglesCommand> _command;
+};
+
 class CCSlot : public Slot {
 public:
     static std::size_t getTypeIndex() { return typeIndexOf<CCSlot>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<CCSlot>(); }
     void setCCDisplay(cc::Node* value) { _display = value; }
     cc::Node* getCCDisplay() const { return _display.get(); }
+    // The node that holds the slot's sprite; meshes and child armatures are
+    // shown in it too.
+    void setContainer(cc::Node* container) { _container = container; }
     // The frames of the displays, by display index (null where the atlas has
     // no region of that name).
     void setFrames(std::vector<cc::RefPtr<cc::SpriteFrame>> frames);
+    // The display nodes of the child armatures, by display index.
+    void setChildDisplays(std::vector<cc::RefPtr<cc::Node>> nodes);
+    // The mesh node; null until a mesh is shown.
+    MeshDisplay* getMeshNode() const { return _mesh.get(); }
+    // The node that shows the current display (sprite, mesh or child
+    // armature); null when none does.
+    cc::Node* getShownNode() const;
     void _updateDisplay() override;
-    // The sprite takes the bone's pose; the kit's y axis points down.
+    // The shown node takes the display's pose on its bone; the kit's y axis
+    // points down.
     void _updateTransform() override;
+    void _updateColor() override;
+    void _updateZOrder() override;
+    // Forgets the node that held its displays, which may go first.
+    void _disposeDisplay() override { _container = nullptr; }
     bool containsPoint(float x, float y) override;
 
 private:
     cc::RefPtr<cc::Node> _display;
+    cc::Node* _container = nullptr;
+    cc::RefPtr<MeshDisplay> _mesh;
     std::vector<cc::RefPtr<cc::SpriteFrame>> _frames;
+    std::vector<cc::RefPtr<cc::Node>> _childDisplays;
+    std::vector<float> _positions;
 };
 
 // One region of an atlas image.

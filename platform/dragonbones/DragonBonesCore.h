@@ -22,7 +22,10 @@ struct AnimationData {};
 struct ArmatureData {};
 struct Constraint {};
 struct DisplayData {};
-struct Point {};
+struct Point {
+    float x = 0.0f;
+    float y = 0.0f;
+};
 struct SkinData {};
 struct SlotData {};
 struct UserData {};

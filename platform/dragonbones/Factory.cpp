@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <set>
 
 #include "2d/Director.h"
 #include "2d/Sprite.h"
@@ -53,29 +55,222 @@ float poseNumber(const rapidjson::Value& object, const char* key, float fallback
     return std::isfinite(value) && std::fabs(value) < 1e9 ? static_cast<float>(value) : fallback;
 }
 
+// Notes the keys of JSON objects that the reader does not read, by where
+// they stand ("armature.slot.blendMode"), each once.
+class KeyNotes {
+public:
+    void check(const rapidjson::Value& object, const char* where, std::initializer_list<const char*> known)
+    {
+        check(object, where, known.begin(), known.end());
+    }
+    void check(const rapidjson::Value& object, const char* where, const char* const* begin, const char* const* end)
+    {
+        if (!object.IsObject())
+            return;
+        for (const auto& entry : object.GetObject()) {
+            const char* key = entry.name.GetString();
+            if (std::none_of(begin, end, [key](const char* k) { return std::strcmp(k, key) == 0; }) &&
+                unread.size() < 256)
+                unread.insert((*where != 0 ? std::string(where) + "." : std::string()) +
+                              std::string(key, entry.name.GetStringLength()));
+        }
+    }
+    std::set<std::string> unread;
+};
+
+// The numbers of an array member that a pose may hold (others are 0), at
+// most `limit` of them, each times the factor.
+std::vector<float> numbers(const rapidjson::Value& object, const char* key, float factor = 1.0f,
+                           std::size_t limit = 1u << 18)
+{
+    std::vector<float> result;
+    const rapidjson::Value* list = member(object, key, rapidjson::kArrayType);
+    if (list == nullptr)
+        return result;
+    for (const rapidjson::Value& value : list->GetArray()) {
+        if (result.size() == limit)
+            break;
+        const double number = value.IsNumber() ? value.GetDouble() * factor : 0.0;
+        result.push_back(std::isfinite(number) && std::fabs(number) < 1e9 ? static_cast<float>(number) : 0.0f);
+    }
+    return result;
+}
+
+// A pose as the data gives it: x, y, skX (the y axis's turn), skY (the x
+// axis's turn; skX when not given), scX, scY.
+Transform readTransform(const rapidjson::Value& object, float scale, KeyNotes& notes, const char* where)
+{
+    Transform result;
+    notes.check(object, where, {"x", "y", "skX", "skY", "scX", "scY"});
+    result.x = poseNumber(object, "x", 0.0f, scale);
+    result.y = poseNumber(object, "y", 0.0f, scale);
+    const float skewX = poseNumber(object, "skX", 0.0f);
+    const float skewY = poseNumber(object, "skY", skewX);
+    result.rotation = skewY;
+    result.skew = skewX - skewY;
+    result.scaleX = poseNumber(object, "scX", 1.0f);
+    result.scaleY = poseNumber(object, "scY", 1.0f);
+    return result;
+}
+
+Matrix matrixAt(const std::vector<float>& values, std::size_t at, float scale)
+{
+    Matrix m;
+    if (at + 6 > values.size())
+        return m;
+    m.a = values[at];
+    m.b = values[at + 1];
+    m.c = values[at + 2];
+    m.d = values[at + 3];
+    m.tx = values[at + 4] * scale;
+    m.ty = values[at + 5] * scale;
+    return m;
+}
+
+// A colour: multipliers in percent (aM, rM, gM, bM), offsets (aO, rO, gO, bO).
+ColorTransform readColor(const rapidjson::Value& object, KeyNotes& notes, const char* where)
+{
+    notes.check(object, where, {"aM", "rM", "gM", "bM", "aO", "rO", "gO", "bO"});
+    auto multiplier = [&object](const char* key) {
+        return std::min(10.0f, std::max(0.0f, poseNumber(object, key, 100.0f) / 100.0f));
+    };
+    auto offset = [&object](const char* key) { return std::min(255.0f, std::max(-255.0f, poseNumber(object, key, 0.0f))); };
+    ColorTransform color;
+    color.alphaMultiplier = multiplier("aM");
+    color.redMultiplier = multiplier("rM");
+    color.greenMultiplier = multiplier("gM");
+    color.blueMultiplier = multiplier("bM");
+    color.alphaOffset = offset("aO");
+    color.redOffset = offset("rO");
+    color.greenOffset = offset("gO");
+    color.blueOffset = offset("bO");
+    return color;
+}
+
+// Actions: {"type": "play" (or 0), "name", "slot", "playTimes"}, or the
+// older {"gotoAndPlay": name}.
+std::vector<ActionTemplate> readActions(const rapidjson::Value& owner, const char* key, KeyNotes& notes,
+                                        const std::string& where)
+{
+    std::vector<ActionTemplate> actions;
+    const rapidjson::Value* list = member(owner, key, rapidjson::kArrayType);
+    if (list == nullptr)
+        return actions;
+    for (const rapidjson::Value& entry : list->GetArray()) {
+        notes.check(entry, where.c_str(), {"type", "name", "slot", "playTimes", "gotoAndPlay"});
+        ActionTemplate action;
+        action.name = stringMember(entry, "name");
+        action.slot = stringMember(entry, "slot");
+        const double times = numberMember(entry, "playTimes", -1.0);
+        action.playTimes = times >= -1.0 && times < 1e6 ? static_cast<int>(times) : -1;
+        const std::string legacy = stringMember(entry, "gotoAndPlay");
+        if (!legacy.empty()) {
+            action.type = "gotoAndPlay";
+            action.name = legacy;
+        } else if (const rapidjson::Value* type = member(entry, "type", rapidjson::kStringType)) {
+            action.type = type->GetString();
+        } else if (numberMember(entry, "type", 0.0) != 0.0) {
+            continue;  // frame and sound actions come as events
+        }
+        if (action.type == "gotoAndPlay")
+            action.type = "play";
+        actions.push_back(std::move(action));
+    }
+    return actions;
+}
+
+const char* const kFrameKeys[] = {"duration", "tweenEasing", "curve", "x", "y", "rotate", "skew", "value",
+                                  "events", "sound", "actions", "offset", "vertices", "zOrder", "event"};
+
 // Frames one after another, each lasting its duration in frames: the keys
-// with the values read by `values`; frames past the end are left out.
+// with their tween and the values read by `values`; frames past the end are
+// left out.
 template <class Values>
 std::vector<TimelineKey> readKeys(const rapidjson::Value& owner, const char* key, double rate, float duration,
-                                  Values values)
+                                  KeyNotes& notes, const std::string& where, Values values)
 {
     std::vector<TimelineKey> keys;
     const rapidjson::Value* frames = member(owner, key, rapidjson::kArrayType);
     if (frames == nullptr)
         return keys;
+    const std::string place = where + "." + key;
     double position = 0.0;
     for (const rapidjson::Value& frame : frames->GetArray()) {
+        notes.check(frame, place.c_str(), std::begin(kFrameKeys), std::end(kFrameKeys));
         TimelineKey timelineKey;
         timelineKey.time = static_cast<float>(position / rate);
         if (timelineKey.time > duration)
             break;
         const double length = numberMember(frame, "duration", 1.0);
         position += length > 0.0 && length < 1e7 ? length : 0.0;
-        timelineKey.tween = member(frame, "tweenEasing", rapidjson::kNumberType) != nullptr;
+        if (member(frame, "curve", rapidjson::kArrayType) != nullptr) {
+            timelineKey.tween = true;
+            timelineKey.curve = numbers(frame, "curve", 1.0f, 64);
+        } else if (member(frame, "tweenEasing", rapidjson::kNumberType) != nullptr) {
+            timelineKey.tween = true;
+            timelineKey.easing = std::min(2.0f, std::max(-1.0f, poseNumber(frame, "tweenEasing", 0.0f)));
+        }
         values(frame, timelineKey);
-        keys.push_back(timelineKey);
+        keys.push_back(std::move(timelineKey));
     }
     return keys;
+}
+
+// A display of a skin: {"name", "path", "type" ("image", "mesh", "armature",
+// "boundingBox"), "transform", "pivot", mesh and bounding-box data, "actions"}.
+DisplayTemplate readDisplay(const rapidjson::Value& display, float scale, KeyNotes& notes)
+{
+    notes.check(display, "armature.skin.slot.display",
+                {"name", "path", "type", "transform", "pivot", "vertices", "uvs", "triangles", "weights",
+                 "slotPose", "bonePose", "subType", "width", "height", "actions"});
+    DisplayTemplate result;
+    result.name = stringMember(display, "name");
+    result.path = stringMember(display, "path");
+    static const char* const types[] = {"image", "armature", "mesh", "boundingBox"};
+    if (const rapidjson::Value* type = member(display, "type", rapidjson::kStringType)) {
+        result.type = type->GetString();
+    } else {
+        const double code = numberMember(display, "type", 0.0);
+        result.type = code >= 0.0 && code < 4.0 ? types[static_cast<int>(code)] : "image";
+    }
+    if (const rapidjson::Value* transform = member(display, "transform", rapidjson::kObjectType))
+        result.transform = readTransform(*transform, scale, notes, "armature.skin.slot.display.transform");
+    if (const rapidjson::Value* pivot = member(display, "pivot", rapidjson::kObjectType)) {
+        notes.check(*pivot, "armature.skin.slot.display.pivot", {"x", "y"});
+        result.pivotX = poseNumber(*pivot, "x", 0.5f);
+        result.pivotY = poseNumber(*pivot, "y", 0.5f);
+    }
+    result.width = std::max(0.0f, poseNumber(display, "width", 0.0f, scale));
+    result.height = std::max(0.0f, poseNumber(display, "height", 0.0f, scale));
+    static const char* const subTypes[] = {"rectangle", "ellipse", "polygon"};
+    if (const rapidjson::Value* subType = member(display, "subType", rapidjson::kStringType)) {
+        result.subType = subType->GetString();
+    } else {
+        const double code = numberMember(display, "subType", 0.0);
+        result.subType = code >= 0.0 && code < 3.0 ? subTypes[static_cast<int>(code)] : "rectangle";
+    }
+    result.vertices = numbers(display, "vertices", scale);
+    result.vertices.resize(result.vertices.size() / 2 * 2);
+    if (result.type == "mesh") {
+        const std::size_t count = result.vertices.size() / 2;
+        result.uvs = numbers(display, "uvs");
+        result.uvs.resize(count * 2, 0.0f);
+        // Triangles that name a vertex the mesh lacks are left out.
+        const std::vector<float> triangles = numbers(display, "triangles");
+        for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+            const float a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
+            if (std::min({a, b, c}) >= 0.0f && std::max({a, b, c}) < static_cast<float>(std::min<std::size_t>(count, 65536)))
+                for (float index : {a, b, c})
+                    result.triangles.push_back(static_cast<unsigned short>(index));
+        }
+        result.weights = numbers(display, "weights");
+        result.slotPose = matrixAt(numbers(display, "slotPose", 1.0f, 6), 0, scale);
+        const std::vector<float> poses = numbers(display, "bonePose");
+        for (std::size_t i = 0; i + 6 < poses.size(); i += 7)
+            result.bonePoses[static_cast<int>(poses[i])] = matrixAt(poses, i + 1, scale);
+    }
+    result.actions = readActions(display, "actions", notes, "armature.skin.slot.display.actions");
+    return result;
 }
 
 }  // namespace
@@ -94,65 +289,95 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
     if (armatures == nullptr)
         return nullptr;
     auto data = std::make_unique<DragonBonesData>();
+    KeyNotes notes;
+    notes.check(document, "", {"name", "frameRate", "armature", "version", "compatibleVersion"});
     data->name = stringMember(document, "name");
     const double frameRate = numberMember(document, "frameRate", 24.0);
     data->frameRate = frameRate >= 1.0 && frameRate <= 1000.0 ? static_cast<unsigned>(frameRate) : 24;
     for (const rapidjson::Value& entry : armatures->GetArray()) {
         ArmatureTemplate armature;
+        notes.check(entry, "armature",
+                    {"name", "frameRate", "type", "bone", "slot", "skin", "animation", "ik", "defaultActions"});
         armature.name = stringMember(entry, "name");
         if (armature.name.empty())
             return nullptr;
         if (const rapidjson::Value* bones = member(entry, "bone", rapidjson::kArrayType))
             for (const rapidjson::Value& bone : bones->GetArray()) {
+                notes.check(bone, "armature.bone", {"name", "parent", "transform", "length"});
                 BoneTemplate result{stringMember(bone, "name"), stringMember(bone, "parent"), {}};
                 // A parent must come first: the data is refused otherwise.
                 if (!result.parent.empty() &&
                     std::none_of(armature.bones.begin(), armature.bones.end(),
                                  [&result](const BoneTemplate& other) { return other.name == result.parent; }))
                     return nullptr;
-                if (const rapidjson::Value* transform = member(bone, "transform", rapidjson::kObjectType)) {
-                    result.origin.x = poseNumber(*transform, "x", 0.0f, scale);
-                    result.origin.y = poseNumber(*transform, "y", 0.0f, scale);
-                    result.origin.rotation = poseNumber(*transform, "skX", 0.0f);
-                    result.origin.scaleX = poseNumber(*transform, "scX", 1.0f);
-                    result.origin.scaleY = poseNumber(*transform, "scY", 1.0f);
-                }
+                if (const rapidjson::Value* transform = member(bone, "transform", rapidjson::kObjectType))
+                    result.origin = readTransform(*transform, scale, notes, "armature.bone.transform");
+                result.length = std::max(0.0f, poseNumber(bone, "length", 0.0f, scale));
                 armature.bones.push_back(std::move(result));
             }
         if (const rapidjson::Value* slots = member(entry, "slot", rapidjson::kArrayType))
             for (const rapidjson::Value& slot : slots->GetArray()) {
+                notes.check(slot, "armature.slot", {"name", "parent", "displayIndex", "color"});
                 const double index = numberMember(slot, "displayIndex", 0.0);
-                armature.slots.push_back(SlotTemplate{stringMember(slot, "name"), stringMember(slot, "parent"),
-                                                      index >= -1.0 && index < 1e6 ? static_cast<int>(index) : 0});
+                SlotTemplate result{stringMember(slot, "name"), stringMember(slot, "parent"),
+                                    index >= -1.0 && index < 1e6 ? static_cast<int>(index) : 0, {}};
+                if (const rapidjson::Value* color = member(slot, "color", rapidjson::kObjectType))
+                    result.color = readColor(*color, notes, "armature.slot.color");
+                armature.slots.push_back(std::move(result));
             }
         if (const rapidjson::Value* skins = member(entry, "skin", rapidjson::kArrayType))
             for (const rapidjson::Value& skin : skins->GetArray()) {
+                notes.check(skin, "armature.skin", {"name", "slot"});
                 const std::string skinName = stringMember(skin, "name");
                 if (armature.skins.empty())
                     armature.defaultSkin = skinName;
                 auto& slotDisplays = armature.skins[skinName];
+                auto& slotData = armature.skinDisplays[skinName];
                 if (const rapidjson::Value* slots = member(skin, "slot", rapidjson::kArrayType))
                     for (const rapidjson::Value& slot : slots->GetArray()) {
-                        auto& names = slotDisplays[stringMember(slot, "name")];
-                        if (const rapidjson::Value* displays = member(slot, "display", rapidjson::kArrayType))
-                            for (const rapidjson::Value& display : displays->GetArray())
+                        notes.check(slot, "armature.skin.slot", {"name", "display"});
+                        const std::string slotName = stringMember(slot, "name");
+                        auto& names = slotDisplays[slotName];
+                        auto& displays = slotData[slotName];
+                        if (const rapidjson::Value* list = member(slot, "display", rapidjson::kArrayType))
+                            for (const rapidjson::Value& display : list->GetArray()) {
                                 names.push_back(stringMember(display, "name"));
+                                displays.push_back(readDisplay(display, scale, notes));
+                            }
                     }
             }
+        if (const rapidjson::Value* constraints = member(entry, "ik", rapidjson::kArrayType))
+            for (const rapidjson::Value& constraint : constraints->GetArray()) {
+                notes.check(constraint, "armature.ik", {"name", "bone", "target", "chain", "bendPositive", "weight"});
+                IKTemplate result;
+                result.name = stringMember(constraint, "name");
+                result.bone = stringMember(constraint, "bone");
+                result.target = stringMember(constraint, "target");
+                result.chain = numberMember(constraint, "chain", 0.0) >= 1.0 ? 1 : 0;
+                if (const rapidjson::Value* bend = member(constraint, "bendPositive", rapidjson::kFalseType))
+                    result.bendPositive = bend->GetBool();
+                result.weight = std::min(1.0f, std::max(0.0f, poseNumber(constraint, "weight", 1.0f)));
+                armature.constraints.push_back(std::move(result));
+            }
+        armature.defaultActions = readActions(entry, "defaultActions", notes, "armature.defaultActions");
         const double armatureRate = numberMember(entry, "frameRate", data->frameRate);
         const double rate = armatureRate >= 1.0 && armatureRate <= 1000.0 ? armatureRate : data->frameRate;
         if (const rapidjson::Value* animations = member(entry, "animation", rapidjson::kArrayType))
             for (const rapidjson::Value& animation : animations->GetArray()) {
+                notes.check(animation, "armature.animation",
+                            {"name", "duration", "frame", "bone", "slot", "zOrder", "ffd", "deform"});
                 const double frames = numberMember(animation, "duration", 0.0);
                 const float duration = frames > 0.0 && frames < 1e7 ? static_cast<float>(frames / rate) : 0.0f;
                 ArmatureTemplate::AnimationTemplate result;
                 result.name = stringMember(animation, "name");
                 result.duration = duration;
-                // Event keys: frames one after another, each lasting its
-                // duration in frames; keys beyond the animation are left out.
+                // Event and action keys: frames one after another, each
+                // lasting its duration in frames; keys beyond the animation
+                // are left out.
                 if (const rapidjson::Value* keys = member(animation, "frame", rapidjson::kArrayType)) {
                     double position = 0.0;
                     for (const rapidjson::Value& key : keys->GetArray()) {
+                        notes.check(key, "armature.animation.frame", {"duration", "events", "sound", "actions"});
                         const float time = static_cast<float>(position / rate);
                         const double length = numberMember(key, "duration", 1.0);
                         position += length > 0.0 && length < 1e7 ? length : 0.0;
@@ -165,22 +390,29 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                         const std::string sound = stringMember(key, "sound");
                         if (!sound.empty())
                             result.events.push_back(FrameEvent{time, EventObject::SOUND_EVENT, sound});
+                        std::vector<ActionTemplate> actions =
+                            readActions(key, "actions", notes, "armature.animation.frame.actions");
+                        if (!actions.empty())
+                            result.actions.push_back(ActionKey{time, std::move(actions)});
                     }
                 }
                 if (const rapidjson::Value* bones = member(animation, "bone", rapidjson::kArrayType))
                     for (const rapidjson::Value& bone : bones->GetArray()) {
+                        const std::string where = "armature.animation.bone";
+                        notes.check(bone, where.c_str(), {"name", "translateFrame", "rotateFrame", "scaleFrame"});
                         BoneTimeline timeline;
                         timeline.bone = stringMember(bone, "name");
-                        timeline.translate = readKeys(bone, "translateFrame", rate, duration,
+                        timeline.translate = readKeys(bone, "translateFrame", rate, duration, notes, where,
                                                       [scale](const rapidjson::Value& frame, TimelineKey& key) {
                                                           key.a = poseNumber(frame, "x", 0.0f, scale);
                                                           key.b = poseNumber(frame, "y", 0.0f, scale);
                                                       });
-                        timeline.rotate = readKeys(bone, "rotateFrame", rate, duration,
+                        timeline.rotate = readKeys(bone, "rotateFrame", rate, duration, notes, where,
                                                    [](const rapidjson::Value& frame, TimelineKey& key) {
                                                        key.a = poseNumber(frame, "rotate", 0.0f);
+                                                       key.b = poseNumber(frame, "skew", 0.0f);
                                                    });
-                        timeline.scale = readKeys(bone, "scaleFrame", rate, duration,
+                        timeline.scale = readKeys(bone, "scaleFrame", rate, duration, notes, where,
                                                   [](const rapidjson::Value& frame, TimelineKey& key) {
                                                       key.a = poseNumber(frame, "x", 1.0f);
                                                       key.b = poseNumber(frame, "y", 1.0f);
@@ -189,20 +421,68 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                     }
                 if (const rapidjson::Value* slots = member(animation, "slot", rapidjson::kArrayType))
                     for (const rapidjson::Value& slot : slots->GetArray()) {
+                        const std::string where = "armature.animation.slot";
+                        notes.check(slot, where.c_str(), {"name", "displayFrame", "colorFrame"});
                         SlotTimeline timeline;
                         timeline.slot = stringMember(slot, "name");
-                        timeline.display = readKeys(slot, "displayFrame", rate, duration,
+                        timeline.display = readKeys(slot, "displayFrame", rate, duration, notes, where,
                                                     [](const rapidjson::Value& frame, TimelineKey& key) {
                                                         key.a = poseNumber(frame, "value", 0.0f);
                                                         key.tween = false;
                                                     });
+                        timeline.color = readKeys(slot, "colorFrame", rate, duration, notes, where,
+                                                  [&notes](const rapidjson::Value& frame, TimelineKey& key) {
+                                                      if (const rapidjson::Value* value =
+                                                              member(frame, "value", rapidjson::kObjectType))
+                                                          key.color = readColor(
+                                                              *value, notes, "armature.animation.slot.colorFrame.value");
+                                                  });
                         result.slots.push_back(std::move(timeline));
                     }
+                if (const rapidjson::Value* zOrder = member(animation, "zOrder", rapidjson::kObjectType)) {
+                    notes.check(*zOrder, "armature.animation.zOrder", {"frame"});
+                    if (const rapidjson::Value* keys = member(*zOrder, "frame", rapidjson::kArrayType)) {
+                        double position = 0.0;
+                        for (const rapidjson::Value& key : keys->GetArray()) {
+                            notes.check(key, "armature.animation.zOrder.frame", {"duration", "zOrder"});
+                            const float time = static_cast<float>(position / rate);
+                            const double length = numberMember(key, "duration", 1.0);
+                            position += length > 0.0 && length < 1e7 ? length : 0.0;
+                            if (time > duration)
+                                break;
+                            ZOrderKey zKey{time, {}};
+                            for (float value : numbers(key, "zOrder", 1.0f, 4096))
+                                zKey.offsets.push_back(static_cast<int>(value));
+                            result.zOrder.push_back(std::move(zKey));
+                        }
+                    }
+                }
+                for (const char* key : {"ffd", "deform"})
+                    if (const rapidjson::Value* deforms = member(animation, key, rapidjson::kArrayType))
+                        for (const rapidjson::Value& deform : deforms->GetArray()) {
+                            const std::string where = std::string("armature.animation.") + key;
+                            notes.check(deform, where.c_str(), {"name", "slot", "skin", "frame"});
+                            DeformTimeline timeline;
+                            timeline.slot = stringMember(deform, "slot");
+                            timeline.display = stringMember(deform, "name");
+                            timeline.keys = readKeys(deform, "frame", rate, duration, notes, where,
+                                                     [scale](const rapidjson::Value& frame, TimelineKey& timelineKey) {
+                                                         const double offset = numberMember(frame, "offset", 0.0);
+                                                         std::vector<float> values = numbers(frame, "vertices", scale);
+                                                         if (offset < 0.0 || offset > 1 << 18)
+                                                             return;
+                                                         timelineKey.vertices.assign(static_cast<std::size_t>(offset), 0.0f);
+                                                         timelineKey.vertices.insert(timelineKey.vertices.end(),
+                                                                                     values.begin(), values.end());
+                                                     });
+                            result.deforms.push_back(std::move(timeline));
+                        }
                 armature.animations.push_back(std::move(result));
             }
         data->_armatureNames.push_back(armature.name);
         data->_armatures.push_back(std::move(armature));
     }
+    data->unreadKeys.assign(notes.unread.begin(), notes.unread.end());
     return data;
 }
 
@@ -390,6 +670,7 @@ DragonBonesData* BaseFactory::parseDragonBonesData(const char* rawData, std::siz
     std::unique_ptr<DragonBonesData> data = DragonBonesData::parse(rawData, length, scale);
     if (data == nullptr)
         return nullptr;
+    logUnreadKeys(*data, name.empty() ? data->name : name);
     DragonBonesData* result = data.get();
     _ownedData.push_back(std::move(data));
     addDragonBonesData(result, name);
@@ -470,6 +751,30 @@ void BaseFactory::clear(bool disposeData)
 Armature* BaseFactory::buildArmature(const std::string& armatureName, const std::string& dragonBonesName,
                                      const std::string& skinName, const std::string&)
 {
+    Armature* armature = buildArmatureAt(armatureName, dragonBonesName, skinName, 0);
+    if (armature == nullptr)
+        return nullptr;
+    const DragonBonesData* data = nullptr;
+    for (const auto& [name, candidate] : _data)
+        if ((dragonBonesName.empty() || name == dragonBonesName) && candidate->findArmature(armatureName) != nullptr) {
+            data = candidate;
+            break;
+        }
+    if (const ArmatureTemplate* source = data != nullptr ? data->findArmature(armatureName) : nullptr)
+        for (const ActionTemplate& action : source->defaultActions)
+            armature->runAction(action);
+    return armature;
+}
+
+void BaseFactory::logUnreadKeys(const DragonBonesData& data, const std::string& source)
+{
+    for (const std::string& key : data.unreadKeys)
+        cc::log("DragonBones: %s: key \"%s\" is not read", source.c_str(), key.c_str());
+}
+
+Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const std::string& dragonBonesName,
+                                       const std::string& skinName, int depth)
+{
     const ArmatureTemplate* source = nullptr;
     DragonBonesData* sourceData = nullptr;
     for (const auto& [name, data] : _data) {
@@ -490,18 +795,30 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     };
     const auto* skin = skinOf(skinName.empty() ? source->defaultSkin : skinName);
     const auto* fallback = skinOf(source->defaultSkin);
+    auto dataOf = [source](const std::string& name) {
+        auto found = source->skinDisplays.find(name);
+        return found != source->skinDisplays.end() ? &found->second : nullptr;
+    };
+    const auto* skinData = dataOf(skinName.empty() ? source->defaultSkin : skinName);
+    const auto* fallbackData = dataOf(source->defaultSkin);
     auto* armature = new Armature();
     armature->name = source->name;
     for (const BoneTemplate& boneData : source->bones) {
         auto* bone = new Bone();
         bone->name = boneData.name;
         bone->origin = boneData.origin;
+        bone->length = boneData.length;
         armature->addBone(bone, boneData.parent);
     }
+    for (const IKTemplate& constraint : source->constraints)
+        armature->addIK(constraint);
     armature->updateBones();
+    int setupIndex = 0;
     for (const SlotTemplate& slotData : source->slots) {
         Slot* slot = newSlot();
         slot->name = slotData.name;
+        slot->setupIndex = setupIndex;
+        slot->_setZorder(setupIndex++);
         for (const auto* displays : {skin, fallback}) {
             if (displays == nullptr)
                 continue;
@@ -511,14 +828,56 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
                 break;
             }
         }
+        for (const auto* displays : {skinData, fallbackData}) {
+            if (displays == nullptr)
+                continue;
+            auto found = displays->find(slotData.name);
+            if (found != displays->end()) {
+                slot->displayData = found->second;
+                break;
+            }
+        }
         slot->displayCount = static_cast<int>(slot->displayNames.size());
+        slot->originColor = slotData.color;
+        slot->setColor(slotData.color);
         slot->_setDisplayIndex(slotData.displayIndex);
         slot->setParent(armature->getBone(slotData.bone));
         armature->_addOwnedSlot(slot);
+        // Child armatures of the same data, a few levels deep at most (data
+        // may name an armature inside itself).
+        std::vector<Armature*> children;
+        bool any = false;
+        for (const DisplayTemplate& display : slot->displayData) {
+            Armature* child = nullptr;
+            if (display.type == "armature" && depth < 3) {
+                const std::string& childName = display.path.empty() ? display.name : display.path;
+                child = buildArmatureAt(childName, dragonBonesName, "", depth + 1);
+                if (child != nullptr) {
+                    const ArmatureTemplate* childSource = sourceData->findArmature(childName);
+                    const auto& actions = !display.actions.empty() || childSource == nullptr
+                                              ? display.actions
+                                              : childSource->defaultActions;
+                    for (const ActionTemplate& action : actions)
+                        child->runAction(action);
+                    if (actions.empty())
+                        child->getAnimation()->play();
+                    // The parent advances it; no factory destroys it first.
+                    forgetBuiltArmature(child);
+                    any = true;
+                }
+            }
+            children.push_back(child);
+        }
+        if (any)
+            slot->setChildArmatures(std::move(children));
     }
-    for (const auto& animation : source->animations)
+    for (const auto& animation : source->animations) {
         armature->getAnimation()->addAnimation(animation.name, animation.duration, sourceData->frameRate,
                                                animation.events, animation.bones, animation.slots);
+        armature->getAnimation()->addTimelines(animation.name, animation.zOrder, animation.deforms,
+                                               animation.actions);
+    }
+    armature->updateBones();
     _built.push_back(armature);
     return armature;
 }
@@ -533,6 +892,21 @@ const std::vector<std::string>* BaseFactory::defaultDisplays(const std::string& 
         return nullptr;
     auto skin = armature->skins.find(armature->defaultSkin);
     if (skin == armature->skins.end())
+        return nullptr;
+    auto found = skin->second.find(slotName);
+    return found != skin->second.end() ? &found->second : nullptr;
+}
+
+const std::vector<DisplayTemplate>* BaseFactory::defaultDisplayData(const std::string& dragonBonesName,
+                                                                   const std::string& armatureName,
+                                                                   const std::string& slotName) const
+{
+    const DragonBonesData* data = getDragonBonesData(dragonBonesName);
+    const ArmatureTemplate* armature = data != nullptr ? data->findArmature(armatureName) : nullptr;
+    if (armature == nullptr)
+        return nullptr;
+    auto skin = armature->skinDisplays.find(armature->defaultSkin);
+    if (skin == armature->skinDisplays.end())
         return nullptr;
     auto found = skin->second.find(slotName);
     return found != skin->second.end() ? &found->second : nullptr;
@@ -556,6 +930,14 @@ bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const s
         slot->displayNames.resize(index + 1);
     slot->displayNames[index] = displayName;
     slot->displayCount = static_cast<int>(slot->displayNames.size());
+    // The display's data goes with its name.
+    const std::vector<DisplayTemplate>* data = defaultDisplayData(dragonBonesName, armatureName, slotName);
+    slot->displayData.resize(slot->displayNames.size());
+    for (const DisplayTemplate& display : data != nullptr ? *data : std::vector<DisplayTemplate>())
+        if (display.name == displayName) {
+            slot->displayData[index] = display;
+            break;
+        }
     refreshSlotDisplays(slot, dragonBonesName);
     return true;
 }
@@ -568,6 +950,8 @@ bool BaseFactory::replaceSlotDisplayList(const std::string& dragonBonesName, con
         return false;
     slot->displayNames = *displays;
     slot->displayCount = static_cast<int>(slot->displayNames.size());
+    const std::vector<DisplayTemplate>* data = defaultDisplayData(dragonBonesName, armatureName, slotName);
+    slot->displayData = data != nullptr ? *data : std::vector<DisplayTemplate>();
     refreshSlotDisplays(slot, dragonBonesName);
     return true;
 }
@@ -596,6 +980,7 @@ DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, con
                 text.empty() ? "no such file or an empty one" : "not a skeleton file that is read");
         return nullptr;
     }
+    logUnreadKeys(*data, filePath);
     DragonBonesData* result = data.get();
     _ownedData.push_back(std::move(data));
     addDragonBonesData(result, name);
@@ -695,27 +1080,45 @@ CCArmatureDisplay* CCFactory::buildArmatureDisplay(const std::string& armatureNa
     Armature* armature = buildArmature(armatureName, dragonBonesName, skinName, textureAtlasName);
     if (armature == nullptr)
         return nullptr;
-    CCArmatureDisplay* display = CCArmatureDisplay::create();
+    // Each slot shows a sprite of the region named by its display, from the
+    // atlases of the given name (or of the data's name), else from any.
+    const std::string atlasName = !textureAtlasName.empty() ? textureAtlasName : dragonBonesName;
+    CCArmatureDisplay* display = dress(armature, atlasName);
     if (display == nullptr) {
         armature->dispose();
         return nullptr;
     }
-    // Each slot shows a sprite of the region named by its display, from the
-    // atlases of the given name (or of the data's name), else from any.
-    const std::string atlasName = !textureAtlasName.empty() ? textureAtlasName : dragonBonesName;
-    int order = 0;
+    armature->setClock(getClock());
+    return display;
+}
+
+CCArmatureDisplay* CCFactory::dress(Armature* armature, const std::string& atlasName) const
+{
+    CCArmatureDisplay* display = CCArmatureDisplay::create();
+    if (display == nullptr)
+        return nullptr;
     for (Slot* slot : armature->getSlots()) {
         auto* engineSlot = dynamic_cast<CCSlot*>(slot);
         cc::Sprite* sprite = engineSlot != nullptr ? cc::Sprite::create() : nullptr;
         if (sprite == nullptr)
             continue;
         engineSlot->setCCDisplay(sprite);
-        display->addChild(sprite, order++);
+        engineSlot->setContainer(display);
+        display->addChild(sprite, engineSlot->getZOrder());
+        // Child armatures show on displays of their own inside this one.
+        std::vector<cc::RefPtr<cc::Node>> children;
+        for (Armature* child : slot->getChildArmatures()) {
+            CCArmatureDisplay* node = child != nullptr ? dress(child, atlasName) : nullptr;
+            if (node != nullptr)
+                display->addChild(node, engineSlot->getZOrder());
+            children.emplace_back(node);
+        }
+        engineSlot->setChildDisplays(std::move(children));
         refreshSlotDisplays(engineSlot, atlasName);
+        engineSlot->_updateColor();
     }
     armature->updateBones();
     display->dbInit(armature);
-    armature->setClock(getClock());
     return display;
 }
 
@@ -739,8 +1142,11 @@ void CCFactory::refreshSlotDisplays(Slot* slot, const std::string& atlasName) co
     if (engineSlot == nullptr)
         return;
     std::vector<cc::RefPtr<cc::SpriteFrame>> frames;
-    for (const std::string& displayName : slot->displayNames)
-        frames.emplace_back(frameOf(displayName, atlasName));
+    for (std::size_t i = 0; i < slot->displayNames.size(); ++i) {
+        // A display's path names its region when given.
+        const bool hasPath = i < slot->displayData.size() && !slot->displayData[i].path.empty();
+        frames.emplace_back(frameOf(hasPath ? slot->displayData[i].path : slot->displayNames[i], atlasName));
+    }
     engineSlot->setFrames(std::move(frames));
 }
 

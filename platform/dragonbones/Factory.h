@@ -19,12 +19,14 @@ struct BoneTemplate {
     std::string name;
     std::string parent;
     Transform origin;
+    float length = 0.0f;
 };
 
 struct SlotTemplate {
     std::string name;
     std::string bone;
     int displayIndex = 0;
+    ColorTransform color;
 };
 
 // One armature of the skeleton data: its slots, skins and animations.
@@ -35,13 +37,21 @@ struct ArmatureTemplate {
     // Skin name to slot name to the names of the slot's displays; the first
     // skin is the default.
     std::map<std::string, std::map<std::string, std::vector<std::string>>> skins;
+    // The same displays with their data.
+    std::map<std::string, std::map<std::string, std::vector<DisplayTemplate>>> skinDisplays;
     std::string defaultSkin;
+    std::vector<IKTemplate> constraints;
+    // What a new armature does first (else nothing).
+    std::vector<ActionTemplate> defaultActions;
     struct AnimationTemplate {
         std::string name;
         float duration = 0.0f;  // seconds
         std::vector<FrameEvent> events;
+        std::vector<ActionKey> actions;
         std::vector<BoneTimeline> bones;
         std::vector<SlotTimeline> slots;
+        std::vector<ZOrderKey> zOrder;
+        std::vector<DeformTimeline> deforms;
     };
     std::vector<AnimationTemplate> animations;
 };
@@ -64,6 +74,9 @@ public:
 
     std::string name;
     unsigned frameRate = 24;
+    // The keys of the text that the reader passed over, by where they stand
+    // ("armature.slot.blendMode"), each once.
+    std::vector<std::string> unreadKeys;
 
 private:
     std::vector<ArmatureTemplate> _armatures;
@@ -127,6 +140,8 @@ public:
     void clear(bool disposeData = true);
     virtual Armature* buildArmature(const std::string& armatureName, const std::string& dragonBonesName = "",
                                     const std::string& skinName = "", const std::string& textureAtlasName = "");
+    // Logs each key of the data that is not read, once, under the source's name.
+    static void logUnreadKeys(const DragonBonesData& data, const std::string& source);
     // Puts the display of that name, as the data's default skin gives it to
     // the named slot of the named armature, into the slot at the index (its
     // current one for -1). False when any of them is missing.
@@ -152,6 +167,13 @@ protected:
     const std::vector<std::string>* defaultDisplays(const std::string& dragonBonesName,
                                                     const std::string& armatureName,
                                                     const std::string& slotName) const;
+    const std::vector<DisplayTemplate>* defaultDisplayData(const std::string& dragonBonesName,
+                                                           const std::string& armatureName,
+                                                           const std::string& slotName) const;
+    // The armature, with the child armatures its displays show (built up to
+    // a few levels deep).
+    Armature* buildArmatureAt(const std::string& armatureName, const std::string& dragonBonesName,
+                              const std::string& skinName, int depth);
     // Data from the factory's own parse; the factory releases it.
     std::vector<std::unique_ptr<DragonBonesData>> _ownedData;
     std::vector<std::unique_ptr<TextureAtlasData>> _ownedAtlases;
@@ -194,6 +216,9 @@ protected:
     // The frame of the region: from the atlases of atlasName first, else
     // from any; null when none has it.
     cc::SpriteFrame* frameOf(const std::string& textureName, const std::string& atlasName) const;
+    // A display node for the armature and its slots (child armatures in
+    // displays of their own), bound to it.
+    CCArmatureDisplay* dress(Armature* armature, const std::string& atlasName) const;
 };
 
 }  // namespace dragonBones

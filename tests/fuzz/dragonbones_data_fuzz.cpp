@@ -1,11 +1,14 @@
 // The DragonBones kit's readers: the input as texture atlas data and as
 // skeleton data; each armature that reads is built and every animation of it
-// played, faded and stepped.
+// played, faded and stepped, with its meshes skinned and its bounding boxes
+// crossed by a segment.
 #include "Factory.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
@@ -15,9 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         for (const auto& [name, texture] : atlas.textures)
             atlas.getTexture(name);
     dragonBones::BaseFactory factory;
-    dragonBones::DragonBonesData* data = factory.parseDragonBonesData(text, size, "fuzz", 1.0f);
+    // Read without the factory's log of unread keys.
+    std::unique_ptr<dragonBones::DragonBonesData> data = dragonBones::DragonBonesData::parse(text, size, 1.0f);
     if (data == nullptr)
         return 0;
+    factory.addDragonBonesData(data.get(), "fuzz");
+    std::vector<float> vertices;
     for (const std::string& armatureName : data->getArmatureNames()) {
         dragonBones::Armature* armature = factory.buildArmature(armatureName, "fuzz");
         if (armature == nullptr)
@@ -25,9 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         dragonBones::Animation* animation = armature->getAnimation();
         for (const std::string& name : animation->getAnimationNames()) {
             animation->play(name, 0);
-            animation->advanceTime(0.3f);
+            armature->advanceTime(0.3f);
             animation->fadeIn(name, 0.2f, 2, 1);
-            animation->advanceTime(5.0f);
+            armature->advanceTime(5.0f);
+            for (dragonBones::Slot* slot : armature->getSlots())
+                for (int index = 0; index < slot->displayCount && index < 4; ++index) {
+                    slot->setDisplayIndex(index);
+                    slot->meshVertices(vertices);
+                }
+            dragonBones::Point a, b, normal;
+            armature->intersectsSegment(-100.0f, -100.0f, 100.0f, 100.0f, &a, &b, &normal);
         }
         armature->dispose();
     }

@@ -11,6 +11,8 @@
 #include "lua_harness.h"
 #include "lua_module_openers.h"
 #include "network_servers.h"
+#include "temp_folder.h"
+#include "test_certificates.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -169,6 +171,19 @@ TEST_F(NetworkScripts, WebSocketEchoesAndCloses) { EXPECT_TRUE(lua_harness::runF
 TEST_F(NetworkScripts, WebSocketConstructorsAndHandlers)
 {
     EXPECT_TRUE(lua_harness::runFile(scriptState(), "websocket_api.lua"));
+}
+
+TEST_F(NetworkScripts, SecureWebSocketWithTheScriptsCaFile)
+{
+    TempFolder folder;
+    nettest::TestCertificates certificates(folder.path());
+    nettest::EchoServer secure(certificates.localhost.certificate, certificates.localhost.key);
+    lua_State* L = scriptState();
+    setGlobal(L, "WSS_URL", secure.url("localhost"));
+    setGlobal(L, "CA_FILE", certificates.caFile);
+    setGlobal(L, "OTHER_CA_FILE", certificates.otherCaFile);
+    EXPECT_TRUE(lua_harness::runFile(L, "websocket_tls.lua"));
+    lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 TEST_F(NetworkScripts, XmlHttpRequestExchanges) { EXPECT_TRUE(lua_harness::runFile(scriptState(), "xhr_requests.lua")); }

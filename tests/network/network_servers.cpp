@@ -1,7 +1,7 @@
 #include "network_servers.h"
 
 #define ASIO_STANDALONE
-#include <websocketpp/config/asio_no_tls.hpp>
+#include <websocketpp/config/asio.hpp>
 #include <websocketpp/server.hpp>
 
 #include <httplib.h>
@@ -16,63 +16,109 @@
 
 namespace nettest {
 
-using Server = websocketpp::server<websocketpp::config::asio>;
+using PlainServer = websocketpp::server<websocketpp::config::asio>;
+using TlsServer = websocketpp::server<websocketpp::config::asio_tls>;
 
 struct EchoServer::Impl {
-    Server server;
     std::thread thread;
     int port = 0;
+    bool secure = false;
     mutable std::mutex mutex;
     std::string offered;
+
+    virtual ~Impl() = default;
+    virtual void stop() = 0;
 };
 
-EchoServer::EchoServer() : _impl(std::make_unique<Impl>())
+namespace {
+
+template <class Server>
+struct EchoImpl final : EchoServer::Impl {
+    Server server;
+
+    void stop() override { server.stop(); }
+
+    // Handlers, listening and the thread: the same over either transport.
+    void start(std::atomic<int>& received, std::atomic<int>& closed)
+    {
+        server.clear_access_channels(websocketpp::log::alevel::all);
+        server.clear_error_channels(websocketpp::log::elevel::all);
+        server.init_asio();
+        server.set_reuse_addr(true);
+        server.set_validate_handler([this](websocketpp::connection_hdl hdl) {
+            auto con = server.get_con_from_hdl(hdl);
+            std::string joined;
+            for (const auto& protocol : con->get_requested_subprotocols()) {
+                joined += (joined.empty() ? "" : ",") + protocol;
+                if (protocol == "chat")
+                    con->select_subprotocol(protocol);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            offered = joined;
+            return true;
+        });
+        server.set_http_handler([this](websocketpp::connection_hdl hdl) {
+            auto con = server.get_con_from_hdl(hdl);
+            con->set_body("plain answer");
+            con->set_status(websocketpp::http::status_code::ok);
+        });
+        server.set_message_handler([this, &received](websocketpp::connection_hdl hdl,
+                                                     typename Server::message_ptr message) {
+            ++received;
+            const bool text = message->get_opcode() == websocketpp::frame::opcode::text;
+            if (text && message->get_payload() == "close-me") {
+                server.close(hdl, websocketpp::close::status::normal, "bye");
+                return;
+            }
+            if (text && message->get_payload() == "zero-text") {
+                server.send(hdl, std::string("x\0y", 3), websocketpp::frame::opcode::text);
+                return;
+            }
+            server.send(hdl, message->get_payload(), message->get_opcode());
+        });
+        server.set_close_handler([&closed](websocketpp::connection_hdl) { ++closed; });
+        asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+        server.listen(endpoint);
+        std::error_code ec;
+        port = server.get_local_endpoint(ec).port();
+        server.start_accept();
+        thread = std::thread([this] { server.run(); });
+    }
+};
+
+} // namespace
+
+EchoServer::EchoServer()
 {
-    Server& server = _impl->server;
-    server.clear_access_channels(websocketpp::log::alevel::all);
-    server.clear_error_channels(websocketpp::log::elevel::all);
-    server.init_asio();
-    server.set_reuse_addr(true);
-    server.set_validate_handler([this](websocketpp::connection_hdl hdl) {
-        auto con = _impl->server.get_con_from_hdl(hdl);
-        std::string joined;
-        for (const auto& protocol : con->get_requested_subprotocols()) {
-            joined += (joined.empty() ? "" : ",") + protocol;
-            if (protocol == "chat")
-                con->select_subprotocol(protocol);
-        }
-        std::lock_guard<std::mutex> lock(_impl->mutex);
-        _impl->offered = joined;
-        return true;
+    auto impl = std::make_unique<EchoImpl<PlainServer>>();
+    impl->start(_received, _closed);
+    _impl = std::move(impl);
+}
+
+EchoServer::EchoServer(const std::string& certificateFile, const std::string& keyFile)
+{
+    auto impl = std::make_unique<EchoImpl<TlsServer>>();
+    impl->secure = true;
+    impl->server.set_tls_init_handler([certificateFile, keyFile](websocketpp::connection_hdl) {
+        auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+        context->use_certificate_chain_file(certificateFile);
+        context->use_private_key_file(keyFile, asio::ssl::context::pem);
+        return context;
     });
-    server.set_message_handler([this](websocketpp::connection_hdl hdl, Server::message_ptr message) {
-        ++_received;
-        if (message->get_opcode() == websocketpp::frame::opcode::text && message->get_payload() == "close-me") {
-            _impl->server.close(hdl, websocketpp::close::status::normal, "bye");
-            return;
-        }
-        if (message->get_opcode() == websocketpp::frame::opcode::text && message->get_payload() == "zero-text") {
-            _impl->server.send(hdl, std::string("x\0y", 3), websocketpp::frame::opcode::text);
-            return;
-        }
-        _impl->server.send(hdl, message->get_payload(), message->get_opcode());
-    });
-    server.set_close_handler([this](websocketpp::connection_hdl) { ++_closed; });
-    asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
-    server.listen(endpoint);
-    std::error_code ec;
-    _impl->port = server.get_local_endpoint(ec).port();
-    server.start_accept();
-    _impl->thread = std::thread([this] { _impl->server.run(); });
+    impl->start(_received, _closed);
+    _impl = std::move(impl);
 }
 
 EchoServer::~EchoServer()
 {
-    _impl->server.stop();
+    _impl->stop();
     _impl->thread.join();
 }
 
-std::string EchoServer::url() const { return "ws://127.0.0.1:" + std::to_string(_impl->port) + "/"; }
+std::string EchoServer::url(const std::string& host) const
+{
+    return std::string(_impl->secure ? "wss://" : "ws://") + host + ":" + std::to_string(_impl->port) + "/";
+}
 
 std::string EchoServer::lastOffered() const
 {

@@ -1,6 +1,6 @@
 // Loopback servers that the network tests start themselves: a WebSocket
-// echo server on websocketpp and a small HTTP server on cpp-httplib, each on
-// an ephemeral port of 127.0.0.1 with its own thread.
+// echo server on websocketpp (plain or over TLS) and a small HTTP server on
+// cpp-httplib, each on an ephemeral port of 127.0.0.1 with its own thread.
 #pragma once
 
 #include <atomic>
@@ -14,20 +14,25 @@ namespace nettest {
 
 // Echoes every message with its own opcode. The text "close-me" makes the
 // server close the connection, the text "zero-text" brings back the text
-// frame "x", zero byte, "y"; a client offering "chat" gets it accepted.
+// frame "x", zero byte, "y"; a client offering "chat" gets it accepted. A
+// plain HTTP request (no upgrade) is answered 200 "plain answer".
 class EchoServer {
 public:
+    struct Impl;
+
     EchoServer();
+    // Over TLS, with the certificate chain and key of these PEM files.
+    EchoServer(const std::string& certificateFile, const std::string& keyFile);
     ~EchoServer();
 
-    std::string url() const;
+    // "ws://" or "wss://", the host as given, the port.
+    std::string url(const std::string& host = "127.0.0.1") const;
     // The subprotocols that the last handshake offered, joined by ",".
     std::string lastOffered() const;
     int messagesReceived() const { return _received; }
     int connectionsClosed() const { return _closed; }
 
 private:
-    struct Impl;
     std::unique_ptr<Impl> _impl;
     std::atomic<int> _received{0};
     std::atomic<int> _closed{0};

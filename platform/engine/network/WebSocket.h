@@ -3,8 +3,9 @@
 // the closing handshake, connection errors; each socket runs its connection
 // on a thread of its own and reports to its delegate on the main thread
 // through the scheduler's main-thread queue. No call waits for the network.
-// Simplified: "ws://" only ("wss://" fails at init with an error event), so
-// the CA certificate path is kept but not used.
+// "wss://" runs the same connection over TLS: the server's certificate is
+// checked against the CA file given to init (else the system's trust store)
+// and against the URL's host; a failed check is an error event with a log line.
 #pragma once
 
 #include <memory>
@@ -47,7 +48,8 @@ public:
     WebSocket& operator=(const WebSocket&) = delete;
 
     // Starts connecting; false (with onError and onClose queued) for a URL
-    // that cannot be used or a protocol text the handshake cannot carry.
+    // that cannot be used, a protocol text the handshake cannot carry or, for
+    // "wss://", a CA file (resolved like any resource) that cannot be read.
     // A second init on the same socket does nothing and gives false.
     bool init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr,
               const std::string& caFilePath = "");
@@ -69,7 +71,10 @@ public:
 
 private:
     struct Connection;
-    friend struct Connection;
+    template <class Client>
+    struct Endpoint;
+    template <class Client>
+    std::unique_ptr<Connection> connect(const std::vector<std::string>* protocols, const std::string& caFile);
     void fail(ErrorCode code);
     void closed();
 

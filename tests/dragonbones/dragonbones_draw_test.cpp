@@ -1,0 +1,216 @@
+// Armature displays drawn by the director on the real headless GL context and
+// read back with glReadPixels, over blue: display poses, slot colours, draw
+// order and skinned meshes. The atlas is an 8 x 4 image, red on its left
+// half and green on its right: regions "red", "green" and "both".
+// DORVANE_SAVE_FRAMES=<folder> keeps each checked frame there as PNG.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "2d/Director.h"
+#include "2d/GLViewImpl.h"
+#include "2d/Scene.h"
+#include "Factory.h"
+#include "platform/FileUtils.h"
+#include "renderer/Image.h"
+#include "renderer/TextureCache.h"
+#include "temp_folder.h"
+
+namespace {
+
+using namespace dragonBones;
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+struct Pixel {
+    int r, g, b;
+};
+const Pixel kBlue{0, 0, 255};
+const Pixel kRed{255, 0, 0};
+const Pixel kGreen{0, 255, 0};
+
+struct Expected {
+    int x, y;
+    Pixel colour;
+    const char* what;
+};
+
+// Within 3 of each channel (blends round either way).
+void expectPixels(std::initializer_list<Expected> expected)
+{
+    for (const Expected& e : expected) {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glReadPixels(e.x, e.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        EXPECT_TRUE(std::abs(p[0] - e.colour.r) <= 3 && std::abs(p[1] - e.colour.g) <= 3 &&
+                    std::abs(p[2] - e.colour.b) <= 3)
+            << e.what << " at " << e.x << ", " << e.y << ": (" << int(p[0]) << ", " << int(p[1]) << ", "
+            << int(p[2]) << ")";
+    }
+}
+
+const char* const kAtlas = R"({"name":"paint","imagePath":"paint_tex.png","SubTexture":[
+    {"name":"red","x":0,"y":0,"width":4,"height":4},{"name":"green","x":4,"y":0,"width":4,"height":4},
+    {"name":"both","x":0,"y":0,"width":8,"height":4}]})";
+
+// "pose": red and green 16-pixel squares 20 to the left and right of one bone
+// (the bone's own place stays empty), a red one above at alpha 0 and one
+// below at half alpha. "stack": green over red on one bone; "lift" puts red
+// on top, then gives the order back and shows a smaller green at half
+// alpha. "sheet": the "both" region
+// on a 40 x 20 mesh whose left side follows bone "left" and right side bone
+// "right" (bound 40 to the right); "bend" takes "right" 20 down.
+const char* const kSkeleton = R"({"name":"paint","frameRate":10,"armature":[
+ {"name":"pose","bone":[{"name":"b"}],
+  "slot":[{"name":"left","parent":"b"},{"name":"right","parent":"b"},
+          {"name":"ghost","parent":"b","color":{"aM":0}},{"name":"half","parent":"b","color":{"aM":50}}],
+  "skin":[{"slot":[
+    {"name":"left","display":[{"name":"red","transform":{"x":-20,"scX":4,"scY":4}}]},
+    {"name":"right","display":[{"name":"green","transform":{"x":20,"scX":4,"scY":4}}]},
+    {"name":"ghost","display":[{"name":"red","transform":{"y":-20,"scX":4,"scY":4}}]},
+    {"name":"half","display":[{"name":"red","transform":{"y":20,"scX":4,"scY":4}}]}]}]},
+ {"name":"stack","bone":[{"name":"b"}],
+  "slot":[{"name":"low","parent":"b"},{"name":"high","parent":"b"}],
+  "skin":[{"slot":[
+    {"name":"low","display":[{"name":"red","transform":{"scX":4,"scY":4}}]},
+    {"name":"high","display":[{"name":"green","transform":{"scX":4,"scY":4}},{"name":"green","transform":{"scX":2,"scY":2}}]}]}],
+  "animation":[{"name":"lift","duration":20,"zOrder":{"frame":[{"duration":10,"zOrder":[0,1]},{"duration":10}]},
+    "slot":[{"name":"high","displayFrame":[{"duration":10,"value":0},{"duration":10,"value":1}],
+                           "colorFrame":[{"duration":10,"value":{"aM":100}},{"duration":10,"value":{"aM":50}}]}]}]},
+ {"name":"sheet","bone":[{"name":"left"},{"name":"right","transform":{"x":40}}],
+  "slot":[{"name":"skin","parent":"left"}],
+  "skin":[{"slot":[{"name":"skin","display":[{"name":"both","type":"mesh",
+    "vertices":[0,-10,40,-10,40,10,0,10],"uvs":[0,0,1,0,1,1,0,1],"triangles":[0,1,2,0,2,3],
+    "weights":[1,0,1,1,1,1,1,1,1,1,0,1],"slotPose":[1,0,0,1,0,0],
+    "bonePose":[0,1,0,0,1,0,0,1,1,0,0,1,40,0]}]}]}],
+  "animation":[{"name":"bend","duration":10,"bone":[{"name":"right","translateFrame":[{"duration":10,"y":20}]}]}]}]})";
+
+class DragonBonesDraw : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        cc::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        cc::GLView::setGLContextAttrs(attrs);
+        view = cc::GLViewImpl::createWithRect("dragonbones", cc::Rect(0, 0, kWidth, kHeight), 1.0f, false);
+        ASSERT_TRUE(view->isOpenGLReady()) << "no headless GL context";
+        director->setOpenGLView(view);
+        director->setClearColor(cc::Color4F(0, 0, 1, 1));
+        scene = cc::Scene::create();
+        director->replaceScene(scene);
+        DragonBones::instance()->advanceTime(0.0f);
+
+        std::vector<unsigned char> pixels;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                pixels.insert(pixels.end(), {static_cast<unsigned char>(x < 4 ? 255 : 0),
+                                             static_cast<unsigned char>(x < 4 ? 0 : 255), 0, 255});
+        cc::Image image;
+        ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 8, 4, 8));
+        ASSERT_TRUE(image.saveToFile(folder.file("paint_tex.png"), false));
+        folder.write("paint_tex.json", kAtlas);
+        savedPaths = cc::FileUtils::getInstance()->getSearchPaths();
+        cc::FileUtils::getInstance()->addSearchPath(folder.path() + "/", true);
+        ASSERT_NE(factory.parseDragonBonesData(kSkeleton, "paint"), nullptr);
+        ASSERT_NE(factory.loadTextureAtlasData("paint_tex.json", "paint"), nullptr);
+    }
+    void TearDown() override
+    {
+        cc::FileUtils::getInstance()->setSearchPaths(savedPaths);
+        director->setOpenGLView(nullptr);
+        director->setClearColor(cc::Color4F(0, 0, 0, 0));
+        cc::Director::getInstance()->getTextureCache()->removeAllTextures();
+    }
+    CCArmatureDisplay* show(const char* armature, float x, float y)
+    {
+        CCArmatureDisplay* display = factory.buildArmatureDisplay(armature, "paint");
+        EXPECT_NE(display, nullptr);
+        if (display != nullptr) {
+            display->setPosition(x, y);
+            scene->addChild(display);
+        }
+        return display;
+    }
+    // One frame drawn without moving the clock, kept when asked.
+    void frame(const std::string& name)
+    {
+        director->mainLoop(0);
+        const char* keep = std::getenv("DORVANE_SAVE_FRAMES");
+        if (keep == nullptr)
+            return;
+        std::vector<unsigned char> rows(kWidth * kHeight * 4), flipped(rows.size());
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        for (int y = 0; y < kHeight; ++y)
+            std::copy_n(&rows[(kHeight - 1 - y) * kWidth * 4], kWidth * 4, &flipped[y * kWidth * 4]);
+        cc::Image image;
+        if (image.initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), kWidth, kHeight, 8))
+            image.saveToFile(std::string(keep) + "/dragonbones_" + name + ".png", false);
+    }
+
+    cc::Director* director = cc::Director::getInstance();
+    cc::GLViewImpl* view = nullptr;
+    cc::Scene* scene = nullptr;
+    TempFolder folder;
+    std::vector<std::string> savedPaths;
+    CCFactory factory;
+};
+
+TEST_F(DragonBonesDraw, DisplaysStandOffTheirBonesInTheirSlotsColours)
+{
+    CCArmatureDisplay* display = show("pose", 48, 32);
+    ASSERT_NE(display, nullptr);
+    frame("pose");
+    expectPixels({{28, 32, kRed, "display 20 to the left"},
+                  {68, 32, kGreen, "display 20 to the right"},
+                  {48, 32, kBlue, "nothing on the bone itself"},
+                  {48, 52, kBlue, "alpha 0 draws nothing"},
+                  {48, 12, {128, 0, 127}, "half alpha over blue"}});
+    // The display's opacity multiplies into its slots'.
+    display->setOpacity(128);
+    frame("pose_half");
+    expectPixels({{28, 32, {128, 0, 127}, "half the display"},
+                  {48, 12, {64, 0, 191}, "half of half"},
+                  {48, 52, kBlue, "still nothing"}});
+}
+
+TEST_F(DragonBonesDraw, DrawOrderDisplayAndColourKeysShowAsTheAnimationPlays)
+{
+    CCArmatureDisplay* display = show("stack", 48, 32);
+    ASSERT_NE(display, nullptr);
+    frame("stack");
+    expectPixels({{48, 32, kGreen, "the later slot on top"}, {43, 27, kGreen, "green to the corner"}});
+    display->getAnimation()->play("lift");
+    display->getArmature()->advanceTime(0.05f);
+    frame("stack_lifted");
+    expectPixels({{48, 32, kRed, "the first slot moved on top"}, {43, 27, kRed, "red to the corner"}});
+    // The setup order again; the green slot shows its smaller square at half
+    // alpha, so red shows at the corner and through the green.
+    display->getArmature()->advanceTime(1.0f);
+    frame("stack_switched");
+    expectPixels({{48, 32, {127, 128, 0}, "half green over red"}, {43, 27, kRed, "red at the corner"}});
+}
+
+TEST_F(DragonBonesDraw, MeshesDrawTheirRegionAndFollowTheirBones)
+{
+    CCArmatureDisplay* display = show("sheet", 28, 32);
+    ASSERT_NE(display, nullptr);
+    frame("mesh");
+    // The 40 x 20 mesh covers x 28 to 68, y 22 to 42: red left, green right.
+    expectPixels({{32, 32, kRed, "left of the region"},
+                  {64, 32, kGreen, "right of the region"},
+                  {48, 46, kBlue, "above the mesh"},
+                  {48, 18, kBlue, "below the mesh"},
+                  {72, 32, kBlue, "right of the mesh"}});
+    display->getAnimation()->play("bend");
+    display->getArmature()->advanceTime(0.05f);
+    frame("mesh_bent");
+    // The right side went 20 down: at x 64 the mesh spans y 4 to 24 or so.
+    expectPixels({{32, 32, kRed, "the left side stays"},
+                  {64, 34, kBlue, "the right side left its place"},
+                  {64, 12, kGreen, "and went down"}});
+}
+
+}  // namespace
