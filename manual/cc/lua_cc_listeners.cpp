@@ -21,6 +21,7 @@
 #include "base/EventListenerMouse.h"
 #include "base/EventListenerTouch.h"
 #include "base/EventMouse.h"
+#include "base/Touch.h"
 #include "lua_binding_support.h"
 #include "lua_class_extras.h"
 #include "tolua_refid.h"

@@ -36,17 +36,9 @@ const LuaRegistration kStackRegistrations[] = {
     {nullptr, nullptr},
 };
 
+#define DORVANE_MODULE_OPENER_ENTRY(name, opener) {name, opener},
 const LuaRegistration kModuleOpeners[] = {
-    {"simple_audio", bind_simple_audio_module},
-    {"network", bind_network_module},
-    {"ccb", bind_ccb_module},
-    {"studio", bind_studio_module},
-    {"ui", bind_ui_module},
-    {"extension", bind_extension_module},
-    {"spine", bind_spine_module},
-    {"3d", bind_3d_module},
-    {"experimental_audio", bind_experimental_audio_module},
-    {"physics3d", bind_physics3d_module},
-    {"navmesh", bind_navmesh_module},
+    DORVANE_MODULE_OPENERS(DORVANE_MODULE_OPENER_ENTRY)
     {nullptr, nullptr},
 };
+#undef DORVANE_MODULE_OPENER_ENTRY
