@@ -1,6 +1,6 @@
 // Skeleton poses: world transforms from the bone hierarchy with shear and
-// transform modes, IK and transform constraints, skins, slot attachments,
-// colours and the draw order.
+// transform modes, IK, transform and path constraints, skins, slot
+// attachments, colours and the draw order.
 #include "Skeleton.h"
 
 #include <algorithm>
@@ -19,10 +19,7 @@ float wrapRadians(float angle)
     return wrapDegrees(angle * kRadiansToDegrees) * kDegreesToRadians;
 }
 
-// The local values a bone's world transform is computed from.
-struct Local {
-    float x, y, rotation, scaleX, scaleY, shearX, shearY;
-};
+using Local = LocalTransform;
 
 Local localOf(const Bone& bone)
 {
@@ -49,6 +46,31 @@ void Slot::setToSetupPose()
     deform.clear();
 }
 
+void IkConstraint::setToSetupPose()
+{
+    mix = data->mix;
+    softness = data->softness;
+    bendDirection = data->bendDirection;
+    compress = data->compress;
+    stretch = data->stretch;
+}
+
+void TransformConstraint::setToSetupPose()
+{
+    rotateMix = data->rotateMix;
+    translateMix = data->translateMix;
+    scaleMix = data->scaleMix;
+    shearMix = data->shearMix;
+}
+
+void PathConstraint::setToSetupPose()
+{
+    position = data->position;
+    spacing = data->spacing;
+    rotateMix = data->rotateMix;
+    translateMix = data->translateMix;
+}
+
 Skeleton::Skeleton(const SkeletonData& data) : _data(data)
 {
     _bones.reserve(data.bones.size());
@@ -57,8 +79,54 @@ Skeleton::Skeleton(const SkeletonData& data) : _data(data)
     _slots.reserve(data.slots.size());
     for (const SlotData& slot : data.slots)
         _slots.emplace_back(slot);
+    for (const IkConstraintData& ik : data.ikConstraints) {
+        _order.emplace_back(0, static_cast<int>(_ik.size()));
+        _ik.emplace_back(ik);
+    }
+    for (const TransformConstraintData& constraint : data.transformConstraints) {
+        _order.emplace_back(1, static_cast<int>(_transform.size()));
+        _transform.emplace_back(constraint);
+    }
+    for (const PathConstraintData& constraint : data.pathConstraints) {
+        _order.emplace_back(2, static_cast<int>(_path.size()));
+        _path.emplace_back(constraint);
+    }
+    auto orderOf = [this](const std::pair<int, int>& entry) {
+        return entry.first == 0   ? _ik[entry.second].data->order
+               : entry.first == 1 ? _transform[entry.second].data->order
+                                  : _path[entry.second].data->order;
+    };
+    std::stable_sort(_order.begin(), _order.end(),
+                     [&](const std::pair<int, int>& l, const std::pair<int, int>& r) { return orderOf(l) < orderOf(r); });
     setSlotsToSetupPose();
+    updateActive();
     updateWorldTransform();
+}
+
+void Skeleton::updateActive()
+{
+    for (Bone& bone : _bones)
+        bone.active = !bone.data->skinRequired;
+    if (_skin)
+        for (int index : _skin->bones)
+            // A listed bone brings its parents along.
+            for (int b = index; b >= 0 && !_bones[b].active; b = _bones[b].data->parent)
+                _bones[b].active = true;
+    auto listed = [this](const std::vector<int> Skin::*list, std::size_t index) {
+        if (!_skin)
+            return false;
+        const std::vector<int>& indexes = (*_skin).*list;
+        return std::find(indexes.begin(), indexes.end(), static_cast<int>(index)) != indexes.end();
+    };
+    for (std::size_t i = 0; i < _ik.size(); ++i)
+        _ik[i].active = _bones[_ik[i].data->target].active &&
+                        (!_ik[i].data->skinRequired || listed(&Skin::ikConstraints, i));
+    for (std::size_t i = 0; i < _transform.size(); ++i)
+        _transform[i].active = _bones[_transform[i].data->target].active &&
+                               (!_transform[i].data->skinRequired || listed(&Skin::transformConstraints, i));
+    for (std::size_t i = 0; i < _path.size(); ++i)
+        _path[i].active = _bones[_slots[_path[i].data->target].data->bone].active &&
+                          (!_path[i].data->skinRequired || listed(&Skin::pathConstraints, i));
 }
 
 Bone* Skeleton::findBone(const std::string& name)
@@ -131,7 +199,7 @@ void Skeleton::updateBelow(std::vector<char>& moved)
 {
     for (std::size_t i = 0; i < _bones.size(); ++i) {
         const int parent = _bones[i].data->parent;
-        if (!moved[i] && parent >= 0 && moved[parent]) {
+        if (!moved[i] && _bones[i].active && parent >= 0 && moved[parent]) {
             updateBone(_bones[i]);
             moved[i] = 1;
         }
@@ -143,25 +211,24 @@ void Skeleton::updateBelow(std::vector<char>& moved)
 void Skeleton::updateWorldTransform()
 {
     for (Bone& bone : _bones)
-        updateBone(bone);
-    const std::size_t ikCount = _data.ikConstraints.size();
-    const std::size_t total = ikCount + _data.transformConstraints.size();
-    if (total == 0)
+        if (bone.active)
+            updateBone(bone);
+    if (_order.empty())
         return;
-    std::vector<std::size_t> order(total);
-    for (std::size_t i = 0; i < total; ++i)
-        order[i] = i;
-    auto orderOf = [&](std::size_t i) {
-        return i < ikCount ? _data.ikConstraints[i].order : _data.transformConstraints[i - ikCount].order;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return orderOf(l) < orderOf(r); });
     std::vector<char> moved(_bones.size());
-    for (std::size_t i : order) {
+    for (const auto& entry : _order) {
+        const bool active = entry.first == 0   ? _ik[entry.second].active
+                            : entry.first == 1 ? _transform[entry.second].active
+                                               : _path[entry.second].active;
+        if (!active)
+            continue;
         std::fill(moved.begin(), moved.end(), 0);
-        if (i < ikCount)
-            applyIk(_data.ikConstraints[i], moved);
+        if (entry.first == 0)
+            applyIk(_ik[entry.second], moved);
+        else if (entry.first == 1)
+            applyTransform(_transform[entry.second], moved);
         else
-            applyTransform(_data.transformConstraints[i - ikCount], moved);
+            applyPath(_path[entry.second], moved);
         updateBelow(moved);
     }
 }
@@ -187,43 +254,72 @@ static void toParentSpace(const std::vector<Bone>& bones, const Bone& bone, floa
     ly = (p.a * dy - p.c * dx) / det;
 }
 
-void Skeleton::applyIk(const IkConstraintData& ik, std::vector<char>& moved)
+void Skeleton::applyIk(const IkConstraint& ik, std::vector<char>& moved)
 {
-    const Bone& target = _bones[ik.target];
+    const IkConstraintData& data = *ik.data;
+    const Bone& target = _bones[data.target];
     const float mix = ik.mix;
-    if (mix == 0 || ik.bones.empty())
+    if (mix == 0 || data.bones.empty())
         return;
-    Bone& first = _bones[ik.bones[0]];
+    Bone& first = _bones[data.bones[0]];
     float tx = 0, ty = 0;
     toParentSpace(_bones, first, target.worldX, target.worldY, x, y, tx, ty);
     tx -= first.x;
     ty -= first.y;
     const Bone* firstParent = first.data->parent < 0 ? nullptr : &_bones[first.data->parent];
-    if (ik.bones.size() == 1) {
+    Local lf = localOf(first);
+    if (data.bones.size() == 1) {
         float angle = std::atan2(ty, tx) * kRadiansToDegrees - first.shearX;
         if (first.scaleX < 0)
             angle += 180;
-        Local l = localOf(first);
-        l.rotation = first.rotation + wrapDegrees(angle - first.rotation) * mix;
-        computeWorld(first, firstParent, l, x, y);
-        moved[ik.bones[0]] = 1;
+        lf.rotation = first.rotation + wrapDegrees(angle - first.rotation) * mix;
+        // Compress or stretch the bone's length to the target's distance.
+        const float length = first.data->length * first.scaleX;
+        const float distance = std::sqrt(tx * tx + ty * ty);
+        if ((ik.compress && distance < length) || (ik.stretch && distance > length && length > 1e-4f)) {
+            const float s = (distance / length - 1) * mix + 1;
+            lf.scaleX *= s;
+            if (data.uniform)
+                lf.scaleY *= s;
+        }
+        computeWorld(first, firstParent, lf, x, y);
+        moved[data.bones[0]] = 1;
         return;
     }
     // Two bones: the triangle of the first bone, the second and the target.
-    Bone& second = _bones[ik.bones[1]];
+    Bone& second = _bones[data.bones[1]];
     const float ox = second.x * first.scaleX, oy = second.y * first.scaleY;
     const float l1 = std::sqrt(ox * ox + oy * oy);
     const float l2 = second.data->length * second.scaleX * first.scaleX;
+    const float reach = l1 + std::fabs(l2);
     const float offset = std::atan2(oy, ox);
-    const float distance = std::sqrt(tx * tx + ty * ty);
+    float distance = std::sqrt(tx * tx + ty * ty);
+    // Softness: a target within `softness` of full reach is drawn in along
+    // a quadratic ease, so the chain straightens gently.
+    const float softness = ik.softness;
+    if (softness > 0 && distance > 0) {
+        const float over = distance - (reach - softness);
+        if (over > 0) {
+            const float p = std::min(1.0f, over / (2 * softness)) - 1;
+            const float eased = reach - softness + softness * (1 - p * p);
+            tx *= eased / distance;
+            ty *= eased / distance;
+            distance = eased;
+        }
+    }
     float bend = 0;
     if (l1 > 1e-6f && std::fabs(l2) > 1e-6f) {
-        const float cosine = std::max(-1.0f, std::min(1.0f, (distance * distance - l1 * l1 - l2 * l2) / (2 * l1 * l2)));
-        bend = std::acos(cosine) * static_cast<float>(ik.bendDirection);
+        const float cosine = (distance * distance - l1 * l1 - l2 * l2) / (2 * l1 * l2);
+        if (cosine > 1 && ik.stretch && reach > 0) {
+            const float s = (distance / reach - 1) * mix + 1;
+            lf.scaleX *= s;
+            if (data.uniform)
+                lf.scaleY *= s;
+        }
+        bend = std::acos(std::max(-1.0f, std::min(1.0f, cosine))) * static_cast<float>(ik.bendDirection);
     }
     const float toTarget = std::atan2(ty, tx);
     const float firstAngle = toTarget - std::atan2(l2 * std::sin(bend), l1 + l2 * std::cos(bend));
-    Local lf = localOf(first);
     const float firstRotation = (firstAngle - offset) * kRadiansToDegrees - first.shearX;
     lf.rotation = first.rotation + wrapDegrees(firstRotation - first.rotation) * mix;
     computeWorld(first, firstParent, lf, x, y);
@@ -231,19 +327,86 @@ void Skeleton::applyIk(const IkConstraintData& ik, std::vector<char>& moved)
     const float secondRotation = (bend + offset) * kRadiansToDegrees - second.shearX;
     ls.rotation = second.rotation + wrapDegrees(secondRotation - second.rotation) * mix;
     computeWorld(second, &first, ls, x, y);
-    moved[ik.bones[0]] = 1;
-    moved[ik.bones[1]] = 1;
+    moved[data.bones[0]] = 1;
+    moved[data.bones[1]] = 1;
 }
 
-void Skeleton::applyTransform(const TransformConstraintData& tc, std::vector<char>& moved)
+// The local values that give the bone's world transform as it now stands
+// (constraints may have moved it from its pose), with shearX 0.
+LocalTransform Skeleton::appliedLocal(const Bone& bone) const
 {
+    float pa = 1, pb = 0, pc = 0, pd = 1, px = x, py = y;
+    if (bone.data->parent >= 0) {
+        const Bone& p = _bones[bone.data->parent];
+        pa = p.a, pb = p.b, pc = p.c, pd = p.d, px = p.worldX, py = p.worldY;
+    }
+    Local l = localOf(bone);
+    const float det = pa * pd - pb * pc;
+    if (std::fabs(det) < 1e-9f)
+        return l;
+    const float ia = pd / det, ib = -pb / det, ic = -pc / det, id = pa / det;
+    const float dx = bone.worldX - px, dy = bone.worldY - py;
+    l.x = ia * dx + ib * dy;
+    l.y = ic * dx + id * dy;
+    const float la = ia * bone.a + ib * bone.c, lb = ia * bone.b + ib * bone.d;
+    const float lc = ic * bone.a + id * bone.c, ld = ic * bone.b + id * bone.d;
+    l.scaleX = std::sqrt(la * la + lc * lc);
+    const float flip = la * ld - lb * lc < 0 ? -1.0f : 1.0f;
+    l.scaleY = std::sqrt(lb * lb + ld * ld) * flip;
+    l.shearX = 0;
+    if (l.scaleX > 1e-5f) {
+        l.rotation = std::atan2(lc, la) * kRadiansToDegrees;
+        l.shearY = wrapDegrees(std::atan2(ld * flip, lb * flip) * kRadiansToDegrees - l.rotation - 90);
+    } else {
+        l.rotation = 0;
+        l.shearY = 0;
+    }
+    return l;
+}
+
+// The local forms work on the bones' local values (as applied), then pose
+// the bone again from them; the relative forms add the target's values to
+// the bone's instead of moving the bone toward them.
+void Skeleton::applyTransformLocal(const TransformConstraint& constraint, std::vector<char>& moved)
+{
+    const TransformConstraintData& tc = *constraint.data;
+    const Local t = appliedLocal(_bones[tc.target]);
+    for (int index : tc.bones) {
+        Bone& bone = _bones[index];
+        Local l = appliedLocal(bone);
+        if (tc.relative) {
+            l.rotation += (t.rotation + tc.offsetRotation) * constraint.rotateMix;
+            l.x += (t.x + tc.offsetX) * constraint.translateMix;
+            l.y += (t.y + tc.offsetY) * constraint.translateMix;
+            l.scaleX *= (t.scaleX - 1 + tc.offsetScaleX) * constraint.scaleMix + 1;
+            l.scaleY *= (t.scaleY - 1 + tc.offsetScaleY) * constraint.scaleMix + 1;
+            l.shearY += (t.shearY + tc.offsetShearY) * constraint.shearMix;
+        } else {
+            l.rotation += wrapDegrees(t.rotation + tc.offsetRotation - l.rotation) * constraint.rotateMix;
+            l.x += (t.x + tc.offsetX - l.x) * constraint.translateMix;
+            l.y += (t.y + tc.offsetY - l.y) * constraint.translateMix;
+            l.scaleX += (t.scaleX + tc.offsetScaleX - l.scaleX) * constraint.scaleMix;
+            l.scaleY += (t.scaleY + tc.offsetScaleY - l.scaleY) * constraint.scaleMix;
+            l.shearY += wrapDegrees(t.shearY + tc.offsetShearY - l.shearY) * constraint.shearMix;
+        }
+        const Bone* parent = bone.data->parent < 0 ? nullptr : &_bones[bone.data->parent];
+        computeWorld(bone, parent, l, x, y);
+        moved[index] = 1;
+    }
+}
+
+// The world relative form: the target's world rotation, position (of the
+// offset point), scale and shear are added to each bone's.
+void Skeleton::applyTransformRelative(const TransformConstraint& constraint, std::vector<char>& moved)
+{
+    const TransformConstraintData& tc = *constraint.data;
     const Bone& t = _bones[tc.target];
     const float ta = t.a, tb = t.b, tcc = t.c, td = t.d;
     for (int index : tc.bones) {
         Bone& bone = _bones[index];
-        if (tc.rotateMix != 0) {
-            float r = std::atan2(tcc, ta) - std::atan2(bone.c, bone.a) + tc.offsetRotation * kDegreesToRadians;
-            r = wrapRadians(r) * tc.rotateMix;
+        if (constraint.rotateMix != 0) {
+            const float r = wrapRadians(std::atan2(tcc, ta) + tc.offsetRotation * kDegreesToRadians) *
+                            constraint.rotateMix;
             const float cs = std::cos(r), sn = std::sin(r);
             const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
             bone.a = cs * a - sn * c;
@@ -251,30 +414,79 @@ void Skeleton::applyTransform(const TransformConstraintData& tc, std::vector<cha
             bone.c = sn * a + cs * c;
             bone.d = sn * b + cs * d;
         }
-        if (tc.translateMix != 0) {
+        if (constraint.translateMix != 0) {
+            bone.worldX += (ta * tc.offsetX + tb * tc.offsetY + t.worldX) * constraint.translateMix;
+            bone.worldY += (tcc * tc.offsetX + td * tc.offsetY + t.worldY) * constraint.translateMix;
+        }
+        if (constraint.scaleMix != 0) {
+            const float sx = (std::sqrt(ta * ta + tcc * tcc) - 1 + tc.offsetScaleX) * constraint.scaleMix + 1;
+            const float sy = (std::sqrt(tb * tb + td * td) - 1 + tc.offsetScaleY) * constraint.scaleMix + 1;
+            bone.a *= sx;
+            bone.c *= sx;
+            bone.b *= sy;
+            bone.d *= sy;
+        }
+        if (constraint.shearMix != 0) {
+            const float shear = wrapRadians(std::atan2(td, tb) - std::atan2(tcc, ta) - kPi / 2);
+            const float by = std::atan2(bone.d, bone.b) + (shear + tc.offsetShearY * kDegreesToRadians) *
+                                                             constraint.shearMix;
+            const float s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
+            bone.b = std::cos(by) * s;
+            bone.d = std::sin(by) * s;
+        }
+        moved[index] = 1;
+    }
+}
+
+void Skeleton::applyTransform(const TransformConstraint& constraint, std::vector<char>& moved)
+{
+    const TransformConstraintData& tc = *constraint.data;
+    if (tc.local) {
+        applyTransformLocal(constraint, moved);
+        return;
+    }
+    if (tc.relative) {
+        applyTransformRelative(constraint, moved);
+        return;
+    }
+    const Bone& t = _bones[tc.target];
+    const float ta = t.a, tb = t.b, tcc = t.c, td = t.d;
+    for (int index : tc.bones) {
+        Bone& bone = _bones[index];
+        if (constraint.rotateMix != 0) {
+            float r = std::atan2(tcc, ta) - std::atan2(bone.c, bone.a) + tc.offsetRotation * kDegreesToRadians;
+            r = wrapRadians(r) * constraint.rotateMix;
+            const float cs = std::cos(r), sn = std::sin(r);
+            const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
+            bone.a = cs * a - sn * c;
+            bone.b = cs * b - sn * d;
+            bone.c = sn * a + cs * c;
+            bone.d = sn * b + cs * d;
+        }
+        if (constraint.translateMix != 0) {
             const float px = ta * tc.offsetX + tb * tc.offsetY + t.worldX;
             const float py = tcc * tc.offsetX + td * tc.offsetY + t.worldY;
-            bone.worldX += (px - bone.worldX) * tc.translateMix;
-            bone.worldY += (py - bone.worldY) * tc.translateMix;
+            bone.worldX += (px - bone.worldX) * constraint.translateMix;
+            bone.worldY += (py - bone.worldY) * constraint.translateMix;
         }
-        if (tc.scaleMix != 0) {
+        if (constraint.scaleMix != 0) {
             float s = std::sqrt(bone.a * bone.a + bone.c * bone.c);
             if (s > 1e-5f) {
-                s = (s + (std::sqrt(ta * ta + tcc * tcc) - s + tc.offsetScaleX) * tc.scaleMix) / s;
+                s = (s + (std::sqrt(ta * ta + tcc * tcc) - s + tc.offsetScaleX) * constraint.scaleMix) / s;
                 bone.a *= s;
                 bone.c *= s;
             }
             s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
             if (s > 1e-5f) {
-                s = (s + (std::sqrt(tb * tb + td * td) - s + tc.offsetScaleY) * tc.scaleMix) / s;
+                s = (s + (std::sqrt(tb * tb + td * td) - s + tc.offsetScaleY) * constraint.scaleMix) / s;
                 bone.b *= s;
                 bone.d *= s;
             }
         }
-        if (tc.shearMix != 0) {
+        if (constraint.shearMix != 0) {
             const float by = std::atan2(bone.d, bone.b);
             float r = std::atan2(td, tb) - std::atan2(tcc, ta) - (by - std::atan2(bone.c, bone.a));
-            r = by + (wrapRadians(r) + tc.offsetShearY * kDegreesToRadians) * tc.shearMix;
+            r = by + (wrapRadians(r) + tc.offsetShearY * kDegreesToRadians) * constraint.shearMix;
             const float s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
             bone.b = std::cos(r) * s;
             bone.d = std::sin(r) * s;
@@ -293,6 +505,12 @@ void Skeleton::setBonesToSetupPose()
 {
     for (Bone& bone : _bones)
         bone.setToSetupPose();
+    for (IkConstraint& ik : _ik)
+        ik.setToSetupPose();
+    for (TransformConstraint& constraint : _transform)
+        constraint.setToSetupPose();
+    for (PathConstraint& constraint : _path)
+        constraint.setToSetupPose();
 }
 
 void Skeleton::setSlotsToSetupPose()
@@ -321,6 +539,7 @@ bool Skeleton::setSkin(const std::string& name)
         }
     }
     _skin = skin;
+    updateActive();
     return true;
 }
 

@@ -1,7 +1,7 @@
 // A posed instance of skeleton data: bones with local and world transforms,
 // slots with their current attachment, colours and deform offsets, the draw
-// order, the active skin, and the IK and transform constraints applied after
-// the bones.
+// order, the active skin, and the IK, transform and path constraints applied
+// after the bones with the values their timelines key.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ public:
     void setToSetupPose();
 
     const BoneData* data;
+    bool active = true;  // false for a skin-required bone the skin does not list
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     // World transform: a b / c d and the position.
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
@@ -34,6 +35,39 @@ public:
     std::vector<float> deform;  // offsets added to the attachment's vertices; empty for none
 };
 
+// The local values a bone's world transform is computed from.
+struct LocalTransform {
+    float x, y, rotation, scaleX, scaleY, shearX, shearY;
+};
+
+// The keyable values of the constraints; setBonesToSetupPose restores the
+// data's values.
+struct IkConstraint {
+    explicit IkConstraint(const IkConstraintData& data) : data(&data) { setToSetupPose(); }
+    void setToSetupPose();
+    bool active = true;
+    const IkConstraintData* data;
+    float mix = 1, softness = 0;
+    int bendDirection = 1;
+    bool compress = false, stretch = false;
+};
+
+struct TransformConstraint {
+    explicit TransformConstraint(const TransformConstraintData& data) : data(&data) { setToSetupPose(); }
+    void setToSetupPose();
+    bool active = true;
+    const TransformConstraintData* data;
+    float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
+};
+
+struct PathConstraint {
+    explicit PathConstraint(const PathConstraintData& data) : data(&data) { setToSetupPose(); }
+    void setToSetupPose();
+    bool active = true;
+    const PathConstraintData* data;
+    float position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
+};
+
 class Skeleton {
 public:
     explicit Skeleton(const SkeletonData& data);
@@ -48,16 +82,22 @@ public:
     const std::vector<int>& getDrawOrder() const { return _drawOrder; }
     Bone* findBone(const std::string& name);
     Slot* findSlot(const std::string& name);
+    std::vector<IkConstraint>& getIkConstraints() { return _ik; }
+    std::vector<TransformConstraint>& getTransformConstraints() { return _transform; }
+    std::vector<PathConstraint>& getPathConstraints() { return _path; }
 
-    // World transforms of every bone, then the IK and transform constraints
-    // in their order, each followed by the bones below those it moved.
+    // World transforms of every bone, then the IK, transform and path
+    // constraints in their order, each followed by the bones below those it
+    // moved.
     void updateWorldTransform();
     void setToSetupPose();
     void setBonesToSetupPose();
     void setSlotsToSetupPose();
 
     // Switches to the named skin; false (and nothing changed) when the data
-    // has none of that name. Slots showing an attachment of the old skin (or
+    // has none of that name. The skin's bones and constraints become active,
+    // those of other skins inactive (they are neither posed, applied nor
+    // drawn). Slots showing an attachment of the old skin (or
     // their setup attachment, when there was no skin) take the new skin's
     // attachment of the same name.
     bool setSkin(const std::string& name);
@@ -74,15 +114,24 @@ public:
 
 private:
     void updateBone(Bone& bone);
+    void updateActive();
     // Recomputes the bones below any bone marked in `moved`, marking them too.
     void updateBelow(std::vector<char>& moved);
-    void applyIk(const IkConstraintData& ik, std::vector<char>& moved);
-    void applyTransform(const TransformConstraintData& constraint, std::vector<char>& moved);
+    void applyIk(const IkConstraint& ik, std::vector<char>& moved);
+    void applyTransform(const TransformConstraint& constraint, std::vector<char>& moved);
+    void applyTransformLocal(const TransformConstraint& constraint, std::vector<char>& moved);
+    void applyTransformRelative(const TransformConstraint& constraint, std::vector<char>& moved);
+    void applyPath(const PathConstraint& constraint, std::vector<char>& moved);
+    LocalTransform appliedLocal(const Bone& bone) const;
 
     const SkeletonData& _data;
     std::vector<Bone> _bones;
     std::vector<Slot> _slots;
     std::vector<int> _drawOrder;
+    std::vector<IkConstraint> _ik;
+    std::vector<TransformConstraint> _transform;
+    std::vector<PathConstraint> _path;
+    std::vector<std::pair<int, int>> _order;  // (kind 0 IK, 1 transform, 2 path; index) in applying order
     const Skin* _skin = nullptr;
 };
 

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <set>
+#include <utility>
 
 #include "Skeleton.h"
 #include "base/JsonText.h"
@@ -206,12 +209,53 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop, float alpha, bo
             }
             continue;
         }
+        case Timeline::Kind::IkConstraint: {
+            if (!sample(timeline.keys, time, v) || v.size() < 5)
+                continue;
+            IkConstraint& ik = skeleton.getIkConstraints()[timeline.target];
+            ik.mix += (v[0] - ik.mix) * alpha;
+            ik.softness += (v[1] - ik.softness) * alpha;
+            // Bend direction, compress and stretch hold until the next key.
+            const std::vector<float>& held = keyAt(timeline.keys, time, &next)->values;
+            ik.bendDirection = held[2] < 0 ? -1 : 1;
+            ik.compress = held[3] != 0;
+            ik.stretch = held[4] != 0;
+            continue;
+        }
+        case Timeline::Kind::TransformConstraint: {
+            if (!sample(timeline.keys, time, v) || v.size() < 4)
+                continue;
+            TransformConstraint& constraint = skeleton.getTransformConstraints()[timeline.target];
+            constraint.rotateMix += (v[0] - constraint.rotateMix) * alpha;
+            constraint.translateMix += (v[1] - constraint.translateMix) * alpha;
+            constraint.scaleMix += (v[2] - constraint.scaleMix) * alpha;
+            constraint.shearMix += (v[3] - constraint.shearMix) * alpha;
+            continue;
+        }
+        case Timeline::Kind::PathPosition:
+        case Timeline::Kind::PathSpacing:
+        case Timeline::Kind::PathMix: {
+            if (!sample(timeline.keys, time, v) || v.empty())
+                continue;
+            PathConstraint& constraint = skeleton.getPathConstraints()[timeline.target];
+            if (timeline.kind == Timeline::Kind::PathPosition) {
+                constraint.position += (v[0] - constraint.position) * alpha;
+            } else if (timeline.kind == Timeline::Kind::PathSpacing) {
+                constraint.spacing += (v[0] - constraint.spacing) * alpha;
+            } else if (v.size() >= 2) {
+                constraint.rotateMix += (v[0] - constraint.rotateMix) * alpha;
+                constraint.translateMix += (v[1] - constraint.translateMix) * alpha;
+            }
+            continue;
+        }
         default:
             break;
         }
         if (!sample(timeline.keys, time, v, timeline.kind == Timeline::Kind::Rotate) || v.empty())
             continue;
         Bone& bone = bones[timeline.target];
+        if (!bone.active)
+            continue;
         const BoneData& setup = *bone.data;
         const float vx = v[0], vy = v.size() > 1 ? v[1] : 0;
         switch (timeline.kind) {
@@ -280,6 +324,24 @@ std::string nameOf(const Value& name) { return std::string(name.GetString(), nam
 struct Reader {
     std::string error;
     float scale = 1;
+    std::set<std::string> skipped;  // "where.key" of keys read past
+
+    // Notes the object's keys that are not among those read.
+    void known(const Value& object, const char* where, std::initializer_list<const char*> keys)
+    {
+        known(object, where, std::vector<const char*>(keys));
+    }
+
+    void known(const Value& object, const char* where, const std::vector<const char*>& keys)
+    {
+        if (!object.IsObject())
+            return;
+        for (const auto& member : object.GetObject()) {
+            const std::string name = nameOf(member.name);
+            if (std::none_of(keys.begin(), keys.end(), [&name](const char* key) { return name == key; }))
+                skipped.insert(std::string(where) + "." + name);
+        }
+    }
 
     bool fail(const std::string& message)
     {
@@ -443,6 +505,10 @@ struct Reader {
             Key key;
             if (!number(item, "time", key.time, 0) || !curve(item, key.curve) || !each(item, key))
                 return false;
+            known(item, "animations.key",
+                  {"time", "curve", "c2", "c3", "c4", "angle", "x", "y", "name", "color", "light", "dark", "offset",
+                   "offsets", "vertices", "mix", "softness", "bendPositive", "compress", "stretch", "rotateMix", "translateMix",
+                   "scaleMix", "shearMix", "position", "spacing"});
             if (key.time < 0)
                 return fail("a key has a negative time");
             duration = std::max(duration, key.time);
@@ -450,6 +516,23 @@ struct Reader {
         }
         std::stable_sort(out.begin(), out.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
         return true;
+    }
+
+    // A named option (empty: the fallback) as its enum value.
+    template <class Enum>
+    bool option(const std::string& name, const char* what, std::initializer_list<std::pair<const char*, int>> names,
+                int fallback, Enum& out)
+    {
+        if (name.empty()) {
+            out = static_cast<Enum>(fallback);
+            return true;
+        }
+        for (const auto& entry : names)
+            if (name == entry.first) {
+                out = static_cast<Enum>(entry.second);
+                return true;
+            }
+        return fail(std::string("unknown ") + what + ": " + name);
     }
 
     bool boneNames(const Value& item, const SkeletonData& data, std::vector<int>& out)
@@ -507,6 +590,8 @@ bool readBones(Reader& r, const Value& root, SkeletonData& data)
     for (const Value& item : bones->GetArray()) {
         if (!item.IsObject())
             return r.fail("a bone is not an object");
+        r.known(item, "bones", {"name", "parent", "length", "x", "y", "rotation", "scaleX", "scaleY", "shearX",
+                                "shearY", "transform", "inheritRotation", "inheritScale", "skin"});
         BoneData bone;
         std::string parent;
         if (!r.text(item, "name", bone.name, true) || !r.text(item, "parent", parent))
@@ -519,7 +604,7 @@ bool readBones(Reader& r, const Value& root, SkeletonData& data)
             !r.number(item, "rotation", bone.rotation, 0) || !r.number(item, "scaleX", bone.scaleX, 1) ||
             !r.number(item, "scaleY", bone.scaleY, 1) || !r.number(item, "shearX", bone.shearX, 0) ||
             !r.number(item, "shearY", bone.shearY, 0) || !r.number(item, "length", bone.length, 0, r.scale) ||
-            !readTransformMode(r, item, bone))
+            !r.boolean(item, "skin", bone.skinRequired, false) || !readTransformMode(r, item, bone))
             return false;
         data.bones.push_back(std::move(bone));
     }
@@ -534,6 +619,7 @@ bool readSlots(Reader& r, const Value& root, SkeletonData& data)
     for (const Value& item : slots->GetArray()) {
         if (!item.IsObject())
             return r.fail("a slot is not an object");
+        r.known(item, "slots", {"name", "bone", "color", "dark", "attachment", "blend"});
         SlotData slot;
         std::string bone, blend;
         if (!r.text(item, "name", slot.name, true) || !r.text(item, "bone", bone, true) ||
@@ -576,6 +662,8 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
         for (const Value& item : list->GetArray()) {
             if (!item.IsObject())
                 return r.fail("an IK constraint is not an object");
+            r.known(item, "ik", {"name", "order", "bones", "target", "mix", "softness", "bendPositive", "compress",
+                                 "stretch", "uniform", "skin"});
             IkConstraintData ik;
             std::string target;
             bool bendPositive = true;
@@ -584,7 +672,8 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
                 !r.text(item, "target", target, true) || !r.number(item, "mix", ik.mix, 1) ||
                 !r.number(item, "softness", ik.softness, 0, r.scale) ||
                 !r.boolean(item, "bendPositive", bendPositive, true) || !r.boolean(item, "compress", ik.compress, false) ||
-                !r.boolean(item, "stretch", ik.stretch, false) || !r.boolean(item, "uniform", ik.uniform, false))
+                !r.boolean(item, "stretch", ik.stretch, false) || !r.boolean(item, "uniform", ik.uniform, false) ||
+                !r.boolean(item, "skin", ik.skinRequired, false))
                 return false;
             if (ik.bones.empty() || ik.bones.size() > 2)
                 return r.fail("IK constraint \"" + ik.name + "\" has neither one nor two bones");
@@ -602,6 +691,9 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
         for (const Value& item : list->GetArray()) {
             if (!item.IsObject())
                 return r.fail("a transform constraint is not an object");
+            r.known(item, "transform", {"name", "order", "bones", "target", "rotation", "x", "y", "scaleX", "scaleY",
+                                        "shearY", "rotateMix", "translateMix", "scaleMix", "shearMix", "local",
+                                        "relative", "skin"});
             TransformConstraintData t;
             std::string target;
             if (!r.text(item, "name", t.name, true) || !checkName(r, data.transformConstraints, t.name) ||
@@ -612,7 +704,7 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
                 !r.number(item, "shearY", t.offsetShearY, 0) || !r.number(item, "rotateMix", t.rotateMix, 1) ||
                 !r.number(item, "translateMix", t.translateMix, 1) || !r.number(item, "scaleMix", t.scaleMix, 1) ||
                 !r.number(item, "shearMix", t.shearMix, 1) || !r.boolean(item, "local", t.local, false) ||
-                !r.boolean(item, "relative", t.relative, false))
+                !r.boolean(item, "relative", t.relative, false) || !r.boolean(item, "skin", t.skinRequired, false))
                 return false;
             if ((t.target = data.findBone(target)) < 0)
                 return r.fail("transform target bone not found: " + target);
@@ -625,15 +717,29 @@ bool readConstraints(Reader& r, const Value& root, SkeletonData& data)
         for (const Value& item : list->GetArray()) {
             if (!item.IsObject())
                 return r.fail("a path constraint is not an object");
+            r.known(item, "path", {"name", "order", "bones", "target", "positionMode", "spacingMode", "rotateMode",
+                                   "rotation", "position", "spacing", "rotateMix", "translateMix", "skin"});
             PathConstraintData p;
             std::string target;
+            std::string positionMode, spacingMode, rotateMode;
             if (!r.text(item, "name", p.name, true) || !checkName(r, data.pathConstraints, p.name) ||
                 !r.integer(item, "order", p.order, 0) || !r.boneNames(item, data, p.bones) ||
-                !r.text(item, "target", target, true) || !r.text(item, "positionMode", p.positionMode) ||
-                !r.text(item, "spacingMode", p.spacingMode) || !r.text(item, "rotateMode", p.rotateMode) ||
-                !r.number(item, "rotation", p.offsetRotation, 0) || !r.number(item, "position", p.position, 0) ||
-                !r.number(item, "spacing", p.spacing, 0) || !r.number(item, "rotateMix", p.rotateMix, 1) ||
-                !r.number(item, "translateMix", p.translateMix, 1))
+                !r.text(item, "target", target, true) || !r.boolean(item, "skin", p.skinRequired, false) ||
+                !r.text(item, "positionMode", positionMode) ||
+                !r.text(item, "spacingMode", spacingMode) || !r.text(item, "rotateMode", rotateMode) ||
+                !r.option(positionMode, "position mode", {{"fixed", 0}, {"percent", 1}}, 1, p.positionMode) ||
+                !r.option(spacingMode, "spacing mode", {{"length", 0}, {"fixed", 1}, {"percent", 2}}, 0,
+                          p.spacingMode) ||
+                !r.option(rotateMode, "rotate mode", {{"tangent", 0}, {"chain", 1}, {"chainScale", 2}}, 0,
+                          p.rotateMode))
+                return false;
+            // Lengths scale with the skeleton; shares of the path do not.
+            const float positionScale = p.positionMode == PositionMode::Fixed ? r.scale : 1;
+            const float spacingScale = p.spacingMode == SpacingMode::Percent ? 1 : r.scale;
+            if (!r.number(item, "rotation", p.offsetRotation, 0) ||
+                !r.number(item, "position", p.position, 0, positionScale) ||
+                !r.number(item, "spacing", p.spacing, 0, spacingScale) ||
+                !r.number(item, "rotateMix", p.rotateMix, 1) || !r.number(item, "translateMix", p.translateMix, 1))
                 return false;
             if ((p.target = data.findSlot(target)) < 0)
                 return r.fail("path target slot not found: " + target);
@@ -794,6 +900,22 @@ bool readAttachment(Reader& r, const std::string& key, const Value& item, Attach
     } else {
         return r.fail("unknown attachment type: " + type);
     }
+    static const std::pair<AttachmentType, std::vector<const char*>> keysOf[] = {
+        {AttachmentType::Region, {"name", "type", "path", "color", "x", "y", "scaleX", "scaleY", "rotation", "width",
+                                  "height"}},
+        {AttachmentType::Mesh, {"name", "type", "path", "color", "width", "height", "uvs", "triangles", "vertices",
+                                "hull", "edges"}},
+        {AttachmentType::LinkedMesh, {"name", "type", "path", "color", "parent", "skin", "deform", "ffd", "width",
+                                      "height"}},
+        {AttachmentType::BoundingBox, {"name", "type", "color", "vertexCount", "vertices"}},
+        {AttachmentType::Clipping, {"name", "type", "color", "vertexCount", "vertices", "end"}},
+        {AttachmentType::Path, {"name", "type", "color", "vertexCount", "vertices", "closed", "constantSpeed",
+                                "lengths"}},
+        {AttachmentType::Point, {"name", "type", "color", "x", "y", "rotation"}},
+    };
+    for (const auto& entry : keysOf)
+        if (entry.first == a.type)
+            r.known(item, ("attachments." + type).c_str(), entry.second);
     if (regioned && atlas && !(a.region = atlas->findRegion(a.path)))
         return r.fail("region not found in the atlas: " + a.path);
     if (a.type != AttachmentType::LinkedMesh)
@@ -848,6 +970,7 @@ bool readSkins(Reader& r, const Value& root, SkeletonData& data, const Atlas* at
         for (const Value& item : skins.GetArray()) {
             if (!item.IsObject())
                 return r.fail("a skin is not an object");
+            r.known(item, "skins", {"name", "attachments", "bones", "ik", "transform", "path"});
             std::string name;
             if (!r.text(item, "name", name, true))
                 return false;
@@ -856,6 +979,27 @@ bool readSkins(Reader& r, const Value& root, SkeletonData& data, const Atlas* at
             if (!attachments && !r.error.empty())
                 return false;
             if (!add(name, attachments ? *attachments : empty))
+                return false;
+            // The skin-required bones and constraints the skin makes active.
+            Skin& skin = *data.skins.back();
+            auto names = [&](const char* key, std::vector<int>& out, auto find) {
+                const Value* list = r.member(item, key, rapidjson::kArrayType);
+                if (!list)
+                    return r.error.empty();
+                for (const Value& entry : list->GetArray()) {
+                    const int index = entry.IsString() ? find(nameOf(entry)) : -1;
+                    if (index < 0)
+                        return r.fail(std::string("skin \"") + name + "\" names no such " + key + " entry");
+                    out.push_back(index);
+                }
+                return true;
+            };
+            if (!names("bones", skin.bones, [&](const std::string& n) { return data.findBone(n); }) ||
+                !names("ik", skin.ikConstraints, [&](const std::string& n) { return indexByName(data.ikConstraints, n); }) ||
+                !names("transform", skin.transformConstraints,
+                       [&](const std::string& n) { return indexByName(data.transformConstraints, n); }) ||
+                !names("path", skin.pathConstraints,
+                       [&](const std::string& n) { return indexByName(data.pathConstraints, n); }))
                 return false;
         }
     } else {
@@ -897,6 +1041,7 @@ bool readEvents(Reader& r, const Value& root, SkeletonData& data)
     for (const auto& entry : events->GetObject()) {
         if (!entry.value.IsObject())
             return r.fail("an event is not an object");
+        r.known(entry.value, "events", {"int", "float", "string", "audio", "volume", "balance"});
         EventData event;
         event.name = nameOf(entry.name);
         if (!r.integer(entry.value, "int", event.intValue, 0) ||
@@ -1130,15 +1275,85 @@ bool readEventKeys(Reader& r, const Value& list, const SkeletonData& data, std::
     return true;
 }
 
-// A constraint timeline is read past: its keys must be objects with times.
-bool skipConstraintTimelines(Reader& r, const Value& item, const char* key, float& duration)
+// {constraint: keys} of IK constraints: mix, softness, bend direction,
+// compress and stretch per key.
+bool readIkTimelines(Reader& r, const Value& list, const SkeletonData& data, std::vector<Timeline>& timelines,
+                     float& duration)
 {
-    const Value* timelines = r.member(item, key, rapidjson::kObjectType);
-    if (!timelines)
-        return r.error.empty();
-    return eachObject(r, *timelines, "constraint timelines", [&](const std::string&, const Value& list) {
-        std::vector<Key> keys;
-        return r.keys(list, keys, duration, [](const Value&, Key&) { return true; });
+    return eachObject(r, list, "IK timelines", [&](const std::string& name, const Value& keys) {
+        Timeline timeline;
+        timeline.kind = Timeline::Kind::IkConstraint;
+        if ((timeline.target = indexByName(data.ikConstraints, name)) < 0)
+            return r.fail("animated IK constraint not found: " + name);
+        const bool read = r.keys(keys, timeline.keys, duration, [&](const Value& item, Key& key) {
+            bool bendPositive = true, compress = false, stretch = false;
+            key.values.resize(2);
+            if (!r.number(item, "mix", key.values[0], 1) || !r.number(item, "softness", key.values[1], 0, r.scale) ||
+                !r.boolean(item, "bendPositive", bendPositive, true) ||
+                !r.boolean(item, "compress", compress, false) || !r.boolean(item, "stretch", stretch, false))
+                return false;
+            key.values.insert(key.values.end(), {bendPositive ? 1.0f : -1.0f, compress ? 1.0f : 0.0f,
+                                                 stretch ? 1.0f : 0.0f});
+            return true;
+        });
+        if (read)
+            timelines.push_back(std::move(timeline));
+        return read;
+    });
+}
+
+// {constraint: keys} of transform constraints: the four mixes per key.
+bool readTransformTimelines(Reader& r, const Value& list, const SkeletonData& data, std::vector<Timeline>& timelines,
+                            float& duration)
+{
+    return eachObject(r, list, "transform timelines", [&](const std::string& name, const Value& keys) {
+        Timeline timeline;
+        timeline.kind = Timeline::Kind::TransformConstraint;
+        if ((timeline.target = indexByName(data.transformConstraints, name)) < 0)
+            return r.fail("animated transform constraint not found: " + name);
+        const bool read = r.keys(keys, timeline.keys, duration, [&r](const Value& item, Key& key) {
+            key.values.resize(4);
+            return r.number(item, "rotateMix", key.values[0], 1) && r.number(item, "translateMix", key.values[1], 1) &&
+                   r.number(item, "scaleMix", key.values[2], 1) && r.number(item, "shearMix", key.values[3], 1);
+        });
+        if (read)
+            timelines.push_back(std::move(timeline));
+        return read;
+    });
+}
+
+// {constraint: {"position" | "spacing" | "mix": keys}} of path constraints.
+bool readPathTimelines(Reader& r, const Value& list, const SkeletonData& data, std::vector<Timeline>& timelines,
+                       float& duration)
+{
+    return eachObject(r, list, "path timelines", [&](const std::string& name, const Value& kinds) {
+        const int constraint = indexByName(data.pathConstraints, name);
+        if (constraint < 0)
+            return r.fail("animated path constraint not found: " + name);
+        const PathConstraintData& setup = data.pathConstraints[constraint];
+        return eachObject(r, kinds, "timelines of a path", [&](const std::string& kind, const Value& keys) {
+            Timeline timeline;
+            timeline.target = constraint;
+            bool read = false;
+            if (kind == "position" || kind == "spacing") {
+                const bool position = kind == "position";
+                timeline.kind = position ? Timeline::Kind::PathPosition : Timeline::Kind::PathSpacing;
+                const float factor = position ? (setup.positionMode == PositionMode::Fixed ? r.scale : 1)
+                                              : (setup.spacingMode == SpacingMode::Percent ? 1 : r.scale);
+                read = r.keys(keys, timeline.keys, duration, [&r, &kind, factor](const Value& item, Key& key) {
+                    key.values.resize(1);
+                    return r.number(item, kind.c_str(), key.values[0], 0, factor);
+                });
+            } else if (kind == "mix") {
+                timeline.kind = Timeline::Kind::PathMix;
+                read = r.keys(keys, timeline.keys, duration, pairKey(r, "rotateMix", "translateMix", 1, 1));
+            } else {
+                return r.fail("unknown path timeline: " + kind);
+            }
+            if (read)
+                timelines.push_back(std::move(timeline));
+            return read;
+        });
     });
 }
 
@@ -1149,6 +1364,8 @@ bool readAnimation(Reader& r, const std::string& name, const Value& item, Skelet
     std::vector<Timeline> timelines;
     std::vector<EventKey> events;
     float duration = 0;
+    r.known(item, "animations", {"bones", "slots", "deform", "ffd", "drawOrder", "draworder", "events", "ik",
+                                 "transform", "path", "paths", "duration"});
     for (const auto& entry : item.GetObject()) {
         const std::string kind = nameOf(entry.name);
         const Value& value = entry.value;
@@ -1163,8 +1380,12 @@ bool readAnimation(Reader& r, const std::string& name, const Value& item, Skelet
             read = readDrawOrder(r, value, data, timelines, duration);
         else if (kind == "events")
             read = readEventKeys(r, value, data, events, duration);
-        else if (kind == "ik" || kind == "transform" || kind == "path")
-            read = skipConstraintTimelines(r, item, kind.c_str(), duration);
+        else if (kind == "ik")
+            read = readIkTimelines(r, value, data, timelines, duration);
+        else if (kind == "transform")
+            read = readTransformTimelines(r, value, data, timelines, duration);
+        else if (kind == "path" || kind == "paths")
+            read = readPathTimelines(r, value, data, timelines, duration);
         if (!read)
             return false;
     }
@@ -1184,6 +1405,7 @@ int majorVersion(const std::string& version) { return std::atoi(version.c_str())
 std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(const char* text, std::size_t length)
 {
     _error.clear();
+    _skippedKeys.clear();
     if (!text) {
         _error = "no data";
         return nullptr;
@@ -1205,7 +1427,10 @@ std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(const char* text, s
     Reader r;
     r.scale = scale;
     auto data = std::make_unique<SkeletonData>();
+    r.known(document, "root", {"skeleton", "bones", "slots", "ik", "transform", "path", "skins", "events",
+                               "animations"});
     if (const Value* skeleton = r.member(document, "skeleton", rapidjson::kObjectType)) {
+        r.known(*skeleton, "skeleton", {"spine", "hash", "x", "y", "width", "height"});
         if (r.text(*skeleton, "spine", data->version) && majorVersion(data->version) >= 4) {
             _error = "version " + data->version + " is not read (3.x exports only)";
             return nullptr;
@@ -1238,6 +1463,7 @@ std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(const char* text, s
         _error = r.error;
         return nullptr;
     }
+    _skippedKeys.assign(r.skipped.begin(), r.skipped.end());
     return data;
 }
 

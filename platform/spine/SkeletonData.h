@@ -81,6 +81,7 @@ struct BoneData {
     int parent = -1;  // index of the parent bone, -1 for the root
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0, length = 0;
     TransformMode transformMode = TransformMode::Normal;
+    bool skinRequired = false;  // active only while a skin that lists it is
 };
 
 struct SlotData {
@@ -150,6 +151,9 @@ public:
     Attachment* findAttachment(int slotIndex, const std::string& name);
     std::map<std::pair<int, std::string>, Attachment>& getAttachments() { return _attachments; }
 
+    // The skin-required bones and constraints (indexes) the skin makes active.
+    std::vector<int> bones, ikConstraints, transformConstraints, pathConstraints;
+
 private:
     std::string _name;
     std::map<std::pair<int, std::string>, Attachment> _attachments;
@@ -167,6 +171,7 @@ struct EventData {
 struct IkConstraintData {
     std::string name;
     int order = 0;
+    bool skinRequired = false;
     std::vector<int> bones;  // one or two, parent first
     int target = 0;
     float mix = 1, softness = 0;
@@ -177,6 +182,7 @@ struct IkConstraintData {
 struct TransformConstraintData {
     std::string name;
     int order = 0;
+    bool skinRequired = false;
     std::vector<int> bones;
     int target = 0;
     float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
@@ -184,13 +190,20 @@ struct TransformConstraintData {
     bool local = false, relative = false;
 };
 
-// Kept as read; nothing applies path constraints.
+enum class PositionMode { Fixed, Percent };
+enum class SpacingMode { Length, Fixed, Percent };
+enum class RotateMode { Tangent, Chain, ChainScale };
+
+// Bones placed along the path attachment shown by the target slot.
 struct PathConstraintData {
     std::string name;
     int order = 0;
+    bool skinRequired = false;
     std::vector<int> bones;
     int target = 0;  // slot
-    std::string positionMode, spacingMode, rotateMode;
+    PositionMode positionMode = PositionMode::Percent;
+    SpacingMode spacingMode = SpacingMode::Length;
+    RotateMode rotateMode = RotateMode::Tangent;
     float offsetRotation = 0, position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
 };
 
@@ -204,7 +217,8 @@ struct Curve {
 };
 
 // One key of a timeline: its time, its values (an angle; x and y; a colour
-// as r g b a and a dark r g b; deform offsets) and the curve to the next key.
+// as r g b a and a dark r g b; deform offsets; a constraint's values) and
+// the curve to the next key.
 struct Key {
     float time = 0;
     std::vector<float> values;
@@ -215,9 +229,15 @@ struct Key {
 };
 
 struct Timeline {
-    enum class Kind { Rotate, Translate, Scale, Shear, Attachment, Color, TwoColor, Deform, DrawOrder };
+    // Constraint keys: IK mix, softness, bend direction, compress, stretch;
+    // transform rotate, translate, scale and shear mixes; path position;
+    // path spacing; path rotate and translate mixes.
+    enum class Kind {
+        Rotate, Translate, Scale, Shear, Attachment, Color, TwoColor, Deform, DrawOrder,
+        IkConstraint, TransformConstraint, PathPosition, PathSpacing, PathMix
+    };
     Kind kind = Kind::Rotate;
-    int target = 0;  // bone index, or slot index
+    int target = 0;  // bone index, slot index or constraint index
     const Attachment* attachment = nullptr;  // deform keys
     std::vector<Key> keys;  // in time order
 };
@@ -284,10 +304,14 @@ public:
     std::unique_ptr<SkeletonData> readSkeletonData(const char* text, std::size_t length);
     std::unique_ptr<SkeletonData> readSkeletonDataFile(const std::string& path);
     const std::string& getError() const { return _error; }
+    // The keys of the last data read that were read past, as "where.key"
+    // (such as "skeleton.images" or "bones.color"), sorted.
+    const std::vector<std::string>& getSkippedKeys() const { return _skippedKeys; }
 
 private:
     const Atlas* _atlas;
     std::string _error;
+    std::vector<std::string> _skippedKeys;
 };
 
 }  // namespace spine

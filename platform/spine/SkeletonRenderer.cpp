@@ -104,11 +104,29 @@ void SkeletonRenderer::clearSkeleton()
     _atlas.reset();
 }
 
+namespace {
+
+// Whether a slot has a dark colour or an animation keys one.
+bool usesTwoColors(const SkeletonData& data)
+{
+    for (const SlotData& slot : data.slots)
+        if (slot.hasDark)
+            return true;
+    for (const auto& animation : data.animations)
+        for (const Timeline& timeline : animation->getTimelines())
+            if (timeline.kind == Timeline::Kind::TwoColor)
+                return true;
+    return false;
+}
+
+}  // namespace
+
 void SkeletonRenderer::initWithData(SkeletonData* data, bool ownsSkeletonData)
 {
     clearSkeleton();
     _data = data;
     _ownsData = data && ownsSkeletonData;
+    _twoColorTint = data && usesTwoColors(*data);
     if (data)
         _skeleton = std::make_unique<Skeleton>(*data);
     initialize();
@@ -126,6 +144,13 @@ bool SkeletonRenderer::loadFile(const std::string& skeletonDataFile, std::unique
         clearSkeleton();
         initialize();
         return false;
+    }
+    if (!json.getSkippedKeys().empty()) {
+        // Once per file read: the keys the kit does not act on.
+        std::string keys;
+        for (const std::string& key : json.getSkippedKeys())
+            keys += (keys.empty() ? "" : ", ") + key;
+        cc::log("Spine: %s: keys not read: %s", skeletonDataFile.c_str(), keys.c_str());
     }
     initWithData(data.release(), true);
     _atlas = std::move(ownedAtlas);
@@ -230,16 +255,6 @@ cc::BlendFunc blendFor(BlendMode mode, bool premultiplied, const cc::BlendFunc& 
 
 bool sameBlend(const cc::BlendFunc& a, const cc::BlendFunc& b) { return a.src == b.src && a.dst == b.dst; }
 
-cc::V3F_C4B_T2F vertexAt(const std::vector<float>& world, const std::vector<float>& uvs, std::size_t i,
-                         const cc::Color4B& color)
-{
-    cc::V3F_C4B_T2F vertex;
-    vertex.vertices = cc::Vec3(world[i * 2], world[i * 2 + 1], 0);
-    vertex.colors = color;
-    vertex.texCoords = cc::Tex2F(uvs[i * 2], uvs[i * 2 + 1]);
-    return vertex;
-}
-
 void addLine(std::vector<cc::V3F_C4B_T2F>& lines, float x1, float y1, float x2, float y2, const cc::Color4B& color)
 {
     cc::V3F_C4B_T2F vertex;
@@ -266,38 +281,43 @@ void SkeletonRenderer::draw(cc::Renderer* renderer, const cc::Mat4& transform, u
     Skeleton& skeleton = *_skeleton;
     const cc::Color3B& nodeColor = getDisplayedColor();
     const float nodeAlpha = getDisplayedOpacity() / 255.0f;
-    std::size_t used = 0;
+    std::size_t used = 0, usedTwoColor = 0;
+    // A skeleton with dark colours draws every slot with two colours (black
+    // for slots without one, which tints as one colour does).
+    const bool twoColor = _twoColorTint;
     std::vector<cc::V3F_C4B_T2F> run;
+    std::vector<TwoColorVertex> twoColorRun;
     cc::Texture2D* runTexture = nullptr;
     cc::BlendFunc runBlend = _blendFunc;
     auto flush = [&]() {
-        if (run.empty())
-            return;
-        cc::TrianglesCommand* command = nextCommand(used);
-        command->init(_globalZOrder, runTexture, runBlend, std::move(run), transform);
-        renderer->addCommand(command, this);
-        run.clear();
+        if (!run.empty()) {
+            cc::TrianglesCommand* command = nextCommand(used);
+            command->init(_globalZOrder, runTexture, runBlend, std::move(run), transform);
+            renderer->addCommand(command, this);
+            run.clear();
+        }
+        if (!twoColorRun.empty()) {
+            if (usedTwoColor == _twoColorBatches.size())
+                _twoColorBatches.push_back(std::make_unique<TwoColorBatch>());
+            TwoColorBatch* batch = _twoColorBatches[usedTwoColor++].get();
+            batch->init(_globalZOrder, runTexture, runBlend, std::move(twoColorRun), transform);
+            renderer->addCommand(batch->getCommand(), this);
+            twoColorRun.clear();
+        }
     };
     std::vector<cc::V3F_C4B_T2F> slotLines;
     const cc::Color4B slotLineColor(0, 0, 255, 255);
-    for (int index : skeleton.getDrawOrder()) {
-        const Slot& slot = skeleton.getSlots()[index];
-        const Attachment* attachment = slot.attachment;
-        if (!attachment || !attachment->region)
-            continue;
-        const bool region = attachment->type == AttachmentType::Region;
-        if (!region && attachment->type != AttachmentType::Mesh && attachment->type != AttachmentType::LinkedMesh)
-            continue;
-        cc::Texture2D* texture = _atlas->getTexture(*attachment->region);
+    _triangles.walk(skeleton, [&](int index, const Attachment& attachment, const float* points, const float* uvs,
+                                  std::size_t count) {
+        if (!attachment.region)
+            return;
+        cc::Texture2D* texture = _atlas->getTexture(*attachment.region);
         if (!texture)
-            continue;
-        attachment->computeWorldVertices(skeleton, index, _worldVertices);
-        const std::size_t vertexCount = _worldVertices.size() / 2;
-        if (attachment->uvs.size() < vertexCount * 2)
-            continue;
+            return;
+        const Slot& slot = skeleton.getSlots()[index];
         const Color& sc = skeleton.color;
         const Color& lc = slot.color;
-        const Color& ac = attachment->color;
+        const Color& ac = attachment.color;
         const float alpha = sc.a * lc.a * ac.a * nodeAlpha;
         const float tint = _premultipliedAlpha ? alpha : 1.0f;
         const cc::Color4B color(cc::colorChannelToByte(sc.r * lc.r * ac.r * nodeColor.r / 255.0f * tint),
@@ -305,30 +325,40 @@ void SkeletonRenderer::draw(cc::Renderer* renderer, const cc::Mat4& transform, u
                                 cc::colorChannelToByte(sc.b * lc.b * ac.b * nodeColor.b / 255.0f * tint),
                                 cc::colorChannelToByte(alpha));
         const cc::BlendFunc blend = blendFor(slot.data->blend, _premultipliedAlpha, _blendFunc);
-        if (!run.empty() && (texture != runTexture || !sameBlend(blend, runBlend)))
+        if ((!run.empty() || !twoColorRun.empty()) && (texture != runTexture || !sameBlend(blend, runBlend)))
             flush();
         runTexture = texture;
         runBlend = blend;
-        static const unsigned short quad[6] = {0, 1, 2, 2, 3, 0};
-        const unsigned short* indexes = region ? quad : attachment->triangles.data();
-        const std::size_t indexCount = region ? 6 : attachment->triangles.size();
-        for (std::size_t i = 0; i < indexCount; ++i)
-            if (indexes[i] < vertexCount)
-                run.push_back(vertexAt(_worldVertices, attachment->uvs, indexes[i], color));
+        if (twoColor) {
+            // The dark colour takes the alpha too when the light one does.
+            const cc::Color4B dark(cc::colorChannelToByte(slot.dark.r * tint), cc::colorChannelToByte(slot.dark.g * tint),
+                                   cc::colorChannelToByte(slot.dark.b * tint), _premultipliedAlpha ? 255 : 0);
+            for (std::size_t i = 0; i < count; ++i)
+                twoColorRun.push_back({cc::Vec3(points[i * 2], points[i * 2 + 1], 0), color, dark,
+                                       cc::Tex2F(uvs[i * 2], uvs[i * 2 + 1])});
+        }
+        for (std::size_t i = 0; i < count && !twoColor; ++i) {
+            cc::V3F_C4B_T2F vertex;
+            vertex.vertices = cc::Vec3(points[i * 2], points[i * 2 + 1], 0);
+            vertex.colors = color;
+            vertex.texCoords = cc::Tex2F(uvs[i * 2], uvs[i * 2 + 1]);
+            run.push_back(vertex);
+        }
         if (_debugSlots)
-            for (std::size_t i = 0; i + 2 < indexCount; i += 3)
-                for (int e = 0; e < 3; ++e) {
-                    const std::size_t from = indexes[i + e], to = indexes[i + (e + 1) % 3];
-                    if (from < vertexCount && to < vertexCount)
-                        addLine(slotLines, _worldVertices[from * 2], _worldVertices[from * 2 + 1],
-                                _worldVertices[to * 2], _worldVertices[to * 2 + 1], slotLineColor);
+            for (std::size_t i = 0; i + 2 < count; i += 3)
+                for (std::size_t e = 0; e < 3; ++e) {
+                    const std::size_t from = i + e, to = i + (e + 1) % 3;
+                    addLine(slotLines, points[from * 2], points[from * 2 + 1], points[to * 2], points[to * 2 + 1],
+                            slotLineColor);
                 }
-    }
+    });
     flush();
     std::vector<cc::V3F_C4B_T2F> lines = std::move(slotLines);
     if (_debugBones) {
         const cc::Color4B boneColor(255, 0, 0, 255);
         for (const Bone& bone : skeleton.getBones()) {
+            if (!bone.active)
+                continue;
             const float length = bone.data->length;
             addLine(lines, bone.worldX, bone.worldY, bone.worldX + bone.a * length, bone.worldY + bone.c * length,
                     boneColor);

@@ -13,6 +13,8 @@
 #include "AnimationState.h"
 #include "Skeleton.h"
 #include "SkeletonData.h"
+#include "SkeletonTriangles.h"
+#include "TwoColorBatch.h"
 #include "base/Types.h"
 #include "renderer/TrianglesCommand.h"
 
@@ -69,9 +71,11 @@ public:
     void setPremultipliedAlpha(bool premultiplied);
     bool isPremultipliedAlpha() const { return _premultipliedAlpha; }
 
-    // Region and mesh attachments in draw order, one triangles command per
-    // run of slots with the same texture and blend function; then the debug
-    // lines of slots and bones when enabled.
+    // Region and mesh attachments in draw order, clipped by the clipping
+    // attachments, one triangles command per run of slots with the same
+    // texture and blend function (a two-colour command per run when the
+    // skeleton has dark colours); then the debug lines of slots and bones
+    // when enabled.
     void draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags) override;
 
 protected:
@@ -91,7 +95,9 @@ protected:
 private:
     cc::TrianglesCommand* nextCommand(std::size_t& used);
     std::vector<std::unique_ptr<cc::TrianglesCommand>> _commands;  // reused frame to frame
-    std::vector<float> _worldVertices;
+    SkeletonTriangles _triangles;
+    std::vector<std::unique_ptr<TwoColorBatch>> _twoColorBatches;  // reused frame to frame
+    bool _twoColorTint = false;
 };
 
 using StartListener = std::function<void(TrackEntry*)>;

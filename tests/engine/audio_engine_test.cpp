@@ -3,8 +3,10 @@
 // finish callback once after a short clip and never for loops or stops,
 // profile and instance limits, missing and undecodable files, preloading,
 // and the simple audio player's music, effects and volumes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -292,3 +294,16 @@ TEST_F(Audio, SimpleAudioPlaysOneMusicAndScalesEffects)
 }
 
 } // namespace
+
+// A process that played a sound and ends without calling end() closes its
+// device on the way out: the library has nothing to complain about at exit.
+TEST_F(Audio, TheDeviceIsClosedWhenTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AudioEngine::play2d(shortClip);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("AL lib")));
+}

@@ -1,9 +1,11 @@
 // The Spine kit's readers: the input as atlas text and as skeleton data read
 // with the fixture atlas; data that reads is posed, every animation played on
-// two tracks with a mix, and every attachment's world vertices computed.
+// two tracks with a mix, and every attachment's world vertices and the drawn
+// (clipped) triangles computed.
 #include "AnimationState.h"
 #include "Skeleton.h"
 #include "SkeletonData.h"
+#include "SkeletonTriangles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,10 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         return 0;
     spine::Skeleton skeleton(*data);
     std::vector<float> vertices;
-    auto touchVertices = [&skeleton, &vertices]() {
+    spine::SkeletonTriangles triangles;
+    std::size_t drawn = 0;
+    auto touchVertices = [&]() {
         for (std::size_t i = 0; i < skeleton.getSlots().size(); ++i)
             if (const spine::Attachment* attachment = skeleton.getSlots()[i].attachment)
                 attachment->computeWorldVertices(skeleton, static_cast<int>(i), vertices);
+        triangles.walk(skeleton, [&drawn](int, const spine::Attachment&, const float*, const float*, std::size_t count) {
+            drawn += count;
+        });
     };
     for (const auto& skin : data->skins) {
         skeleton.setSkin(skin->getName());
@@ -59,5 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         }
     }
     state.clearTracks();
-    return events >= 0 ? 0 : 1;
+    return events >= 0 && drawn % 3 == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // The Lua API reference (docs/lua-api.md) lists every function a script can
 // reach in the program's Lua state, and names no hand-written function that
 // the state lacks.
+#include "LuaRegistrations.h"
+#include "ScriptRegistrations.h"
 #include "game_lua_state.h"
 #include "lua_harness.h"
 
@@ -29,7 +31,9 @@ std::string plainGlobals()
 
 TEST(LuaApiReference, ListsEveryFunctionOfTheProgramState)
 {
+    // The state as the start-up leaves it: the module openers too.
     lua_State* L = gameLuaState();
+    register_script_modules(L, kModuleOpeners);
     lua_pushstring(L, plainGlobals().c_str());
     lua_setglobal(L, "plain_globals");
     lua_pushstring(L, DORVANE_SOURCE_DIR "/docs/lua-api.md");

@@ -10,11 +10,15 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "2d/Director.h"
 #include "2d/GLViewImpl.h"
 #include "2d/Scene.h"
 #include "SkeletonRenderer.h"
+#include "renderer/Image.h"
+#include "renderer/Renderer.h"
 
 using namespace cc;
 
@@ -49,6 +53,21 @@ void expectPixels(std::initializer_list<Expected> expected)
                     std::abs(p.b - e.colour.b) <= 2)
             << e.what << " at " << e.x << ", " << e.y << ": (" << p.r << ", " << p.g << ", " << p.b << ")";
     }
+}
+
+// With SPINE_FRAME_DIR set, the frame is kept there as a PNG to look at.
+void keepFrame(const char* name)
+{
+    const char* folder = std::getenv("SPINE_FRAME_DIR");
+    if (!folder)
+        return;
+    std::vector<unsigned char> rows(kWidth * kHeight * 4), flipped(rows.size());
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    for (int y = 0; y < kHeight; ++y)
+        std::copy_n(&rows[(kHeight - 1 - y) * kWidth * 4], kWidth * 4, &flipped[y * kWidth * 4]);
+    Image image;
+    if (image.initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), kWidth, kHeight, 8))
+        image.saveToFile(std::string(folder) + "/" + name + ".png", false);
 }
 
 class SpineDraw : public testing::Test {
@@ -128,6 +147,81 @@ TEST_F(SpineDraw, StraightAlphaAndDebugLines)
     knight->update(0.5f);
     frame();
     expectPixels({{48, 30, {128, 128, 0}, "half-faded body over shield, straight alpha"}});
+}
+
+TEST_F(SpineDraw, ClippedSlotsShowOnlyInsideThePolygonAndStillBatch)
+{
+    // clip.json at (48, 32): a white 40 x 40 square (28..68, 12..52) clipped
+    // by the triangle of its lower left half, then a red 8 x 8 square at
+    // (78, 32) after the clip's end slot.
+    knight->setVisible(false);
+    auto* clipped = spine::SkeletonAnimation::createWithJsonFile("clip.json", "knight.atlas", 1);
+    ASSERT_NE(clipped, nullptr);
+    clipped->setPosition(48, 32);
+    scene->addChild(clipped);
+    director->getRenderer()->resetDrawCalls();
+    frame();
+    keepFrame("clip_triangle");
+    EXPECT_EQ(director->getRenderer()->getDrawCalls(), 1u) << "clipped and unclipped slots in one draw";
+    expectPixels({
+        {34, 18, {255, 255, 255}, "inside the triangle"},
+        {60, 16, {255, 255, 255}, "inside near the long edge"},
+        {40, 44, {0, 0, 0}, "square outside the triangle"},
+        {64, 48, {0, 0, 0}, "the square's far corner"},
+        {78, 32, {255, 0, 0}, "the slot after the end, whole"},
+    });
+    // The U-shaped polygon, given clockwise: the notch in the middle is cut out.
+    ASSERT_TRUE(clipped->setAttachment("clip", "notch"));
+    frame();
+    keepFrame("clip_notch");
+    expectPixels({
+        {48, 44, {0, 0, 0}, "in the notch"},
+        {48, 30, {0, 0, 0}, "the notch's bottom"},
+        {34, 44, {255, 255, 255}, "left arm"},
+        {62, 44, {255, 255, 255}, "right arm"},
+        {48, 18, {255, 255, 255}, "below the notch"},
+        {78, 32, {255, 0, 0}, "the slot after the end, whole"},
+    });
+}
+
+TEST_F(SpineDraw, DarkColoursTintTheTexturesDarkParts)
+{
+    // tint.json at (48, 32): red squares at 28, 48 and 68 across. The first
+    // has no dark colour; the second is lit half red (light 80ffffff) with
+    // dark 0080ff: its red texel takes light red and the dark green and blue,
+    // (128, 128, 255); the third, white, shows only the light colour.
+    knight->setVisible(false);
+    auto* tint = spine::SkeletonAnimation::createWithJsonFile("tint.json", "knight.atlas", 1);
+    ASSERT_NE(tint, nullptr);
+    tint->setPosition(48, 32);
+    scene->addChild(tint);
+    frame();
+    keepFrame("tint_setup");
+    expectPixels({
+        {28, 32, {255, 0, 0}, "no dark colour"},
+        {48, 32, {128, 128, 255}, "light on red, dark on the rest"},
+        {68, 32, {128, 255, 255}, "white takes the light colour only"},
+    });
+    // twoColor keys: the dark colour from black to magenta over a second.
+    const struct {
+        const char* animation;
+        float time;
+        Pixel tinted;
+        const char* what;
+    } rows[] = {
+        {"shift", 0, {255, 0, 0}, "dark black: as one colour"},
+        {"shift", 0.5f, {255, 0, 128}, "dark half magenta"},
+        {"shift", 1, {255, 0, 255}, "dark magenta"},
+        // Half alpha, premultiplied: light and dark both halved over black.
+        {"fade", 0, {128, 64, 128}, "half alpha"},
+    };
+    for (const auto& row : rows) {
+        tint->setAnimation(0, row.animation, false);
+        tint->update(row.time);
+        frame();
+        expectPixels({{48, 32, row.tinted, row.what}});
+    }
+    keepFrame("tint_fade");
 }
 
 }  // namespace

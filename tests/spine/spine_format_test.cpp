@@ -285,7 +285,7 @@ TEST(SpineFormat, PathClippingPointAndTwoColourKeysAreKept)
                      &error);
     ASSERT_NE(data, nullptr) << error;
     EXPECT_EQ(data->pathConstraints.at(0).target, 1);
-    EXPECT_EQ(data->pathConstraints.at(0).positionMode, "percent");
+    EXPECT_EQ(data->pathConstraints.at(0).positionMode, PositionMode::Percent);
     Skeleton skeleton(*data);
     std::vector<float> point;
     skeleton.getSlots()[0].attachment->computeWorldVertices(skeleton, 0, point);
@@ -330,6 +330,10 @@ TEST(SpineFormat, RefusalsSayWhy)
         {"{" + bone + R"(,"animations":{"a":{"slots":{"s":{"color":[{"curve":"wavy"}]}}}}})", "unknown curve"},
         {"{" + bone + R"(,"ik":[{"name":"i","bones":[],"target":"root"}]})", "neither one nor two"},
         {R"({"bones":[{"name":"root","transform":"sideways"}]})", "unknown transform mode"},
+        {"{" + bone + R"(,"animations":{"a":{"ik":{"none":[{"mix":0}]}}}})", "animated IK constraint not found"},
+        {"{" + bone + R"(,"path":[{"name":"p","bones":["root"],"target":"s"}],"animations":{"a":{"path":{"p":{"wiggle":[{}]}}}}})",
+         "unknown path timeline"},
+        {"{" + bone + R"(,"path":[{"name":"p","bones":["root"],"target":"s","rotateMode":"spin"}]})", "unknown rotate mode"},
     };
     for (const auto& row : rows) {
         std::string error;
@@ -356,6 +360,27 @@ TEST(SpineFormat, NodesLogEveryRefusedFileAndGiveNull)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(std::string("Spine: ") + row.named + ": " + row.reason), std::string::npos) << out;
     }
+}
+
+TEST(SpineFormat, KeysReadPastAreLoggedOncePerFile)
+{
+    // The editor-only keys of the fixture's header, named in one line.
+    testing::internal::CaptureStdout();
+    EXPECT_NE(SkeletonAnimation::createWithJsonFile("knight.json", "knight.atlas", 1), nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Spine: knight.json: keys not read: skeleton.audio, skeleton.images\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("keys not read"), out.rfind("keys not read")) << out;
+    // Keys of every part are noted, each once however often it appears.
+    SkeletonJson json(nullptr);
+    const std::string text = R"({"skeleton":{"fps":30},"bones":[{"name":"root","color":"ff0000ff"},
+        {"name":"b","parent":"root","color":"00ff00ff"}],"slots":[{"name":"s","bone":"b","colour":"x"}],
+        "skins":[{"name":"default","attachments":{"s":{"a":{"width":2,"height":2,"tilt":1}}}}],
+        "animations":{"go":{"bones":{"b":{"rotate":[{"angle":5,"speed":2}]}},"sounds":{}}}})";
+    ASSERT_NE(json.readSkeletonData(text.data(), text.size()), nullptr) << json.getError();
+    EXPECT_EQ(json.getSkippedKeys(), (std::vector<std::string>{"animations.key.speed", "animations.sounds",
+                                                               "attachments.region.tilt", "bones.color",
+                                                               "skeleton.fps", "slots.colour"}));
 }
 
 }  // namespace

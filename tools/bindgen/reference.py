@@ -49,7 +49,61 @@ Reading it:
   silent by design; `release_print` writes to the log.
 - Listeners and script handlers take a handler kind as a number; the kinds
   are listed at the end.
+- Each class lists its functions in alphabetical order (letter case
+  ignored): methods, static functions and constructors together, each marked
+  by its kind; a hand-written function gives its argument forms and results
+  the same way, then what it does. The heading names the base class.
+- The game's own services (protocol codec, downloads, border images, blur,
+  shell functions) have a section of their own after the modules.
 """
+
+# The game's own classes, in the order of their section, each with what it is
+# for; the rest of their text is their functions' lines.
+SERVICES = [
+    ("QelNetDataSend", "The game protocol's request frame: `QelNetDataSend:new(id, bytes)` "
+     "holds a message id and a byte string; `convert2chars` serialises the request message and "
+     "returns the frame (a 4-byte big-endian length, then the message) for the script to send over "
+     "a transport of its choice."),
+    ("QelNetDataReceive", "The game protocol's response: `QelNetDataReceive:new(payload, length)` "
+     "parses the response message of a whole frame's payload (without its length), inflating gzip "
+     "data when the message's compression flag is set; the getters read what it held."),
+    ("ManagerDownload", "The download manager: one instance (`ManagerDownload:getInstance()`) runs one "
+     "task at a time on the engine's downloader (16 retries, 45 s time-out, a \".tmp\" file until "
+     "done) and dispatches `EventManagerDownloadTask` events under its own event name: code 1 "
+     "progress, 2 success, otherwise the downloader's error code."),
+    ("EventListenerDownloadTask", "The listener of download events: made with a Lua handler, added "
+     "to the event dispatcher like any listener; the handler receives each `EventManagerDownloadTask`."),
+    ("EventManagerDownloadTask", "One download event: its code and the current task's byte counts."),
+    ("BorderImage", "Border textures composed from map-piece masks: pieces are added one by one, "
+     "then the composed texture is read."),
+    ("MyLua", "The blurred screenshot: `MyLua:GaussianBlur` captures the next drawn frame, blurs it "
+     "and hands the result to the script."),
+    ("Dorvane", "The shell's functions: the window (show, hide, raise), the clipboard, the command "
+     "line and the application path, running \"main.lua\", the close veto and the launcher notice on "
+     "exit."),
+    ("HandlerPlatform", "The shell's installer hand-over."),
+    ("CheckCSLoaderState", "Whether the studio loader is building a project node at the moment."),
+]
+
+
+def anchor(name):
+    return f'<a id="{name}"></a>'
+
+
+def link(name):
+    return f"[{name}](#{name})"
+
+
+def sort_key(line):
+    name = line[3:line.index("`", 3)]
+    return (name.lower(), name, line)
+
+
+def function_lines(generated, handwritten):
+    """Generated and hand-written lines of one table, in alphabetical order."""
+    lines = list(generated) + [f"- `{name}` (hand-written) {text}" for name, text in handwritten]
+    return sorted(lines, key=sort_key)
+
 
 # Engine value types as the table shapes scripts pass.
 TABLES = {
@@ -145,24 +199,47 @@ def read_handwritten(path=HANDWRITTEN):
 def render(paths):
     modules = [description.parse_file(p) for p in paths]
     handwritten = read_handwritten()
-    out = [INTRO]
-    seen = set()
+    classes = {cls.lua_type for module in modules for cls in module.classes}
+    services = [(t, text) for t, text in SERVICES if t in handwritten]
+    service_names = {t for t, _ in services}
+    rest = sorted((t for t in handwritten if t not in classes and t not in service_names), key=str.lower)
+
+    contents = ["## Contents", ""]
     for module in modules:
+        names = sorted((cls.lua_type for cls in module.classes), key=str.lower)
+        if names:
+            contents.append(f"- [Module {module.name}](#module-{module.name}): " + ", ".join(link(n) for n in names))
+    contents.append("- [Game services](#game-services): " + ", ".join(link(t) for t, _ in services))
+    if rest:
+        contents.append("- [Other hand-written tables](#hand-written-tables): " + ", ".join(link(t) for t in rest))
+    contents.append("- [Handler kinds](#handler-kinds)")
+    out = [INTRO, "\n".join(contents) + "\n"]
+
+    def table_section(name, heading, generated, intro=None):
+        out.append(anchor(name))
+        out.append(f"### {heading}\n")
+        if intro:
+            out.append(intro + "\n")
+        out.extend(function_lines(generated, handwritten.get(name, [])))
+        out.append("")
+
+    for module in modules:
+        out.append(anchor(f"module-{module.name}"))
         out.append(f"## Module {module.name} (`{module.lua_namespace}`)\n")
         for cls in module.classes:
-            seen.add(cls.lua_type)
-            base = f" : {cls.base}" if cls.base else ""
-            out.append(f"### {cls.lua_type}{base}\n")
-            out += [method_line(m, module) for m in cls.registration_order()]
-            out += [f"- `{name}` (hand-written) {text}" for name, text in handwritten.get(cls.lua_type, [])]
-            out.append("")
-    rest = [t for t in handwritten if t not in seen]
+            heading = f"{cls.lua_type} : {cls.base}" if cls.base else cls.lua_type
+            intro = f"Base class: {link(cls.base)}." if cls.base in classes else None
+            table_section(cls.lua_type, heading, [method_line(m, module) for m in cls.registration_order()], intro)
+    out.append(anchor("game-services"))
+    out.append("## Game services\n")
+    for name, text in services:
+        table_section(name, name, [], text)
     if rest:
+        out.append(anchor("hand-written-tables"))
         out.append("## Hand-written tables and functions\n")
-        for table in rest:
-            out.append(f"### {table}\n")
-            out += [f"- `{name}` (hand-written) {text}" for name, text in handwritten[table]]
-            out.append("")
+        for name in rest:
+            table_section(name, name, [])
+    out.append(anchor("handler-kinds"))
     out.append(handler_kinds())
     return "\n".join(out)
 

@@ -234,6 +234,18 @@ void stopPlayers(bool (*which)(const Player&, const std::string&), const std::st
 }
 
 bool anyPlayer(const Player&, const std::string&) { return true; }
+
+void closeDevice()
+{
+    Engine& e = engine();
+    if (!e.context)
+        return;
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(e.context);
+    alcCloseDevice(e.device);
+    e.context = nullptr;
+    e.device = nullptr;
+}
 bool playsFile(const Player& player, const std::string& fullPath) { return player.fullPath == fullPath; }
 
 } // namespace
@@ -261,6 +273,9 @@ bool AudioEngine::lazyInit()
         log("AudioEngine: no audio context");
         return false;
     }
+    // A device still open when the process ends makes the library complain.
+    static const bool closedAtExit = std::atexit(closeDevice) == 0;
+    (void)closedAtExit;
     return true;
 }
 
@@ -274,13 +289,7 @@ void AudioEngine::end()
     e.defaultProfile = ProfileRecord{};
     e.maxInstances = DEFAULT_MAX_INSTANCES;
     e.enabled = true;
-    if (e.context) {
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(e.context);
-        alcCloseDevice(e.device);
-        e.context = nullptr;
-        e.device = nullptr;
-    }
+    closeDevice();
 }
 
 int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, const AudioProfile* profile)

@@ -17,8 +17,8 @@ local function round(value)
     return math.floor(value + 0.5)
 end
 
--- Errors in callbacks reach this handler; nothing else reports them. This
--- sample stops at the first error. (The handler is looked up when a call
+-- Errors in callbacks reach this handler (without one, the host logs them
+-- as "[LUA ERROR]" and goes on). This sample stops at the first error. (The handler is looked up when a call
 -- starts, so the body of this script runs under xpcall below.)
 function __G__TRACKBACK__(message)
     say("script error: %s\n%s", tostring(message), debug.traceback())

@@ -1,0 +1,39 @@
+// Clipping of drawn triangles by a clipping attachment's polygon, on the CPU,
+// so that clipped slots still go into the same triangles command as the rest.
+// The polygon (convex or not, either winding) is cut into triangles by ear
+// clipping; each drawn triangle is clipped against every piece, and its
+// texture coordinates follow by barycentric interpolation.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace spine {
+
+class Clipper {
+public:
+    // Starts clipping by the polygon (x, y pairs) until the slot `endSlot`
+    // has drawn (-1: to the end of the skeleton). A polygon of fewer than
+    // three points or no area clips everything away.
+    void start(const std::vector<float>& polygon, int endSlot);
+    void end();
+    bool isClipping() const { return _clipping; }
+    int getEndSlot() const { return _endSlot; }
+
+    // The parts of one triangle (three x, y points and their u, v) inside
+    // the polygon, appended as triangles: three points and three u, v pairs each.
+    void clipTriangle(const float* points, const float* uvs, std::vector<float>& outPoints,
+                      std::vector<float>& outUVs) const;
+
+    // Triangles that cover a simple polygon (x, y pairs), as triangles of
+    // three points each, counter-clockwise. Used for the clipping pieces.
+    static std::vector<float> triangulate(const std::vector<float>& polygon);
+
+private:
+    bool _clipping = false;
+    int _endSlot = -1;
+    std::vector<float> _pieces;  // counter-clockwise triangles, six floats each
+    mutable std::vector<float> _polygon, _next;  // scratch of clipTriangle, kept to spare allocations
+};
+
+}  // namespace spine
