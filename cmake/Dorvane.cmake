@@ -46,35 +46,48 @@ function(dorvane_library name)
 endfunction()
 
 # dorvane_area_library(<name> AREAS <folders>... [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
-# One library of DORVANE_LIBRARY_TYPE from the .cpp files of the given folders of the current
-# folder (and their subfolders). The current folder is the include root, so a
-# header is named "<area>/<file>.h" by every library of the folder; the layer
-# check below keeps each library to the areas it owns and links. Libraries of
-# one folder made this way are layered in the order they are made.
+# One library of DORVANE_LIBRARY_TYPE from the files of the given folders
+# (areas) of the current folder. A header is named "<area>/<file>.h", and
+# the compiler finds it only from a library that links its area: each
+# library's include root is a folder of its own in the build tree,
+# ${CMAKE_BINARY_DIR}/include/<name>, holding its areas as links to their
+# files, and its sources are compiled from there too, so that neither
+# "<area>/...", <area/...> nor "../<area>/..." reaches an area it does not
+# link. The root is made anew at each configuration (a new file in an area
+# configures again); <name>_ROOT names it in the caller, for properties of
+# single sources (${<name>_ROOT}/<area>/<file>.cpp). Libraries of one folder
+# made this way are layered in the order they are made.
 function(dorvane_area_library name)
   cmake_parse_arguments(ARG "" "" "AREAS;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
   set(sources)
   foreach(area IN LISTS ARG_AREAS)
-    file(GLOB_RECURSE area_sources CONFIGURE_DEPENDS
-      ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.c)
-    list(APPEND sources ${area_sources})
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*)
+    foreach(file IN LISTS files)
+      get_filename_component(folder ${root}/${file} DIRECTORY)
+      file(MAKE_DIRECTORY ${folder})
+      file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${root}/${file} SYMBOLIC)
+      if(file MATCHES "\\.(cpp|c)$")
+        list(APPEND sources ${root}/${file})
+      endif()
+    endforeach()
   endforeach()
   add_library(${name} ${DORVANE_LIBRARY_TYPE} ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   dorvane_link_closed(${name})
-  dorvane_layered(${name} AREAS ${ARG_AREAS})
+  dorvane_layered(${name})
+  set(${name}_ROOT ${root} PARENT_SCOPE)
 endfunction()
 
-# dorvane_layered(<target> [AREAS <folders>...])
+# dorvane_layered(<target>)
 # Gives the target the next layer of its folder (an aggregate of the folder's
-# libraries comes last) and records the areas whose includes it owns.
+# libraries comes last).
 function(dorvane_layered target)
-  cmake_parse_arguments(ARG "" "" "AREAS" ${ARGN})
   get_property(layered DIRECTORY PROPERTY DORVANE_LAYERED_TARGETS)
   list(APPEND layered ${target})
   set_property(DIRECTORY PROPERTY DORVANE_LAYERED_TARGETS ${layered})
-  set_target_properties(${target} PROPERTIES DORVANE_AREAS "${ARG_AREAS}" DORVANE_AREA_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
 # dorvane_quick_compile(<target>)
@@ -134,9 +147,8 @@ endfunction()
 # The folders are given from the lowest layer up; within a folder, the
 # libraries made by dorvane_area_library are layered in the order they are
 # made. Stops the configuration when a library target links a library of a
-# later layer (dependencies run one way), and when a source or header of a
-# layered library includes "<area>/..." of an area that is neither its own
-# nor one of a library it links, directly or through others.
+# later layer (dependencies run one way). Includes need no check here: a
+# library sees only the include folders of what it links.
 function(dorvane_check_layers)
   set(rank 0)
   set(checked)
@@ -162,73 +174,6 @@ function(dorvane_check_layers)
       if(DEFINED rank_${dep} AND rank_${dep} GREATER rank_${target})
         message(FATAL_ERROR "${target} (${folder_${target}}) links ${dep} (${folder_${dep}}), a library of a layer above it")
       endif()
-    endforeach()
-  endforeach()
-  foreach(target IN LISTS checked)
-    get_target_property(areas ${target} DORVANE_AREAS)
-    if(areas)
-      dorvane_check_includes(${target})
-    endif()
-  endforeach()
-endfunction()
-
-# The libraries that target links, directly or through others, into <out>.
-function(dorvane_linked_closure target out)
-  set(seen)
-  set(queue ${target})
-  while(queue)
-    list(POP_FRONT queue current)
-    get_target_property(deps ${current} LINK_LIBRARIES)
-    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
-    foreach(dep IN LISTS deps interface)
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
-      if(TARGET ${dep} AND NOT dep IN_LIST seen)
-        list(APPEND seen ${dep})
-        get_target_property(imported ${dep} IMPORTED)
-        if(NOT imported)
-          list(APPEND queue ${dep})
-        endif()
-      endif()
-    endforeach()
-  endwhile()
-  set(${out} ${seen} PARENT_SCOPE)
-endfunction()
-
-function(dorvane_check_includes target)
-  get_target_property(root ${target} DORVANE_AREA_ROOT)
-  get_target_property(own ${target} DORVANE_AREAS)
-  get_property(layered DIRECTORY ${root} PROPERTY DORVANE_LAYERED_TARGETS)
-  set(all_areas)
-  foreach(other IN LISTS layered)
-    get_target_property(other_areas ${other} DORVANE_AREAS)
-    foreach(area IN LISTS other_areas)
-      set(owner_${area} ${other})
-      list(APPEND all_areas ${area})
-    endforeach()
-  endforeach()
-  dorvane_linked_closure(${target} linked)
-  set(allowed ${own})
-  foreach(dep IN LISTS linked)
-    get_target_property(dep_root ${dep} DORVANE_AREA_ROOT)
-    if(dep_root STREQUAL root)
-      get_target_property(dep_areas ${dep} DORVANE_AREAS)
-      list(APPEND allowed ${dep_areas})
-    endif()
-  endforeach()
-  foreach(area IN LISTS own)
-    file(GLOB_RECURSE files ${root}/${area}/*.h ${root}/${area}/*.hpp ${root}/${area}/*.cpp ${root}/${area}/*.c)
-    foreach(file IN LISTS files)
-      file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/")
-      foreach(line IN LISTS includes)
-        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^/\"]+)/([^\"]*)\".*" "\\1;\\2" parts "${line}")
-        list(GET parts 0 included)
-        if(included IN_LIST all_areas AND NOT included IN_LIST allowed)
-          list(GET parts 1 header)
-          file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${file})
-          message(FATAL_ERROR "${name} (${target}) includes ${included}/${header} of ${owner_${included}}, "
-            "which ${target} does not link: an area reaches no header above its layer")
-        endif()
-      endforeach()
     endforeach()
   endforeach()
 endfunction()

@@ -15,7 +15,7 @@
 
 #include "lua_binding_support.h"
 #include "lua_gl_args.h"
-#include "platform/HeadlessGLContext.h"
+#include "renderer/GLContextKind.h"
 #include "renderer/GLStateCache.h"
 
 namespace {
@@ -80,7 +80,19 @@ bool loaded(Fn* entry)
 GL_CALL_STATE(activeTexture, glActiveTexture, "n", U(1))
 GL_CALL(_attachShader, glAttachShader, "nn", U(1), U(2))
 GL_CALL(_bindAttribLocation, glBindAttribLocation, "nns", U(1), U(2), glbind::to_text(L, 3))
-GL_CALL_STATE(_bindBuffer, glBindBuffer, "nn", U(1), U(2))
+// The cache binds the two buffers it follows, so it knows the binding.
+int lua_gl__bindBuffer(lua_State* L)
+{
+    check_args(L, "nn", GL_MSG("glBindBuffer"));
+    if (!loaded(glBindBuffer))
+        return 0;
+    const GLenum target = U(1);
+    if (target == GL_ARRAY_BUFFER || target == GL_ELEMENT_ARRAY_BUFFER)
+        cc::GL::bindBuffer(target, U(2));
+    else
+        glBindBuffer(target, U(2));
+    return 0;
+}
 GL_CALL(_bindFramebuffer, glBindFramebuffer, "nn", U(1), U(2))
 GL_CALL(_bindRenderbuffer, glBindRenderbuffer, "nn", U(1), U(2))
 GL_CALL_STATE(_bindTexture, glBindTexture, "nn", U(1), U(2))
@@ -517,7 +529,7 @@ long long rectangle_bytes(lua_State* L, const char* message, const PixelStore& s
     GLint alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0;
     glGetIntegerv(store.alignment, &alignment);
     // GLES 2 has only the alignment.
-    if (cc::HeadlessGLContext::getInstance()->isDesktopGL()) {
+    if (cc::GL::isDesktopGL()) {
         glGetIntegerv(store.rowLength, &rowLength);
         glGetIntegerv(store.skipRows, &skipRows);
         glGetIntegerv(store.skipPixels, &skipPixels);

@@ -171,6 +171,35 @@ void mixColor(Color& color, const float* values, float alpha)
     color.a += (values[3] - color.a) * alpha;
 }
 
+// The draw order of a key's moves: each moved slot at its place, the other
+// slots in their order in the places left.
+void placeDrawOrder(const std::vector<DrawOrderMove>& moves, std::vector<int>& order)
+{
+    const int count = static_cast<int>(order.size());
+    std::fill(order.begin(), order.end(), -1);
+    for (const DrawOrderMove& move : moves) {
+        if (move.slot < 0 || move.slot >= count || move.place < 0 || move.place >= count) {
+            // Keys of a skeleton with other slots: the setup order.
+            for (int i = 0; i < count; ++i)
+                order[i] = i;
+            return;
+        }
+        order[move.place] = move.slot;
+    }
+    // Moves are in rising slot order: walk them down beside the slots.
+    auto moved = moves.rbegin();
+    int slot = count - 1;
+    for (int i = count - 1; i >= 0; --i) {
+        if (order[i] != -1)
+            continue;
+        while (moved != moves.rend() && moved->slot == slot) {
+            ++moved;
+            --slot;
+        }
+        order[i] = slot--;
+    }
+}
+
 }  // namespace
 
 void Animation::apply(Skeleton& skeleton, float time, bool loop, float alpha, bool attachments) const
@@ -191,12 +220,7 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop, float alpha, bo
         case Timeline::Kind::DrawOrder:
             if (attachments)
                 if (const Key* key = keyAt(timeline.keys, time, &next)) {
-                    auto& order = skeleton.getDrawOrder();
-                    if (key->drawOrder.empty())
-                        for (std::size_t i = 0; i < order.size(); ++i)
-                            order[i] = static_cast<int>(i);
-                    else
-                        order = key->drawOrder;
+                    placeDrawOrder(key->drawOrder, skeleton.getDrawOrder());
                 }
             continue;
         case Timeline::Kind::Deform: {
@@ -1221,7 +1245,8 @@ bool readDrawOrder(Reader& r, const Value& list, const SkeletonData& data, std::
         const Value* offsets = r.member(item, "offsets", rapidjson::kArrayType);
         if (!offsets)
             return r.error.empty();
-        std::vector<int> order(count, -1), unchanged;
+        // The places taken, as many as the key gives offsets.
+        std::set<long> taken;
         int original = 0;
         for (const Value& entry : offsets->GetArray()) {
             if (!entry.IsObject())
@@ -1233,21 +1258,12 @@ bool readDrawOrder(Reader& r, const Value& list, const SkeletonData& data, std::
             const int slot = data.findSlot(slotName);
             if (slot < original)
                 return r.fail("draw order slot not found or out of order: " + slotName);
-            while (original != slot)
-                unchanged.push_back(original++);
-            const long place = static_cast<long>(original) + offset;
-            if (place < 0 || place >= count || order[place] != -1)
+            const long place = static_cast<long>(slot) + offset;
+            if (place < 0 || place >= count || !taken.insert(place).second)
                 return r.fail("draw order offset out of range for slot " + slotName);
-            order[place] = original++;
+            key.drawOrder.push_back({slot, static_cast<int>(place)});
+            original = slot + 1;
         }
-        while (original < count)
-            unchanged.push_back(original++);
-        for (int i = count - 1; i >= 0; --i)
-            if (order[i] == -1) {
-                order[i] = unchanged.back();
-                unchanged.pop_back();
-            }
-        key.drawOrder = std::move(order);
         return true;
     });
     if (read)

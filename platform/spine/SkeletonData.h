@@ -217,6 +217,12 @@ struct Curve {
     float apply(float percent) const;
 };
 
+// A slot a draw-order key moves, and the place it takes.
+struct DrawOrderMove {
+    int slot = 0;
+    int place = 0;
+};
+
 // One key of a timeline: its time, its values (an angle; x and y; a colour
 // as r g b a and a dark r g b; deform offsets; a constraint's values) and
 // the curve to the next key.
@@ -226,7 +232,9 @@ struct Key {
     Curve curve;
     std::string name;                  // attachment keys; empty clears the slot
     bool clears = false;               // an attachment key with a null name
-    std::vector<int> drawOrder;        // draw-order keys: slot index per position; empty for the setup order
+    // Draw-order keys: the slots that move, in slot order; the others keep
+    // their order in the places left. None for the setup order.
+    std::vector<DrawOrderMove> drawOrder;
 };
 
 struct Timeline {

@@ -1,7 +1,9 @@
 // A class's collector: the function that frees an object Lua owns when its
-// userdata dies. It is kept in the class metatable as ".collector", which
-// scripts can read, so what is kept there runs only when the class "__gc"
-// event calls it; called by anything else it raises an error.
+// userdata dies. The class "__gc" event finds it in the registry table
+// "tolua_collectors", under the class metatable. The metatable's
+// ".collector", which scripts can read and write, holds a stand-in that
+// raises an error when called (it holds nothing that frees); what a script
+// puts there changes nothing.
 #pragma once
 
 #include <tolua++.h>
@@ -9,6 +11,3 @@
 // Sets `collector` as the collector of the class named `type` (nothing when
 // either is missing).
 void tolua_set_collector(lua_State* L, const char* type, lua_CFunction collector);
-
-// Pushes `collector` guarded as above.
-void tolua_push_collector(lua_State* L, lua_CFunction collector);

@@ -1,6 +1,7 @@
 // Ownership of objects by Lua's collector: "tolua_gc" maps an owned object's
 // address to the metatable of the type it was owned as; the class "__gc"
-// event runs that type's ".collector" (or free) when the userdata dies.
+// event runs the collector "tolua_collectors" keeps for the userdata's type
+// (or free) when the userdata dies.
 #include "tolua_collector.h"
 #include "tolua_internal.h"
 #include "tolua_texts.h"
@@ -46,30 +47,15 @@ TOLUA_API int tolua_default_collect(lua_State* tolua_S)
 
 namespace {
 
-// Handed by the "__gc" event to a guarded collector as its second argument:
-// no script can make a light userdata of this address.
-char s_collecting;
-
-// obj token -> (): the collector in upvalue 1 for the object, when the
-// "__gc" event calls; an error for any other caller.
+// The ".collector" that scripts see: the "__gc" event calls the collector
+// kept in "tolua_collectors", so a call from anywhere else raises and frees
+// nothing.
 int guarded_collect(lua_State* L)
 {
-    if (!lua_islightuserdata(L, 2) || lua_touserdata(L, 2) != &s_collecting)
-        return luaL_error(L, "a class's collector runs only when Lua collects an object it owns");
-    lua_settop(L, 1);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, 1, 0);
-    return 0;
+    return luaL_error(L, "a class's collector runs only when Lua collects an object it owns");
 }
 
 } // namespace
-
-void tolua_push_collector(lua_State* L, lua_CFunction collector)
-{
-    lua_pushcfunction(L, collector);
-    lua_pushcclosure(L, guarded_collect, 1);
-}
 
 void tolua_set_collector(lua_State* L, const char* type, lua_CFunction collector)
 {
@@ -78,13 +64,21 @@ void tolua_set_collector(lua_State* L, const char* type, lua_CFunction collector
     luaL_getmetatable(L, type);
     if (lua_istable(L, -1)) {
         lua_pushstring(L, kCollector);
-        tolua_push_collector(L, collector);
+        lua_pushcfunction(L, guarded_collect);
         lua_rawset(L, -3);
+        push_registry(L, kCollectors);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, -2);
+            lua_pushcfunction(L, collector);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
     }
     lua_pop(L, 1);
 }
 
-// Upvalues: the "tolua_gc" table and the "tolua_super" table.
+// Upvalues: the "tolua_gc", "tolua_super" and "tolua_collectors" tables.
+// What a script wrote at the metatable's ".collector" plays no part.
 TOLUA_API int class_gc_event(lua_State* L)
 {
     void* u = boxed_address(L, 1);
@@ -99,15 +93,14 @@ TOLUA_API int class_gc_event(lua_State* L)
         return 0;
     int top = lua_gettop(L);                  // gc owner_mt mt
     if (tolua_fast_isa(L, top, top - 1, lua_upvalueindex(2))) {
-        lua_pushstring(L, kCollector);
-        lua_rawget(L, -2);
-        if (!lua_isfunction(L, -1)) {
+        lua_pushvalue(L, top);
+        lua_rawget(L, lua_upvalueindex(3));
+        if (!lua_iscfunction(L, -1)) {
             lua_pop(L, 1);
             lua_pushcfunction(L, tolua_default_collect);
         }
         lua_pushvalue(L, 1);
-        lua_pushlightuserdata(L, &s_collecting);
-        lua_call(L, 2, 0);
+        lua_call(L, 1, 0);
         lua_pushlightuserdata(L, u);
         lua_pushnil(L);
         lua_rawset(L, top - 2);

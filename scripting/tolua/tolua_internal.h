@@ -75,6 +75,9 @@ constexpr const char* kUbox = "tolua_ubox";
 constexpr const char* kSuper = "tolua_super";
 constexpr const char* kGc = "tolua_gc";
 constexpr const char* kGcEvent = "tolua_gc_event";
+// Class metatable -> the collector of its objects. Kept out of the metatable,
+// where scripts can write.
+constexpr const char* kCollectors = "tolua_collectors";
 constexpr const char* kCommonClass = "tolua_commonclass";
 constexpr const char* kValueRoot = "tolua_value_root";
 

@@ -190,11 +190,13 @@ TOLUA_API void tolua_open(lua_State* L)
         create_super_table(L);
         create_registry_table(L, kGc);
         create_registry_table(L, kValueRoot);
+        create_registry_table(L, kCollectors);
 
         lua_pushstring(L, kGcEvent);
         push_registry(L, kGc);
         push_registry(L, kSuper);
-        lua_pushcclosure(L, class_gc_event, 2);
+        push_registry(L, kCollectors);
+        lua_pushcclosure(L, class_gc_event, 3);
         lua_rawset(L, LUA_REGISTRYINDEX);
 
         tolua_newmetatable(L, kCommonClass);

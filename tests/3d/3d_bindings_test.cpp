@@ -100,4 +100,59 @@ TEST_F(Bindings3DFiles, AsynchronousSprites)
         test_done())", "check"));
 }
 
+// An attach node that a script takes off its sprite by node removal stays a
+// live object until the sprite makes the next node for its bone; then it is
+// freed (unless held elsewhere) and the script's handle reads as no object.
+// removeAttachNode frees it at once.
+TEST_F(Bindings3DFiles, AttachNodeTakenOffItsSprite)
+{
+    const struct {
+        const char* removal;
+        bool freedAtOnce;
+    } cases[] = {
+        {"attach:removeFromParent()", false},
+        {"sprite:removeChild(attach)", false},
+        {"sprite:removeAllChildren()", false},
+        {"sprite:removeAttachNode('tip')", true},
+        {"sprite:removeAllAttachNode()", true},
+        {"attach:removeFromParent() keep = cc.Node:create() keep:addChild(attach) keep:retain()", false},
+    };
+    auto drain = [] { cc::PoolManager::getInstance()->getCurrentPool()->clear(); };
+    const std::string freed = R"(
+        local ok, message = pcall(attach.getNodeToParentTransform, attach)
+        expect_eq(ok, false, "the freed node is no object")
+        expect_true(message:find("self is not a valid", 1, true) ~= nil, message)
+    )";
+    const std::string live = "attach:getNodeToParentTransform()\n";
+    for (const auto& c : cases) {
+        const std::string made = std::string("sprite = cc.Sprite3D:create('") + DORVANE_3D_DATA + "/strip.gltf')\n" +
+                                 "sprite:retain()\n"
+                                 "attach = sprite:getAttachNode('tip')\n"
+                                 "expect_eq(attach:getParent(), sprite, 'attached')\n" +
+                                 c.removal + "\ntest_done()";
+        ASSERT_TRUE(lua_harness::runString(L, made, c.removal));
+        drain();
+        const std::string remade = (c.freedAtOnce ? freed : live) + R"(
+            again = sprite:getAttachNode("tip")
+            expect_true(again ~= attach, "a new node")
+            expect_eq(again:getParent(), sprite, "on the sprite")
+            expect_eq(sprite:getAttachNode("tip"), again, "and kept")
+            test_done())";
+        ASSERT_TRUE(lua_harness::runString(L, remade, c.removal));
+        drain();
+        const std::string after = "if keep then\n"
+                                  "  expect_eq(attach:getParent(), keep, 'a node moved elsewhere stays there')\n"
+                                  "  keep:release()\n"
+                                  "else\n" +
+                                  freed + R"(
+            end
+            again:getNodeToParentTransform()
+            sprite:release()
+            sprite, attach, again, keep = nil, nil, nil, nil
+            test_done())";
+        EXPECT_TRUE(lua_harness::runString(L, after, c.removal));
+        drain();
+    }
+}
+
 } // namespace

@@ -89,6 +89,14 @@ local function collectors()
   expect_true(same_vec(ray._origin, 1, 2, 3), "the ray lives on")
   ray = nil
   collectgarbage()
+  -- Written over by a script, it still frees a ray as a ray (the sanitizer
+  -- build reports a ray freed any other way).
+  local original = cc.Ray[".collector"]
+  cc.Ray[".collector"] = nil
+  ray = cc.Ray:new({x = 0, y = 0, z = 0}, {x = 0, y = 0, z = 1})
+  ray = nil
+  collectgarbage()
+  cc.Ray[".collector"] = original
 end
 
 axis_aligned_boxes()

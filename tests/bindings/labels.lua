@@ -135,6 +135,21 @@ local function bitmap_fonts()
   expect_true(rawequal(label:getLetter(1), letter), "the same letter again")
   expect_true(rawequal(letter:setVisible(false), letter), "LabelLetter:setVisible")
   expect_eq(letter:isVisible(), false, "letter hidden")
+  -- A letter a script takes off the label is not handed out again.
+  local elsewhere = cc.Node:create()
+  local takings = {
+    removeFromParent = function(l) l:removeFromParent() end,
+    removeChild = function(l) label:removeChild(l) end,
+    moved = function(l) l:removeFromParent() elsewhere:addChild(l) end,
+  }
+  for name, take in pairs(takings) do
+    local taken = label:getLetter(0)
+    take(taken)
+    local again = label:getLetter(0)
+    expect_true(not rawequal(again, taken), name .. ": a new letter")
+    expect_eq(again:getParent(), label, name .. ": on the label")
+  end
+  expect_eq(#elsewhere:getChildren(), 1, "the moved letter stays where it went")
   expect_eq(cc.Label:createWithBMFont("missing.fnt", "x"), nil, "missing font file")
   expect_eq(label:setBMFontFilePath(FIXTURES .. "bm.fnt", {x = 0, y = 0}, 5), true, "setBMFontFilePath")
   expect_eq(label:getBMFontSize(), 5, "font size given")

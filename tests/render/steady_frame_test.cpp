@@ -42,6 +42,17 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+// The nothrow forms too (temporary buffers use them): every form that the
+// replaced deletes free must come from malloc.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (counting::on.load(std::memory_order_relaxed))
+        counting::allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -175,7 +186,7 @@ TEST_F(SteadyFrame, TheStateCacheSkipsWhatIsSetAndForgetsWhatGLDrops)
 {
     GLuint textures[2] = {0, 0};
     glGenTextures(2, textures);
-    GL::invalidateStateCache();
+    GL::CachedPass pass; // as the renderer runs its commands
     struct Step {
         const char* what;
         std::function<void()> call;
@@ -211,6 +222,148 @@ TEST_F(SteadyFrame, TheStateCacheSkipsWhatIsSetAndForgetsWhatGLDrops)
     GL::setEnabled(GL_DEPTH_TEST, false);
     GL::deleteTexture(textures[0]);
     GL::deleteTexture(textures[1]);
+}
+
+// Outside a pass any code may have called GL: the cache trusts nothing it
+// recorded, whatever was called behind its back.
+TEST_F(SteadyFrame, OutsideAPassTheCacheTrustsNothing)
+{
+    GLuint buffers[2] = {0, 0};
+    glGenBuffers(2, buffers);
+    struct Step {
+        const char* what;
+        std::function<void()> call;
+        uint64_t calls; // GL calls the cache makes
+    };
+    const Step steps[] = {
+        {"the same program twice", [] { GL::useProgram(0); GL::useProgram(0); }, 2},
+        {"depth test on twice", [] { GL::setEnabled(GL_DEPTH_TEST, true); GL::setEnabled(GL_DEPTH_TEST, true); }, 2},
+        {"the same buffer twice", [&] { GL::bindBuffer(GL_ARRAY_BUFFER, buffers[0]); GL::bindBuffer(GL_ARRAY_BUFFER, buffers[0]); }, 2},
+    };
+    for (const Step& step : steps) {
+        GL::resetStateCalls();
+        step.call();
+        EXPECT_EQ(GL::getStateCalls(), step.calls) << step.what;
+    }
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GL::setEnabled(GL_DEPTH_TEST, false);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+
+    // The binding asked for is GL's, after a raw bind the cache never saw.
+    const struct {
+        const char* what;
+        GLuint raw;
+    } bindings[] = {{"a raw bind", buffers[1]}, {"a raw unbind", 0}, {"a raw bind again", buffers[0]}};
+    for (const auto& b : bindings) {
+        GL::bindBuffer(GL_ARRAY_BUFFER, b.raw == buffers[0] ? buffers[1] : buffers[0]);
+        glBindBuffer(GL_ARRAY_BUFFER, b.raw);
+        EXPECT_EQ(GL::getBoundBuffer(GL_ARRAY_BUFFER), b.raw) << b.what;
+    }
+    // Inside a pass the cache answers what it set, without asking GL.
+    {
+        GL::CachedPass pass;
+        GL::bindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        GLuint answered = 0;
+        const Counted c = counted([&] { answered = GL::getBoundBuffer(GL_ARRAY_BUFFER); });
+        EXPECT_EQ(answered, buffers[1]);
+        EXPECT_EQ(c.stateReads, 0);
+    }
+    GL::deleteBuffer(buffers[0]);
+    GL::deleteBuffer(buffers[1]);
+}
+
+// A node whose command's function calls GL itself, behind the cache.
+class RawGLNode : public Node {
+public:
+    static RawGLNode* create()
+    {
+        auto* node = new RawGLNode();
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4&, uint32_t) override
+    {
+        _command.init(_globalZOrder);
+        _command.func = [] {
+            glUseProgram(0);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            for (GLuint i = 0; i < 3; ++i)
+                glDisableVertexAttribArray(i);
+            glDisable(GL_BLEND);
+        };
+        renderer->addCommand(&_command, this);
+    }
+
+private:
+    CustomCommand _command;
+};
+
+// A node that runs a function from its draw and says when it goes.
+class Watched : public Node {
+public:
+    static Watched* create(bool* gone)
+    {
+        auto* node = new Watched(gone);
+        node->autorelease();
+        return node;
+    }
+    ~Watched() override { *_gone = true; }
+    void draw(Renderer*, const Mat4&, uint32_t) override
+    {
+        if (onDraw)
+            onDraw();
+    }
+    std::function<void()> onDraw;
+
+private:
+    explicit Watched(bool* gone) : _gone(gone) {}
+    bool* _gone;
+};
+
+// A draw that lets go of the node's last holder (here the director's
+// notification node is replaced): the node lives until its visit is over,
+// its children after its draw still visited.
+TEST_F(SteadyFrame, ANodeReleasedByItsOwnDrawFinishesItsVisit)
+{
+    bool parentGone = false, childGone = false, parentGoneAtChildDraw = true;
+    int childDraws = 0;
+    Watched* parent = Watched::create(&parentGone);
+    Watched* child = Watched::create(&childGone);
+    child->retain(); // looked at after its parent went
+    parent->addChild(child, 1); // visited after the parent's draw
+    parent->onDraw = [&] { director->setNotificationNode(nullptr); };
+    child->onDraw = [&] {
+        ++childDraws;
+        parentGoneAtChildDraw = parentGone;
+    };
+    director->setNotificationNode(parent);
+    PoolManager::getInstance()->getCurrentPool()->clear(); // the director holds the parent alone
+    frame();
+    EXPECT_EQ(childDraws, 1);
+    EXPECT_FALSE(parentGoneAtChildDraw) << "the parent went during its own visit";
+    EXPECT_TRUE(parentGone) << "let go once its visit was over";
+    EXPECT_EQ(director->getNotificationNode(), nullptr);
+    EXPECT_FALSE(childGone);
+    child->release();
+    EXPECT_TRUE(childGone);
+}
+
+TEST_F(SteadyFrame, SpritesAfterACommandThatCallsGLItselfStillDraw)
+{
+    Texture2D* red = makeTexture({{kRed}});
+    Sprite* before = Sprite::createWithTexture(red);
+    Sprite* after = Sprite::createWithTexture(red);
+    before->setScale(8);
+    after->setScale(8);
+    before->setPosition(10, 10);
+    after->setPosition(40, 10);
+    scene->addChild(before);
+    scene->addChild(RawGLNode::create());
+    scene->addChild(after);
+    for (int i = 0; i < 2; ++i) {
+        frame();
+        expectPixels({{10, 10, kRed}, {40, 10, kRed}, {25, 10, kBlue}});
+    }
 }
 
 TEST_F(SteadyFrame, ABatchNodeDrawsItsSpritesFromItsAtlas)

@@ -1,10 +1,23 @@
-// The skeleton reader's time grows with the size of the data, not with its
-// square: names of bones, slots, skins, constraints, events and animations
+// The skeleton reader's time and memory grow with the size of the data, not
+// with its square: names of bones, slots, skins, constraints, events and animations
 // are found in constant time while a file is read. Measured as the ratio of
 // the times for n and 16n of each (16 when linear, a few times that as the
 // larger one outgrows the caches, 256 when quadratic), the best of a few runs
 // each in the thread's processor time.
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DORVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DORVANE_ASAN 1
+#endif
+#endif
+#if DORVANE_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <ctime>
@@ -12,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "Skeleton.h"
 #include "SkeletonData.h"
 
 namespace {
@@ -128,6 +142,97 @@ TEST(SpineReaderGrowth, NamesAreFoundWithoutScanningTheLists)
         ASSERT_GT(smallTime, 0) << c.what;
         EXPECT_LT(largeTime / smallTime, 100.0)
             << c.what << ": " << n << " read in " << smallTime << " s, " << 16 * n << " in " << largeTime << " s";
+    }
+}
+
+// n slots and n draw-order keys, each moving the first slot one place on.
+std::string drawOrderText(int n)
+{
+    std::string text = R"({"bones":[{"name":"b0"}],"slots":[)";
+    for (int i = 0; i < n; ++i)
+        text += std::string(i ? "," : "") + R"({"name":")" + name('s', i) + R"(","bone":"b0"})";
+    text += R"(],"animations":{"shuffle":{"drawOrder":[)";
+    for (int i = 0; i < n; ++i)
+        text += std::string(i ? "," : "") + R"({"time":)" + std::to_string(i) +
+                R"(,"offsets":[{"slot":"s0","offset":1}]})";
+    return text + "]}}}";
+}
+
+// Bytes the program's allocations hold now.
+size_t heldBytes()
+{
+#if DORVANE_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// What a draw-order key keeps grows with the offsets the file gives, not
+// with the skeleton's slots: a small file of many keys over many slots
+// makes data in proportion to its size.
+TEST(SpineReaderGrowth, DrawOrderKeysKeepOnlyTheirOffsets)
+{
+    const int n = 4000;
+    const std::string text = drawOrderText(n);
+    SkeletonJson json(nullptr);
+    const size_t before = heldBytes();
+    auto data = json.readSkeletonData(text.data(), text.size());
+    const size_t held = heldBytes() - before;
+    ASSERT_TRUE(data) << json.getError();
+    // A place for every slot in every key would be 4 n^2 bytes: 64 MB.
+    EXPECT_LT(held, 16 * text.size()) << "a file of " << text.size() << " bytes";
+
+    Skeleton skeleton(*data);
+    data->findAnimation("shuffle")->apply(skeleton, 5, false, 1, true);
+    const std::vector<int>& order = skeleton.getDrawOrder();
+    ASSERT_EQ(order.size(), static_cast<size_t>(n));
+    EXPECT_EQ(order[0], 1);
+    EXPECT_EQ(order[1], 0);
+    EXPECT_EQ(order[2], 2);
+    EXPECT_EQ(order.back(), n - 1);
+}
+
+// A draw-order key moves the slots it names by their offsets; the others
+// keep their order in the places left. Keys out of order, out of range or
+// onto a taken place are refused.
+TEST(SpineReaderGrowth, DrawOrderKeysPlaceTheSlots)
+{
+    const struct {
+        const char* key;
+        std::vector<int> order;   // empty: refused
+    } cases[] = {
+        {R"({})", {0, 1, 2, 3, 4, 5}},
+        {R"({"offsets":[]})", {0, 1, 2, 3, 4, 5}},
+        {R"({"offsets":[{"slot":"s5","offset":0}]})", {0, 1, 2, 3, 4, 5}},
+        {R"({"offsets":[{"slot":"s0","offset":2}]})", {1, 2, 0, 3, 4, 5}},
+        {R"({"offsets":[{"slot":"s4","offset":-4}]})", {4, 0, 1, 2, 3, 5}},
+        {R"({"offsets":[{"slot":"s1","offset":3},{"slot":"s3","offset":-3}]})", {3, 0, 2, 4, 1, 5}},
+        {R"({"offsets":[{"slot":"s0","offset":5},{"slot":"s5","offset":-5}]})", {5, 1, 2, 3, 4, 0}},
+        {R"({"offsets":[{"slot":"s2","offset":0},{"slot":"s1","offset":0}]})", {}},
+        {R"({"offsets":[{"slot":"s0","offset":1},{"slot":"s1","offset":0}]})", {}},
+        {R"({"offsets":[{"slot":"s5","offset":1}]})", {}},
+        {R"({"offsets":[{"slot":"s1","offset":-2}]})", {}},
+        {R"({"offsets":[{"slot":"s9","offset":0}]})", {}},
+    };
+    for (const auto& c : cases) {
+        std::string text = R"({"bones":[{"name":"b0"}],"slots":[)";
+        for (int i = 0; i < 6; ++i)
+            text += std::string(i ? "," : "") + R"({"name":")" + name('s', i) + R"(","bone":"b0"})";
+        text += std::string(R"(],"animations":{"a":{"drawOrder":[)") + c.key + "]}}}";
+        SkeletonJson json(nullptr);
+        auto data = json.readSkeletonData(text.data(), text.size());
+        if (c.order.empty()) {
+            EXPECT_FALSE(data) << c.key;
+            EXPECT_NE(json.getError().find("draw order"), std::string::npos) << c.key << ": " << json.getError();
+            continue;
+        }
+        ASSERT_TRUE(data) << c.key << ": " << json.getError();
+        Skeleton skeleton(*data);
+        skeleton.getDrawOrder() = {5, 4, 3, 2, 1, 0};
+        data->findAnimation("a")->apply(skeleton, 0, false, 1, true);
+        EXPECT_EQ(skeleton.getDrawOrder(), c.order) << c.key;
     }
 }
 

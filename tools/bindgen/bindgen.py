@@ -81,6 +81,11 @@ def main(argv):
     if args.depfile:
         first = os.path.abspath(os.path.join(args.output_dir, emit.output_names(module)[0]))
         read = [os.path.abspath(f) for f in module.parts] + interfaces
+        # The build tool takes a depfile without prerequisites for a missing
+        # one and runs the step on every build: a module that reads nothing
+        # besides its description names the description.
+        if not read:
+            read = [os.path.abspath(args.description)]
         write_if_changed(args.depfile, f"{depfile_path(first)}: " + " ".join(depfile_path(f) for f in read) + "\n")
     if args.listing:
         names = ";".join(emit.output_names(module))

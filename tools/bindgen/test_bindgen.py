@@ -248,6 +248,17 @@ class ImportsIncludesRegistrations(unittest.TestCase):
                 self.assertEqual(os.stat(interface).st_mtime != 1, rewritten)
                 os.utime(interface, (1, 1))
 
+    def test_the_depfile_names_a_prerequisite_for_a_module_that_reads_nothing_else(self):
+        # A depfile without prerequisites counts as missing, which reruns the step on every build.
+        path = self.write("m.bind", HEAD + "class A\n  f ()\n")
+        out = os.path.join(self.dir.name, "out")
+        depfile = os.path.join(self.dir.name, "m.d")
+        self.assertEqual(bindgen.main([path, out, "--depfile", depfile]), 0)
+        with open(depfile, encoding="utf-8") as f:
+            target, read = f.read().split(": ")
+        self.assertEqual(target, os.path.join(out, "lua_t_auto.hpp"))
+        self.assertEqual(read.split(), [os.path.abspath(path)])
+
     def test_a_changed_output_list_fails_the_run_and_is_kept_for_the_next_configure(self):
         path = self.write("m.bind", HEAD + "class A\n  f ()\n")
         out = os.path.join(self.dir.name, "out")

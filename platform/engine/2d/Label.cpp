@@ -594,8 +594,11 @@ Sprite* Label::getLetter(int letterIndex)
     if (!place.visible)
         return nullptr;
     auto found = _letters.find(letterIndex);
-    if (found != _letters.end())
-        return found->second;
+    if (found != _letters.end()) {
+        if (found->second->getParent() == this)
+            return found->second;
+        _letters.erase(found);
+    }
     const float lineHeight = _lineHeight > 0 ? _lineHeight : fontLineHeight();
     const Rect box(place.x, _contentSize.height - place.top - lineHeight, place.advance, lineHeight);
     LabelLetter* letter = LabelLetter::create(box);
@@ -607,7 +610,8 @@ Sprite* Label::getLetter(int letterIndex)
 void Label::removeLetters()
 {
     for (auto& entry : _letters)
-        Node::removeChild(entry.second, true);
+        if (entry.second->getParent() == this)
+            Node::removeChild(entry.second, true);
     _letters.clear();
 }
 

@@ -189,7 +189,8 @@ public:
     CC_FIELD_REF(BlendFunc, _blendFunc, BlendFunc, BlendFunc::ALPHA_PREMULTIPLIED)
 
     // The letter at the index of the text's characters: a sprite child placed
-    // over the glyph; null for a space, a line break or an index out of range.
+    // over the glyph (made anew once the last one is no longer a child);
+    // null for a space, a line break or an index out of range.
     Sprite* getLetter(int letterIndex);
     // Null for system-font labels and labels without a font.
     FontAtlas* getFontAtlas() const { return _fontAtlas; }
@@ -265,7 +266,9 @@ protected:
     bool _stale = true;
     int _numLines = 0;
     std::vector<LetterPlace> _places;
-    std::map<int, LabelLetter*> _letters;
+    // Held, so that a letter taken off the label by node removal is never
+    // looked up after it is freed.
+    std::map<int, RefPtr<LabelLetter>> _letters;
 
 private:
     // The outline or glow to draw and how far it reaches beyond the letters,

@@ -407,15 +407,18 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     _transformUpdated = false;
     _contentSizeDirty = false;
 
-    // A draw that removes this node (or its parent) changes a list under
-    // walk, whose kept copy holds the node until the walk ends.
     if (_children.empty()) {
-        // A leaf (most sprites): nothing to order or walk.
+        // A leaf (most sprites): nothing to order or walk, and nothing of
+        // the node is read after its draw, which may let go of it.
         const Camera* camera = Camera::getVisitingCamera();
         if (!camera || (getCameraMask() & static_cast<unsigned short>(camera->getCameraFlag())) != 0)
             draw(renderer, _modelViewTransform, flags);
         return;
     }
+    // The walk goes on after the draw, which may let go of this node's last
+    // holder (not always a list under walk: a clipper's stencil, the
+    // director's notification node): held until the walk ends.
+    const RefPtr<Node> held(this);
     sortAllChildren();
     {
         const ChildrenWalk children(_children);

@@ -231,8 +231,11 @@ void Sprite3D::setForce2DQueue(bool force2D)
 AttachNode* Sprite3D::getAttachNode(const std::string& boneName)
 {
     auto found = _attachments.find(boneName);
-    if (found != _attachments.end())
-        return found->second;
+    if (found != _attachments.end()) {
+        if (found->second->getParent() == this)
+            return found->second;
+        _attachments.erase(found);
+    }
     Bone3D* bone = _skeleton->getBoneByName(boneName);
     if (!bone)
         return nullptr;
@@ -247,14 +250,16 @@ void Sprite3D::removeAttachNode(const std::string& boneName)
     auto found = _attachments.find(boneName);
     if (found == _attachments.end())
         return;
-    removeChild(found->second, true);
+    if (found->second->getParent() == this)
+        removeChild(found->second, true);
     _attachments.erase(found);
 }
 
 void Sprite3D::removeAllAttachNode()
 {
     for (auto& entry : _attachments)
-        removeChild(entry.second, true);
+        if (entry.second->getParent() == this)
+            removeChild(entry.second, true);
     _attachments.clear();
 }
 

@@ -80,8 +80,9 @@ public:
     CC_FIELD(unsigned int, _cullFace, CullFace, 0x0405)  // GL_BACK
 
     Skeleton3D* getSkeleton() const { return _skeleton; }
-    // The node attached to the named bone (made on first use, as a child);
-    // null when the skeleton has no such bone.
+    // The node attached to the named bone (made on first use, as a child;
+    // made anew once the last one is no longer a child); null when the
+    // skeleton has no such bone.
     AttachNode* getAttachNode(const std::string& boneName);
     void removeAttachNode(const std::string& boneName);
     void removeAllAttachNode();
@@ -101,7 +102,9 @@ private:
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     bool _blendFuncSet = false;
     RefPtr<Skeleton3D> _skeleton;
-    std::map<std::string, AttachNode*> _attachments;  // children of the sprite
+    // Held, so that a node taken off the sprite by other means than
+    // removeAttachNode is never looked up after it is freed.
+    std::map<std::string, RefPtr<AttachNode>> _attachments;
     mutable AABB _aabb;
 };
 

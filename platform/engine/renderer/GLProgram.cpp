@@ -6,8 +6,8 @@
 
 #include "base/MainLoop.h"
 #include "platform/FileUtils.h"
+#include "renderer/GLContextKind.h"
 #include "renderer/GLStateCache.h"
-#include "platform/HeadlessGLContext.h"
 
 namespace cc {
 
@@ -32,7 +32,7 @@ std::string prelude(const std::string& source)
 {
     if (source.find("#version") != std::string::npos)
         return std::string();
-    if (HeadlessGLContext::getInstance()->isDesktopGL())
+    if (GL::isDesktopGL())
         return "#define lowp\n#define mediump\n#define highp\n";
     return "precision mediump float;\n";
 }

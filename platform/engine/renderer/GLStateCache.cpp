@@ -26,6 +26,7 @@ struct State {
     signed char enabled[CAPABILITIES]; // -1 unknown, 0 off, 1 on
     signed char depthMask = -1;
     uint64_t calls = 0;
+    int passes = 0; // open CachedPass scopes
 
     State() { forget(); }
     void forget()
@@ -43,6 +44,15 @@ struct State {
 State& state()
 {
     static State s;
+    return s;
+}
+
+// The state as a setter may trust it: outside a pass nothing is known.
+State& trusted()
+{
+    State& s = state();
+    if (s.passes == 0)
+        s.forget();
     return s;
 }
 
@@ -74,11 +84,27 @@ void switchCapability(unsigned int capability, bool enabled)
 
 void invalidateStateCache() { state().forget(); }
 
+CachedPass::CachedPass()
+{
+    State& s = state();
+    if (s.passes++ == 0)
+        s.forget();
+}
+
+CachedPass::~CachedPass()
+{
+    State& s = state();
+    if (--s.passes == 0)
+        s.forget();
+}
+
+bool insideCachedPass() { return state().passes > 0; }
+
 void enableVertexAttribs(uint32_t flags)
 {
     if (!loaded())
         return;
-    State& s = state();
+    State& s = trusted();
     flags &= 0xffffu;
     const uint32_t changed = s.attribsKnown ? (s.attribs ^ flags) : 0xffffu;
     for (GLuint i = 0; i < 16; ++i) {
@@ -97,7 +123,7 @@ void enableVertexAttribs(uint32_t flags)
 
 void useProgram(unsigned int program)
 {
-    State& s = state();
+    State& s = trusted();
     if (!loaded() || s.program == program)
         return;
     glUseProgram(program);
@@ -107,7 +133,7 @@ void useProgram(unsigned int program)
 
 void activeTexture(unsigned int textureEnum)
 {
-    State& s = state();
+    State& s = trusted();
     if (!loaded() || s.activeUnit == textureEnum)
         return;
     glActiveTexture(textureEnum);
@@ -125,7 +151,7 @@ void bindTexture2DN(unsigned int unit, unsigned int texture)
 
 void bindTexture(unsigned int target, unsigned int texture)
 {
-    State& s = state();
+    State& s = trusted();
     if (!loaded())
         return;
     const unsigned int unit = s.activeUnit - GL_TEXTURE0;
@@ -142,7 +168,7 @@ void bindTexture(unsigned int target, unsigned int texture)
 
 void bindBuffer(unsigned int target, unsigned int buffer)
 {
-    State& s = state();
+    State& s = trusted();
     if (!loaded())
         return;
     unsigned int* slot = target == GL_ARRAY_BUFFER ? &s.arrayBuffer : target == GL_ELEMENT_ARRAY_BUFFER ? &s.elementBuffer : nullptr;
@@ -156,9 +182,16 @@ void bindBuffer(unsigned int target, unsigned int buffer)
 
 unsigned int getBoundBuffer(unsigned int target)
 {
-    const State& s = state();
-    const unsigned int bound = target == GL_ARRAY_BUFFER ? s.arrayBuffer : target == GL_ELEMENT_ARRAY_BUFFER ? s.elementBuffer : 0;
-    return bound == kUnknown ? 0 : bound;
+    State& s = trusted();
+    unsigned int* slot = target == GL_ARRAY_BUFFER ? &s.arrayBuffer : target == GL_ELEMENT_ARRAY_BUFFER ? &s.elementBuffer : nullptr;
+    if (!slot || !loaded())
+        return 0;
+    if (*slot == kUnknown) {
+        GLint bound = 0;
+        glGetIntegerv(target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+        *slot = static_cast<unsigned int>(bound);
+    }
+    return *slot;
 }
 
 void blendFunc(unsigned int src, unsigned int dst)
@@ -170,7 +203,7 @@ void blendFunc(unsigned int src, unsigned int dst)
         return;
     }
     setEnabled(GL_BLEND, true);
-    State& s = state();
+    State& s = trusted();
     if (s.blendSrc == src && s.blendDst == dst)
         return;
     glBlendFunc(src, dst);
@@ -188,7 +221,7 @@ void setEnabled(unsigned int capability, bool enabled)
         switchCapability(capability, enabled);
         return;
     }
-    signed char& known = state().enabled[index];
+    signed char& known = trusted().enabled[index];
     if (known == (enabled ? 1 : 0))
         return;
     switchCapability(capability, enabled);
@@ -197,7 +230,7 @@ void setEnabled(unsigned int capability, bool enabled)
 
 void depthMask(bool write)
 {
-    State& s = state();
+    State& s = trusted();
     if (!loaded() || s.depthMask == (write ? 1 : 0))
         return;
     glDepthMask(write ? GL_TRUE : GL_FALSE);

@@ -2,11 +2,16 @@
 // renderer and the nodes share (program, textures and the active unit,
 // blending, buffer bindings, vertex attribute arrays, depth, cull, scissor
 // and stencil tests, depth mask). Each setter records what it set and skips
-// the GL call when the state already holds the value; nothing is ever read
-// back from the context. Code that changes the same state behind the cache's
-// back (a script's raw GL calls) calls invalidate, which makes the next set
-// of each state reach GL. Deleting a bound object drops it from the cache as
-// GL unbinds it.
+// the GL call when the state already holds the value.
+//
+// What it recorded is trusted only inside a pass (CachedPass, opened by the
+// renderer for each render): there the engine is the one that sets GL state,
+// so nothing is read back. Outside a pass any code may have called GL (tests,
+// tools, helpers, a script's GL calls), so every state counts as unknown:
+// each set reaches GL and getBoundBuffer reads GL. Inside a pass, code the
+// cache does not see (a custom command's function, a script's raw GL calls)
+// is followed by invalidate, which makes every state unknown again. Deleting
+// a bound object drops it from the cache as GL unbinds it.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +37,17 @@ constexpr unsigned int kCachedTextureUnits = 16;
 // Forgets every recorded value: the next set of each state reaches GL.
 void invalidateStateCache();
 
+// While one is alive (they nest) the cache trusts what it recorded; the
+// outermost starts from nothing known.
+class CachedPass {
+public:
+    CachedPass();
+    ~CachedPass();
+    CachedPass(const CachedPass&) = delete;
+    CachedPass& operator=(const CachedPass&) = delete;
+};
+bool insideCachedPass();
+
 // Bit i of `flags` enables vertex attribute array i (i < 16), a clear bit
 // disables it.
 void enableVertexAttribs(uint32_t flags);
@@ -45,8 +61,9 @@ void bindTexture2DN(unsigned int unit, unsigned int texture);
 void bindTexture(unsigned int target, unsigned int texture);
 // GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER.
 void bindBuffer(unsigned int target, unsigned int buffer);
-// The buffer the cache last bound to the target; 0 when it does not know
-// (after invalidate) or the target is another.
+// The buffer bound to GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER: what the
+// cache last bound, read from GL (once) when it does not know; 0 for
+// another target.
 unsigned int getBoundBuffer(unsigned int target);
 // Blending on with the factors; GL_ONE, GL_ZERO switches it off.
 void blendFunc(unsigned int src, unsigned int dst);

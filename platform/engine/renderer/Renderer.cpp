@@ -157,12 +157,14 @@ void Renderer::render(const Mat4& projection)
     _running.swap(_queue);
     _queue.clear();
     _projection = projection;
-    // GL calls of tests and tools made between frames are not seen by the
-    // cache: each pass starts from what it sets itself.
-    GL::invalidateStateCache();
     _rendering = true;
     _vertexOffset = _indexOffset = 0;
-    runSorted(_running);
+    {
+        // GL calls of tests and tools made between frames are not seen by
+        // the cache: each pass starts from what it sets itself.
+        GL::CachedPass pass;
+        runSorted(_running);
+    }
     _rendering = false;
     _running.clear();
     releaseOwners(owners);
@@ -189,7 +191,10 @@ void Renderer::run(std::vector<RenderCommand*> commands, const Mat4& projection)
     _rendering = true;
     if (outer)
         _vertexOffset = _indexOffset = 0;
-    runSorted(commands);
+    {
+        GL::CachedPass pass;
+        runSorted(commands);
+    }
     _projection = outerProjection;
     if (outer)
         _rendering = false;
@@ -214,6 +219,9 @@ void Renderer::runSorted(std::vector<RenderCommand*>& commands)
             continue;
         }
         command->execute();
+        // A custom command's function may call GL behind the cache.
+        if (command->getType() == RenderCommand::Type::CUSTOM_COMMAND)
+            GL::invalidateStateCache();
     }
     flush();
 }
@@ -282,9 +290,9 @@ void Renderer::drawAlone(TrianglesCommand* command)
         _batchVertices.assign(vertices, vertices + count);
     }
     reserveBuffers();
+    GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     command->applyMaterial(_projection, command->getModelView());
     const size_t bytes = _batchVertices.size() * sizeof(V3F_C4B_T2F);
-    GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(_vertexOffset), static_cast<GLsizeiptr>(bytes),
                     _batchVertices.data());
     TrianglesCommand::pointAttributes(_vertexOffset);
@@ -324,10 +332,10 @@ void Renderer::flush()
     const bool any = _batchFirst && !_batchVertices.empty();
     if (any) {
         reserveBuffers();
+        GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
         // The vertices are in the space the transforms led to.
         _batchFirst->applyMaterial(_projection, Mat4::IDENTITY);
         const size_t vertexBytes = _batchVertices.size() * sizeof(V3F_C4B_T2F);
-        GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(_vertexOffset), static_cast<GLsizeiptr>(vertexBytes),
                         _batchVertices.data());
         TrianglesCommand::pointAttributes(_vertexOffset);

@@ -306,24 +306,14 @@ void Texture2D::drawInRect(const Rect& rect)
         glGenBuffers(1, &buffer);
     // The matrices a GL node's draw handler sees, as the draw primitives use them.
     const MainLoop* loop = MainLoop::get();
-    const Mat4 mvp = loop ? loop->getProjectionMatrix(0) * loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
-                          : Mat4::IDENTITY;
-    // Straight to GL: a draw handler runs between the renderer's commands,
-    // whose cached program may not be the one bound.
-    glUseProgram(program->getProgram());
-    glUniformMatrix4fv(glGetUniformLocation(program->getProgram(), GLProgram::UNIFORM_NAME_MVP_MATRIX), 1, GL_FALSE,
-                       mvp.m);
-    glUniform1i(glGetUniformLocation(program->getProgram(), "u_texture"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _name);
-    glEnable(GL_BLEND);
-    if (_hasPremultipliedAlpha)
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    else
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    GLint previousBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    program->setUniformsForBuiltins(loop ? loop->getProjectionMatrix(0) : Mat4::IDENTITY,
+                                    loop ? loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW) : Mat4::IDENTITY);
+    if (const Uniform* sampler = program->getUniform("u_texture"))
+        program->setUniformLocationWith1i(sampler->location, 0);
+    GL::bindTexture2D(_name);
+    GL::blendFunc(_hasPremultipliedAlpha ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const unsigned int previousBuffer = GL::getBoundBuffer(GL_ARRAY_BUFFER);
+    GL::bindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STREAM_DRAW);
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_TEX_COORD);
     const GLsizei stride = 4 * sizeof(GLfloat);
@@ -331,7 +321,7 @@ void Texture2D::drawInRect(const Rect& rect)
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
+    GL::bindBuffer(GL_ARRAY_BUFFER, previousBuffer);
 }
 
 } // namespace cc

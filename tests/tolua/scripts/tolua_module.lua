@@ -140,6 +140,25 @@ local function ownership()
     collectgarbage()
     expect_eq(testing.blobsCollected(), 2, "collected again once owned")
     expect_eq(tolua.takeownership(testing.light()), false, "a light userdata is never owned")
+
+    -- What a script writes at ".collector" does not change how Lua frees
+    -- what it owns.
+    local original = t.Blob[".collector"]
+    local writes = {
+        {"removed", nil},
+        {"a script's function", function() end},
+        {"a number", 1},
+        {"a table", {}},
+    }
+    for i, write in ipairs(writes) do
+        t.Blob[".collector"] = write[2]
+        local before = testing.blobsCollected()
+        local blob = t.Blob:new(i)
+        blob = nil
+        collectgarbage()
+        expect_eq(testing.blobsCollected(), before + 1, write[1] .. ": the blob's own collector ran")
+    end
+    t.Blob[".collector"] = original
 end
 
 local function operators()
