@@ -1,7 +1,8 @@
 // Loading a 256 x 256 map of four zlib layers into a tiled map node, against
 // its peer: the XML parse of the same text plus the base64 decoding and
 // inflation of each layer, with nothing built from them. BM_LoadVsParse runs
-// both in alternating rounds and reports the ratio.
+// both in alternating rounds and reports the ratio. All run under the
+// program's heap policy (base/HeapPolicy.h).
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 #include <zlib.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/Base64.h"
+#include "base/HeapPolicy.h"
 #include "base/Ref.h"
 #include "temp_folder.h"
 #include "tilemaps/TMXLayer.h"
@@ -27,6 +29,7 @@ constexpr int kLayers = 4;
 struct Fixture {
     Fixture()
     {
+        cc::keepFreedHeap(); // as the program runs
         tmx_fixture::writeTileImage(folder.file("tiles.png"));
         std::string body = tmx_fixture::tileset(1, "tiles.png");
         uint32_t seed = 7;

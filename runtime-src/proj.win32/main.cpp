@@ -1,13 +1,11 @@
 // The program's entry: the player's process entry, which runs the Windows
 // player shell; SIGINT and SIGTERM end the director, which ends the loop.
 #include "2d/Application.h"
+#include "base/HeapPolicy.h"
 #include "ProcessEntry.h"
 #include "SimulatorWin.h"
 
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <malloc.h>
 
 namespace {
 
@@ -25,24 +23,11 @@ void installStopSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// The GL driver allocates and frees its per-draw vertex storage on every
-// flush; with the allocator's default policy each free hands the heap top back
-// to the kernel and the next frame faults it in again. Keep freed memory in the
-// heap up to a bound instead. GLIBC_TUNABLES naming a malloc setting wins.
-void keepFreedHeap()
-{
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables && std::strstr(tunables, "glibc.malloc."))
-        return;
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    keepFreedHeap();
+    cc::keepFreedHeap();
     installStopSignals();
     SimulatorWin* simulator = SimulatorWin::getInstance();
     PlayerShellEntry shell;
