@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "LuaEngine.h"
 #include "LuaStack.h"
 #include "ScriptRegistrations.h"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "2d/Director.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "2d/Label.h"
 #include "2d/ParticleExamples.h"
 #include "2d/Scene.h"

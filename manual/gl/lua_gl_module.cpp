@@ -15,7 +15,7 @@
 
 #include "lua_binding_support.h"
 #include "lua_gl_args.h"
-#include "platform/HeadlessGLContext.h"
+#include "renderer/GLContextKind.h"
 #include "renderer/GLStateCache.h"
 
 namespace {
@@ -504,7 +504,7 @@ long long rectangle_bytes(lua_State* L, const char* message, const PixelStore& s
     GLint alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0;
     glGetIntegerv(store.alignment, &alignment);
     // GLES 2 has only the alignment.
-    if (cc::HeadlessGLContext::getInstance()->isDesktopGL()) {
+    if (cc::GL::isDesktopGL()) {
         glGetIntegerv(store.rowLength, &rowLength);
         glGetIntegerv(store.skipRows, &skipRows);
         glGetIntegerv(store.skipPixels, &skipPixels);

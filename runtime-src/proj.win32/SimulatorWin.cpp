@@ -3,7 +3,7 @@
 
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "AppDelegate.h"
 #include "AppEvent.h"
 #include "DeviceInfo.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "2d/Director.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "LuaEngine.h"

@@ -4,7 +4,7 @@
 #include "dev_support.h"
 
 #include "2d/Director.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"

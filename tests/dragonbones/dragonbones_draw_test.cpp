@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "2d/Director.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "2d/Scene.h"
 #include "Factory.h"
 #include "platform/FileUtils.h"

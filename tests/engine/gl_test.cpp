@@ -9,7 +9,7 @@
 
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
 

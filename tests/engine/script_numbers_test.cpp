@@ -12,7 +12,7 @@
 
 #include "2d/Director.h"
 #include "2d/DeprecatedLabels.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "2d/Scene.h"
 #include "math/CheckedNumbers.h"
 #include "renderer/Texture2D.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <numeric>
 
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "renderer/FontFreeType.h"
 #include "renderer/Texture2D.h"
 

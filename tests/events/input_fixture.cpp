@@ -4,7 +4,7 @@
 
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "2d/Layer.h"
 #include "2d/MenuItem.h"
 #include "2d/Scene.h"

@@ -10,7 +10,7 @@
 
 #include "2d/Camera.h"
 #include "2d/Director.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "LuaObjectConversions.h"
 #include "renderer/Image.h"
 #include "renderer/Material.h"

@@ -17,7 +17,7 @@
 
 #include "2d/Application.h"
 #include "2d/Director.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "2d/Node.h"
 #include "2d/Utils.h"
 #include "base/AsyncTaskPool.h"

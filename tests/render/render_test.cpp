@@ -16,7 +16,7 @@
 #include "2d/ClippingRectangleNode.h"
 #include "2d/Director.h"
 #include "2d/DrawNode.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "2d/Label.h"
 #include "2d/Layer.h"
 #include "2d/NodeGrid.h"

@@ -3,7 +3,7 @@
 // process and quit are recorded), and a dropped project folder.
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "AppEvent.h"
 #include "ProjectConfig/ConfigJsonReader.h"
 #include "SimulatorWin.h"

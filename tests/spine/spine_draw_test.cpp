@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "2d/Director.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "2d/Scene.h"
 #include "SkeletonRenderer.h"
 #include "renderer/Image.h"

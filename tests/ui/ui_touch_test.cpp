@@ -3,7 +3,7 @@
 #include "input_fixture.h"
 
 #include "2d/Director.h"
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 #include "2d/Scene.h"
 #include "LuaBasicConversions.h"
 #include "LuaRegistrations.h"

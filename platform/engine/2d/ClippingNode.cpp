@@ -3,7 +3,7 @@
 
 #include <GL/glew.h>
 
-#include "platform/HeadlessGLContext.h"
+#include "renderer/GLContextKind.h"
 #include "renderer/Renderer.h"
 
 namespace cc {
@@ -121,7 +121,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     const StencilLevels outer = s_levels;
     const GLuint bit = 1u << outer.depth;
     const StencilLevels inner{outer.depth + 1, outer.ref | (_inverted ? 0 : static_cast<GLint>(bit)), outer.mask | bit};
-    const bool alphaTest = _alphaThreshold < 1.0f && HeadlessGLContext::getInstance()->isDesktopGL();
+    const bool alphaTest = _alphaThreshold < 1.0f && GL::isDesktopGL();
     const float threshold = _alphaThreshold;
     _beforeStencil.init(_globalZOrder);
     _beforeStencil.func = [alphaTest, threshold, bit] {

@@ -1,7 +1,7 @@
 // The view of the game window: frame size and zoom, design resolution with
 // its policy, visible area, viewport and scissor, and the touches it turns
 // into touch events. Real arithmetic; the window itself is whatever the
-// implementation gives (GLViewImpl: a headless GL surface).
+// implementation gives (2d/headless: GLViewImpl, a headless GL surface).
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,24 @@
 #include "base/Field.h"
 #include "base/Ref.h"
 #include "math/Math.h"
-#include "platform/HeadlessGLContext.h"
 
 namespace cc {
 
 class Renderer;
 class Scene;
 class Touch;
+
+// Bits of the GL context's buffers, asked of the backend that makes the
+// context.
+struct GLContextAttrs {
+    int redBits;
+    int greenBits;
+    int blueBits;
+    int alphaBits;
+    int depthBits;
+    int stencilBits;
+    int multisamplingCount;
+};
 
 // A renderer for head-mounted displays; none exists on this platform.
 class VRIRenderer {

@@ -8,7 +8,7 @@
 
 #include "base/MainLoop.h"
 #include "base/PointArray.h"
-#include "platform/HeadlessGLContext.h"
+#include "renderer/GLContextKind.h"
 #include "renderer/GLStateCache.h"
 
 namespace cc {
@@ -112,7 +112,7 @@ bool ready()
     s.pointSizeLocation = glGetUniformLocation(program, "u_pointSize");
     glGenBuffers(1, &s.buffer);
     // Desktop GL takes the point size from the shader only when asked to.
-    if (HeadlessGLContext::getInstance()->isDesktopGL())
+    if (GL::isDesktopGL())
         glEnable(GL_PROGRAM_POINT_SIZE);
     return true;
 }

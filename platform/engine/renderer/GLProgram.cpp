@@ -6,7 +6,7 @@
 
 #include "base/MainLoop.h"
 #include "platform/FileUtils.h"
-#include "platform/HeadlessGLContext.h"
+#include "renderer/GLContextKind.h"
 
 namespace cc {
 
@@ -31,7 +31,7 @@ std::string prelude(const std::string& source)
 {
     if (source.find("#version") != std::string::npos)
         return std::string();
-    if (HeadlessGLContext::getInstance()->isDesktopGL())
+    if (GL::isDesktopGL())
         return "#define lowp\n#define mediump\n#define highp\n";
     return "precision mediump float;\n";
 }

@@ -2,22 +2,15 @@
 // Mesa's surfaceless platform, desktop GL (GLES 2 when desktop GL is not
 // offered), entry points loaded with GLEW. Each view owns a pbuffer surface
 // of its frame size and makes it current; the context outlives the views.
+// Only GLViewImpl uses it: code outside this folder asks GLView, and the
+// renderer's GL::isDesktopGL for the kind of GL.
 #pragma once
 
 #include <string>
 
 namespace cc {
 
-// Bits of the GL context's buffers.
-struct GLContextAttrs {
-    int redBits;
-    int greenBits;
-    int blueBits;
-    int alphaBits;
-    int depthBits;
-    int stencilBits;
-    int multisamplingCount;
-};
+struct GLContextAttrs;
 
 class HeadlessGLContext {
 public:

@@ -1,10 +1,13 @@
-#include "platform/HeadlessGLContext.h"
+#include "2d/headless/HeadlessGLContext.h"
 
 #include <GL/glew.h>
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
 #include <cstdio>
+
+#include "2d/GLView.h"
+#include "renderer/GLContextKind.h"
 
 namespace cc {
 
@@ -101,6 +104,7 @@ bool HeadlessGLContext::ensureContext(const GLContextAttrs& attrs)
     if (!_context)
         return fail(anyConfig ? kNoContext : kNoConfig);
     _initFailed = false;
+    GL::setDesktopGL(_desktopGL);
     return true;
 }
 

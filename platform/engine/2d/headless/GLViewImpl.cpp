@@ -1,11 +1,11 @@
-#include "2d/GLViewImpl.h"
+#include "2d/headless/GLViewImpl.h"
 
 #include <GL/glew.h>
 
 #include <cmath>
 
 #include "math/CheckedNumbers.h"
-#include "platform/HeadlessGLContext.h"
+#include "2d/headless/HeadlessGLContext.h"
 
 namespace cc {
 
