@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "3d/Animation3D.h"
@@ -240,6 +241,39 @@ TEST_F(Gltf, ASecondAnimationFadesInOverTheTransitionTime)
     playTo(other, Animate3D::create(Animation3D::create(strip, "bend")), 1);
     playTo(other, Animate3D::create(Animation3D::create(strip, "lift")), 0.5f);
     expectPlaced(other, 5, {1, 2}, "no transition");
+}
+
+// An animation started on a sprite and then moved to another target leaves
+// nothing behind on the first: once it is freed, a new animation on that
+// sprite takes over at once, with nothing to fade from.
+TEST_F(Gltf, AnAnimationMovedToAnotherTargetLeavesTheFirstSpriteFree)
+{
+    Animate3D::setTransitionTime(0.2f);
+    Sprite3D* sprite = Sprite3D::create(strip);
+    Sprite3D* other = Sprite3D::create(strip);
+    const struct {
+        const char* how;
+        std::function<void(Animate3D*)> move;
+    } moves[] = {
+        {"setTarget", [&](Animate3D* a) { a->setTarget(other); }},
+        {"setTarget(null)", [](Animate3D* a) { a->setTarget(nullptr); }},
+        {"started on the other", [&](Animate3D* a) { a->startWithTarget(other); }},
+    };
+    for (const auto& m : moves) {
+        Animate3D* lift = Animate3D::create(Animation3D::create(strip, "lift"));
+        {
+            AutoreleasePool pool;
+            Animate3D* bend = Animate3D::create(Animation3D::create(strip, "bend"));
+            bend->startWithTarget(sprite);
+            m.move(bend);
+        }  // the pool frees the animation
+        lift->startWithTarget(sprite);
+        lift->step(0);
+        lift->step(0.1f);
+        // At 0.1 s the lift scales the tip 1.2 across, at full weight.
+        expectPlaced(sprite, 5, {0.6f, 2}, m.how);
+        lift->stop();
+    }
 }
 
 TEST_F(Gltf, AttachNodeFollowsItsBone)

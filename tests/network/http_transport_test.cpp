@@ -72,9 +72,12 @@ void pumpFrames(int count)
     }
 }
 
+// Bounds only a failing wait: a loaded machine may be slow to get there.
+constexpr auto kPatience = std::chrono::seconds(30);
+
 bool waitFor(const std::function<bool()>& done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + kPatience;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -186,17 +189,24 @@ TEST(HttpTransportTest, DoneArrivesOnTheMainThreadUnlessCancelled)
     EXPECT_EQ(quickDone, 0);
     EXPECT_EQ(streamDone, 0);
 
-    // Not cancelled: done runs once, on this thread, from a frame.
+    // Not cancelled: done runs once, on this thread, from a frame. (The flag
+    // is cleared before the submit: the worker may be done with the body
+    // before submit returns.)
     std::thread::id doneThread;
     std::string body;
+    int doneCount = 0;
+    bodySeen = false;
     transport.submit(quick, [&](TransferResult& result) {
         doneThread = std::this_thread::get_id();
         body = result.body;
+        ++doneCount;
     });
-    bodySeen = false;
-    ASSERT_TRUE(waitFor([&] { return bool(bodySeen); }));
-    for (int i = 0; i < 500 && doneThread == std::thread::id(); ++i)
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (doneCount == 0 && std::chrono::steady_clock::now() < end)
         pumpFrames(1);
+    pumpFrames(5);
+    EXPECT_TRUE(bodySeen);
+    EXPECT_EQ(doneCount, 1);
     EXPECT_EQ(doneThread, std::this_thread::get_id());
     EXPECT_EQ(body, "");  // the body went to onBody
     transport.cancel(nullptr);

@@ -153,11 +153,16 @@ const ValueMap* Animate3D::getKeyFrameUserInfo(int keyFrame) const
     return found == _keyFrameUserInfos.end() ? nullptr : &found->second;
 }
 
+Animate3D::~Animate3D() { removeFromMap(); }
+
 void Animate3D::removeFromMap()
 {
-    auto found = runningAnimates().find(_target);
-    if (found != runningAnimates().end() && found->second == this)
-        runningAnimates().erase(found);
+    if (Node* node = _runningOn) {
+        auto found = runningAnimates().find(node);
+        if (found != runningAnimates().end() && found->second == this)
+            runningAnimates().erase(found);
+        _runningOn = nullptr;
+    }
     _fadingFrom = nullptr;
 }
 
@@ -194,7 +199,10 @@ void Animate3D::startWithTarget(Node* target)
         _fadingFrom->_fadingFrom = nullptr;
         _transition = transitionTime();
     }
-    runningAnimates()[target] = this;
+    if (target) {
+        runningAnimates()[target] = this;
+        _runningOn = target;
+    }
     _lastTime = _speed < 0 ? _start + _originInterval : _start;
 }
 

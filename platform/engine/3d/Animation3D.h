@@ -65,7 +65,7 @@ public:
             transitionTime() = time;
     }
 
-    ~Animate3D() override { removeFromMap(); }
+    ~Animate3D() override;
     bool init(Animation3D* animation);
     bool init(Animation3D* animation, float fromTime, float duration);
     bool initWithFrames(Animation3D* animation, int startFrame, int endFrame, float frameRate);
@@ -115,6 +115,9 @@ private:
     RefPtr<Animate3D> _fadingFrom;
     float _transition = 0.0f;
     bool _superseded = false;
+    // The node this action is filed under in the running set, held while it
+    // is: the target can change (setTarget) without the entry going stale.
+    RefPtr<Node> _runningOn;
 };
 
 } // namespace cc
