@@ -9,6 +9,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
 
 namespace spine {
 
@@ -33,14 +34,6 @@ const char* const kFragment =
     "  gl_FragColor.rgb = tex.rgb * v_light.rgb + ((tex.a - 1.0) * v_dark.a + 1.0 - tex.rgb) * v_dark.rgb;\n"
     "}\n";
 
-GLuint streamBuffer()
-{
-    static GLuint buffer = 0;
-    if (!buffer)
-        glGenBuffers(1, &buffer);
-    return buffer;
-}
-
 }  // namespace
 
 cc::GLProgram* TwoColorBatch::program()
@@ -64,44 +57,37 @@ cc::GLProgram* TwoColorBatch::program()
     return built ? cache->getGLProgram(kProgramKey) : nullptr;
 }
 
-TwoColorBatch::TwoColorBatch()
-{
-    _command.func = [this]() { draw(); };
-}
-
 void TwoColorBatch::init(float globalZOrder, cc::Texture2D* texture, const cc::BlendFunc& blend,
                          std::vector<TwoColorVertex> vertices, const cc::Mat4& modelView)
 {
-    _command.init(globalZOrder, modelView, 0);
+    cc::RenderCommand::init(globalZOrder);
     _texture = texture;
     _blend = blend;
     _vertices = std::move(vertices);
     _modelView = modelView;
 }
 
-void TwoColorBatch::draw()
+void TwoColorBatch::execute(cc::Renderer& renderer)
 {
     cc::GLProgram* drawing = program();
     if (!drawing || _vertices.empty() || !glGenBuffers)
         return;
-    drawing->setUniformsForBuiltins(_modelView);
-    cc::GL::activeTexture(GL_TEXTURE0);
-    cc::GL::bindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
+    drawing->setUniformsForBuiltins(renderer.getProjection(), _modelView);
+    cc::GL::bindTexture2D(_texture ? _texture->getName() : 0);
     cc::GL::blendFunc(_blend.src, _blend.dst);
-    cc::GL::bindBuffer(GL_ARRAY_BUFFER, streamBuffer());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(TwoColorVertex)),
-                 _vertices.data(), GL_STREAM_DRAW);
+    const size_t offset = renderer.streamVertices(_vertices.data(), _vertices.size() * sizeof(TwoColorVertex));
     cc::GL::enableVertexAttribs(cc::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX | (1u << kDarkAttribute));
     const GLsizei stride = sizeof(TwoColorVertex);
+    auto at = [offset](size_t field) { return reinterpret_cast<const void*>(offset + field); };
     glVertexAttribPointer(cc::GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(TwoColorVertex, position)));
+                          at(offsetof(TwoColorVertex, position)));
     glVertexAttribPointer(cc::GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(TwoColorVertex, light)));
-    glVertexAttribPointer(kDarkAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(TwoColorVertex, dark)));
+                          at(offsetof(TwoColorVertex, light)));
+    glVertexAttribPointer(kDarkAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(TwoColorVertex, dark)));
     glVertexAttribPointer(cc::GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(TwoColorVertex, texCoords)));
+                          at(offsetof(TwoColorVertex, texCoords)));
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_vertices.size()));
+    renderer.countDrawCall();
 }
 
 }  // namespace spine

@@ -1,8 +1,11 @@
 // Slots drawn with two colours: each vertex carries the light colour (the
 // usual tint) and a dark colour that the texture's dark parts take, drawn by
-// a program of its own with a second colour attribute. A custom command,
-// since the engine's triangles commands carry one colour per vertex; the
-// node queues one per run of equal texture and blend function.
+// a program of its own with a second colour attribute. A command of its own
+// vertex layout, since the engine's triangles commands carry one colour per
+// vertex: its vertices go into the renderer's kept vertex buffer, its state
+// through the GL state cache, under the pass's projection, and its draw is
+// counted with the renderer's. The node queues one per run of equal texture
+// and blend function.
 #pragma once
 
 #include <vector>
@@ -10,7 +13,7 @@
 #include "base/RefPtr.h"
 #include "base/Types.h"
 #include "math/Math.h"
-#include "renderer/CustomCommand.h"
+#include "renderer/RenderCommand.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {
@@ -26,9 +29,9 @@ struct TwoColorVertex {
     cc::Tex2F texCoords;
 };
 
-class TwoColorBatch {
+class TwoColorBatch : public cc::RenderCommand {
 public:
-    TwoColorBatch();
+    TwoColorBatch() : cc::RenderCommand(Type::STREAM_COMMAND) {}
     TwoColorBatch(const TwoColorBatch&) = delete;
     TwoColorBatch& operator=(const TwoColorBatch&) = delete;
 
@@ -36,17 +39,16 @@ public:
     // the node's transform.
     void init(float globalZOrder, cc::Texture2D* texture, const cc::BlendFunc& blend,
               std::vector<TwoColorVertex> vertices, const cc::Mat4& modelView);
-    cc::CustomCommand* getCommand() { return &_command; }
+    cc::RenderCommand* getCommand() { return this; }
     const std::vector<TwoColorVertex>& getVertices() const { return _vertices; }
 
     // The program of the current context ("a_color2" is the dark colour);
     // null without one.
     static cc::GLProgram* program();
 
-private:
-    void draw();
+    void execute(cc::Renderer& renderer) override;
 
-    cc::CustomCommand _command;
+private:
     cc::RefPtr<cc::Texture2D> _texture;
     cc::BlendFunc _blend;
     std::vector<TwoColorVertex> _vertices;

@@ -195,8 +195,11 @@ TEST_F(SpineDraw, DarkColoursTintTheTexturesDarkParts)
     ASSERT_NE(tint, nullptr);
     tint->setPosition(48, 32);
     scene->addChild(tint);
+    director->getRenderer()->resetDrawCalls();
     frame();
     keepFrame("tint_setup");
+    // One texture, one blend function: one two-colour draw, counted.
+    EXPECT_EQ(director->getRenderer()->getDrawCalls(), 1u);
     expectPixels({
         {28, 32, {255, 0, 0}, "no dark colour"},
         {48, 32, {128, 128, 255}, "light on red, dark on the rest"},

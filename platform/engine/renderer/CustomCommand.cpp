@@ -8,7 +8,7 @@ void CustomCommand::init(float globalZOrder, const Mat4& modelViewTransform, uin
     _modelView = modelViewTransform;
 }
 
-void CustomCommand::execute()
+void CustomCommand::execute(Renderer& /*renderer*/)
 {
     if (func)
         func();

@@ -18,7 +18,7 @@ public:
     const Mat4& getModelView() const { return _modelView; }
 
     // An empty function does nothing.
-    void execute() override;
+    void execute(Renderer& renderer) override;
 
     std::function<void()> func;
 

@@ -277,7 +277,7 @@ void MeshCommand::setSkin(const std::vector<float>* skinVertices, const std::vec
     _palette = palette;
 }
 
-void MeshCommand::execute()
+void MeshCommand::execute(Renderer& /*renderer*/)
 {
     if (!_vertices || !_indices || _indices->empty() || !glGenBuffers)
         return;

@@ -94,7 +94,7 @@ public:
     Texture2D* getTexture() const { return _texture; }
     bool isLit() const { return _lights && _lights->active && !_programState; }
 
-    void execute() override;
+    void execute(Renderer& renderer) override;
 
 private:
     RefPtr<Ref> _owner;

@@ -8,9 +8,14 @@
 
 namespace cc {
 
+class Renderer;
+
 class RenderCommand {
 public:
-    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND, TRIANGLES_COMMAND, MESH_COMMAND };
+    // STREAM_COMMAND: engine drawing of a vertex layout of its own that goes
+    // through the renderer (Renderer::streamVertices) and the state cache;
+    // a custom command's function may call GL behind the cache.
+    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND, TRIANGLES_COMMAND, MESH_COMMAND, STREAM_COMMAND };
 
     virtual ~RenderCommand() = default;
 
@@ -23,8 +28,9 @@ public:
     // Distance from the camera along its view, which orders transparent 3D commands.
     float getDepth() const { return _depth; }
     void setDepth(float depth) { _depth = depth; }
-    // Runs the command in the current GL context.
-    virtual void execute() = 0;
+    // Runs the command in the current GL context, for the renderer running
+    // it (its pass's projection, its kept vertex buffer, its draw count).
+    virtual void execute(Renderer& renderer) = 0;
 
 protected:
     explicit RenderCommand(Type type) : _type(type) {}

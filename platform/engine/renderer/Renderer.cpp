@@ -218,7 +218,7 @@ void Renderer::runSorted(std::vector<RenderCommand*>& commands)
             drawAlone(triangles);
             continue;
         }
-        command->execute();
+        command->execute(*this);
         // A custom command's function may call GL behind the cache.
         if (command->getType() == RenderCommand::Type::CUSTOM_COMMAND)
             GL::invalidateStateCache();
@@ -315,16 +315,36 @@ void Renderer::reserveBuffers()
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(uint16_t)),
                      quadIndices.data(), GL_STATIC_DRAW);
     }
-    const size_t vertexBytes = _batchVertices.size() * sizeof(V3F_C4B_T2F);
-    if (_vertexOffset + vertexBytes > _vertexCapacity) {
-        growBuffer(GL_ARRAY_BUFFER, _vertexBuffer, &_vertexCapacity, _vertexOffset + vertexBytes);
-        _vertexOffset = 0;
-    }
+    reserveVertexBytes(_batchVertices.size() * sizeof(V3F_C4B_T2F));
     const size_t indexBytes = _batchIndices.size() * sizeof(uint16_t);
     if (_indexOffset + indexBytes > _indexCapacity) {
         growBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer, &_indexCapacity, _indexOffset + indexBytes);
         _indexOffset = 0;
     }
+}
+
+void Renderer::reserveVertexBytes(size_t bytes)
+{
+    // Offsets stay on 4-byte steps whatever the layouts written before.
+    _vertexOffset = (_vertexOffset + 3) & ~size_t(3);
+    if (_vertexOffset + bytes > _vertexCapacity) {
+        growBuffer(GL_ARRAY_BUFFER, _vertexBuffer, &_vertexCapacity, _vertexOffset + bytes);
+        _vertexOffset = 0;
+    }
+}
+
+size_t Renderer::streamVertices(const void* data, size_t bytes)
+{
+    // The renderer drew its batch before running the command: only the
+    // buffers are made here if none were yet.
+    reserveBuffers();
+    reserveVertexBytes(bytes);
+    GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    const size_t offset = _vertexOffset;
+    if (bytes)
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+    _vertexOffset += bytes;
+    return offset;
 }
 
 void Renderer::flush()

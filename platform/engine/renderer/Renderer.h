@@ -59,6 +59,13 @@ public:
     void run(std::vector<RenderCommand*> commands);
     // The projection of the commands running now.
     const Mat4& getProjection() const { return _projection; }
+    // For the command running now, vertices of a layout of its own: written
+    // into the kept vertex buffer after this frame's earlier draws, which is
+    // left bound (through the state cache). Returns their byte offset there,
+    // for the attribute pointers.
+    size_t streamVertices(const void* data, size_t bytes);
+    // A draw call the command running now made itself.
+    void countDrawCall() { ++_drawCalls; }
     size_t getQueuedCommandCount() const { return _queue.size(); }
     bool isRendering() const { return _rendering; }
     // Draw calls issued for the commands run since the last reset (read by
@@ -82,6 +89,8 @@ private:
 
     // Makes the buffers hold this frame's writes so far plus the batch.
     void reserveBuffers();
+    // Makes the vertex buffer hold this frame's writes so far plus `bytes`.
+    void reserveVertexBytes(size_t bytes);
 
     std::vector<RenderCommand*> _queue;
     std::vector<RenderCommand*> _running; // the queue of the render under way

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "base/MainLoop.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
 
 namespace cc {
 
@@ -22,15 +22,6 @@ const char* const kA8Fragment =
     "#ifdef GL_ES\nprecision mediump float;\n#endif\n"
     "uniform sampler2D u_texture;\nvarying vec2 v_texCoord;\nvarying vec4 v_color;\n"
     "void main() { gl_FragColor = v_color * texture2D(u_texture, v_texCoord).a; }\n";
-
-// One stream buffer for every command: each draw uploads its vertices.
-GLuint streamBuffer()
-{
-    static GLuint buffer = 0;
-    if (!buffer)
-        glGenBuffers(1, &buffer);
-    return buffer;
-}
 
 } // namespace
 
@@ -172,12 +163,11 @@ void TrianglesCommand::pointAttributes(size_t offset)
                           reinterpret_cast<const void*>(offset + offsetof(V3F_C4B_T2F, texCoords)));
 }
 
-void TrianglesCommand::execute()
+void TrianglesCommand::execute(Renderer& renderer)
 {
     if (!canDraw())
         return;
-    const MainLoop* loop = MainLoop::get();
-    applyMaterial(loop ? loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY, _modelView);
+    applyMaterial(renderer.getProjection(), _modelView);
     // Quads drawn alone are spread into their triangles.
     const V3F_C4B_T2F* v = vertexData();
     std::vector<V3F_C4B_T2F> drawn;
@@ -186,11 +176,9 @@ void TrianglesCommand::execute()
             appendQuad(&drawn, {v[i], v[i + 1], v[i + 2], v[i + 3]});
     else
         drawn.assign(v, v + vertexCount());
-    GL::bindBuffer(GL_ARRAY_BUFFER, streamBuffer());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(drawn.size() * sizeof(V3F_C4B_T2F)), drawn.data(),
-                 GL_STREAM_DRAW);
-    pointAttributes();
+    pointAttributes(renderer.streamVertices(drawn.data(), drawn.size() * sizeof(V3F_C4B_T2F)));
     glDrawArrays(static_cast<GLenum>(_mode), 0, static_cast<GLsizei>(drawn.size()));
+    renderer.countDrawCall();
 }
 
 } // namespace cc

@@ -115,9 +115,9 @@ public:
     // the first at the byte offset.
     static void pointAttributes(size_t offset = 0);
     // Draws alone in the current context, with its transform, under the
-    // main loop's projection; nothing unless canDraw. (The renderer draws
-    // queued commands itself, under their pass's projection.)
-    void execute() override;
+    // renderer's projection; nothing unless canDraw. (The renderer batches
+    // queued commands itself.)
+    void execute(Renderer& renderer) override;
 
     // The two triangles of a quad, appended in the order bl, br, tl and tl, br, tr.
     static void appendQuad(std::vector<V3F_C4B_T2F>* vertices, const V3F_C4B_T2F_Quad& quad);
