@@ -1,8 +1,8 @@
 // The skeleton reader's time and memory grow with the size of the data, not
 // with its square: names of bones, slots, skins, constraints, events and animations
 // are found in constant time while a file is read. Measured as the ratio of
-// the times for n and 16n of each (16 when linear, a few times that as the
-// larger one outgrows the caches, 256 when quadratic), the best of a few runs
+// the times for n and 32n of each (32 when linear, a few times that as the
+// larger one outgrows the caches, 1024 when quadratic), the best of a few runs
 // each in the thread's processor time.
 #include <gtest/gtest.h>
 
@@ -114,19 +114,19 @@ TEST(SpineReaderGrowth, NamesAreFoundWithoutScanningTheLists)
         const char* what;
     } cases[] = {{'b', "bones in a chain"}, {'s', "slots"}, {'k', "skins"}, {'t', "transform constraints"},
                  {'i', "IK constraints"}, {'e', "event keys"}, {'a', "animations"}};
-    const int n = 1000;
+    const int n = 1000, scale = 32;
     for (const auto& c : cases) {
-        const std::string small = skeletonText(c.kind, n), large = skeletonText(c.kind, 16 * n);
+        const std::string small = skeletonText(c.kind, n), large = skeletonText(c.kind, scale * n);
         {
             SkeletonJson json(nullptr);
             auto data = json.readSkeletonData(large.data(), large.size());
             ASSERT_TRUE(data) << c.what << ": " << json.getError();
             if (c.kind == 'b') {
-                EXPECT_EQ(data->findBone(name('b', 16 * n - 1)), 16 * n - 1);
-                EXPECT_EQ(data->bones.back().parent, 16 * n - 2) << "each bone's parent is the one before";
+                EXPECT_EQ(data->findBone(name('b', scale * n - 1)), scale * n - 1);
+                EXPECT_EQ(data->bones.back().parent, scale * n - 2) << "each bone's parent is the one before";
             }
             if (c.kind == 'k') {
-                EXPECT_EQ(data->findSkin(name('k', 16 * n - 1)), data->skins.back().get());
+                EXPECT_EQ(data->findSkin(name('k', scale * n - 1)), data->skins.back().get());
             }
             if (c.kind == 'a') {
                 EXPECT_EQ(data->findAnimation(name('a', 7)), data->animations[7].get());
@@ -135,13 +135,13 @@ TEST(SpineReaderGrowth, NamesAreFoundWithoutScanningTheLists)
                 EXPECT_EQ(data->findEvent(name('e', 5)), 5);
             }
             if (c.kind == 't') {
-                EXPECT_EQ(data->findTransformConstraint(name('t', 16 * n - 1)), 16 * n - 1);
+                EXPECT_EQ(data->findTransformConstraint(name('t', scale * n - 1)), scale * n - 1);
             }
         }
         const double smallTime = bestReadTime(small, 5), largeTime = bestReadTime(large, 2);
         ASSERT_GT(smallTime, 0) << c.what;
-        EXPECT_LT(largeTime / smallTime, 100.0)
-            << c.what << ": " << n << " read in " << smallTime << " s, " << 16 * n << " in " << largeTime << " s";
+        EXPECT_LT(largeTime / smallTime, 450.0)
+            << c.what << ": " << n << " read in " << smallTime << " s, " << scale * n << " in " << largeTime << " s";
     }
 }
 

@@ -84,11 +84,14 @@ void switchCapability(unsigned int capability, bool enabled)
 
 void invalidateStateCache() { state().forget(); }
 
+// A pass opened from inside another (a render texture drawn from a
+// command's function) may follow GL calls the cache did not see: each
+// starts from nothing known.
 CachedPass::CachedPass()
 {
     State& s = state();
-    if (s.passes++ == 0)
-        s.forget();
+    ++s.passes;
+    s.forget();
 }
 
 CachedPass::~CachedPass()

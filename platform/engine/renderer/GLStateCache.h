@@ -37,8 +37,8 @@ constexpr unsigned int kCachedTextureUnits = 16;
 // Forgets every recorded value: the next set of each state reaches GL.
 void invalidateStateCache();
 
-// While one is alive (they nest) the cache trusts what it recorded; the
-// outermost starts from nothing known.
+// While one is alive (they nest) the cache trusts what it recorded; each
+// starts from nothing known.
 class CachedPass {
 public:
     CachedPass();
