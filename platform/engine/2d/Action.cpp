@@ -24,6 +24,12 @@ void Action::startWithTarget(Node* target)
 
 void Action::stop() { setTarget(nullptr); }
 
+bool Action::advance(float dt)
+{
+    step(dt);
+    return isDone();
+}
+
 void Action::setOriginalTarget(Node* target) { assignRetained(_originalTarget, target); }
 
 void Action::setTarget(Node* target) { assignRetained(_target, target); }

@@ -28,6 +28,10 @@ public:
     virtual void stop();
     // Called once per frame with the frame's seconds.
     virtual void step(float /*dt*/) {}
+    // What the action manager calls once per frame: step, then whether the
+    // action is done. A class may give its own exact type a path without
+    // the two further calls; the answer is the same.
+    virtual bool advance(float dt);
     // Called with the progress, 0 at the start and 1 at the end.
     virtual void update(float /*time*/) {}
     // True when action is this one or one nested in it, at any depth.

@@ -218,14 +218,16 @@ __attribute__((always_inline)) inline void ActionManager::prefetchAhead(size_t i
 {
     constexpr size_t kEntry = 12, kList = 6, kAction = 3;
     const size_t count = _order.size();
-    if (i + kEntry < count)
+    // Away from the end all three distances are in range: one test.
+    const bool all = i + kEntry < count;
+    if (all || i + kEntry < count)
         __builtin_prefetch(_order[i + kEntry]);
-    if (i + kList < count) {
+    if (all || i + kList < count) {
         const Entry* entry = _order[i + kList];
         __builtin_prefetch(entry->target);
         __builtin_prefetch(entry->actions.data());
     }
-    if (i + kAction < count) {
+    if (all || i + kAction < count) {
         const Entry* entry = _order[i + kAction];
         if (!entry->actions.empty()) {
             // An action spans two lines: its step reads both.
@@ -253,11 +255,11 @@ void ActionManager::update(float dt)
             Action* action = entry->actions[static_cast<size_t>(entry->index)];
             entry->current = action;
             entry->currentRemoved = false;
-            action->step(dt);
+            const bool done = action->advance(dt);
             entry->current = nullptr;
             if (entry->currentRemoved) {
                 action->release();
-            } else if (action->isDone()) {
+            } else if (done) {
                 action->stop();
                 auto& actions = entry->actions;
                 auto it = std::find(actions.begin(), actions.end(), action);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <typeinfo>
 
 namespace cc {
 
@@ -115,6 +116,15 @@ T* createFromList(const Vector<FiniteTimeAction*>& actions)
     return action;
 }
 
+// True when the action is of exactly class T, not a subclass: its calls may
+// then go to T's own members without dispatch. A false answer only costs
+// the dispatch.
+template <class T>
+bool isExactly(const Action* action)
+{
+    return &typeid(*action) == &typeid(T);
+}
+
 } // namespace
 
 // ActionInterval -------------------------------------------------------------
@@ -128,18 +138,6 @@ bool ActionInterval::initWithDuration(float duration)
     return true;
 }
 
-void ActionInterval::step(float dt)
-{
-    if (_firstTick) {
-        _firstTick = false;
-        _elapsed = 0;
-    } else {
-        _elapsed += dt;
-    }
-    const float duration = std::max(_duration, FLT_EPSILON);
-    update(std::max(0.0f, std::min(1.0f, _elapsed / duration)));
-}
-
 void ActionInterval::startWithTarget(Node* target)
 {
     FiniteTimeAction::startWithTarget(target);
@@ -148,6 +146,27 @@ void ActionInterval::startWithTarget(Node* target)
 }
 
 // Sequence -------------------------------------------------------------------
+
+namespace {
+
+// A composite's step of one of its actions: the moves and turns, the common
+// inner actions, are called without dispatch.
+void updateUnlessDone(FiniteTimeAction* action, float time)
+{
+    if (isExactly<MoveBy>(action) || isExactly<MoveTo>(action)) {
+        auto* move = static_cast<MoveBy*>(action);
+        if (!move->ActionInterval::isDone())
+            move->MoveBy::update(time);
+    } else if (isExactly<RotateBy>(action)) {
+        auto* turn = static_cast<RotateBy*>(action);
+        if (!turn->ActionInterval::isDone())
+            turn->RotateBy::update(time);
+    } else if (!action->isDone()) {
+        action->update(time);
+    }
+}
+
+} // namespace
 
 Sequence::~Sequence() = default;
 
@@ -213,24 +232,38 @@ void Sequence::stop()
     ActionInterval::stop();
 }
 
+// Most frames stay in the action of the frame before. A branch per action,
+// rather than an index, lets the action be read before the time is known.
+inline bool Sequence::updateSameAction(float time)
+{
+    if (time < _split) {
+        if (_last == 0) {
+            updateUnlessDone(_actions[0].get(), _split != 0 ? time / _split : 1);
+            return true;
+        }
+    } else if (_last == 1) {
+        updateUnlessDone(_actions[1].get(), _split == 1 ? 1 : (time - _split) / (1 - _split));
+        return true;
+    }
+    return false;
+}
+
+bool Sequence::advance(float dt)
+{
+    if (!isExactly<Sequence>(this))
+        return ActionInterval::advance(dt);
+    const float time = advanceClock(dt);
+    if (_actions[0] && _actions[1] && !updateSameAction(time))
+        Sequence::update(time);
+    return Sequence::isDone();
+}
+
 void Sequence::update(float time)
 {
     if (!_actions[0] || !_actions[1])
         return;
-    // Most frames stay in the action of the frame before. A branch per
-    // action, rather than an index, lets the action be read before the time
-    // is known.
-    if (time < _split) {
-        if (_last == 0) {
-            if (!_actions[0]->isDone())
-                _actions[0]->update(_split != 0 ? time / _split : 1);
-            return;
-        }
-    } else if (_last == 1) {
-        if (!_actions[1]->isDone())
-            _actions[1]->update(_split == 1 ? 1 : (time - _split) / (1 - _split));
+    if (updateSameAction(time))
         return;
-    }
 
     int found;
     float local;
@@ -617,6 +650,14 @@ void RotateBy::startWithTarget(Node* target)
     }
 }
 
+bool RotateBy::advance(float dt)
+{
+    if (!isExactly<RotateBy>(this))
+        return ActionInterval::advance(dt);
+    RotateBy::update(advanceClock(dt));
+    return ActionInterval::isDone();
+}
+
 void RotateBy::update(float time)
 {
     if (!_target)
@@ -666,6 +707,14 @@ void MoveBy::startWithTarget(Node* target)
     ActionInterval::startWithTarget(target);
     if (target)
         _previousPosition = _startPosition = target->getPosition3D();
+}
+
+bool MoveBy::advance(float dt)
+{
+    if (!isExactly<MoveBy>(this) && !isExactly<MoveTo>(this))
+        return ActionInterval::advance(dt);
+    MoveBy::update(advanceClock(dt));
+    return ActionInterval::isDone();
 }
 
 void MoveBy::update(float time)

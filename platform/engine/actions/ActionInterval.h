@@ -11,6 +11,8 @@
 #include "base/Types.h"
 #include "base/Vector.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <functional>
 #include <vector>
 
@@ -28,12 +30,26 @@ public:
     virtual float getAmplitudeRate() { return 0.0f; }
 
     bool isDone() const override { return _elapsed >= _duration; }
-    void step(float dt) override;
+    void step(float dt) override { update(advanceClock(dt)); }
     void startWithTarget(Node* target) override;
     ActionInterval* clone() const override = 0;
     ActionInterval* reverse() const override = 0;
 
 protected:
+    // The clock part of a step: counts the frame's seconds (none on the
+    // first) and returns the progress, 0 to 1.
+    float advanceClock(float dt)
+    {
+        if (_firstTick) {
+            _firstTick = false;
+            _elapsed = 0;
+        } else {
+            _elapsed += dt;
+        }
+        const float duration = std::max(_duration, FLT_EPSILON);
+        return std::max(0.0f, std::min(1.0f, _elapsed / duration));
+    }
+
     float _elapsed = 0.0f;
     bool _firstTick = true;
 };
@@ -52,10 +68,14 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     bool isDone() const override { return !_actions[0] || ActionInterval::isDone(); }
+    bool advance(float dt) override;
     bool nests(const Action* action) const override;
     void update(float time) override;
 
 protected:
+    // Steps the action of the frame before when the time is still in it.
+    bool updateSameAction(float time);
+
     RefPtr<FiniteTimeAction> _actions[2];
     float _split = 0.0f;
     int _last = -1;
@@ -159,6 +179,7 @@ public:
     RotateBy* clone() const override;
     RotateBy* reverse() const override;
     void startWithTarget(Node* target) override;
+    bool advance(float dt) override;
     void update(float time) override;
 
 protected:
@@ -178,6 +199,7 @@ public:
     MoveBy* clone() const override;
     MoveBy* reverse() const override;
     void startWithTarget(Node* target) override;
+    bool advance(float dt) override;
     void update(float time) override;
 
 protected:
