@@ -176,4 +176,50 @@ TEST(ActionManager, RepeatRunsAnInstantActionItsCountAndASequenceInOrder)
     EXPECT_EQ(f.manager->getNumberOfRunningActions(), 0);
 }
 
+
+// A move of a class of its own: its update halves the progress, and it says
+// it is done once the progress has passed a half.
+class HalfMove : public cc::MoveBy {
+public:
+    HalfMove() { initWithDuration(1, cc::Vec2(100, 0)); }
+    void update(float time) override
+    {
+        progress = time;
+        MoveBy::update(time / 2);
+    }
+    bool isDone() const override { return progress > 0.5f; }
+    float progress = 0;
+};
+
+// Moves and sequences are stepped without dispatch when their class is
+// exactly the engine's: a subclass, alone or inside a sequence, still gets
+// its own update and its own end.
+TEST(ActionManager, ASubclassOfAMoveKeepsItsOwnUpdateAndEnd)
+{
+    Fixture f;
+    cc::Node* alone = f.node();
+    cc::Node* inner = f.node();
+    auto* move = new HalfMove();
+    f.manager->addAction(move, alone, false);
+    move->release();
+    auto* nested = new HalfMove();
+    // The sequence's second half never comes: the move alone is watched.
+    f.manager->addAction(cc::Sequence::createWithTwoActions(nested, cc::DelayTime::create(1)), inner, false);
+    nested->release();
+    drain();
+    f.manager->update(0);
+    f.manager->update(0.4f);
+    EXPECT_FLOAT_EQ(alone->getPositionX(), 20);
+    EXPECT_EQ(f.manager->getNumberOfRunningActionsInTarget(alone), 1);
+    // Inside the sequence the move's progress is 0.4 too (0.2 of the whole).
+    EXPECT_FLOAT_EQ(inner->getPositionX(), 20);
+    f.manager->update(0.2f);
+    EXPECT_FLOAT_EQ(alone->getPositionX(), 30);
+    EXPECT_EQ(f.manager->getNumberOfRunningActionsInTarget(alone), 0);
+    EXPECT_FLOAT_EQ(inner->getPositionX(), 30);
+    // Done by its own word: the sequence steps it no more.
+    f.manager->update(0.1f);
+    EXPECT_FLOAT_EQ(inner->getPositionX(), 30);
+}
+
 } // namespace
