@@ -224,8 +224,6 @@ void Renderer::run(std::vector<RenderCommand*> commands, const Mat4& projection)
 
 void Renderer::runSorted(std::vector<RenderCommand*>& commands)
 {
-    if (!_vertexBuffer)
-        makeBuffers();
     // Most frames come in order already (every global z order 0).
     if (!std::is_sorted(commands.begin(), commands.end(), drawsBefore))
         std::stable_sort(commands.begin(), commands.end(), drawsBefore);
@@ -254,6 +252,9 @@ void Renderer::batch(TrianglesCommand* command)
 {
     if (!command->canDraw())
         return;
+    // The batch's size limit comes with the buffers.
+    if (!_vertexBuffer)
+        makeBuffers();
     if (_batchFirst && _batchFirst->getMaterialKey() != command->getMaterialKey())
         flush();
     if (!_batchFirst)
