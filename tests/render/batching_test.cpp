@@ -80,6 +80,43 @@ TEST_F(Batching, ThousandSpritesOfOneAtlasDrawInOneCallEachInItsPlace)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(Batching, AQuadBatchBeyondSixteenBitIndicesDrawsWholeInOneCall)
+{
+    // One-pixel sprites cover the surface in layers, each layer's frame
+    // shifted by one, so every pixel shows the colour of the last sprite on
+    // it: a batch cut short, or quads past 16,384 drawn from wrong indices,
+    // leave an earlier layer's colour. The second count makes the kept quad
+    // indices grow again.
+    RefPtr<Texture2D> atlas = makeTexture({{kRed, kGreen}, {kWhite, kYellow}});
+    const Pixel frames[] = {kRed, kGreen, kWhite, kYellow};
+    constexpr int kPixels = kWidth * kHeight;
+    for (const int count : {3 * kPixels + 100, 7 * kPixels + 50}) {
+        SCOPED_TRACE(count);
+        scene->removeAllChildren();
+        for (int i = 0; i < count; ++i) {
+            const int at = i % kPixels, frame = (i / kPixels + at) % 4;
+            Sprite* sprite = Sprite::createWithTexture(atlas, Rect(static_cast<float>(frame % 2),
+                                                                   static_cast<float>(frame / 2), 1, 1));
+            sprite->setPosition(0.5f + static_cast<float>(at % kWidth), 0.5f + static_cast<float>(at / kWidth));
+            scene->addChild(sprite);
+        }
+        EXPECT_EQ(drawCallsOfOneFrame(director), 1u);
+
+        std::vector<unsigned char> pixels(kPixels * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        int wrong = 0;
+        for (int at = 0; at < kPixels; ++at) {
+            const int lastLayer = (count - 1 - at) / kPixels;
+            const unsigned char* p = &pixels[static_cast<size_t>(at) * 4];
+            const Pixel seen{p[0], p[1], p[2]};
+            if (!(seen == frames[(lastLayer + at) % 4]) && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << at % kWidth << ", " << at / kWidth << " (sprite "
+                              << lastLayer * kPixels + at << "): " << seen;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(Batching, BatchesBreakWhereTheMaterialChangesOrACommandCannotMerge)
 {
     // Held across the scenes of the cases.

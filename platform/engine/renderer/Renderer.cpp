@@ -3,10 +3,13 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <limits>
 
 #include "base/MainLoop.h"
 #include "base/Ref.h"
+#include "renderer/GLContextKind.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderCommand.h"
 #include "renderer/TrianglesCommand.h"
@@ -16,7 +19,9 @@ namespace cc {
 namespace {
 
 // 16-bit indices reach this many vertices of one draw.
-constexpr size_t kMaxBatchVertices = size_t(std::numeric_limits<uint16_t>::max()) + 1;
+constexpr size_t kShortIndexVertices = size_t(std::numeric_limits<uint16_t>::max()) + 1;
+// With 32-bit indices a draw's index count stays a GLsizei.
+constexpr size_t kIntIndexVertices = size_t(INT_MAX) / 6 * 4;
 
 // Bands: negative orders, opaque 3D, transparent 3D, order 0, positive orders.
 int band(const RenderCommand* c)
@@ -44,10 +49,11 @@ const Mat4& loopProjection()
 }
 
 // Corners tl, bl, tr, br: the triangles bl, br, tl and tl, br, tr.
-void writeQuadIndices(uint16_t* index, size_t firstVertex, size_t quads)
+template <typename Index>
+void writeQuadIndices(Index* index, size_t firstVertex, size_t quads)
 {
     for (size_t q = 0; q < quads; ++q, index += 6) {
-        const auto tl = static_cast<uint16_t>(firstVertex + q * 4);
+        const auto tl = static_cast<Index>(firstVertex + q * 4);
         index[0] = tl + 1;
         index[1] = tl + 3;
         index[2] = tl;
@@ -55,6 +61,22 @@ void writeQuadIndices(uint16_t* index, size_t firstVertex, size_t quads)
         index[4] = tl + 3;
         index[5] = tl + 2;
     }
+}
+
+// Whether the context draws with 32-bit indices: desktop GL always, GLES 2
+// with its extension for them.
+bool hasIntIndices()
+{
+    if (GL::isDesktopGL())
+        return true;
+    const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const char* name = "GL_OES_element_index_uint";
+    const size_t length = std::strlen(name);
+    for (const char* at = list; at && (at = std::strstr(at, name)); at += length) {
+        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    }
+    return false;
 }
 
 // New storage for a kept buffer, at least `needed` bytes (draws issued
@@ -230,6 +252,9 @@ void Renderer::batch(TrianglesCommand* command)
 {
     if (!command->canDraw())
         return;
+    // The batch's size limit comes with the buffers.
+    if (!_vertexBuffer)
+        makeBuffers();
     if (_batchFirst && _batchFirst->getMaterialKey() != command->getMaterialKey())
         flush();
     if (!_batchFirst)
@@ -242,19 +267,19 @@ void Renderer::batch(TrianglesCommand* command)
         // From here the batch carries its own indices, the quads' first.
         _batchQuadsOnly = false;
         _batchIndices.resize(_batchVertices.size() / 4 * 6);
-        writeQuadIndices(_batchIndices.data(), 0, _batchVertices.size() / 4);
+        writeQuadIndices(_batchIndices.data(), size_t(0), _batchVertices.size() / 4);
     }
     // Whole quads or triangles at a time, as many as the indices reach.
     const size_t step = quads ? 4 : 3;
     const size_t usable = vertexCount / step * step;
     for (size_t done = 0; done < usable;) {
-        size_t room = (kMaxBatchVertices - _batchVertices.size()) / step * step;
+        size_t room = (_maxBatchVertices - _batchVertices.size()) / step * step;
         if (room == 0) {
             TrianglesCommand* first = _batchFirst;
             flush();
             _batchFirst = first;
             _batchQuadsOnly = quads;
-            room = kMaxBatchVertices / step * step;
+            room = _maxBatchVertices / step * step;
         }
         const size_t count = std::min(room, usable - done);
         const size_t base = _batchVertices.size();
@@ -267,7 +292,7 @@ void Renderer::batch(TrianglesCommand* command)
             } else {
                 _batchIndices.resize(indexStart + count);
                 for (size_t i = 0; i < count; ++i)
-                    _batchIndices[indexStart + i] = static_cast<uint16_t>(base + i);
+                    _batchIndices[indexStart + i] = static_cast<uint32_t>(base + i);
             }
         }
         done += count;
@@ -302,21 +327,45 @@ void Renderer::drawAlone(TrianglesCommand* command)
     _batchVertices.clear();
 }
 
+void Renderer::makeBuffers()
+{
+    glGenBuffers(1, &_vertexBuffer);
+    glGenBuffers(1, &_indexBuffer);
+    glGenBuffers(1, &_quadIndexBuffer);
+    _intIndices = hasIntIndices();
+    _maxBatchVertices = _intIndices ? kIntIndexVertices : kShortIndexVertices;
+    growQuadIndices(kShortIndexVertices);
+}
+
+void Renderer::growQuadIndices(size_t vertices)
+{
+    // Made once for the most vertices 16-bit indices reach; with 32-bit
+    // ones grown (doubling) when a batch holds more quads than it covers.
+    size_t covered = std::max(_quadIndexVertices, kShortIndexVertices);
+    while (covered < vertices)
+        covered *= 2;
+    covered = std::min(covered, _maxBatchVertices);
+    GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
+    if (_intIndices) {
+        std::vector<uint32_t> indices(covered / 4 * 6);
+        writeQuadIndices(indices.data(), size_t(0), covered / 4);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    } else {
+        std::vector<uint16_t> indices(covered / 4 * 6);
+        writeQuadIndices(indices.data(), size_t(0), covered / 4);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
+    _quadIndexVertices = covered;
+}
+
 void Renderer::reserveBuffers()
 {
-    if (!_vertexBuffer) {
-        glGenBuffers(1, &_vertexBuffer);
-        glGenBuffers(1, &_indexBuffer);
-        glGenBuffers(1, &_quadIndexBuffer);
-        // The quad indices of the most vertices one draw reaches, made once.
-        std::vector<uint16_t> quadIndices(kMaxBatchVertices / 4 * 6);
-        writeQuadIndices(quadIndices.data(), 0, kMaxBatchVertices / 4);
-        GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(uint16_t)),
-                     quadIndices.data(), GL_STATIC_DRAW);
-    }
+    if (!_vertexBuffer)
+        makeBuffers();
     reserveVertexBytes(_batchVertices.size() * sizeof(V3F_C4B_T2F));
-    const size_t indexBytes = _batchIndices.size() * sizeof(uint16_t);
+    const size_t indexBytes = _batchIndices.size() * (_intIndices ? sizeof(uint32_t) : sizeof(uint16_t));
     if (_indexOffset + indexBytes > _indexCapacity) {
         growBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer, &_indexCapacity, _indexOffset + indexBytes);
         _indexOffset = 0;
@@ -360,16 +409,24 @@ void Renderer::flush()
                         _batchVertices.data());
         TrianglesCommand::pointAttributes(_vertexOffset);
         _vertexOffset += vertexBytes;
+        const GLenum indexType = _intIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
         if (_batchQuadsOnly) {
+            if (_batchVertices.size() > _quadIndexVertices)
+                growQuadIndices(_batchVertices.size());
             GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_batchVertices.size() / 4 * 6), GL_UNSIGNED_SHORT,
-                           nullptr);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_batchVertices.size() / 4 * 6), indexType, nullptr);
         } else {
-            const size_t indexBytes = _batchIndices.size() * sizeof(uint16_t);
+            const void* indices = _batchIndices.data();
+            size_t indexBytes = _batchIndices.size() * sizeof(uint32_t);
+            if (!_intIndices) {
+                _shortIndices.assign(_batchIndices.begin(), _batchIndices.end());
+                indices = _shortIndices.data();
+                indexBytes = _shortIndices.size() * sizeof(uint16_t);
+            }
             GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
             glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(_indexOffset),
-                            static_cast<GLsizeiptr>(indexBytes), _batchIndices.data());
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_batchIndices.size()), GL_UNSIGNED_SHORT,
+                            static_cast<GLsizeiptr>(indexBytes), indices);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_batchIndices.size()), indexType,
                            reinterpret_cast<const void*>(_indexOffset));
             _indexOffset += indexBytes;
         }

@@ -8,8 +8,11 @@
 // Batching: a run of consecutive triangle commands of equal material keys
 // (texture, program, program state, blend function) is drawn by one call.
 // Their vertices are moved by their transforms into one vertex buffer;
-// quads draw with a fixed index buffer made once, other triangles with
-// indices written beside the vertices. The buffers are kept from frame to
+// quads draw with a fixed index buffer made once (grown only for a larger
+// batch), other triangles with indices written beside the vertices. Indices
+// are 32-bit where the context has them (desktop GL, GLES 2 with its
+// extension), so a batch of any size is one draw; with 16-bit ones a batch
+// splits every 65,536 vertices. The buffers are kept from frame to
 // frame and written in place, each draw of a frame after the last; they
 // only grow. Any other command (custom commands: clipping, GL nodes, render
 // textures, grids; 3D meshes), a lines or points command, or one under a
@@ -87,6 +90,10 @@ private:
     // transform), from the kept vertex buffer.
     void drawAlone(TrianglesCommand* command);
 
+    // Makes the kept buffers and picks the index size, once.
+    void makeBuffers();
+    // Makes the quad index buffer cover at least `vertices` vertices.
+    void growQuadIndices(size_t vertices);
     // Makes the buffers hold this frame's writes so far plus the batch.
     void reserveBuffers();
     // Makes the vertex buffer hold this frame's writes so far plus `bytes`.
@@ -104,7 +111,8 @@ private:
     TrianglesCommand* _batchFirst = nullptr;
     bool _batchQuadsOnly = true;
     std::vector<V3F_C4B_T2F> _batchVertices;
-    std::vector<uint16_t> _batchIndices;
+    std::vector<uint32_t> _batchIndices;
+    std::vector<uint16_t> _shortIndices; // the batch's indices as uploaded with 16-bit ones
     // Kept buffers: vertices and the other triangles' indices written at
     // the offsets after this frame's earlier draws; the fixed quad indices.
     unsigned int _vertexBuffer = 0;
@@ -114,6 +122,9 @@ private:
     size_t _indexCapacity = 0;  // bytes
     size_t _vertexOffset = 0;   // bytes written this frame
     size_t _indexOffset = 0;
+    bool _intIndices = false;
+    size_t _maxBatchVertices = 0;  // of one draw
+    size_t _quadIndexVertices = 0; // the quad index buffer covers
 };
 
 } // namespace cc
