@@ -35,29 +35,23 @@ bool loaded(Fn* entry)
     return entry != nullptr;
 }
 
-// Wrappers of the plain rule: kinds of the arguments, the call, no result,
-// a number or a boolean.
-#define GL_CALL(name, entry, kinds, ...)                  \
+// Wrappers of the plain rule: kinds of the arguments, the call, then `after`;
+// no result, a number or a boolean.
+#define GL_CALL_THEN(name, entry, after, kinds, ...)      \
     int lua_gl_##name(lua_State* L)                       \
     {                                                     \
         check_args(L, kinds, GL_MSG(#entry));             \
         if (!loaded(entry))                               \
             return 0;                                     \
         entry(__VA_ARGS__);                               \
+        after;                                            \
         return 0;                                         \
     }
+#define GL_CALL(name, entry, kinds, ...) GL_CALL_THEN(name, entry, (void)0, kinds, __VA_ARGS__)
 // A call that changes state the engine's GL state cache follows: the cache
 // forgets what it knew, so the engine's next set reaches GL.
-#define GL_CALL_STATE(name, entry, kinds, ...)            \
-    int lua_gl_##name(lua_State* L)                       \
-    {                                                     \
-        check_args(L, kinds, GL_MSG(#entry));             \
-        if (!loaded(entry))                               \
-            return 0;                                     \
-        entry(__VA_ARGS__);                               \
-        cc::GL::invalidateStateCache();                   \
-        return 0;                                         \
-    }
+#define GL_CALL_STATE(name, entry, kinds, ...) \
+    GL_CALL_THEN(name, entry, cc::GL::invalidateStateCache(), kinds, __VA_ARGS__)
 #define GL_CALL_NUMBER(name, entry, kinds, ...)           \
     int lua_gl_##name(lua_State* L)                       \
     {                                                     \
