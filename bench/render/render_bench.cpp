@@ -221,6 +221,31 @@ private:
     std::vector<GLuint> _indices;
 };
 
+// One engine frame timed beside one frame of the bare program, and their
+// totals reported as counters.
+struct VersusBare {
+    double engineSeconds = 0, bareSeconds = 0;
+    size_t drawCalls = 0;
+
+    void frame(benchmark::State& state, Bare& bare)
+    {
+        const Frame frame = engineFrame();
+        state.SetIterationTime(frame.seconds);
+        engineSeconds += frame.seconds;
+        drawCalls = frame.drawCalls;
+        bareSeconds += bare.frame();
+    }
+
+    void report(benchmark::State& state) const
+    {
+        const double rounds = static_cast<double>(state.iterations());
+        state.counters["ms"] = engineSeconds * 1e3 / rounds;
+        state.counters["bare_ms"] = bareSeconds * 1e3 / rounds;
+        state.counters["vs_bare"] = engineSeconds / bareSeconds;
+        state.counters["draws"] = static_cast<double>(drawCalls);
+    }
+};
+
 void BM_sprites(benchmark::State& state)
 {
     stage();
@@ -237,20 +262,11 @@ void BM_sprites(benchmark::State& state)
     }
     show(scene);
     Bare bare(texture, sprites);
-    double engineSeconds = 0, bareSeconds = 0;
-    size_t drawCalls = 0;
+    VersusBare versus;
     for (auto _ : state) {
-        const Frame frame = engineFrame();
-        state.SetIterationTime(frame.seconds);
-        engineSeconds += frame.seconds;
-        drawCalls = frame.drawCalls;
-        bareSeconds += bare.frame();
+        versus.frame(state, bare);
     }
-    const double rounds = static_cast<double>(state.iterations());
-    state.counters["ms"] = engineSeconds * 1e3 / rounds;
-    state.counters["bare_ms"] = bareSeconds * 1e3 / rounds;
-    state.counters["vs_bare"] = engineSeconds / bareSeconds;
-    state.counters["draws"] = static_cast<double>(drawCalls);
+    versus.report(state);
     show(Scene::create());
 }
 BENCHMARK(BM_sprites)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -284,8 +300,7 @@ void BM_moving(benchmark::State& state)
     }
     show(scene);
     Bare bare(texture, sprites);
-    double engineSeconds = 0, bareSeconds = 0;
-    size_t drawCalls = 0;
+    VersusBare versus;
     for (auto _ : state) {
         for (Mover& m : movers) {
             m.x += m.vx;
@@ -296,17 +311,9 @@ void BM_moving(benchmark::State& state)
                 m.vy = -m.vy;
             m.sprite->setPosition(m.x, m.y);
         }
-        const Frame frame = engineFrame();
-        state.SetIterationTime(frame.seconds);
-        engineSeconds += frame.seconds;
-        drawCalls = frame.drawCalls;
-        bareSeconds += bare.frame();
+        versus.frame(state, bare);
     }
-    const double rounds = static_cast<double>(state.iterations());
-    state.counters["ms"] = engineSeconds * 1e3 / rounds;
-    state.counters["bare_ms"] = bareSeconds * 1e3 / rounds;
-    state.counters["vs_bare"] = engineSeconds / bareSeconds;
-    state.counters["draws"] = static_cast<double>(drawCalls);
+    versus.report(state);
     show(Scene::create());
 }
 BENCHMARK(BM_moving)
