@@ -149,24 +149,37 @@ void ActionInterval::startWithTarget(Node* target)
 
 namespace {
 
-// A composite's step of one of its actions: the moves and turns, the common
-// inner actions, are called without dispatch.
-void updateUnlessDone(FiniteTimeAction* action, float time)
+// How a sequence steps one of its actions.
+enum : unsigned char { kDispatched, kMove, kTurn };
+
+unsigned char kindOf(const FiniteTimeAction* action)
 {
-    if (isExactly<MoveBy>(action) || isExactly<MoveTo>(action)) {
+    if (isExactly<MoveBy>(action) || isExactly<MoveTo>(action))
+        return kMove;
+    if (isExactly<RotateBy>(action))
+        return kTurn;
+    return kDispatched;
+}
+
+} // namespace
+
+// The moves and turns, the common inner actions, are stepped without
+// dispatch.
+__attribute__((always_inline)) inline void Sequence::updateInner(FiniteTimeAction* action, unsigned char kind,
+                                                                 float time)
+{
+    if (kind == kMove) {
         auto* move = static_cast<MoveBy*>(action);
         if (!move->ActionInterval::isDone())
-            move->MoveBy::update(time);
-    } else if (isExactly<RotateBy>(action)) {
+            move->move(time);
+    } else if (kind == kTurn) {
         auto* turn = static_cast<RotateBy*>(action);
         if (!turn->ActionInterval::isDone())
-            turn->RotateBy::update(time);
+            turn->turn(time);
     } else if (!action->isDone()) {
         action->update(time);
     }
 }
-
-} // namespace
 
 Sequence::~Sequence() = default;
 
@@ -187,6 +200,9 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two)
     ActionInterval::initWithDuration(one->getDuration() + two->getDuration());
     _actions[0] = one;
     _actions[1] = two;
+    _kinds[0] = kindOf(one);
+    _kinds[1] = kindOf(two);
+    _ownAdvance = isExactly<Sequence>(this);
     return true;
 }
 
@@ -234,15 +250,15 @@ void Sequence::stop()
 
 // Most frames stay in the action of the frame before. A branch per action,
 // rather than an index, lets the action be read before the time is known.
-inline bool Sequence::updateSameAction(float time)
+__attribute__((always_inline)) inline bool Sequence::updateSameAction(float time)
 {
     if (time < _split) {
         if (_last == 0) {
-            updateUnlessDone(_actions[0].get(), _split != 0 ? time / _split : 1);
+            updateInner(_actions[0].get(), _kinds[0], _split != 0 ? time / _split : 1);
             return true;
         }
     } else if (_last == 1) {
-        updateUnlessDone(_actions[1].get(), _split == 1 ? 1 : (time - _split) / (1 - _split));
+        updateInner(_actions[1].get(), _kinds[1], _split == 1 ? 1 : (time - _split) / (1 - _split));
         return true;
     }
     return false;
@@ -250,12 +266,14 @@ inline bool Sequence::updateSameAction(float time)
 
 bool Sequence::advance(float dt)
 {
-    if (!isExactly<Sequence>(this))
+    // Both actions are set when the path is taken: the sequence is done
+    // when its time is.
+    if (!_ownAdvance)
         return ActionInterval::advance(dt);
     const float time = advanceClock(dt);
-    if (_actions[0] && _actions[1] && !updateSameAction(time))
+    if (!updateSameAction(time))
         Sequence::update(time);
-    return Sequence::isDone();
+    return ActionInterval::isDone();
 }
 
 void Sequence::update(float time)
@@ -658,7 +676,7 @@ bool RotateBy::advance(float dt)
     return ActionInterval::isDone();
 }
 
-void RotateBy::update(float time)
+__attribute__((always_inline)) inline void RotateBy::turn(float time)
 {
     if (!_target)
         return;
@@ -671,6 +689,8 @@ void RotateBy::update(float time)
         _target->setRotationSkewY(_startAngle.y + _deltaAngle.y * time);
     }
 }
+
+void RotateBy::update(float time) { turn(time); }
 
 // MoveBy, MoveTo -------------------------------------------------------------
 
@@ -717,7 +737,7 @@ bool MoveBy::advance(float dt)
     return ActionInterval::isDone();
 }
 
-void MoveBy::update(float time)
+__attribute__((always_inline)) inline void MoveBy::move(float time)
 {
     if (!_target)
         return;
@@ -730,6 +750,8 @@ void MoveBy::update(float time)
     _previousPosition = position;
     _target->setPosition3D(position);
 }
+
+void MoveBy::update(float time) { move(time); }
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) { return make<MoveTo>(duration, position); }
 MoveTo* MoveTo::create(float duration, const Vec3& position) { return make<MoveTo>(duration, position); }

@@ -75,10 +75,17 @@ public:
 protected:
     // Steps the action of the frame before when the time is still in it.
     bool updateSameAction(float time);
+    // Steps one of the actions by its kind.
+    static void updateInner(FiniteTimeAction* action, unsigned char kind, float time);
 
     RefPtr<FiniteTimeAction> _actions[2];
     float _split = 0.0f;
     int _last = -1;
+    // Found when the actions are set: whether each is exactly a move or a
+    // turn, stepped without dispatch, and whether this is exactly a
+    // sequence with both actions, whose advance takes its own path.
+    unsigned char _kinds[2] = {0, 0};
+    bool _ownAdvance = false;
 };
 
 // Runs an action a number of times.
@@ -182,6 +189,11 @@ public:
     bool advance(float dt) override;
     void update(float time) override;
 
+private:
+    friend class Sequence;
+    // The update of this class, for its own calls and a sequence's.
+    inline void turn(float time);
+
 protected:
     bool _is3D = false;
     Vec3 _deltaAngle;
@@ -201,6 +213,11 @@ public:
     void startWithTarget(Node* target) override;
     bool advance(float dt) override;
     void update(float time) override;
+
+private:
+    friend class Sequence;
+    // The update of this class, for its own calls and a sequence's.
+    inline void move(float time);
 
 protected:
     bool _is3D = false;
