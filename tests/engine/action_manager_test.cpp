@@ -121,6 +121,98 @@ TEST(ActionManager, ActionsAddedWhileSteppingRunInTheSameUpdate)
     EXPECT_EQ(added->steps, 1);
 }
 
+// A step that changes the list of its own target: the walk through that
+// list goes on from the right place. Target a runs [p0, p1, p2]; p1 makes
+// the change on its first step; b runs one probe after a.
+TEST(ActionManager, AStepThatChangesItsOwnTargetsListSkipsNothingAndRepeatsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&, cc::Node* a, std::vector<Probe*>& probes)> change;
+        std::vector<int> steps; // of p0, p1, p2 and the probes added, in order
+        int bSteps;
+        ssize_t runningOnA; // after the update
+        int stepsOnANext; // in the update after
+    };
+    const std::vector<Case> cases = {
+        {"adds twenty to its own target",
+         [](Fixture& f, cc::Node* a, std::vector<Probe*>& probes) {
+             for (int i = 0; i < 20; ++i)
+                 probes.push_back(f.probe(a));
+         },
+         std::vector<int>(23, 1), 1, 23, 23},
+        {"removes the one after it",
+         [](Fixture& f, cc::Node*, std::vector<Probe*>& probes) { f.manager->removeAction(probes[2]); },
+         {1, 1, 0}, 1, 2, 2},
+        {"removes the one before it",
+         [](Fixture& f, cc::Node*, std::vector<Probe*>& probes) { f.manager->removeAction(probes[0]); },
+         {1, 1, 1}, 1, 2, 2},
+        {"removes itself",
+         [](Fixture& f, cc::Node*, std::vector<Probe*>& probes) { f.manager->removeAction(probes[1]); },
+         {1, 1, 1}, 1, 2, 2},
+        {"removes itself and the one before, then adds one",
+         [](Fixture& f, cc::Node* a, std::vector<Probe*>& probes) {
+             f.manager->removeAction(probes[1]);
+             f.manager->removeAction(probes[0]);
+             probes.push_back(f.probe(a));
+         },
+         {1, 1, 1, 1}, 1, 2, 2},
+        {"removes every action of its target, then adds one",
+         [](Fixture& f, cc::Node* a, std::vector<Probe*>& probes) {
+             f.manager->removeAllActionsFromTarget(a);
+             probes.push_back(f.probe(a));
+         },
+         {1, 1, 0, 1}, 1, 1, 1},
+        {"pauses its own target: the rest of this update still runs",
+         [](Fixture& f, cc::Node* a, std::vector<Probe*>&) { f.manager->pauseTarget(a); }, {1, 1, 1}, 1, 3, 0},
+        {"runs an update of its own: each update steps each action once",
+         [](Fixture& f, cc::Node*, std::vector<Probe*>&) { f.manager->update(0.1f); }, {2, 2, 2}, 2, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        cc::Node* a = f.node();
+        cc::Node* b = f.node();
+        std::vector<Probe*> probes;
+        bool changed = false;
+        probes.push_back(f.probe(a));
+        probes.push_back(f.probe(a, [&] {
+            if (!std::exchange(changed, true))
+                c.change(f, a, probes);
+        }));
+        probes.push_back(f.probe(a));
+        Probe* other = f.probe(b);
+        for (Probe* probe : probes)
+            probe->retain();
+        f.manager->update(0.1f);
+        for (size_t i = 3; i < probes.size(); ++i)
+            probes[i]->retain(); // added in the step
+        ASSERT_EQ(probes.size(), c.steps.size());
+        for (size_t i = 0; i < probes.size(); ++i) {
+            EXPECT_EQ(probes[i]->steps, c.steps[i]) << "probe " << i;
+            probes[i]->setTag(static_cast<int>(i));
+        }
+        EXPECT_EQ(other->steps, c.bSteps);
+        EXPECT_EQ(f.manager->getNumberOfRunningActionsInTarget(a), c.runningOnA);
+        // A removed probe is held by nothing but the test; a running one by
+        // the manager too.
+        for (size_t i = 0; i < probes.size(); ++i) {
+            const bool running = f.manager->getActionByTag(static_cast<int>(i), a) != nullptr;
+            EXPECT_EQ(probes[i]->getReferenceCount(), running ? 2u : 1u) << "probe " << i;
+        }
+        std::vector<int> before;
+        for (Probe* probe : probes)
+            before.push_back(probe->steps);
+        f.manager->update(0.1f);
+        int stepsOnA = 0;
+        for (size_t i = 0; i < probes.size(); ++i)
+            stepsOnA += probes[i]->steps - before[i];
+        EXPECT_EQ(stepsOnA, c.stepsOnANext);
+        for (Probe* probe : probes)
+            probe->release();
+    }
+}
+
 TEST(ActionManager, FinishedTargetsAreDroppedAndTheRestStillFound)
 {
     Fixture f;

@@ -26,7 +26,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
     if (!entry) {
         _entries.emplace_back();
         entry = &_entries.back();
-        _order.push_back(entry);
+        entry->slot = _order.size();
+        _order.push_back({entry, nullptr});
         entry->target = target;
         entry->paused = paused;
         target->retain();
@@ -36,7 +37,21 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
         return;
     action->retain();
     entry->actions.push_back(action);
+    noteFirst(entry);
+    touch(entry);
     action->startWithTarget(target);
+}
+
+void ActionManager::noteFirst(Entry* entry)
+{
+    _order[entry->slot].first = entry->actions.empty() ? nullptr : entry->actions.front();
+}
+
+void ActionManager::touch(const Entry* entry)
+{
+    for (Walk* walk = _walk; walk; walk = walk->outer)
+        if (walk->entry == entry)
+            walk->touched = true;
 }
 
 // Removes one action; the action stepping now stays alive until its step
@@ -44,13 +59,19 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
 void ActionManager::removeAt(Entry* entry, size_t index)
 {
     Action* action = entry->actions[index];
-    if (action == entry->current && !entry->currentRemoved) {
-        entry->currentRemoved = true;
-        action->retain();
+    for (Walk* walk = _walk; walk; walk = walk->outer) {
+        if (walk->entry != entry)
+            continue;
+        if (action == walk->current && !walk->currentRemoved) {
+            walk->currentRemoved = true;
+            action->retain();
+        }
+        if (static_cast<std::ptrdiff_t>(index) <= walk->index)
+            --walk->index;
+        walk->touched = true;
     }
     entry->actions.erase(entry->actions.begin() + static_cast<std::ptrdiff_t>(index));
-    if (entry == _updating && static_cast<std::ptrdiff_t>(index) <= entry->index)
-        --entry->index;
+    noteFirst(entry);
     action->release();
 }
 
@@ -85,7 +106,8 @@ void ActionManager::compact()
     _order.clear();
     for (Entry& entry : _entries) {
         _index[entry.target] = &entry;
-        _order.push_back(&entry);
+        entry.slot = _order.size();
+        _order.push_back({&entry, entry.actions.empty() ? nullptr : entry.actions.front()});
     }
     _dropped = 0;
     for (Node* target : released)
@@ -208,70 +230,127 @@ void ActionManager::resumeTargets(const Vector<Node*>& targets)
         resumeTarget(target);
 }
 
+namespace {
+
+// Fetches the first and the last line of the first `bytes` (at most 128)
+// of an object: where its type and its hot fields sit.
+__attribute__((always_inline)) inline void fetchHead(const void* object, size_t bytes)
+{
+    const char* start = static_cast<const char*>(object);
+    __builtin_prefetch(start);
+    __builtin_prefetch(start + bytes - 1);
+}
+
+} // namespace
+
 // Many targets each step a few actions: fetching the objects of the entries
 // ahead hides most of the memory latency of walking them. Each distance
-// reads only what the farther one fetched: the entry, then its target and
-// its list, then the list's first action. Inlined by force: a call that
-// the compiler inlines by its own choice is found free of effects and
-// dropped, prefetches and all.
+// reads only what the farther one fetched: the entry, then its target; the
+// first action is named in the walk order. A step reads the head of each object (type, flags, position,
+// clock), its first 112 bytes. Inlined by force:
+// a call that the compiler inlines by its own choice is found free of
+// effects and dropped, prefetches and all.
 __attribute__((always_inline)) inline void ActionManager::prefetchAhead(size_t i) const
 {
-    constexpr size_t kEntry = 12, kList = 6, kAction = 3;
+    constexpr size_t kEntry = 12, kTarget = 6, kAction = 4, kHead = 112;
     const size_t count = _order.size();
-    // Away from the end all three distances are in range: one test.
+    // Away from the end all distances are in range: one test.
     const bool all = i + kEntry < count;
     if (all || i + kEntry < count)
-        __builtin_prefetch(_order[i + kEntry]);
-    if (all || i + kList < count) {
-        const Entry* entry = _order[i + kList];
-        __builtin_prefetch(entry->target);
-        __builtin_prefetch(entry->actions.data());
-    }
+        fetchHead(_order[i + kEntry].entry, sizeof(Entry));
+    if (all || i + kTarget < count)
+        fetchHead(_order[i + kTarget].entry->target, kHead);
     if (all || i + kAction < count) {
-        const Entry* entry = _order[i + kAction];
-        if (!entry->actions.empty()) {
-            // An action spans two lines: its step reads both.
-            const char* action = reinterpret_cast<const char*>(entry->actions.front());
-            __builtin_prefetch(action);
-            __builtin_prefetch(action + 64);
-        }
+        if (const Action* action = _order[i + kAction].first)
+            fetchHead(action, kHead);
     }
+}
+
+// The step's own return: what the step did to the entry is in the walk.
+__attribute__((noinline)) std::ptrdiff_t ActionManager::afterStep(Walk& walk, Action* action, bool done)
+{
+    walk.touched = false;
+    walk.current = nullptr;
+    if (walk.currentRemoved) {
+        action->release();
+    } else if (done) {
+        action->stop();
+        auto& actions = walk.entry->actions;
+        auto it = std::find(actions.begin(), actions.end(), action);
+        if (it != actions.end())
+            removeAt(walk.entry, static_cast<size_t>(it - actions.begin()));
+    }
+    return walk.index + 1;
+}
+
+// Returns whether the entry is left without actions.
+__attribute__((always_inline)) inline bool ActionManager::updateEntry(Walk& walk, Action* first, float dt)
+{
+    // The list, its length and the index stay in registers while no step
+    // touches the entry; the index and the action go to the walk before
+    // each step for the removals a step may make.
+    const Entry* entry = walk.entry;
+    Action* const* list = entry->actions.data();
+    std::ptrdiff_t count = static_cast<std::ptrdiff_t>(entry->actions.size());
+    for (std::ptrdiff_t index = 0; index < count;) {
+        Action* action = index == 0 ? first : list[index];
+        walk.index = index;
+        walk.current = action;
+        walk.currentRemoved = false;
+        const bool done = action->advance(dt);
+        if (__builtin_expect(!walk.touched && !done, 1)) {
+            ++index;
+            continue;
+        }
+        index = afterStep(walk, action, done);
+        list = entry->actions.data();
+        count = static_cast<std::ptrdiff_t>(entry->actions.size());
+        first = count > 0 ? list[0] : nullptr;
+    }
+    return count == 0;
 }
 
 void ActionManager::update(float dt)
 {
-    const bool nested = _inUpdate;
-    _inUpdate = true;
-    Entry* outer = _updating;
-    // Entries added while updating are appended and run in this update too;
-    // none moves or goes away before the update ends.
-    for (size_t i = 0; i < _order.size(); ++i) {
-        Entry* entry = _order[i];
-        prefetchAhead(i);
-        if (entry->dropped || entry->paused)
-            continue;
-        _updating = entry;
-        for (entry->index = 0; entry->index < static_cast<std::ptrdiff_t>(entry->actions.size()); ++entry->index) {
-            Action* action = entry->actions[static_cast<size_t>(entry->index)];
-            entry->current = action;
-            entry->currentRemoved = false;
-            const bool done = action->advance(dt);
-            entry->current = nullptr;
-            if (entry->currentRemoved) {
-                action->release();
-            } else if (done) {
-                action->stop();
-                auto& actions = entry->actions;
-                auto it = std::find(actions.begin(), actions.end(), action);
-                if (it != actions.end())
-                    removeAt(entry, static_cast<size_t>(it - actions.begin()));
-            }
+    // Puts the manager's state back when the walk ends, a throwing step
+    // included.
+    struct Scope {
+        ActionManager* manager;
+        Walk walk;
+        bool nested;
+        explicit Scope(ActionManager* owner) : manager(owner), nested(owner->_inUpdate)
+        {
+            walk.outer = owner->_walk;
+            owner->_walk = &walk;
+            owner->_inUpdate = true;
         }
-        _updating = outer;
-        if (entry->actions.empty())
-            dropIfEmpty(entry);
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        ~Scope()
+        {
+            manager->_walk = walk.outer;
+            manager->_inUpdate = nested;
+        }
+    };
+    bool nested;
+    {
+        Scope scope(this);
+        nested = scope.nested;
+        Walk& walk = scope.walk;
+        // Entries added while updating are appended and run in this update
+        // too; none moves or goes away before the update ends.
+        for (size_t i = 0; i < _order.size(); ++i) {
+            const Slot slot = _order[i];
+            Entry* entry = slot.entry;
+            prefetchAhead(i);
+            if (entry->dropped || entry->paused)
+                continue;
+            walk.entry = entry;
+            const bool empty = updateEntry(walk, slot.first, dt);
+            if (empty)
+                dropIfEmpty(entry);
+        }
     }
-    _inUpdate = nested;
     if (!nested && _dropped > 0)
         compact();
 }
