@@ -45,6 +45,9 @@ public:
     void setTarget(Node* target);
     CC_FIELD(int, _tag, Tag, INVALID_TAG)
     CC_FIELD(unsigned int, _flags, Flags, 0)
+    // The action this one steps on its next frame, if any: the manager
+    // fetches it ahead while it walks the actions before.
+    const Action* getRunningInner() const { return _runningInner; }
 
     ~Action() override;
 
@@ -56,6 +59,7 @@ protected:
 
     Node* _originalTarget = nullptr;
     Node* _target = nullptr;
+    const Action* _runningInner = nullptr;
 };
 
 class FiniteTimeAction : public Action {

@@ -246,13 +246,14 @@ __attribute__((always_inline)) inline void fetchHead(const void* object, size_t 
 // Many targets each step a few actions: fetching the objects of the entries
 // ahead hides most of the memory latency of walking them. Each distance
 // reads only what the farther one fetched: the entry, then its target; the
-// first action is named in the walk order. A step reads the head of each object (type, flags, position,
+// first action (named in the walk order), then the action it runs inside
+// itself. A step reads the head of each object (type, flags, position,
 // clock), its first 112 bytes. Inlined by force:
 // a call that the compiler inlines by its own choice is found free of
 // effects and dropped, prefetches and all.
 __attribute__((always_inline)) inline void ActionManager::prefetchAhead(size_t i) const
 {
-    constexpr size_t kEntry = 12, kTarget = 6, kAction = 4, kHead = 112;
+    constexpr size_t kEntry = 12, kTarget = 6, kAction = 4, kInner = 2, kHead = 112;
     const size_t count = _order.size();
     // Away from the end all distances are in range: one test.
     const bool all = i + kEntry < count;
@@ -263,6 +264,11 @@ __attribute__((always_inline)) inline void ActionManager::prefetchAhead(size_t i
     if (all || i + kAction < count) {
         if (const Action* action = _order[i + kAction].first)
             fetchHead(action, kHead);
+    }
+    if (all || i + kInner < count) {
+        if (const Action* action = _order[i + kInner].first)
+            if (const Action* inner = action->getRunningInner())
+                fetchHead(inner, kHead);
     }
 }
 

@@ -315,6 +315,7 @@ void Sequence::update(float time)
         _actions[found]->startWithTarget(_target);
     _actions[found]->update(local);
     _last = found;
+    _runningInner = _actions[found].get();
 }
 
 // Repeat ---------------------------------------------------------------------
