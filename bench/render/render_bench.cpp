@@ -39,6 +39,7 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
+#include "base/HeapPolicy.h"
 #include "base/Ref.h"
 #include "renderer/FontFreeType.h"
 #include "renderer/Renderer.h"
@@ -62,6 +63,7 @@ constexpr float kSide = 16;
 Director* stage()
 {
     static Director* director = [] {
+        keepFreedHeap(); // as the program runs
         GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
         GLView::setGLContextAttrs(attrs);
         auto* view = GLViewImpl::createWithRect("render bench", Rect(0, 0, kWidth, kHeight), 1.0f, false);
@@ -226,9 +228,19 @@ private:
 struct VersusBare {
     double engineSeconds = 0, bareSeconds = 0;
     size_t drawCalls = 0;
+    bool warm = false;
 
     void frame(benchmark::State& state, Bare& bare)
     {
+        // The first frames of each side build what later frames reuse
+        // (shader variants, buffer storage): not part of a frame's cost.
+        if (!warm) {
+            for (int i = 0; i < 3; ++i) {
+                engineFrame();
+                bare.frame();
+            }
+            warm = true;
+        }
         const Frame frame = engineFrame();
         state.SetIterationTime(frame.seconds);
         engineSeconds += frame.seconds;
