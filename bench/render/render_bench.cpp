@@ -11,7 +11,8 @@
 // BM_moving/N/batched: the same sprites moved every frame (each by its own
 // velocity, bouncing at the edges, as a game's update would), loose in the
 // scene (batched 0) or the children of one SpriteBatchNode (batched 1),
-// against the same bare program. The moves are made before the clock starts.
+// against the same bare program, which puts its quads where the sprites now
+// are before it uploads them. The moves are made before the clock starts.
 //
 // BM_mixed_scene: a scene built as games build them, a tile layer under
 // runs of sprites from two atlases, two particle systems and labels on top.
@@ -39,6 +40,7 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
+#include "base/HeapPolicy.h"
 #include "base/Ref.h"
 #include "renderer/FontFreeType.h"
 #include "renderer/Renderer.h"
@@ -62,6 +64,7 @@ constexpr float kSide = 16;
 Director* stage()
 {
     static Director* director = [] {
+        keepFreedHeap(); // as the program runs
         GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
         GLView::setGLContextAttrs(attrs);
         auto* view = GLViewImpl::createWithRect("render bench", Rect(0, 0, kWidth, kHeight), 1.0f, false);
@@ -161,6 +164,8 @@ public:
             for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
                 toWorld.transformPoint(&corner->vertices);
                 _vertices.push_back(*corner);
+                _fromCentre.push_back(
+                    Vec2(corner->vertices.x - sprite->getPositionX(), corner->vertices.y - sprite->getPositionY()));
             }
             _indices.insert(_indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
         }
@@ -178,9 +183,17 @@ public:
         glDeleteProgram(_program);
     }
 
-    double frame()
+    // With `centres` (one per sprite, where each is now), the quads are
+    // first put there, as a program whose sprites move must each frame.
+    double frame(const std::vector<Vec2>* centres = nullptr)
     {
         const auto start = Clock::now();
+        if (centres)
+            for (size_t i = 0; i < _vertices.size(); ++i) {
+                const Vec2& centre = (*centres)[i / 4];
+                _vertices[i].vertices.x = centre.x + _fromCentre[i].x;
+                _vertices[i].vertices.y = centre.y + _fromCentre[i].y;
+            }
         glViewport(0, 0, kWidth, kHeight);
         glClearColor(0, 0, 0.5f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -218,6 +231,7 @@ private:
     GLint _mvp = -1, _sampler = -1;
     BlendFunc _blend;
     std::vector<V3F_C4B_T2F> _vertices;
+    std::vector<Vec2> _fromCentre; // each corner's offset from its sprite's position
     std::vector<GLuint> _indices;
 };
 
@@ -226,14 +240,24 @@ private:
 struct VersusBare {
     double engineSeconds = 0, bareSeconds = 0;
     size_t drawCalls = 0;
+    bool warm = false;
 
-    void frame(benchmark::State& state, Bare& bare)
+    void frame(benchmark::State& state, Bare& bare, const std::vector<Vec2>* centres = nullptr)
     {
+        // The first frames of each side build what later frames reuse
+        // (shader variants, buffer storage): not part of a frame's cost.
+        if (!warm) {
+            for (int i = 0; i < 3; ++i) {
+                engineFrame();
+                bare.frame();
+            }
+            warm = true;
+        }
         const Frame frame = engineFrame();
         state.SetIterationTime(frame.seconds);
         engineSeconds += frame.seconds;
         drawCalls = frame.drawCalls;
-        bareSeconds += bare.frame();
+        bareSeconds += bare.frame(centres);
     }
 
     void report(benchmark::State& state) const
@@ -301,8 +325,10 @@ void BM_moving(benchmark::State& state)
     show(scene);
     Bare bare(texture, sprites);
     VersusBare versus;
+    std::vector<Vec2> centres(movers.size()); // where the bare program draws them
     for (auto _ : state) {
-        for (Mover& m : movers) {
+        for (size_t i = 0; i < movers.size(); ++i) {
+            Mover& m = movers[i];
             m.x += m.vx;
             m.y += m.vy;
             if (m.x < kSide / 2 || m.x > kWidth - kSide / 2)
@@ -310,8 +336,9 @@ void BM_moving(benchmark::State& state)
             if (m.y < kSide / 2 || m.y > kHeight - kSide / 2)
                 m.vy = -m.vy;
             m.sprite->setPosition(m.x, m.y);
+            centres[i] = Vec2(m.x, m.y);
         }
-        versus.frame(state, bare);
+        versus.frame(state, bare, &centres);
     }
     versus.report(state);
     show(Scene::create());

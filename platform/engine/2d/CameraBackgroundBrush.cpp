@@ -132,14 +132,18 @@ void CameraBackgroundSkyBoxBrush::drawCube(const TextureCube* texture, const Cam
     program->setUniformLocationWithMatrix4fv(program->getUniformLocation("u_skyMatrix"), sky.m, 1);
     program->setUniformLocationWith1i(program->getUniformLocation("u_cube"), 0);
 
-    static const float corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                                        {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    static const unsigned char faces[6][4] = {{1, 5, 6, 2}, {4, 0, 3, 7}, {3, 2, 6, 7},
-                                              {4, 5, 1, 0}, {5, 4, 7, 6}, {0, 1, 2, 3}};
-    std::vector<float> vertices;
-    for (const auto& face : faces)
-        for (int corner : {0, 1, 2, 0, 2, 3})
-            vertices.insert(vertices.end(), corners[face[corner]], corners[face[corner]] + 3);
+    // The cube's two triangles a face, made once.
+    static const std::vector<float> vertices = [] {
+        const float corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+        const unsigned char faces[6][4] = {{1, 5, 6, 2}, {4, 0, 3, 7}, {3, 2, 6, 7},
+                                           {4, 5, 1, 0}, {5, 4, 7, 6}, {0, 1, 2, 3}};
+        std::vector<float> made;
+        for (const auto& face : faces)
+            for (int corner : {0, 1, 2, 0, 2, 3})
+                made.insert(made.end(), corners[face[corner]], corners[face[corner]] + 3);
+        return made;
+    }();
 
     GL::activeTexture(GL_TEXTURE0);
     GL::bindTexture(GL_TEXTURE_CUBE_MAP, texture->getCubeName());

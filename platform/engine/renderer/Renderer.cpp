@@ -94,16 +94,14 @@ void growBuffer(unsigned int target, unsigned int buffer, size_t* capacity, size
 // The vertices moved by an affine column-major transform.
 void appendMoved(std::vector<V3F_C4B_T2F>& out, const V3F_C4B_T2F* in, size_t count, const float* m)
 {
-    const size_t start = out.size();
-    out.resize(start + count);
-    V3F_C4B_T2F* to = out.data() + start;
+    // Each vertex is written once, as it is made (a resize would clear it first).
+    if (out.capacity() - out.size() < count)
+        out.reserve(std::max(out.size() + count, out.capacity() * 2));
     for (size_t i = 0; i < count; ++i) {
         const Vec3& p = in[i].vertices;
-        to[i].vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-        to[i].vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-        to[i].vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
-        to[i].colors = in[i].colors;
-        to[i].texCoords = in[i].texCoords;
+        out.push_back({Vec3(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]),
+                       in[i].colors, in[i].texCoords});
     }
 }
 
