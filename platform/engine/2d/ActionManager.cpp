@@ -289,31 +289,37 @@ __attribute__((noinline)) std::ptrdiff_t ActionManager::afterStep(Walk& walk, Ac
     return walk.index + 1;
 }
 
+// Steps one action of the walk's entry at the index; returns the index of
+// the next one.
+__attribute__((always_inline)) inline std::ptrdiff_t ActionManager::stepAt(Walk& walk, Action* action,
+                                                                          std::ptrdiff_t index, float dt)
+{
+    walk.index = index;
+    walk.current = action;
+    walk.currentRemoved = false;
+    const bool done = action->advance(dt);
+    if (__builtin_expect(!walk.touched && !done, 1))
+        return index + 1;
+    return afterStep(walk, action, done);
+}
+
 // Returns whether the entry is left without actions.
 __attribute__((always_inline)) inline bool ActionManager::updateEntry(Walk& walk, Action* first, float dt)
 {
-    // The list, its length and the index stay in registers while no step
-    // touches the entry; the index and the action go to the walk before
-    // each step for the removals a step may make.
+    // The first action is named by the walk order; the list is read only
+    // when there are more. The index and the action go to the walk before
+    // each step for the removals a step may make; the list is read again
+    // after a step that touched the entry.
     const Entry* entry = walk.entry;
-    Action* const* list = entry->actions.data();
-    std::ptrdiff_t count = static_cast<std::ptrdiff_t>(entry->actions.size());
-    for (std::ptrdiff_t index = 0; index < count;) {
-        Action* action = index == 0 ? first : list[index];
-        walk.index = index;
-        walk.current = action;
-        walk.currentRemoved = false;
-        const bool done = action->advance(dt);
-        if (__builtin_expect(!walk.touched && !done, 1)) {
-            ++index;
-            continue;
-        }
-        index = afterStep(walk, action, done);
-        list = entry->actions.data();
-        count = static_cast<std::ptrdiff_t>(entry->actions.size());
-        first = count > 0 ? list[0] : nullptr;
+    if (!first)
+        return true;
+    std::ptrdiff_t index = stepAt(walk, first, 0, dt);
+    for (;;) {
+        const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(entry->actions.size());
+        if (index >= count)
+            return count == 0;
+        index = stepAt(walk, entry->actions[static_cast<size_t>(index)], index, dt);
     }
-    return count == 0;
 }
 
 void ActionManager::update(float dt)

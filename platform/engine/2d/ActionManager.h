@@ -90,6 +90,8 @@ private:
     // Steps the actions of the walk's entry, the first one given; true when
     // none is left.
     bool updateEntry(Walk& walk, Action* first, float dt);
+    // Steps the action at the index; returns the index of the next one.
+    std::ptrdiff_t stepAt(Walk& walk, Action* action, std::ptrdiff_t index, float dt);
     // After a step that touched the entry, or that finished its action:
     // releases a removed action, stops and drops a finished one, and
     // returns the index of the next action.
