@@ -248,9 +248,9 @@ __attribute__((always_inline)) inline void fetchHead(const void* object, size_t 
 // reads only what the farther one fetched: the entry, then its target; the
 // first action (named in the walk order), then the action it runs inside
 // itself. A step reads the head of each object (type, flags, position,
-// clock), its first 112 bytes. Inlined by force:
-// a call that the compiler inlines by its own choice is found free of
-// effects and dropped, prefetches and all.
+// clock), its first 112 bytes. Inlined by force: a call that the compiler
+// inlines by its own choice is found free of effects and dropped,
+// prefetches and all.
 __attribute__((always_inline)) inline void ActionManager::prefetchAhead(size_t i) const
 {
     constexpr size_t kEntry = 12, kTarget = 6, kAction = 4, kInner = 2, kHead = 112;
@@ -308,8 +308,8 @@ __attribute__((always_inline)) inline bool ActionManager::updateEntry(Walk& walk
 {
     // The first action is named by the walk order; the list is read only
     // when there are more. The index and the action go to the walk before
-    // each step for the removals a step may make; the list is read again
-    // after a step that touched the entry.
+    // each step for the removals a step may make; the list's length is read
+    // after each step, as a step may add or remove actions.
     const Entry* entry = walk.entry;
     if (!first)
         return true;
