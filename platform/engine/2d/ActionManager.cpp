@@ -4,6 +4,7 @@
 #include "2d/Node.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace cc {
@@ -234,11 +235,13 @@ namespace {
 
 // Fetches the first and the last line of the first `bytes` (at most 128)
 // of an object: where its type and its hot fields sit.
+// The address is worked out as a number: the object may be null (a fetch of
+// it is harmless, an offset from it is not defined).
 __attribute__((always_inline)) inline void fetchHead(const void* object, size_t bytes)
 {
-    const char* start = static_cast<const char*>(object);
-    __builtin_prefetch(start);
-    __builtin_prefetch(start + bytes - 1);
+    const auto start = reinterpret_cast<std::uintptr_t>(object);
+    __builtin_prefetch(object);
+    __builtin_prefetch(reinterpret_cast<const void*>(start + bytes - 1));
 }
 
 } // namespace
