@@ -147,10 +147,11 @@ local function callbacks_not_called()
   expect_true(rawequal(fu:renameFile(dir .. "none", dir .. "none2", f), fu), "two names and a function")
   expect_true(rawequal(fu:listFilesAsync(dir, f), fu), "listFilesAsync returns self")
   expect_true(rawequal(fu:writeStringToFile("y", dir .. "y.txt", f), fu), "write async returns self")
-  frames_until(function() return fu:isFileExist(dir .. "y.txt") end)
+  -- The file may exist before the worker has filled it: wait for its text.
+  expect_true(frames_until(function() return fu:getStringFromFile(dir .. "y.txt") == "y" end),
+    "the asynchronous write happened")
   for _ = 1, 3 do director:mainLoop(1 / 60) end
   expect_eq(called, false, "the script is never called back")
-  expect_eq(fu:getStringFromFile(dir .. "y.txt"), "y", "the asynchronous write happened")
 end
 
 local function errors()
