@@ -83,7 +83,7 @@ void ActionManager::dropIfEmpty(Entry* entry)
     _index.erase(entry->target);
     entry->dropped = true;
     ++_dropped;
-    if (_inUpdate)
+    if (_walk)
         return; // the target stays until the update has passed
     Node* target = std::exchange(entry->target, nullptr);
     if (_dropped * 2 > _entries.size())
@@ -234,9 +234,8 @@ void ActionManager::resumeTargets(const Vector<Node*>& targets)
 namespace {
 
 // Fetches the first and the last line of the first `bytes` (at most 128)
-// of an object: where its type and its hot fields sit.
-// The address is worked out as a number: the object may be null (a fetch of
-// it is harmless, an offset from it is not defined).
+// of an object: where its type and its hot fields sit. The object may be
+// null: fetching it is harmless, so the last line's address is a number.
 __attribute__((always_inline)) inline void fetchHead(const void* object, size_t bytes)
 {
     const auto start = reinterpret_cast<std::uintptr_t>(object);
@@ -260,7 +259,7 @@ __attribute__((always_inline)) inline void ActionManager::prefetchAhead(size_t i
     const size_t count = _order.size();
     // Away from the end all distances are in range: one test.
     const bool all = i + kEntry < count;
-    if (all || i + kEntry < count)
+    if (all)
         fetchHead(_order[i + kEntry].entry, sizeof(Entry));
     if (all || i + kTarget < count)
         fetchHead(_order[i + kTarget].entry->target, kHead);
@@ -333,18 +332,16 @@ void ActionManager::update(float dt)
         ActionManager* manager;
         Walk walk;
         bool nested;
-        explicit Scope(ActionManager* owner) : manager(owner), nested(owner->_inUpdate)
+        explicit Scope(ActionManager* owner) : manager(owner), nested(owner->_walk != nullptr)
         {
             walk.outer = owner->_walk;
             owner->_walk = &walk;
-            owner->_inUpdate = true;
         }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
         ~Scope()
         {
             manager->_walk = walk.outer;
-            manager->_inUpdate = nested;
         }
     };
     bool nested;

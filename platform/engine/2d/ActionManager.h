@@ -105,9 +105,9 @@ private:
     // The entries in order, for cheap walks by index.
     std::vector<Slot> _order;
     std::unordered_map<const Node*, Entry*> _index;
-    // The walk of the innermost update running, if any.
+    // The walk of the innermost update running, if any (none outside an
+    // update).
     Walk* _walk = nullptr;
-    bool _inUpdate = false;
     size_t _dropped = 0;
 };
 
