@@ -6,6 +6,8 @@
 #include "2d/Director.h"
 #include "SkeletonData.h"
 #include "platform/FileUtils.h"
+#include "renderer/Image.h"
+#include "renderer/ImageFormats.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -88,7 +90,7 @@ bool readPageValue(AtlasPage& page, const std::string& key, const std::string& v
         page.wrapS = value.find('x') != std::string::npos ? kRepeat : kClampToEdge;
         page.wrapT = value.find('y') != std::string::npos ? kRepeat : kClampToEdge;
     } else if (key == "pma") {
-        page.premultipliedAlpha = value == "true";
+        page.premultipliedAlpha = page.premultipliedImage = value == "true";
     }
     return true;  // format, scale and other keys are read past
 }
@@ -131,6 +133,35 @@ bool readRegionValue(AtlasRegion& region, const std::string& key, const std::str
     return true;  // split, pad and other keys are read past
 }
 
+// The page's texture through the cache. An image of premultiplied colours
+// with alpha is taken as it is, under a key of its own: the same file loaded
+// the usual way is premultiplied again.
+cc::Texture2D* loadPage(cc::TextureCache& cache, const AtlasPage& page)
+{
+    if (!page.premultipliedImage)
+        return cache.addImage(page.path);
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(page.path);
+    if (fullPath.empty())
+        return cache.addImage(page.path);  // logs the missing file
+    const std::string key = fullPath + "#premultiplied";
+    if (cc::Texture2D* texture = cache.getTextureForKey(key))
+        return texture;
+    const cc::Data data = files->getDataFromFile(fullPath);
+    cc::image_formats::Picture picture;
+    std::string reason;
+    if (data.isNull() || !cc::image_formats::decode(data.getBytes(), static_cast<std::size_t>(data.getSize()),
+                                                     picture, reason))
+        return cache.addImage(page.path);  // logs why it does not load
+    if (!picture.alpha)
+        return cache.addImage(page.path);
+    cc::Image image;
+    if (!image.initWithRawData(picture.pixels.data(), static_cast<ssize_t>(picture.pixels.size()), picture.width,
+                               picture.height, 8, true))
+        return nullptr;
+    return cache.addImage(&image, key);
+}
+
 }  // namespace
 
 Atlas::~Atlas()
@@ -152,13 +183,14 @@ std::unique_ptr<Atlas> Atlas::createFromFile(const std::string& path, std::strin
         return nullptr;
     cc::TextureCache* cache = cc::Director::getInstance()->getTextureCache();
     for (AtlasPage& page : atlas->_pages) {
-        page.texture = cache ? cache->addImage(page.path) : nullptr;
+        page.texture = cache ? loadPage(*cache, page) : nullptr;
         if (!page.texture) {
             cc::log("Spine: %s: page image %s does not load; its regions draw nothing", path.c_str(),
                     page.name.c_str());
             continue;
         }
         page.texture->retain();
+        page.premultipliedAlpha = page.texture->hasPremultipliedAlpha();
         page.texture->setTexParameters({page.minFilter, page.magFilter, page.wrapS, page.wrapT});
         if (page.width <= 0 || page.height <= 0) {
             page.width = page.texture->getPixelsWide();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace spine {
 
@@ -21,13 +23,33 @@ bool insideTriangle(const float* p, const float* a, const float* b, const float*
            cross(c[0], c[1], a[0], a[1], p[0], p[1]) >= 0;
 }
 
+// Appends the polygon's triangles (vertex indexes) as counter-clockwise
+// pieces; flat ones and those naming no vertex cover nothing.
+void addPieces(const std::vector<float>& polygon, const std::vector<unsigned>& triangles, std::vector<float>& pieces)
+{
+    const std::size_t count = polygon.size() / 2;
+    for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        if (triangles[i] >= count || triangles[i + 1] >= count || triangles[i + 2] >= count)
+            continue;
+        const float* a = &polygon[std::size_t(triangles[i]) * 2];
+        const float* b = &polygon[std::size_t(triangles[i + 1]) * 2];
+        const float* c = &polygon[std::size_t(triangles[i + 2]) * 2];
+        const double area = cross(a[0], a[1], b[0], b[1], c[0], c[1]);
+        if (area == 0 || !std::isfinite(area))
+            continue;
+        if (area < 0)
+            std::swap(b, c);
+        pieces.insert(pieces.end(), {a[0], a[1], b[0], b[1], c[0], c[1]});
+    }
+}
+
 }  // namespace
 
-std::vector<float> Clipper::triangulate(const std::vector<float>& polygon)
+std::vector<unsigned> Clipper::cut(const std::vector<float>& polygon)
 {
-    std::vector<float> out;
+    std::vector<unsigned> out;
     const std::size_t count = polygon.size() / 2;
-    if (count < 3)
+    if (count < 3 || count > std::numeric_limits<unsigned>::max())
         return out;
     double area = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -35,56 +57,113 @@ std::vector<float> Clipper::triangulate(const std::vector<float>& polygon)
         area += static_cast<double>(polygon[i * 2]) * polygon[j * 2 + 1] -
                 static_cast<double>(polygon[j * 2]) * polygon[i * 2 + 1];
     }
-    // Vertex indexes, counter-clockwise.
-    std::vector<std::size_t> ring(count);
-    for (std::size_t i = 0; i < count; ++i)
-        ring[i] = area < 0 ? count - 1 - i : i;
-    auto at = [&polygon](std::size_t index) { return &polygon[index * 2]; };
-    auto emit = [&out](const float* a, const float* b, const float* c) {
-        if (cross(a[0], a[1], b[0], b[1], c[0], c[1]) <= 0)
-            return;  // flat or turned: covers nothing
-        out.insert(out.end(), {a[0], a[1], b[0], b[1], c[0], c[1]});
-    };
-    std::size_t i = 0;
-    std::size_t sinceCut = 0;  // vertices looked at since the last ear
-    while (ring.size() > 3) {
-        const std::size_t n = ring.size();
-        i %= n;
-        const float* a = at(ring[(i + n - 1) % n]);
-        const float* b = at(ring[i]);
-        const float* c = at(ring[(i + 1) % n]);
-        bool ear = cross(a[0], a[1], b[0], b[1], c[0], c[1]) > 0;
-        // An ear holds no other vertex; only reflex ones can lie inside it.
-        for (std::size_t k = 0; ear && k < n; ++k) {
-            if (k == i || k == (i + n - 1) % n || k == (i + 1) % n)
-                continue;
-            const float* p = at(ring[k]);
-            const float* pp = at(ring[(k + n - 1) % n]);
-            const float* pn = at(ring[(k + 1) % n]);
-            if (cross(pp[0], pp[1], p[0], p[1], pn[0], pn[1]) <= 0 && insideTriangle(p, a, b, c))
-                ear = false;
-        }
-        // A polygon with no ear left (self-crossing or flat) loses a vertex anyway.
-        if (ear || sinceCut >= n) {
-            emit(a, b, c);
-            ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
-            sinceCut = 0;
-            if (i > 0)
-                --i;
-        } else {
-            ++i;
-            ++sinceCut;
-        }
+    // The ring, walked counter-clockwise.
+    std::vector<unsigned> next(count), previous(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto after = static_cast<unsigned>((i + 1) % count), before = static_cast<unsigned>((i + count - 1) % count);
+        next[i] = area < 0 ? before : after;
+        previous[i] = area < 0 ? after : before;
     }
-    emit(at(ring[0]), at(ring[1]), at(ring[2]));
+    auto at = [&polygon](unsigned v) { return &polygon[std::size_t(v) * 2]; };
+    auto corner = [&](unsigned a, unsigned b, unsigned c) {
+        const float *pa = at(a), *pb = at(b), *pc = at(c);
+        return cross(pa[0], pa[1], pb[0], pb[1], pc[0], pc[1]);
+    };
+    // Only reflex (or flat) vertices can lie inside an ear: they are listed,
+    // and the list is swept of those cut or turned convex now and then.
+    std::vector<char> reflex(count), alive(count, 1), listed(count);
+    std::vector<unsigned> reflexes;
+    std::size_t stale = 0;
+    auto classify = [&](unsigned v) {
+        const bool was = reflex[v];
+        reflex[v] = corner(previous[v], v, next[v]) <= 0;
+        if (reflex[v] && !listed[v]) {
+            listed[v] = 1;
+            reflexes.push_back(v);
+        } else if (was && !reflex[v]) {
+            ++stale;
+        }
+    };
+    for (unsigned v = 0; v < count; ++v)
+        classify(v);
+    auto isEar = [&](unsigned v) {
+        if (reflex[v])
+            return false;
+        const unsigned a = previous[v], c = next[v];
+        const float *pa = at(a), *pb = at(v), *pc = at(c);
+        for (unsigned k : reflexes)
+            if (alive[k] && reflex[k] && k != a && k != c && insideTriangle(at(k), pa, pb, pc))
+                return false;
+        return true;
+    };
+    // Every vertex is tested once, then again only when a neighbour is cut:
+    // in a simple polygon no other vertex becomes an ear by a cut.
+    std::vector<unsigned> pending(count);
+    for (std::size_t i = 0; i < count; ++i)
+        pending[i] = static_cast<unsigned>(count - 1 - i);
+    std::size_t left = count;
+    unsigned any = 0;  // a vertex still in the ring
+    auto remove = [&](unsigned v) {
+        const unsigned a = previous[v], c = next[v];
+        if (corner(a, v, c) > 0)  // flat or turned: covers nothing
+            out.insert(out.end(), {a, v, c});
+        next[a] = c;
+        previous[c] = a;
+        alive[v] = 0;
+        stale += reflex[v] ? 1 : 0;
+        --left;
+        any = c;
+        classify(a);
+        classify(c);
+        pending.push_back(a);
+        pending.push_back(c);
+        if (stale * 2 > reflexes.size()) {
+            std::size_t kept = 0;
+            for (unsigned k : reflexes) {
+                if (alive[k] && reflex[k])
+                    reflexes[kept++] = k;
+                else
+                    listed[k] = 0;
+            }
+            reflexes.resize(kept);
+            stale = 0;
+        }
+    };
+    while (left > 3) {
+        if (!pending.empty()) {
+            const unsigned v = pending.back();
+            pending.pop_back();
+            if (alive[v] && isEar(v))
+                remove(v);
+            continue;
+        }
+        // No ear left (the polygon crosses itself or is flat): a vertex goes
+        // anyway, a convex one where there is one.
+        unsigned v = any;
+        for (std::size_t k = 0; k < left && reflex[v]; ++k)
+            v = next[v];
+        remove(v);
+    }
+    if (corner(previous[any], any, next[any]) > 0)
+        out.insert(out.end(), {previous[any], any, next[any]});
     return out;
 }
 
-void Clipper::start(const std::vector<float>& polygon, int endSlot)
+std::vector<float> Clipper::triangulate(const std::vector<float>& polygon)
+{
+    std::vector<float> pieces;
+    addPieces(polygon, cut(polygon), pieces);
+    return pieces;
+}
+
+void Clipper::start(const std::vector<float>& polygon, int endSlot) { start(polygon, cut(polygon), endSlot); }
+
+void Clipper::start(const std::vector<float>& polygon, const std::vector<unsigned>& triangles, int endSlot)
 {
     _clipping = true;
     _endSlot = endSlot;
-    _pieces = triangulate(polygon);
+    _pieces.clear();
+    addPieces(polygon, triangles, _pieces);
 }
 
 void Clipper::end()

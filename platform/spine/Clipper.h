@@ -16,6 +16,9 @@ public:
     // has drawn (-1: to the end of the skeleton). A polygon of fewer than
     // three points or no area clips everything away.
     void start(const std::vector<float>& polygon, int endSlot);
+    // The same with the polygon's triangles cut already (by cut(), from these
+    // points or from any whose affine image the polygon is).
+    void start(const std::vector<float>& polygon, const std::vector<unsigned>& triangles, int endSlot);
     void end();
     bool isClipping() const { return _clipping; }
     int getEndSlot() const { return _endSlot; }
@@ -25,8 +28,12 @@ public:
     void clipTriangle(const float* points, const float* uvs, std::vector<float>& outPoints,
                       std::vector<float>& outUVs) const;
 
-    // Triangles that cover a simple polygon (x, y pairs), as triangles of
-    // three points each, counter-clockwise. Used for the clipping pieces.
+    // Triangles that cover a simple polygon (x, y pairs), as three vertex
+    // indexes each. The work grows with the vertices times the reflex ones
+    // (those of the notches), at worst with their square; a polygon that
+    // crosses itself is cut as far as it has ears, then a vertex at a time.
+    static std::vector<unsigned> cut(const std::vector<float>& polygon);
+    // The triangles of cut() as points: three x, y points each, counter-clockwise.
     static std::vector<float> triangulate(const std::vector<float>& polygon);
 
 private:

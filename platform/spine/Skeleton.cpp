@@ -649,10 +649,10 @@ void Attachment::updateRegion()
             offsets[i] = corners[i] * cs - corners[i + 1] * sn + x;
             offsets[i + 1] = corners[i] * sn + corners[i + 1] * cs + y;
         }
-        // Texture corners in the same order; a packed image turned clockwise
-        // has the original's top edge on its right.
+        // Texture corners in the same order; a packed image turned counter-
+        // clockwise has the original's top edge on its left.
         if (r.rotate)
-            uvs = {r.u, r.v, r.u2, r.v, r.u2, r.v2, r.u, r.v2};
+            uvs = {r.u2, r.v2, r.u, r.v2, r.u, r.v, r.u2, r.v};
         else
             uvs = {r.u, r.v2, r.u, r.v, r.u2, r.v, r.u2, r.v2};
         return;
@@ -665,8 +665,10 @@ void Attachment::updateRegion()
         // regionUVs have v from the image's top.
         const float ru = regionUVs[i], rv = regionUVs[i + 1];
         if (r.rotate) {
-            uvs[i] = r.u2 - rv * du;
-            uvs[i + 1] = r.v + ru * dv;
+            // Turned counter-clockwise: across the page runs down the picture,
+            // down the page runs back along it.
+            uvs[i] = r.u + rv * du;
+            uvs[i + 1] = r.v2 - ru * dv;
         } else {
             uvs[i] = r.u + ru * du;
             uvs[i + 1] = r.v + rv * dv;

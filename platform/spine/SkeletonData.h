@@ -34,7 +34,13 @@ struct AtlasPage {
     // GL filter and wrap values of the page's "filter" and "repeat" lines.
     unsigned int minFilter = 0x2601, magFilter = 0x2601;  // linear
     unsigned int wrapS = 0x812F, wrapT = 0x812F;           // clamp to edge
-    bool premultipliedAlpha = true;  // unless a "pma: false" line says otherwise
+    // Whether the page's colours carry alpha multiplied in: as its "pma"
+    // line says (true without one, as PNG pages are premultiplied on load),
+    // then as its loaded texture says.
+    bool premultipliedAlpha = true;
+    // A "pma: true" line: the image holds premultiplied colours already and
+    // loads without being premultiplied again.
+    bool premultipliedImage = false;
     cc::Texture2D* texture = nullptr;  // held by the atlas once loaded
 };
 
@@ -44,7 +50,7 @@ struct AtlasRegion {
     int x = 0, y = 0, width = 0, height = 0;  // unrotated size of the packed image
     int originalWidth = 0, originalHeight = 0;
     float offsetX = 0, offsetY = 0;  // of the packed image within the original, from its bottom left
-    bool rotate = false;             // packed turned 90 degrees clockwise
+    bool rotate = false;             // packed turned 90 degrees counter-clockwise
     int index = -1;
     float u = 0, v = 0, u2 = 0, v2 = 0;  // texture coordinates, v from the top
 };

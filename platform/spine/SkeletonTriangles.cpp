@@ -4,9 +4,35 @@
 
 namespace spine {
 
+const std::vector<unsigned>& SkeletonTriangles::clipTriangles(const Skeleton& skeleton, int slotIndex,
+                                                             const Attachment& clip)
+{
+    if (_cutClips.size() < skeleton.getSlots().size())
+        _cutClips.resize(skeleton.getSlots().size());
+    CutClip& cut = _cutClips[slotIndex];
+    // A clip on one bone is cut from its own vertices (with the slot's
+    // deform): the bone moves them all alike, which keeps its triangles. A
+    // weighted one is cut from its world vertices.
+    const std::vector<float>& deform = skeleton.getSlots()[slotIndex].deform;
+    if (!clip.isWeighted() && clip.vertices.size() == _world.size()) {
+        _shape = clip.vertices;
+        if (deform.size() == _shape.size())
+            for (std::size_t i = 0; i < _shape.size(); ++i)
+                _shape[i] += deform[i];
+    } else {
+        _shape = _world;
+    }
+    if (cut.vertices != _shape) {
+        cut.vertices.swap(_shape);
+        cut.triangles = Clipper::cut(cut.vertices);
+    }
+    return cut.triangles;
+}
+
 void SkeletonTriangles::walk(const Skeleton& skeleton, const DrawnSlot& each)
 {
     _clipper.end();
+    int clipSlot = -1;
     for (int index : skeleton.getDrawOrder()) {
         const Slot& slot = skeleton.getSlots()[index];
         // Slots of bones the skin leaves inactive are not drawn.
@@ -15,7 +41,8 @@ void SkeletonTriangles::walk(const Skeleton& skeleton, const DrawnSlot& each)
             // One polygon clips at a time; a second one met while clipping is passed over.
             if (!_clipper.isClipping()) {
                 attachment->computeWorldVertices(skeleton, index, _world);
-                _clipper.start(_world, attachment->endSlot);
+                _clipper.start(_world, clipTriangles(skeleton, index, *attachment), attachment->endSlot);
+                clipSlot = index;
             }
         } else if (attachment && (attachment->type == AttachmentType::Region ||
                                   attachment->type == AttachmentType::Mesh ||
@@ -55,7 +82,9 @@ void SkeletonTriangles::walk(const Skeleton& skeleton, const DrawnSlot& each)
             if (!points->empty())
                 each(index, *attachment, points->data(), uvs->data(), points->size() / 2);
         }
-        if (_clipper.isClipping() && _clipper.getEndSlot() == index)
+        // A clip whose end is its own slot (as the editor writes it when no
+        // end is chosen) runs on.
+        if (_clipper.isClipping() && _clipper.getEndSlot() == index && index != clipSlot)
             _clipper.end();
     }
     _clipper.end();

@@ -1,11 +1,13 @@
 // Clipping attachments without GL: the clipper's pieces and clipped triangles
 // measured by area and by texture coordinates that must follow the points,
 // and the skeleton's drawn triangles from clip.json (a 40 x 40 square from
-// (-20, -20) clipped by a triangle or by a U-shaped polygon until its own
-// slot, then an 8 x 8 square at (30, 0) drawn whole).
+// (-20, -20) clipped by a triangle or by a U-shaped polygon until the
+// square's slot, then an 8 x 8 square at (30, 0) drawn whole; or by a
+// triangle whose end is its own slot, which clips to the end).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,10 +144,72 @@ TEST(SpineClipping, ClippingRunsFromItsSlotToItsEndSlot)
     // Moved after the square, the clip has nothing left to clip.
     skeleton.getDrawOrder() = {1, 2, 0};
     expectDrawn(drawnAreas(), {{"square", 1600}, {"after", 64}}, "clip drawn last");
+    // Its end slot drawn before it, the clip runs to the end: the square
+    // is whole, the slot after the clip outside the triangle.
+    skeleton.getDrawOrder() = {1, 0, 2};
+    expectDrawn(drawnAreas(), {{"square", 1600}}, "end slot drawn before the clip");
+    // The editor writes the clip's own slot as its end when none is chosen:
+    // it runs to the end of the draw order too.
+    skeleton.getDrawOrder() = {0, 1, 2};
+    ASSERT_TRUE(skeleton.setAttachment("clip", "open"));
+    expectDrawn(drawnAreas(), {{"square", 800}}, "clip ending at its own slot");
     // Without its slot, nothing is clipped.
     ASSERT_TRUE(skeleton.setAttachment("clip", ""));
-    skeleton.getDrawOrder() = {0, 1, 2};
     expectDrawn(drawnAreas(), {{"square", 1600}, {"after", 64}}, "no clip");
+}
+
+// A clip's triangles are kept from frame to frame and cut again when its
+// shape changes: here a 40 x 40 square over the drawn square, on a bone of
+// its own, its third corner (20, 20) on the bone "tip" when weighted. With
+// that corner moved to (-10, -10) the clip is a dart of area 400, which the
+// square's triangles would overrun.
+TEST(SpineClipping, ClipsAreCutAgainWhenTheirShapeChanges)
+{
+    auto atlas = Atlas::parse("page.png\nsize: 16, 16\nwhite\n  xy: 8, 8\n  size: 8, 8\n", "");
+    ASSERT_NE(atlas, nullptr);
+    const std::string plain = R"("vertexCount":4,"vertices":[-20,-20,20,-20,20,20,-20,20])";
+    const std::string weighted =
+        R"("vertexCount":4,"vertices":[1,1,-20,-20,1,1,1,20,-20,1,1,2,0,0,1,1,1,-20,20,1])";
+    auto text = [](const std::string& vertices) {
+        return R"({"bones":[{"name":"root"},{"name":"holder","parent":"root"},{"name":"tip","parent":"root","x":20,"y":20}],
+            "slots":[{"name":"clip","bone":"holder","attachment":"c"},{"name":"square","bone":"root","attachment":"white"}],
+            "skins":[{"name":"default","attachments":{"clip":{"c":{"type":"clipping",)" +
+               vertices + R"(}},"square":{"white":{"width":40,"height":40}}}}]})";
+    };
+    const struct {
+        const std::string* vertices;
+        std::function<void(Skeleton&)> change;
+        float area;
+        const char* what;
+    } rows[] = {
+        {&plain, [](Skeleton& s) { s.findBone("holder")->x = 10; }, 1200, "clip moved by its bone"},
+        {&plain, [](Skeleton& s) { s.findBone("holder")->scaleX = -1; }, 1600, "clip mirrored by its bone"},
+        {&plain, [](Skeleton& s) { s.findSlot("clip")->deform = {0, 0, 0, 0, -30, -30, 0, 0}; }, 400,
+         "a deformed corner"},
+        {&weighted, [](Skeleton& s) { s.findBone("tip")->x = s.findBone("tip")->y = -10; }, 400,
+         "a weighted corner's bone moved"},
+    };
+    for (const auto& row : rows) {
+        SkeletonJson json(atlas.get());
+        const std::string file = text(*row.vertices);
+        auto data = json.readSkeletonData(file.data(), file.size());
+        ASSERT_NE(data, nullptr) << row.what << ": " << json.getError();
+        Skeleton skeleton(*data);
+        skeleton.updateWorldTransform();
+        SkeletonTriangles triangles;
+        auto drawnArea = [&]() {
+            float sum = 0;
+            triangles.walk(skeleton, [&](int, const Attachment&, const float* points, const float*, std::size_t count) {
+                sum += area(std::vector<float>(points, points + count * 2));
+            });
+            return sum;
+        };
+        EXPECT_NEAR(drawnArea(), 1600, 1e-2f) << row.what << ": before";
+        row.change(skeleton);
+        skeleton.updateWorldTransform();
+        EXPECT_NEAR(drawnArea(), row.area, 1e-2f) << row.what;
+        EXPECT_NEAR(drawnArea(), row.area, 1e-2f) << row.what << ": drawn again";
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "SkeletonRenderer.h"
 #include "renderer/Image.h"
 #include "renderer/Renderer.h"
+#include "renderer/TextureCache.h"
 
 using namespace cc;
 
@@ -225,6 +226,93 @@ TEST_F(SpineDraw, DarkColoursTintTheTexturesDarkParts)
         expectPixels({{48, 32, row.tinted, row.what}});
     }
     keepFrame("tint_fade");
+}
+
+// Each picture corner's colour at four places of the attachment drawn at
+// (left, bottom) 32 across and 16 up: red, green above blue, white.
+void expectPicture(int left, int bottom, const char* what)
+{
+    const std::string name(what);
+    expectPixels({
+        {left + 8, bottom + 12, {255, 0, 0}, (name + ": top left").c_str()},
+        {left + 24, bottom + 12, {0, 255, 0}, (name + ": top right").c_str()},
+        {left + 8, bottom + 4, {0, 0, 255}, (name + ": bottom left").c_str()},
+        {left + 24, bottom + 4, {255, 255, 255}, (name + ": bottom right").c_str()},
+    });
+}
+
+TEST_F(SpineDraw, RotatedRegionsShowTheirPictureUpright)
+{
+    // turned.atlas (3.8 export) holds one picture twice: as it is, and
+    // turned counter-clockwise ("rotate: true"). turned.json at (48, 32)
+    // shows the first as a region at (8, 36), the turned one as a region at
+    // (56, 36) and as a mesh at (32, 6), each 32 x 16.
+    knight->setVisible(false);
+    auto* turned = spine::SkeletonAnimation::createWithJsonFile("turned.json", "turned.atlas", 1);
+    ASSERT_NE(turned, nullptr);
+    turned->setPosition(48, 32);
+    scene->addChild(turned);
+    frame();
+    keepFrame("turned");
+    expectPicture(8, 36, "region, not turned");
+    expectPicture(56, 36, "region, turned");
+    expectPicture(32, 6, "mesh, turned");
+}
+
+TEST_F(SpineDraw, ClipEndingAtItsOwnSlotClipsWhatFollows)
+{
+    // coin.json at (48, 32): a blue 32 x 32 coin, then an octagonal clip
+    // (its end its own slot, as the editor writes it) and an additive white
+    // shine 8 across and 48 up, swept from x -24 to 24 over a second.
+    knight->setVisible(false);
+    auto* coin = spine::SkeletonAnimation::createWithJsonFile("coin.json", "knight.atlas", 1);
+    ASSERT_NE(coin, nullptr);
+    coin->setPosition(48, 32);
+    scene->addChild(coin);
+    frame();
+    keepFrame("coin_setup");
+    expectPixels({
+        {48, 32, {255, 255, 255}, "shine over the coin"},
+        {48, 52, {0, 0, 0}, "shine above the coin, clipped"},
+        {48, 12, {0, 0, 0}, "shine below the coin, clipped"},
+        {34, 18, {0, 0, 255}, "the coin's corner outside the clip, drawn before it"},
+    });
+    // At 0.75 s the shine stands at x 12: across the octagon's slanted edge.
+    coin->setAnimation(0, "sweep", false);
+    coin->update(0.75f);
+    frame();
+    keepFrame("coin_sweep");
+    expectPixels({
+        {60, 32, {255, 255, 255}, "shine inside the octagon"},
+        {60, 45, {0, 0, 255}, "the coin's corner, the shine clipped off it"},
+        {60, 52, {0, 0, 0}, "above the coin"},
+    });
+}
+
+TEST_F(SpineDraw, PremultipliedPagesAreNotPremultipliedAgain)
+{
+    // glass.json at (48, 32): a half-transparent red square at (36, 32) and
+    // an opaque white one at (60, 32), each 16 x 16, over black. glass.atlas
+    // (3.8, no flag) has straight colours; glass-pma.atlas says "pma: true"
+    // of a page of premultiplied ones. Both show half red, (128, 0, 0).
+    knight->setVisible(false);
+    // The premultiplied page loaded the usual way first (premultiplied again,
+    // as a sprite would have it) must not be taken for the atlas page.
+    ASSERT_NE(director->getTextureCache()->addImage("glass-pma.png"), nullptr);
+    for (const char* atlas : {"glass.atlas", "glass-pma.atlas"}) {
+        auto* glass = spine::SkeletonAnimation::createWithJsonFile("glass.json", atlas, 1);
+        ASSERT_NE(glass, nullptr) << atlas;
+        EXPECT_TRUE(glass->isPremultipliedAlpha()) << atlas;
+        glass->setPosition(48, 32);
+        scene->addChild(glass);
+        frame();
+        keepFrame(atlas);
+        expectPixels({
+            {36, 32, {128, 0, 0}, atlas},
+            {60, 32, {255, 255, 255}, atlas},
+        });
+        glass->removeFromParent();
+    }
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 // constraints and the older forms, and the refusals.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SkeletonRenderer.h"
+#include "SkeletonTriangles.h"
+#include "renderer/Image.h"
 
 namespace {
 
@@ -156,6 +160,50 @@ TEST(SpineFormat, AttachmentVerticesAndTextureCoordinates)
     EXPECT_EQ(cape->type, AttachmentType::LinkedMesh);
     expectNear(knight.world("cape"), {-20, 6, -12, 6, -12, 14, -20, 14}, "linked cape");
     expectNear(cape->uvs, {0.5f, 0.5f, 1, 0.5f, 1, 0, 0.5f, 0}, "linked cape uvs");
+}
+
+// turned.atlas (3.8 export) holds one 16 x 8 picture (red, green above
+// blue, white) as it is and turned counter-clockwise. turned.json shows it
+// as a region at (-24, 12), the turned one as a region at (24, 12) and as a
+// mesh at (0, -18), each 32 x 16. Near each corner of each drawn triangle,
+// the page holds at the texture coordinates the picture's colour there.
+TEST(SpineFormat, TurnedRegionsMapThePictureUpright)
+{
+    auto atlas = Atlas::createFromFile("turned.atlas");
+    ASSERT_NE(atlas, nullptr);
+    SkeletonJson json(atlas.get());
+    auto data = json.readSkeletonDataFile("turned.json");
+    ASSERT_NE(data, nullptr) << json.getError();
+    Skeleton skeleton(*data);
+    skeleton.updateWorldTransform();
+    cc::Image page;
+    ASSERT_TRUE(page.initWithImageFile("turned.png"));
+    const std::map<std::string, std::pair<float, float>> centres = {
+        {"plain", {-24, 12}}, {"turned", {24, 12}}, {"mesh", {0, -18}}};
+    auto rgb = [](const cc::Color4B& c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); };
+    SkeletonTriangles triangles;
+    int checked = 0;
+    triangles.walk(skeleton, [&](int slot, const Attachment&, const float* points, const float* uvs, std::size_t count) {
+        const std::string name = skeleton.getSlots()[slot].data->name;
+        const auto centre = centres.at(name);
+        for (std::size_t t = 0; t + 2 < count; t += 3)
+            for (std::size_t corner = 0; corner < 3; ++corner) {
+                float p[2] = {}, uv[2] = {};
+                for (std::size_t k = 0; k < 3; ++k)
+                    for (int axis = 0; axis < 2; ++axis) {
+                        const float weight = k == corner ? 0.8f : 0.1f;
+                        p[axis] += weight * points[(t + k) * 2 + axis];
+                        uv[axis] += weight * uvs[(t + k) * 2 + axis];
+                    }
+                const bool right = p[0] > centre.first, top = p[1] > centre.second;
+                const char* expected = top ? (right ? "0,255,0" : "255,0,0") : (right ? "255,255,255" : "0,0,255");
+                const cc::Color4B seen = page.getPixelColor(static_cast<int>(uv[0] * page.getWidth()),
+                                                            static_cast<int>(uv[1] * page.getHeight()));
+                EXPECT_EQ(rgb(seen), expected) << name << " near " << p[0] << ", " << p[1];
+                ++checked;
+            }
+    });
+    EXPECT_EQ(checked, 3 * 2 * 3) << "three attachments of two triangles";
 }
 
 TEST(SpineFormat, AtlasHeaderFormsReadAlike)

@@ -1,6 +1,7 @@
 // The skeleton reader's time and memory grow with the size of the data, not
 // with its square: names of bones, slots, skins, constraints, events and animations
-// are found in constant time while a file is read. Measured as the ratio of
+// are found in constant time while a file is read. Clipping polygons cost
+// each frame in proportion to their vertices. Measured as the ratio of
 // the times for n and 32n of each (32 when linear, a few times that as the
 // larger one outgrows the caches, 1024 when quadratic), the best of a few runs
 // each in the thread's processor time.
@@ -20,13 +21,17 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
+#include "Clipper.h"
 #include "Skeleton.h"
 #include "SkeletonData.h"
+#include "SkeletonTriangles.h"
 
 namespace {
 
@@ -89,22 +94,30 @@ double threadSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The best of `runs` times of one read, in seconds; fails when it does not read.
-double bestReadTime(const std::string& text, int runs)
+// The best of `runs` times of `step`, in seconds.
+double bestTime(int runs, const std::function<void()>& step)
 {
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {
-        SkeletonJson json(nullptr);
         const double start = threadSeconds();
-        std::unique_ptr<SkeletonData> data = json.readSkeletonData(text.data(), text.size());
-        const double took = threadSeconds() - start;
-        if (!data) {
-            ADD_FAILURE() << json.getError();
-            return 0;
-        }
-        best = std::min(best, took);
+        step();
+        best = std::min(best, threadSeconds() - start);
     }
     return best;
+}
+
+// The best of `runs` times of one read, in seconds; fails when it does not read.
+double bestReadTime(const std::string& text, int runs)
+{
+    bool read = true;
+    const double best = bestTime(runs, [&]() {
+        SkeletonJson json(nullptr);
+        if (!json.readSkeletonData(text.data(), text.size())) {
+            ADD_FAILURE() << json.getError();
+            read = false;
+        }
+    });
+    return read ? best : 0;
 }
 
 TEST(SpineReaderGrowth, NamesAreFoundWithoutScanningTheLists)
@@ -278,6 +291,91 @@ TEST(SpineReaderGrowth, LookupsFollowTheLists)
     data.bones[0].name = "base";
     EXPECT_EQ(data.findBone("root"), -1) << "a renamed entry is not found under its old name";
     EXPECT_EQ(data.findBone("base"), 0) << "but under its new one";
+}
+
+// A clip of n random vertices (a polygon that crosses itself all over, as a
+// hostile file has it) over a 200 x 200 region.
+std::string clipText(int n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> coordinate(-100, 100);
+    std::string vertices;
+    for (int i = 0; i < n * 2; ++i)
+        vertices += (i ? "," : "") + std::to_string(coordinate(random));
+    return R"({"bones":[{"name":"root"}],"slots":[{"name":"clip","bone":"root","attachment":"c"},)"
+           R"({"name":"body","bone":"root","attachment":"white"}],"skins":[{"name":"default","attachments":{)"
+           R"("clip":{"c":{"type":"clipping","vertexCount":)" +
+           std::to_string(n) + R"(,"vertices":[)" + vertices +
+           R"(]}},"body":{"white":{"width":200,"height":200}}}}]})";
+}
+
+// Once cut, a clip is not cut again while its vertices stay: a frame costs
+// the clipping of the drawn triangles by the pieces, in proportion to the
+// vertices (cutting such a polygon anew each frame grows with their square).
+TEST(SpineReaderGrowth, ClipsAreNotCutAgainEachFrame)
+{
+    auto atlas = Atlas::parse("page.png\nsize: 16, 16\nwhite\n  xy: 8, 8\n  size: 8, 8\n", "");
+    ASSERT_NE(atlas, nullptr);
+    const int n = 500, scale = 4, frames = 20;
+    double times[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string text = clipText(i ? scale * n : n, 7);
+        SkeletonJson json(atlas.get());
+        auto data = json.readSkeletonData(text.data(), text.size());
+        ASSERT_TRUE(data) << json.getError();
+        Skeleton skeleton(*data);
+        skeleton.updateWorldTransform();
+        SkeletonTriangles triangles;
+        std::size_t drawn = 0;
+        auto frame = [&]() {
+            triangles.walk(skeleton, [&drawn](int, const Attachment&, const float*, const float*, std::size_t count) {
+                drawn += count;
+            });
+        };
+        frame();
+        ASSERT_GT(drawn, 0u) << "the clip leaves something of the body";
+        times[i] = bestTime(5, [&]() {
+            for (int f = 0; f < frames; ++f)
+                frame();
+        });
+    }
+    ASSERT_GT(times[0], 0);
+    EXPECT_LT(times[1] / times[0], 8.0) << frames << " frames of " << n << " clipping vertices in " << times[0]
+                                        << " s, of " << scale * n << " in " << times[1] << " s";
+}
+
+// A polygon of n vertices with a few notches is cut in time about in
+// proportion to n: an ear is tested against the notches' vertices only.
+TEST(SpineReaderGrowth, CuttingGrowsWithTheVerticesTimesTheNotches)
+{
+    auto polygon = [](int n) {
+        std::vector<float> points;
+        for (int i = 0; i < n; ++i) {
+            const double angle = 6.283185307179586 * i / n;
+            const double radius = i % (n / 8) == 0 ? 50 : 100;  // eight notches
+            points.push_back(static_cast<float>(radius * std::cos(angle)));
+            points.push_back(static_cast<float>(radius * std::sin(angle)));
+        }
+        return points;
+    };
+    // More vertices on the circle would turn too little for floats to tell
+    // them from flat ones.
+    const int n = 1000, scale = 4, cuts = 20;
+    const std::vector<float> small = polygon(n), large = polygon(scale * n);
+    std::vector<unsigned> cut;
+    auto cutTime = [&](const std::vector<float>& points) {
+        return bestTime(5, [&]() {
+            for (int i = 0; i < cuts; ++i)
+                cut = Clipper::cut(points);
+        });
+    };
+    const double smallTime = cutTime(small);
+    EXPECT_EQ(cut.size(), static_cast<std::size_t>(n - 2) * 3) << "a simple polygon is cut into n - 2 triangles";
+    const double largeTime = cutTime(large);
+    EXPECT_EQ(cut.size(), static_cast<std::size_t>(scale * n - 2) * 3);
+    ASSERT_GT(smallTime, 0);
+    EXPECT_LT(largeTime / smallTime, 8.0)
+        << n << " vertices cut in " << smallTime << " s, " << scale * n << " in " << largeTime << " s";
 }
 
 }  // namespace
