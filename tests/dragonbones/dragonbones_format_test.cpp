@@ -85,7 +85,8 @@ TEST(DragonBonesFormat, SlotColoursComeFromTheSetupAndTheColourTimelines)
         skeleton(R"({"name":"b"})", R"({"name":"s","parent":"b","color":{"aM":0,"rM":50,"bO":-20}},{"name":"plain"})",
                  R"({"name":"s","display":[{"name":"r"}]})",
                  R"({"name":"fade","duration":10,"slot":[{"name":"s","colorFrame":[
-                      {"duration":10,"tweenEasing":0,"value":{"aM":20}},{"duration":0,"value":{"aM":60,"gO":40}}]}]})"));
+                      {"duration":10,"tweenEasing":0,"value":{"aM":20}},{"duration":0,"value":{"aM":60,"gO":40}}]},
+                      {"name":"plain","colorFrame":[{"duration":10,"color":{"aM":40}}]}]})"));
     ASSERT_NE(armature, nullptr);
     const ColorTransform& color = armature->getSlot("s")->getColor();
     EXPECT_FLOAT_EQ(color.alphaMultiplier, 0.0f);
@@ -99,6 +100,8 @@ TEST(DragonBonesFormat, SlotColoursComeFromTheSetupAndTheColourTimelines)
     EXPECT_NEAR(color.alphaMultiplier, 0.4f, 1e-5f);
     EXPECT_NEAR(color.greenOffset, 20.0f, 1e-4f);
     EXPECT_FLOAT_EQ(color.redMultiplier, 1.0f);
+    // Some exports write a colour key's colour as "color".
+    EXPECT_NEAR(armature->getSlot("plain")->getColor().alphaMultiplier, 0.4f, 1e-5f);
     armature->getAnimation()->stop("fade");
     armature->getAnimation()->reset();
     armature->advanceTime(0.1f);
