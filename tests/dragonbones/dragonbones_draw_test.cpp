@@ -5,7 +5,8 @@
 // its right: regions "red", "green" and "both"; "turned", the whole image
 // stored turned a quarter clockwise (a 4 x 8 picture, green above red);
 // "trim" and "trim2", red and green 4 x 4 squares trimmed out of 16 x 8
-// pictures, where they stand at (8, 3) and (2, 1).
+// pictures, where they stand at (8, 3) and (2, 1); "turnedTrim", the turned
+// picture trimmed out of a 12 x 10 one, where it stands at (8, 2).
 // DORVANE_SAVE_FRAMES=<folder> keeps each checked frame there as PNG.
 #include <gtest/gtest.h>
 
@@ -61,7 +62,9 @@ const char* const kAtlas = R"({"name":"paint","imagePath":"paint_tex.png","SubTe
     {"name":"red","x":0,"y":0,"width":4,"height":4},{"name":"green","x":4,"y":0,"width":4,"height":4},
     {"name":"both","x":0,"y":0,"width":8,"height":4},{"name":"turned","x":0,"y":0,"width":8,"height":4,"rotated":true},
     {"name":"trim","x":0,"y":0,"width":4,"height":4,"frameX":-8,"frameY":-3,"frameWidth":16,"frameHeight":8},
-    {"name":"trim2","x":4,"y":0,"width":4,"height":4,"frameX":-2,"frameY":-1,"frameWidth":16,"frameHeight":8}]})";
+    {"name":"trim2","x":4,"y":0,"width":4,"height":4,"frameX":-2,"frameY":-1,"frameWidth":16,"frameHeight":8},
+    {"name":"turnedTrim","x":0,"y":0,"width":8,"height":4,"rotated":true,"frameX":-8,"frameY":-2,"frameWidth":12,
+     "frameHeight":10}]})";
 
 // "pose": red and green 16-pixel squares 20 to the left and right of one bone
 // (the bone's own place stays empty), a red one above at alpha 0, one
@@ -75,12 +78,15 @@ const char* const kAtlas = R"({"name":"paint","imagePath":"paint_tex.png","SubTe
 // second. "frames": the turned picture 30 to the left of its bone, four
 // times as large; a slot 10 to the right showing "trim" or "trim2" as
 // frames of one sprite sheet. "bent": the turned picture on a 20 x 20 mesh.
+// "packed": the turned and trimmed picture, four times as large.
 const char* const kSkeleton = R"({"name":"paint","frameRate":10,"armature":[
  {"name":"frames","bone":[{"name":"b"}],"slot":[{"name":"turned","parent":"b"},{"name":"sheet","parent":"b"}],
   "skin":[{"slot":[
     {"name":"turned","display":[{"name":"turned","transform":{"x":-30,"scX":4,"scY":4}}]},
     {"name":"sheet","display":[{"name":"trim","transform":{"x":10,"scX":4,"scY":4}},
                                {"name":"trim2","transform":{"x":10,"scX":4,"scY":4}}]}]}]},
+ {"name":"packed","bone":[{"name":"b"}],"slot":[{"name":"s","parent":"b"}],
+  "skin":[{"slot":[{"name":"s","display":[{"name":"turnedTrim","transform":{"scX":4,"scY":4}}]}]}]},
  {"name":"bent","bone":[{"name":"b"}],"slot":[{"name":"s","parent":"b"}],
   "skin":[{"slot":[{"name":"s","display":[{"name":"turned","type":"mesh",
     "vertices":[-10,-10,10,-10,10,10,-10,10],"uvs":[0,0,1,0,1,1,0,1],"triangles":[0,1,2,0,2,3]}]}]}]},
@@ -291,6 +297,16 @@ TEST_F(DragonBonesDraw, RotatedRegionsAreTurnedBackAndTrimmedOnesKeepTheirPlaceI
     sheet->setDisplayIndex(1);
     frame("atlas_frames_sheet");
     expectPixels({{42, 36, kGreen, "the next frame's square at its place"}, {66, 28, kBlue, "the last one gone"}});
+
+    // Turned and trimmed: the 16 x 32 picture stands at (32, 8) of a 48 x 40
+    // one about (48, 32).
+    display->removeFromParent();
+    display = show("packed", 48, 32);
+    ASSERT_NE(display, nullptr);
+    frame("atlas_frames_packed");
+    expectPixels({{64, 40, kGreen, "the packed picture's top"},
+                  {64, 16, kRed, "its bottom"},
+                  {48, 32, kBlue, "not about the whole picture's centre"}});
 
     // A mesh on the turned region samples the picture as it was drawn.
     display->removeFromParent();
