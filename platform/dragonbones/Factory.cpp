@@ -197,10 +197,9 @@ std::vector<ActionTemplate> readActions(const rapidjson::Value& owner, const cha
     return actions;
 }
 
-const char* const kFrameKeys[] = {"duration", "tweenEasing", "curve",   "x",        "y",          "rotate",
-                                  "skew",     "clockwise",   "value",   "events",   "sound",      "actions",
-                                  "offset",   "vertices",    "zOrder",  "event",    "transform",  "tweenRotate",
-                                  "displayIndex", "color"};
+const char* const kFrameKeys[] = {"duration", "tweenEasing", "curve", "x", "y", "rotate", "skew", "clockwise",
+                                  "value", "events", "sound", "actions", "offset", "vertices", "zOrder", "event",
+                                  "transform", "tweenRotate", "displayIndex", "color"};
 
 // A rotation key's turns: `clockwise`, or `tweenRotate` in older exports.
 int turnsOf(const rapidjson::Value& frame)
@@ -487,8 +486,10 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                             bone, "frame", rate, duration, notes, where,
                             [scale, &notes, &poses](const rapidjson::Value& frame, TimelineKey& key) {
                                 Transform pose;
-                                if (const rapidjson::Value* transform = member(frame, "transform", rapidjson::kObjectType))
-                                    pose = readTransform(*transform, scale, notes, "armature.animation.bone.frame.transform");
+                                if (const rapidjson::Value* transform =
+                                        member(frame, "transform", rapidjson::kObjectType))
+                                    pose = readTransform(*transform, scale, notes,
+                                                         "armature.animation.bone.frame.transform");
                                 poses.push_back(pose);
                                 key.clockwise = turnsOf(frame);
                             });
@@ -694,7 +695,8 @@ bool TextureAtlasData::parse(const char* text, std::size_t length, float atlasSc
         auto sane = [](double value) { return value >= 0.0 && value <= 65536.0; };
         for (const rapidjson::Value& entry : list->GetArray()) {
             notes.check(entry, "SubTexture",
-                        {"name", "x", "y", "width", "height", "rotated", "frameX", "frameY", "frameWidth", "frameHeight"});
+                        {"name", "x", "y", "width", "height", "rotated", "frameX", "frameY", "frameWidth",
+                         "frameHeight"});
             TextureData texture;
             texture.name = stringMember(entry, "name");
             const double x = numberMember(entry, "x", 0.0), y = numberMember(entry, "y", 0.0);
