@@ -788,7 +788,8 @@ bool sample(const std::vector<TimelineKey>& keys, float time, float& a, float& b
 
 float mix(float from, float to, float progress) { return from + (to - from) * progress; }
 
-// A rotation key's turn (and skew) at time: tweens turn the shorter way.
+// A rotation key's turn (and skew) at time: tweens turn the shorter way
+// unless the key asks for its turns.
 bool sampleRotation(const std::vector<TimelineKey>& keys, float time, float& rotation, float& skew)
 {
     const TimelineKey* next = nullptr;
@@ -802,6 +803,13 @@ bool sampleRotation(const std::vector<TimelineKey>& keys, float time, float& rot
         float turn = std::remainder(next->a - key->a, 360.0f);
         if (turn == -180.0f)
             turn = 180.0f;
+        // Asked turns: clockwise (positive) or not, with further full turns.
+        if (key->clockwise > 0 && turn < 0.0f)
+            turn += 360.0f;
+        else if (key->clockwise < 0 && turn > 0.0f)
+            turn -= 360.0f;
+        if (key->clockwise != 0)
+            turn += 360.0f * static_cast<float>(key->clockwise - (key->clockwise > 0 ? 1 : -1));
         rotation += (std::isfinite(turn) ? turn : 0.0f) * progress;
         skew += (next->b - key->b) * progress;
     }
@@ -1146,6 +1154,39 @@ void Armature::updateBones()
     }
 }
 
+namespace {
+
+// The map of the parent's pose that a bone's own pose follows: without the
+// parent's scale, mirroring or turn where the bone does not take them on,
+// and without its place (the bone's place follows it only when it takes it).
+Matrix inheritedMap(const Bone& bone)
+{
+    Matrix m = bone.parent != nullptr ? bone.parent->globalMatrix : Matrix();
+    m.tx = m.ty = 0.0f;
+    if (!bone.inheritScale) {
+        const float x = std::hypot(m.a, m.b), y = std::hypot(m.c, m.d);
+        if (x > 0.0f && y > 0.0f) {
+            m.a /= x;
+            m.b /= x;
+            m.c /= y;
+            m.d /= y;
+        }
+    }
+    if (!bone.inheritReflection && m.a * m.d - m.b * m.c < 0.0f) {
+        m.c = -m.c;
+        m.d = -m.d;
+    }
+    if (!bone.inheritRotation) {
+        const float turn = -std::atan2(m.b, m.a);
+        const float cosine = std::cos(turn), sine = std::sin(turn);
+        const Matrix back{cosine, sine, -sine, cosine, 0.0f, 0.0f};
+        m = back * m;
+    }
+    return m;
+}
+
+}  // namespace
+
 void Armature::updateBonePoses()
 {
     auto pose = [this]() {
@@ -1160,9 +1201,15 @@ void Armature::updateBonePoses()
             const Bone* parent = bone->parent;
             // Parents come first in the list, so their pose is this step's.
             const Matrix matrix = Matrix::of(local);
-            bone->globalMatrix = parent != nullptr ? parent->globalMatrix * matrix : matrix;
+            bone->globalMatrix = parent != nullptr ? inheritedMap(*bone) * matrix : matrix;
+            if (parent != nullptr && bone->inheritTranslation)
+                parent->globalMatrix.apply(local.x, local.y, bone->globalMatrix.tx, bone->globalMatrix.ty);
+            else if (parent != nullptr) {
+                bone->globalMatrix.tx = local.x;
+                bone->globalMatrix.ty = local.y;
+            }
             bone->global = bone->globalMatrix.decompose(
-                parent != nullptr ? parent->global.rotation + local.rotation : local.rotation);
+                parent != nullptr && bone->inheritRotation ? parent->global.rotation + local.rotation : local.rotation);
         }
     };
     for (Bone* bone : _bones)
@@ -1195,7 +1242,7 @@ float turnBetween(float from, float to)
 float localTurn(const Bone* bone, float turn)
 {
     if (bone->parent != nullptr) {
-        const Matrix& m = bone->parent->globalMatrix;
+        const Matrix m = inheritedMap(*bone);
         if (m.a * m.d - m.b * m.c < 0.0f)
             return -turn;
     }

@@ -62,12 +62,16 @@ struct ColorTransform {
 // a list of vertex offsets), and how the values move on to the next key:
 // not at all, or by the easing (0 linear, -1 to 0 easing in, 0 to 1 easing
 // out, 1 to 2 easing in and out) or by the curve (control points of cubic
-// Bezier pieces from (0, 0) to (1, 1)).
+// Bezier pieces from (0, 0) to (1, 1)). A rotation key's tween turns the
+// shorter way (clockwise 0), or clockwise (in the data's y-down space) for a
+// positive count and the other way for a negative one, with that count less
+// one further full turns.
 struct TimelineKey {
     float time = 0.0f;
     float a = 0.0f;
     float b = 0.0f;
     bool tween = false;
+    int clockwise = 0;
     float easing = 0.0f;
     std::vector<float> curve;
     ColorTransform color;
@@ -163,6 +167,12 @@ public:
     Bone* parent = nullptr;
     float length = 0.0f;
     Transform origin;
+    // What the bone takes on of its parent's pose: its place, turn, scale
+    // and mirroring.
+    bool inheritTranslation = true;
+    bool inheritRotation = true;
+    bool inheritScale = true;
+    bool inheritReflection = true;
     // Offsets of this step: positions, rotation and skew added, scales
     // multiplied.
     Transform animationPose;

@@ -145,7 +145,10 @@ void MeshDisplay::setMesh(const std::vector<float>& positions, const std::vector
     cc::Texture2D* texture = getTexture();
     if (texture == nullptr || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0)
         return;
+    // The picture's size; a rotated one stands turned a quarter clockwise in
+    // the image, its left edge along the region's top.
     const cc::Rect& region = _frame->getRectInPixels();
+    const bool rotated = _frame->isRotated();
     const float width = static_cast<float>(texture->getPixelsWide());
     const float height = static_cast<float>(texture->getPixelsHigh());
     const std::size_t count = std::min(positions.size(), uvs.size()) / 2;
@@ -155,8 +158,10 @@ void MeshDisplay::setMesh(const std::vector<float>& positions, const std::vector
             continue;
         cc::V3F_C4B_T2F corner;
         corner.vertices = cc::Vec3(positions[index * 2], positions[index * 2 + 1], 0.0f);
-        corner.texCoords = cc::Tex2F((region.origin.x + uvs[index * 2] * region.size.width) / width,
-                                     (region.origin.y + uvs[index * 2 + 1] * region.size.height) / height);
+        const float u = uvs[index * 2], v = uvs[index * 2 + 1];
+        const float x = rotated ? (1.0f - v) * region.size.height : u * region.size.width;
+        const float y = rotated ? u * region.size.width : v * region.size.height;
+        corner.texCoords = cc::Tex2F((region.origin.x + x) / width, (region.origin.y + y) / height);
         _corners.push_back(corner);
     }
     _corners.resize(_corners.size() / 3 * 3);
@@ -330,9 +335,22 @@ void CCTextureAtlasData::setRenderTexture(cc::Texture2D* value)
     _texture = value;
     if (value == nullptr)
         return;
-    for (const auto& [textureName, texture] : textures)
-        if (cc::SpriteFrame* frame = cc::SpriteFrame::createWithTexture(value, texture.region))
+    for (const auto& [textureName, texture] : textures) {
+        // The frame's rectangle is the picture's size at the region's corner;
+        // a trimmed one sits off the whole picture's centre (y up).
+        cc::Rect rect = texture.region;
+        if (texture.rotated)
+            std::swap(rect.size.width, rect.size.height);
+        cc::Size whole = rect.size;
+        cc::Vec2 offset;
+        if (texture.frame.size.width > 0.0f && texture.frame.size.height > 0.0f) {
+            whole = texture.frame.size;
+            offset.x = -texture.frame.origin.x + (rect.size.width - whole.width) / 2.0f;
+            offset.y = texture.frame.origin.y + (whole.height - rect.size.height) / 2.0f;
+        }
+        if (cc::SpriteFrame* frame = cc::SpriteFrame::createWithTexture(value, rect, texture.rotated, offset, whole))
             _frames.emplace(textureName, frame);
+    }
 }
 
 cc::SpriteFrame* CCTextureAtlasData::getFrame(const std::string& textureName) const

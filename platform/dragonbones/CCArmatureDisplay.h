@@ -110,11 +110,16 @@ private:
     std::vector<float> _positions;
 };
 
-// One region of an atlas image.
+// One region of an atlas image: its place in the image (turned a quarter
+// clockwise there when rotated, so the picture is region.height wide) and,
+// for a trimmed picture, where the region lies in the whole picture (the
+// region's corner at -frame.origin, in the picture's y-down space) and its
+// whole size; a frame of size 0 when the picture is not trimmed.
 struct TextureData {
     std::string name;
     cc::Rect region;
     bool rotated = false;
+    cc::Rect frame;
 };
 
 class TextureAtlasData : public BaseObject {

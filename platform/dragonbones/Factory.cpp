@@ -48,6 +48,12 @@ double numberMember(const rapidjson::Value& object, const char* key, double fall
     return found != object.MemberEnd() && found->value.IsNumber() ? found->value.GetDouble() : fallback;
 }
 
+// A switch that is on unless the data says false.
+bool switchMember(const rapidjson::Value& object, const char* key)
+{
+    return member(object, key, rapidjson::kFalseType) == nullptr;
+}
+
 // A number that a pose may hold; others give the fallback.
 float poseNumber(const rapidjson::Value& object, const char* key, float fallback, float factor = 1.0f)
 {
@@ -147,6 +153,18 @@ ColorTransform readColor(const rapidjson::Value& object, KeyNotes& notes, const 
     return color;
 }
 
+// A colour key of a slot's list: its `value`, or `color` as older and some
+// newer exports write it.
+void readFrameColor(const rapidjson::Value& frame, const char* list, KeyNotes& notes, TimelineKey& timelineKey)
+{
+    for (const char* name : {"value", "color"})
+        if (const rapidjson::Value* value = member(frame, name, rapidjson::kObjectType)) {
+            const std::string where = std::string("armature.animation.slot.") + list + "." + name;
+            timelineKey.color = readColor(*value, notes, where.c_str());
+            return;
+        }
+}
+
 // Actions: {"type": "play" (or 0), "name", "slot", "playTimes"}, or the
 // older {"gotoAndPlay": name}.
 std::vector<ActionTemplate> readActions(const rapidjson::Value& owner, const char* key, KeyNotes& notes,
@@ -179,8 +197,29 @@ std::vector<ActionTemplate> readActions(const rapidjson::Value& owner, const cha
     return actions;
 }
 
-const char* const kFrameKeys[] = {"duration", "tweenEasing", "curve", "x", "y", "rotate", "skew", "value",
-                                  "events", "sound", "actions", "offset", "vertices", "zOrder", "event"};
+const char* const kFrameKeys[] = {"duration", "tweenEasing", "curve", "x", "y", "rotate", "skew", "clockwise",
+                                  "value", "events", "sound", "actions", "offset", "vertices", "zOrder", "event",
+                                  "transform", "tweenRotate", "displayIndex", "color"};
+
+// A rotation key's turns: `clockwise`, or `tweenRotate` in older exports.
+int turnsOf(const rapidjson::Value& frame)
+{
+    const double turns = numberMember(frame, "clockwise", numberMember(frame, "tweenRotate", 0.0));
+    return std::isfinite(turns) ? static_cast<int>(std::min(1000.0, std::max(-1000.0, turns))) : 0;
+}
+
+// Whether any frame of the list holds the key: a list that never does says
+// nothing of that value.
+bool anyFrameHas(const rapidjson::Value& owner, const char* list, const char* key)
+{
+    const rapidjson::Value* frames = member(owner, list, rapidjson::kArrayType);
+    if (frames == nullptr)
+        return false;
+    for (const rapidjson::Value& frame : frames->GetArray())
+        if (frame.IsObject() && frame.HasMember(key))
+            return true;
+    return false;
+}
 
 // Frames one after another, each lasting its duration in frames: the keys
 // with their tween and the values read by `values`; frames past the end are
@@ -303,7 +342,9 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
             return nullptr;
         if (const rapidjson::Value* bones = member(entry, "bone", rapidjson::kArrayType))
             for (const rapidjson::Value& bone : bones->GetArray()) {
-                notes.check(bone, "armature.bone", {"name", "parent", "transform", "length"});
+                notes.check(bone, "armature.bone",
+                            {"name", "parent", "transform", "length", "inheritTranslation", "inheritRotation",
+                             "inheritScale", "inheritReflection"});
                 BoneTemplate result{stringMember(bone, "name"), stringMember(bone, "parent"), {}};
                 // A parent must come first: the data is refused otherwise.
                 if (!result.parent.empty() &&
@@ -313,6 +354,10 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                 if (const rapidjson::Value* transform = member(bone, "transform", rapidjson::kObjectType))
                     result.origin = readTransform(*transform, scale, notes, "armature.bone.transform");
                 result.length = std::max(0.0f, poseNumber(bone, "length", 0.0f, scale));
+                result.inheritTranslation = switchMember(bone, "inheritTranslation");
+                result.inheritRotation = switchMember(bone, "inheritRotation");
+                result.inheritScale = switchMember(bone, "inheritScale");
+                result.inheritReflection = switchMember(bone, "inheritReflection");
                 armature.bones.push_back(std::move(result));
             }
         if (const rapidjson::Value* slots = member(entry, "slot", rapidjson::kArrayType))
@@ -379,7 +424,8 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                 if (const rapidjson::Value* keys = member(animation, "frame", rapidjson::kArrayType)) {
                     double position = 0.0;
                     for (const rapidjson::Value& key : keys->GetArray()) {
-                        notes.check(key, "armature.animation.frame", {"duration", "events", "sound", "actions"});
+                        notes.check(key, "armature.animation.frame",
+                                    {"duration", "events", "event", "sound", "actions", "action"});
                         const float time = static_cast<float>(position / rate);
                         const double length = numberMember(key, "duration", 1.0);
                         position += length > 0.0 && length < 1e7 ? length : 0.0;
@@ -389,11 +435,22 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                             for (const rapidjson::Value& event : events->GetArray())
                                 result.events.push_back(
                                     FrameEvent{time, EventObject::FRAME_EVENT, stringMember(event, "name")});
+                        // Older exports name one event and one animation to play.
+                        const std::string event = stringMember(key, "event");
+                        if (!event.empty())
+                            result.events.push_back(FrameEvent{time, EventObject::FRAME_EVENT, event});
                         const std::string sound = stringMember(key, "sound");
                         if (!sound.empty())
                             result.events.push_back(FrameEvent{time, EventObject::SOUND_EVENT, sound});
                         std::vector<ActionTemplate> actions =
                             readActions(key, "actions", notes, "armature.animation.frame.actions");
+                        const std::string play = stringMember(key, "action");
+                        if (!play.empty()) {
+                            ActionTemplate action;
+                            action.type = "play";
+                            action.name = play;
+                            actions.push_back(std::move(action));
+                        }
                         if (!actions.empty())
                             result.actions.push_back(ActionKey{time, std::move(actions)});
                     }
@@ -401,7 +458,8 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                 if (const rapidjson::Value* bones = member(animation, "bone", rapidjson::kArrayType))
                     for (const rapidjson::Value& bone : bones->GetArray()) {
                         const std::string where = "armature.animation.bone";
-                        notes.check(bone, where.c_str(), {"name", "translateFrame", "rotateFrame", "scaleFrame"});
+                        notes.check(bone, where.c_str(),
+                                    {"name", "translateFrame", "rotateFrame", "scaleFrame", "frame"});
                         BoneTimeline timeline;
                         timeline.bone = stringMember(bone, "name");
                         timeline.translate = readKeys(bone, "translateFrame", rate, duration, notes, where,
@@ -413,18 +471,52 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                                                    [](const rapidjson::Value& frame, TimelineKey& key) {
                                                        key.a = poseNumber(frame, "rotate", 0.0f);
                                                        key.b = poseNumber(frame, "skew", 0.0f);
+                                                       key.clockwise = turnsOf(frame);
                                                    });
                         timeline.scale = readKeys(bone, "scaleFrame", rate, duration, notes, where,
                                                   [](const rapidjson::Value& frame, TimelineKey& key) {
                                                       key.a = poseNumber(frame, "x", 1.0f);
                                                       key.b = poseNumber(frame, "y", 1.0f);
                                                   });
+                        // The older form: one list of keys, each a whole pose
+                        // (offsets from the setup pose) with one tween, for the
+                        // timelines the newer keys leave empty.
+                        std::vector<Transform> poses;
+                        const std::vector<TimelineKey> keys = readKeys(
+                            bone, "frame", rate, duration, notes, where,
+                            [scale, &notes, &poses](const rapidjson::Value& frame, TimelineKey& key) {
+                                Transform pose;
+                                if (const rapidjson::Value* transform =
+                                        member(frame, "transform", rapidjson::kObjectType))
+                                    pose = readTransform(*transform, scale, notes,
+                                                         "armature.animation.bone.frame.transform");
+                                poses.push_back(pose);
+                                key.clockwise = turnsOf(frame);
+                            });
+                        const bool translate = timeline.translate.empty(), rotate = timeline.rotate.empty(),
+                                   scaled = timeline.scale.empty();
+                        for (std::size_t i = 0; i < keys.size() && i < poses.size(); ++i) {
+                            auto add = [&keys, i](std::vector<TimelineKey>& list, bool wanted, float a, float b,
+                                                  int clockwise) {
+                                if (!wanted)
+                                    return;
+                                TimelineKey key = keys[i];
+                                key.a = a;
+                                key.b = b;
+                                key.clockwise = clockwise;
+                                list.push_back(std::move(key));
+                            };
+                            const Transform& pose = poses[i];
+                            add(timeline.translate, translate, pose.x, pose.y, 0);
+                            add(timeline.rotate, rotate, pose.rotation, pose.skew, keys[i].clockwise);
+                            add(timeline.scale, scaled, pose.scaleX, pose.scaleY, 0);
+                        }
                         result.bones.push_back(std::move(timeline));
                     }
                 if (const rapidjson::Value* slots = member(animation, "slot", rapidjson::kArrayType))
                     for (const rapidjson::Value& slot : slots->GetArray()) {
                         const std::string where = "armature.animation.slot";
-                        notes.check(slot, where.c_str(), {"name", "displayFrame", "colorFrame"});
+                        notes.check(slot, where.c_str(), {"name", "displayFrame", "colorFrame", "frame"});
                         SlotTimeline timeline;
                         timeline.slot = stringMember(slot, "name");
                         timeline.display = readKeys(slot, "displayFrame", rate, duration, notes, where,
@@ -434,11 +526,22 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                                                     });
                         timeline.color = readKeys(slot, "colorFrame", rate, duration, notes, where,
                                                   [&notes](const rapidjson::Value& frame, TimelineKey& key) {
-                                                      if (const rapidjson::Value* value =
-                                                              member(frame, "value", rapidjson::kObjectType))
-                                                          key.color = readColor(
-                                                              *value, notes, "armature.animation.slot.colorFrame.value");
+                                                      readFrameColor(frame, "colorFrame", notes, key);
                                                   });
+                        // The older form: one list of keys with a display index
+                        // (0 when left out) and a colour (none: the plain one),
+                        // for the timelines the newer keys leave empty.
+                        if (timeline.display.empty() && anyFrameHas(slot, "frame", "displayIndex"))
+                            timeline.display = readKeys(slot, "frame", rate, duration, notes, where,
+                                                        [](const rapidjson::Value& frame, TimelineKey& key) {
+                                                            key.a = poseNumber(frame, "displayIndex", 0.0f);
+                                                            key.tween = false;
+                                                        });
+                        if (timeline.color.empty() && anyFrameHas(slot, "frame", "color"))
+                            timeline.color = readKeys(slot, "frame", rate, duration, notes, where,
+                                                      [&notes](const rapidjson::Value& frame, TimelineKey& key) {
+                                                          readFrameColor(frame, "frame", notes, key);
+                                                      });
                         result.slots.push_back(std::move(timeline));
                     }
                 if (const rapidjson::Value* zOrder = member(animation, "zOrder", rapidjson::kObjectType)) {
@@ -591,7 +694,9 @@ bool TextureAtlasData::parse(const char* text, std::size_t length, float atlasSc
         // Regions outside any sane image size are left out.
         auto sane = [](double value) { return value >= 0.0 && value <= 65536.0; };
         for (const rapidjson::Value& entry : list->GetArray()) {
-            notes.check(entry, "SubTexture", {"name", "x", "y", "width", "height", "rotated"});
+            notes.check(entry, "SubTexture",
+                        {"name", "x", "y", "width", "height", "rotated", "frameX", "frameY", "frameWidth",
+                         "frameHeight"});
             TextureData texture;
             texture.name = stringMember(entry, "name");
             const double x = numberMember(entry, "x", 0.0), y = numberMember(entry, "y", 0.0);
@@ -602,6 +707,14 @@ bool TextureAtlasData::parse(const char* text, std::size_t length, float atlasSc
                                       static_cast<float>(height));
             if (const rapidjson::Value* rotated = member(entry, "rotated", rapidjson::kTrueType))
                 texture.rotated = rotated->GetBool();
+            // A trimmed picture: the region's offset in it (0 or less) and its whole size.
+            const double frameX = numberMember(entry, "frameX", 0.0), frameY = numberMember(entry, "frameY", 0.0);
+            const double frameWidth = numberMember(entry, "frameWidth", 0.0);
+            const double frameHeight = numberMember(entry, "frameHeight", 0.0);
+            if (frameWidth > 0.0 && frameHeight > 0.0 && sane(frameWidth) && sane(frameHeight) && sane(-frameX) &&
+                sane(-frameY))
+                texture.frame = cc::Rect(static_cast<float>(frameX), static_cast<float>(frameY),
+                                         static_cast<float>(frameWidth), static_cast<float>(frameHeight));
             textures[texture.name] = texture;
         }
     }
@@ -813,6 +926,10 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
         bone->name = boneData.name;
         bone->origin = boneData.origin;
         bone->length = boneData.length;
+        bone->inheritTranslation = boneData.inheritTranslation;
+        bone->inheritRotation = boneData.inheritRotation;
+        bone->inheritScale = boneData.inheritScale;
+        bone->inheritReflection = boneData.inheritReflection;
         armature->addBone(bone, boneData.parent);
     }
     for (const IKTemplate& constraint : source->constraints)

@@ -20,6 +20,10 @@ struct BoneTemplate {
     std::string parent;
     Transform origin;
     float length = 0.0f;
+    bool inheritTranslation = true;
+    bool inheritRotation = true;
+    bool inheritScale = true;
+    bool inheritReflection = true;
 };
 
 struct SlotTemplate {

@@ -1,7 +1,12 @@
 // Armature displays drawn by the director on the real headless GL context and
 // read back with glReadPixels, over blue: display poses, slot colours, draw
-// order and skinned meshes. The atlas is an 8 x 4 image, red on its left
-// half and green on its right: regions "red", "green" and "both".
+// order, skinned meshes, trimmed and rotated regions and an export in the
+// older form. The atlas is an 8 x 4 image, red on its left half and green on
+// its right: regions "red", "green" and "both"; "turned", the whole image
+// stored turned a quarter clockwise (a 4 x 8 picture, green above red);
+// "trim" and "trim2", red and green 4 x 4 squares trimmed out of 16 x 8
+// pictures, where they stand at (8, 3) and (2, 1); "turnedTrim", the turned
+// picture trimmed out of a 12 x 10 one, where it stands at (8, 2).
 // DORVANE_SAVE_FRAMES=<folder> keeps each checked frame there as PNG.
 #include <gtest/gtest.h>
 
@@ -55,7 +60,11 @@ void expectPixels(std::initializer_list<Expected> expected)
 
 const char* const kAtlas = R"({"name":"paint","imagePath":"paint_tex.png","SubTexture":[
     {"name":"red","x":0,"y":0,"width":4,"height":4},{"name":"green","x":4,"y":0,"width":4,"height":4},
-    {"name":"both","x":0,"y":0,"width":8,"height":4}]})";
+    {"name":"both","x":0,"y":0,"width":8,"height":4},{"name":"turned","x":0,"y":0,"width":8,"height":4,"rotated":true},
+    {"name":"trim","x":0,"y":0,"width":4,"height":4,"frameX":-8,"frameY":-3,"frameWidth":16,"frameHeight":8},
+    {"name":"trim2","x":4,"y":0,"width":4,"height":4,"frameX":-2,"frameY":-1,"frameWidth":16,"frameHeight":8},
+    {"name":"turnedTrim","x":0,"y":0,"width":8,"height":4,"rotated":true,"frameX":-8,"frameY":-2,"frameWidth":12,
+     "frameHeight":10}]})";
 
 // "pose": red and green 16-pixel squares 20 to the left and right of one bone
 // (the bone's own place stays empty), a red one above at alpha 0, one
@@ -66,8 +75,21 @@ const char* const kAtlas = R"({"name":"paint","imagePath":"paint_tex.png","SubTe
 // "right" (bound 40 to the right); "bend" takes "right" 20 down. "rider"
 // shows the child armature "horse" 20 to the left in a slot at half alpha;
 // the horse's first animation takes its red square 40 to the right in a
-// second.
+// second. "frames": the turned picture 30 to the left of its bone, four
+// times as large; a slot 10 to the right showing "trim" or "trim2" as
+// frames of one sprite sheet. "bent": the turned picture on a 20 x 20 mesh.
+// "packed": the turned and trimmed picture, four times as large.
 const char* const kSkeleton = R"({"name":"paint","frameRate":10,"armature":[
+ {"name":"frames","bone":[{"name":"b"}],"slot":[{"name":"turned","parent":"b"},{"name":"sheet","parent":"b"}],
+  "skin":[{"slot":[
+    {"name":"turned","display":[{"name":"turned","transform":{"x":-30,"scX":4,"scY":4}}]},
+    {"name":"sheet","display":[{"name":"trim","transform":{"x":10,"scX":4,"scY":4}},
+                               {"name":"trim2","transform":{"x":10,"scX":4,"scY":4}}]}]}]},
+ {"name":"packed","bone":[{"name":"b"}],"slot":[{"name":"s","parent":"b"}],
+  "skin":[{"slot":[{"name":"s","display":[{"name":"turnedTrim","transform":{"scX":4,"scY":4}}]}]}]},
+ {"name":"bent","bone":[{"name":"b"}],"slot":[{"name":"s","parent":"b"}],
+  "skin":[{"slot":[{"name":"s","display":[{"name":"turned","type":"mesh",
+    "vertices":[-10,-10,10,-10,10,10,-10,10],"uvs":[0,0,1,0,1,1,0,1],"triangles":[0,1,2,0,2,3]}]}]}]},
  {"name":"pose","bone":[{"name":"b"}],
   "slot":[{"name":"left","parent":"b"},{"name":"right","parent":"b"},
           {"name":"ghost","parent":"b","color":{"aM":0}},{"name":"half","parent":"b","color":{"aM":50}},
@@ -98,6 +120,17 @@ const char* const kSkeleton = R"({"name":"paint","frameRate":10,"armature":[
  {"name":"horse","bone":[{"name":"leg"}],"slot":[{"name":"body","parent":"leg"}],
   "skin":[{"slot":[{"name":"body","display":[{"name":"red","transform":{"scX":4,"scY":4}}]}]}],
   "animation":[{"name":"gallop","duration":10,"bone":[{"name":"leg","translateFrame":[{"duration":10,"tweenEasing":0,"x":0},{"duration":0,"x":40}]}]}]}]})";
+
+// An export in the older form, defaults left out: "walk" (1 s) moves the
+// bone 30 left and 10 down with one list of whole poses, and shows the green
+// square at half alpha from its middle.
+const char* const kOlderExport = R"({"frameRate":10,"name":"old","version":"5.0","armature":[
+ {"type":"Armature","frameRate":10,"name":"walker","bone":[{"name":"b"}],"slot":[{"name":"s","parent":"b"}],
+  "skin":[{"name":"","slot":[{"name":"s","display":[{"name":"red","transform":{"scX":4,"scY":4}},
+                                                  {"name":"green","transform":{"scX":4,"scY":4}}]}]}],
+  "animation":[{"duration":10,"name":"walk",
+    "bone":[{"name":"b","frame":[{"duration":10,"tweenEasing":0,"transform":{}},{"duration":0,"transform":{"x":-30,"y":10}}]}],
+    "slot":[{"name":"s","frame":[{"duration":5},{"duration":5,"displayIndex":1,"color":{"aM":50}}]}]}]}]})";
 
 class DragonBonesDraw : public testing::Test {
 protected:
@@ -134,9 +167,9 @@ protected:
         director->setClearColor(cc::Color4F(0, 0, 0, 0));
         cc::Director::getInstance()->getTextureCache()->removeAllTextures();
     }
-    CCArmatureDisplay* show(const char* armature, float x, float y)
+    CCArmatureDisplay* show(const char* armature, float x, float y, const char* data = "paint")
     {
-        CCArmatureDisplay* display = factory.buildArmatureDisplay(armature, "paint");
+        CCArmatureDisplay* display = factory.buildArmatureDisplay(armature, data, "", "paint");
         EXPECT_NE(display, nullptr);
         if (display != nullptr) {
             display->setPosition(x, y);
@@ -236,6 +269,67 @@ TEST_F(DragonBonesDraw, ChildArmaturesDrawInTheirSlotsAndMoveWithTheirParent)
     display->getArmature()->advanceTime(0.5f);
     frame("rider_moved");
     expectPixels({{28, 32, kBlue, "the square left"}, {48, 32, {128, 0, 127}, "and went 20 to the right"}});
+}
+
+TEST_F(DragonBonesDraw, RotatedRegionsAreTurnedBackAndTrimmedOnesKeepTheirPlaceInTheirPicture)
+{
+    CCArmatureDisplay* display = show("frames", 48, 32);
+    ASSERT_NE(display, nullptr);
+    auto* turned = dynamic_cast<CCSlot*>(display->getArmature()->getSlot("turned"));
+    auto* sheet = dynamic_cast<CCSlot*>(display->getArmature()->getSlot("sheet"));
+    ASSERT_TRUE(turned != nullptr && sheet != nullptr);
+    // Sprites take their pictures' whole sizes.
+    ASSERT_NE(turned->getShownNode(), nullptr);
+    EXPECT_EQ(turned->getShownNode()->getContentSize().width, 4.0f);
+    EXPECT_EQ(turned->getShownNode()->getContentSize().height, 8.0f);
+    ASSERT_NE(sheet->getShownNode(), nullptr);
+    EXPECT_EQ(sheet->getShownNode()->getContentSize().width, 16.0f);
+    EXPECT_EQ(sheet->getShownNode()->getContentSize().height, 8.0f);
+    frame("atlas_frames");
+    // The turned picture, 16 x 32 about (18, 32): green above red. The red
+    // square stands at (8, 3) of a 64 x 32 picture about (58, 32).
+    expectPixels({{18, 44, kGreen, "the turned picture's top"},
+                  {18, 20, kRed, "the turned picture's bottom"},
+                  {30, 32, kBlue, "the turned picture is 16 wide"},
+                  {66, 28, kRed, "the trimmed square at its place in the picture"},
+                  {52, 38, kBlue, "not about the picture's centre"}});
+    // The next frame of the sheet: its square at (2, 1) of the same picture.
+    sheet->setDisplayIndex(1);
+    frame("atlas_frames_sheet");
+    expectPixels({{42, 36, kGreen, "the next frame's square at its place"}, {66, 28, kBlue, "the last one gone"}});
+
+    // Turned and trimmed: the 16 x 32 picture stands at (32, 8) of a 48 x 40
+    // one about (48, 32).
+    display->removeFromParent();
+    display = show("packed", 48, 32);
+    ASSERT_NE(display, nullptr);
+    frame("atlas_frames_packed");
+    expectPixels({{64, 40, kGreen, "the packed picture's top"},
+                  {64, 16, kRed, "its bottom"},
+                  {48, 32, kBlue, "not about the whole picture's centre"}});
+
+    // A mesh on the turned region samples the picture as it was drawn.
+    display->removeFromParent();
+    ASSERT_NE(show("bent", 48, 32), nullptr);
+    frame("atlas_frames_mesh");
+    expectPixels({{41, 38, kGreen, "the mesh's top left"},
+                  {55, 38, kGreen, "its top right"},
+                  {41, 26, kRed, "its bottom left"},
+                  {55, 26, kRed, "its bottom right"}});
+}
+
+TEST_F(DragonBonesDraw, OlderExportsAnimate)
+{
+    ASSERT_NE(factory.parseDragonBonesData(kOlderExport, "old"), nullptr);
+    CCArmatureDisplay* display = show("walker", 48, 32, "old");
+    ASSERT_NE(display, nullptr);
+    frame("older");
+    expectPixels({{48, 32, kRed, "the first display on the bone"}, {30, 26, kBlue, "nothing where it goes"}});
+    display->getAnimation()->play("walk", 1);
+    display->getArmature()->advanceTime(0.6f);
+    frame("older_walked");
+    // The bone went 18 left and 6 down; the second display shows at half alpha.
+    expectPixels({{30, 26, {0, 128, 127}, "half green where the bone went"}, {48, 36, kBlue, "nothing left behind"}});
 }
 
 }  // namespace

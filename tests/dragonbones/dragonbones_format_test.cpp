@@ -85,7 +85,8 @@ TEST(DragonBonesFormat, SlotColoursComeFromTheSetupAndTheColourTimelines)
         skeleton(R"({"name":"b"})", R"({"name":"s","parent":"b","color":{"aM":0,"rM":50,"bO":-20}},{"name":"plain"})",
                  R"({"name":"s","display":[{"name":"r"}]})",
                  R"({"name":"fade","duration":10,"slot":[{"name":"s","colorFrame":[
-                      {"duration":10,"tweenEasing":0,"value":{"aM":20}},{"duration":0,"value":{"aM":60,"gO":40}}]}]})"));
+                      {"duration":10,"tweenEasing":0,"value":{"aM":20}},{"duration":0,"value":{"aM":60,"gO":40}}]},
+                      {"name":"plain","colorFrame":[{"duration":10,"color":{"aM":40}}]}]})"));
     ASSERT_NE(armature, nullptr);
     const ColorTransform& color = armature->getSlot("s")->getColor();
     EXPECT_FLOAT_EQ(color.alphaMultiplier, 0.0f);
@@ -99,6 +100,8 @@ TEST(DragonBonesFormat, SlotColoursComeFromTheSetupAndTheColourTimelines)
     EXPECT_NEAR(color.alphaMultiplier, 0.4f, 1e-5f);
     EXPECT_NEAR(color.greenOffset, 20.0f, 1e-4f);
     EXPECT_FLOAT_EQ(color.redMultiplier, 1.0f);
+    // Some exports write a colour key's colour as "color".
+    EXPECT_NEAR(armature->getSlot("plain")->getColor().alphaMultiplier, 0.4f, 1e-5f);
     armature->getAnimation()->stop("fade");
     armature->getAnimation()->reset();
     armature->advanceTime(0.1f);
@@ -153,6 +156,97 @@ TEST(DragonBonesFormat, RotationKeysTurnTheShorterWay)
         armature->advanceTime(0.5f);
         EXPECT_NEAR(std::remainder(armature->getBone("b")->global.rotation - c.middle, 360.0f), 0.0f, 1e-3f)
             << c.from << " to " << c.to;
+        armature->dispose();
+    }
+}
+
+TEST(DragonBonesFormat, RotationKeysTakeTheTurnsTheyAskFor)
+{
+    const struct {
+        const char* what;
+        float from, to;
+        int turns;
+        float at;        // the part of the tween gone
+        float rotation;  // the bone's turn then
+    } cases[] = {
+        {"clockwise the short way", 0, 90, 1, 0.5f, 45},
+        {"the other way round", 0, 90, -1, 0.5f, -135},
+        {"clockwise the long way", 0, -90, 1, 0.5f, 135},
+        {"one further turn", 0, 90, 2, 0.5f, 225},
+        {"a whole turn to the same angle", 0, 0, 2, 0.25f, 90},
+        {"a whole turn back", 0, 0, -2, 0.25f, -90},
+        {"across 0 the other way", 350, 10, -1, 0.5f, 180},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string turns = std::to_string(c.turns);
+        // The newer rotation keys and the older whole-pose keys alike.
+        const std::string forms[] = {
+            R"({"name":"b","rotateFrame":[{"duration":10,"tweenEasing":0,"clockwise":)" + turns + R"(,"rotate":)" +
+                std::to_string(c.from) + R"(},{"duration":0,"rotate":)" + std::to_string(c.to) + "}]}",
+            R"({"name":"b","frame":[{"duration":10,"tweenEasing":0,"tweenRotate":)" + turns +
+                R"(,"transform":{"skX":)" + std::to_string(c.from) + R"(,"skY":)" + std::to_string(c.from) +
+                R"(}},{"duration":0,"transform":{"skX":)" + std::to_string(c.to) + R"(,"skY":)" +
+                std::to_string(c.to) + "}}]}"};
+        for (const std::string& form : forms) {
+            BaseFactory factory;
+            Armature* armature = build(factory, skeleton(R"({"name":"b"})", "", "",
+                                                         R"({"name":"turn","duration":10,"bone":[)" + form + "]}"));
+            ASSERT_NE(armature, nullptr);
+            armature->getAnimation()->play("turn");
+            armature->advanceTime(c.at);
+            const Bone* bone = armature->getBone("b");
+            EXPECT_NEAR(std::remainder(bone->global.rotation - c.rotation, 360.0f), 0.0f, 1e-3f) << form;
+            EXPECT_NEAR(bone->global.skew, 0.0f, 1e-3f) << form;
+            armature->dispose();
+        }
+    }
+}
+
+TEST(DragonBonesFormat, BonesTakeOnWhatTheirSwitchesLetThemOfTheirParent)
+{
+    // "c" stands 10 along its parent "p", turned 30 on it.
+    const char* const large = R"({"x":10,"skX":90,"skY":90,"scX":2,"scY":2})";  // at (10, 0), turned 90, twice as large
+    const char* const mirrored = R"({"scX":-1})";
+    const struct {
+        const char* what;
+        const char* parent;
+        const char* switches;
+        float x, y, rotation, scaleX;
+        bool mirror;
+    } cases[] = {
+        {"all of it", large, "", 10, 20, 120, 2, false},
+        {"not its place", large, R"(,"inheritTranslation":false)", 10, 0, 120, 2, false},
+        {"not its turn", large, R"(,"inheritRotation":false)", 10, 20, 30, 2, false},
+        {"not its scale", large, R"(,"inheritScale":false)", 10, 20, 120, 1, false},
+        {"none of them", large, R"(,"inheritTranslation":false,"inheritRotation":false,"inheritScale":false)", 10, 0,
+         30, 1, false},
+        {"its mirroring", mirrored, "", -10, 0, 150, 1, true},
+        {"not its mirroring", mirrored, R"(,"inheritReflection":false)", -10, 0, -150, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BaseFactory factory;
+        Armature* armature =
+            build(factory, skeleton(std::string(R"({"name":"p","transform":)") + c.parent + R"(},
+                                    {"name":"c","parent":"p")" + c.switches +
+                                        R"(,"transform":{"x":10,"skX":30,"skY":30}},
+                                    {"name":"tip","parent":"c","transform":{"x":1}})",
+                                    "", ""));
+        ASSERT_NE(armature, nullptr);
+        const Bone* bone = armature->getBone("c");
+        EXPECT_NEAR(bone->global.x, c.x, 1e-3f);
+        EXPECT_NEAR(bone->global.y, c.y, 1e-3f);
+        EXPECT_NEAR(std::remainder(bone->global.rotation - c.rotation, 360.0f), 0.0f, 1e-3f);
+        EXPECT_NEAR(bone->global.scaleX, c.scaleX, 1e-4f);
+        const Matrix& m = bone->globalMatrix;
+        EXPECT_EQ(m.a * m.d - m.b * m.c < 0.0f, c.mirror);
+        // Its children follow the bone as it stands.
+        const Bone* tip = armature->getBone("tip");
+        float x = 0.0f, y = 0.0f;
+        m.apply(1.0f, 0.0f, x, y);
+        EXPECT_NEAR(tip->global.x, x, 1e-3f);
+        EXPECT_NEAR(tip->global.y, y, 1e-3f);
         armature->dispose();
     }
 }
@@ -394,18 +488,92 @@ TEST(DragonBonesFormat, ChildArmaturesAreBuiltAndPlayTheActionsTheyAreGiven)
     rider->dispose();
 }
 
+// An export in the older form, written as its editor writes it (defaults
+// left out). "walk" (2 s at 10 frames a second) moves, turns, skews and
+// scales "body" by whole poses in one key list (linearly to 1 s, then along
+// a curve slow at both ends back to the setup pose), shows the face's second
+// display at half alpha from 1 s, moves a mesh vertex, and names an event
+// and a sound at 0.5 s and an animation to play at 1.8 s in its own key list.
+const char* const kOlderExport = R"({"frameRate":10,"name":"old","version":"5.0","compatibleVersion":"5.0","armature":[
+ {"type":"Armature","frameRate":10,"name":"walker","aabb":{"x":-20,"y":-20,"width":40,"height":40},
+  "defaultActions":[{"gotoAndPlay":"walk"}],
+  "bone":[{"name":"root"},{"name":"body","parent":"root","transform":{"x":5,"skX":10,"skY":10}}],
+  "slot":[{"name":"face","parent":"body","color":{"aM":80}},{"name":"sheet","parent":"root"}],
+  "skin":[{"name":"","slot":[{"name":"face","display":[{"name":"calm"},{"name":"grin"}]},
+    {"name":"sheet","display":[{"name":"sheet","type":"mesh","vertices":[0,0,10,0,0,10],"uvs":[0,0,1,0,0,1],"triangles":[0,1,2]}]}]}],
+  "animation":[{"duration":20,"playTimes":0,"name":"walk",
+    "frame":[{"duration":5},{"duration":13,"event":"step","sound":"thud"},{"duration":2,"action":"rest"}],
+    "bone":[{"name":"body","frame":[{"duration":10,"tweenEasing":0,"transform":{}},
+      {"duration":10,"curve":[0.5,0,0.5,1],"transform":{"x":20,"y":-4,"skX":40,"skY":30,"scX":2}},
+      {"duration":0,"transform":{}}]}],
+    "slot":[{"name":"face","frame":[{"duration":10,"color":{"aM":80}},{"duration":10,"displayIndex":1,"color":{"aM":50}},
+      {"duration":0}]}],
+    "ffd":[{"name":"sheet","slot":"sheet","skin":"","frame":[{"duration":20,"tweenEasing":0},
+      {"duration":0,"offset":2,"vertices":[4,-2]}]}]},
+   {"duration":10,"name":"rest"}]}]})";
+
+TEST(DragonBonesFormat, OlderExportsAnimateFromTheirKeyLists)
+{
+    DragonBones::instance()->advanceTime(0.0f);
+    CCFactory factory;
+    DragonBonesData* data = factory.parseDragonBonesData(kOlderExport, "old");
+    ASSERT_NE(data, nullptr);
+    // Only keys of no effect on what is drawn are left unread.
+    for (const std::string& key : data->unreadKeys)
+        EXPECT_TRUE(key == "armature.aabb" || key == "armature.animation.playTimes") << key;
+    cc::RefPtr<CCArmatureDisplay> display(factory.buildArmatureDisplay("walker", "old"));
+    ASSERT_NE(display, nullptr);
+    std::vector<std::string> events;
+    for (const char* type : {EventObject::FRAME_EVENT, EventObject::SOUND_EVENT})
+        display->addDBEventListener(type, [&events](EventObject* event) { events.push_back(event->name); });
+    Armature* armature = display->getArmature();
+    armature->getAnimation()->play("walk", 1);
+    const Bone* body = armature->getBone("body");
+    const Slot* face = armature->getSlot("face");
+    std::vector<float> mesh;
+
+    advanceDragonBonesClock(0.5f);
+    // Half-way to the second pose, added to the setup's.
+    EXPECT_NEAR(body->global.x, 15.0f, 1e-3f);
+    EXPECT_NEAR(body->global.y, -2.0f, 1e-3f);
+    EXPECT_NEAR(body->global.rotation, 25.0f, 1e-3f);
+    EXPECT_NEAR(body->global.skew, 5.0f, 1e-3f);
+    EXPECT_NEAR(body->global.scaleX, 1.5f, 1e-4f);
+    EXPECT_NEAR(body->global.scaleY, 1.0f, 1e-4f);
+    EXPECT_EQ(face->getDisplayIndex(), 0);
+    EXPECT_NEAR(face->getColor().alphaMultiplier, 0.8f, 1e-5f);
+    ASSERT_TRUE(armature->getSlot("sheet")->meshVertices(mesh));
+    ASSERT_EQ(mesh.size(), 6u);
+    EXPECT_NEAR(mesh[2], 11.0f, 1e-4f);
+    EXPECT_NEAR(mesh[3], -0.5f, 1e-4f);
+    EXPECT_EQ(events, (std::vector<std::string>{"step", "thud"}));
+
+    advanceDragonBonesClock(1.0f);
+    // Half-way along the symmetric curve back; the face's key holds.
+    EXPECT_NEAR(body->global.x, 15.0f, 1e-3f);
+    EXPECT_NEAR(body->global.rotation, 25.0f, 1e-3f);
+    EXPECT_NEAR(body->global.scaleX, 1.5f, 1e-4f);
+    EXPECT_EQ(face->getDisplayIndex(), 1);
+    EXPECT_NEAR(face->getColor().alphaMultiplier, 0.5f, 1e-5f);
+    EXPECT_EQ(armature->getAnimation()->getLastAnimationName(), "walk");
+
+    advanceDragonBonesClock(0.4f);
+    EXPECT_EQ(armature->getAnimation()->getLastAnimationName(), "rest");
+    display->dispose();
+}
+
 TEST(DragonBonesFormat, KeysThatAreNotReadAreLoggedOncePerFile)
 {
     TempFolder folder;
     const std::string path = folder.write(
         "odd_ske.json",
-        skeleton(R"({"name":"b","inheritScale":false})", R"({"name":"s","userData":{}},{"name":"u","userData":{}})",
+        skeleton(R"({"name":"b","userData":{}})", R"({"name":"s","userData":{}},{"name":"u","userData":{}})",
                  "", R"({"name":"run","duration":1,"playTimes":0})", R"(,"aabb":{"x":0})"));
     CCFactory factory;
     testing::internal::CaptureStdout();
     ASSERT_NE(factory.loadDragonBonesData(path, "odd"), nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char* key : {"armature.bone.inheritScale", "armature.slot.userData", "armature.animation.playTimes",
+    for (const char* key : {"armature.bone.userData", "armature.slot.userData", "armature.animation.playTimes",
                             "armature.aabb"}) {
         const std::string line = "DragonBones: " + path + ": key \"" + key + "\" is not read";
         const auto at = out.find(line);
@@ -416,14 +584,14 @@ TEST(DragonBonesFormat, KeysThatAreNotReadAreLoggedOncePerFile)
     EXPECT_EQ(out.find("armature.bone.name"), std::string::npos) << out;
     EXPECT_EQ(out.find("frameRate"), std::string::npos) << out;
 
-    // Atlas files too: a trimmed region's offsets are not read.
+    // Atlas files too.
     const std::string atlasPath = folder.write(
         "odd_tex.json", R"({"name":"odd","imagePath":"none.png","width":8,"SubTexture":[
-            {"name":"a","x":0,"y":0,"width":2,"height":2,"frameX":-1},{"name":"b","width":1,"height":1,"frameX":-2}]})");
+            {"name":"a","x":0,"y":0,"width":2,"height":2,"note":1},{"name":"b","width":1,"height":1,"note":2}]})");
     testing::internal::CaptureStdout();
     ASSERT_NE(factory.loadTextureAtlasData(atlasPath, "odd"), nullptr);
     const std::string atlasOut = testing::internal::GetCapturedStdout();
-    for (const char* key : {"width", "SubTexture.frameX"}) {
+    for (const char* key : {"width", "SubTexture.note"}) {
         const std::string line = "DragonBones: " + atlasPath + ": key \"" + key + "\" is not read";
         const auto at = atlasOut.find(line);
         EXPECT_NE(at, std::string::npos) << line << "\n" << atlasOut;
