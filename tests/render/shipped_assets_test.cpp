@@ -199,7 +199,8 @@ TEST_F(ShippedAssets, ScreenCapturesAreOpaqueWithTheColoursOnScreen)
 {
     // A soft white picture blended (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) over
     // the opaque blue background: where it is translucent the frame's alpha
-    // drops to a * a + (1 - a), which the screen ignores.
+    // drops to a * a + (1 - a), which the screen ignores. A red block in a
+    // corner tells the rows' order.
     TempFolder folder;
     writeSoftPng(folder.file("soft.png"));
     Image::setPNGPremultipliedAlphaEnabled(false);
@@ -209,12 +210,16 @@ TEST_F(ShippedAssets, ScreenCapturesAreOpaqueWithTheColoursOnScreen)
     sprite->setScale(4);
     sprite->setPosition(kWidth / 2.0f, kHeight / 2.0f);
     scene->addChild(sprite);
+    Sprite* corner = solidSprite(kRed, 16, 8);
+    corner->setPosition(8, kHeight - 4);
+    scene->addChild(corner);
 
-    // JPEG is lossy: its colours are compared within a tolerance.
+    // The mean difference from the frame's colours: none for PNG (every
+    // pixel equal); JPEG is lossy, its colours stray at the sharp edges.
     const struct {
         const char* name;
-        int tolerance;
-    } cases[] = {{"shot.png", 0}, {"shot.jpg", 12}};
+        double mean;
+    } cases[] = {{"shot.png", 0.0}, {"shot.jpg", 2.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool saved = false;
@@ -232,21 +237,21 @@ TEST_F(ShippedAssets, ScreenCapturesAreOpaqueWithTheColoursOnScreen)
         ASSERT_TRUE(capture.initWithImageFile(folder.file(c.name)));
         ASSERT_EQ(capture.getWidth(), kWidth);
         ASSERT_EQ(capture.getHeight(), kHeight);
-        int translucent = 0, offColour = 0;
+        int translucent = 0;
+        double total = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 const Color4B pixel = capture.getPixelColor(x, kHeight - 1 - y);
                 const unsigned char* on = &shown[(static_cast<size_t>(y) * kWidth + x) * 4];
                 translucent += pixel.a != 255;
-                offColour += std::abs(pixel.r - on[0]) > c.tolerance || std::abs(pixel.g - on[1]) > c.tolerance ||
-                             std::abs(pixel.b - on[2]) > c.tolerance;
+                total += std::abs(pixel.r - on[0]) + std::abs(pixel.g - on[1]) + std::abs(pixel.b - on[2]);
             }
         EXPECT_EQ(translucent, 0);
-        EXPECT_EQ(offColour, 0);
+        EXPECT_LE(total / (kWidth * kHeight * 3), c.mean);
         // The half transparent column as on screen, not lightened.
         const Color4B half = capture.getPixelColor(48, 32);
-        EXPECT_NEAR(half.r, 128, c.tolerance + 1);
-        EXPECT_NEAR(half.b, 255, c.tolerance + 1);
+        EXPECT_NEAR(half.r, 128, 8);
+        EXPECT_NEAR(half.b, 255, 8);
     }
 }
 
@@ -412,8 +417,15 @@ TEST_F(ShippedAssets, KoreanTextDrawsFromTheHangulFallbackFontInsteadOfBoxes)
             showInRed(korean);
             keepFrame(std::string("korean-") + kind.what + "-" + syllable.what);
             const std::vector<bool> ink = redInk();
+            const float bottom = korean->getBoundingBox().getMinY();
             korean->removeFromParent();
             EXPECT_GE(inkInHollow(ink), 40) << "strokes inside the box's outline";
+            // Whole within the label's line, not cut off at its bottom.
+            int lowest = kHeight;
+            for (size_t i = 0; i < ink.size(); ++i)
+                if (ink[i])
+                    lowest = std::min(lowest, static_cast<int>(i / kWidth));
+            EXPECT_GE(lowest, bottom + 2);
         }
     }
 }

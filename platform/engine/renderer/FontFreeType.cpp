@@ -31,7 +31,7 @@ std::vector<unsigned long> FontFreeType::codePoints(const std::string& text)
 const char* const FontFreeType::kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const FontFreeType::kFallbackFontFiles[kFallbackCount] = {
     "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
-    "/usr/share/fonts/truetype/alee/Eunjin.ttf",
+    "/usr/share/fonts/truetype/alee/Guseul.ttf",
 };
 
 FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize)

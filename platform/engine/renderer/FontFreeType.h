@@ -3,8 +3,9 @@
 // file through FileUtils is that file; any other name is the default face,
 // DejaVu Sans from fonts-dejavu-core. A character the face lacks is taken,
 // glyph by glyph, from the fallback faces: Droid Sans Fallback
-// (fonts-droid-fallback: Chinese, Japanese, Hangul jamo) and Eunjin
-// (fonts-alee: Hangul syllables and jamo).
+// (fonts-droid-fallback: Chinese, Japanese, Hangul jamo) and Guseul
+// (fonts-alee: Hangul syllables and jamo, each syllable a square of one em
+// that stays within a label line's ascent and descent).
 #pragma once
 
 #include <memory>
