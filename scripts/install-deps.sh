@@ -13,7 +13,7 @@ packages=(
   # engine stand-in
   zlib1g-dev libpng-dev libcurl4-openssl-dev rapidjson-dev
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-  libtinyxml2-dev libfreetype-dev fonts-dejavu-core fonts-droid-fallback
+  libtinyxml2-dev libfreetype-dev fonts-dejavu-core fonts-droid-fallback fonts-alee
   libopenal-dev libsndfile1-dev
   libwebp-dev libtiff-dev libstb-dev
   libwebsocketpp-dev libasio-dev

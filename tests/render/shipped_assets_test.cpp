@@ -61,6 +61,15 @@ void writeStraightPng(const std::string& path, int width, int height, const std:
     ASSERT_TRUE(image.saveToFile(path, false));
 }
 
+// The frame as glReadPixels gives it: RGBA, rows from the bottom.
+std::vector<unsigned char> readFrame()
+{
+    std::vector<unsigned char> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
 // With DORVANE_FRAME_DIR set, the frame is also saved there as NAME.png,
 // for a person to look at.
 void keepFrame(const std::string& name)
@@ -68,9 +77,8 @@ void keepFrame(const std::string& name)
     const char* folder = std::getenv("DORVANE_FRAME_DIR");
     if (!folder || !*folder)
         return;
-    std::vector<unsigned char> rgba(static_cast<size_t>(kWidth) * kHeight * 4), rows(rgba.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const std::vector<unsigned char> rgba = readFrame();
+    std::vector<unsigned char> rows(rgba.size());
     for (int y = 0; y < kHeight; ++y)
         std::copy_n(&rgba[static_cast<size_t>(y) * kWidth * 4], kWidth * 4,
                     &rows[static_cast<size_t>(kHeight - 1 - y) * kWidth * 4]);
@@ -187,6 +195,66 @@ TEST_F(ShippedAssets, SavedPicturesAndCapturesHoldStraightAlpha)
     EXPECT_NEAR(saved.a, 128, 2);
 }
 
+TEST_F(ShippedAssets, ScreenCapturesAreOpaqueWithTheColoursOnScreen)
+{
+    // A soft white picture blended (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) over
+    // the opaque blue background: where it is translucent the frame's alpha
+    // drops to a * a + (1 - a), which the screen ignores. A red block in a
+    // corner tells the rows' order.
+    TempFolder folder;
+    writeSoftPng(folder.file("soft.png"));
+    Image::setPNGPremultipliedAlphaEnabled(false);
+    Sprite* sprite = Sprite::create(folder.file("soft.png"));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setBlendFunc(BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
+    sprite->setScale(4);
+    sprite->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+    scene->addChild(sprite);
+    Sprite* corner = solidSprite(kRed, 16, 8);
+    corner->setPosition(8, kHeight - 4);
+    scene->addChild(corner);
+
+    // The mean difference from the frame's colours: none for PNG (every
+    // pixel equal); JPEG is lossy, its colours stray at the sharp edges.
+    const struct {
+        const char* name;
+        double mean;
+    } cases[] = {{"shot.png", 0.0}, {"shot.jpg", 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool saved = false;
+        utils::captureScreen([&](bool done, const std::string&) { saved = done; }, folder.file(c.name));
+        frame();
+        ASSERT_TRUE(saved);
+        keepFrame(std::string("capture-") + c.name);
+        const std::vector<unsigned char> shown = readFrame();
+        int lowestAlpha = 255;
+        for (size_t i = 3; i < shown.size(); i += 4)
+            lowestAlpha = std::min<int>(lowestAlpha, shown[i]);
+        EXPECT_NEAR(lowestAlpha, 191, 2) << "the frame's alpha under the half transparent column";
+
+        Image capture;
+        ASSERT_TRUE(capture.initWithImageFile(folder.file(c.name)));
+        ASSERT_EQ(capture.getWidth(), kWidth);
+        ASSERT_EQ(capture.getHeight(), kHeight);
+        int translucent = 0;
+        double total = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Color4B pixel = capture.getPixelColor(x, kHeight - 1 - y);
+                const unsigned char* on = &shown[(static_cast<size_t>(y) * kWidth + x) * 4];
+                translucent += pixel.a != 255;
+                total += std::abs(pixel.r - on[0]) + std::abs(pixel.g - on[1]) + std::abs(pixel.b - on[2]);
+            }
+        EXPECT_EQ(translucent, 0);
+        EXPECT_LE(total / (kWidth * kHeight * 3), c.mean);
+        // The half transparent column as on screen, not lightened.
+        const Color4B half = capture.getPixelColor(48, 32);
+        EXPECT_NEAR(half.r, 128, 8);
+        EXPECT_NEAR(half.b, 255, 8);
+    }
+}
+
 TEST_F(ShippedAssets, JpegFilesAreWrittenWhenTheNameAsksForThem)
 {
     TempFolder folder;
@@ -254,19 +322,23 @@ int redRowsThroughMiddle(int x0, int x1, int y0, int y1)
     return rows;
 }
 
+// The two kinds of label whose glyphs fall back to other fonts, at 40 pixels.
+const struct {
+    const char* what;
+    std::function<Label*(const std::string&)> make;
+} kFallingBackLabels[] = {
+    {"system font", [](const std::string& text) { return Label::createWithSystemFont(text, "Arial", 40); }},
+    {"TTF font", [](const std::string& text) { return Label::createWithTTF(text, kFontFile, 40); }},
+};
+
+// A character no font has (a private-use one): the missing-glyph box.
+const char* const kMissingCharacter = "\xee\x80\x80";
+
 TEST_F(ShippedAssets, ChineseTextDrawsFromTheFallbackFontInsteadOfBoxes)
 {
-    // U+4E2D has a vertical stroke through its middle from top to bottom; a
-    // character no font has (a private-use one) draws the missing-glyph box,
-    // empty in the middle.
-    const struct {
-        const char* what;
-        std::function<Label*(const std::string&)> make;
-    } kinds[] = {
-        {"system font", [](const std::string& text) { return Label::createWithSystemFont(text, "Arial", 40); }},
-        {"TTF font", [](const std::string& text) { return Label::createWithTTF(text, kFontFile, 40); }},
-    };
-    for (const auto& kind : kinds) {
+    // U+4E2D has a vertical stroke through its middle from top to bottom; the
+    // missing-glyph box is empty in the middle.
+    for (const auto& kind : kFallingBackLabels) {
         SCOPED_TRACE(kind.what);
         Label* chinese = kind.make("\xe4\xb8\xad");
         ASSERT_NE(chinese, nullptr);
@@ -277,7 +349,7 @@ TEST_F(ShippedAssets, ChineseTextDrawsFromTheFallbackFontInsteadOfBoxes)
         const int right = static_cast<int>(kWidth / 2 + chinese->getContentSize().width / 2);
         const int strokeRows = redRowsThroughMiddle(left, right, 12, 52);
         chinese->removeFromParent();
-        Label* missing = kind.make("\xee\x80\x80");
+        Label* missing = kind.make(kMissingCharacter);
         ASSERT_NE(missing, nullptr);
         showInRed(missing);
         const int mleft = static_cast<int>(kWidth / 2 - missing->getContentSize().width / 2);
@@ -286,6 +358,75 @@ TEST_F(ShippedAssets, ChineseTextDrawsFromTheFallbackFontInsteadOfBoxes)
         missing->removeFromParent();
         EXPECT_GE(strokeRows, 26) << "the character's middle stroke";
         EXPECT_LE(boxRows, 8) << "the missing-glyph box is hollow";
+    }
+}
+
+// Which pixels of the frame have some red, rows from the bottom.
+std::vector<bool> redInk()
+{
+    const std::vector<unsigned char> rgba = readFrame();
+    std::vector<bool> ink(rgba.size() / 4);
+    for (size_t i = 0; i < ink.size(); ++i)
+        ink[i] = rgba[i * 4] > 96;
+    return ink;
+}
+
+TEST_F(ShippedAssets, KoreanTextDrawsFromTheHangulFallbackFontInsteadOfBoxes)
+{
+    // The missing-glyph box is a hollow rectangle; Hangul syllables (one
+    // the CJK fallback lacks, and the one it has) put strokes inside it.
+    const struct {
+        const char* what;
+        const char* text;
+    } syllables[] = {{"U+D55C", "\xed\x95\x9c"}, {"U+AC00", "\xea\xb0\x80"}};
+    for (const auto& kind : kFallingBackLabels) {
+        SCOPED_TRACE(kind.what);
+        Label* missing = kind.make(kMissingCharacter);
+        ASSERT_NE(missing, nullptr);
+        showInRed(missing);
+        keepFrame(std::string("missing-") + kind.what);
+        const float boxWidth = missing->getContentSize().width;
+        const std::vector<bool> box = redInk();
+        missing->removeFromParent();
+        // The box's outline and, 3 pixels within it, its hollow.
+        int x0 = kWidth, x1 = -1, y0 = kHeight, y1 = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (box[static_cast<size_t>(y) * kWidth + x]) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1 - x0, 12) << "the box is drawn";
+        ASSERT_GE(y1 - y0, 20);
+        auto inkInHollow = [&](const std::vector<bool>& ink) {
+            int count = 0;
+            for (int y = y0 + 3; y <= y1 - 3; ++y)
+                for (int x = x0 + 3; x <= x1 - 3; ++x)
+                    count += ink[static_cast<size_t>(y) * kWidth + x];
+            return count;
+        };
+        EXPECT_EQ(inkInHollow(box), 0) << "the box is hollow";
+
+        for (const auto& syllable : syllables) {
+            SCOPED_TRACE(syllable.what);
+            Label* korean = kind.make(syllable.text);
+            ASSERT_NE(korean, nullptr);
+            // A syllable is a square block, far wider than the box.
+            EXPECT_GE(korean->getContentSize().width, 32);
+            EXPECT_GT(korean->getContentSize().width, boxWidth + 8);
+            showInRed(korean);
+            keepFrame(std::string("korean-") + kind.what + "-" + syllable.what);
+            const std::vector<bool> ink = redInk();
+            const float bottom = korean->getBoundingBox().getMinY();
+            korean->removeFromParent();
+            EXPECT_GE(inkInHollow(ink), 40) << "strokes inside the box's outline";
+            // Whole within the label's line, not cut off at its bottom.
+            int lowest = kHeight;
+            for (size_t i = 0; i < ink.size(); ++i)
+                if (ink[i])
+                    lowest = std::min(lowest, static_cast<int>(i / kWidth));
+            EXPECT_GE(lowest, bottom + 2);
+        }
     }
 }
 

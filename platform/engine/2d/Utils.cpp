@@ -79,13 +79,14 @@ bool saveFrame(const std::string& path, std::string* reason)
     RefPtr<Image> image;
     image = new Image();
     image->release(); // the RefPtr holds the only reference
-    // The frame holds colours multiplied by alpha, as premultiplied pictures
-    // draw them; the file gets them straight.
-    if (!image->initWithRawData(upright.data(), static_cast<ssize_t>(upright.size()), width, height, 8, true)) {
+    if (!image->initWithRawData(upright.data(), static_cast<ssize_t>(upright.size()), width, height, 8, false)) {
         *reason = "the frame could not be read";
         return false;
     }
-    if (!image->saveToFile(path, false)) {
+    // The screen shows the frame's colours as they are and ignores its
+    // alpha, which blending leaves below 1 wherever translucent pixels
+    // landed: the picture is saved without alpha.
+    if (!image->saveToFile(path, true)) {
         *reason = "the file could not be written (the name must end in .png, .jpg or .jpeg)";
         return false;
     }

@@ -16,8 +16,9 @@ class Sprite;
 
 namespace utils {
 
-// After the next frame is drawn, reads it and saves it as a PNG: filename
-// when absolute, else below the writable path. The callback (when not empty)
+// After the next frame is drawn, reads it and saves it as a PNG (or a JPEG
+// by the name), opaque with the colours as on screen: filename when
+// absolute, else below the writable path. The callback (when not empty)
 // receives whether the file was written and the file's full path.
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename);
 

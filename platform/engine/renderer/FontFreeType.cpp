@@ -29,7 +29,10 @@ std::vector<unsigned long> FontFreeType::codePoints(const std::string& text)
     return out;
 }
 const char* const FontFreeType::kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const FontFreeType::kFallbackFontFile = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+const char* const FontFreeType::kFallbackFontFiles[kFallbackCount] = {
+    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+    "/usr/share/fonts/truetype/alee/Guseul.ttf",
+};
 
 FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize)
 {
@@ -60,8 +63,9 @@ FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize)
 
 FontFreeType::~FontFreeType()
 {
-    if (_fallback)
-        FT_Done_Face(faceOf(_fallback));
+    for (void* face : _fallbacks)
+        if (face)
+            FT_Done_Face(faceOf(face));
     if (_face)
         FT_Done_Face(faceOf(_face));
     if (_library)
@@ -108,19 +112,42 @@ std::vector<std::string> FontFreeType::wrappedLines(const std::string& text, int
     return out;
 }
 
+namespace {
+
+// Hangul jamo, compatibility jamo, the jamo extensions, the syllables and
+// the half-width forms.
+bool isHangul(unsigned long cp)
+{
+    return (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x3130 && cp <= 0x318F) || (cp >= 0xA960 && cp <= 0xA97F) ||
+           (cp >= 0xAC00 && cp <= 0xD7FF) || (cp >= 0xFFA0 && cp <= 0xFFDC);
+}
+
+} // namespace
+
+void* FontFreeType::fallback(int index) const
+{
+    if (!_fallbackTried[index]) {
+        _fallbackTried[index] = true;
+        FT_Face face = nullptr;
+        if (FT_New_Face(static_cast<FT_Library>(_library), kFallbackFontFiles[index], 0, &face) == 0) {
+            FT_Set_Pixel_Sizes(face, 0, _pixelSize);
+            _fallbacks[index] = face;
+        }
+    }
+    return _fallbacks[index];
+}
+
 void* FontFreeType::faceFor(unsigned long codePoint) const
 {
     if (codePoint < 0x80 || FT_Get_Char_Index(faceOf(_face), codePoint) != 0)
         return _face;
-    if (!_fallbackTried) {
-        _fallbackTried = true;
-        FT_Face fallback = nullptr;
-        if (FT_New_Face(static_cast<FT_Library>(_library), kFallbackFontFile, 0, &fallback) == 0) {
-            FT_Set_Pixel_Sizes(fallback, 0, _pixelSize);
-            _fallback = fallback;
-        }
+    const bool hangul = isHangul(codePoint);
+    for (int i = 0; i < kFallbackCount; ++i) {
+        void* face = fallback(hangul ? kFallbackCount - 1 - i : i);
+        if (face && FT_Get_Char_Index(faceOf(face), codePoint) != 0)
+            return face;
     }
-    return _fallback && FT_Get_Char_Index(faceOf(_fallback), codePoint) != 0 ? _fallback : _face;
+    return _face;
 }
 
 long FontFreeType::advance(unsigned long codePoint) const

@@ -2,8 +2,10 @@
 // (Texture2D::initWithString) and of labels. A font name that resolves to a
 // file through FileUtils is that file; any other name is the default face,
 // DejaVu Sans from fonts-dejavu-core. A character the face lacks is taken,
-// glyph by glyph, from the fallback face (Droid Sans Fallback from
-// fonts-droid-fallback, which covers Chinese, Japanese and Korean).
+// glyph by glyph, from the fallback faces: Droid Sans Fallback
+// (fonts-droid-fallback: Chinese, Japanese, Hangul jamo) and Guseul
+// (fonts-alee: Hangul syllables and jamo, each syllable a square of one em
+// that stays within a label line's ascent and descent).
 #pragma once
 
 #include <memory>
@@ -19,7 +21,10 @@ namespace cc {
 class FontFreeType {
 public:
     static const char* const kDefaultFontFile;
-    static const char* const kFallbackFontFile;
+    // Tried in this order, Hangul in the reverse: Droid Sans Fallback has
+    // only the first Hangul syllable, and one word keeps one face.
+    static constexpr int kFallbackCount = 2;
+    static const char* const kFallbackFontFiles[kFallbackCount];
 
     // Null when neither the named font nor the default face loads, or for a
     // size below 1.
@@ -68,15 +73,18 @@ public:
 private:
     FontFreeType() = default;
     // The face that draws the character: the font's own when it has the
-    // glyph, else the fallback face when that has it, else the font's own.
+    // glyph, else the first fallback face that has it, else the font's own.
     void* faceFor(unsigned long codePoint) const;
+    // The fallback face of that index, opened on first need; null when its
+    // file does not load.
+    void* fallback(int index) const;
     std::vector<std::string> lines(const std::string& text) const;
     int lineWidth(const std::string& line) const;
 
     void* _library = nullptr;
     void* _face = nullptr;
-    mutable void* _fallback = nullptr; // opened on first need
-    mutable bool _fallbackTried = false;
+    mutable void* _fallbacks[kFallbackCount] = {};
+    mutable bool _fallbackTried[kFallbackCount] = {};
     unsigned int _pixelSize = 0;
     int _lineHeight = 0;
     int _ascender = 0;
