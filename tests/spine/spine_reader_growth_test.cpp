@@ -20,13 +20,13 @@
 #endif
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "Skeleton.h"
 #include "SkeletonData.h"
+#include "thread_time.h"
 
 namespace {
 
@@ -78,15 +78,6 @@ std::string skeletonText(char kind, int n)
         text += "}";
     }
     return text + "}";
-}
-
-// The calling thread's processor time in seconds: what a loaded machine
-// takes from the thread while it waits does not count.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The best of `runs` times of one read, in seconds; fails when it does not read.

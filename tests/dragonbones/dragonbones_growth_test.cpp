@@ -1,0 +1,132 @@
+// What skeleton data costs grows with the data, not with its square or cube:
+// bones are found by name through maps when the data is read, built and
+// stepped, and one build makes a bounded number of armatures however often
+// a slot shows its own armature. Measured as the ratio of the thread's
+// processor times for an input and 4 times that input (within 8 times the
+// time), the best of a few runs each.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "Factory.h"
+#include "thread_time.h"
+
+namespace {
+
+using namespace dragonBones;
+
+// A chain of n bones, each the parent of the next, and an animation "a" that
+// moves every bone.
+std::string chainText(const std::string& name, int n)
+{
+    std::string text = R"({"name":")" + name + R"(","armature":[{"name":")" + name + R"(","bone":[{"name":"b0"})";
+    for (int i = 1; i < n; ++i)
+        text += R"(,{"name":"b)" + std::to_string(i) + R"(","parent":"b)" + std::to_string(i - 1) + R"("})";
+    text += R"(],"slot":[],"animation":[{"name":"a","duration":10,"bone":[)";
+    for (int i = 0; i < n; ++i)
+        text += std::string(i ? "," : "") + R"({"name":"b)" + std::to_string(i) +
+                R"(","translateFrame":[{"x":1,"tweenEasing":0},{"x":2}]})";
+    return text + "]}]}]}";
+}
+
+// One armature whose slot lists the armature itself k times.
+std::string selfShowingText(const std::string& name, int k)
+{
+    std::string displays;
+    for (int i = 0; i < k; ++i)
+        displays += std::string(i ? "," : "") + R"({"name":")" + name + R"(","type":"armature"})";
+    return R"({"name":")" + name + R"(","armature":[{"name":")" + name +
+           R"(","bone":[{"name":"root"}],"slot":[{"name":"s","parent":"root"}],"skin":[{"name":"","slot":[{"name":"s","display":[)" +
+           displays + R"(]}]}],"animation":[{"name":"a","duration":10}]}]})";
+}
+
+// The armature and every child armature below it.
+int armaturesIn(const Armature* armature)
+{
+    int count = 1;
+    for (const Slot* slot : armature->getSlots())
+        for (const Armature* child : slot->getChildArmatures())
+            if (child != nullptr)
+                count += armaturesIn(child);
+    return count;
+}
+
+TEST(DragonBonesGrowth, BoneChainsReadBuildAndStepInTimeLinearInTheirBones)
+{
+    const int n = 4000;
+    double times[2] = {0, 0};
+    for (int scale : {1, 4}) {
+        const std::string name = "chain" + std::to_string(scale);
+        const std::string text = chainText(name, scale * n);
+        times[scale / 4] = bestThreadTime(3, [&] {
+            CCFactory factory;
+            ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name, 1.0f), nullptr);
+            Armature* armature = factory.buildArmature(name, name);
+            ASSERT_NE(armature, nullptr);
+            ASSERT_EQ(armature->getBones().size(), static_cast<std::size_t>(scale * n));
+            armature->getAnimation()->play("a");
+            for (int step = 0; step < 3; ++step)
+                armature->advanceTime(0.1f);
+            // The last bone is found by name and hangs below all the others.
+            const Bone* last = armature->getBone("b" + std::to_string(scale * n - 1));
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(last->getParent(), armature->getBone("b" + std::to_string(scale * n - 2)));
+            // Each bone stands 2 on from its parent after the first key.
+            EXPECT_NEAR(last->globalMatrix.tx, 2.0f * scale * n, 0.001f * scale * n);
+            armature->dispose();
+        });
+    }
+    ASSERT_GT(times[0], 0.0);
+    EXPECT_LT(times[1], 8 * times[0]) << n << " bones: " << times[0] << " s, " << 4 * n << ": " << times[1] << " s";
+}
+
+TEST(DragonBonesGrowth, ABuildMakesABoundedNumberOfArmatures)
+{
+    // An armature that shows itself once makes a chain a few levels deep and
+    // logs nothing; one that shows itself k times stops at the cap, logged
+    // once with the data's source.
+    const struct {
+        int k;
+        int armatures;
+        bool logged;
+    } cases[] = {{1, 4, false}, {5, 1 + 5 + 25 + 125, false}, {6, 256, true}, {40, 256, true}};
+    for (const auto& c : cases) {
+        const std::string name = "self" + std::to_string(c.k);
+        const std::string text = selfShowingText(name, c.k);
+        CCFactory factory;
+        ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name, 1.0f), nullptr);
+        testing::internal::CaptureStdout();
+        Armature* armature = factory.buildArmature(name, name);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(armature, nullptr);
+        EXPECT_EQ(armaturesIn(armature), c.armatures) << c.k;
+        const std::string line = "DragonBones: " + name + ": a build makes no more than 256 armatures; the child "
+                                 "armature \"" + name + "\" of armature \"" + name + "\" and any further ones are left out";
+        const auto at = out.find(line);
+        EXPECT_EQ(at != std::string::npos, c.logged) << c.k << ": " << out;
+        if (at != std::string::npos)
+            EXPECT_EQ(out.find("DragonBones:", at + 1), std::string::npos) << "logged twice: " << out;
+        armature->dispose();
+    }
+
+    const int k = 16;
+    double times[2] = {0, 0};
+    for (int scale : {1, 4}) {
+        const std::string name = "fan" + std::to_string(scale);
+        const std::string text = selfShowingText(name, scale * k);
+        times[scale / 4] = bestThreadTime(3, [&] {
+            CCFactory factory;
+            testing::internal::CaptureStdout();
+            factory.parseDragonBonesData(text.c_str(), text.size(), name, 1.0f);
+            CCArmatureDisplay* display = factory.buildArmatureDisplay(name, name);
+            testing::internal::GetCapturedStdout();
+            ASSERT_NE(display, nullptr);
+            display->dispose();
+        });
+    }
+    ASSERT_GT(times[0], 0.0);
+    EXPECT_LT(times[1], 8 * times[0]) << k << " displays: " << times[0] << " s, " << 4 * k << ": " << times[1] << " s";
+}
+
+}  // namespace
