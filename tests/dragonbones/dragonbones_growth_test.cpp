@@ -52,33 +52,44 @@ int armaturesIn(const Armature* armature)
     return count;
 }
 
+// The text `make` gives for n and for 4n, each run by `run` (best of 3 runs):
+// the larger within 8 times the time.
+void expectLinearGrowth(const char* what, int n, const std::function<std::string(int)>& make,
+                        const std::function<void(const std::string&, int)>& run)
+{
+    double times[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const int size = i == 0 ? n : 4 * n;
+        const std::string text = make(size);
+        times[i] = bestThreadTime(3, [&] { run(text, size); });
+    }
+    ASSERT_GT(times[0], 0.0) << what;
+    EXPECT_LT(times[1], 8 * times[0]) << what << ": " << n << " in " << times[0] << " s, " << 4 * n << " in "
+                                      << times[1] << " s";
+}
+
 TEST(DragonBonesGrowth, BoneChainsReadBuildAndStepInTimeLinearInTheirBones)
 {
-    const int n = 4000;
-    double times[2] = {0, 0};
-    for (int scale : {1, 4}) {
-        const std::string name = "chain" + std::to_string(scale);
-        const std::string text = chainText(name, scale * n);
-        times[scale / 4] = bestThreadTime(3, [&] {
+    auto name = [](int n) { return "chain" + std::to_string(n); };
+    expectLinearGrowth(
+        "bones in a chain", 4000, [&](int n) { return chainText(name(n), n); },
+        [&](const std::string& text, int n) {
             CCFactory factory;
-            ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name, 1.0f), nullptr);
-            Armature* armature = factory.buildArmature(name, name);
+            ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name(n), 1.0f), nullptr);
+            Armature* armature = factory.buildArmature(name(n), name(n));
             ASSERT_NE(armature, nullptr);
-            ASSERT_EQ(armature->getBones().size(), static_cast<std::size_t>(scale * n));
+            ASSERT_EQ(armature->getBones().size(), static_cast<std::size_t>(n));
             armature->getAnimation()->play("a");
             for (int step = 0; step < 3; ++step)
                 armature->advanceTime(0.1f);
             // The last bone is found by name and hangs below all the others.
-            const Bone* last = armature->getBone("b" + std::to_string(scale * n - 1));
+            const Bone* last = armature->getBone("b" + std::to_string(n - 1));
             ASSERT_NE(last, nullptr);
-            EXPECT_EQ(last->getParent(), armature->getBone("b" + std::to_string(scale * n - 2)));
+            EXPECT_EQ(last->getParent(), armature->getBone("b" + std::to_string(n - 2)));
             // Each bone stands 2 on from its parent after the first key.
-            EXPECT_NEAR(last->globalMatrix.tx, 2.0f * scale * n, 0.001f * scale * n);
+            EXPECT_NEAR(last->globalMatrix.tx, 2.0f * n, 0.001f * n);
             armature->dispose();
         });
-    }
-    ASSERT_GT(times[0], 0.0);
-    EXPECT_LT(times[1], 8 * times[0]) << n << " bones: " << times[0] << " s, " << 4 * n << ": " << times[1] << " s";
 }
 
 TEST(DragonBonesGrowth, ABuildMakesABoundedNumberOfArmatures)
@@ -110,23 +121,18 @@ TEST(DragonBonesGrowth, ABuildMakesABoundedNumberOfArmatures)
         armature->dispose();
     }
 
-    const int k = 16;
-    double times[2] = {0, 0};
-    for (int scale : {1, 4}) {
-        const std::string name = "fan" + std::to_string(scale);
-        const std::string text = selfShowingText(name, scale * k);
-        times[scale / 4] = bestThreadTime(3, [&] {
+    auto name = [](int k) { return "fan" + std::to_string(k); };
+    expectLinearGrowth(
+        "displays of a slot showing its own armature", 16, [&](int k) { return selfShowingText(name(k), k); },
+        [&](const std::string& text, int k) {
             CCFactory factory;
             testing::internal::CaptureStdout();
-            factory.parseDragonBonesData(text.c_str(), text.size(), name, 1.0f);
-            CCArmatureDisplay* display = factory.buildArmatureDisplay(name, name);
+            factory.parseDragonBonesData(text.c_str(), text.size(), name(k), 1.0f);
+            CCArmatureDisplay* display = factory.buildArmatureDisplay(name(k), name(k));
             testing::internal::GetCapturedStdout();
             ASSERT_NE(display, nullptr);
             display->dispose();
         });
-    }
-    ASSERT_GT(times[0], 0.0);
-    EXPECT_LT(times[1], 8 * times[0]) << k << " displays: " << times[0] << " s, " << 4 * k << ": " << times[1] << " s";
 }
 
 }  // namespace

@@ -328,6 +328,16 @@ protected:
         cc::Director::getInstance()->getTextureCache()->removeAllTextures();
     }
 
+    // The skeleton text and an atlas of the two regions, both under the name.
+    void load(CCFactory& factory, const std::string& name, const char* skeleton)
+    {
+        writeImage(folder.file("game/" + name + "_tex.png"));
+        folder.write("game/" + name + "_tex.json",
+                     std::regex_replace(atlasText(0), std::regex("hero_tex"), name + "_tex"));
+        ASSERT_NE(factory.parseDragonBonesData(skeleton, name), nullptr);
+        ASSERT_NE(factory.loadTextureAtlasData(name + "_tex.json", name), nullptr);
+    }
+
     TempFolder folder;
     std::vector<std::string> savedPaths;
 };
@@ -512,11 +522,8 @@ const char* const kPosed = R"({"name":"posed","frameRate":24,"armature":[{"name"
 
 TEST_F(DragonBonesAtlas, SlotDisplaysFollowTheirBonesAndAnswerHitTests)
 {
-    writeImage(folder.file("game/posed_tex.png"));
-    folder.write("game/posed_tex.json", std::regex_replace(atlasText(0), std::regex("hero_tex"), "posed_tex"));
     CCFactory factory;
-    ASSERT_NE(factory.parseDragonBonesData(kPosed, "posed"), nullptr);
-    ASSERT_NE(factory.loadTextureAtlasData("posed_tex.json", "posed"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(load(factory, "posed", kPosed));
     cc::RefPtr<CCArmatureDisplay> display(factory.buildArmatureDisplay("posed", "posed"));
     ASSERT_NE(display, nullptr);
     Armature* armature = display->getArmature();
@@ -549,11 +556,8 @@ const char* const kPair = R"({"name":"pair","frameRate":24,"armature":[
 
 TEST_F(DragonBonesAtlas, LinksGoOrMoveWithWhatTheyName)
 {
-    writeImage(folder.file("game/pair_tex.png"));
-    folder.write("game/pair_tex.json", std::regex_replace(atlasText(0), std::regex("hero_tex"), "pair_tex"));
     CCFactory factory;
-    ASSERT_NE(factory.parseDragonBonesData(kPair, "pair"), nullptr);
-    ASSERT_NE(factory.loadTextureAtlasData("pair_tex.json", "pair"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(load(factory, "pair", kPair));
     auto sprite = [](Slot* slot) { return static_cast<CCSlot*>(slot)->getCCDisplay(); };
     // The pool frees what nothing holds; the kit destroys what it released.
     auto collect = [] {
