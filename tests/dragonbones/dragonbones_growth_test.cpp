@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Factory.h"
+#include "base/Ref.h"
 #include "thread_time.h"
 
 namespace {
@@ -52,7 +53,7 @@ int armaturesIn(const Armature* armature)
     return count;
 }
 
-// The text `make` gives for n and for 4n, each run by `run` (best of 3 runs):
+// The text `make` gives for n and for 4n, each run by `run` (best of 5 runs):
 // the larger within 8 times the time.
 void expectLinearGrowth(const char* what, int n, const std::function<std::string(int)>& make,
                         const std::function<void(const std::string&, int)>& run)
@@ -61,7 +62,7 @@ void expectLinearGrowth(const char* what, int n, const std::function<std::string
     for (int i = 0; i < 2; ++i) {
         const int size = i == 0 ? n : 4 * n;
         const std::string text = make(size);
-        times[i] = bestThreadTime(3, [&] { run(text, size); });
+        times[i] = bestThreadTime(5, [&] { run(text, size); });
     }
     ASSERT_GT(times[0], 0.0) << what;
     EXPECT_LT(times[1], 8 * times[0]) << what << ": " << n << " in " << times[0] << " s, " << 4 * n << " in "
@@ -72,7 +73,7 @@ TEST(DragonBonesGrowth, BoneChainsReadBuildAndStepInTimeLinearInTheirBones)
 {
     auto name = [](int n) { return "chain" + std::to_string(n); };
     expectLinearGrowth(
-        "bones in a chain", 4000, [&](int n) { return chainText(name(n), n); },
+        "bones in a chain", 8000, [&](int n) { return chainText(name(n), n); },
         [&](const std::string& text, int n) {
             CCFactory factory;
             ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name(n), 1.0f), nullptr);
@@ -89,6 +90,7 @@ TEST(DragonBonesGrowth, BoneChainsReadBuildAndStepInTimeLinearInTheirBones)
             // Each bone stands 2 on from its parent after the first key.
             EXPECT_NEAR(last->globalMatrix.tx, 2.0f * n, 0.001f * n);
             armature->dispose();
+            DragonBones::instance()->advanceTime(0.0f);
         });
 }
 
@@ -123,7 +125,7 @@ TEST(DragonBonesGrowth, ABuildMakesABoundedNumberOfArmatures)
 
     auto name = [](int k) { return "fan" + std::to_string(k); };
     expectLinearGrowth(
-        "displays of a slot showing its own armature", 16, [&](int k) { return selfShowingText(name(k), k); },
+        "displays of a slot showing its own armature", 64, [&](int k) { return selfShowingText(name(k), k); },
         [&](const std::string& text, int k) {
             CCFactory factory;
             testing::internal::CaptureStdout();
@@ -131,7 +133,10 @@ TEST(DragonBonesGrowth, ABuildMakesABoundedNumberOfArmatures)
             CCArmatureDisplay* display = factory.buildArmatureDisplay(name(k), name(k));
             testing::internal::GetCapturedStdout();
             ASSERT_NE(display, nullptr);
+            // All of it goes again: the nodes and the kit's objects.
             display->dispose();
+            cc::PoolManager::getInstance()->getCurrentPool()->clear();
+            DragonBones::instance()->advanceTime(0.0f);
         });
 }
 
