@@ -1158,7 +1158,8 @@ void Armature::_removeBoneFromBoneList(Bone* bone)
     if (auto named = _boneNames.find(bone->name); named != _boneNames.end() && named->second == bone) {
         _boneNames.erase(named);
         // The next bone of that name, if any, is found by it now.
-        auto next = std::find_if(_bones.begin(), _bones.end(), [bone](const Bone* other) { return other->name == bone->name; });
+        auto next = std::find_if(_bones.begin(), _bones.end(),
+                                 [bone](const Bone* other) { return other->name == bone->name; });
         if (next != _bones.end())
             _boneNames.emplace(bone->name, *next);
     }

@@ -38,8 +38,9 @@ std::string selfShowingText(const std::string& name, int k)
     for (int i = 0; i < k; ++i)
         displays += std::string(i ? "," : "") + R"({"name":")" + name + R"(","type":"armature"})";
     return R"({"name":")" + name + R"(","armature":[{"name":")" + name +
-           R"(","bone":[{"name":"root"}],"slot":[{"name":"s","parent":"root"}],"skin":[{"name":"","slot":[{"name":"s","display":[)" +
-           displays + R"(]}]}],"animation":[{"name":"a","duration":10}]}]})";
+           R"(","bone":[{"name":"root"}],"slot":[{"name":"s","parent":"root"}],)" +
+           R"("skin":[{"name":"","slot":[{"name":"s","display":[)" + displays +
+           R"(]}]}],"animation":[{"name":"a","duration":10}]}]})";
 }
 
 // The armature and every child armature below it.
@@ -115,7 +116,8 @@ TEST(DragonBonesGrowth, ABuildMakesABoundedNumberOfArmatures)
         ASSERT_NE(armature, nullptr);
         EXPECT_EQ(armaturesIn(armature), c.armatures) << c.k;
         const std::string line = "DragonBones: " + name + ": a build makes no more than 256 armatures; the child "
-                                 "armature \"" + name + "\" of armature \"" + name + "\" and any further ones are left out";
+                                 "armature \"" + name + "\" of armature \"" + name +
+                                 "\" and any further ones are left out";
         const auto at = out.find(line);
         EXPECT_EQ(at != std::string::npos, c.logged) << c.k << ": " << out;
         if (at != std::string::npos)
