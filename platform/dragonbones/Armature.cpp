@@ -596,6 +596,16 @@ void Animation::addAnimation(const std::string& name, float duration, unsigned f
     _durations[name] = duration;
     _frameRates[name] = frameRate == 0 ? 24 : frameRate;
     _events[name] = std::move(events);
+    _playTimes.erase(name);
+    _fadeInTimes.erase(name);
+}
+
+void Animation::setDataDefaults(const std::string& name, int playTimes, float fadeInTime)
+{
+    if (_durations.count(name) == 0)
+        return;
+    _playTimes[name] = std::max(0, playTimes);
+    _fadeInTimes[name] = std::isfinite(fadeInTime) ? std::max(0.0f, fadeInTime) : 0.0f;
 }
 
 void Animation::addTimelines(const std::string& name, std::vector<ZOrderKey> zOrder,
@@ -643,8 +653,14 @@ AnimationState* Animation::fadeIn(const std::string& animationName, float fadeIn
     auto found = _durations.find(animationName);
     if (found == _durations.end())
         return nullptr;
-    if (fadeInTime < 0.0f)
-        fadeInTime = 0.0f;
+    if (!(fadeInTime >= 0.0f)) {
+        auto data = _fadeInTimes.find(animationName);
+        fadeInTime = data != _fadeInTimes.end() ? data->second : 0.0f;
+    }
+    if (playTimes < 0) {
+        auto data = _playTimes.find(animationName);
+        playTimes = data != _playTimes.end() ? data->second : 1;
+    }
     // Mode 0 keeps every state; the others fade out the states of the same
     // layer (and group, where the mode asks for it). Released states end.
     for (auto it = _states.begin(); it != _states.end();) {
@@ -666,7 +682,7 @@ AnimationState* Animation::fadeIn(const std::string& animationName, float fadeIn
     state->name = animationName;
     state->group = group;
     state->layer = layer;
-    state->playTimes = playTimes < 0 ? 1 : playTimes;
+    state->playTimes = playTimes;
     state->totalTime = found->second;
     state->_armature = _armature;
     state->_keys = &_events[animationName];
@@ -900,15 +916,16 @@ void Animation::applyTimelines()
     std::vector<std::vector<float>> deforms(_armature->getSlots().size());
     for (Slot* slot : _armature->getSlots())
         colors.push_back(slot->originColor);
-    auto slotIndex = [this](const std::string& name) {
-        const std::vector<Slot*>& slots = _armature->getSlots();
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            if (slots[i]->name == name)
-                return static_cast<int>(i);
-        return -1;
-    };
     std::vector<int> order;
     if (shown != nullptr) {
+        // The first slot of each name.
+        std::unordered_map<std::string, int> slotIndexes;
+        for (std::size_t i = _armature->getSlots().size(); i-- > 0;)
+            slotIndexes[_armature->getSlots()[i]->name] = static_cast<int>(i);
+        auto slotIndex = [&slotIndexes](const std::string& name) {
+            auto found = slotIndexes.find(name);
+            return found != slotIndexes.end() ? found->second : -1;
+        };
         const float time = shown->getCurrentTime();
         for (const SlotTimeline& timeline : _slotTimelines[shown->name]) {
             const int index = slotIndex(timeline.slot);
@@ -981,9 +998,12 @@ void Armature::release()
     forgetKitEventSource(this);
     for (Slot* slot : _slots)
         slot->setParent(nullptr);
-    for (Bone* bone : _bones)
+    for (Bone* bone : _bones) {
+        bone->armature = nullptr;
         releaseKitObject(bone);
+    }
     _bones.clear();
+    _boneNames.clear();
     setClock(nullptr);
     _animation->reset();
     // Slots a script made stay the script's.
@@ -1108,10 +1128,8 @@ void Armature::invalidUpdate(const std::string&, bool)
 
 Bone* Armature::getBone(const std::string& boneName) const
 {
-    for (Bone* bone : _bones)
-        if (bone->name == boneName)
-            return bone;
-    return nullptr;
+    auto found = _boneNames.find(boneName);
+    return found != _boneNames.end() ? found->second : nullptr;
 }
 
 void Armature::addBone(Bone* bone, const std::string& parentName)
@@ -1130,13 +1148,29 @@ void Armature::removeBone(Bone* bone)
 
 void Armature::_addBoneToBoneList(Bone* bone)
 {
-    if (bone != nullptr && std::find(_bones.begin(), _bones.end(), bone) == _bones.end())
-        _bones.push_back(bone);
+    if (bone == nullptr || bone->armature == this)
+        return;
+    if (bone->armature != nullptr)
+        bone->armature->_removeBoneFromBoneList(bone);
+    bone->armature = this;
+    _bones.push_back(bone);
+    _boneNames.emplace(bone->name, bone);
 }
 
 void Armature::_removeBoneFromBoneList(Bone* bone)
 {
+    if (bone == nullptr || bone->armature != this)
+        return;
+    bone->armature = nullptr;
     _bones.erase(std::remove(_bones.begin(), _bones.end(), bone), _bones.end());
+    if (auto named = _boneNames.find(bone->name); named != _boneNames.end() && named->second == bone) {
+        _boneNames.erase(named);
+        // The next bone of that name, if any, is found by it now.
+        auto next = std::find_if(_bones.begin(), _bones.end(),
+                                 [bone](const Bone* other) { return other->name == bone->name; });
+        if (next != _bones.end())
+            _boneNames.emplace(bone->name, *next);
+    }
     for (Bone* other : _bones)
         if (other->parent == bone)
             other->parent = nullptr;
@@ -1303,9 +1337,12 @@ Slot* Armature::getSlot(const std::string& slotName) const
     return nullptr;
 }
 
-void Armature::addSlot(Slot* slot, const std::string&)
+void Armature::addSlot(Slot* slot, const std::string& boneName)
 {
+    if (slot == nullptr)
+        return;
     _addSlotToSlotList(slot);
+    slot->setParent(getBone(boneName));
 }
 
 void Armature::removeSlot(Slot* slot)
@@ -1317,10 +1354,15 @@ void Armature::_addSlotToSlotList(Slot* slot)
 {
     if (slot == nullptr || slot->_armature == this)
         return;
+    const std::string boneName = slot->getParent() != nullptr ? slot->getParent()->name : std::string();
+    const bool hadBone = slot->getParent() != nullptr;
     if (slot->_armature != nullptr)
         slot->_armature->_removeSlotFromSlotList(slot);
     slot->_armature = this;
     _slots.push_back(slot);
+    // A bone of another armature goes with it; this one's of that name takes its place.
+    slot->setParent(hadBone ? getBone(boneName) : nullptr);
+    slot->_moveDisplay(this);
 }
 
 void Armature::_addOwnedSlot(Slot* slot)
@@ -1337,6 +1379,8 @@ void Armature::_removeSlotFromSlotList(Slot* slot)
         return;
     _slots.erase(found);
     slot->_armature = nullptr;
+    slot->setParent(nullptr);
+    slot->_moveDisplay(nullptr);
 }
 
 Slot* Armature::intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA,

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DragonBonesCore.h"
@@ -180,6 +181,8 @@ public:
     float constraintRotation = 0.0f;
     Transform global;
     Matrix globalMatrix;
+    // The armature whose list holds the bone.
+    Armature* armature = nullptr;
 };
 
 // An event key of an animation: its time in seconds, its event type
@@ -266,6 +269,9 @@ public:
     virtual void _updateMesh() {}
     // The armature lets the slot go: it shows nothing any more.
     virtual void _disposeDisplay() {}
+    // The slot's display nodes leave the display they are in for the display
+    // of the armature (none: they leave it only).
+    virtual void _moveDisplay(Armature*) {}
 
     // The colour the slot is drawn in; a change shows at once.
     const ColorTransform& getColor() const { return _color; }
@@ -391,6 +397,8 @@ public:
     void reset();
     void stop(const std::string& animationName);
     AnimationState* playConfig(AnimationConfig*) { return nullptr; }
+    // A play count below 0 is the animation's own from its data (1 when it
+    // has none; 0 plays for ever); a fade time below 0 likewise.
     AnimationState* play(const std::string& animationName = "", int playTimes = -1);
     AnimationState* fadeIn(const std::string& animationName, float fadeInTime = -1.0f, int playTimes = -1,
                            int layer = 0, const std::string& group = "", int fadeOutMode = 3);
@@ -416,6 +424,9 @@ public:
     void addAnimation(const std::string& name, float duration, unsigned frameRate = 24,
                       std::vector<FrameEvent> events = {}, std::vector<BoneTimeline> bones = {},
                       std::vector<SlotTimeline> slots = {});
+    // What the data asks of an animation already added where a script leaves
+    // it to the data: its play count (0 for ever) and fade-in time.
+    void setDataDefaults(const std::string& name, int playTimes, float fadeInTime);
     // The further timelines of an animation already added.
     void addTimelines(const std::string& name, std::vector<ZOrderKey> zOrder, std::vector<DeformTimeline> deforms,
                       std::vector<ActionKey> actions);
@@ -425,6 +436,8 @@ private:
     std::vector<std::unique_ptr<AnimationState>> _states;
     std::map<std::string, float> _durations;
     std::map<std::string, unsigned> _frameRates;
+    std::map<std::string, int> _playTimes;
+    std::map<std::string, float> _fadeInTimes;
     friend class Armature;
     std::map<std::string, std::vector<FrameEvent>> _events;
     std::map<std::string, std::vector<BoneTimeline>> _boneTimelines;
@@ -494,12 +507,16 @@ public:
     void invalidUpdate(const std::string& boneName = "", bool updateSlot = false);
     unsigned invalidations() const { return _invalidations; }
     Slot* getSlot(const std::string& slotName) const;
+    // Adds the slot on the named bone (none for an empty or unknown name).
     void addSlot(Slot* slot, const std::string& boneName);
     void removeSlot(Slot* slot);
-    // Takes the slot out of any other armature's list first.
+    // Takes the slot out of any other armature's list first; it follows this
+    // armature's bone of its bone's name (none when there is no such bone)
+    // and its display nodes come into this armature's display.
     void _addSlotToSlotList(Slot* slot);
     // A slot the armature releases with itself (the factory's).
     void _addOwnedSlot(Slot* slot);
+    // The slot leaves the list, its bone and the armature's display.
     void _removeSlotFromSlotList(Slot* slot);
     const std::vector<Slot*>& getSlots() const { return _slots; }
     Bone* getBone(const std::string& boneName) const;
@@ -539,6 +556,8 @@ private:
     std::unique_ptr<Animation> _animation;
     std::vector<Slot*> _slots;
     std::vector<Bone*> _bones;
+    // The first bone of each name.
+    std::unordered_map<std::string, Bone*> _boneNames;
     IArmatureProxy* _proxy = nullptr;
     WorldClock* _clock = nullptr;
     Slot* _parent = nullptr;

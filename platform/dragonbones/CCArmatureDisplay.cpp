@@ -39,22 +39,33 @@ CCArmatureDisplay::~CCArmatureDisplay()
     dispose(false);
 }
 
-// An armature shows on one display: the one it showed on lets it go.
+// An armature shows on one display: the one it showed on lets it go, and
+// its slots' nodes come into this one.
 void CCArmatureDisplay::dbInit(Armature* armature)
 {
-    if (_armature != nullptr && _armature != armature && _armature->getProxy() == this)
-        _armature->setProxy(nullptr);
+    if (_armature != nullptr && _armature != armature)
+        dbClear();
     _armature = armature;
-    if (armature == nullptr)
+    if (armature == nullptr || armature->getProxy() == this)
         return;
-    if (IArmatureProxy* previous = armature->getProxy(); previous != nullptr && previous != this)
+    if (IArmatureProxy* previous = armature->getProxy())
         previous->dbClear();
     armature->setProxy(this);
+    for (Slot* slot : armature->getSlots())
+        slot->_moveDisplay(armature);
 }
 
+// The armature forgets this display and its slots' nodes leave it, so
+// nothing names the display when it goes.
 void CCArmatureDisplay::dbClear()
 {
+    Armature* armature = _armature;
     _armature = nullptr;
+    if (armature == nullptr || armature->getProxy() != this)
+        return;
+    armature->setProxy(nullptr);
+    for (Slot* slot : armature->getSlots())
+        slot->_moveDisplay(nullptr);
 }
 
 void CCArmatureDisplay::dbUpdate() {}
@@ -302,24 +313,42 @@ void CCSlot::_updateColor()
     const cc::Color3B tint(channel(color.redMultiplier, color.redOffset),
                            channel(color.greenMultiplier, color.greenOffset),
                            channel(color.blueMultiplier, color.blueOffset));
-    std::vector<cc::Node*> nodes{_display.get(), _mesh.get()};
-    for (const auto& node : _childDisplays)
-        nodes.push_back(node.get());
-    for (cc::Node* node : nodes)
-        if (node != nullptr) {
-            node->setOpacity(opacity);
-            node->setColor(tint);
-        }
+    for (cc::Node* node : displayNodes()) {
+        node->setOpacity(opacity);
+        node->setColor(tint);
+    }
 }
 
 void CCSlot::_updateZOrder()
 {
-    std::vector<cc::Node*> nodes{_display.get(), _mesh.get()};
-    for (const auto& node : _childDisplays)
-        nodes.push_back(node.get());
-    for (cc::Node* node : nodes)
+    for (cc::Node* node : displayNodes())
+        node->setLocalZOrder(getZOrder());
+}
+
+std::vector<cc::Node*> CCSlot::displayNodes() const
+{
+    std::vector<cc::Node*> nodes;
+    for (cc::Node* node : {_display.get(), static_cast<cc::Node*>(_mesh.get())})
         if (node != nullptr)
-            node->setLocalZOrder(getZOrder());
+            nodes.push_back(node);
+    for (const auto& node : _childDisplays)
+        if (node != nullptr)
+            nodes.push_back(node.get());
+    return nodes;
+}
+
+void CCSlot::_moveDisplay(Armature* armature)
+{
+    cc::Node* container = armature != nullptr ? armature->getDisplayProxy() : nullptr;
+    _container = container;
+    for (cc::Node* node : displayNodes()) {
+        if (node->getParent() == container)
+            continue;
+        // The node is held by the slot while it changes parents.
+        node->removeFromParentAndCleanup(false);
+        if (container != nullptr)
+            container->addChild(node, getZOrder());
+    }
 }
 
 bool CCSlot::containsPoint(float x, float y)

@@ -99,9 +99,12 @@ public:
     void _updateZOrder() override;
     // Forgets the node that held its displays, which may go first.
     void _disposeDisplay() override { _container = nullptr; }
+    void _moveDisplay(Armature* armature) override;
     bool containsPoint(float x, float y) override;
 
 private:
+    // The sprite, the mesh and the child armatures' displays that there are.
+    std::vector<cc::Node*> displayNodes() const;
     cc::RefPtr<cc::Node> _display;
     cc::Node* _container = nullptr;
     cc::RefPtr<MeshDisplay> _mesh;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <set>
+#include <unordered_set>
 
 #include "2d/Director.h"
 #include "2d/Sprite.h"
@@ -340,6 +341,7 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
         armature.name = stringMember(entry, "name");
         if (armature.name.empty())
             return nullptr;
+        std::unordered_set<std::string> boneNames;
         if (const rapidjson::Value* bones = member(entry, "bone", rapidjson::kArrayType))
             for (const rapidjson::Value& bone : bones->GetArray()) {
                 notes.check(bone, "armature.bone",
@@ -347,10 +349,9 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                              "inheritScale", "inheritReflection"});
                 BoneTemplate result{stringMember(bone, "name"), stringMember(bone, "parent"), {}};
                 // A parent must come first: the data is refused otherwise.
-                if (!result.parent.empty() &&
-                    std::none_of(armature.bones.begin(), armature.bones.end(),
-                                 [&result](const BoneTemplate& other) { return other.name == result.parent; }))
+                if (!result.parent.empty() && boneNames.count(result.parent) == 0)
                     return nullptr;
+                boneNames.insert(result.name);
                 if (const rapidjson::Value* transform = member(bone, "transform", rapidjson::kObjectType))
                     result.origin = readTransform(*transform, scale, notes, "armature.bone.transform");
                 result.length = std::max(0.0f, poseNumber(bone, "length", 0.0f, scale));
@@ -412,12 +413,18 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
         if (const rapidjson::Value* animations = member(entry, "animation", rapidjson::kArrayType))
             for (const rapidjson::Value& animation : animations->GetArray()) {
                 notes.check(animation, "armature.animation",
-                            {"name", "duration", "frame", "bone", "slot", "zOrder", "ffd", "deform"});
+                            {"name", "duration", "playTimes", "fadeInTime", "frame", "bone", "slot", "zOrder", "ffd",
+                             "deform"});
                 const double frames = numberMember(animation, "duration", 0.0);
                 const float duration = frames > 0.0 && frames < 1e7 ? static_cast<float>(frames / rate) : 0.0f;
                 ArmatureTemplate::AnimationTemplate result;
                 result.name = stringMember(animation, "name");
                 result.duration = duration;
+                // Plays (0 for ever, 1 when absent or out of range) and the fade-in
+                // in seconds a script's play and fade-in take when left to the data.
+                const double times = numberMember(animation, "playTimes", 1.0);
+                result.playTimes = times >= 0.0 && times < 1e9 ? static_cast<int>(times) : 1;
+                result.fadeInTime = std::max(0.0f, poseNumber(animation, "fadeInTime", 0.0f));
                 // Event and action keys: frames one after another, each
                 // lasting its duration in frames; keys beyond the animation
                 // are left out.
@@ -583,6 +590,7 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                         }
                 armature.animations.push_back(std::move(result));
             }
+        data->_armatureIndexes.emplace(armature.name, data->_armatures.size());
         data->_armatureNames.push_back(armature.name);
         data->_armatures.push_back(std::move(armature));
     }
@@ -592,10 +600,8 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
 
 const ArmatureTemplate* DragonBonesData::findArmature(const std::string& armatureName) const
 {
-    for (const ArmatureTemplate& armature : _armatures)
-        if (armature.name == armatureName)
-            return &armature;
-    return nullptr;
+    auto found = _armatureIndexes.find(armatureName);
+    return found != _armatureIndexes.end() ? &_armatures[found->second] : nullptr;
 }
 
 DragonBones* DragonBones::instance()
@@ -616,9 +622,8 @@ void DragonBones::bufferObject(BaseObject* object)
 {
     if (object == nullptr)
         return;
-    for (const auto& released : _released)
-        if (released.get() == object)
-            return;
+    if (!_releasedSet.insert(object).second)
+        return;
     _released.emplace_back(object);
 }
 
@@ -628,6 +633,7 @@ bool DragonBones::advanceTime(float passedTime)
     // Destroying an object may release more; those wait for the next frame.
     std::vector<std::unique_ptr<BaseObject>> objects;
     objects.swap(_released);
+    _releasedSet.clear();
     objects.clear();
     _clock.advanceTime(passedTime);
     // Each event goes to its armature's display (sound events to the event
@@ -788,7 +794,8 @@ DragonBonesData* BaseFactory::parseDragonBonesData(const char* rawData, std::siz
     std::unique_ptr<DragonBonesData> data = DragonBonesData::parse(rawData, length, scale);
     if (data == nullptr)
         return nullptr;
-    logUnreadKeys(*data, name.empty() ? data->name : name);
+    data->source = name.empty() ? data->name : name;
+    logUnreadKeys(*data, data->source);
     DragonBonesData* result = data.get();
     _ownedData.push_back(std::move(data));
     addDragonBonesData(result, name);
@@ -810,6 +817,8 @@ void BaseFactory::addDragonBonesData(DragonBonesData* data, const std::string& n
 {
     if (data == nullptr)
         return;
+    if (data->source.empty())
+        data->source = name.empty() ? data->name : name;
     _data[name.empty() ? data->name : name] = data;
 }
 
@@ -869,7 +878,8 @@ void BaseFactory::clear(bool disposeData)
 Armature* BaseFactory::buildArmature(const std::string& armatureName, const std::string& dragonBonesName,
                                      const std::string& skinName, const std::string&)
 {
-    Armature* armature = buildArmatureAt(armatureName, dragonBonesName, skinName, 0);
+    int budget = kMaxBuiltArmatures;
+    Armature* armature = buildArmatureAt(armatureName, dragonBonesName, skinName, 0, budget);
     if (armature == nullptr)
         return nullptr;
     const DragonBonesData* data = nullptr;
@@ -891,7 +901,7 @@ void BaseFactory::logUnreadKeys(const DragonBonesData& data, const std::string& 
 }
 
 Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const std::string& dragonBonesName,
-                                       const std::string& skinName, int depth)
+                                       const std::string& skinName, int depth, int& budget)
 {
     const ArmatureTemplate* source = nullptr;
     DragonBonesData* sourceData = nullptr;
@@ -903,8 +913,9 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
             break;
         }
     }
-    if (source == nullptr)
+    if (source == nullptr || budget <= 0)
         return nullptr;
+    --budget;
     // The named skin, else the default one; slots it leaves out fall back
     // to the default skin.
     auto skinOf = [source](const std::string& skin) {
@@ -972,9 +983,16 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
         bool any = false;
         for (const DisplayTemplate& display : slot->displayData) {
             Armature* child = nullptr;
-            if (display.type == "armature" && depth < 3) {
-                const std::string& childName = display.path.empty() ? display.name : display.path;
-                child = buildArmatureAt(childName, dragonBonesName, "", depth + 1);
+            const std::string& childName = display.path.empty() ? display.name : display.path;
+            if (display.type == "armature" && depth < 3 && budget <= 0) {
+                // Logged once a build: after that the budget is below 0.
+                if (budget == 0)
+                    cc::log("DragonBones: %s: a build makes no more than %d armatures; the child armature \"%s\" "
+                            "of armature \"%s\" and any further ones are left out",
+                            sourceData->source.c_str(), kMaxBuiltArmatures, childName.c_str(), source->name.c_str());
+                budget = -1;
+            } else if (display.type == "armature" && depth < 3) {
+                child = buildArmatureAt(childName, dragonBonesName, "", depth + 1, budget);
                 if (child != nullptr) {
                     const ArmatureTemplate* childSource = sourceData->findArmature(childName);
                     const auto& actions = !display.actions.empty() || childSource == nullptr
@@ -997,6 +1015,7 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
     for (const auto& animation : source->animations) {
         armature->getAnimation()->addAnimation(animation.name, animation.duration, sourceData->frameRate,
                                                animation.events, animation.bones, animation.slots);
+        armature->getAnimation()->setDataDefaults(animation.name, animation.playTimes, animation.fadeInTime);
         armature->getAnimation()->addTimelines(animation.name, animation.zOrder, animation.deforms,
                                                animation.actions);
     }
@@ -1110,6 +1129,7 @@ DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, con
                 text.empty() ? "no such file or an empty one" : "not a skeleton file that is read");
         return nullptr;
     }
+    data->source = filePath;
     logUnreadKeys(*data, filePath);
     DragonBonesData* result = data.get();
     _ownedData.push_back(std::move(data));

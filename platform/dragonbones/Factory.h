@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "CCArmatureDisplay.h"
@@ -51,6 +52,8 @@ struct ArmatureTemplate {
     struct AnimationTemplate {
         std::string name;
         float duration = 0.0f;  // seconds
+        int playTimes = 1;      // 0: for ever
+        float fadeInTime = 0.0f;
         std::vector<FrameEvent> events;
         std::vector<ActionKey> actions;
         std::vector<BoneTimeline> bones;
@@ -78,6 +81,9 @@ public:
     const ArmatureTemplate* findArmature(const std::string& armatureName) const;
 
     std::string name;
+    // Where the data came from (its file, else the name it was parsed under),
+    // for the log.
+    std::string source;
     unsigned frameRate = 24;
     // The keys of the text that the reader passed over, by where they stand
     // ("armature.slot.userData"), each once.
@@ -86,6 +92,8 @@ public:
 private:
     std::vector<ArmatureTemplate> _armatures;
     std::vector<std::string> _armatureNames;
+    // The first armature of each name, by its index.
+    std::map<std::string, std::size_t> _armatureIndexes;
     FrameIndices _frameIndices;
     UserData* _userData = nullptr;
 };
@@ -110,6 +118,7 @@ private:
     WorldClock _clock;
     cc::RefPtr<CCArmatureDisplay> _eventManager;
     std::vector<std::unique_ptr<BaseObject>> _released;
+    std::unordered_set<const BaseObject*> _releasedSet;
     std::vector<EventObject*> _events;
     friend void queueKitEvent(EventObject* event);
     friend void forgetKitEventSource(const void* source);
@@ -175,10 +184,13 @@ protected:
     const std::vector<DisplayTemplate>* defaultDisplayData(const std::string& dragonBonesName,
                                                            const std::string& armatureName,
                                                            const std::string& slotName) const;
+    // The most armatures one build makes, child armatures included.
+    static constexpr int kMaxBuiltArmatures = 256;
     // The armature, with the child armatures its displays show (built up to
-    // a few levels deep).
+    // a few levels deep, while `budget`, the armatures the build may still
+    // make, lasts; the first child refused is logged).
     Armature* buildArmatureAt(const std::string& armatureName, const std::string& dragonBonesName,
-                              const std::string& skinName, int depth);
+                              const std::string& skinName, int depth, int& budget);
     // Data from the factory's own parse; the factory releases it.
     std::vector<std::unique_ptr<DragonBonesData>> _ownedData;
     std::vector<std::unique_ptr<TextureAtlasData>> _ownedAtlases;

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <string>
 
 #include "3d/ObjFile.h"
 #include "3d/Sprite3D.h"
 #include "temp_folder.h"
+#include "thread_time.h"
 
 using namespace cc;
 
@@ -30,15 +30,6 @@ std::string polygon(int corners)
     for (int i = 1; i <= corners; ++i)
         text += " " + std::to_string(i);
     return text + "\n";
-}
-
-// The calling thread's processor time in seconds: what a loaded machine
-// takes from the thread while it waits does not count.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 double bestReadTime(const std::string& path, int runs)

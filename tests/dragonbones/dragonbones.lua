@@ -182,6 +182,29 @@ expect_eq(state:getCurrentPlayTimes(), 1, "play times")
 state:addBoneMask("arm")
 expect_eq(state:containsBoneMask("arm"), true, "bone mask")
 
+-- The defaults the bindings pass (-1) leave play counts and fade times to the
+-- data: "walk" loops and fades in over 0.5 s, "jump" has no count and plays once.
+do
+    factory:parseDragonBonesData('{"name":"loops","armature":[{"name":"loop","animation":[' ..
+        '{"name":"walk","duration":12,"playTimes":0,"fadeInTime":0.5},{"name":"jump","duration":12}]}]}', "loops")
+    local looper = factory:buildArmature("loop", "loops")
+    local walk = looper:getAnimation():play("walk")
+    looper:advanceTime(3)
+    expect_eq(walk:isPlaying(), true, "play: walk loops as its data asks")
+    expect_true(walk:getCurrentPlayTimes() >= 5, "walk looped " .. walk:getCurrentPlayTimes() .. " times in 3 s")
+    local faded = looper:getAnimation():fadeIn("walk")
+    expect_eq(faded:isFadeIn(), true, "fadeIn: fading in")
+    looper:advanceTime(0.25)
+    expect_eq(faded:isFadeIn(), true, "fadeIn: still fading at half the data's fade time")
+    looper:advanceTime(0.3)
+    expect_eq(faded:isFadeComplete(), true, "fadeIn: done after the data's fade time")
+    local jump = looper:getAnimation():gotoAndPlayByTime("jump")
+    looper:advanceTime(3)
+    expect_eq(jump:isCompleted(), true, "gotoAndPlayByTime: an animation without a count plays once")
+    expect_eq(jump:getCurrentPlayTimes(), 1, "once")
+    looper:dispose()
+end
+
 -- Clocks and events.
 local clock = db.WorldClock:new(2)
 expect_eq(tolua.type(clock), "db.WorldClock", "new clock")

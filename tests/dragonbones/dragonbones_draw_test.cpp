@@ -201,6 +201,40 @@ protected:
     CCFactory factory;
 };
 
+// An export as the editor writes it: "walk" takes the red square 40 to the
+// right in a second and loops ("playTimes" 0); "hop" does the same once
+// (the count left out).
+const char* const kLoops = R"({"frameRate":10,"name":"loops","version":"5.5","compatibleVersion":"5.5",
+ "armature":[{"type":"Armature","frameRate":10,"name":"walker","bone":[{"name":"root"}],
+  "slot":[{"name":"body","parent":"root"}],
+  "skin":[{"slot":[{"name":"body","display":[{"name":"red","transform":{"scX":4,"scY":4}}]}]}],
+  "animation":[{"duration":10,"playTimes":0,"name":"walk",
+                "bone":[{"name":"root","translateFrame":[{"duration":10,"tweenEasing":0},{"duration":0,"x":40}]}]},
+               {"duration":10,"name":"hop",
+                "bone":[{"name":"root","translateFrame":[{"duration":10,"tweenEasing":0},{"duration":0,"x":40}]}]}]}]})";
+
+TEST_F(DragonBonesDraw, AnimationsPlayTheCountOfTheirData)
+{
+    ASSERT_NE(factory.parseDragonBonesData(kLoops, "loops"), nullptr);
+    const struct {
+        const char* animation;
+        float y;
+    } rows[] = {{"walk", 44}, {"hop", 20}};
+    for (const auto& row : rows) {
+        CCArmatureDisplay* display = factory.buildArmatureDisplay("walker", "loops", "", "paint");
+        ASSERT_NE(display, nullptr);
+        display->setPosition(18, row.y);
+        scene->addChild(display);
+        display->getAnimation()->play(row.animation);
+        display->getArmature()->advanceTime(2.25f);
+    }
+    frame("play_counts");
+    expectPixels({{28, 44, kRed, "the loop plays on: a quarter of the way in its third pass"},
+                  {58, 44, kBlue, "the loop is not held at its end"},
+                  {58, 20, kRed, "played once, it holds its end"},
+                  {28, 20, kBlue, "the single play left its start"}});
+}
+
 TEST_F(DragonBonesDraw, DisplaysStandOffTheirBonesInTheirSlotsColours)
 {
     CCArmatureDisplay* display = show("pose", 48, 32);

@@ -568,12 +568,12 @@ TEST(DragonBonesFormat, KeysThatAreNotReadAreLoggedOncePerFile)
     const std::string path = folder.write(
         "odd_ske.json",
         skeleton(R"({"name":"b","userData":{}})", R"({"name":"s","userData":{}},{"name":"u","userData":{}})",
-                 "", R"({"name":"run","duration":1,"playTimes":0})", R"(,"aabb":{"x":0})"));
+                 "", R"({"name":"run","duration":1,"scale":2})", R"(,"aabb":{"x":0})"));
     CCFactory factory;
     testing::internal::CaptureStdout();
     ASSERT_NE(factory.loadDragonBonesData(path, "odd"), nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char* key : {"armature.bone.userData", "armature.slot.userData", "armature.animation.playTimes",
+    for (const char* key : {"armature.bone.userData", "armature.slot.userData", "armature.animation.scale",
                             "armature.aabb"}) {
         const std::string line = "DragonBones: " + path + ": key \"" + key + "\" is not read";
         const auto at = out.find(line);

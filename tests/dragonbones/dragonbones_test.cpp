@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <regex>
 #include <string>
@@ -81,6 +82,69 @@ TEST(DragonBonesKit, FadeInFadesOutTheSameLayerAndReleasesIt)
     AnimationState* upper = animation->fadeIn("walk", 0.0f, -1, 1);
     EXPECT_EQ(animation->getState("idle"), idle);
     EXPECT_TRUE(upper->isPlaying());
+}
+
+// An export as the editor writes it, defaults left out: "walk" (0.5 s) loops
+// and fades in over 0.25 s, "idle" loops, "jump" plays once, "wave" three
+// times; the armature starts with "idle".
+const char* const kExported = R"({"frameRate":24,"name":"walker","version":"5.5","compatibleVersion":"5.5",
+ "armature":[{"type":"Armature","frameRate":24,"name":"walker",
+  "bone":[{"name":"root"},{"length":20,"name":"leg","parent":"root","transform":{"x":4}}],
+  "slot":[{"name":"leg","parent":"leg"}],
+  "skin":[{"slot":[{"name":"leg","display":[{"name":"leg","transform":{"x":10}}]}]}],
+  "animation":[{"duration":12,"playTimes":0,"fadeInTime":0.25,"name":"walk",
+                "bone":[{"name":"leg","rotateFrame":[{"duration":6,"tweenEasing":0,"rotate":-20},
+                                                     {"duration":6,"tweenEasing":0,"rotate":20},{"duration":0,"rotate":-20}]}]},
+               {"duration":24,"playTimes":0,"name":"idle"},
+               {"duration":6,"name":"jump","bone":[{"name":"leg","translateFrame":[{"duration":6,"tweenEasing":0},{"duration":0,"y":-10}]}]},
+               {"duration":12,"playTimes":3,"name":"wave"}],
+  "defaultActions":[{"gotoAndPlay":"idle"}]}]})";
+
+TEST(DragonBonesKit, PlayCountsAndFadesBelowZeroAreTheData)
+{
+    CCFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(kExported, "walker"), nullptr);
+    const struct {
+        const char* call;
+        std::function<AnimationState*(Animation*)> play;
+        int playTimes;  // 0: for ever
+        float fadeInTime;
+    } cases[] = {
+        {"play(walk)", [](Animation* a) { return a->play("walk"); }, 0, 0.0f},
+        {"play(jump)", [](Animation* a) { return a->play("jump"); }, 1, 0.0f},
+        {"play(wave)", [](Animation* a) { return a->play("wave"); }, 3, 0.0f},
+        {"play(wave, -7)", [](Animation* a) { return a->play("wave", -7); }, 3, 0.0f},
+        {"play(walk, 2)", [](Animation* a) { return a->play("walk", 2); }, 2, 0.0f},
+        {"play(jump, 0)", [](Animation* a) { return a->play("jump", 0); }, 0, 0.0f},
+        {"fadeIn(walk)", [](Animation* a) { return a->fadeIn("walk"); }, 0, 0.25f},
+        {"fadeIn(walk, 0.1)", [](Animation* a) { return a->fadeIn("walk", 0.1f); }, 0, 0.1f},
+        {"fadeIn(jump, -1, 2)", [](Animation* a) { return a->fadeIn("jump", -1.0f, 2); }, 2, 0.0f},
+        {"fadeIn(wave, NaN)", [](Animation* a) { return a->fadeIn("wave", std::nanf("")); }, 3, 0.0f},
+        {"gotoAndPlayByTime(walk, 0.1)", [](Animation* a) { return a->gotoAndPlayByTime("walk", 0.1f); }, 0, 0.0f},
+        {"gotoAndPlayByFrame(wave, 3)", [](Animation* a) { return a->gotoAndPlayByFrame("wave", 3); }, 3, 0.0f},
+        {"gotoAndPlayByProgress(jump, 0.5, -1)",
+         [](Animation* a) { return a->gotoAndPlayByProgress("jump", 0.5f, -1); }, 1, 0.0f},
+        {"the default action", [](Animation* a) { return a->getLastAnimationState(); }, 0, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        Armature* armature = factory.buildArmature("walker", "walker");
+        ASSERT_NE(armature, nullptr);
+        AnimationState* state = c.play(armature->getAnimation());
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->playTimes, c.playTimes);
+        EXPECT_FLOAT_EQ(state->fadeTotalTime, c.fadeInTime);
+        EXPECT_EQ(state->isFadeIn(), c.fadeInTime > 0.0f);
+        // Ten seconds: a loop plays on, a count ends.
+        for (int step = 0; step < 100; ++step)
+            armature->advanceTime(0.1f);
+        EXPECT_EQ(state->isPlaying(), c.playTimes == 0);
+        if (c.playTimes == 0)
+            EXPECT_GE(state->getCurrentPlayTimes(), static_cast<unsigned>(9.0f / state->getTotalTime()));
+        else
+            EXPECT_EQ(state->getCurrentPlayTimes(), static_cast<unsigned>(c.playTimes));
+        armature->dispose();
+    }
 }
 
 // "walk" (0.5 s) sounds "thud" at its start and posts "step" at 0.25 s.
@@ -262,6 +326,16 @@ protected:
     {
         cc::FileUtils::getInstance()->setSearchPaths(savedPaths);
         cc::Director::getInstance()->getTextureCache()->removeAllTextures();
+    }
+
+    // The skeleton text and an atlas of the two regions, both under the name.
+    void load(CCFactory& factory, const std::string& name, const char* skeleton)
+    {
+        writeImage(folder.file("game/" + name + "_tex.png"));
+        folder.write("game/" + name + "_tex.json",
+                     std::regex_replace(atlasText(0), std::regex("hero_tex"), name + "_tex"));
+        ASSERT_NE(factory.parseDragonBonesData(skeleton, name), nullptr);
+        ASSERT_NE(factory.loadTextureAtlasData(name + "_tex.json", name), nullptr);
     }
 
     TempFolder folder;
@@ -448,11 +522,8 @@ const char* const kPosed = R"({"name":"posed","frameRate":24,"armature":[{"name"
 
 TEST_F(DragonBonesAtlas, SlotDisplaysFollowTheirBonesAndAnswerHitTests)
 {
-    writeImage(folder.file("game/posed_tex.png"));
-    folder.write("game/posed_tex.json", std::regex_replace(atlasText(0), std::regex("hero_tex"), "posed_tex"));
     CCFactory factory;
-    ASSERT_NE(factory.parseDragonBonesData(kPosed, "posed"), nullptr);
-    ASSERT_NE(factory.loadTextureAtlasData("posed_tex.json", "posed"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(load(factory, "posed", kPosed));
     cc::RefPtr<CCArmatureDisplay> display(factory.buildArmatureDisplay("posed", "posed"));
     ASSERT_NE(display, nullptr);
     Armature* armature = display->getArmature();
@@ -473,6 +544,101 @@ TEST_F(DragonBonesAtlas, SlotDisplaysFollowTheirBonesAndAnswerHitTests)
     display->getAnimation()->advanceTime(0.1f);
     EXPECT_FLOAT_EQ(sprite->getPositionX(), 26.0f);
     display->dispose();
+}
+
+// "left" stands its slot "body" on a bone "root" 30 to the left; "right"
+// has a bone "root" 30 to the right and below it a bone "hand" 5 up.
+const char* const kPair = R"({"name":"pair","frameRate":24,"armature":[
+    {"name":"left","bone":[{"name":"root","transform":{"x":-30}}],"slot":[{"name":"body","parent":"root"}],
+     "skin":[{"slot":[{"name":"body","display":[{"name":"body"}]}]}]},
+    {"name":"right","bone":[{"name":"root","transform":{"x":30}},{"name":"hand","parent":"root","transform":{"y":-5}}],
+     "slot":[{"name":"arm","parent":"hand"}],"skin":[{"slot":[{"name":"arm","display":[{"name":"head"}]}]}]}]})";
+
+TEST_F(DragonBonesAtlas, LinksGoOrMoveWithWhatTheyName)
+{
+    CCFactory factory;
+    ASSERT_NO_FATAL_FAILURE(load(factory, "pair", kPair));
+    auto sprite = [](Slot* slot) { return static_cast<CCSlot*>(slot)->getCCDisplay(); };
+    // The pool frees what nothing holds; the kit destroys what it released.
+    auto collect = [] {
+        cc::PoolManager::getInstance()->getCurrentPool()->clear();
+        DragonBones::instance()->advanceTime(0.0f);
+    };
+
+    // A cleared display is no longer the armature's: the armature outlives it
+    // and shows on another display.
+    {
+        cc::RefPtr<CCArmatureDisplay> display(factory.buildArmatureDisplay("left", "pair"));
+        ASSERT_NE(display, nullptr);
+        Armature* armature = display->getArmature();
+        Slot* body = armature->getSlot("body");
+        display->dbClear();
+        EXPECT_EQ(display->getArmature(), nullptr);
+        EXPECT_EQ(armature->getProxy(), nullptr);
+        EXPECT_EQ(sprite(body)->getParent(), nullptr) << "the slot's sprite left the display";
+        EXPECT_EQ(display->getChildrenCount(), 0u);
+        display = nullptr;
+        collect();
+        EXPECT_EQ(armature->getDisplayProxy(), nullptr);
+        armature->getAnimation()->play();
+        armature->advanceTime(0.1f);
+        cc::RefPtr<CCArmatureDisplay> second(CCArmatureDisplay::create());
+        second->dbInit(armature);
+        EXPECT_EQ(armature->getDisplayProxy(), second.get());
+        EXPECT_EQ(sprite(body)->getParent(), second.get()) << "its sprite came into the display it shows on";
+        armature->dispose();
+        EXPECT_EQ(second->getArmature(), nullptr);
+        collect();
+    }
+
+    // A slot moved into another armature follows that armature's bone and
+    // shows in its display; the armature it left can go.
+    const struct {
+        const char* how;
+        const char* bone;    // the bone name given to addSlot; null: _addSlotToSlotList
+        const char* follows; // the bone of "right" it follows; null: none
+        float x, y;          // where its sprite stands then
+    } moves[] = {
+        {"on a named bone", "hand", "hand", 30.0f, 5.0f},
+        {"on its own bone's namesake", nullptr, "root", 30.0f, 0.0f},
+        {"on no bone", "", nullptr, 0.0f, 0.0f},
+        {"on an unknown bone", "nothing", nullptr, 0.0f, 0.0f},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.how);
+        cc::RefPtr<CCArmatureDisplay> left(factory.buildArmatureDisplay("left", "pair"));
+        cc::RefPtr<CCArmatureDisplay> right(factory.buildArmatureDisplay("right", "pair"));
+        ASSERT_TRUE(left != nullptr && right != nullptr);
+        Armature* to = right->getArmature();
+        Slot* body = left->getArmature()->getSlot("body");
+        if (move.bone != nullptr)
+            to->addSlot(body, move.bone);
+        else
+            to->_addSlotToSlotList(body);
+        EXPECT_EQ(left->getArmature()->getSlot("body"), nullptr);
+        EXPECT_EQ(to->getSlot("body"), body);
+        EXPECT_EQ(body->getParent(), move.follows != nullptr ? to->getBone(move.follows) : nullptr);
+        EXPECT_EQ(sprite(body)->getParent(), right.get());
+        EXPECT_EQ(left->getChildrenCount(), 0u);
+        // The first armature and its bones go; the second steps on.
+        left = nullptr;
+        collect();
+        sprite(body)->setPosition(0.0f, 0.0f);
+        to->advanceTime(0.1f);
+        EXPECT_FLOAT_EQ(sprite(body)->getPositionX(), move.x);
+        EXPECT_FLOAT_EQ(sprite(body)->getPositionY(), move.y);
+        // A slot taken out of its armature keeps neither its bone nor its place.
+        to->removeSlot(body);
+        EXPECT_EQ(body->getParent(), nullptr);
+        EXPECT_EQ(sprite(body)->getParent(), nullptr);
+        right->dispose();
+        collect();
+        // It still shows and hides with both armatures gone.
+        body->setDisplayIndex(-1);
+        body->setDisplayIndex(0);
+        EXPECT_TRUE(sprite(body)->isVisible());
+        delete body;  // no armature holds it
+    }
 }
 
 class DragonBonesScripts : public ::testing::Test {

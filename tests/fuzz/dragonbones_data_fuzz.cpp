@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             armature->advanceTime(0.3f);
             animation->fadeIn(name, 0.2f, 2, 1);
             armature->advanceTime(5.0f);
+            // The play count and fade time the data gives.
+            animation->fadeIn(name);
+            armature->advanceTime(0.1f);
             for (dragonBones::Slot* slot : armature->getSlots())
                 for (int index = 0; index < slot->displayCount && index < 4; ++index) {
                     slot->setDisplayIndex(index);

@@ -22,8 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -32,6 +30,7 @@
 #include "Skeleton.h"
 #include "SkeletonData.h"
 #include "SkeletonTriangles.h"
+#include "thread_time.h"
 
 namespace {
 
@@ -85,32 +84,11 @@ std::string skeletonText(char kind, int n)
     return text + "}";
 }
 
-// The calling thread's processor time in seconds: what a loaded machine
-// takes from the thread while it waits does not count.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The best of `runs` times of `step`, in seconds.
-double bestTime(int runs, const std::function<void()>& step)
-{
-    double best = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        const double start = threadSeconds();
-        step();
-        best = std::min(best, threadSeconds() - start);
-    }
-    return best;
-}
-
 // The best of `runs` times of one read, in seconds; fails when it does not read.
 double bestReadTime(const std::string& text, int runs)
 {
     bool read = true;
-    const double best = bestTime(runs, [&]() {
+    const double best = bestThreadTime(runs, [&]() {
         SkeletonJson json(nullptr);
         if (!json.readSkeletonData(text.data(), text.size())) {
             ADD_FAILURE() << json.getError();
@@ -334,7 +312,7 @@ TEST(SpineReaderGrowth, ClipsAreNotCutAgainEachFrame)
         };
         frame();
         ASSERT_GT(drawn, 0u) << "the clip leaves something of the body";
-        times[i] = bestTime(5, [&]() {
+        times[i] = bestThreadTime(5, [&]() {
             for (int f = 0; f < frames; ++f)
                 frame();
         });
@@ -364,7 +342,7 @@ TEST(SpineReaderGrowth, CuttingGrowsWithTheVerticesTimesTheNotches)
     const std::vector<float> small = polygon(n), large = polygon(scale * n);
     std::vector<unsigned> cut;
     auto cutTime = [&](const std::vector<float>& points) {
-        return bestTime(5, [&]() {
+        return bestThreadTime(5, [&]() {
             for (int i = 0; i < cuts; ++i)
                 cut = Clipper::cut(points);
         });

@@ -1,0 +1,145 @@
+// What skeleton data costs grows with the data, not with its square or cube:
+// bones are found by name through maps when the data is read, built and
+// stepped, and one build makes a bounded number of armatures however often
+// a slot shows its own armature. Measured as the ratio of the thread's
+// processor times for an input and 4 times that input (within 8 times the
+// time), the best of a few runs each.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "Factory.h"
+#include "base/Ref.h"
+#include "thread_time.h"
+
+namespace {
+
+using namespace dragonBones;
+
+// A chain of n bones, each the parent of the next, and an animation "a" that
+// moves every bone.
+std::string chainText(const std::string& name, int n)
+{
+    std::string text = R"({"name":")" + name + R"(","armature":[{"name":")" + name + R"(","bone":[{"name":"b0"})";
+    for (int i = 1; i < n; ++i)
+        text += R"(,{"name":"b)" + std::to_string(i) + R"(","parent":"b)" + std::to_string(i - 1) + R"("})";
+    text += R"(],"slot":[],"animation":[{"name":"a","duration":10,"bone":[)";
+    for (int i = 0; i < n; ++i)
+        text += std::string(i ? "," : "") + R"({"name":"b)" + std::to_string(i) +
+                R"(","translateFrame":[{"x":1,"tweenEasing":0},{"x":2}]})";
+    return text + "]}]}]}";
+}
+
+// One armature whose slot lists the armature itself k times.
+std::string selfShowingText(const std::string& name, int k)
+{
+    std::string displays;
+    for (int i = 0; i < k; ++i)
+        displays += std::string(i ? "," : "") + R"({"name":")" + name + R"(","type":"armature"})";
+    return R"({"name":")" + name + R"(","armature":[{"name":")" + name +
+           R"(","bone":[{"name":"root"}],"slot":[{"name":"s","parent":"root"}],)" +
+           R"("skin":[{"name":"","slot":[{"name":"s","display":[)" + displays +
+           R"(]}]}],"animation":[{"name":"a","duration":10}]}]})";
+}
+
+// The armature and every child armature below it.
+int armaturesIn(const Armature* armature)
+{
+    int count = 1;
+    for (const Slot* slot : armature->getSlots())
+        for (const Armature* child : slot->getChildArmatures())
+            if (child != nullptr)
+                count += armaturesIn(child);
+    return count;
+}
+
+// The text `make` gives for n and for 4n, each run by `run` (best of 5 runs):
+// the larger within 8 times the time.
+void expectLinearGrowth(const char* what, int n, const std::function<std::string(int)>& make,
+                        const std::function<void(const std::string&, int)>& run)
+{
+    double times[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const int size = i == 0 ? n : 4 * n;
+        const std::string text = make(size);
+        times[i] = bestThreadTime(5, [&] { run(text, size); });
+    }
+    ASSERT_GT(times[0], 0.0) << what;
+    EXPECT_LT(times[1], 8 * times[0]) << what << ": " << n << " in " << times[0] << " s, " << 4 * n << " in "
+                                      << times[1] << " s";
+}
+
+TEST(DragonBonesGrowth, BoneChainsReadBuildAndStepInTimeLinearInTheirBones)
+{
+    auto name = [](int n) { return "chain" + std::to_string(n); };
+    expectLinearGrowth(
+        "bones in a chain", 8000, [&](int n) { return chainText(name(n), n); },
+        [&](const std::string& text, int n) {
+            CCFactory factory;
+            ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name(n), 1.0f), nullptr);
+            Armature* armature = factory.buildArmature(name(n), name(n));
+            ASSERT_NE(armature, nullptr);
+            ASSERT_EQ(armature->getBones().size(), static_cast<std::size_t>(n));
+            armature->getAnimation()->play("a");
+            for (int step = 0; step < 3; ++step)
+                armature->advanceTime(0.1f);
+            // The last bone is found by name and hangs below all the others.
+            const Bone* last = armature->getBone("b" + std::to_string(n - 1));
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(last->getParent(), armature->getBone("b" + std::to_string(n - 2)));
+            // Each bone stands 2 on from its parent after the first key.
+            EXPECT_NEAR(last->globalMatrix.tx, 2.0f * n, 0.001f * n);
+            armature->dispose();
+            DragonBones::instance()->advanceTime(0.0f);
+        });
+}
+
+TEST(DragonBonesGrowth, ABuildMakesABoundedNumberOfArmatures)
+{
+    // An armature that shows itself once makes a chain a few levels deep and
+    // logs nothing; one that shows itself k times stops at the cap, logged
+    // once with the data's source.
+    const struct {
+        int k;
+        int armatures;
+        bool logged;
+    } cases[] = {{1, 4, false}, {5, 1 + 5 + 25 + 125, false}, {6, 256, true}, {40, 256, true}};
+    for (const auto& c : cases) {
+        const std::string name = "self" + std::to_string(c.k);
+        const std::string text = selfShowingText(name, c.k);
+        CCFactory factory;
+        ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name, 1.0f), nullptr);
+        testing::internal::CaptureStdout();
+        Armature* armature = factory.buildArmature(name, name);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(armature, nullptr);
+        EXPECT_EQ(armaturesIn(armature), c.armatures) << c.k;
+        const std::string line = "DragonBones: " + name + ": a build makes no more than 256 armatures; the child "
+                                 "armature \"" + name + "\" of armature \"" + name +
+                                 "\" and any further ones are left out";
+        const auto at = out.find(line);
+        EXPECT_EQ(at != std::string::npos, c.logged) << c.k << ": " << out;
+        if (at != std::string::npos)
+            EXPECT_EQ(out.find("DragonBones:", at + 1), std::string::npos) << "logged twice: " << out;
+        armature->dispose();
+    }
+
+    auto name = [](int k) { return "fan" + std::to_string(k); };
+    expectLinearGrowth(
+        "displays of a slot showing its own armature", 64, [&](int k) { return selfShowingText(name(k), k); },
+        [&](const std::string& text, int k) {
+            CCFactory factory;
+            testing::internal::CaptureStdout();
+            factory.parseDragonBonesData(text.c_str(), text.size(), name(k), 1.0f);
+            CCArmatureDisplay* display = factory.buildArmatureDisplay(name(k), name(k));
+            testing::internal::GetCapturedStdout();
+            ASSERT_NE(display, nullptr);
+            // All of it goes again: the nodes and the kit's objects.
+            display->dispose();
+            cc::PoolManager::getInstance()->getCurrentPool()->clear();
+            DragonBones::instance()->advanceTime(0.0f);
+        });
+}
+
+}  // namespace
