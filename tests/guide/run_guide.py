@@ -71,8 +71,8 @@ def write_game(folder, blocks):
 
 def run_game(program, folder, env=None):
     try:
-        done = subprocess.run([program, "-workdir", GAME], cwd=folder, env=env, capture_output=True, text=True,
-                              timeout=LIMIT)
+        done = subprocess.run([program, "-workdir", GAME], cwd=folder, env=env, capture_output=True,
+                              encoding="utf-8", errors="replace", timeout=LIMIT)
     except subprocess.TimeoutExpired:
         fail("the game did not end by itself")
     return done.returncode, done.stdout + done.stderr
@@ -83,9 +83,14 @@ def run_until(program, folder, expected):
     ends, or the time limit; a game still running is asked to stop. Returns
     the exit code, the output and the expected lines not seen."""
     game = subprocess.Popen([program, "-workdir", GAME], cwd=folder, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True)
+                            stderr=subprocess.STDOUT, encoding="utf-8", errors="replace")
     lines = []
-    reader = threading.Thread(target=lambda: lines.extend(iter(game.stdout.readline, "")) or None)
+
+    def read():
+        for line in game.stdout:
+            lines.append(line)
+
+    reader = threading.Thread(target=read)
     reader.start()
 
     def missing():
