@@ -98,25 +98,32 @@ function(dorvane_quick_compile target)
   target_compile_options(${target} PRIVATE -Og -g1)
 endfunction()
 
-# dorvane_test(<name> SOURCES <files>... DEPS <targets>...)
+# dorvane_test(<name> [RUNS_PROGRAM] SOURCES <files>... DEPS <targets>...)
 # One GoogleTest executable registered with CTest, run from the source tree's
 # tests folder so fixtures are found by relative path. Each test case is a
 # CTest test of its own, unless DORVANE_TEST_PROGRAMS_WHOLE registers each
 # program as one test: instrumented programs take over a second to start and
 # to check for leaks at exit, which per case would be most of the run.
+# RUNS_PROGRAM: the tests run the built program (a copy, program_copy.h); they
+# need it built and come before the check that build/bin/ is left unchanged.
 function(dorvane_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RUNS_PROGRAM" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     DORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   dorvane_quick_compile(${name})
+  set(fixture)
+  if(ARG_RUNS_PROGRAM)
+    add_dependencies(${name} dorvane)
+    set(fixture FIXTURES_REQUIRED program_folder)
+  endif()
   if(DORVANE_TEST_PROGRAMS_WHOLE)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200 ${fixture})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES TIMEOUT 300)
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES TIMEOUT 300 ${fixture})
   endif()
 endfunction()
 

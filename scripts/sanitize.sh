@@ -15,11 +15,15 @@ bash scripts/build-instrumented.sh
 source scripts/sanitizer-env.sh
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
+# The sample game saves its picture into the writable path, the program's
+# folder: a copy of the program runs it, so build-asan/bin/ stays as built.
 echo "sanitize: the sample game"
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+folder="$(mktemp -d)"
+log="$folder/log"
+trap 'rm -rf "$folder"' EXIT
+cp build-asan/bin/dorvane "$folder/dorvane"
 status=0
-timeout 300 build-asan/bin/dorvane -workdir samples/hello >"$log" 2>&1 || status=$?
+timeout 300 "$folder/dorvane" -workdir samples/hello >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ] || grep -qE 'script error|ERROR: |runtime error' "$log"; then
   cat "$log" >&2
   echo "sanitize: the sample game failed (status $status)" >&2

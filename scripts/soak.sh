@@ -16,8 +16,8 @@ cd "$(dirname "$0")/.."
 build="${1:-build}"
 frames="${2:-100000}"
 bound="${3:-8192}"
-program="$build/bin/dorvane"
-[ -x "$program" ] || { echo "soak: $program is missing; build first" >&2; exit 1; }
+built="$build/bin/dorvane"
+[ -x "$built" ] || { echo "soak: $built is missing; build first" >&2; exit 1; }
 
 sanitized=no
 if grep -q '^DORVANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
@@ -25,8 +25,13 @@ if grep -q '^DORVANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
   source scripts/sanitizer-env.sh
 fi
 
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+# A copy of the program runs, so that what it writes into its writable path
+# (its own folder) stays out of the build tree.
+folder="$(mktemp -d)"
+log="$folder/log"
+trap 'rm -rf "$folder"' EXIT
+program="$folder/dorvane"
+cp "$built" "$program"
 status=0
 DORVANE_SOAK_FRAMES="$frames" "$program" -workdir tests/soak >"$log" 2>&1 || status=$?
 grep -E '^(\[LUA-print\] )?soak:' "$log" || true

@@ -1,8 +1,9 @@
-// The program end to end: build/bin/dorvane started on the fixture projects
-// in projects/, its output and exit code read back.
+// The program end to end: a copy of build/bin/dorvane started on the fixture
+// projects in projects/, its output and exit code read back.
 #include "lua_cmodules.h"
 
 #include "../startup/TestSupport.h"
+#include "program_copy.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = std::chrono::seconds(10);
 
-const std::string kProgram = DORVANE_BINARY_DIR "/bin/dorvane";
 const std::string kProjects = DORVANE_SOURCE_DIR "/tests/app/projects/";
 
 // The program running with its standard output on a pipe; killed when the
@@ -39,12 +39,12 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
-        std::vector<std::string> args = {kProgram, "-workdir", project};
+        std::vector<std::string> args = {_copy.path(), "-workdir", project};
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        _spawned = posix_spawn(&_pid, kProgram.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        _spawned = posix_spawn(&_pid, _copy.path().c_str(), &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         _out = fds[0];
@@ -97,6 +97,7 @@ public:
     }
 
 private:
+    ProgramCopy _copy;
     pid_t _pid = 0;
     int _out = -1;
     bool _spawned = false;

@@ -1,18 +1,37 @@
 #!/usr/bin/env python3
-"""Runs docs/first-game.md as a reader would: writes every fenced block
-whose info string names a file ("lua src/sdkMain.lua") into a fresh game
-folder, runs the page's Python blocks there, then runs the game twice in its
-check mode and looks for the lines the page promises.
+"""Runs the pages for game authors as a reader would, in a fresh folder laid
+out like the repository's: the game in mygame/, a copy of the program as
+build/bin/dorvane (its writable path is its own folder, so nothing is saved
+beside the built program), and tests/ and samples/ of the repository.
 
-    run_guide.py PAGE PROGRAM
+    run_guide.py guide PAGE PROGRAM
+        docs/first-game.md: writes every fenced block whose info string names
+        a file ("lua src/sdkMain.lua") into the game, runs the page's Python
+        blocks there, then runs the game twice in its check mode and looks
+        for the lines the page promises.
+
+    run_guide.py recipes PAGE PROGRAM
+        An area page: it opens with one or more sections "## Recipe: ...".
+        Each is one game: its named blocks are written into the game, its
+        Python blocks run in the game's folder, its "sh" blocks from the
+        repository's folder; then the game runs until it has printed, in
+        order, every line of the section's "log" blocks (or ends), and it
+        must log no error.
 """
 import os
 import re
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
-BLOCK = re.compile(r"^```(\w+) (\S+)\n(.*?)^```$", re.M | re.S)
+BLOCK = re.compile(r"^```([\w-]*)(?: (\S+))?\n(.*?)^```$", re.M | re.S)
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+GAME = "mygame"
+LIMIT = 120
 
 
 def fail(message, output=""):
@@ -22,51 +41,145 @@ def fail(message, output=""):
     sys.exit(1)
 
 
-def run_game(program, folder):
-    env = dict(os.environ, GAME_CHECK="1")
+def lay_out(folder, program):
+    """The reader's folder: a copy of the program, the repository's fixtures,
+    an empty game folder; returns the copy's path."""
+    copy = os.path.join(folder, "build", "bin", "dorvane")
+    os.makedirs(os.path.dirname(copy))
+    shutil.copy2(program, copy)
+    for name in ("tests", "samples"):
+        os.symlink(os.path.join(REPOSITORY, name), os.path.join(folder, name))
+    os.makedirs(os.path.join(folder, GAME))
+    return copy
+
+
+def write_game(folder, blocks):
+    """Writes the named blocks into the game and runs its Python and "sh" blocks."""
+    game = os.path.join(folder, GAME)
+    for language, name, text in blocks:
+        if name:
+            path = os.path.join(game, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+    for language, name, text in blocks:
+        if language == "python" and name:
+            subprocess.run([sys.executable, name], cwd=game, check=True)
+        elif language == "sh" and not name:
+            subprocess.run(["bash", "-e", "-c", text], cwd=folder, check=True)
+
+
+def run_game(program, folder, env=None):
     try:
-        done = subprocess.run([program, "-workdir", folder], env=env, capture_output=True, text=True,
-                              timeout=120)
+        done = subprocess.run([program, "-workdir", GAME], cwd=folder, env=env, capture_output=True,
+                              encoding="utf-8", errors="replace", timeout=LIMIT)
     except subprocess.TimeoutExpired:
         fail("the game did not end by itself")
     return done.returncode, done.stdout + done.stderr
 
 
-def main():
-    page, program = sys.argv[1], os.path.abspath(sys.argv[2])
+def run_until(program, folder, expected):
+    """Runs the game until its output holds the expected lines in order, it
+    ends, or the time limit; a game still running is asked to stop. Returns
+    the exit code, the output and the expected lines not seen."""
+    game = subprocess.Popen([program, "-workdir", GAME], cwd=folder, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, encoding="utf-8", errors="replace")
+    lines = []
+
+    def read():
+        for line in game.stdout:
+            lines.append(line)
+
+    reader = threading.Thread(target=read)
+    reader.start()
+
+    def missing():
+        left = list(expected)
+        for line in list(lines):
+            if left and line.rstrip("\n") == left[0]:
+                left.pop(0)
+        return left
+
+    deadline = time.monotonic() + LIMIT
+    while game.poll() is None and missing() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if game.poll() is None:
+        game.send_signal(signal.SIGTERM)
+        try:
+            game.wait(10)
+        except subprocess.TimeoutExpired:
+            game.kill()
+            game.wait()
+    reader.join()
+    return game.returncode, "".join(lines), missing()
+
+
+def check_guide(page, program):
     with open(page, encoding="utf-8") as f:
-        blocks = BLOCK.findall(f.read())
+        blocks = [b for b in BLOCK.findall(f.read()) if b[1]]
     names = [name for _, name, _ in blocks]
     for needed in ("config.json", "src/sdkMain.lua"):
         if needed not in names:
             fail("the page has no block for " + needed)
     with tempfile.TemporaryDirectory(prefix="dorvane-guide-") as folder:
-        for _, name, text in blocks:
-            path = os.path.join(folder, name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-        for language, name, _ in blocks:
-            if language == "python":
-                subprocess.run([sys.executable, name], cwd=folder, check=True)
+        copy = lay_out(folder, program)
+        write_game(folder, blocks)
+        env = dict(os.environ, GAME_CHECK="1")
 
-        code, output = run_game(program, folder)
+        code, output = run_game(copy, folder, env)
         if code != 0:
             fail("the check run ended with code %d" % code, output)
         runs = re.search(r"^\[LUA-print\] runs: (\d+)$", output, re.M)
         for line in ("[LUA-print] the walker arrived at x = 240", "[LUA-print] check: passed"):
             if line not in output:
                 fail("no line " + line, output)
-        if not runs:
-            fail("no run count", output)
+        if not runs or runs.group(1) != "1":
+            fail("the first run of a fresh program did not count run 1", output)
         if "[LUA ERROR]" in output or "game error" in output:
             fail("an error was logged", output)
 
-        code, output = run_game(program, folder)
+        code, output = run_game(copy, folder, env)
         again = re.search(r"^\[LUA-print\] runs: (\d+)$", output, re.M)
-        if code != 0 or not again or int(again.group(1)) != int(runs.group(1)) + 1:
-            fail("the second run did not count one more run", output)
+        if code != 0 or not again or again.group(1) != "2":
+            fail("the second run did not count run 2", output)
     print("the guide's game ran as written")
+
+
+def recipes(text):
+    """[(heading, blocks)] of the page's recipe sections; the page must open with one."""
+    sections = re.split(r"^(?=## )", text, flags=re.M)[1:]
+    found = [(s.splitlines()[0], BLOCK.findall(s)) for s in sections if s.startswith("## Recipe")]
+    if not sections or not sections[0].startswith("## Recipe"):
+        fail("the page does not open with a section \"## Recipe: ...\"")
+    return found
+
+
+def check_recipes(page, program):
+    with open(page, encoding="utf-8") as f:
+        sections = recipes(f.read())
+    for heading, blocks in sections:
+        if not any(name == "src/sdkMain.lua" for _, name, _ in blocks):
+            fail(heading + ": no block for src/sdkMain.lua")
+        expected = [line for language, name, text in blocks if language == "log" and not name
+                    for line in text.splitlines() if line]
+        if not expected:
+            fail(heading + ": no log block says what the game prints")
+        with tempfile.TemporaryDirectory(prefix="dorvane-recipe-") as folder:
+            copy = lay_out(folder, program)
+            write_game(folder, blocks)
+            code, output, missing = run_until(copy, folder, expected)
+        if missing:
+            fail("%s: the game did not print %r (in the page's order)" % (heading, missing[0]), output)
+        if code != 0:
+            fail("%s: the game ended with code %d" % (heading, code), output)
+        if "[LUA ERROR]" in output:
+            fail(heading + ": an error was logged", output)
+        print("%s: ran as written" % heading)
+
+
+def main():
+    mode, page, program = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    {"guide": check_guide, "recipes": check_recipes}[mode](page, program)
 
 
 main()

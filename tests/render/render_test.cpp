@@ -83,6 +83,31 @@ TEST_F(Render, SpriteStandsWhereItsNodeIsOnTheClearColour)
     EXPECT_EQ(readPixel(70, 45), kBlue);
 }
 
+// A design resolution other than the frame's is drawn scaled onto the frame
+// by its policy: show-all keeps the aspect ratio and centres the scene.
+TEST_F(Render, DesignResolutionScalesTheSceneOntoTheFrame)
+{
+    const struct {
+        float width, height;
+        std::initializer_list<Expected> pixels;
+    } cases[] = {
+        // 48 x 32 on 96 x 64: twice the size; the box covers x 40..56, y 24..40.
+        {48, 32, {{41, 25, kRed}, {55, 39, kRed}, {38, 32, kBlue}, {58, 32, kBlue}, {48, 42, kBlue}}},
+        // 48 x 48: 4/3 the size, the scene 64 x 64 at x 16..80; the box covers
+        // x 42.7..53.3, y 26.7..37.3, and the design's left edge is at x 16.
+        {48, 48, {{44, 28, kRed}, {52, 36, kRed}, {40, 32, kBlue}, {55, 32, kBlue}}},
+    };
+    Sprite* box = solidSprite(kRed, 8, 8);
+    box->setPosition(24, 16);
+    scene->addChild(box);
+    for (const auto& c : cases) {
+        view->setDesignResolutionSize(c.width, c.height, ResolutionPolicy::SHOW_ALL);
+        EXPECT_EQ(director->getWinSize(), Size(c.width, c.height));
+        frame();
+        expectPixels(c.pixels);
+    }
+}
+
 TEST_F(Render, SpriteTextureRectFlipsColourAndTransform)
 {
     // Columns red | green | white | white: the rect picks the first two.

@@ -1,5 +1,5 @@
-// The sample game run as a person runs it: build/bin/dorvane on
-// samples/hello, headless. It must end by itself, say where it saved the
+// The sample game run as a person runs it: the built program (a copy of it,
+// which saves the picture beside itself) on samples/hello, headless. It must end by itself, say where it saved the
 // picture of its last frame, and the picture must have the frame's size and
 // show the scene's sprites where samples/hello/src/game/scene.lua puts them.
 #include <gtest/gtest.h>
@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
+#include "program_copy.h"
 #include "renderer/Image.h"
 
 namespace {
 
-const std::string kProgram = DORVANE_BINARY_DIR "/bin/dorvane";
 const std::string kSample = DORVANE_SOURCE_DIR "/samples/hello";
 const std::string kSavedPrefix = "[LUA-print] hello: saved the frame to ";
 
@@ -78,8 +78,9 @@ std::string describe(const Rgb& p)
 
 TEST(Sample, RunsHeadlessEndsAndLeavesAPictureOfItsScene)
 {
+    const ProgramCopy program;
     int status = 0;
-    const std::string output = run("timeout 120 " + kProgram + " -workdir " + kSample + " 2>&1", &status);
+    const std::string output = run("timeout 120 " + program.path() + " -workdir " + kSample + " 2>&1", &status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[LUA-print] hello: done, ending the director"), std::string::npos) << output;
     EXPECT_EQ(output.find("script error"), std::string::npos) << output;
@@ -87,10 +88,9 @@ TEST(Sample, RunsHeadlessEndsAndLeavesAPictureOfItsScene)
     EXPECT_NE(output.find("[LUA-print] hello: frame "), std::string::npos) << output;
 
     const std::string path = lineAfter(output, kSavedPrefix);
-    ASSERT_FALSE(path.empty()) << output;
+    EXPECT_EQ(path, program.folder() + "/hello.png") << "saved in the writable path, the program's folder";
     cc::Image image;
     ASSERT_TRUE(image.initWithImageFile(path)) << path;
-    std::remove(path.c_str());
     // The frame of samples/hello/config.json.
     EXPECT_EQ(image.getWidth(), 960);
     EXPECT_EQ(image.getHeight(), 640);

@@ -1,6 +1,7 @@
-// The program run end to end in the fixture project: the first script sets a
+// The program (a copy of it) run end to end in the fixture project: the first script sets a
 // close callback, reads the command line with its registry suffix and leaves
 // through Dorvane.exitGame, which ends the loop and the process.
+#include "program_copy.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,9 @@ struct ProgramRun {
     int exitCode = -1;
 };
 
-ProgramRun runProgram(const std::string& arguments, const std::string& environment)
+ProgramRun runProgram(const ProgramCopy& program, const std::string& arguments, const std::string& environment)
 {
-    const std::string command = environment + " " DORVANE_BINARY_DIR "/bin/dorvane " + arguments + " 2>&1";
+    const std::string command = environment + " " + program.path() + " " + arguments + " 2>&1";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -46,12 +47,13 @@ TEST(ShellProgram, FirstScriptReadsTheCommandLineAndExitsThroughDorvane)
                            "\"fileparam\"=\"pkg_77.zip\"\n";
 
     const std::string project = DORVANE_SOURCE_DIR "/tests/shell/project";
-    const ProgramRun run = runProgram("-workdir " + project, std::string("DORVANE_REGISTRY=") + name + " DORVANE_SCREEN_DPI=96");
+    const ProgramCopy program;
+    const ProgramRun run = runProgram(program, "-workdir " + project, std::string("DORVANE_REGISTRY=") + name + " DORVANE_SCREEN_DPI=96");
 
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("[LUA-print] commandLine:-workdir " + project + " --fileparam=77\n"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("[LUA-print] applicationPath:" DORVANE_BINARY_DIR "/bin\n"), std::string::npos)
+    EXPECT_NE(run.output.find("[LUA-print] applicationPath:" + program.folder() + "\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("windStr:0\n"), std::string::npos) << run.output;
     // exitGame ends the director; the loop stops at its next frame.
@@ -62,7 +64,7 @@ TEST(ShellProgram, FirstScriptReadsTheCommandLineAndExitsThroughDorvane)
 TEST(ShellProgram, ALoneArgumentIsTheProjectForCodeIde)
 {
     const std::string project = DORVANE_SOURCE_DIR "/tests/shell/project";
-    const ProgramRun run = runProgram(project, "DORVANE_REGISTRY= DORVANE_SCREEN_DPI=96");
+    const ProgramRun run = runProgram(ProgramCopy(), project, "DORVANE_REGISTRY= DORVANE_SCREEN_DPI=96");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("    project dir: " + project + "/\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("    debugger: Code IDE\n"), std::string::npos) << run.output;

@@ -54,7 +54,9 @@ Reading it:
   by its kind; a hand-written function gives its argument forms and results
   the same way, then what it does. The heading names the base class.
 - The game's own services (protocol codec, downloads, border images, blur,
-  shell functions) have a section of their own after the modules.
+  shell functions) have a section of their own after the modules, then the
+  C modules a script loads with `require` (among them `string.pack` and
+  `string.unpack`).
 """
 
 # The game's own classes, in the order of their section, each with what it is
@@ -84,6 +86,56 @@ SERVICES = [
     ("HandlerPlatform", "The shell's installer hand-over."),
     ("CheckCSLoaderState", "Whether the studio loader is building a project node at the moment."),
 ]
+
+
+# The C modules a script loads with require; the pack module's letters are
+# those of scripting/modules/pack.cpp.
+MODULES = """The program preloads these C modules: `require` returns them without a
+file. "socket" (with "socket.core", "socket.http", "socket.url", "socket.tp",
+"socket.ftp", "socket.smtp", "socket.headers", "socket.mbox"), "mime" (with
+"mime.core") and "ltn12" are the sockets; "cjson" reads and writes JSON;
+"lfs" is the file system; "hook" the call profiler; "pack" packs binary
+data.
+
+<a id="pack"></a>
+### pack
+
+`require "pack"` adds two functions to the `string` table and returns
+true:
+
+- `string.pack(format, ...)` -> string: the values packed one after the
+  other as the format says.
+- `string.unpack(data, format[, init])` -> position, values...: reads the
+  format's items from byte `init` of the data (1 by default) and returns
+  first the position after the last item read, then the values. Data that
+  runs out ends the reading without an error: the values read so far come
+  back.
+
+A format is a string of letters; digits right after a letter repeat it (for
+`A` in `unpack` they are the length). "<" and "=" set little-endian order
+(the default), ">" big-endian; blanks and "," are skipped. Any other
+character raises the bad-argument error "bad code `X'".
+
+| letter | item |
+| --- | --- |
+| `b` / `c` | unsigned / signed 8-bit integer |
+| `h` / `H` | signed / unsigned 16-bit integer |
+| `i`, `l` / `I`, `L` | signed / unsigned 32-bit integer |
+| `f` | 32-bit float |
+| `d`, `n` | 64-bit float (a Lua number) |
+| `A` | `pack`: a string as it is (`A2` packs two strings); `unpack`: `An` reads n bytes (1 without a count) |
+| `z` | a string ended by a zero byte (`unpack`: up to the zero or the end) |
+| `p` / `P` / `a` | a string after its length in 1 / 2 / 4 bytes |
+
+`pack` truncates numbers toward zero and keeps the item's low bytes (70000
+packed as `h` reads back as 4464).
+
+```lua
+require "pack"
+local frame = string.pack(">Hz", 513, "hi")          -- 5 bytes: 2 1 "h" "i" 0
+local position, id, name = string.unpack(frame, ">Hz")  -- 6, 513, "hi"
+```
+"""
 
 
 def anchor(name):
@@ -210,6 +262,7 @@ def render(paths):
         if names:
             contents.append(f"- [Module {module.name}](#module-{module.name}): " + ", ".join(link(n) for n in names))
     contents.append("- [Game services](#game-services): " + ", ".join(link(t) for t, _ in services))
+    contents.append("- [Modules loaded with require](#modules): [pack](#pack)")
     if rest:
         contents.append("- [Other hand-written tables](#hand-written-tables): " + ", ".join(link(t) for t in rest))
     contents.append("- [Handler kinds](#handler-kinds)")
@@ -234,6 +287,9 @@ def render(paths):
     out.append("## Game services\n")
     for name, text in services:
         table_section(name, name, [], text)
+    out.append(anchor("modules"))
+    out.append("## Modules loaded with require\n")
+    out.append(MODULES)
     if rest:
         out.append(anchor("hand-written-tables"))
         out.append("## Hand-written tables and functions\n")

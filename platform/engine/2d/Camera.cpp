@@ -6,6 +6,7 @@
 
 #include "2d/CameraBackgroundBrush.h"
 #include "2d/Director.h"
+#include "2d/GLView.h"
 #include "2d/Scene.h"
 #include "math/CheckedNumbers.h"
 
@@ -281,14 +282,22 @@ void Camera::restore()
         _visitingCamera = nullptr;
 }
 
+// Without a viewport of its own or a default one, a camera draws into the GL
+// view's viewport: the design resolution scaled onto the frame by its policy.
 void Camera::applyViewport()
 {
-    const Size size = Director::getInstance()->getWinSizeInPixels();
+    Director* director = Director::getInstance();
     const experimental::Viewport& v = (_viewport._width > 0 && _viewport._height > 0) ? _viewport : _defaultViewport;
-    if (v._width > 0 && v._height > 0)
+    if (v._width > 0 && v._height > 0) {
         glViewport(saturatedInt(v._left), saturatedInt(v._bottom), saturatedInt(v._width), saturatedInt(v._height));
-    else
+    } else if (const GLView* view = director->getOpenGLView(); view && view->getViewPortRect().size.width > 0) {
+        const Rect& r = view->getViewPortRect();
+        glViewport(saturatedInt(r.origin.x), saturatedInt(r.origin.y), saturatedInt(r.size.width),
+                   saturatedInt(r.size.height));
+    } else {
+        const Size size = director->getWinSizeInPixels();
         glViewport(0, 0, saturatedInt(size.width), saturatedInt(size.height));
+    }
 }
 
 void Camera::restoreViewport() { applyViewport(); }
