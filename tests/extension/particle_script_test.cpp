@@ -9,6 +9,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "extension/PUParticleSystem3D.h"
@@ -326,6 +327,193 @@ TEST_F(ParticleScript, MalformedScriptsAreRefusedWithALogLine)
     huge->update(1.0f / 60);
     EXPECT_EQ(huge->getAliveParticleCount(), 100000);
     huge->stopParticleSystem();
+}
+
+// Laid out as the particle editor writes scripts: aligned values, quota,
+// emission rate and most emitter settings left to the format's defaults.
+const char* const kEditorScript = R"(system Example/Embers
+{
+    technique 
+    {
+        material                                    Example/Flare
+        default_particle_width                      5
+        default_particle_height                     5
+        renderer                                    Billboard
+        {
+        }
+        emitter                                     Point 
+        {
+            time_to_live                            dyn_random
+            {
+                min                                 2
+                max                                 4
+            }
+        }
+        emitter                                     Box Sides
+        {
+            emission_rate                           40
+        }
+        emitter                                     Circle 
+        {
+            emission_rate                           40
+        }
+        emitter                                     SphereSurface 
+        {
+            emission_rate                           40
+        }
+        affector                                    Colour 
+        {
+            time_colour                             0    1 0.8 0.2 1
+            time_colour                             1    0 0 0 1
+        }
+    }
+}
+)";
+
+TEST_F(ParticleScript, WhatAScriptLeavesOutTakesTheFormatsDefaults)
+{
+    testing::internal::CaptureStdout();
+    PUParticleSystem3D* system = load("embers.pu", kEditorScript);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(out.find("quota"), std::string::npos) << "no quota written, nothing to say\n" << out;
+    EXPECT_EQ(system->getParticleQuota(), 500u);
+    EXPECT_EQ(system->getEmittedEmitterQuota(), 50u);
+    EXPECT_EQ(system->getEmittedSystemQuota(), 10u);
+    EXPECT_EQ(PUParticleSystem3D::create()->getParticleQuota(), 500u) << "a system made without a script";
+    ASSERT_EQ(system->getEmitterCount(), 4);
+
+    // Each emitter alone for one second: the point emitter emits 10 a
+    // second, the others 40; every particle leaves at 100 a second within
+    // 20 degrees of up, inside its emitter's default bounds.
+    const struct {
+        int emitter;
+        int count;
+        std::function<bool(const Vec3&)> inside;  // where it was emitted
+    } cases[] = {
+        {0, 10, [](const Vec3& p) { return p.length() < 1e-2f; }},
+        {1, 40, [](const Vec3& p) { return std::fabs(p.x) < 50.01f && std::fabs(p.y) < 50.01f && std::fabs(p.z) < 50.01f; }},
+        {2, 40, [](const Vec3& p) { return std::fabs(std::hypot(p.x, p.z) - 100) < 1e-2f && std::fabs(p.y) < 1e-2f; }},
+        {3, 40, [](const Vec3& p) { return std::fabs(p.length() - 10) < 1e-2f; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emitter);
+        PUParticleSystem3D* alone = load("alone.pu", "system s { technique { } }");
+        ASSERT_NE(alone, nullptr);
+        alone->addEmitter(system->getEmitterAt(c.emitter));
+        alone->startParticleSystem();
+        run(alone, 1.0f);
+        EXPECT_NEAR(alone->getAliveParticleCount(), c.count, 1);
+        for (const Particle3D& p : alone->getParticlePool().getParticles()) {
+            const Vec3 start = p.position - p.velocity * p.age();
+            EXPECT_TRUE(c.inside(start)) << start.x << ", " << start.y << ", " << start.z;
+            if (c.emitter == 3)
+                continue;  // the sphere's particles leave along its surface's normal
+            EXPECT_NEAR(p.velocity.length(), 100, 1e-2f);
+            EXPECT_GE(p.velocity.y / 100, std::cos(20 * 3.14159265f / 180) - 1e-4f);
+            EXPECT_EQ(p.width, 50) << "the technique's default size";
+            EXPECT_TRUE(c.emitter != 0 || (p.totalTimeToLive >= 2 && p.totalTimeToLive <= 4));
+            EXPECT_TRUE(c.emitter == 0 || p.totalTimeToLive == 3) << "3 s of life";
+        }
+        alone->stopParticleSystem();
+    }
+}
+
+TEST_F(ParticleScript, OscillatingNumbersFollowTheirWave)
+{
+    // A square wave of the rate: 120 a second in the first second, none in
+    // the second. A velocity of frequency 0 stays at base + amplitude *
+    // sin(phase) = 10 + 5 * sin(pi / 2).
+    PUParticleSystem3D* system = load("wave.pu", R"(system wave {
+    technique {
+        emitter Point {
+            emission_rate dyn_oscillate {
+                oscillate_type square
+                oscillate_frequency 0.5
+                oscillate_base 60
+                oscillate_amplitude 60
+            }
+            velocity dyn_oscillate {
+                oscillate_frequency 0
+                oscillate_phase 1.5707963
+                oscillate_base 10
+                oscillate_amplitude 5
+            }
+            angle 0
+            time_to_live 10
+        }
+    }
+})");
+    ASSERT_NE(system, nullptr);
+    system->startParticleSystem();
+    run(system, 1.0f);
+    EXPECT_NEAR(system->getAliveParticleCount(), 120, 2);
+    run(system, 1.0f);
+    EXPECT_NEAR(system->getAliveParticleCount(), 120, 2) << "the wave's low half emits nothing";
+    for (const Particle3D& p : system->getParticlePool().getParticles())
+        EXPECT_NEAR(p.velocity.y, 15, 1e-3f);
+    run(system, 1.0f);
+    EXPECT_NEAR(system->getAliveParticleCount(), 240, 3) << "the high half again";
+    system->stopParticleSystem();
+}
+
+TEST_F(ParticleScript, QuotasOfAllTechniquesTogetherStayWithinTheSystemsTotal)
+{
+    // Three techniques of 60000 each, filled at once: the first keeps its
+    // quota, the second is cut to what is left, the third to nothing.
+    std::string text = "system many {\n";
+    for (int i = 0; i < 3; ++i)
+        text += " technique { visual_particle_quota 60000\n emitter Point { emission_rate 1e9\n time_to_live 100 } }\n";
+    text += " technique { visual_particle_quota 0 }\n}\n";
+    const std::string path = folder.write("many.pu", text);
+    testing::internal::CaptureStdout();
+    PUParticleSystem3D* system = PUParticleSystem3D::create(path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(system, nullptr);
+    const auto& techniques = system->getTechniqueSystems();
+    ASSERT_EQ(techniques.size(), 3);
+    EXPECT_EQ(system->getParticleQuota(), 60000u);
+    EXPECT_EQ(techniques.at(0)->getParticleQuota(), 40000u);
+    EXPECT_EQ(techniques.at(1)->getParticleQuota(), 0u);
+    for (const std::string line :
+         {"technique 2's quota 60000 cut to 40000: a system keeps at most 100000 particles",
+          "technique 3's quota 60000 cut to 0: a system keeps at most 100000 particles",
+          "technique 4 has quota 0: it shows no particle"})
+        EXPECT_NE(out.find("particle script " + path + ": " + line), std::string::npos) << line << "\n" << out;
+    system->startParticleSystem();
+    system->update(1.0f / 60);
+    for (PUParticleSystem3D* technique : techniques)
+        technique->update(1.0f / 60);
+    EXPECT_EQ(system->getAliveParticleCount(), 100000);
+    system->stopParticleSystem();
+}
+
+TEST_F(ParticleScript, UpdatesRunBackwardOrByNoNumberKeepTextureFramesInTheirRange)
+{
+    PUParticleSystem3D* system = load("frames.pu", R"(system frames {
+    technique {
+        visual_particle_quota 50
+        emitter Point { emission_rate 30
+            time_to_live dyn_random { min 1 max 2 } }
+        affector TextureAnimator { time_step 0.1
+            texture_coords_start 2
+            texture_coords_end 5
+            texture_animation_type up_down }
+    }
+})");
+    ASSERT_NE(system, nullptr);
+    system->startParticleSystem();
+    run(system, 0.2f);
+    for (float delta : {-1e30f, -INFINITY, NAN, 1e30f}) {
+        SCOPED_TRACE(delta);
+        run(system, 0.1f);
+        system->update(delta);
+        for (const Particle3D& p : system->getParticlePool().getParticles()) {
+            EXPECT_GE(p.textureFrame, 2);
+            EXPECT_LE(p.textureFrame, 5);
+        }
+    }
+    system->stopParticleSystem();
 }
 
 } // namespace

@@ -17,8 +17,6 @@ namespace cc {
 namespace {
 
 constexpr size_t kMaxScriptBytes = 1u << 20;
-// Most particles one technique may keep; a larger quota is cut to it.
-constexpr unsigned int kMaxQuota = 100000;
 // Most emitters and affectors one technique may have, and techniques one system.
 constexpr size_t kMaxParts = 64;
 
@@ -129,9 +127,32 @@ public:
         return false;
     }
 
-    // A fixed number, or dyn_random with min and max.
+    // A fixed number, dyn_random with min and max, or dyn_oscillate with
+    // its wave's type, base, amplitude, frequency and phase.
     bool range(const PUScriptNode& node, PURange* out)
     {
+        if (!node.values.empty() && node.values[0] == "dyn_oscillate") {
+            PURange r;
+            r.wave = PURange::Wave::SINE;
+            for (const PUScriptNode& child : node.children) {
+                const std::string& k = child.keyword;
+                if (k == "oscillate_type" && !child.values.empty() &&
+                    (child.values[0] == "sine" || child.values[0] == "square"))
+                    r.wave = child.values[0] == "sine" ? PURange::Wave::SINE : PURange::Wave::SQUARE;
+                else if (k == "oscillate_base")
+                    number(child, &r.base);
+                else if (k == "oscillate_amplitude")
+                    number(child, &r.amplitude);
+                else if (k == "oscillate_frequency")
+                    number(child, &r.frequency);
+                else if (k == "oscillate_phase")
+                    number(child, &r.phase);
+                else
+                    unread("dyn_oscillate " + k + (child.values.empty() ? std::string() : " " + child.values[0]));
+            }
+            *out = r;
+            return true;
+        }
         if (!node.values.empty() && node.values[0] == "dyn_random") {
             PURange r;
             for (const PUScriptNode& child : node.children) {
@@ -219,6 +240,7 @@ public:
     {
         system->setName(node.values.empty() ? std::string() : node.values[0]);
         bool first = true;
+        _particlesLeft = kMaxParticles;
         for (const PUScriptNode& child : node.children) {
             if (child.keyword == "technique") {
                 if (first) {
@@ -229,7 +251,7 @@ public:
                     technique->init();
                     technique->autorelease();
                     technique->_filePath = system->_filePath;
-                    readTechnique(technique, child);
+                    readTechnique(technique, child, static_cast<int>(system->_techniques.size()) + 2);
                     technique->_parentParticleSystem = system;
                     system->_techniques.pushBack(technique);
                     system->addChild(technique);
@@ -247,7 +269,9 @@ public:
         return true;
     }
 
-    void readTechnique(PUParticleSystem3D* system, const PUScriptNode& node)
+    // The technique's settings, its quota cut to what the techniques before
+    // it left of the system's total (`ordinal` counts techniques from 1).
+    void readTechnique(PUParticleSystem3D* system, const PUScriptNode& node, int ordinal = 1)
     {
         Particle3DQuadRender* render = nullptr;
         for (const PUScriptNode& child : node.children) {
@@ -255,11 +279,23 @@ public:
             float value = 0;
             if (k == "visual_particle_quota") {
                 if (number(child, &value)) {
-                    if (!(value <= kMaxQuota)) {
-                        log("particle script %s: quota %s cut to %u", _path.c_str(), child.values[0].c_str(), kMaxQuota);
-                        value = kMaxQuota;
+                    if (!(value <= kMaxParticles)) {
+                        log("particle script %s: quota %s cut to %u", _path.c_str(), child.values[0].c_str(),
+                            kMaxParticles);
+                        value = kMaxParticles;
                     }
+                    if (!(value >= 1))
+                        log("particle script %s: technique %d has quota %s: it shows no particle", _path.c_str(),
+                            ordinal, child.values[0].c_str());
                     system->setParticleQuota(static_cast<unsigned int>(std::max(0.0f, value)));
+                }
+            } else if (k == "emitted_emitter_quota" || k == "emitted_system_quota") {
+                if (number(child, &value)) {
+                    const auto quota = static_cast<unsigned int>(std::clamp(value, 0.0f, 1e9f));
+                    if (k == "emitted_emitter_quota")
+                        system->setEmittedEmitterQuota(quota);
+                    else
+                        system->setEmittedSystemQuota(quota);
                 }
             } else if (k == "default_particle_width" && number(child, &value)) {
                 system->setDefaultWidth(value);
@@ -292,6 +328,12 @@ public:
                 unread(k);
             }
         }
+        if (system->getParticleQuota() > _particlesLeft) {
+            log("particle script %s: technique %d's quota %u cut to %u: a system keeps at most %u particles",
+                _path.c_str(), ordinal, system->getParticleQuota(), _particlesLeft, kMaxParticles);
+            system->setParticleQuota(_particlesLeft);
+        }
+        _particlesLeft -= system->getParticleQuota();
         if (!render)
             render = Particle3DQuadRender::create();
         auto found = _materials.find(system->getMaterialName());
@@ -351,18 +393,20 @@ public:
             PURange r;
             float value = 0;
             if (k == "emission_rate") {
-                if (range(child, &r))
-                    emitter->setEmissionRate(std::max(0.0f, (r.min + r.max) / 2));
+                if (range(child, &r)) {
+                    emitter->rate = r;
+                    emitter->setEmissionRate(std::max(0.0f, r.middle()));
+                }
             } else if (k == "time_to_live") {
                 if (range(child, &r)) {
                     emitter->timeToLive = r;
-                    emitter->setLifetime(std::max(0.0f, r.max));
+                    emitter->setLifetime(
+                        std::max(0.0f, r.wave == PURange::Wave::NONE ? r.max : r.base + std::fabs(r.amplitude)));
                 }
             } else if (k == "velocity") {
                 range(child, &emitter->velocity);
             } else if (k == "angle") {
-                if (range(child, &r))
-                    emitter->angleDegrees = r.max;
+                range(child, &emitter->angleDegrees);
             } else if (k == "direction") {
                 vector(child, &emitter->direction);
             } else if (k == "position") {
@@ -443,16 +487,15 @@ public:
         if (type == "Scale") {
             PUScaleAffector* affector = PUScaleAffector::create();
             for (const PUScriptNode& child : node.children) {
-                PURange r;
-                float* target = child.keyword == "xyz_scale" ? &affector->xyzScale
-                                : child.keyword == "x_scale" ? &affector->xScale
-                                : child.keyword == "y_scale" ? &affector->yScale
-                                : child.keyword == "z_scale" ? &affector->zScale
-                                                             : nullptr;
+                PURange* target = child.keyword == "xyz_scale" ? &affector->xyzScale
+                                  : child.keyword == "x_scale" ? &affector->xScale
+                                  : child.keyword == "y_scale" ? &affector->yScale
+                                  : child.keyword == "z_scale" ? &affector->zScale
+                                                               : nullptr;
                 if (!target)
                     unread("affector Scale " + child.keyword);
-                else if (range(child, &r))
-                    *target = (r.min + r.max) / 2;
+                else
+                    range(child, target);
             }
             return affector;
         }
@@ -504,6 +547,7 @@ public:
 private:
     std::string _path;
     std::map<std::string, ScriptMaterial> _materials;
+    unsigned int _particlesLeft = kMaxParticles;
 };
 
 PUParticleSystem3D* PUParticleSystem3D::create()
@@ -650,8 +694,10 @@ void PUParticleSystem3D::clearAllParticles()
 void PUParticleSystem3D::emitParticles(float delta)
 {
     ParticleSystem3D::emitParticles(delta);
-    for (PUEmitter* emitter : _emitters)
+    for (PUEmitter* emitter : _emitters) {
+        emitter->setTime(_timeElapsedSinceStart);
         emit(emitter->takeDue(delta), emitter);
+    }
 }
 
 void PUParticleSystem3D::update(float delta)
@@ -670,6 +716,8 @@ void PUParticleSystem3D::forceUpdate(float delta)
 
 void PUParticleSystem3D::forceEmission(PUEmitter* emitter, unsigned int amount)
 {
+    if (emitter)
+        emitter->setTime(_timeElapsedSinceStart);
     emit(amount, emitter);
 }
 
