@@ -476,10 +476,13 @@ TEST_F(ParticleScript, QuotasOfAllTechniquesTogetherStayWithinTheSystemsTotal)
     EXPECT_EQ(techniques.at(0)->getParticleQuota(), 40000u);
     EXPECT_EQ(techniques.at(1)->getParticleQuota(), 0u);
     for (const std::string line :
-         {"technique 2's quota 60000 cut to 40000: a system keeps at most 100000 particles",
-          "technique 3's quota 60000 cut to 0: a system keeps at most 100000 particles",
-          "technique 4 has quota 0: it shows no particle"})
-        EXPECT_NE(out.find("particle script " + path + ": " + line), std::string::npos) << line << "\n" << out;
+         {"the techniques' quotas add up to 180000, cut from technique 2 on: a system keeps at most 100000 particles",
+          "technique 4 has quota 0: it shows no particle"}) {
+        const std::string logged = "particle script " + path + ": " + line;
+        const size_t at = out.find(logged);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << out;
+        EXPECT_EQ(out.find(logged, at + 1), std::string::npos) << "logged once: " << line;
+    }
     system->startParticleSystem();
     system->update(1.0f / 60);
     for (PUParticleSystem3D* technique : techniques)

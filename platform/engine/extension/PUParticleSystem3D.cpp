@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -241,6 +242,8 @@ public:
         system->setName(node.values.empty() ? std::string() : node.values[0]);
         bool first = true;
         _particlesLeft = kMaxParticles;
+        _particlesWanted = 0;
+        _firstCut = 0;
         for (const PUScriptNode& child : node.children) {
             if (child.keyword == "technique") {
                 if (first) {
@@ -266,11 +269,16 @@ public:
                 unread(child.keyword);
             }
         }
+        if (_firstCut)
+            log("particle script %s: the techniques' quotas add up to %llu, cut from technique %d on: a system "
+                "keeps at most %u particles",
+                _path.c_str(), static_cast<unsigned long long>(_particlesWanted), _firstCut, kMaxParticles);
         return true;
     }
 
     // The technique's settings, its quota cut to what the techniques before
-    // it left of the system's total (`ordinal` counts techniques from 1).
+    // it left of the system's total (`ordinal` counts techniques from 1;
+    // readSystem logs the cut once).
     void readTechnique(PUParticleSystem3D* system, const PUScriptNode& node, int ordinal = 1)
     {
         Particle3DQuadRender* render = nullptr;
@@ -328,9 +336,10 @@ public:
                 unread(k);
             }
         }
+        _particlesWanted += system->getParticleQuota();
         if (system->getParticleQuota() > _particlesLeft) {
-            log("particle script %s: technique %d's quota %u cut to %u: a system keeps at most %u particles",
-                _path.c_str(), ordinal, system->getParticleQuota(), _particlesLeft, kMaxParticles);
+            if (!_firstCut)
+                _firstCut = ordinal;
             system->setParticleQuota(_particlesLeft);
         }
         _particlesLeft -= system->getParticleQuota();
@@ -547,7 +556,11 @@ public:
 private:
     std::string _path;
     std::map<std::string, ScriptMaterial> _materials;
+    // The system's quota as the techniques read so far left it, what they
+    // asked for, and the first (counted from 1) cut to fit.
     unsigned int _particlesLeft = kMaxParticles;
+    uint64_t _particlesWanted = 0;
+    int _firstCut = 0;
 };
 
 PUParticleSystem3D* PUParticleSystem3D::create()
