@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "extension/PUParticleSystem3D.h"
 #include "temp_folder.h"
@@ -459,36 +460,65 @@ TEST_F(ParticleScript, OscillatingNumbersFollowTheirWave)
 
 TEST_F(ParticleScript, QuotasOfAllTechniquesTogetherStayWithinTheSystemsTotal)
 {
-    // Three techniques of 60000 each, filled at once: the first keeps its
-    // quota, the second is cut to what is left, the third to nothing.
-    std::string text = "system many {\n";
-    for (int i = 0; i < 3; ++i)
-        text += " technique { visual_particle_quota 60000\n emitter Point { emission_rate 1e9\n time_to_live 100 } }\n";
-    text += " technique { visual_particle_quota 0 }\n}\n";
-    const std::string path = folder.write("many.pu", text);
-    testing::internal::CaptureStdout();
-    PUParticleSystem3D* system = PUParticleSystem3D::create(path);
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_NE(system, nullptr);
-    const auto& techniques = system->getTechniqueSystems();
-    ASSERT_EQ(techniques.size(), 3);
-    EXPECT_EQ(system->getParticleQuota(), 60000u);
-    EXPECT_EQ(techniques.at(0)->getParticleQuota(), 40000u);
-    EXPECT_EQ(techniques.at(1)->getParticleQuota(), 0u);
-    for (const std::string line :
-         {"the techniques' quotas add up to 180000, cut from technique 2 on: a system keeps at most 100000 particles",
-          "technique 4 has quota 0: it shows no particle"}) {
-        const std::string logged = "particle script " + path + ": " + line;
+    // A technique: its quota, its number of scale affectors.
+    auto technique = [](int quota, int affectors) {
+        std::string text = " technique { visual_particle_quota " + std::to_string(quota) +
+                           "\n emitter Point { emission_rate 1e9\n time_to_live 100 }\n";
+        for (int i = 0; i < affectors; ++i)
+            text += " affector Scale { xyz_scale 1 }\n";
+        return text + " }\n";
+    };
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> techniques;
+        std::vector<unsigned int> kept;  // the quotas after the cut
+        const char* logged;              // after "particle script <path>: "
+    } cases[] = {
+        {"three of 60000: the second is cut to what is left, the third to nothing",
+         {{60000, 0}, {60000, 0}, {60000, 0}},
+         {60000, 40000, 0},
+         "the techniques' quotas add up to 180000 particles and 0 affector steps, cut from technique 2 on: a system "
+         "keeps at most 100000 particles and 1000000 affector steps"},
+        {"64 affectors over 100000 particles: the affectors' work is cut",
+         {{100000, 64}, {10, 1}},
+         {15625, 0},
+         "the techniques' quotas add up to 100010 particles and 6400010 affector steps, cut from technique 1 on: a "
+         "system keeps at most 100000 particles and 1000000 affector steps"},
+        {"a quota of 0 written in the file",
+         {{100, 2}, {0, 0}},
+         {100, 0},
+         "technique 2 has quota 0: it shows no particle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "system many {\n";
+        for (const auto& t : c.techniques)
+            text += technique(t.first, t.second);
+        const std::string path = folder.write("many.pu", text + "}\n");
+        testing::internal::CaptureStdout();
+        PUParticleSystem3D* system = PUParticleSystem3D::create(path);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(system, nullptr);
+        std::vector<PUParticleSystem3D*> all{system};
+        for (PUParticleSystem3D* t : system->getTechniqueSystems())
+            all.push_back(t);
+        ASSERT_EQ(all.size(), c.kept.size());
+        unsigned int total = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(all[i]->getParticleQuota(), c.kept[i]) << "technique " << i + 1;
+            total += c.kept[i];
+        }
+        const std::string logged = std::string("particle script ") + path + ": " + c.logged;
         const size_t at = out.find(logged);
-        EXPECT_NE(at, std::string::npos) << line << "\n" << out;
-        EXPECT_EQ(out.find(logged, at + 1), std::string::npos) << "logged once: " << line;
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find(logged, at + 1), std::string::npos) << "logged once";
+        // Filled at once, every technique to its quota.
+        system->startParticleSystem();
+        for (PUParticleSystem3D* t : all)
+            t->update(1.0f / 60);
+        EXPECT_EQ(system->getAliveParticleCount(), static_cast<int>(total));
+        system->stopParticleSystem();
     }
-    system->startParticleSystem();
-    system->update(1.0f / 60);
-    for (PUParticleSystem3D* technique : techniques)
-        technique->update(1.0f / 60);
-    EXPECT_EQ(system->getAliveParticleCount(), 100000);
-    system->stopParticleSystem();
 }
 
 TEST_F(ParticleScript, UpdatesRunBackwardOrByNoNumberKeepTextureFramesInTheirRange)

@@ -242,7 +242,8 @@ public:
         system->setName(node.values.empty() ? std::string() : node.values[0]);
         bool first = true;
         _particlesLeft = kMaxParticles;
-        _particlesWanted = 0;
+        _stepsLeft = kMaxAffectorSteps;
+        _particlesWanted = _stepsWanted = 0;
         _firstCut = 0;
         for (const PUScriptNode& child : node.children) {
             if (child.keyword == "technique") {
@@ -270,15 +271,16 @@ public:
             }
         }
         if (_firstCut)
-            log("particle script %s: the techniques' quotas add up to %llu, cut from technique %d on: a system "
-                "keeps at most %u particles",
-                _path.c_str(), static_cast<unsigned long long>(_particlesWanted), _firstCut, kMaxParticles);
+            log("particle script %s: the techniques' quotas add up to %llu particles and %llu affector steps, cut "
+                "from technique %d on: a system keeps at most %u particles and %u affector steps",
+                _path.c_str(), static_cast<unsigned long long>(_particlesWanted),
+                static_cast<unsigned long long>(_stepsWanted), _firstCut, kMaxParticles, kMaxAffectorSteps);
         return true;
     }
 
     // The technique's settings, its quota cut to what the techniques before
-    // it left of the system's total (`ordinal` counts techniques from 1;
-    // readSystem logs the cut once).
+    // it left of the system's particles and affector steps (`ordinal` counts
+    // techniques from 1; readSystem logs the cut once).
     void readTechnique(PUParticleSystem3D* system, const PUScriptNode& node, int ordinal = 1)
     {
         Particle3DQuadRender* render = nullptr;
@@ -336,13 +338,17 @@ public:
                 unread(k);
             }
         }
+        const auto affectors = static_cast<unsigned int>(system->getAffectorCount());
         _particlesWanted += system->getParticleQuota();
-        if (system->getParticleQuota() > _particlesLeft) {
+        _stepsWanted += static_cast<uint64_t>(system->getParticleQuota()) * affectors;
+        const unsigned int room = affectors ? std::min(_particlesLeft, _stepsLeft / affectors) : _particlesLeft;
+        if (system->getParticleQuota() > room) {
             if (!_firstCut)
                 _firstCut = ordinal;
-            system->setParticleQuota(_particlesLeft);
+            system->setParticleQuota(room);
         }
         _particlesLeft -= system->getParticleQuota();
+        _stepsLeft -= system->getParticleQuota() * affectors;
         if (!render)
             render = Particle3DQuadRender::create();
         auto found = _materials.find(system->getMaterialName());
@@ -556,10 +562,13 @@ public:
 private:
     std::string _path;
     std::map<std::string, ScriptMaterial> _materials;
-    // The system's quota as the techniques read so far left it, what they
-    // asked for, and the first (counted from 1) cut to fit.
+    // The system's particles and affector steps (particles times affectors)
+    // as the techniques read so far left them, what they asked for, and the
+    // first technique (counted from 1) cut to fit.
     unsigned int _particlesLeft = kMaxParticles;
+    unsigned int _stepsLeft = kMaxAffectorSteps;
     uint64_t _particlesWanted = 0;
+    uint64_t _stepsWanted = 0;
     int _firstCut = 0;
 };
 

@@ -35,8 +35,10 @@ public:
 
     // The format's quota of a technique that sets none.
     static constexpr unsigned int kDefaultParticleQuota = 500;
-    // Most particles a system keeps with all its techniques.
+    // Most particles a system keeps with all its techniques, and most
+    // particles times affectors (the affectors' work in an update).
     static constexpr unsigned int kMaxParticles = 100000;
+    static constexpr unsigned int kMaxAffectorSteps = 1000000;
 
     PUParticleSystem3D() { _particleQuota = kDefaultParticleQuota; }
     ~PUParticleSystem3D() override;
