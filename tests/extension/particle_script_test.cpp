@@ -9,7 +9,9 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "extension/PUParticleSystem3D.h"
 #include "temp_folder.h"
@@ -326,6 +328,225 @@ TEST_F(ParticleScript, MalformedScriptsAreRefusedWithALogLine)
     huge->update(1.0f / 60);
     EXPECT_EQ(huge->getAliveParticleCount(), 100000);
     huge->stopParticleSystem();
+}
+
+// Laid out as the particle editor writes scripts: aligned values, quota,
+// emission rate and most emitter settings left to the format's defaults.
+const char* const kEditorScript = R"(system Example/Embers
+{
+    technique 
+    {
+        material                                    Example/Flare
+        default_particle_width                      5
+        default_particle_height                     5
+        renderer                                    Billboard
+        {
+        }
+        emitter                                     Point 
+        {
+            time_to_live                            dyn_random
+            {
+                min                                 2
+                max                                 4
+            }
+        }
+        emitter                                     Box Sides
+        {
+            emission_rate                           40
+        }
+        emitter                                     Circle 
+        {
+            emission_rate                           40
+        }
+        emitter                                     SphereSurface 
+        {
+            emission_rate                           40
+        }
+        affector                                    Colour 
+        {
+            time_colour                             0    1 0.8 0.2 1
+            time_colour                             1    0 0 0 1
+        }
+    }
+}
+)";
+
+TEST_F(ParticleScript, WhatAScriptLeavesOutTakesTheFormatsDefaults)
+{
+    testing::internal::CaptureStdout();
+    PUParticleSystem3D* system = load("embers.pu", kEditorScript);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(out.find("quota"), std::string::npos) << "no quota written, nothing to say\n" << out;
+    EXPECT_EQ(system->getParticleQuota(), 500u);
+    EXPECT_EQ(system->getEmittedEmitterQuota(), 50u);
+    EXPECT_EQ(system->getEmittedSystemQuota(), 10u);
+    EXPECT_EQ(PUParticleSystem3D::create()->getParticleQuota(), 500u) << "a system made without a script";
+    ASSERT_EQ(system->getEmitterCount(), 4);
+
+    // Each emitter alone for one second: the point emitter emits 10 a
+    // second, the others 40; every particle leaves at 100 a second within
+    // 20 degrees of up, inside its emitter's default bounds.
+    const struct {
+        int emitter;
+        int count;
+        std::function<bool(const Vec3&)> inside;  // where it was emitted
+    } cases[] = {
+        {0, 10, [](const Vec3& p) { return p.length() < 1e-2f; }},
+        {1, 40, [](const Vec3& p) { return std::fabs(p.x) < 50.01f && std::fabs(p.y) < 50.01f && std::fabs(p.z) < 50.01f; }},
+        {2, 40, [](const Vec3& p) { return std::fabs(std::hypot(p.x, p.z) - 100) < 1e-2f && std::fabs(p.y) < 1e-2f; }},
+        {3, 40, [](const Vec3& p) { return std::fabs(p.length() - 10) < 1e-2f; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emitter);
+        PUParticleSystem3D* alone = load("alone.pu", "system s { technique { } }");
+        ASSERT_NE(alone, nullptr);
+        alone->addEmitter(system->getEmitterAt(c.emitter));
+        alone->startParticleSystem();
+        run(alone, 1.0f);
+        EXPECT_NEAR(alone->getAliveParticleCount(), c.count, 1);
+        for (const Particle3D& p : alone->getParticlePool().getParticles()) {
+            const Vec3 start = p.position - p.velocity * p.age();
+            EXPECT_TRUE(c.inside(start)) << start.x << ", " << start.y << ", " << start.z;
+            if (c.emitter == 3)
+                continue;  // the sphere's particles leave along its surface's normal
+            EXPECT_NEAR(p.velocity.length(), 100, 1e-2f);
+            EXPECT_GE(p.velocity.y / 100, std::cos(20 * 3.14159265f / 180) - 1e-4f);
+            EXPECT_EQ(p.width, 50) << "the technique's default size";
+            EXPECT_TRUE(c.emitter != 0 || (p.totalTimeToLive >= 2 && p.totalTimeToLive <= 4));
+            EXPECT_TRUE(c.emitter == 0 || p.totalTimeToLive == 3) << "3 s of life";
+        }
+        alone->stopParticleSystem();
+    }
+}
+
+TEST_F(ParticleScript, OscillatingNumbersFollowTheirWave)
+{
+    // A square wave of the rate: 120 a second in the first second, none in
+    // the second. A velocity of frequency 0 stays at base + amplitude *
+    // sin(phase) = 10 + 5 * sin(pi / 2).
+    PUParticleSystem3D* system = load("wave.pu", R"(system wave {
+    technique {
+        emitter Point {
+            emission_rate dyn_oscillate {
+                oscillate_type square
+                oscillate_frequency 0.5
+                oscillate_base 60
+                oscillate_amplitude 60
+            }
+            velocity dyn_oscillate {
+                oscillate_frequency 0
+                oscillate_phase 1.5707963
+                oscillate_base 10
+                oscillate_amplitude 5
+            }
+            angle 0
+            time_to_live 10
+        }
+    }
+})");
+    ASSERT_NE(system, nullptr);
+    system->startParticleSystem();
+    run(system, 1.0f);
+    EXPECT_NEAR(system->getAliveParticleCount(), 120, 2);
+    run(system, 1.0f);
+    EXPECT_NEAR(system->getAliveParticleCount(), 120, 2) << "the wave's low half emits nothing";
+    for (const Particle3D& p : system->getParticlePool().getParticles())
+        EXPECT_NEAR(p.velocity.y, 15, 1e-3f);
+    run(system, 1.0f);
+    EXPECT_NEAR(system->getAliveParticleCount(), 240, 3) << "the high half again";
+    system->stopParticleSystem();
+}
+
+TEST_F(ParticleScript, QuotasOfAllTechniquesTogetherStayWithinTheSystemsTotal)
+{
+    // A technique: its quota, its number of scale affectors.
+    auto technique = [](int quota, int affectors) {
+        std::string text = " technique { visual_particle_quota " + std::to_string(quota) +
+                           "\n emitter Point { emission_rate 1e9\n time_to_live 100 }\n";
+        for (int i = 0; i < affectors; ++i)
+            text += " affector Scale { xyz_scale 1 }\n";
+        return text + " }\n";
+    };
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> techniques;
+        std::vector<unsigned int> kept;  // the quotas after the cut
+        const char* logged;              // after "particle script <path>: "
+    } cases[] = {
+        {"three of 60000: the second is cut to what is left, the third to nothing",
+         {{60000, 0}, {60000, 0}, {60000, 0}},
+         {60000, 40000, 0},
+         "the techniques' quotas add up to 180000 particles and 0 affector steps, cut from technique 2 on: a system "
+         "keeps at most 100000 particles and 1000000 affector steps"},
+        {"64 affectors over 100000 particles: the affectors' work is cut",
+         {{100000, 64}, {10, 1}},
+         {15625, 0},
+         "the techniques' quotas add up to 100010 particles and 6400010 affector steps, cut from technique 1 on: a "
+         "system keeps at most 100000 particles and 1000000 affector steps"},
+        {"a quota of 0 written in the file",
+         {{100, 2}, {0, 0}},
+         {100, 0},
+         "technique 2 has quota 0: it shows no particle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "system many {\n";
+        for (const auto& t : c.techniques)
+            text += technique(t.first, t.second);
+        const std::string path = folder.write("many.pu", text + "}\n");
+        testing::internal::CaptureStdout();
+        PUParticleSystem3D* system = PUParticleSystem3D::create(path);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(system, nullptr);
+        std::vector<PUParticleSystem3D*> all{system};
+        for (PUParticleSystem3D* t : system->getTechniqueSystems())
+            all.push_back(t);
+        ASSERT_EQ(all.size(), c.kept.size());
+        unsigned int total = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(all[i]->getParticleQuota(), c.kept[i]) << "technique " << i + 1;
+            total += c.kept[i];
+        }
+        const std::string logged = std::string("particle script ") + path + ": " + c.logged;
+        const size_t at = out.find(logged);
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find(logged, at + 1), std::string::npos) << "logged once";
+        // Filled at once, every technique to its quota.
+        system->startParticleSystem();
+        for (PUParticleSystem3D* t : all)
+            t->update(1.0f / 60);
+        EXPECT_EQ(system->getAliveParticleCount(), static_cast<int>(total));
+        system->stopParticleSystem();
+    }
+}
+
+TEST_F(ParticleScript, UpdatesRunBackwardOrByNoNumberKeepTextureFramesInTheirRange)
+{
+    PUParticleSystem3D* system = load("frames.pu", R"(system frames {
+    technique {
+        visual_particle_quota 50
+        emitter Point { emission_rate 30
+            time_to_live dyn_random { min 1 max 2 } }
+        affector TextureAnimator { time_step 0.1
+            texture_coords_start 2
+            texture_coords_end 5
+            texture_animation_type up_down }
+    }
+})");
+    ASSERT_NE(system, nullptr);
+    system->startParticleSystem();
+    run(system, 0.2f);
+    for (float delta : {-1e30f, -INFINITY, NAN, 1e30f}) {
+        SCOPED_TRACE(delta);
+        run(system, 0.1f);
+        system->update(delta);
+        for (const Particle3D& p : system->getParticlePool().getParticles()) {
+            EXPECT_GE(p.textureFrame, 2);
+            EXPECT_LE(p.textureFrame, 5);
+        }
+    }
+    system->stopParticleSystem();
 }
 
 } // namespace

@@ -29,6 +29,7 @@ expect_error(function() system:getParticlePool(1) end,
 
 local pu = cc.PUParticleSystem3D:create()
 expect_eq(tolua.type(pu), "cc.PUParticleSystem3D", "create without arguments")
+expect_eq(pu:getParticleQuota(), 500, "the format's default quota")
 expect_error(function() cc.PUParticleSystem3D:create({}) end,
   "cc.PUParticleSystem3D:create has wrong number of arguments: 1, was expecting 2", "create with a table")
 expect_error(function() cc.PUParticleSystem3D:create("a", "b", "c") end,

@@ -113,8 +113,9 @@ expect_error(function() view:registerScriptHandler(function() end) end,
 expect_error(function() view:unregisterScriptHandler() end,
   "cc.ScrollView:unregisterScriptHandler function of ScrollView  has wrong number of arguments: 0, was expecting 1\n",
   "unregister count")
--- setContainer refuses the view itself and its parents (getContentSize and
--- the walks over the tree would never end).
+-- setContainer and initWithViewSize refuse the view itself and its parents
+-- (getContentSize and the walks over the tree would never end); the view
+-- keeps its container and size.
 local refusing = cc.ScrollView:create({width = 20, height = 20})
 local kept = refusing:getContainer()
 local top, mid = cc.Node:create(), cc.Node:create()
@@ -123,7 +124,18 @@ mid:addChild(refusing)
 for _, case in ipairs({{"itself", refusing}, {"its parent", mid}, {"its grandparent", top}}) do
   refusing:setContainer(case[2])
   expect_eq(refusing:getContainer(), kept, "setContainer refuses " .. case[1])
+  expect_eq(refusing:initWithViewSize({width = 30, height = 30}, case[2]), false, "initWithViewSize refuses " .. case[1])
+  expect_eq(refusing:getContainer(), kept, "initWithViewSize keeps the container with " .. case[1])
+  expect_eq(refusing:getViewSize().width, 20, "initWithViewSize keeps the size with " .. case[1])
 end
+-- Initialised again with no container, the view takes a new one in place of the old.
+local children = refusing:getChildrenCount()
+expect_true(refusing:initWithViewSize({width = 30, height = 30}), "initWithViewSize without a container")
+local fresh = refusing:getContainer()
+expect_true(fresh ~= kept and fresh:getParent() == refusing, "a new container")
+expect_eq(refusing:getChildrenCount(), children, "the old container left the view")
+expect_eq(refusing:getViewSize().width, 30, "the new size")
+kept = fresh
 expect_eq(refusing:getContentSize().width, kept:getContentSize().width, "the content size after the refusals")
 
 test_done()

@@ -13,9 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (cc::PUParticleSystem3D* system = cc::PUParticleSystem3D::create(path)) {
         system->retain();
         system->setParticleQuota(std::min(system->getParticleQuota(), 200u));
+        for (cc::PUParticleSystem3D* technique : system->getTechniqueSystems())
+            technique->setParticleQuota(std::min(technique->getParticleQuota(), 200u));
         system->startParticleSystem();
-        for (int i = 0; i < 5; ++i)
-            system->update(0.1f);
+        for (float delta : {0.1f, 0.1f, -1e30f, 0.1f, 0.1f})
+            system->update(delta);
         volatile int alive = system->getAliveParticleCount();
         (void)alive;
         system->stopParticleSystem();

@@ -74,6 +74,32 @@ expect_eq(function_ids(), before - 1, "handler released on removal")
 gltest.stepFrame()
 expect_eq(table.concat(gl.readPixels(8, 8, 1, 1, 0x1908, 0x1401, 4), ","), "0,0,0,0", "nothing drawn")
 
+-- A second camera: the node draws in both passes. Its handler pushes the
+-- director's model-view stack far past the room it had (the stack moves),
+-- and the second pass still starts from the director's matrix.
+local camera = cc.Camera:create()
+camera:setCameraFlag(2)
+gltest.scene:addChild(camera)
+node:setCameraMask(3)
+node:setPosition(3, 4)
+local passes = {}
+node:registerScriptDrawHandler(function(m)
+  passes[#passes + 1] = {m[13], m[14]}
+  local director = cc.Director:getInstance()
+  for _ = 1, 2048 do director:pushMatrix(0) end
+  for _ = 1, 2048 do director:popMatrix(0) end
+end)
+gltest.stepFrame()
+expect_eq(#passes, 2, "one call for each camera")
+for i, pass in ipairs(passes) do
+  expect_eq(pass[1], 3, "translation x in pass " .. i)
+  expect_eq(pass[2], 4, "translation y in pass " .. i)
+end
+node:unregisterScriptDrawHandler()
+camera:removeFromParent()
+node:setCameraMask(1)
+node:setPosition(0, 0)
+
 -- Nil as the node passes the tests and changes nothing.
 local ids = function_ids()
 cc.GLNode.registerScriptDrawHandler(nil, function() end)

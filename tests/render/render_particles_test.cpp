@@ -76,4 +76,49 @@ TEST_F(RenderParticles, KeepLocalCarriesParticlesWithTheNode)
     }
 }
 
+TEST_F(RenderParticles, AScriptWithoutAQuotaDrawsWithTheFormatsDefaults)
+{
+    // As the particle editor writes it: no quota, no rate, no velocity
+    // (10 a second at 100 units a second within 20 degrees of up, 500 kept).
+    const std::string script = folder.write("embers.pu", R"(system Example/Embers
+{
+    technique 
+    {
+        material                                    Example/Embers
+        default_particle_width                      12
+        default_particle_height                     12
+        renderer                                    Billboard
+        {
+        }
+        emitter                                     Point 
+        {
+            time_to_live                            1.5
+        }
+        affector                                    Colour 
+        {
+            time_colour                             0    0 1 0 1
+            time_colour                             1    0 1 0 1
+        }
+    }
+}
+)");
+    PUParticleSystem3D* system = PUParticleSystem3D::create(script);
+    ASSERT_NE(system, nullptr);
+    system->setPosition(kWidth / 2.0f, 4);
+    scene->addChild(system);
+    system->startParticleSystem();
+    for (int i = 0; i < 45; ++i)
+        frame();
+    saveFrame("particles-default-quota");
+    EXPECT_NEAR(system->getAliveParticleCount(), 7, 1) << "10 a second, each living 1.5 s, after 0.75 s";
+    // Green squares of 12 rising from the emitter in a narrow cone (within
+    // 18 pixels of its middle at the frame's half height); nothing beside it.
+    int green = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            green += readPixel(x, y) == kGreen;
+    EXPECT_GT(green, 200);
+    expectPixels({{4, 32, kBlue}, {kWidth - 4, 32, kBlue}});
+}
+
 } // namespace

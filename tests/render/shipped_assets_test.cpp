@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -575,6 +576,161 @@ TEST_F(ShippedAssets, ParticleFileWithAnEmbeddedPictureDrawsIt)
         EXPECT_EQ(director->getTextureCache()->getTextureForKey("not-there.png") != nullptr, c.drawn);
         system->removeFromParent();
     }
+}
+
+// A sun as the particle designer exports it: every key it writes, in its
+// order and types, a life span of 0 with a variance of 1 (each particle
+// lives from 0 to 1 s), additive, a soft disc embedded as gzip and base64.
+std::string designerSun(const std::string& imageData)
+{
+    const char* const head = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>angle</key>
+	<real>90</real>
+	<key>angleVariance</key>
+	<real>360</real>
+	<key>blendFuncDestination</key>
+	<integer>1</integer>
+	<key>blendFuncSource</key>
+	<integer>770</integer>
+	<key>configName</key>
+	<string>sun</string>
+	<key>duration</key>
+	<real>-1</real>
+	<key>emitterType</key>
+	<real>0</real>
+	<key>finishColorAlpha</key>
+	<real>1</real>
+	<key>finishColorBlue</key>
+	<real>0</real>
+	<key>finishColorGreen</key>
+	<real>0</real>
+	<key>finishColorRed</key>
+	<real>0</real>
+	<key>finishColorVarianceAlpha</key>
+	<real>0</real>
+	<key>finishColorVarianceBlue</key>
+	<real>0</real>
+	<key>finishColorVarianceGreen</key>
+	<real>0</real>
+	<key>finishColorVarianceRed</key>
+	<real>0</real>
+	<key>finishParticleSize</key>
+	<real>-1</real>
+	<key>finishParticleSizeVariance</key>
+	<real>0</real>
+	<key>gravityx</key>
+	<real>0</real>
+	<key>gravityy</key>
+	<real>0</real>
+	<key>maxParticles</key>
+	<real>350</real>
+	<key>maxRadius</key>
+	<real>0</real>
+	<key>maxRadiusVariance</key>
+	<real>0</real>
+	<key>minRadius</key>
+	<real>0</real>
+	<key>minRadiusVariance</key>
+	<real>0</real>
+	<key>particleLifespan</key>
+	<real>0</real>
+	<key>particleLifespanVariance</key>
+	<real>1</real>
+	<key>radialAccelVariance</key>
+	<real>0</real>
+	<key>radialAcceleration</key>
+	<real>0</real>
+	<key>rotatePerSecond</key>
+	<real>0</real>
+	<key>rotatePerSecondVariance</key>
+	<real>0</real>
+	<key>rotationEnd</key>
+	<real>0</real>
+	<key>rotationEndVariance</key>
+	<real>0</real>
+	<key>rotationStart</key>
+	<real>0</real>
+	<key>rotationStartVariance</key>
+	<real>0</real>
+	<key>sourcePositionVariancex</key>
+	<real>7</real>
+	<key>sourcePositionVariancey</key>
+	<real>7</real>
+	<key>sourcePositionx</key>
+	<real>160</real>
+	<key>sourcePositiony</key>
+	<real>240</real>
+	<key>speed</key>
+	<real>12</real>
+	<key>speedVariance</key>
+	<real>3</real>
+	<key>startColorAlpha</key>
+	<real>1</real>
+	<key>startColorBlue</key>
+	<real>0.12</real>
+	<key>startColorGreen</key>
+	<real>0.25</real>
+	<key>startColorRed</key>
+	<real>0.76</real>
+	<key>startColorVarianceAlpha</key>
+	<real>0</real>
+	<key>startColorVarianceBlue</key>
+	<real>0</real>
+	<key>startColorVarianceGreen</key>
+	<real>0</real>
+	<key>startColorVarianceRed</key>
+	<real>0</real>
+	<key>startParticleSize</key>
+	<real>30</real>
+	<key>startParticleSizeVariance</key>
+	<real>10</real>
+	<key>tangentialAccelVariance</key>
+	<real>0</real>
+	<key>tangentialAcceleration</key>
+	<real>0</real>
+	<key>textureFileName</key>
+	<string>sun_particle.png</string>
+	<key>textureImageData</key>
+	<string>)";
+    return head + imageData + "</string>\n\t<key>yCoordFlipped</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n";
+}
+
+TEST_F(ShippedAssets, ADesignerSunWithALifeSpanOf0ShowsASun)
+{
+    TempFolder folder;
+    writeStraightPng(folder.file("disc.png"), 32, 32, [](int x, int y) {
+        const float d = std::hypot(x - 15.5f, y - 15.5f) / 16;
+        return Rgba{255, 255, 255, static_cast<int>(255 * std::clamp(1 - d, 0.0f, 1.0f))};
+    });
+    folder.write("sun.plist", designerSun(base64(gzipped(readFile(folder.file("disc.png"))))));
+    ParticleSystemQuad* sun = ParticleSystemQuad::create(folder.file("sun.plist"));
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->getLife(), 0.0f);
+    EXPECT_TRUE(std::isinf(sun->getEmissionRate())) << "the total over a life of 0";
+    sun->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+    scene->addChild(sun);
+    for (int i = 0; i < 30; ++i)
+        frame();
+    keepFrame("designer-sun");
+    // Each update fills it to 350; those given no life leave at once, the
+    // rest live up to a second.
+    EXPECT_GT(sun->getParticleCount(), 100u);
+    EXPECT_LE(sun->getParticleCount(), 350u);
+    const ParticleData& particles = sun->getParticleData();
+    for (unsigned int i = 0; i < sun->getParticleCount(); ++i) {
+        EXPECT_GT(particles.timeToLive[i], 0.0f);
+        EXPECT_LE(particles.timeToLive[i], 1.0f);
+    }
+    // An orange glow added over the blue at the middle, fading out: the
+    // frame's corners keep the clear colour.
+    const Pixel middle = readPixel(kWidth / 2, kHeight / 2);
+    EXPECT_GT(middle.r, 200) << middle;
+    EXPECT_GT(middle.g, 40) << middle;
+    expectPixels({{1, 1, kBlue}, {kWidth - 2, kHeight - 2, kBlue}});
+    sun->removeFromParent();
 }
 
 TEST_F(ShippedAssets, PresetEmittersDrawWithTheDefaultSoftTexture)

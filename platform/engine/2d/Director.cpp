@@ -614,7 +614,7 @@ void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
         stack->back() = stack->back() * mat;
 }
 
-const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const
+Mat4 Director::getMatrix(MATRIX_STACK_TYPE type) const
 {
     const auto* stack = stackOf(type);
     return stack ? stack->back() : Mat4::IDENTITY;
@@ -668,7 +668,7 @@ void Director::multiplyProjectionMatrix(const Mat4& mat, size_t index)
         stack->back() = stack->back() * mat;
 }
 
-const Mat4& Director::getProjectionMatrix(size_t index) const
+Mat4 Director::getProjectionMatrix(size_t index) const
 {
     return index < _projectionMatrixStackList.size() ? _projectionMatrixStackList[index].back() : Mat4::IDENTITY;
 }

@@ -135,7 +135,7 @@ public:
     void loadIdentityMatrix(MATRIX_STACK_TYPE type);
     void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
-    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const override;
+    Mat4 getMatrix(MATRIX_STACK_TYPE type) const override;
     void resetMatrixStack();
     // More than kMaxProjectionMatrixStacks stacks are refused; 0 makes one.
     static constexpr size_t kMaxProjectionMatrixStacks = 256;
@@ -146,7 +146,7 @@ public:
     void loadProjectionIdentityMatrix(size_t index);
     void loadProjectionMatrix(const Mat4& mat, size_t index);
     void multiplyProjectionMatrix(const Mat4& mat, size_t index);
-    const Mat4& getProjectionMatrix(size_t index) const override;
+    Mat4 getProjectionMatrix(size_t index) const override;
 
 private:
     // Creates and releases the action manager, texture cache and console.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "2d/Director.h"
 #include "2d/ParticleBatchNode.h"
@@ -206,7 +207,9 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dictionary, const std::s
     }
     _life = number("particleLifespan");
     _lifeVar = number("particleLifespanVariance");
-    _emissionRate = _life > 0 ? static_cast<float>(_totalParticles) / _life : 0.0f;
+    // The total over the life: for a life of 0 (each particle then lives
+    // its variance's share) no bound, so each update fills the system.
+    _emissionRate = _life > 0 ? static_cast<float>(_totalParticles) / _life : std::numeric_limits<float>::infinity();
 
     const std::string textureName = text("textureFileName");
     const std::string textureData = text("textureImageData");
@@ -401,6 +404,7 @@ void ParticleSystem::resetSystem()
 void ParticleSystem::update(float dt)
 {
     if (_isActive && _emissionRate > 0 && !_paused) {
+        // An unbounded rate (0 s apart) fills the system in one update.
         const float rate = 1.0f / _emissionRate;
         if (_particleCount < static_cast<unsigned int>(_totalParticles))
             _emitCounter += dt;

@@ -31,8 +31,10 @@ public:
 
     virtual Scheduler* getScheduler() const = 0;
     virtual TextureCache* getTextureCache() const = 0;
-    virtual const Mat4& getMatrix(MATRIX_STACK_TYPE type) const = 0;
-    virtual const Mat4& getProjectionMatrix(size_t index) const = 0;
+    // Copies of the stacks' tops: a push may move the stack, so no caller
+    // keeps a reference into it.
+    virtual Mat4 getMatrix(MATRIX_STACK_TYPE type) const = 0;
+    virtual Mat4 getProjectionMatrix(size_t index) const = 0;
     virtual unsigned int getTotalFrames() const = 0;
     virtual float getAnimationInterval() const = 0;
     // UI points (y down from the top of the window) to GL points (y up).

@@ -33,6 +33,6 @@ void kmGLMultMatrix(const Mat4* matrix)
         Director::getInstance()->multiplyMatrix(kModelView, *matrix);
 }
 
-const Mat4& kmGLTopMatrix() { return Director::getInstance()->getMatrix(kModelView); }
+Mat4 kmGLTopMatrix() { return Director::getInstance()->getMatrix(kModelView); }
 
 } // namespace cc

@@ -15,7 +15,7 @@ void kmGLTranslatef(float x, float y, float z);
 void kmGLLoadMatrix(const Mat4* matrix);
 // Multiplies the top entry by the matrix; a null matrix changes nothing.
 void kmGLMultMatrix(const Mat4* matrix);
-// The top entry.
-const Mat4& kmGLTopMatrix();
+// A copy of the top entry.
+Mat4 kmGLTopMatrix();
 
 } // namespace cc

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "base/Autoreleased.h"
+#include "extension/PUParticleSystem3D.h"
 
 namespace cc {
 
@@ -50,21 +51,48 @@ float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 } // namespace
 
-float PURange::pick() const { return min == max ? min : lerp(min, max, random01()); }
+float PURange::pick(float time) const
+{
+    if (wave != Wave::NONE)
+        return middle(time);
+    return min == max ? min : lerp(min, max, random01());
+}
+
+float PURange::middle(float time) const
+{
+    if (wave == Wave::NONE)
+        return (min + max) / 2;
+    // The angle in double: a long time times the frequency keeps its fraction.
+    const double angle = 2 * 3.141592653589793 * static_cast<double>(frequency) * time + phase;
+    const double s = std::sin(angle);
+    const double shape = wave == Wave::SINE ? s : (s > 0) - (s < 0);
+    return base + amplitude * static_cast<float>(shape);
+}
 
 PUEmitter* PUEmitter::create(Shape shape)
 {
     auto* emitter = new PUEmitter();
     emitter->_shape = shape;
+    // The sphere's own default radius.
+    if (shape == Shape::SPHERE_SURFACE)
+        emitter->radius = 10.0f;
+    emitter->setEmissionRate(emitter->rate.min);
     return autoreleasedIf(emitter, true);
+}
+
+void PUEmitter::setTime(float time)
+{
+    _time = time;
+    if (rate.varies())
+        setEmissionRate(std::max(0.0f, rate.middle(time)));
 }
 
 void PUEmitter::initParticle(ParticleSystem3D* system, Particle3D* particle)
 {
-    const float life = std::max(0.0f, timeToLive.pick());
+    const float life = std::max(0.0f, timeToLive.pick(_time));
     particle->timeToLive = particle->totalTimeToLive = life;
     Vec3 at = position;
-    Vec3 out = spread(direction, angleDegrees * 3.14159265f / 180.0f);
+    Vec3 out = spread(direction, angleDegrees.pick(_time) * 3.14159265f / 180.0f);
     switch (_shape) {
     case Shape::POINT:
         break;
@@ -85,7 +113,7 @@ void PUEmitter::initParticle(ParticleSystem3D* system, Particle3D* particle)
         // Even over the sphere; particles leave along the surface's normal.
         const Vec3 onSphere = spread(Vec3(0, 1, 0), 3.14159265f);
         at += onSphere * radius;
-        out = spread(onSphere, angleDegrees * 3.14159265f / 180.0f);
+        out = spread(onSphere, angleDegrees.pick(_time) * 3.14159265f / 180.0f);
         break;
     }
     case Shape::LINE: {
@@ -106,11 +134,11 @@ void PUEmitter::initParticle(ParticleSystem3D* system, Particle3D* particle)
     }
     }
     particle->position = at;
-    particle->velocity = out * velocity.pick();
+    particle->velocity = out * velocity.pick(_time);
     const float t = random01();
     particle->color = Vec4(lerp(colourStart.x, colourEnd.x, t), lerp(colourStart.y, colourEnd.y, t),
                            lerp(colourStart.z, colourEnd.z, t), lerp(colourStart.w, colourEnd.w, t));
-    const float w = width.pick(), h = height.pick(), d = depth.pick();
+    const float w = width.pick(_time), h = height.pick(_time), d = depth.pick(_time);
     particle->width = w > 0 ? w : system->getDefaultWidth();
     particle->height = h > 0 ? h : system->getDefaultHeight();
     particle->depth = d > 0 ? d : system->getDefaultDepth();
@@ -142,10 +170,14 @@ PUScaleAffector* PUScaleAffector::create() { return autoreleasedIf(new PUScaleAf
 
 void PUScaleAffector::updateAffector(ParticleSystem3D* system, float deltaTime)
 {
+    auto* owner = dynamic_cast<PUParticleSystem3D*>(system);
+    const float time = owner ? owner->getTimeElapsedSinceStart() : 0.0f;
+    const float all = xyzScale.middle(time);
+    const float x = all + xScale.middle(time), y = all + yScale.middle(time), z = all + zScale.middle(time);
     for (Particle3D& p : system->getParticlePool().getParticles()) {
-        p.width = std::max(0.0f, p.width + (xyzScale + xScale) * deltaTime);
-        p.height = std::max(0.0f, p.height + (xyzScale + yScale) * deltaTime);
-        p.depth = std::max(0.0f, p.depth + (xyzScale + zScale) * deltaTime);
+        p.width = std::max(0.0f, p.width + x * deltaTime);
+        p.height = std::max(0.0f, p.height + y * deltaTime);
+        p.depth = std::max(0.0f, p.depth + z * deltaTime);
     }
 }
 
@@ -193,8 +225,10 @@ void PUTextureAnimator::updateAffector(ParticleSystem3D* system, float /*deltaTi
                 p.textureFrame = low;
             continue;
         }
-        // Bounded before it becomes an integer: a tiny step over a long life.
-        const auto steps = static_cast<long long>(std::min(p.age() / timeStep, 1e9f));
+        // Bounded on both sides before it becomes an integer: a tiny step over
+        // a long life, or an age run backward by a negative update (NaN too).
+        const float ratio = p.age() / timeStep;
+        const auto steps = static_cast<long long>(ratio > 0 ? std::min(ratio, 1e9f) : 0.0f);
         switch (kind) {
         case Kind::LOOP:
             p.textureFrame = low + static_cast<int>(steps % frames);

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -17,8 +18,6 @@ namespace cc {
 namespace {
 
 constexpr size_t kMaxScriptBytes = 1u << 20;
-// Most particles one technique may keep; a larger quota is cut to it.
-constexpr unsigned int kMaxQuota = 100000;
 // Most emitters and affectors one technique may have, and techniques one system.
 constexpr size_t kMaxParts = 64;
 
@@ -129,9 +128,32 @@ public:
         return false;
     }
 
-    // A fixed number, or dyn_random with min and max.
+    // A fixed number, dyn_random with min and max, or dyn_oscillate with
+    // its wave's type, base, amplitude, frequency and phase.
     bool range(const PUScriptNode& node, PURange* out)
     {
+        if (!node.values.empty() && node.values[0] == "dyn_oscillate") {
+            PURange r;
+            r.wave = PURange::Wave::SINE;
+            for (const PUScriptNode& child : node.children) {
+                const std::string& k = child.keyword;
+                if (k == "oscillate_type" && !child.values.empty() &&
+                    (child.values[0] == "sine" || child.values[0] == "square"))
+                    r.wave = child.values[0] == "sine" ? PURange::Wave::SINE : PURange::Wave::SQUARE;
+                else if (k == "oscillate_base")
+                    number(child, &r.base);
+                else if (k == "oscillate_amplitude")
+                    number(child, &r.amplitude);
+                else if (k == "oscillate_frequency")
+                    number(child, &r.frequency);
+                else if (k == "oscillate_phase")
+                    number(child, &r.phase);
+                else
+                    unread("dyn_oscillate " + k + (child.values.empty() ? std::string() : " " + child.values[0]));
+            }
+            *out = r;
+            return true;
+        }
         if (!node.values.empty() && node.values[0] == "dyn_random") {
             PURange r;
             for (const PUScriptNode& child : node.children) {
@@ -219,6 +241,10 @@ public:
     {
         system->setName(node.values.empty() ? std::string() : node.values[0]);
         bool first = true;
+        _particlesLeft = kMaxParticles;
+        _stepsLeft = kMaxAffectorSteps;
+        _particlesWanted = _stepsWanted = 0;
+        _firstCut = 0;
         for (const PUScriptNode& child : node.children) {
             if (child.keyword == "technique") {
                 if (first) {
@@ -229,7 +255,7 @@ public:
                     technique->init();
                     technique->autorelease();
                     technique->_filePath = system->_filePath;
-                    readTechnique(technique, child);
+                    readTechnique(technique, child, static_cast<int>(system->_techniques.size()) + 2);
                     technique->_parentParticleSystem = system;
                     system->_techniques.pushBack(technique);
                     system->addChild(technique);
@@ -244,10 +270,18 @@ public:
                 unread(child.keyword);
             }
         }
+        if (_firstCut)
+            log("particle script %s: the techniques' quotas add up to %llu particles and %llu affector steps, cut "
+                "from technique %d on: a system keeps at most %u particles and %u affector steps",
+                _path.c_str(), static_cast<unsigned long long>(_particlesWanted),
+                static_cast<unsigned long long>(_stepsWanted), _firstCut, kMaxParticles, kMaxAffectorSteps);
         return true;
     }
 
-    void readTechnique(PUParticleSystem3D* system, const PUScriptNode& node)
+    // The technique's settings, its quota cut to what the techniques before
+    // it left of the system's particles and affector steps (`ordinal` counts
+    // techniques from 1; readSystem logs the cut once).
+    void readTechnique(PUParticleSystem3D* system, const PUScriptNode& node, int ordinal = 1)
     {
         Particle3DQuadRender* render = nullptr;
         for (const PUScriptNode& child : node.children) {
@@ -255,11 +289,23 @@ public:
             float value = 0;
             if (k == "visual_particle_quota") {
                 if (number(child, &value)) {
-                    if (!(value <= kMaxQuota)) {
-                        log("particle script %s: quota %s cut to %u", _path.c_str(), child.values[0].c_str(), kMaxQuota);
-                        value = kMaxQuota;
+                    if (!(value <= kMaxParticles)) {
+                        log("particle script %s: quota %s cut to %u", _path.c_str(), child.values[0].c_str(),
+                            kMaxParticles);
+                        value = kMaxParticles;
                     }
+                    if (!(value >= 1))
+                        log("particle script %s: technique %d has quota %s: it shows no particle", _path.c_str(),
+                            ordinal, child.values[0].c_str());
                     system->setParticleQuota(static_cast<unsigned int>(std::max(0.0f, value)));
+                }
+            } else if (k == "emitted_emitter_quota" || k == "emitted_system_quota") {
+                if (number(child, &value)) {
+                    const auto quota = static_cast<unsigned int>(std::clamp(value, 0.0f, 1e9f));
+                    if (k == "emitted_emitter_quota")
+                        system->setEmittedEmitterQuota(quota);
+                    else
+                        system->setEmittedSystemQuota(quota);
                 }
             } else if (k == "default_particle_width" && number(child, &value)) {
                 system->setDefaultWidth(value);
@@ -292,6 +338,17 @@ public:
                 unread(k);
             }
         }
+        const auto affectors = static_cast<unsigned int>(system->getAffectorCount());
+        _particlesWanted += system->getParticleQuota();
+        _stepsWanted += static_cast<uint64_t>(system->getParticleQuota()) * affectors;
+        const unsigned int room = affectors ? std::min(_particlesLeft, _stepsLeft / affectors) : _particlesLeft;
+        if (system->getParticleQuota() > room) {
+            if (!_firstCut)
+                _firstCut = ordinal;
+            system->setParticleQuota(room);
+        }
+        _particlesLeft -= system->getParticleQuota();
+        _stepsLeft -= system->getParticleQuota() * affectors;
         if (!render)
             render = Particle3DQuadRender::create();
         auto found = _materials.find(system->getMaterialName());
@@ -351,18 +408,20 @@ public:
             PURange r;
             float value = 0;
             if (k == "emission_rate") {
-                if (range(child, &r))
-                    emitter->setEmissionRate(std::max(0.0f, (r.min + r.max) / 2));
+                if (range(child, &r)) {
+                    emitter->rate = r;
+                    emitter->setEmissionRate(std::max(0.0f, r.middle()));
+                }
             } else if (k == "time_to_live") {
                 if (range(child, &r)) {
                     emitter->timeToLive = r;
-                    emitter->setLifetime(std::max(0.0f, r.max));
+                    emitter->setLifetime(
+                        std::max(0.0f, r.wave == PURange::Wave::NONE ? r.max : r.base + std::fabs(r.amplitude)));
                 }
             } else if (k == "velocity") {
                 range(child, &emitter->velocity);
             } else if (k == "angle") {
-                if (range(child, &r))
-                    emitter->angleDegrees = r.max;
+                range(child, &emitter->angleDegrees);
             } else if (k == "direction") {
                 vector(child, &emitter->direction);
             } else if (k == "position") {
@@ -443,16 +502,15 @@ public:
         if (type == "Scale") {
             PUScaleAffector* affector = PUScaleAffector::create();
             for (const PUScriptNode& child : node.children) {
-                PURange r;
-                float* target = child.keyword == "xyz_scale" ? &affector->xyzScale
-                                : child.keyword == "x_scale" ? &affector->xScale
-                                : child.keyword == "y_scale" ? &affector->yScale
-                                : child.keyword == "z_scale" ? &affector->zScale
-                                                             : nullptr;
+                PURange* target = child.keyword == "xyz_scale" ? &affector->xyzScale
+                                  : child.keyword == "x_scale" ? &affector->xScale
+                                  : child.keyword == "y_scale" ? &affector->yScale
+                                  : child.keyword == "z_scale" ? &affector->zScale
+                                                               : nullptr;
                 if (!target)
                     unread("affector Scale " + child.keyword);
-                else if (range(child, &r))
-                    *target = (r.min + r.max) / 2;
+                else
+                    range(child, target);
             }
             return affector;
         }
@@ -504,6 +562,14 @@ public:
 private:
     std::string _path;
     std::map<std::string, ScriptMaterial> _materials;
+    // The system's particles and affector steps (particles times affectors)
+    // as the techniques read so far left them, what they asked for, and the
+    // first technique (counted from 1) cut to fit.
+    unsigned int _particlesLeft = kMaxParticles;
+    unsigned int _stepsLeft = kMaxAffectorSteps;
+    uint64_t _particlesWanted = 0;
+    uint64_t _stepsWanted = 0;
+    int _firstCut = 0;
 };
 
 PUParticleSystem3D* PUParticleSystem3D::create()
@@ -650,8 +716,10 @@ void PUParticleSystem3D::clearAllParticles()
 void PUParticleSystem3D::emitParticles(float delta)
 {
     ParticleSystem3D::emitParticles(delta);
-    for (PUEmitter* emitter : _emitters)
+    for (PUEmitter* emitter : _emitters) {
+        emitter->setTime(_timeElapsedSinceStart);
         emit(emitter->takeDue(delta), emitter);
+    }
 }
 
 void PUParticleSystem3D::update(float delta)
@@ -670,6 +738,8 @@ void PUParticleSystem3D::forceUpdate(float delta)
 
 void PUParticleSystem3D::forceEmission(PUEmitter* emitter, unsigned int amount)
 {
+    if (emitter)
+        emitter->setTime(_timeElapsedSinceStart);
     emit(amount, emitter);
 }
 

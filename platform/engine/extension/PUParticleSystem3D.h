@@ -33,7 +33,14 @@ public:
     static PUParticleSystem3D* create(const std::string& filePath);
     static PUParticleSystem3D* create(const std::string& filePath, const std::string& materialPath);
 
-    PUParticleSystem3D() = default;
+    // The format's quota of a technique that sets none.
+    static constexpr unsigned int kDefaultParticleQuota = 500;
+    // Most particles a system keeps with all its techniques, and most
+    // particles times affectors (the affectors' work in an update).
+    static constexpr unsigned int kMaxParticles = 100000;
+    static constexpr unsigned int kMaxAffectorSteps = 1000000;
+
+    PUParticleSystem3D() { _particleQuota = kDefaultParticleQuota; }
     ~PUParticleSystem3D() override;
 
     // False, with a log line, when the file does not read as a particle
@@ -51,7 +58,8 @@ public:
     void update(float delta) override;
     // Runs one update of `delta` seconds now.
     void forceUpdate(float delta);
-    // Emits `amount` particles at once (within the quota).
+    // Emits `amount` particles at once (within the quota), set up as the
+    // emitter would now.
     void forceEmission(PUEmitter* emitter, unsigned int amount);
     void clearAllParticles();
 

@@ -71,6 +71,11 @@ bool ScrollView::init() { return initWithViewSize(Size(200, 200), nullptr); }
 
 bool ScrollView::initWithViewSize(Size size, Node* container)
 {
+    // The container setContainer would refuse leaves the view as it was.
+    if (container && isSelfOrAncestor(container, this)) {
+        log("ScrollView::initWithViewSize - the container is the view itself or one of its parents");
+        return false;
+    }
     if (!Layer::init())
         return false;
     if (!container) {
@@ -78,7 +83,6 @@ bool ScrollView::initWithViewSize(Size size, Node* container)
         container->setIgnoreAnchorPointForPosition(false);
         container->setAnchorPoint(Vec2::ZERO);
     }
-    _container = nullptr;
     setContainer(container);
     setViewSize(size);
     setTouchEnabled(true);

@@ -42,7 +42,7 @@ bool drawsBefore(const RenderCommand* a, const RenderCommand* b)
 }
 
 // The main loop's projection, read once a render.
-const Mat4& loopProjection()
+Mat4 loopProjection()
 {
     const MainLoop* loop = MainLoop::get();
     return loop ? loop->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY;
