@@ -114,14 +114,18 @@ expect_error(function() view:unregisterScriptHandler() end,
   "cc.ScrollView:unregisterScriptHandler function of ScrollView  has wrong number of arguments: 0, was expecting 1\n",
   "unregister count")
 -- setContainer and initWithViewSize refuse the view itself and its parents
--- (getContentSize and the walks over the tree would never end); the view
--- keeps its container and size.
+-- (getContentSize and the walks over the tree would never end) and a node
+-- another parent holds (the view would keep it without holding it); the
+-- view keeps its container and size.
 local refusing = cc.ScrollView:create({width = 20, height = 20})
 local kept = refusing:getContainer()
 local top, mid = cc.Node:create(), cc.Node:create()
 top:addChild(mid)
 mid:addChild(refusing)
-for _, case in ipairs({{"itself", refusing}, {"its parent", mid}, {"its grandparent", top}}) do
+local elsewhere = cc.Node:create()
+top:addChild(elsewhere)
+for _, case in ipairs({{"itself", refusing}, {"its parent", mid}, {"its grandparent", top},
+                       {"a node of another parent", elsewhere}}) do
   refusing:setContainer(case[2])
   expect_eq(refusing:getContainer(), kept, "setContainer refuses " .. case[1])
   expect_eq(refusing:initWithViewSize({width = 30, height = 30}, case[2]), false, "initWithViewSize refuses " .. case[1])

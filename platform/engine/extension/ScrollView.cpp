@@ -69,12 +69,26 @@ void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t
 
 bool ScrollView::init() { return initWithViewSize(Size(200, 200), nullptr); }
 
+// Why `container` cannot be this view's container, or null when it can: the
+// view itself or one of its parents would make the tree a loop, and a node
+// another parent holds would be kept here as a bare pointer.
+static const char* containerRefusal(const ScrollView* view, const Node* container)
+{
+    if (isSelfOrAncestor(container, view))
+        return "the container is the view itself or one of its parents";
+    if (container->getParent() && container->getParent() != view)
+        return "the container already has another parent";
+    return nullptr;
+}
+
 bool ScrollView::initWithViewSize(Size size, Node* container)
 {
     // The container setContainer would refuse leaves the view as it was.
-    if (container && isSelfOrAncestor(container, this)) {
-        log("ScrollView::initWithViewSize - the container is the view itself or one of its parents");
-        return false;
+    if (container && container != _container) {
+        if (const char* refusal = containerRefusal(this, container)) {
+            log("ScrollView::initWithViewSize - %s", refusal);
+            return false;
+        }
     }
     if (!Layer::init())
         return false;
@@ -101,8 +115,8 @@ void ScrollView::setContainer(Node* container)
 {
     if (!container || container == _container)
         return;
-    if (isSelfOrAncestor(container, this)) {
-        log("ScrollView::setContainer - the container is the view itself or one of its parents");
+    if (const char* refusal = containerRefusal(this, container)) {
+        log("ScrollView::setContainer - %s", refusal);
         return;
     }
     if (_container)
