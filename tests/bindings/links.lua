@@ -62,7 +62,7 @@ local rows = {
   {
     name = "Sprite:setBatchNode",
     way = "refused",
-    holder = function() return cc.Sprite:create() end,
+    holder = function() return cc.Sprite:new() end,
     other = function() return cc.SpriteBatchNode:new() end,
     set = function(sprite, batch) sprite:setBatchNode(batch) end,
     get = function(sprite) return sprite:getBatchNode() end,
