@@ -27,7 +27,7 @@ local rows = {
     engine = function(node, parent) parent:addChild(node) end,
     use = function(node, parent)
       parent:setPosition(10, 0)
-      expect_eq(node:convertToWorldSpace(cc.p(1, 2)).x, 11, "the transform walks up the held parent")
+      expect_eq(node:convertToWorldSpace({x = 1, y = 2}).x, 11, "the transform walks up the held parent")
       node:removeFromParent()
       expect_eq(node:getParent(), nil, "removeFromParent drops a parent that does not list the node")
     end,
@@ -177,10 +177,10 @@ local function released_with_holder(row)
   local holder, other = row.holder(), row.other()
   holder:retain()
   other:retain()
+  frame() -- the pool's references go first
   local before = count(other)
   row.set(holder, other)
   holder:release()
-  frame()
   expect_eq(count(other), before, row.name .. ": released when the holder goes")
   other:release()
 end
