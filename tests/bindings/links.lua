@@ -215,6 +215,27 @@ expect_eq(#outlets, 1, "the root went")
 expect_eq(tolua.type(outlets[1]), "cc.Node", "the outlet stays")
 manager:release()
 
+-- A menu item's label and images are its children, held also once a script
+-- removes one from the item.
+local labelled, sprited = cc.MenuItemLabel:new(), cc.MenuItemSprite:new()
+labelled:retain()
+sprited:retain()
+labelled:setLabel(cc.Node:create())
+sprited:setNormalImage(cc.Node:create())
+sprited:setSelectedImage(cc.Node:create())
+labelled:getLabel():removeFromParent()
+sprited:getNormalImage():removeFromParent()
+frame()
+for name, read in pairs({label = labelled:getLabel(), ["normal image"] = sprited:getNormalImage()}) do
+  expect_eq(tolua.type(read), "cc.Node", "the removed " .. name .. " is still held")
+  expect_eq(read:getParent(), nil, "the removed " .. name .. " has no parent")
+end
+sprited:selected()
+sprited:setNormalImage(cc.Node:create())
+expect_true(rawequal(sprited:getNormalImage():getParent(), sprited), "a new normal image joins the item")
+labelled:release()
+sprited:release()
+
 -- A node given a parent that nothing holds, a frame, then removed from that
 -- parent.
 local sky = cc.Node:create()
