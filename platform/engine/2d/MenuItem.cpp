@@ -111,7 +111,7 @@ void MenuItemLabel::setLabel(Node* label)
 
 void MenuItemLabel::setString(const std::string& text)
 {
-    if (auto* label = dynamic_cast<LabelProtocol*>(_label)) {
+    if (auto* label = dynamic_cast<LabelProtocol*>(_label.get())) {
         label->setString(text);
         setContentSize(_label->getContentSize());
     }
@@ -119,7 +119,7 @@ void MenuItemLabel::setString(const std::string& text)
 
 std::string MenuItemLabel::getString() const
 {
-    auto* label = dynamic_cast<LabelProtocol*>(_label);
+    auto* label = dynamic_cast<LabelProtocol*>(_label.get());
     return label ? label->getString() : std::string();
 }
 
@@ -205,7 +205,7 @@ bool MenuItemFont::initWithString(const std::string& text, const ccMenuCallback&
 
 void MenuItemFont::relabel()
 {
-    if (auto* label = dynamic_cast<Label*>(_label)) {
+    if (auto* label = dynamic_cast<Label*>(_label.get())) {
         label->setSystemFontName(_fontName);
         label->setSystemFontSize(static_cast<float>(_fontSize));
         setContentSize(label->getContentSize());
@@ -245,7 +245,7 @@ bool MenuItemSprite::initWithNormalSprite(Node* normal, Node* selected, Node* di
     return true;
 }
 
-void MenuItemSprite::replaceImage(Node*& slot, Node* image, int tag)
+void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image, int tag)
 {
     // An image shows in one place only: one that has a parent (another slot
     // of this item included) is refused, so no slot outlives its node.
@@ -277,7 +277,7 @@ void MenuItemSprite::updateImagesVisibility()
         shown = _disabledImage;
     else if (_enabled && _selected && _selectedImage)
         shown = _selectedImage;
-    for (Node* image : {_normalImage, _selectedImage, _disabledImage})
+    for (Node* image : {_normalImage.get(), _selectedImage.get(), _disabledImage.get()})
         if (image)
             image->setVisible(image == shown);
 }

@@ -68,7 +68,7 @@ public:
     CC_FIELD_REF(Color3B, _disabledColor, DisabledColor, Color3B(126, 126, 126))
 
 protected:
-    Node* _label = nullptr;
+    RefPtr<Node> _label; // a child, held also when a script removes it
     Color3B _colorBackup = Color3B::WHITE;
     float _originalScale = 1.0f;
 };
@@ -125,11 +125,12 @@ public:
 protected:
     // Shows the image that fits the item's state.
     void updateImagesVisibility();
-    void replaceImage(Node*& slot, Node* image, int tag);
+    void replaceImage(RefPtr<Node>& slot, Node* image, int tag);
 
-    Node* _normalImage = nullptr;
-    Node* _selectedImage = nullptr;
-    Node* _disabledImage = nullptr;
+    // Children, held also when a script removes one.
+    RefPtr<Node> _normalImage;
+    RefPtr<Node> _selectedImage;
+    RefPtr<Node> _disabledImage;
 };
 
 class MenuItemImage : public MenuItemSprite {

@@ -58,18 +58,27 @@ Node::Node()
 Node::~Node()
 {
     releaseScriptHandler(_updateScriptHandler);
+    // A child may have taken another parent by a script's link: that one stays.
     for (Node* child : _children)
-        child->_parent = nullptr;
+        if (child->_parent == this)
+            child->_parent = nullptr;
     if (!_children.empty())
         ++s_sceneGraphRevision;
     removeAllComponents();
-    if (_physicsComponent)
+    if (_physicsComponent) {
         _physicsComponent->setOwner(nullptr);
+        _physicsComponent->_holder = nullptr;
+    }
     if (_scheduler)
         _scheduler->unscheduleAllForTarget(this);
     if (_eventDispatcher)
         _eventDispatcher->removeEventListenersForTarget(this);
     stopAllActions();
+    unbindProgramState();
+    for (Node** field : _weakFields)
+        *field = nullptr;
+    if (_parentHeld)
+        _parent->release();
     // The retained members release what they hold as they go.
 }
 
@@ -87,9 +96,36 @@ void Node::setParent(Node* parent)
         log("Node::setParent - the parent is the node itself or one of its children");
         return;
     }
-    if (_parent != parent)
+    const bool held = parent && !parent->listsChild(this);
+    if (held)
+        parent->retain();
+    Node* old = _parent;
+    const bool oldHeld = _parentHeld;
+    if (old != parent)
         ++s_sceneGraphRevision;
     _parent = parent;
+    _parentHeld = held;
+    if (oldHeld)
+        old->release();
+}
+
+void Node::linkWeak(Node*& field, Node* node)
+{
+    if (field == node)
+        return;
+    if (field) {
+        std::vector<Node**>& fields = field->_weakFields;
+        fields.erase(std::remove(fields.begin(), fields.end(), &field), fields.end());
+    }
+    field = node;
+    if (node)
+        node->_weakFields.push_back(&field);
+}
+
+bool Node::listsChild(const Node* child) const
+{
+    // From the back: a child being added was appended last.
+    return std::find(_children.rbegin(), _children.rend(), child) != _children.rend();
 }
 
 void Node::addChild(Node* child) { addChild(child, child ? child->_localZOrder : 0); }
@@ -198,7 +234,9 @@ void Node::removeFromParent() { removeFromParentAndCleanup(true); }
 
 void Node::removeFromParentAndCleanup(bool cleanup)
 {
-    if (_parent)
+    if (_parentHeld)
+        setParent(nullptr); // a parent that does not list the node: only the link goes
+    else if (_parent)
         _parent->removeChild(this, cleanup);
 }
 
@@ -576,7 +614,29 @@ ssize_t Node::getNumberOfRunningActionsByTag(int tag) const
 
 void Node::setGLProgram(GLProgram* program) { _glProgram = program; }
 
-void Node::setGLProgramState(GLProgramState* state) { _glProgramState = state; }
+void Node::setGLProgramState(GLProgramState* state)
+{
+    if (state == _glProgramState)
+        return;
+    unbindProgramState();
+    _glProgramState = state;
+}
+
+void Node::unbindProgramState()
+{
+    if (_glProgramState && _glProgramState->getNodeBinding() == this)
+        _glProgramState->setNodeBinding(nullptr);
+}
+
+// Defined with the node: the state cannot tell which nodes hold it.
+void GLProgramState::setNodeBinding(Node* node)
+{
+    if (node && node->getGLProgramState() != this) {
+        log("GLProgramState::setNodeBinding - the node does not hold the state: refused");
+        return;
+    }
+    _nodeBinding = node;
+}
 
 // Components ---------------------------------------------------------------
 
@@ -595,6 +655,7 @@ bool Node::addComponent(Component* component)
     if (!component->getName().empty() && getComponent(component->getName()))
         return false;
     _components.pushBack(component);
+    component->_holder = this;
     component->setOwner(this);
     component->onAdd();
     // Components are updated through the node's per-frame update.
@@ -615,6 +676,7 @@ bool Node::removeComponent(Component* component)
         component->onExit();
     component->onRemove();
     component->setOwner(nullptr);
+    component->_holder = nullptr;
     _components.eraseObject(component);
     component->release();
     return true;

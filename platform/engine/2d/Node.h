@@ -66,6 +66,9 @@ public:
     virtual Vector<Node*>& getChildren() { return _children; }
     virtual const Vector<Node*>& getChildren() const { return _children; }
     virtual ssize_t getChildrenCount() const { return _children.size(); }
+    // A parent that lists the node among its children holds it. One that does
+    // not (a link a script makes) is retained by the node until the link
+    // changes or the node goes; a parent is never retained twice.
     virtual void setParent(Node* parent);
     virtual Node* getParent() const { return _parent; }
     virtual void removeFromParent();
@@ -79,6 +82,13 @@ public:
     // Stable order: local z order, then order of arrival.
     virtual void sortAllChildren();
     Scene* getScene() const;
+    // True when the node lists child among its children (its own lists: a
+    // protected node's protected children count too).
+    virtual bool listsChild(const Node* child) const;
+    // Points a field of another object at the node without holding it: the
+    // node clears the field when it goes. The field's object links it to null
+    // before it goes itself.
+    static void linkWeak(Node*& field, Node* node);
 
     CC_VIRTUAL_FIELD(int, _tag, Tag, INVALID_TAG)
     CC_VIRTUAL_FIELD_REF(std::string, _name, Name, {})
@@ -300,6 +310,8 @@ protected:
         _transformUpdated = true;
     }
     void updateNormalizedPosition();
+    // Clears the node binding of the program state when it names this node.
+    void unbindProgramState();
     GLubyte parentDisplayedOpacity() const;
     Color3B parentDisplayedColor() const;
 
@@ -360,6 +372,8 @@ protected:
     Mat4 _modelViewTransform;
 
     Node* _parent = nullptr;
+    bool _parentHeld = false; // _parent does not list the node: retained
+    std::vector<Node**> _weakFields; // set through linkWeak
     void* _userData = nullptr;
     RefPtr<Ref> _userObject;
     RefPtr<ActionManager> _actionManager;

@@ -52,33 +52,52 @@ void ParticleBatchNode::setTexture(Texture2D* texture)
         _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 }
 
-bool ParticleBatchNode::accepts(Node* child)
+ParticleBatchNode::~ParticleBatchNode()
 {
-    auto* system = dynamic_cast<ParticleSystem*>(child);
-    if (!system)
-        return false;
-    // The first system gives the batch its blend function (fires add up).
-    if (_children.empty())
+    for (Node* child : _children)
+        letGo(child);
+}
+
+bool ParticleBatchNode::accepts(Node* child) { return dynamic_cast<ParticleSystem*>(child) != nullptr; }
+
+void ParticleBatchNode::adopt(Node* child)
+{
+    if (!child || child->getParent() != this)
+        return; // refused by the node's addChild
+    auto* system = static_cast<ParticleSystem*>(child);
+    if (_children.size() == 1)
         _blendFunc = system->getBlendFunc();
     system->setBatchNode(this);
-    return true;
+}
+
+void ParticleBatchNode::letGo(Node* child)
+{
+    auto* system = dynamic_cast<ParticleSystem*>(child);
+    if (system && system->getBatchNode() == this)
+        system->setBatchNode(nullptr);
 }
 
 void ParticleBatchNode::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0); }
 void ParticleBatchNode::addChild(Node* child, int localZOrder)
 {
-    if (accepts(child))
-        Node::addChild(child, localZOrder);
+    if (!accepts(child))
+        return;
+    Node::addChild(child, localZOrder);
+    adopt(child);
 }
 void ParticleBatchNode::addChild(Node* child, int localZOrder, int tag)
 {
-    if (accepts(child))
-        Node::addChild(child, localZOrder, tag);
+    if (!accepts(child))
+        return;
+    Node::addChild(child, localZOrder, tag);
+    adopt(child);
 }
 void ParticleBatchNode::addChild(Node* child, int localZOrder, const std::string& name)
 {
-    if (accepts(child))
-        Node::addChild(child, localZOrder, name);
+    if (!accepts(child))
+        return;
+    Node::addChild(child, localZOrder, name);
+    adopt(child);
 }
 
 void ParticleBatchNode::insertChild(ParticleSystem* system, int index)
@@ -91,9 +110,8 @@ void ParticleBatchNode::insertChild(ParticleSystem* system, int index)
 
 void ParticleBatchNode::removeChild(Node* child, bool cleanup)
 {
-    if (auto* system = dynamic_cast<ParticleSystem*>(child))
-        if (_children.contains(child))
-            system->setBatchNode(nullptr);
+    if (listsChild(child))
+        letGo(child);
     Node::removeChild(child, cleanup);
 }
 
@@ -106,8 +124,7 @@ void ParticleBatchNode::removeChildAtIndex(int index, bool doCleanup)
 void ParticleBatchNode::removeAllChildrenWithCleanup(bool doCleanup)
 {
     for (Node* child : _children)
-        if (auto* system = dynamic_cast<ParticleSystem*>(child))
-            system->setBatchNode(nullptr);
+        letGo(child);
     Node::removeAllChildrenWithCleanup(doCleanup);
 }
 

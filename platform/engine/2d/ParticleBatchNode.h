@@ -20,6 +20,7 @@ public:
 
     static ParticleBatchNode* create(const std::string& fileImage, int capacity = kDefaultCapacity);
     static ParticleBatchNode* createWithTexture(Texture2D* texture, int capacity = kDefaultCapacity);
+    ~ParticleBatchNode() override;
 
     bool initWithFile(const std::string& fileImage, int capacity);
     bool initWithTexture(Texture2D* texture, int capacity);
@@ -44,7 +45,12 @@ public:
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
 
 protected:
-    bool accepts(Node* child);
+    static bool accepts(Node* child);
+    // A system that became a child takes the batch node (the first one gives
+    // the batch its blend function: fires add up).
+    void adopt(Node* child);
+    // Drops the link of a system that names this batch node.
+    void letGo(Node* child);
     RefPtr<TextureAtlas> _textureAtlas;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
 };

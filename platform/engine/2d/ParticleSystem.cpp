@@ -288,6 +288,15 @@ void ParticleSystem::setTotalParticles(int total)
     resetSystem();
 }
 
+void ParticleSystem::setBatchNode(ParticleBatchNode* batchNode)
+{
+    if (batchNode && !batchNode->listsChild(this)) {
+        log("ParticleSystem::setBatchNode - the batch node does not hold the system: refused");
+        return;
+    }
+    _batchNode = batchNode;
+}
+
 void ParticleSystem::setTexture(Texture2D* texture)
 {
     _texture = texture;

@@ -104,7 +104,9 @@ public:
     Texture2D* getTexture() const { return _texture; }
     virtual void setTexture(Texture2D* texture);
     ParticleBatchNode* getBatchNode() const { return _batchNode; }
-    virtual void setBatchNode(ParticleBatchNode* batchNode) { _batchNode = batchNode; }
+    // The batch node holds its systems as children: one that does not list
+    // this system is refused (logged), so the link never outlives it.
+    virtual void setBatchNode(ParticleBatchNode* batchNode);
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
     bool isBlendAdditive() const;

@@ -18,7 +18,14 @@ ProtectedNode* ProtectedNode::create()
 ProtectedNode::~ProtectedNode()
 {
     for (Node* child : _protectedChildren)
-        child->setParent(nullptr);
+        if (child->getParent() == this)
+            child->setParent(nullptr);
+}
+
+bool ProtectedNode::listsChild(const Node* child) const
+{
+    return std::find(_protectedChildren.rbegin(), _protectedChildren.rend(), child) != _protectedChildren.rend() ||
+           Node::listsChild(child);
 }
 
 void ProtectedNode::addProtectedChild(Node* child) { addProtectedChild(child, child ? child->getLocalZOrder() : 0); }

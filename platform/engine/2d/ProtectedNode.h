@@ -24,6 +24,7 @@ public:
     virtual void reorderProtectedChild(Node* child, int localZOrder);
     virtual void sortAllProtectedChildren();
     const Vector<Node*>& getProtectedChildren() const { return _protectedChildren; }
+    bool listsChild(const Node* child) const override;
 
     // Colour and opacity stop cascading to children, protected ones too.
     virtual void disableCascadeColor();

@@ -280,6 +280,10 @@ void Sprite::setFlippedY(bool flippedY)
 
 void Sprite::setBatchNode(SpriteBatchNode* batchNode)
 {
+    if (batchNode && !batchNode->listsDescendant(this)) {
+        log("Sprite::setBatchNode - the batch node does not hold the sprite: refused");
+        return;
+    }
     _batchNode = batchNode;
     if (!batchNode) {
         _atlasIndex = INDEX_NOT_INITIALIZED;

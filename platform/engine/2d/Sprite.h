@@ -20,6 +20,7 @@
 #include "base/RefPtr.h"
 #include "base/Types.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 #include "renderer/TrianglesCommand.h"
 
 namespace cc {
@@ -90,6 +91,9 @@ public:
     const Vec2& getOffsetPosition() const { return _offsetPosition; }
 
     SpriteBatchNode* getBatchNode() const { return _batchNode; }
+    // The batch node lists the sprites it draws and clears this link when it
+    // lets one go: a batch node that does not list the sprite is refused
+    // (logged). Null leaves the batch.
     virtual void setBatchNode(SpriteBatchNode* batchNode);
     ssize_t getAtlasIndex() const { return _atlasIndex; }
     void setAtlasIndex(ssize_t atlasIndex) { _atlasIndex = atlasIndex; }
@@ -181,8 +185,8 @@ private:
 
 protected:
     Vec2 _unflippedOffsetPositionFromCenter;
-    SpriteBatchNode* _batchNode = nullptr; // not retained: the batch node is the parent
-    TextureAtlas* _textureAtlas = nullptr; // the batch node's
+    SpriteBatchNode* _batchNode = nullptr; // not retained: the batch node lists the sprite
+    RefPtr<TextureAtlas> _textureAtlas;    // the batch node's, or a script's
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
     bool _dirty = false;
     Rect _centerRectNormalized{0, 0, 1, 1};

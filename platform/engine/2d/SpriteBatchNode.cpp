@@ -104,17 +104,23 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
     appendChild(static_cast<Sprite*>(child));
 }
 
+bool SpriteBatchNode::listsDescendant(const Sprite* sprite) const
+{
+    // From the back: a sprite being appended was listed last.
+    return std::find(_descendants.rbegin(), _descendants.rend(), sprite) != _descendants.rend();
+}
+
 void SpriteBatchNode::appendChild(Sprite* sprite)
 {
-    if (!sprite || std::find(_descendants.begin(), _descendants.end(), sprite) != _descendants.end())
+    if (!sprite || listsDescendant(sprite))
         return;
     _reorderChildDirty = true;
-    sprite->setBatchNode(this);
     sprite->setDirty(true);
     if (atlasOf(_textureAtlas)->getTotalQuads() == _textureAtlas->getCapacity())
         increaseAtlasCapacity();
     sprite->setAtlasIndex(static_cast<ssize_t>(_descendants.size()));
     _descendants.push_back(sprite);
+    sprite->setBatchNode(this);
     _rewriteQuads = true;
     _textureAtlas->setTotalQuads(static_cast<ssize_t>(_descendants.size()));
     for (Node* child : sprite->getChildren())
@@ -261,7 +267,7 @@ ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z)
 
 SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int aTag)
 {
-    if (!child)
+    if (!child || listsDescendant(child))
         return this;
     child->setAtlasIndex(z);
     _rewriteQuads = true;
@@ -277,6 +283,10 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index)
 {
     if (!sprite || index < 0)
         return;
+    if (!listsDescendant(sprite)) {
+        log("SpriteBatchNode::insertQuadFromSprite - the sprite is not one of the batch node's: refused");
+        return;
+    }
     while (index >= atlasOf(_textureAtlas)->getCapacity() || _textureAtlas->getCapacity() == _textureAtlas->getTotalQuads())
         increaseAtlasCapacity();
     sprite->setBatchNode(this);

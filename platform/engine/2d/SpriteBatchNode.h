@@ -75,6 +75,7 @@ public:
 
     // The sprites in atlas order.
     const std::vector<Sprite*>& getDescendants() const { return _descendants; }
+    bool listsDescendant(const Sprite* sprite) const;
 
     std::string getDescription() const override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;

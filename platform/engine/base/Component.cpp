@@ -12,6 +12,20 @@ Component* Component::create()
 
 bool Component::init() { return true; }
 
+bool Component::acceptsOwner(const Node* owner) const
+{
+    if (!owner || owner == _holder)
+        return true;
+    log("Component::setOwner - the node does not hold the component: refused");
+    return false;
+}
+
+void Component::setOwner(Node* owner)
+{
+    if (acceptsOwner(owner))
+        _owner = owner;
+}
+
 void Component::update(float /*delta*/) {}
 
 bool Component::serialize(void* /*r*/) { return false; }

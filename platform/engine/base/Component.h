@@ -24,7 +24,9 @@ public:
     const std::string& getName() const { return _name; }
     virtual void setName(const std::string& name) { _name = name; }
     Node* getOwner() const { return _owner; }
-    virtual void setOwner(Node* owner) { _owner = owner; }
+    // The owner holds its components: a node that does not hold this one is
+    // refused (logged), so the link never outlives the node.
+    virtual void setOwner(Node* owner);
 
     virtual void update(float delta);
     virtual bool serialize(void* r);
@@ -34,9 +36,17 @@ public:
     virtual void onRemove();
 
 protected:
+    // False, logged, for a node other than the one holding the component.
+    bool acceptsOwner(const Node* owner) const;
+
     Node* _owner = nullptr;
+    // The node that holds the component (its list or its physics body), set
+    // by that node before it names itself the owner.
+    Node* _holder = nullptr;
     std::string _name;
     bool _enabled = true;
+
+    friend class Node;
 };
 
 } // namespace cc

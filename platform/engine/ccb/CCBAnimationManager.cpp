@@ -20,22 +20,27 @@ void DocumentNodes::add(cc::Node* node, const cc::Node* root)
 {
     if (!node)
         return;
-    const bool held = node != root;
-    if (held)
-        node->retain();
-    _entries.push_back({node, held});
+    if (node == root) {
+        _entries.push_back({nullptr, false});
+        return;
+    }
+    node->retain();
+    _entries.push_back({node, true});
 }
 
-cc::Vector<cc::Node*> DocumentNodes::all() const
+cc::Vector<cc::Node*> DocumentNodes::all(cc::Node* root) const
 {
     cc::Vector<cc::Node*> nodes(static_cast<ssize_t>(_entries.size()));
     for (const Entry& entry : _entries)
-        nodes.pushBack(entry.node);
+        if (cc::Node* node = entry.node ? entry.node : root)
+            nodes.pushBack(node);
     return nodes;
 }
 
 CCBAnimationManager::CCBAnimationManager() = default;
-CCBAnimationManager::~CCBAnimationManager() = default;
+CCBAnimationManager::~CCBAnimationManager() { cc::Node::linkWeak(_rootNode, nullptr); }
+
+void CCBAnimationManager::setRootNode(cc::Node* node) { cc::Node::linkWeak(_rootNode, node); }
 
 bool CCBAnimationManager::init() { return true; }
 

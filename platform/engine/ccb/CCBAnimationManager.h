@@ -29,7 +29,8 @@ namespace ccb {
 
 // The document's outlet or callback nodes, in file order. Each is held,
 // except the root: the root holds its manager as its user object, and
-// holding it back would keep both alive for ever.
+// holding it back would keep both alive for ever. The root is read from the
+// manager's weak link, so a root that went is left out.
 class DocumentNodes {
 public:
     DocumentNodes() = default;
@@ -37,11 +38,11 @@ public:
     DocumentNodes& operator=(const DocumentNodes&) = delete;
     ~DocumentNodes();
     void add(cc::Node* node, const cc::Node* root);
-    cc::Vector<cc::Node*> all() const;
+    cc::Vector<cc::Node*> all(cc::Node* root) const;
 
 private:
     struct Entry {
-        cc::Node* node;
+        cc::Node* node; // null: the root
         bool held;
     };
     std::vector<Entry> _entries;
@@ -61,8 +62,9 @@ public:
     int getAutoPlaySequenceId() const { return _autoPlaySequenceId; }
     void setAutoPlaySequenceId(int sequenceId) { _autoPlaySequenceId = sequenceId; }
     cc::Node* getRootNode() const { return _rootNode; }
-    // Not retained: the root owns its manager's lifetime in a document.
-    void setRootNode(cc::Node* node) { _rootNode = node; }
+    // Not retained (the root holds the manager as its user object): the node
+    // clears the link when it goes.
+    void setRootNode(cc::Node* node);
 
     void addDocumentCallbackNode(cc::Node* node);
     void addDocumentCallbackName(std::string name);
@@ -72,10 +74,10 @@ public:
     void setDocumentControllerName(const std::string& name) { _documentControllerName = name; }
     std::string getDocumentControllerName() const { return _documentControllerName; }
     cc::ValueVector& getDocumentCallbackNames() { return _documentCallbackNames; }
-    cc::Vector<cc::Node*> getDocumentCallbackNodes() const { return _documentCallbackNodes.all(); }
+    cc::Vector<cc::Node*> getDocumentCallbackNodes() const { return _documentCallbackNodes.all(_rootNode); }
     cc::ValueVector& getDocumentCallbackControlEvents() { return _documentCallbackControlEvents; }
     cc::ValueVector& getDocumentOutletNames() { return _documentOutletNames; }
-    cc::Vector<cc::Node*> getDocumentOutletNodes() const { return _documentOutletNodes.all(); }
+    cc::Vector<cc::Node*> getDocumentOutletNodes() const { return _documentOutletNodes.all(_rootNode); }
     // The names of every callback keyframe of every sequence, in sequence
     // order and time order.
     cc::ValueVector getKeyframeCallbacks();
@@ -123,7 +125,7 @@ private:
 
     cc::Vector<CCBSequence*> _sequences;
     int _autoPlaySequenceId = -1;
-    cc::Node* _rootNode = nullptr;
+    cc::Node* _rootNode = nullptr; // weak: the root holds the manager as its user object
     cc::Size _rootContainerSize;
     cc::Size _containerSize;
     CCBSequence* _runningSequence = nullptr;

@@ -488,6 +488,8 @@ void PhysicsBody::removeJointRecord(PhysicsJoint* joint)
 
 void PhysicsBody::setOwner(Node* owner)
 {
+    if (!acceptsOwner(owner))
+        return;
     if (!owner)
         removeFromWorld();
     Component::setOwner(owner);
@@ -519,12 +521,14 @@ void Node::setPhysicsBody(PhysicsBody* body)
     if (_physicsComponent) {
         _physicsComponent->onExit();
         _physicsComponent->setOwner(nullptr);
+        _physicsComponent->_holder = nullptr;
     }
     if (body && body->getOwner())
         body->getOwner()->setPhysicsBody(nullptr);
     _physicsBody = body;
     _physicsComponent = body;
     if (body) {
+        body->_holder = this;
         body->setOwner(this);
         if (_running)
             body->onEnter();

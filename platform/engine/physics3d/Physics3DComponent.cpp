@@ -171,6 +171,8 @@ void Physics3DComponent::onExit()
 
 void Physics3DComponent::setOwner(Node* owner)
 {
+    if (!acceptsOwner(owner))
+        return;
     if (!owner)
         leaveWorld();
     Component::setOwner(owner);

@@ -73,7 +73,7 @@ GLProgramState* GLProgramState::clone() const
     copy->_uniforms = _uniforms;
     copy->_attributes = _attributes;
     copy->_autoBindings = _autoBindings;
-    copy->_nodeBinding = _nodeBinding;
+    // No node holds the copy: it is bound to none.
     copy->_nextTextureUnit = _nextTextureUnit;
     copy->autorelease();
     return copy;

@@ -86,7 +86,11 @@ public:
                                 intptr_t offset);
 
     Node* getNodeBinding() const { return _nodeBinding; }
-    void setNodeBinding(Node* node) { _nodeBinding = node; }
+    // The node that holds this state as its own (a node drawn with it); any
+    // other node is refused (logged), and the node clears the link when it
+    // drops the state or goes. Defined with the node, which alone knows the
+    // state it holds.
+    void setNodeBinding(Node* node);
     void setParameterAutoBinding(const std::string& uniformName, const std::string& autoBinding)
     {
         _autoBindings[uniformName] = autoBinding;

@@ -1,5 +1,6 @@
 #include "renderer/Material.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -274,6 +275,14 @@ Material* Material::createWithProperties(Properties* properties)
     return built ? material : nullptr;
 }
 
+Material::~Material() { forgetChildren(_techniques); }
+
+bool Material::listsChild(const RenderState* child) const
+{
+    // From the back: a technique being added was appended last.
+    return std::find(_techniques.rbegin(), _techniques.rend(), child) != _techniques.rend();
+}
+
 Technique* Material::getTechniqueByName(const std::string& name) const
 {
     for (Technique* technique : _techniques)
@@ -288,8 +297,8 @@ void Material::addTechnique(Technique* technique)
 {
     if (!technique)
         return;
-    technique->setParent(this);
     _techniques.pushBack(technique);
+    technique->setParent(this); // listed: no longer retained
     if (!_currentTechnique)
         _currentTechnique = technique;
 }

@@ -59,6 +59,7 @@ public:
     static Technique* create(Material* parent);
     // With one pass of the program state (none for a null state).
     static Technique* createWithGLProgramState(Material* parent, GLProgramState* state);
+    ~Technique() override;
 
     void setName(const std::string& name) { _name = name; }
     // Null for an index outside the passes.
@@ -69,6 +70,9 @@ public:
     void addPass(Pass* pass);
     // A copy with the same name and copies of the passes, without a parent.
     Technique* clone() const;
+
+protected:
+    bool listsChild(const RenderState* child) const override;
 
 private:
     Vector<Pass*> _passes;
@@ -83,6 +87,7 @@ public:
     // From a `material` namespace (or the first one inside the given tree);
     // null when there is none or a pass's shader does not build.
     static Material* createWithProperties(Properties* properties);
+    ~Material() override;
 
     void setName(const std::string& name) { _name = name; }
     Technique* getTechniqueByName(const std::string& name) const;
@@ -96,6 +101,9 @@ public:
     // An unknown name keeps the current technique.
     void setTechnique(const std::string& techniqueName);
     Material* clone() const;
+
+protected:
+    bool listsChild(const RenderState* child) const override;
 
 private:
     Vector<Technique*> _techniques;

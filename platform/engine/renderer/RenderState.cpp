@@ -26,7 +26,29 @@ RenderState::StateBlock* RenderState::getDefaultStateBlock() { return s_defaultS
 
 RenderState::RenderState() { _state = StateBlock::create(); }
 
-RenderState::~RenderState() = default;
+RenderState::~RenderState()
+{
+    if (_parentHeld)
+        _parent->release();
+}
+
+void RenderState::setParent(RenderState* parent)
+{
+    for (const RenderState* up = parent; up; up = up->_parent)
+        if (up == this) {
+            log("RenderState::setParent - the parent is the state itself or one of its children: refused");
+            return;
+        }
+    const bool held = parent && !parent->listsChild(this);
+    if (held)
+        parent->retain();
+    RenderState* old = _parent;
+    const bool oldHeld = _parentHeld;
+    _parent = parent;
+    _parentHeld = held;
+    if (oldHeld)
+        old->release();
+}
 
 RenderState* RenderState::getTopmost(RenderState* below)
 {

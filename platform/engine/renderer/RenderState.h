@@ -10,6 +10,7 @@
 
 #include "base/Ref.h"
 #include "base/RefPtr.h"
+#include "base/Vector.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {
@@ -50,8 +51,11 @@ public:
 
     virtual void setTexture(Texture2D* texture) { _texture = texture; }
     Texture2D* getTexture() const { return _texture; }
-    // Not retained: a state is owned by its parent (material or technique).
-    void setParent(RenderState* parent) { _parent = parent; }
+    // A parent that lists this state (a material its techniques, a technique
+    // its passes) holds it and clears the link when it goes; any other parent
+    // is retained until the link changes or this state goes. A parent whose
+    // chain of parents comes back to this state is refused (logged).
+    void setParent(RenderState* parent);
     RenderState* getParent() const { return _parent; }
     // Walking up from this state: the first whose parent is `below` or none;
     // null when this state is `below`.
@@ -64,9 +68,20 @@ public:
 protected:
     // Takes the other state's texture, name and named states (for clones).
     void copyStateFrom(const RenderState& other);
+    // True when this state lists the child (as a technique or a pass).
+    virtual bool listsChild(const RenderState* /*child*/) const { return false; }
+    // Called by a parent that goes: clears the links of the children it listed.
+    template <class T>
+    void forgetChildren(const Vector<T*>& children)
+    {
+        for (T* child : children)
+            if (child->_parent == this)
+                child->_parent = nullptr;
+    }
 
     RefPtr<Texture2D> _texture;
     RenderState* _parent = nullptr;
+    bool _parentHeld = false; // _parent does not list this state: retained
     RefPtr<StateBlock> _state;
     std::string _name;
     int _bindCount = 0;

@@ -1,5 +1,7 @@
 #include "renderer/Material.h"
 
+#include <algorithm>
+
 namespace cc {
 
 Technique* Technique::create(Material* parent)
@@ -17,6 +19,14 @@ Technique* Technique::createWithGLProgramState(Material* parent, GLProgramState*
     return technique;
 }
 
+Technique::~Technique() { forgetChildren(_passes); }
+
+bool Technique::listsChild(const RenderState* child) const
+{
+    // From the back: a pass being added was appended last.
+    return std::find(_passes.rbegin(), _passes.rend(), child) != _passes.rend();
+}
+
 Pass* Technique::getPassByIndex(ssize_t index) const
 {
     return index >= 0 && index < _passes.size() ? _passes.at(index) : nullptr;
@@ -26,8 +36,8 @@ void Technique::addPass(Pass* pass)
 {
     if (!pass)
         return;
-    pass->setParent(this);
     _passes.pushBack(pass);
+    pass->setParent(this); // listed: no longer retained
 }
 
 Technique* Technique::clone() const

@@ -18,12 +18,12 @@ Timeline* Timeline::create() { return cc::autoreleasedIf(new Timeline(), true); 
 Timeline::~Timeline()
 {
     for (Frame* frame : _frames)
-        frame->setTimeline(nullptr);
+        letGo(frame);
 }
 
 void Timeline::adopt(Frame* frame)
 {
-    frame->setTimeline(this);
+    frame->_timeline = this; // listed just now
     frame->setNode(_node);
 }
 
@@ -60,6 +60,15 @@ void Timeline::removeFrame(Frame* frame)
     letGo(frame);
     frame->release();
     _currentKeyPosition = kUnknownKey;
+}
+
+void Timeline::setActionTimeline(ActionTimeline* action)
+{
+    if (action && !action->getTimelines().contains(this)) {
+        cc::log("Timeline::setActionTimeline - the action timeline does not hold the timeline: refused");
+        return;
+    }
+    _actionTimeline = action;
 }
 
 void Timeline::setNode(cc::Node* node)
@@ -226,7 +235,7 @@ void ActionTimeline::addTimeline(Timeline* timeline)
     if (!timeline || _timelines.contains(timeline))
         return;
     _timelines.pushBack(timeline);
-    timeline->setActionTimeline(this);
+    timeline->_actionTimeline = this; // listed just now
     if (_target)
         bindNodes(_target);
 }

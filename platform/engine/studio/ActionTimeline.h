@@ -51,8 +51,9 @@ public:
     virtual void setNode(cc::Node* node);
     cc::Node* getNode() const { return _node; }
     // Not retained: the action timeline owns its timelines and clears this
-    // link when it lets them go.
-    void setActionTimeline(ActionTimeline* action) { _actionTimeline = action; }
+    // link when it lets them go. An action timeline that does not list this
+    // timeline is refused (logged).
+    void setActionTimeline(ActionTimeline* action);
     ActionTimeline* getActionTimeline() const { return _actionTimeline; }
 
     virtual Timeline* clone();
@@ -69,6 +70,8 @@ private:
     int _currentKeyPosition = kUnknownKey;
     cc::RefPtr<cc::Node> _node;
     ActionTimeline* _actionTimeline = nullptr;
+
+    friend class ActionTimeline; // links a timeline it has just listed
 };
 
 // The action tag of a node, kept as the node's user object.

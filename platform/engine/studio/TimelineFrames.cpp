@@ -30,6 +30,15 @@ float distanceTo(Frame* nextFrame, float from, Get get)
 
 } // namespace
 
+void Frame::setTimeline(Timeline* timeline)
+{
+    if (timeline && !timeline->getFrames().contains(this)) {
+        cc::log("Frame::setTimeline - the timeline does not hold the frame: refused");
+        return;
+    }
+    _timeline = timeline;
+}
+
 void Frame::setNode(cc::Node* node) { _node = node; }
 
 void Frame::apply(float percent)

@@ -41,8 +41,9 @@ public:
     const std::vector<float>& getEasingParams() const { return _easingParams; }
 
     // The timeline is not retained: it owns its frames and clears this link
-    // when it lets them go.
-    void setTimeline(Timeline* timeline) { _timeline = timeline; }
+    // when it lets them go. A timeline that does not list the frame is
+    // refused (logged).
+    void setTimeline(Timeline* timeline);
     Timeline* getTimeline() const { return _timeline; }
     virtual void setNode(cc::Node* node);
     cc::Node* getNode() const { return _node; }
@@ -74,6 +75,8 @@ protected:
     std::vector<float> _easingParams;
     Timeline* _timeline = nullptr;
     cc::RefPtr<cc::Node> _node;
+
+    friend class Timeline; // links a frame it has just listed
 };
 
 class VisibleFrame : public Frame {

@@ -39,6 +39,8 @@ LayoutComponent* LayoutComponent::bindLayoutComponent(Node* node)
 
 void LayoutComponent::setOwner(Node* owner)
 {
+    if (!acceptsOwner(owner))
+        return;
     Component::setOwner(owner);
     takePlacement();
 }

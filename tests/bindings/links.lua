@@ -1,0 +1,249 @@
+-- Links a script sets from one object to another. Each setter below holds
+-- what it links (retained until the link changes or the holder goes),
+-- refuses an object that does not hold the holder (the link stays as it
+-- was), or is cleared when the linked object goes. Each row links a fresh
+-- object that nothing else holds, lets a frame drain the pool, then reads
+-- the link and uses what it reads; under the sanitizer build a link left
+-- pointing at a freed object is a report, in the release build a crash.
+local director = cc.Director:getInstance()
+
+local function frame() director:mainLoop(1 / 60) end
+
+local function count(object) return object:getReferenceCount() end
+
+-- holder, other: make the two objects. set(holder, other) is the script's
+-- link, get(holder) reads it back. engine(holder, other), where given, makes
+-- the same link the engine's way (the other object lists the holder): the
+-- script's set must then keep it and retain nothing more. use(holder, other)
+-- uses the link once the pool has drained.
+local rows = {
+  {
+    name = "Node:setParent",
+    way = "held",
+    holder = function() return cc.Node:create() end,
+    other = function() return cc.Node:create() end,
+    set = function(node, parent) node:setParent(parent) end,
+    get = function(node) return node:getParent() end,
+    engine = function(node, parent) parent:addChild(node) end,
+    use = function(node, parent)
+      parent:setPosition(10, 0)
+      expect_eq(node:convertToWorldSpace({x = 1, y = 2}).x, 11, "the transform walks up the held parent")
+      node:removeFromParent()
+      expect_eq(node:getParent(), nil, "removeFromParent drops a parent that does not list the node")
+    end,
+  },
+  {
+    name = "Node:setParent under a protected parent",
+    way = "held",
+    holder = function() return cc.Node:create() end,
+    other = function() return cc.ProtectedNode:new() end,
+    set = function(node, parent) node:setParent(parent) end,
+    get = function(node) return node:getParent() end,
+    engine = function(node, parent) parent:addProtectedChild(node) end,
+  },
+  {
+    name = "Component:setOwner",
+    way = "refused",
+    holder = function() return cc.Component:create() end,
+    other = function() return cc.Node:create() end,
+    set = function(component, node) component:setOwner(node) end,
+    get = function(component) return component:getOwner() end,
+    engine = function(component, node) node:addComponent(component) end,
+  },
+  {
+    name = "ParticleSystem:setBatchNode",
+    way = "refused",
+    holder = function() return cc.ParticleSystemQuad:createWithTotalParticles(10) end,
+    other = function() return cc.ParticleBatchNode:new() end,
+    set = function(system, batch) system:setBatchNode(batch) end,
+    get = function(system) return system:getBatchNode() end,
+    engine = function(system, batch) batch:addChild(system) end,
+  },
+  {
+    name = "Sprite:setBatchNode",
+    way = "refused",
+    holder = function() return cc.Sprite:new() end,
+    other = function() return cc.SpriteBatchNode:new() end,
+    set = function(sprite, batch) sprite:setBatchNode(batch) end,
+    get = function(sprite) return sprite:getBatchNode() end,
+    engine = function(sprite, batch) batch:addChild(sprite) end,
+  },
+  {
+    name = "RenderState:setParent",
+    way = "held",
+    holder = function() return cc.Pass:create(nil) end,
+    other = function() return cc.Technique:create(nil) end,
+    set = function(pass, technique) pass:setParent(technique) end,
+    get = function(pass)
+      local top = pass:getTopmost(nil)
+      if not rawequal(top, pass) then return top end
+    end,
+    engine = function(pass, technique) technique:addPass(pass) end,
+  },
+  {
+    name = "GLProgramState:setNodeBinding",
+    way = "refused",
+    holder = function() return cc.GLProgramState:create(cc.GLProgram:new()) end,
+    other = function() return cc.Node:create() end,
+    set = function(state, node) state:setNodeBinding(node) end,
+    get = function(state) return state:getNodeBinding() end,
+    engine = function(state, node)
+      node:setGLProgramState(state)
+      state:setNodeBinding(node)
+    end,
+  },
+  {
+    name = "ccs.Frame:setTimeline",
+    way = "refused",
+    holder = function() return ccs.EventFrame:create() end,
+    other = function() return ccs.Timeline:create() end,
+    set = function(frame, timeline) frame:setTimeline(timeline) end,
+    get = function(frame) return frame:getTimeline() end,
+    engine = function(frame, timeline) timeline:addFrame(frame) end,
+  },
+  {
+    name = "ccs.Timeline:setActionTimeline",
+    way = "refused",
+    holder = function() return ccs.Timeline:create() end,
+    other = function() return ccs.ActionTimeline:create() end,
+    set = function(timeline, action) timeline:setActionTimeline(action) end,
+    get = function(timeline) return timeline:getActionTimeline() end,
+    engine = function(timeline, action) action:addTimeline(timeline) end,
+  },
+  {
+    name = "cc.CCBAnimationManager:setRootNode",
+    way = "cleared",
+    holder = function() return cc.CCBAnimationManager:new() end,
+    other = function() return cc.Node:create() end,
+    set = function(manager, node) manager:setRootNode(node) end,
+    get = function(manager) return manager:getRootNode() end,
+  },
+}
+
+-- The script's link on its own, then the frame that frees the other object.
+local function script_link(row)
+  local holder, other = row.holder(), row.other()
+  holder:retain()
+  local before = count(other)
+  row.set(holder, other)
+  if row.way == "held" then
+    expect_true(rawequal(row.get(holder), other), row.name .. ": linked")
+    expect_eq(count(other), before + 1, row.name .. ": retained once")
+    row.set(holder, nil)
+    expect_eq(count(other), before, row.name .. ": released when the link changes")
+    row.set(holder, other)
+  elseif row.way == "refused" then
+    expect_eq(row.get(holder), nil, row.name .. ": refused")
+  else
+    expect_true(rawequal(row.get(holder), other), row.name .. ": linked")
+    expect_eq(count(other), before, row.name .. ": not retained")
+  end
+  other = nil
+  frame()
+  local read = row.get(holder)
+  if row.way == "held" then
+    expect_eq(tolua.type(read), tolua.type(row.other()), row.name .. ": still reads the object a frame later")
+    expect_true(read:getReferenceCount() >= 1, row.name .. ": alive")
+  else
+    expect_eq(read, nil, row.name .. ": reads nil a frame later")
+  end
+  if row.use then row.use(holder, read) end
+  holder:release()
+  frame()
+end
+
+-- The engine's link: the script sets it again and nothing more is held.
+local function engine_link(row)
+  local holder, other = row.holder(), row.other()
+  holder:retain()
+  other:retain()
+  row.engine(holder, other)
+  expect_true(rawequal(row.get(holder), other), row.name .. ": the engine's link")
+  local before = count(other)
+  row.set(holder, other)
+  expect_true(rawequal(row.get(holder), other), row.name .. ": set again by the script")
+  expect_eq(count(other), before, row.name .. ": a holder that lists it is not retained again")
+  -- The other object goes while the holder stays: the link goes with it.
+  other:release()
+  other = nil
+  frame()
+  expect_eq(row.get(holder), nil, row.name .. ": cleared when the linking object goes")
+  holder:release()
+  frame()
+end
+
+-- A held link is released when its holder goes.
+local function released_with_holder(row)
+  local holder, other = row.holder(), row.other()
+  holder:retain()
+  other:retain()
+  frame() -- the pool's references go first
+  local before = count(other)
+  row.set(holder, other)
+  holder:release()
+  expect_eq(count(other), before, row.name .. ": released when the holder goes")
+  other:release()
+end
+
+for _, row in ipairs(rows) do
+  script_link(row)
+  if row.engine then engine_link(row) end
+  if row.way == "held" then released_with_holder(row) end
+end
+
+-- Links that would close a loop are refused: walks up them would not end.
+local a, b = cc.Pass:create(nil), cc.Pass:create(nil)
+a:setParent(b)
+b:setParent(a)
+expect_true(rawequal(b:getTopmost(nil), b), "RenderState:setParent refuses a loop")
+local outer, inner = cc.Node:create(), cc.Node:create()
+inner:setParent(outer)
+outer:setParent(inner)
+expect_eq(outer:getParent(), nil, "Node:setParent refuses a loop")
+
+-- The document's outlets name the root without holding it: a root that went
+-- is left out, the outlets it holds stay.
+local manager, root, outlet = cc.CCBAnimationManager:new(), cc.Node:create(), cc.Node:create()
+manager:retain()
+manager:setRootNode(root)
+manager:addDocumentOutletNode(root)
+manager:addDocumentOutletNode(outlet)
+expect_eq(#manager:getDocumentOutletNodes(), 2, "the root and an outlet")
+frame()
+local outlets = manager:getDocumentOutletNodes()
+expect_eq(#outlets, 1, "the root went")
+expect_eq(tolua.type(outlets[1]), "cc.Node", "the outlet stays")
+manager:release()
+
+-- A menu item's label and images are its children, held also once a script
+-- removes one from the item.
+local labelled, sprited = cc.MenuItemLabel:new(), cc.MenuItemSprite:new()
+labelled:retain()
+sprited:retain()
+labelled:setLabel(cc.Node:create())
+sprited:setNormalImage(cc.Node:create())
+sprited:setSelectedImage(cc.Node:create())
+labelled:getLabel():removeFromParent()
+sprited:getNormalImage():removeFromParent()
+frame()
+for name, read in pairs({label = labelled:getLabel(), ["normal image"] = sprited:getNormalImage()}) do
+  expect_eq(tolua.type(read), "cc.Node", "the removed " .. name .. " is still held")
+  expect_eq(read:getParent(), nil, "the removed " .. name .. " has no parent")
+end
+sprited:selected()
+sprited:setNormalImage(cc.Node:create())
+expect_true(rawequal(sprited:getNormalImage():getParent(), sprited), "a new normal image joins the item")
+labelled:release()
+sprited:release()
+
+-- A node given a parent that nothing holds, a frame, then removed from that
+-- parent.
+local sky = cc.Node:create()
+sky:retain()
+sky:setParent(cc.Node:create())
+frame()
+sky:removeFromParent()
+expect_eq(sky:getParent(), nil, "removed from the parent it held")
+sky:release()
+
+test_done()
