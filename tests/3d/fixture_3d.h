@@ -1,8 +1,12 @@
 // Fixture files of the 3D tests, written into a test's folder: a model of
 // two named groups with a material library and its texture, a height map
 // rising along x, six cube faces and an odd-sized face, an animation file.
+// And the growth tests' clock: the best of a few runs in the thread's
+// processor time.
 #pragma once
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -39,4 +43,26 @@ inline bool write3dFixtures(const TempFolder& folder)
         ok = ok && writeRedPng(folder.file(std::string(face) + ".png"), 4, 4, [](int, int) { return 0; });
     ok = ok && writeRedPng(folder.file("wide.png"), 4, 2, [](int, int) { return 0; });
     return ok;
+}
+
+// The calling thread's processor time in seconds: what a loaded machine
+// takes from the thread while it waits does not count.
+inline double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The best of `runs` calls of `work`, in seconds of the thread's processor time.
+template <class Work>
+double bestTime(int runs, Work work)
+{
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        const double start = threadSeconds();
+        work();
+        best = std::min(best, threadSeconds() - start);
+    }
+    return best;
 }

@@ -5,14 +5,12 @@
 // cut into their triangles.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <string>
 
 #include "3d/ObjFile.h"
 #include "3d/Sprite3D.h"
-#include "temp_folder.h"
+#include "fixture_3d.h"
 
 using namespace cc;
 
@@ -32,26 +30,13 @@ std::string polygon(int corners)
     return text + "\n";
 }
 
-// The calling thread's processor time in seconds: what a loaded machine
-// takes from the thread while it waits does not count.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 double bestReadTime(const std::string& path, int runs)
 {
-    double best = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        const double start = threadSeconds();
+    return bestTime(runs, [&] {
         ObjModel model;
         readObjModel(path, &model);
         readObjTriangles(path);
-        best = std::min(best, threadSeconds() - start);
-    }
-    return best;
+    });
 }
 
 TEST(ObjFaces, LongFacesAreRefusedInLinearTime)

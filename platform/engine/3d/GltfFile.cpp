@@ -154,6 +154,9 @@ public:
         return checkJointIndices();
     }
 
+    // The parent of each node, -1 for a root.
+    const std::vector<int>& parents() const { return _parents; }
+
     // The elements of a checked accessor as floats, in order, each of its
     // type's components (integers scaled to 0..1 or -1..1 when normalised,
     // or `normalise` asks); false when a buffer does not read.
@@ -762,21 +765,264 @@ CurveInterpolation interpolationNamed(const char* name)
     return CurveInterpolation::LINEAR;
 }
 
-// The importer's nodes matched to the document's by walking both trees.
-void matchNodes(const aiNode* node, int index, const Value& nodes, std::map<const aiNode*, int>* out)
+// The document's JSON, and the binary chunk of a .glb (`binary` set); false
+// when the container is malformed.
+bool splitContainer(const std::string& bytes, std::string* json, std::string* bin, bool* binary, std::string* reason)
 {
-    (*out)[node] = index;
+    *binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
+    if (!*binary) {
+        *json = bytes;
+        return true;
+    }
+    if (bytes.size() < 20 || readU32(bytes, 4) != 2 || readU32(bytes, 8) > bytes.size() ||
+        readU32(bytes, 8) < 20) {
+        *reason = "a malformed binary header";
+        return false;
+    }
+    const size_t total = readU32(bytes, 8);
+    const size_t jsonLength = readU32(bytes, 12);
+    if (readU32(bytes, 16) != 0x4E4F534A || jsonLength > total - 20) {
+        *reason = "a malformed JSON chunk";
+        return false;
+    }
+    *json = bytes.substr(20, jsonLength);
+    const size_t next = 20 + ((jsonLength + 3) & ~size_t(3));
+    if (next + 8 <= total && readU32(bytes, next + 4) == 0x004E4942) {
+        const size_t binLength = readU32(bytes, next);
+        if (binLength > total - next - 8) {
+            *reason = "a malformed binary chunk";
+            return false;
+        }
+        *bin = bytes.substr(next + 8, binLength);
+    }
+    return true;
+}
+
+void appendU32(std::string* out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A file's document and binary chunk, checked.
+class CheckedFile {
+public:
+    // Empty when the file may be imported, else the reason.
+    std::string check(const std::string& bytes, const std::string& folder)
+    {
+        std::string reason;
+        if (!splitContainer(bytes, &_json, &_bin, &_binary, &reason))
+            return reason;
+        if (parseJsonText(_doc, _json).IsError() || !_doc.IsObject())
+            return "not a JSON document";
+        _checker = std::make_unique<Checker>(_doc, folder, _bin.empty() ? nullptr : &_bin);
+        return _checker->run();
+    }
+
+    const Value& doc() const { return _doc; }
+    Checker& checker() { return *_checker; }
+
+    // The file the importer reads, in the same container, made from the
+    // document: without its animations (they are read from the document
+    // itself), with only the nodes the model needs (those placing meshes,
+    // the skins' joints and their ancestors; numbered anew) and each skinned
+    // mesh placed by one node per skin: the importer loses the bones of a
+    // skinned mesh that nodes share, so a mesh used with a second skin is
+    // copied, and a further node using a mesh with the same skin is left
+    // out and given copies of the first one's meshes (see instances()).
+    std::string importedBytes()
+    {
+        rapidjson::Document copy;
+        auto& allocator = copy.GetAllocator();
+        copy.CopyFrom(_doc, allocator);
+        copy.RemoveMember("animations");
+        placeSkinnedMeshesOnce(copy);
+        keepNeededNodes(copy);
+        _imported.CopyFrom(copy, _imported.GetAllocator());
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        copy.Accept(writer);
+        std::string json(text.GetString(), text.GetSize());
+        if (!_binary)
+            return json;
+        json.append((4 - json.size() % 4) % 4, ' ');
+        std::string bin = _bin;
+        bin.append((4 - bin.size() % 4) % 4, '\0');
+        std::string out = "glTF";
+        appendU32(&out, 2);
+        appendU32(&out, static_cast<uint32_t>(12 + 8 + json.size() + (bin.empty() ? 0 : 8 + bin.size())));
+        appendU32(&out, static_cast<uint32_t>(json.size()));
+        out += "JSON" + json;
+        if (!bin.empty()) {
+            appendU32(&out, static_cast<uint32_t>(bin.size()));
+            out.append("BIN\0", 4);
+            out += bin;
+        }
+        return out;
+    }
+
+    // The document the importer read, and the document's index of each of
+    // its nodes.
+    const Value& imported() const { return _imported; }
+    const std::vector<unsigned>& importedNodes() const { return _importedNodes; }
+    // Nodes left out of the import as further users of a skinned mesh with
+    // its skin: (node, the node whose meshes it copies), in document order.
+    const std::vector<std::pair<unsigned, unsigned>>& instances() const { return _instances; }
+
+private:
+    void placeSkinnedMeshesOnce(rapidjson::Document& copy)
+    {
+        auto& allocator = copy.GetAllocator();
+        auto nodes = copy.FindMember("nodes");
+        auto meshes = copy.FindMember("meshes");
+        if (nodes == copy.MemberEnd() || meshes == copy.MemberEnd())
+            return;
+        std::map<std::pair<unsigned, unsigned>, unsigned> placedBy;  // (mesh, skin) -> node
+        std::set<unsigned> skinnedMeshes;
+        for (rapidjson::SizeType n = 0; n < nodes->value.Size(); ++n) {
+            Value& node = nodes->value[n];
+            auto mesh = node.FindMember("mesh");
+            auto skin = node.FindMember("skin");
+            if (mesh == node.MemberEnd() || skin == node.MemberEnd())
+                continue;
+            const unsigned meshIndex = mesh->value.GetUint();
+            auto placed = placedBy.emplace(std::make_pair(meshIndex, skin->value.GetUint()), n);
+            if (!placed.second) {
+                _instances.emplace_back(n, placed.first->second);
+                node.RemoveMember("skin");
+                node.RemoveMember("mesh");
+            } else if (!skinnedMeshes.insert(meshIndex).second) {
+                Value own(meshes->value[meshIndex], allocator);
+                meshes->value.PushBack(own, allocator);
+                node.FindMember("mesh")->value.SetUint(meshes->value.Size() - 1);
+            }
+        }
+        // Nodes placing a skinned mesh without a skin share a copy of it.
+        std::map<unsigned, unsigned> unskinnedCopy;
+        for (Value& node : nodes->value.GetArray()) {
+            auto mesh = node.FindMember("mesh");
+            if (mesh == node.MemberEnd() || node.HasMember("skin") || !skinnedMeshes.count(mesh->value.GetUint()))
+                continue;
+            auto copied = unskinnedCopy.emplace(mesh->value.GetUint(), meshes->value.Size());
+            if (copied.second) {
+                Value own(meshes->value[mesh->value.GetUint()], allocator);
+                meshes->value.PushBack(own, allocator);
+            }
+            mesh->value.SetUint(copied.first->second);
+        }
+    }
+
+    void keepNeededNodes(rapidjson::Document& copy)
+    {
+        auto& allocator = copy.GetAllocator();
+        auto nodes = copy.FindMember("nodes");
+        if (nodes == copy.MemberEnd())
+            return;
+        const std::vector<int>& parents = _checker->parents();
+        std::vector<bool> needed(nodes->value.Size(), false);
+        auto need = [&](unsigned n) {
+            for (int at = static_cast<int>(n); at >= 0 && !needed[at]; at = parents[at])
+                needed[at] = true;
+        };
+        for (rapidjson::SizeType n = 0; n < nodes->value.Size(); ++n)
+            if (nodes->value[n].HasMember("mesh"))
+                need(n);
+        auto skins = copy.FindMember("skins");
+        if (skins != copy.MemberEnd())
+            for (const Value& skin : skins->value.GetArray()) {
+                for (const Value& joint : skin["joints"].GetArray())
+                    need(joint.GetUint());
+                if (const Value* skeleton = member(skin, "skeleton"); skeleton && isIndex(skeleton, needed.size()))
+                    need(skeleton->GetUint());
+            }
+        std::vector<int> renumbered(needed.size(), -1);
+        Value kept(rapidjson::kArrayType);
+        for (rapidjson::SizeType n = 0; n < nodes->value.Size(); ++n)
+            if (needed[n]) {
+                renumbered[n] = static_cast<int>(_importedNodes.size());
+                _importedNodes.push_back(n);
+            }
+        // Lists of node indices keep the needed ones, numbered anew.
+        auto renumber = [&](Value& list) {
+            Value out(rapidjson::kArrayType);
+            for (const Value& n : list.GetArray())
+                if (n.IsUint() && n.GetUint() < renumbered.size() && renumbered[n.GetUint()] >= 0)
+                    out.PushBack(renumbered[n.GetUint()], allocator);
+            list = out;
+        };
+        for (unsigned n : _importedNodes) {
+            Value& node = nodes->value[n];
+            if (node.HasMember("children"))
+                renumber(node["children"]);
+            kept.PushBack(node, allocator);  // moved
+        }
+        nodes->value = kept;
+        auto scenes = copy.FindMember("scenes");
+        if (scenes != copy.MemberEnd())
+            for (Value& scene : scenes->value.GetArray())
+                if (scene.HasMember("nodes"))
+                    renumber(scene["nodes"]);
+        if (skins != copy.MemberEnd())
+            for (Value& skin : skins->value.GetArray()) {
+                renumber(skin["joints"]);
+                if (skin.HasMember("skeleton")) {
+                    const Value& skeleton = skin["skeleton"];
+                    if (isIndex(&skeleton, renumbered.size()) && renumbered[skeleton.GetUint()] >= 0)
+                        skin["skeleton"].SetUint(renumbered[skeleton.GetUint()]);
+                    else
+                        skin.RemoveMember("skeleton");
+                }
+            }
+    }
+
+    std::string _json, _bin;
+    bool _binary = false;
+    rapidjson::Document _doc;
+    std::unique_ptr<Checker> _checker;
+    rapidjson::Document _imported;
+    std::vector<unsigned> _importedNodes;
+    std::vector<std::pair<unsigned, unsigned>> _instances;
+};
+
+// The importer's files: the model's own path gives the bytes made for it,
+// other paths (buffers beside the model) their files.
+class ImportedFiles : public Assimp::DefaultIOSystem {
+public:
+    ImportedFiles(std::string path, std::string bytes) : _path(std::move(path)), _bytes(std::move(bytes)) {}
+
+    bool Exists(const char* file) const override { return _path == file || DefaultIOSystem::Exists(file); }
+
+    Assimp::IOStream* Open(const char* file, const char* mode = "rb") override
+    {
+        if (_path == file)
+            return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(_bytes.data()), _bytes.size());
+        return DefaultIOSystem::Open(file, mode);
+    }
+
+private:
+    std::string _path;
+    std::string _bytes;
+};
+
+// The importer's nodes matched to the document's by walking both trees
+// (`nodes` those of the imported document, `original` the document's index
+// of each).
+void matchNodes(const aiNode* node, unsigned index, const Value& nodes, const std::vector<unsigned>& original,
+                std::map<const aiNode*, int>* out)
+{
+    (*out)[node] = static_cast<int>(original[index]);
     const Value* children = member(nodes[index], "children");
     if (!children || children->Size() != node->mNumChildren)
         return;
     for (unsigned i = 0; i < node->mNumChildren; ++i)
-        matchNodes(node->mChildren[i], static_cast<int>((*children)[i].GetUint()), nodes, out);
+        matchNodes(node->mChildren[i], (*children)[i].GetUint(), nodes, original, out);
 }
 
 class Converter {
 public:
-    Converter(const aiScene* scene, const Value& doc, Checker& document, const std::string& path, GltfModel* model)
-        : _scene(scene), _doc(doc), _document(document), _path(path), _folder(folderOf(path)), _model(model)
+    Converter(const aiScene* scene, CheckedFile& file, const std::string& path, GltfModel* model)
+        : _scene(scene), _file(file), _doc(file.doc()), _document(file.checker()), _path(path),
+          _folder(folderOf(path)), _model(model)
     {
     }
 
@@ -791,6 +1037,14 @@ public:
         std::string reason = readMeshes(_scene->mRootNode);
         if (!reason.empty())
             return reason;
+        // Nodes left out of the import copy the meshes of the node they repeat.
+        for (const auto& instance : _file.instances()) {
+            auto placed = _meshesOfNode.find(instance.second);
+            if (placed == _meshesOfNode.end())
+                continue;
+            for (size_t m = placed->second.first; m < placed->second.second; ++m)
+                _model->meshes.push_back(_model->meshes[m]);
+        }
         const Value* animations = member(_doc, "animations");
         for (rapidjson::SizeType i = 0; animations && i < animations->Size(); ++i)
             readAnimation((*animations)[i]);
@@ -800,20 +1054,22 @@ public:
 private:
     void matchDocumentNodes()
     {
-        const Value* nodes = member(_doc, "nodes");
-        const Value* scenes = member(_doc, "scenes");
+        const Value& imported = _file.imported();
+        const Value* nodes = member(imported, "nodes");
+        const Value* scenes = member(imported, "scenes");
         if (!nodes || !scenes || !scenes->IsArray() || scenes->Empty())
             return;
-        const Value* scene = member(_doc, "scene");
+        const Value* scene = member(imported, "scene");
         const Value* roots = member((*scenes)[scene ? scene->GetUint() : 0], "nodes");
         if (!roots || roots->Empty())
             return;
         const aiNode* root = _scene->mRootNode;
+        const std::vector<unsigned>& original = _file.importedNodes();
         if (roots->Size() == 1) {
-            matchNodes(root, static_cast<int>((*roots)[0].GetUint()), *nodes, &_nodeIndex);
+            matchNodes(root, (*roots)[0].GetUint(), *nodes, original, &_nodeIndex);
         } else if (root->mNumChildren == roots->Size()) {
             for (unsigned i = 0; i < root->mNumChildren; ++i)
-                matchNodes(root->mChildren[i], static_cast<int>((*roots)[i].GetUint()), *nodes, &_nodeIndex);
+                matchNodes(root->mChildren[i], (*roots)[i].GetUint(), *nodes, original, &_nodeIndex);
         }
         for (const auto& match : _nodeIndex)
             _documentNodes[match.second] = match.first;
@@ -900,6 +1156,7 @@ private:
 
     std::string readMeshes(const aiNode* node)
     {
+        const size_t first = _model->meshes.size();
         for (unsigned i = 0; i < node->mNumMeshes; ++i) {
             if (node->mMeshes[i] >= _scene->mNumMeshes)
                 continue;
@@ -907,6 +1164,8 @@ private:
             if (!reason.empty())
                 return reason;
         }
+        if (auto matched = _nodeIndex.find(node); matched != _nodeIndex.end())
+            _meshesOfNode[static_cast<unsigned>(matched->second)] = {first, _model->meshes.size()};
         for (unsigned i = 0; i < node->mNumChildren; ++i) {
             std::string reason = readMeshes(node->mChildren[i]);
             if (!reason.empty())
@@ -1060,6 +1319,7 @@ private:
     }
 
     const aiScene* _scene;
+    CheckedFile& _file;
     const Value& _doc;
     Checker& _document;
     std::string _path;
@@ -1067,141 +1327,9 @@ private:
     GltfModel* _model;
     std::map<const aiNode*, int> _nodeIndex;
     std::map<int, const aiNode*> _documentNodes;
+    std::map<unsigned, std::pair<size_t, size_t>> _meshesOfNode;  // document node -> its meshes
     std::unordered_map<std::string, const aiNode*> _nodesByName;
     std::map<const aiNode*, int> _boneIndex;
-};
-
-// The document's JSON, and the binary chunk of a .glb (`binary` set); false
-// when the container is malformed.
-bool splitContainer(const std::string& bytes, std::string* json, std::string* bin, bool* binary, std::string* reason)
-{
-    *binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
-    if (!*binary) {
-        *json = bytes;
-        return true;
-    }
-    if (bytes.size() < 20 || readU32(bytes, 4) != 2 || readU32(bytes, 8) > bytes.size() ||
-        readU32(bytes, 8) < 20) {
-        *reason = "a malformed binary header";
-        return false;
-    }
-    const size_t total = readU32(bytes, 8);
-    const size_t jsonLength = readU32(bytes, 12);
-    if (readU32(bytes, 16) != 0x4E4F534A || jsonLength > total - 20) {
-        *reason = "a malformed JSON chunk";
-        return false;
-    }
-    *json = bytes.substr(20, jsonLength);
-    const size_t next = 20 + ((jsonLength + 3) & ~size_t(3));
-    if (next + 8 <= total && readU32(bytes, next + 4) == 0x004E4942) {
-        const size_t binLength = readU32(bytes, next);
-        if (binLength > total - next - 8) {
-            *reason = "a malformed binary chunk";
-            return false;
-        }
-        *bin = bytes.substr(next + 8, binLength);
-    }
-    return true;
-}
-
-void appendU32(std::string* out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A file's document and binary chunk, checked.
-class CheckedFile {
-public:
-    // Empty when the file may be imported, else the reason.
-    std::string check(const std::string& bytes, const std::string& folder)
-    {
-        std::string reason;
-        if (!splitContainer(bytes, &_json, &_bin, &_binary, &reason))
-            return reason;
-        if (parseJsonText(_doc, _json).IsError() || !_doc.IsObject())
-            return "not a JSON document";
-        _checker = std::make_unique<Checker>(_doc, folder, _bin.empty() ? nullptr : &_bin);
-        return _checker->run();
-    }
-
-    const Value& doc() const { return _doc; }
-    Checker& checker() { return *_checker; }
-
-    // The file the importer reads, in the same container: the document
-    // without its animations (they are read from the document itself) and
-    // with a copy of a skinned mesh for each further node that uses it (the
-    // importer loses the bones of a skinned mesh that nodes share).
-    std::string importedBytes() const
-    {
-        rapidjson::Document copy;
-        auto& allocator = copy.GetAllocator();
-        copy.CopyFrom(_doc, allocator);
-        copy.RemoveMember("animations");
-        auto nodes = copy.FindMember("nodes");
-        auto meshes = copy.FindMember("meshes");
-        if (nodes != copy.MemberEnd() && meshes != copy.MemberEnd()) {
-            std::set<unsigned> skinned, placed;
-            for (const Value& node : nodes->value.GetArray())
-                if (member(node, "mesh") && member(node, "skin"))
-                    skinned.insert(member(node, "mesh")->GetUint());
-            for (Value& node : nodes->value.GetArray()) {
-                auto mesh = node.FindMember("mesh");
-                if (mesh == node.MemberEnd() || !skinned.count(mesh->value.GetUint()) ||
-                    placed.insert(mesh->value.GetUint()).second)
-                    continue;
-                Value own(meshes->value[mesh->value.GetUint()], allocator);
-                meshes->value.PushBack(own, allocator);
-                mesh->value.SetUint(meshes->value.Size() - 1);
-            }
-        }
-        rapidjson::StringBuffer text;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-        copy.Accept(writer);
-        std::string json(text.GetString(), text.GetSize());
-        if (!_binary)
-            return json;
-        json.append((4 - json.size() % 4) % 4, ' ');
-        std::string bin = _bin;
-        bin.append((4 - bin.size() % 4) % 4, '\0');
-        std::string out = "glTF";
-        appendU32(&out, 2);
-        appendU32(&out, static_cast<uint32_t>(12 + 8 + json.size() + (bin.empty() ? 0 : 8 + bin.size())));
-        appendU32(&out, static_cast<uint32_t>(json.size()));
-        out += "JSON" + json;
-        if (!bin.empty()) {
-            appendU32(&out, static_cast<uint32_t>(bin.size()));
-            out.append("BIN\0", 4);
-            out += bin;
-        }
-        return out;
-    }
-
-private:
-    std::string _json, _bin;
-    bool _binary = false;
-    rapidjson::Document _doc;
-    std::unique_ptr<Checker> _checker;
-};
-
-// The importer's files: the model's own path gives the bytes made for it,
-// other paths (buffers beside the model) their files.
-class ImportedFiles : public Assimp::DefaultIOSystem {
-public:
-    ImportedFiles(std::string path, std::string bytes) : _path(std::move(path)), _bytes(std::move(bytes)) {}
-
-    bool Exists(const char* file) const override { return _path == file || DefaultIOSystem::Exists(file); }
-
-    Assimp::IOStream* Open(const char* file, const char* mode = "rb") override
-    {
-        if (_path == file)
-            return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(_bytes.data()), _bytes.size());
-        return DefaultIOSystem::Open(file, mode);
-    }
-
-private:
-    std::string _path;
-    std::string _bytes;
 };
 
 } // namespace
@@ -1241,7 +1369,7 @@ bool readGltfModel(const std::string& fullPath, GltfModel* model, std::string* e
         importer.ReadFile(fullPath, aiProcess_Triangulate | aiProcess_LimitBoneWeights | aiProcess_SortByPType);
     if (!scene || !scene->mRootNode)
         return refuse(std::string("the importer failed: ") + importer.GetErrorString());
-    reason = Converter(scene, file.doc(), file.checker(), fullPath, model).run();
+    reason = Converter(scene, file, fullPath, model).run();
     if (!reason.empty())
         return refuse(reason);
     if (model->meshes.empty() && model->animations.empty())
