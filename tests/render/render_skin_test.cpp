@@ -52,15 +52,18 @@ TEST_F(RenderSkin, StripBendsOnTheGpuAsItsAnimationPlays)
 // right. The picture is a data: URI in the .gltf, a buffer view in the .glb.
 TEST_F(RenderSkin, QuadShowsThePictureItHoldsTheRightWayUp)
 {
-    for (const char* name : {"quad.gltf", "quad.glb"}) {
-        SCOPED_TRACE(name);
-        Sprite3D* quad = Sprite3D::create(std::string(DORVANE_3D_DATA) + "/" + name);
+    const struct {
+        const char *file, *frame;
+    } files[] = {{"quad.gltf", "quad-gltf"}, {"quad.glb", "quad-glb"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        Sprite3D* quad = Sprite3D::create(std::string(DORVANE_3D_DATA) + "/" + f.file);
         ASSERT_NE(quad, nullptr);
         quad->setScale(20);  // 40 pixels wide, from (28, 12) to (68, 52)
         quad->setPosition(48, 32);
         scene->addChild(quad);
         frame();
-        saveFrame(name[5] == 'l' ? "quad-gltf" : "quad-glb");
+        saveFrame(f.frame);
         expectPixels({
             {38, 42, kRed},
             {58, 42, kGreen},
