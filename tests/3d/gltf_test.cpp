@@ -327,6 +327,39 @@ std::string variant(const TempFolder& folder, const std::string& name, Change ch
     return folder.write(name, text.GetString());
 }
 
+// The bend's rotations stored as normalised shorts in a buffer file beside
+// the model: 32767 is 1, 23170 about the square root of a half.
+TEST_F(Gltf, RotationsStoredAsIntegersReadScaled)
+{
+    TempFolder folder;
+    const int16_t quaternions[] = {0, 0, 0, 32767, 0, 0, 23170, 23170};
+    folder.write("turn.bin", std::string(reinterpret_cast<const char*>(quaternions), sizeof quaternions));
+    const std::string path = variant(folder, "turn.gltf", [](rapidjson::Document& d, rapidjson::Document::AllocatorType& a) {
+        using rapidjson::Value;
+        Value buffer(rapidjson::kObjectType);
+        buffer.AddMember("byteLength", 16, a).AddMember("uri", "turn.bin", a);
+        d["buffers"].PushBack(buffer, a);
+        Value view(rapidjson::kObjectType);
+        view.AddMember("buffer", 1, a).AddMember("byteLength", 16, a);
+        d["bufferViews"].PushBack(view, a);
+        Value accessor(rapidjson::kObjectType);
+        accessor.AddMember("bufferView", d["bufferViews"].Size() - 1, a).AddMember("componentType", 5122, a);
+        accessor.AddMember("normalized", true, a).AddMember("count", 2, a).AddMember("type", "VEC4", a);
+        d["accessors"].PushBack(accessor, a);
+        d["animations"][0]["samplers"][0]["output"].SetUint(d["accessors"].Size() - 1);
+    });
+    Animation3D* bend = Animation3D::create(path, "bend");
+    ASSERT_NE(bend, nullptr);
+    const auto& turn = bend->getBoneCurveByName("tip")->rotation;
+    ASSERT_EQ(turn.values.size(), 2u);
+    EXPECT_FLOAT_EQ(turn.values[0].w, 1.0f);
+    EXPECT_NEAR(turn.values[1].z, std::sqrt(0.5f), 1e-4f);
+    Sprite3D* sprite = Sprite3D::create(path);
+    ASSERT_NE(sprite, nullptr);
+    playTo(sprite, Animate3D::create(bend), 1);
+    expectPlaced(sprite, 5, {-1, 1.5f}, "a quarter turn about the tip");
+}
+
 TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
 {
     TempFolder folder;
@@ -346,6 +379,13 @@ TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
         // Joint indices read from the positions' bytes: -0.5 has a byte of 191.
         {variant(folder, "joints.gltf",
                  [](rapidjson::Document& d, Alloc&) { d["accessors"][2]["bufferView"].SetUint(0); }),
+         "mesh 0: joint index 191 out of range of 2 joints"},
+        // Joint indices are indices, whatever the accessor says of scaling.
+        {variant(folder, "scaledjoints.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     d["accessors"][2]["bufferView"].SetUint(0);
+                     d["accessors"][2].AddMember("normalized", true, a);
+                 }),
          "mesh 0: joint index 191 out of range of 2 joints"},
         {variant(folder, "cycle.gltf",
                  [](rapidjson::Document& d, Alloc& a) {

@@ -157,17 +157,22 @@ public:
     // The parent of each node, -1 for a root.
     const std::vector<int>& parents() const { return _parents; }
 
+    // How integer components read: scaled to 0..1 or -1..1 as the accessor
+    // says (`normalized`), always, or never.
+    enum class Integers { AS_STORED, NORMALISED, RAW };
+
     // The elements of a checked accessor as floats, in order, each of its
-    // type's components (integers scaled to 0..1 or -1..1 when normalised,
-    // or `normalise` asks); false when a buffer does not read.
-    bool readAccessor(unsigned index, bool normalise, std::vector<float>* out)
+    // type's components; false when a buffer does not read.
+    bool readAccessor(unsigned index, Integers integers, std::vector<float>* out)
     {
         const Value& a = list("accessors")[index];
         const unsigned component = member(a, "componentType")->GetUint();
         const unsigned components = typeComponents(member(a, "type")->GetString());
         const unsigned count = member(a, "count")->GetUint();
         const Value* normalised = member(a, "normalized");
-        normalise = normalise || (normalised && normalised->IsBool() && normalised->GetBool());
+        const bool normalise = integers == Integers::NORMALISED ||
+                               (integers == Integers::AS_STORED && normalised && normalised->IsBool() &&
+                                normalised->GetBool());
         out->assign(static_cast<size_t>(count) * components, 0.0f);
         if (const Value* view = member(a, "bufferView"))
             if (!readElements(*view, member(a, "byteOffset"), count, component, components, normalise, out->data()))
@@ -710,7 +715,7 @@ private:
         if ((component != 5121 && component != 5123) || member(a, "sparse"))
             return "joint indices are not unsigned bytes or shorts";
         std::vector<float> values;
-        if (!readAccessor(index, false, &values))
+        if (!readAccessor(index, Integers::RAW, &values))
             return "a buffer does not read";
         for (float value : values)
             if (value >= joints)
@@ -1272,8 +1277,10 @@ private:
             const bool rotation = isName(path, "rotation");
             std::vector<float> times, values;
             if (!node || !(isName(path, "translation") || rotation || isName(path, "scale")) ||
-                !_document.readAccessor(member(sampler, "input")->GetUint(), false, &times) ||
-                !_document.readAccessor(member(sampler, "output")->GetUint(), rotation, &values))
+                !_document.readAccessor(member(sampler, "input")->GetUint(), Checker::Integers::AS_STORED, &times) ||
+                !_document.readAccessor(member(sampler, "output")->GetUint(),
+                                        rotation ? Checker::Integers::NORMALISED : Checker::Integers::AS_STORED,
+                                        &values))
                 continue;
             auto at = curveOfNode.emplace(node->GetUint(), animation.curves.size());
             if (at.second) {
