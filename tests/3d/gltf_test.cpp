@@ -334,7 +334,8 @@ TEST_F(Gltf, RotationsStoredAsIntegersReadScaled)
     TempFolder folder;
     const int16_t quaternions[] = {0, 0, 0, 32767, 0, 0, 23170, 23170};
     folder.write("turn.bin", std::string(reinterpret_cast<const char*>(quaternions), sizeof quaternions));
-    const std::string path = variant(folder, "turn.gltf", [](rapidjson::Document& d, rapidjson::Document::AllocatorType& a) {
+    using Alloc = rapidjson::Document::AllocatorType;
+    const std::string path = variant(folder, "turn.gltf", [](rapidjson::Document& d, Alloc& a) {
         using rapidjson::Value;
         Value buffer(rapidjson::kObjectType);
         buffer.AddMember("byteLength", 16, a).AddMember("uri", "turn.bin", a);

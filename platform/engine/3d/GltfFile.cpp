@@ -96,7 +96,10 @@ bool decodeDataUri(const std::string& text, std::vector<unsigned char>* out)
            base64Decode(text.data() + comma + 8, text.size() - comma - 8, out, kMaxBufferBytes);
 }
 
-bool isName(const Value* value, const char* name) { return value && value->IsString() && std::strcmp(value->GetString(), name) == 0; }
+bool isName(const Value* value, const char* name)
+{
+    return value && value->IsString() && std::strcmp(value->GetString(), name) == 0;
+}
 
 // The animated properties read: their paths and value types.
 const char* const kBonePaths[][2] = {{"translation", "VEC3"}, {"rotation", "VEC4"}, {"scale", "VEC3"}};
@@ -285,9 +288,10 @@ private:
             if (!isIndex(buffer, _bufferBytes.size()) || !length || !length->IsUint64() ||
                 (offset && !offset->IsUint64()) || (stride && (!stride->IsUint() || stride->GetUint() > 252)))
                 return "buffer view " + std::to_string(i) + " is malformed";
+            // Compared without a sum that could wrap.
             const uint64_t start = offset ? offset->GetUint64() : 0;
-            if (start > kMaxBufferBytes || length->GetUint64() > _bufferBytes[buffer->GetUint()] - std::min(start, _bufferBytes[buffer->GetUint()]) ||
-                start > _bufferBytes[buffer->GetUint()])
+            const uint64_t bufferLength = _bufferBytes[buffer->GetUint()];
+            if (start > bufferLength || length->GetUint64() > bufferLength - start)
                 return "buffer view " + std::to_string(i) + " runs past its buffer";
         }
         return {};
@@ -654,7 +658,8 @@ private:
             return false;
         const int size = componentBytes(component);
         const Value* viewOffset = member(view, "byteOffset");
-        const uint64_t start = (viewOffset ? viewOffset->GetUint64() : 0) + (offsetValue ? offsetValue->GetUint64() : 0);
+        const uint64_t start =
+            (viewOffset ? viewOffset->GetUint64() : 0) + (offsetValue ? offsetValue->GetUint64() : 0);
         const uint64_t step = elementStep(view, static_cast<uint64_t>(size) * components);
         const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
         for (uint64_t e = 0; e < count; ++e)
@@ -674,7 +679,8 @@ private:
         switch (component) {
         case 5120: return normalise ? std::max(static_cast<int8_t>(bits) / 127.0f, -1.0f) : static_cast<int8_t>(bits);
         case 5121: return normalise ? bits / 255.0f : bits;
-        case 5122: return normalise ? std::max(static_cast<int16_t>(bits) / 32767.0f, -1.0f) : static_cast<int16_t>(bits);
+        case 5122:
+            return normalise ? std::max(static_cast<int16_t>(bits) / 32767.0f, -1.0f) : static_cast<int16_t>(bits);
         case 5123: return normalise ? bits / 65535.0f : bits;
         case 5125: return static_cast<float>(bits);
         default: {
