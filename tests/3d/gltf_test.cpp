@@ -598,8 +598,20 @@ TEST_F(Gltf, QuadKeepsTheFilesCoordinatesAndLoadsThePictureItHolds)
         EXPECT_EQ(Sprite3D::create(path)->getMesh()->getTexture(), texture) << "decoded once";
     }
 
-    // A picture that does not decode leaves the mesh without a texture.
+    // Data that is not base64 refuses the file.
     TempFolder folder;
+    const std::string mangled = variant(
+        folder, "mangled.gltf",
+        [](rapidjson::Document& d, rapidjson::Document::AllocatorType& a) {
+            d["images"][0]["uri"].SetString("data:image/png;base64,iVBO%w0K", a);
+        },
+        "quad.gltf");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Sprite3D::create(mangled), nullptr);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("glTF file " + mangled + " refused: image 0 is not base64"), std::string::npos) << out;
+
+    // A picture that does not decode leaves the mesh without a texture.
     const std::string broken = variant(
         folder, "broken.gltf",
         [](rapidjson::Document& d, rapidjson::Document::AllocatorType& a) {
@@ -608,7 +620,7 @@ TEST_F(Gltf, QuadKeepsTheFilesCoordinatesAndLoadsThePictureItHolds)
         "quad.gltf");
     testing::internal::CaptureStdout();
     Sprite3D* sprite = Sprite3D::create(broken);
-    const std::string out = testing::internal::GetCapturedStdout();
+    out = testing::internal::GetCapturedStdout();
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->getMesh()->getTexture(), nullptr);
     EXPECT_NE(out.find("glTF file " + broken + ": its picture " + broken + "#image0 does not decode"),

@@ -608,10 +608,16 @@ private:
             if (const Value* source = member(textures[i], "source"); source && !isIndex(source, images))
                 return "texture " + std::to_string(i) + " names an image it does not hold";
         const Value& imageList = list("images");
-        for (rapidjson::SizeType i = 0; i < imageList.Size(); ++i)
+        for (rapidjson::SizeType i = 0; i < imageList.Size(); ++i) {
             if (const Value* view = member(imageList[i], "bufferView");
                 view && !isIndex(view, arraySize(_doc, "bufferViews")))
                 return "image " + std::to_string(i) + " names no buffer view";
+            // The importer leaks what it decoded of a data: URI that is not base64.
+            const Value* uri = member(imageList[i], "uri");
+            std::vector<unsigned char> bytes;
+            if (uri && uri->IsString() && isDataUri(uri->GetString()) && !decodeDataUri(uri->GetString(), &bytes))
+                return "image " + std::to_string(i) + " is not base64";
+        }
         const Value& materials = list("materials");
         for (rapidjson::SizeType i = 0; i < materials.Size(); ++i) {
             const Value* pbr = member(materials[i], "pbrMetallicRoughness");
