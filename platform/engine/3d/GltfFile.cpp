@@ -160,6 +160,9 @@ public:
     // The parent of each node, -1 for a root.
     const std::vector<int>& parents() const { return _parents; }
 
+    // The bytes of a checked buffer; null when they do not read.
+    const std::string* buffer(unsigned index) { return bufferBytes(index); }
+
     // How integer components read: scaled to 0..1 or -1..1 as the accessor
     // says (`normalized`), always, or never.
     enum class Integers { AS_STORED, NORMALISED, RAW };
@@ -612,7 +615,7 @@ private:
             if (const Value* view = member(imageList[i], "bufferView");
                 view && !isIndex(view, arraySize(_doc, "bufferViews")))
                 return "image " + std::to_string(i) + " names no buffer view";
-            // The importer leaks what it decoded of a data: URI that is not base64.
+            // Pictures held as data: URIs are base64, as buffers are.
             const Value* uri = member(imageList[i], "uri");
             std::vector<unsigned char> bytes;
             if (uri && uri->IsString() && isDataUri(uri->GetString()) && !decodeDataUri(uri->GetString(), &bytes))
@@ -821,6 +824,28 @@ void appendU32(std::string* out, uint32_t value)
         out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// The importer's files: the paths added give the bytes made for them (the
+// model, its data: buffers), other paths (buffers beside the model) their
+// files.
+class ImportedFiles : public Assimp::DefaultIOSystem {
+public:
+    void add(const std::string& path, std::string bytes) { _files[path] = std::move(bytes); }
+
+    bool Exists(const char* file) const override { return _files.count(file) || DefaultIOSystem::Exists(file); }
+
+    Assimp::IOStream* Open(const char* file, const char* mode = "rb") override
+    {
+        auto found = _files.find(file);
+        if (found != _files.end())
+            return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(found->second.data()),
+                                              found->second.size());
+        return DefaultIOSystem::Open(file, mode);
+    }
+
+private:
+    std::map<std::string, std::string> _files;
+};
+
 // A file's document and binary chunk, checked.
 class CheckedFile {
 public:
@@ -839,27 +864,56 @@ public:
     const Value& doc() const { return _doc; }
     Checker& checker() { return *_checker; }
 
-    // The file the importer reads, in the same container, made from the
-    // document: without its animations (they are read from the document
-    // itself), with only the nodes the model needs (those placing meshes,
-    // the skins' joints and their ancestors; numbered anew) and each skinned
-    // mesh placed by one node per skin: the importer loses the bones of a
-    // skinned mesh that nodes share, so a mesh used with a second skin is
-    // copied, and a further node using a mesh with the same skin is left
-    // out and given copies of the first one's meshes (see instances()).
-    std::string importedBytes()
+    // The files the importer reads (owned by the importer once handed to
+    // it): the model at `path`, in its container, made from the document
+    // without its animations (they are read from the document itself), with
+    // only the nodes the model needs (those placing meshes, the skins'
+    // joints and their ancestors; numbered anew) and each skinned mesh
+    // placed by one node per skin: the importer loses the bones of a skinned
+    // mesh that nodes share, so a mesh used with a second skin is copied,
+    // and a further node using a mesh with the same skin is left out and
+    // given copies of the first one's meshes (see instances()). Data: URIs
+    // become files beside the model (buffers, decoded) or names the importer
+    // never opens (pictures, read from the document here): its own reading
+    // of them leaks on data that is not plain base64 after a short media
+    // type.
+    ImportedFiles* importedFiles(const std::string& path)
     {
+        auto files = std::make_unique<ImportedFiles>();
         rapidjson::Document copy;
         auto& allocator = copy.GetAllocator();
         copy.CopyFrom(_doc, allocator);
         copy.RemoveMember("animations");
         placeSkinnedMeshesOnce(copy);
         keepNeededNodes(copy);
+        for (const char* list : {"buffers", "images"}) {
+            auto entries = copy.FindMember(list);
+            if (entries == copy.MemberEnd())
+                continue;
+            for (rapidjson::SizeType i = 0; i < entries->value.Size(); ++i) {
+                auto uri = entries->value[i].FindMember("uri");
+                if (uri == entries->value[i].MemberEnd() || !uri->value.IsString() ||
+                    !isDataUri(uri->value.GetString()))
+                    continue;
+                const std::string name = std::string("embedded-") + list + "-" + std::to_string(i);
+                uri->value.SetString(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
+                if (std::strcmp(list, "buffers") == 0) {
+                    const std::string* bytes = _checker->buffer(i);
+                    files->add(folderOf(path) + name, bytes ? *bytes : std::string());
+                }
+            }
+        }
         _imported.CopyFrom(copy, _imported.GetAllocator());
         rapidjson::StringBuffer text;
         rapidjson::Writer<rapidjson::StringBuffer> writer(text);
         copy.Accept(writer);
-        std::string json(text.GetString(), text.GetSize());
+        files->add(path, container(std::string(text.GetString(), text.GetSize())));
+        return files.release();
+    }
+
+    // The document's JSON in the file's container.
+    std::string container(std::string json) const
+    {
         if (!_binary)
             return json;
         json.append((4 - json.size() % 4) % 4, ' ');
@@ -999,26 +1053,6 @@ private:
     rapidjson::Document _imported;
     std::vector<unsigned> _importedNodes;
     std::vector<std::pair<unsigned, unsigned>> _instances;
-};
-
-// The importer's files: the model's own path gives the bytes made for it,
-// other paths (buffers beside the model) their files.
-class ImportedFiles : public Assimp::DefaultIOSystem {
-public:
-    ImportedFiles(std::string path, std::string bytes) : _path(std::move(path)), _bytes(std::move(bytes)) {}
-
-    bool Exists(const char* file) const override { return _path == file || DefaultIOSystem::Exists(file); }
-
-    Assimp::IOStream* Open(const char* file, const char* mode = "rb") override
-    {
-        if (_path == file)
-            return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(_bytes.data()), _bytes.size());
-        return DefaultIOSystem::Open(file, mode);
-    }
-
-private:
-    std::string _path;
-    std::string _bytes;
 };
 
 // The importer's nodes matched to the document's by walking both trees
@@ -1383,7 +1417,7 @@ bool readGltfModel(const std::string& fullPath, GltfModel* model, std::string* e
     if (!reason.empty())
         return refuse(reason);
     Assimp::Importer importer;
-    importer.SetIOHandler(new ImportedFiles(fullPath, file.importedBytes()));
+    importer.SetIOHandler(file.importedFiles(fullPath));
     const aiScene* scene =
         importer.ReadFile(fullPath, aiProcess_Triangulate | aiProcess_LimitBoneWeights | aiProcess_SortByPType);
     if (!scene || !scene->mRootNode)
