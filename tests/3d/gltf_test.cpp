@@ -471,6 +471,26 @@ TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
                      }
                  }),
          "the nodes place 4259781 vertices, more than 4194304"},
+        // Five channels sharing a sampler of 2^20 keys (accessors without
+        // views: zeros): each channel makes its own copy of the keys.
+        {variant(folder, "keys.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     for (const char* type : {"SCALAR", "VEC4"}) {
+                         Value keys(rapidjson::kObjectType);
+                         keys.AddMember("componentType", 5126, a).AddMember("count", 1048576, a);
+                         keys.AddMember("type", Value(type, a), a);
+                         d["accessors"].PushBack(keys, a);
+                     }
+                     Value& bend = d["animations"][0];
+                     bend["samplers"][0]["input"].SetUint(d["accessors"].Size() - 2);
+                     bend["samplers"][0]["output"].SetUint(d["accessors"].Size() - 1);
+                     for (int node : {0, 2, 0, 2}) {
+                         Value channel(bend["channels"][0], a);
+                         channel["target"]["node"].SetInt(node);
+                         bend["channels"].PushBack(channel, a);
+                     }
+                 }),
+         "the animations hold 5242880 keys, more than 4194304"},
         {folder.write("cut.glb", readText(kData + "/strip.glb").substr(0, 100)), "a malformed binary header"},
         {folder.write("text.gltf", "{\"asset\": {\"version\": \"1.0\"}}"), "not a version 2 document"},
     };

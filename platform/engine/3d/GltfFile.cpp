@@ -37,6 +37,8 @@ constexpr uint64_t kMaxBufferBytes = 256u << 20;
 constexpr int kMaxNodeDepth = 256;
 // Vertices of all the meshes the nodes place (a mesh counts once per node).
 constexpr uint64_t kMaxPlacedVertices = 1u << 22;
+// Keys of all the animations' bone channels (a sampler counts once per channel).
+constexpr uint64_t kMaxAnimationKeys = 1u << 22;
 
 std::string folderOf(const std::string& path)
 {
@@ -541,6 +543,7 @@ private:
     {
         const Value& animations = list("animations");
         const size_t nodes = arraySize(_doc, "nodes");
+        uint64_t keys = 0;
         for (rapidjson::SizeType i = 0; i < animations.Size(); ++i) {
             const std::string what = "animation " + std::to_string(i);
             const Value* samplers = member(animations[i], "samplers");
@@ -568,10 +571,16 @@ private:
                 const Value* path = member(*target, "path");
                 if (!path || !path->IsString())
                     return what + " has a channel without a path";
-                std::string reason = checkBoneSampler((*samplers)[member(c, "sampler")->GetUint()], *path, what);
+                const Value& sampler = (*samplers)[member(c, "sampler")->GetUint()];
+                std::string reason = checkBoneSampler(sampler, *path, what);
                 if (!reason.empty())
                     return reason;
+                if (isName(path, "translation") || isName(path, "rotation") || isName(path, "scale"))
+                    keys += accessorCount(member(sampler, "input")->GetUint());
             }
+            if (keys > kMaxAnimationKeys)
+                return "the animations hold " + std::to_string(keys) + " keys, more than " +
+                       std::to_string(kMaxAnimationKeys);
         }
         return {};
     }
