@@ -912,11 +912,11 @@ public:
                 }
             }
         }
-        _imported.CopyFrom(copy, _imported.GetAllocator());
         rapidjson::StringBuffer text;
         rapidjson::Writer<rapidjson::StringBuffer> writer(text);
         copy.Accept(writer);
         files->add(path, container(std::string(text.GetString(), text.GetSize())));
+        _imported.Swap(copy);
         return files.release();
     }
 
