@@ -2,7 +2,11 @@
 // make_strip.py) read as text and as binary, its skeleton and skin, its
 // animations bending, lifting and scaling it at known times with Animate3D's
 // speed, weight, range, quality and transitions, an attach node on a bone,
-// and hostile variants of the file refused with a log line.
+// a skinned mesh used by two nodes, hostile variants of the file refused with
+// a log line, and reading time in proportion to the channels and skinned
+// nodes (the ratio of the times for n and 4n, best of a few runs each, in the
+// thread's processor time). The quad of make_quad.py: texture coordinates as
+// the file counts them and its picture held in the file.
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
@@ -18,7 +22,10 @@
 #include "3d/GltfFile.h"
 #include "3d/Sprite3D.h"
 #include "3d/Sprite3DCache.h"
-#include "temp_folder.h"
+#include "2d/Director.h"
+#include "fixture_3d.h"
+#include "renderer/TextureCache.h"
+#include "thread_time.h"
 
 using namespace cc;
 
@@ -306,17 +313,53 @@ TEST_F(Gltf, AttachNodeFollowsItsBone)
     }
 }
 
-// The strip's document with one change, written to the folder.
+// The strip's document (or another of tests/3d/data) with one change,
+// written to the folder.
 template <class Change>
-std::string variant(const TempFolder& folder, const std::string& name, Change change)
+std::string variant(const TempFolder& folder, const std::string& name, Change change,
+                    const char* source = "strip.gltf")
 {
     rapidjson::Document doc;
-    doc.Parse(readText(kData + "/strip.gltf").c_str());
+    doc.Parse(readText(kData + "/" + source).c_str());
     change(doc, doc.GetAllocator());
     rapidjson::StringBuffer text;
     rapidjson::Writer<rapidjson::StringBuffer> writer(text);
     doc.Accept(writer);
     return folder.write(name, text.GetString());
+}
+
+// The bend's rotations stored as normalised shorts in a buffer file beside
+// the model: 32767 is 1, 23170 about the square root of a half.
+TEST_F(Gltf, RotationsStoredAsIntegersReadScaled)
+{
+    TempFolder folder;
+    const int16_t quaternions[] = {0, 0, 0, 32767, 0, 0, 23170, 23170};
+    folder.write("turn.bin", std::string(reinterpret_cast<const char*>(quaternions), sizeof quaternions));
+    using Alloc = rapidjson::Document::AllocatorType;
+    const std::string path = variant(folder, "turn.gltf", [](rapidjson::Document& d, Alloc& a) {
+        using rapidjson::Value;
+        Value buffer(rapidjson::kObjectType);
+        buffer.AddMember("byteLength", 16, a).AddMember("uri", "turn.bin", a);
+        d["buffers"].PushBack(buffer, a);
+        Value view(rapidjson::kObjectType);
+        view.AddMember("buffer", 1, a).AddMember("byteLength", 16, a);
+        d["bufferViews"].PushBack(view, a);
+        Value accessor(rapidjson::kObjectType);
+        accessor.AddMember("bufferView", d["bufferViews"].Size() - 1, a).AddMember("componentType", 5122, a);
+        accessor.AddMember("normalized", true, a).AddMember("count", 2, a).AddMember("type", "VEC4", a);
+        d["accessors"].PushBack(accessor, a);
+        d["animations"][0]["samplers"][0]["output"].SetUint(d["accessors"].Size() - 1);
+    });
+    Animation3D* bend = Animation3D::create(path, "bend");
+    ASSERT_NE(bend, nullptr);
+    const auto& turn = bend->getBoneCurveByName("tip")->rotation;
+    ASSERT_EQ(turn.values.size(), 2u);
+    EXPECT_FLOAT_EQ(turn.values[0].w, 1.0f);
+    EXPECT_NEAR(turn.values[1].z, std::sqrt(0.5f), 1e-4f);
+    Sprite3D* sprite = Sprite3D::create(path);
+    ASSERT_NE(sprite, nullptr);
+    playTo(sprite, Animate3D::create(bend), 1);
+    expectPlaced(sprite, 5, {-1, 1.5f}, "a quarter turn about the tip");
 }
 
 TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
@@ -338,6 +381,13 @@ TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
         // Joint indices read from the positions' bytes: -0.5 has a byte of 191.
         {variant(folder, "joints.gltf",
                  [](rapidjson::Document& d, Alloc&) { d["accessors"][2]["bufferView"].SetUint(0); }),
+         "mesh 0: joint index 191 out of range of 2 joints"},
+        // Joint indices are indices, whatever the accessor says of scaling.
+        {variant(folder, "scaledjoints.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     d["accessors"][2]["bufferView"].SetUint(0);
+                     d["accessors"][2].AddMember("normalized", true, a);
+                 }),
          "mesh 0: joint index 191 out of range of 2 joints"},
         {variant(folder, "cycle.gltf",
                  [](rapidjson::Document& d, Alloc& a) {
@@ -369,6 +419,79 @@ TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
          "skin 0 has no inverse bind matrices"},
         {variant(folder, "nomesh.gltf", [](rapidjson::Document& d, Alloc&) { d["nodes"][2]["mesh"].SetUint(9); }),
          "node 2 names a mesh it does not hold"},
+        // Offsets near 2^64: a sum of offset and span would wrap to a small number.
+        {variant(folder, "wrap.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     d["accessors"][0].AddMember("byteOffset", Value(uint64_t(0) - 12), a);
+                 }),
+         "accessor 0 runs past its buffer view"},
+        {variant(folder, "viewwrap.gltf",
+                 [](rapidjson::Document& d, Alloc&) {
+                     d["bufferViews"][0]["byteOffset"].SetUint64(uint64_t(0) - 8);
+                 }),
+         "buffer view 0 runs past its buffer"},
+        // The positions fill their view exactly: 4 bytes in, the last one runs past it.
+        {variant(folder, "offset.gltf",
+                 [](rapidjson::Document& d, Alloc& a) { d["accessors"][0].AddMember("byteOffset", 4, a); }),
+         "accessor 0 runs past its buffer view"},
+        {variant(folder, "cubic.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     d["animations"][0]["samplers"][0]["interpolation"].SetString("CUBICSPLINE", a);
+                 }),
+         "animation 0: a CUBICSPLINE sampler's output holds 2 values for 2 keys (3 per key)"},
+        {variant(folder, "linear.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     d["animations"][2]["samplers"][0]["interpolation"].SetString("LINEAR", a);
+                 }),
+         "animation 2: a LINEAR sampler's output holds 6 values for 2 keys (1 per key)"},
+        {variant(folder, "turn.gltf",
+                 [](rapidjson::Document& d, Alloc&) { d["animations"][0]["samplers"][0]["output"].SetUint(8); }),
+         "animation 0 has rotation values that are not VEC4"},
+        // 65 nodes placing a mesh of 65535 vertices (an accessor without a
+        // view: zeros).
+        {variant(folder, "placed.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     Value positions(rapidjson::kObjectType);
+                     positions.AddMember("componentType", 5126, a).AddMember("count", 65535, a);
+                     positions.AddMember("type", "VEC3", a);
+                     d["accessors"].PushBack(positions, a);
+                     Value attributes(rapidjson::kObjectType);
+                     attributes.AddMember("POSITION", d["accessors"].Size() - 1, a);
+                     Value primitive(rapidjson::kObjectType);
+                     primitive.AddMember("attributes", attributes, a);
+                     Value primitives(rapidjson::kArrayType);
+                     primitives.PushBack(primitive, a);
+                     Value mesh(rapidjson::kObjectType);
+                     mesh.AddMember("primitives", primitives, a);
+                     d["meshes"].PushBack(mesh, a);
+                     for (int i = 0; i < 65; ++i) {
+                         Value node(rapidjson::kObjectType);
+                         node.AddMember("mesh", 1, a);
+                         d["scenes"][0]["nodes"].PushBack(d["nodes"].Size(), a);
+                         d["nodes"].PushBack(node, a);
+                     }
+                 }),
+         "the nodes place 4259781 vertices, more than 4194304"},
+        // Five channels sharing a sampler of 2^20 keys (accessors without
+        // views: zeros): each channel makes its own copy of the keys.
+        {variant(folder, "keys.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     for (const char* type : {"SCALAR", "VEC4"}) {
+                         Value keys(rapidjson::kObjectType);
+                         keys.AddMember("componentType", 5126, a).AddMember("count", 1048576, a);
+                         keys.AddMember("type", Value(type, a), a);
+                         d["accessors"].PushBack(keys, a);
+                     }
+                     Value& bend = d["animations"][0];
+                     bend["samplers"][0]["input"].SetUint(d["accessors"].Size() - 2);
+                     bend["samplers"][0]["output"].SetUint(d["accessors"].Size() - 1);
+                     for (int node : {0, 2, 0, 2}) {
+                         Value channel(bend["channels"][0], a);
+                         channel["target"]["node"].SetInt(node);
+                         bend["channels"].PushBack(channel, a);
+                     }
+                 }),
+         "the animations hold 5242880 keys, more than 4194304"},
         {folder.write("cut.glb", readText(kData + "/strip.glb").substr(0, 100)), "a malformed binary header"},
         {folder.write("text.gltf", "{\"asset\": {\"version\": \"1.0\"}}"), "not a version 2 document"},
     };
@@ -382,6 +505,148 @@ TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
     }
     // The unchanged document, written the same way, reads.
     EXPECT_NE(Sprite3D::create(variant(folder, "same.gltf", [](rapidjson::Document&, Alloc&) {})), nullptr);
+}
+
+// The strip with `n` more root nodes: each with a channel of "bend", or each
+// naming the strip's skinned mesh and its skin.
+std::string withNodes(const TempFolder& folder, const std::string& name, int n, bool skinned)
+{
+    return variant(folder, name, [&](rapidjson::Document& d, rapidjson::Document::AllocatorType& a) {
+        using rapidjson::Value;
+        for (int i = 0; i < n; ++i) {
+            const unsigned index = d["nodes"].Size();
+            Value node(rapidjson::kObjectType);
+            node.AddMember("name", Value(("n" + std::to_string(i)).c_str(), a), a);
+            if (skinned) {
+                node.AddMember("mesh", 0, a).AddMember("skin", 0, a);
+            } else {
+                Value target(rapidjson::kObjectType);
+                target.AddMember("node", index, a).AddMember("path", "rotation", a);
+                Value channel(rapidjson::kObjectType);
+                channel.AddMember("sampler", 0, a).AddMember("target", target, a);
+                d["animations"][0]["channels"].PushBack(channel, a);
+            }
+            d["nodes"].PushBack(node, a);
+            d["scenes"][0]["nodes"].PushBack(index, a);
+        }
+    });
+}
+
+TEST_F(Gltf, ASkinnedMeshUsedByTwoNodesGivesEachItsSkin)
+{
+    TempFolder folder;
+    const std::string path = withNodes(folder, "shared.gltf", 1, true);
+    Sprite3D* sprite = Sprite3D::create(path);
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(sprite->getMeshCount(), 2);
+    EXPECT_EQ(sprite->getSkeleton()->getBoneCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        Mesh* mesh = sprite->getMeshByIndex(i);
+        ASSERT_TRUE(mesh->isSkinned()) << i;
+        ASSERT_EQ(mesh->getSkin()->getBoneCount(), 2) << i;
+        EXPECT_EQ(mesh->getSkin()->getBoneByIndex(1), sprite->getSkeleton()->getBoneByName("tip")) << i;
+    }
+    playTo(sprite, Animate3D::create(Animation3D::create(path, "bend")), 1);
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<float> p = sprite->getMeshByIndex(i)->getSkinnedPositions();
+        ASSERT_GE(p.size(), 18u);
+        EXPECT_NEAR(p[15], -1, 1e-3f) << "mesh " << i << ": the corner follows the tip bone";
+        EXPECT_NEAR(p[16], 1.5f, 1e-3f) << "mesh " << i;
+    }
+}
+
+TEST_F(Gltf, ReadingTimeGrowsWithTheChannelsAndSkinnedNodes)
+{
+    TempFolder folder;
+    const int n = 2000;
+    for (bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skinned nodes" : "channels");
+        const std::string small = withNodes(folder, "small.gltf", n, skinned);
+        const std::string large = withNodes(folder, "large.gltf", 4 * n, skinned);
+        GltfModel model;
+        ASSERT_TRUE(readGltfModel(large, &model));
+        if (skinned) {
+            ASSERT_EQ(model.meshes.size(), 4u * n + 1);
+            EXPECT_EQ(model.bones.size(), 2u);
+            for (const GltfMesh& mesh : model.meshes)
+                ASSERT_EQ(mesh.jointBones, (std::vector<int>{0, 1}));
+        } else {
+            const GltfAnimation& bend = model.animations.at(0);
+            ASSERT_EQ(bend.curves.size(), 4u * n + 1);
+            EXPECT_EQ(bend.curves.back().boneName, "n" + std::to_string(4 * n - 1));
+            EXPECT_EQ(bend.curves.back().rotation.times.size(), 2u);
+        }
+        auto reading = [](const std::string& path) {
+            return [path] {
+                GltfModel read;
+                readGltfModel(path, &read);
+            };
+        };
+        const double smallTime = bestThreadTime(5, reading(small));
+        const double largeTime = bestThreadTime(3, reading(large));
+        EXPECT_LT(largeTime / smallTime, 8.0) << n << " in " << smallTime << " s, " << 4 * n << " in " << largeTime
+                                              << " s";
+    }
+}
+
+// The quad's texture coordinates are the file's: (0, 0) is its picture's top
+// left, as for the meshes. Its picture is held in the file and decoded into
+// the texture cache once.
+TEST_F(Gltf, QuadKeepsTheFilesCoordinatesAndLoadsThePictureItHolds)
+{
+    for (const char* name : {"quad.gltf", "quad.glb"}) {
+        SCOPED_TRACE(name);
+        const std::string path = kData + "/" + name;
+        GltfModel model;
+        ASSERT_TRUE(readGltfModel(path, &model));
+        ASSERT_EQ(model.meshes.size(), 1u);
+        EXPECT_EQ(model.meshes[0].texCoords, (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
+        const GltfMaterial& material = model.materials.at(model.meshes[0].material);
+        EXPECT_EQ(material.imageKey, path + "#image0");
+        EXPECT_TRUE(material.diffuseTexture.empty());
+        Image picture;
+        ASSERT_TRUE(picture.initWithImageData(material.image.data(), static_cast<ssize_t>(material.image.size())));
+        EXPECT_EQ(picture.getPixelColor(0, 0).r, 255) << "red at the top left";
+        EXPECT_EQ(picture.getPixelColor(0, 0).g, 0);
+        EXPECT_EQ(picture.getPixelColor(3, 0).g, 255) << "green at the top right";
+
+        Sprite3D* sprite = Sprite3D::create(path);
+        ASSERT_NE(sprite, nullptr);
+        Texture2D* texture = sprite->getMesh()->getTexture();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getPixelsWide(), 4);
+        EXPECT_EQ(Director::getInstance()->getTextureCache()->getTextureForKey(path + "#image0"), texture);
+        EXPECT_EQ(Sprite3D::create(path)->getMesh()->getTexture(), texture) << "decoded once";
+    }
+
+    // Data that is not base64 refuses the file.
+    TempFolder folder;
+    const std::string mangled = variant(
+        folder, "mangled.gltf",
+        [](rapidjson::Document& d, rapidjson::Document::AllocatorType& a) {
+            d["images"][0]["uri"].SetString("data:image/png;base64,iVBO%w0K", a);
+        },
+        "quad.gltf");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Sprite3D::create(mangled), nullptr);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("glTF file " + mangled + " refused: image 0 is not base64"), std::string::npos) << out;
+
+    // A picture that does not decode leaves the mesh without a texture.
+    const std::string broken = variant(
+        folder, "broken.gltf",
+        [](rapidjson::Document& d, rapidjson::Document::AllocatorType& a) {
+            d["images"][0]["uri"].SetString("data:image/png;base64,AAAAAAAA", a);
+        },
+        "quad.gltf");
+    testing::internal::CaptureStdout();
+    Sprite3D* sprite = Sprite3D::create(broken);
+    out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getMesh()->getTexture(), nullptr);
+    EXPECT_NE(out.find("glTF file " + broken + ": its picture " + broken + "#image0 does not decode"),
+              std::string::npos)
+        << out;
 }
 
 } // namespace

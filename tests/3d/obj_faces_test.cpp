@@ -5,7 +5,6 @@
 // cut into their triangles.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -34,15 +33,11 @@ std::string polygon(int corners)
 
 double bestReadTime(const std::string& path, int runs)
 {
-    double best = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        const double start = threadSeconds();
+    return bestThreadTime(runs, [&] {
         ObjModel model;
         readObjModel(path, &model);
         readObjTriangles(path);
-        best = std::min(best, threadSeconds() - start);
-    }
-    return best;
+    });
 }
 
 TEST(ObjFaces, LongFacesAreRefusedInLinearTime)

@@ -1,7 +1,8 @@
 // The glTF reader: arbitrary bytes as a model file (text or binary), checked
 // and imported as the 3D sprites read it, then every index, skin slot and
-// animation curve walked.
+// animation curve walked and the pictures held in the file decoded.
 #include "3d/GltfFile.h"
+#include "renderer/Image.h"
 
 #include "fuzz_file.h"
 
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int bone : mesh.jointBones)
                 sum += model.bones.at(static_cast<size_t>(bone)).translation.x;
         }
+        for (const cc::GltfMaterial& material : model.materials)
+            if (!material.image.empty()) {
+                auto* image = new cc::Image();
+                if (image->initWithImageData(material.image.data(), static_cast<ssize_t>(material.image.size())))
+                    sum += image->getPixelColor(0, 0).a;
+                image->release();
+            }
         for (const cc::GltfBone& bone : model.bones)
             if (bone.parent >= 0)
                 sum += model.bones.at(static_cast<size_t>(bone.parent)).scale.y;

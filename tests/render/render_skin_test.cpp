@@ -1,6 +1,7 @@
-// Skinned glTF models drawn on the real headless GL context: the two-bone
-// strip of tests/3d/data bends on the GPU as its animation plays through the
-// director, and a node on its attach node follows the bone.
+// glTF models drawn on the real headless GL context: the two-bone strip of
+// tests/3d/data bends on the GPU as its animation plays through the director,
+// and a node on its attach node follows the bone; the quad of tests/3d/data
+// shows the picture held in its file the right way up.
 #include "2d/Director.h"
 #include "3d/Animation3D.h"
 #include "3d/Sprite3D.h"
@@ -44,6 +45,34 @@ TEST_F(RenderSkin, StripBendsOnTheGpuAsItsAnimationPlays)
         {38, 32, kWhite},
         {36, 32, kRed},  // the marker turned with its bone
     });
+}
+
+// The quad's corners take the picture's corners, (0, 0) at its top left: red
+// shows at the top left, green top right, white bottom left, yellow bottom
+// right. The picture is a data: URI in the .gltf, a buffer view in the .glb.
+TEST_F(RenderSkin, QuadShowsThePictureItHoldsTheRightWayUp)
+{
+    const struct {
+        const char *file, *frame;
+    } files[] = {{"quad.gltf", "quad-gltf"}, {"quad.glb", "quad-glb"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        Sprite3D* quad = Sprite3D::create(std::string(DORVANE_3D_DATA) + "/" + f.file);
+        ASSERT_NE(quad, nullptr);
+        quad->setScale(20);  // 40 pixels wide, from (28, 12) to (68, 52)
+        quad->setPosition(48, 32);
+        scene->addChild(quad);
+        frame();
+        saveFrame(f.frame);
+        expectPixels({
+            {38, 42, kRed},
+            {58, 42, kGreen},
+            {38, 22, kWhite},
+            {58, 22, kYellow},
+            {20, 32, kBlue},
+        });
+        quad->removeFromParent();
+    }
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "3d/GltfFile.h"
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
+#include <assimp/MemoryIOWrapper.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +16,10 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <unordered_map>
 
 #include "base/Base64.h"
 #include "base/JsonText.h"
@@ -29,6 +35,10 @@ constexpr size_t kMaxAccessorCount = 1u << 20;  // elements of one accessor
 constexpr size_t kMaxItems = 1u << 16;          // entries of one top-level array
 constexpr uint64_t kMaxBufferBytes = 256u << 20;
 constexpr int kMaxNodeDepth = 256;
+// Vertices of all the meshes the nodes place (a mesh counts once per node).
+constexpr uint64_t kMaxPlacedVertices = 1u << 22;
+// Keys of all the animations' bone channels (a sampler counts once per channel).
+constexpr uint64_t kMaxAnimationKeys = 1u << 22;
 
 std::string folderOf(const std::string& path)
 {
@@ -78,6 +88,24 @@ size_t arraySize(const Value& doc, const char* key)
 
 bool isIndex(const Value* value, size_t count) { return value && value->IsUint() && value->GetUint() < count; }
 
+bool isDataUri(const std::string& text) { return text.compare(0, 5, "data:") == 0; }
+
+// The bytes of a base64 data: URI; false when it is not one.
+bool decodeDataUri(const std::string& text, std::vector<unsigned char>* out)
+{
+    const size_t comma = text.find(";base64,");
+    return comma != std::string::npos &&
+           base64Decode(text.data() + comma + 8, text.size() - comma - 8, out, kMaxBufferBytes);
+}
+
+bool isName(const Value* value, const char* name)
+{
+    return value && value->IsString() && std::strcmp(value->GetString(), name) == 0;
+}
+
+// The animated properties read: their paths and value types.
+const char* const kBonePaths[][2] = {{"translation", "VEC3"}, {"rotation", "VEC4"}, {"scale", "VEC3"}};
+
 int componentBytes(unsigned type)
 {
     switch (type) {
@@ -99,7 +127,7 @@ int typeComponents(const char* type)
 }
 
 // The document's checks, with the bytes of its buffers read when the joint
-// indices need them.
+// indices need them; once checked, its accessors and embedded images read.
 class Checker {
 public:
     Checker(const Value& doc, const std::string& folder, const std::string* binChunk)
@@ -125,9 +153,87 @@ public:
         if (!(reason = checkBuffers()).empty() || !(reason = checkViews()).empty() ||
             !(reason = checkAccessors()).empty() || !(reason = checkNodes()).empty() ||
             !(reason = checkSkins()).empty() || !(reason = checkMeshes()).empty() ||
-            !(reason = checkAnimations()).empty() || !(reason = checkTextures()).empty())
+            !(reason = checkPlacedVertices()).empty() || !(reason = checkAnimations()).empty() ||
+            !(reason = checkTextures()).empty())
             return reason;
         return checkJointIndices();
+    }
+
+    // The parent of each node, -1 for a root.
+    const std::vector<int>& parents() const { return _parents; }
+
+    // The bytes of a checked buffer; null when they do not read.
+    const std::string* buffer(unsigned index) { return bufferBytes(index); }
+
+    // How integer components read: scaled to 0..1 or -1..1 as the accessor
+    // says (`normalized`), always, or never.
+    enum class Integers { AS_STORED, NORMALISED, RAW };
+
+    // The elements of a checked accessor as floats, in order, each of its
+    // type's components; false when a buffer does not read.
+    bool readAccessor(unsigned index, Integers integers, std::vector<float>* out)
+    {
+        const Value& a = list("accessors")[index];
+        const unsigned component = member(a, "componentType")->GetUint();
+        const unsigned components = typeComponents(member(a, "type")->GetString());
+        const unsigned count = member(a, "count")->GetUint();
+        const Value* normalised = member(a, "normalized");
+        const bool normalise = integers == Integers::NORMALISED ||
+                               (integers == Integers::AS_STORED && normalised && normalised->IsBool() &&
+                                normalised->GetBool());
+        out->assign(static_cast<size_t>(count) * components, 0.0f);
+        if (const Value* view = member(a, "bufferView"))
+            if (!readElements(*view, member(a, "byteOffset"), count, component, components, normalise, out->data()))
+                return false;
+        const Value* sparse = member(a, "sparse");
+        if (!sparse)
+            return true;
+        const unsigned changed = member(*sparse, "count")->GetUint();
+        const Value& indices = *member(*sparse, "indices");
+        const Value& values = *member(*sparse, "values");
+        std::vector<float> at(changed), replaced(static_cast<size_t>(changed) * components);
+        if (!readElements(*member(indices, "bufferView"), member(indices, "byteOffset"), changed,
+                          member(indices, "componentType")->GetUint(), 1, false, at.data()) ||
+            !readElements(*member(values, "bufferView"), member(values, "byteOffset"), changed, component, components,
+                          normalise, replaced.data()))
+            return false;
+        for (unsigned i = 0; i < changed; ++i)
+            if (at[i] >= 0 && at[i] < count)
+                std::copy_n(&replaced[static_cast<size_t>(i) * components], components,
+                            &(*out)[static_cast<size_t>(at[i]) * components]);
+        return true;
+    }
+
+    // The encoded picture of the base-colour texture of a material when it
+    // is held in the file (a buffer view or a data: URI), and its image's
+    // index; false when there is none or it does not read.
+    bool embeddedImage(unsigned material, std::vector<unsigned char>* out, unsigned* imageIndex)
+    {
+        const Value& materials = list("materials");
+        if (material >= materials.Size())
+            return false;
+        const Value* pbr = member(materials[material], "pbrMetallicRoughness");
+        const Value* base = pbr ? member(*pbr, "baseColorTexture") : nullptr;
+        const Value* source = base ? member(list("textures")[member(*base, "index")->GetUint()], "source") : nullptr;
+        if (!source)
+            return false;
+        *imageIndex = source->GetUint();
+        const Value& image = list("images")[*imageIndex];
+        if (const Value* uri = member(image, "uri"))
+            return uri->IsString() && isDataUri(uri->GetString()) && decodeDataUri(uri->GetString(), out);
+        const Value* viewIndex = member(image, "bufferView");
+        if (!viewIndex)
+            return false;
+        const Value& view = list("bufferViews")[viewIndex->GetUint()];
+        const std::string* bytes = bufferBytes(member(view, "buffer")->GetUint());
+        const Value* offset = member(view, "byteOffset");
+        const uint64_t start = offset ? offset->GetUint64() : 0;
+        const uint64_t length = member(view, "byteLength")->GetUint64();
+        if (!bytes || start > bytes->size() || length > bytes->size() - start)
+            return false;
+        out->assign(bytes->begin() + static_cast<std::ptrdiff_t>(start),
+                    bytes->begin() + static_cast<std::ptrdiff_t>(start + length));
+        return true;
     }
 
 private:
@@ -156,12 +262,9 @@ private:
             if (!uri->IsString())
                 return "buffer " + std::to_string(i) + " has no usable uri";
             const std::string text(uri->GetString(), uri->GetStringLength());
-            if (text.compare(0, 5, "data:") == 0) {
-                const size_t comma = text.find(";base64,");
+            if (isDataUri(text)) {
                 std::vector<unsigned char> bytes;
-                if (comma == std::string::npos ||
-                    !base64Decode(text.data() + comma + 8, text.size() - comma - 8, &bytes, kMaxBufferBytes) ||
-                    bytes.size() < _bufferBytes[i])
+                if (!decodeDataUri(text, &bytes) || bytes.size() < _bufferBytes[i])
                     return "buffer " + std::to_string(i) + " is missing (its data is short or not base64)";
                 continue;
             }
@@ -190,15 +293,19 @@ private:
             if (!isIndex(buffer, _bufferBytes.size()) || !length || !length->IsUint64() ||
                 (offset && !offset->IsUint64()) || (stride && (!stride->IsUint() || stride->GetUint() > 252)))
                 return "buffer view " + std::to_string(i) + " is malformed";
+            // Compared without a sum that could wrap.
             const uint64_t start = offset ? offset->GetUint64() : 0;
-            if (start > kMaxBufferBytes || length->GetUint64() > _bufferBytes[buffer->GetUint()] - std::min(start, _bufferBytes[buffer->GetUint()]) ||
-                start > _bufferBytes[buffer->GetUint()])
+            const uint64_t bufferLength = _bufferBytes[buffer->GetUint()];
+            if (start > bufferLength || length->GetUint64() > bufferLength - start)
                 return "buffer view " + std::to_string(i) + " runs past its buffer";
         }
         return {};
     }
 
-    // The bytes an accessor of `count` elements needs from its view.
+    // The bytes an accessor of `count` elements needs from its view: a
+    // stride below the element's size (0 included) counts as the element's
+    // size. Compared without a sum that could wrap: the span (at most
+    // 252 x 2^20 bytes) against what the view holds past the offset.
     std::string checkSpan(const Value* viewIndex, const Value* offsetValue, uint64_t count, uint64_t elementBytes,
                           const std::string& what) const
     {
@@ -206,13 +313,22 @@ private:
         if (!isIndex(viewIndex, views.Size()))
             return what + " names no buffer view";
         const Value& view = views[viewIndex->GetUint()];
-        const Value* strideValue = member(view, "byteStride");
-        const uint64_t stride = strideValue ? strideValue->GetUint() : elementBytes;
-        const uint64_t offset = offsetValue && offsetValue->IsUint64() ? offsetValue->GetUint64() : 0;
-        const uint64_t need = offset + (count ? stride * (count - 1) + elementBytes : 0);
-        if ((offsetValue && !offsetValue->IsUint64()) || need > member(view, "byteLength")->GetUint64())
+        const uint64_t step = std::max(elementStep(view, elementBytes), elementBytes);
+        const uint64_t span = count ? step * (count - 1) + elementBytes : 0;
+        const uint64_t length = member(view, "byteLength")->GetUint64();
+        if (offsetValue && !offsetValue->IsUint64())
+            return what + " runs past its buffer view";
+        const uint64_t offset = offsetValue ? offsetValue->GetUint64() : 0;
+        if (offset > length || span > length - offset)
             return what + " runs past its buffer view";
         return {};
+    }
+
+    // The bytes from one element of a view to the next.
+    static uint64_t elementStep(const Value& view, uint64_t elementBytes)
+    {
+        const Value* stride = member(view, "byteStride");
+        return stride && stride->GetUint() > 0 ? stride->GetUint() : elementBytes;
     }
 
     std::string checkAccessors()
@@ -357,10 +473,11 @@ private:
         return {};
     }
 
-    std::string checkMeshes() const
+    std::string checkMeshes()
     {
         const Value& meshes = list("meshes");
         const size_t materials = arraySize(_doc, "materials");
+        _meshVertices.assign(meshes.Size(), 0);
         for (rapidjson::SizeType i = 0; i < meshes.Size(); ++i) {
             const std::string what = "mesh " + std::to_string(i);
             const Value* primitives = member(meshes[i], "primitives");
@@ -380,6 +497,7 @@ private:
                     if (vertices > kMaxMeshVertices)
                         return what + " has " + std::to_string(vertices) + " vertices, more than " +
                                std::to_string(kMaxMeshVertices);
+                    _meshVertices[i] += vertices;
                 }
                 if (const Value* indices = member(p, "indices")) {
                     std::string reason = checkAccessorIndex(indices, what);
@@ -406,10 +524,26 @@ private:
         return {};
     }
 
+    // Each node placing a mesh makes a copy of its vertices.
+    std::string checkPlacedVertices() const
+    {
+        uint64_t total = 0;
+        for (const Value& node : list("nodes").GetArray())
+            if (const Value* mesh = member(node, "mesh"))
+                total += _meshVertices[mesh->GetUint()];
+        if (total > kMaxPlacedVertices)
+            return "the nodes place " + std::to_string(total) + " vertices, more than " +
+                   std::to_string(kMaxPlacedVertices);
+        return {};
+    }
+
+    unsigned accessorCount(unsigned index) const { return member(list("accessors")[index], "count")->GetUint(); }
+
     std::string checkAnimations() const
     {
         const Value& animations = list("animations");
         const size_t nodes = arraySize(_doc, "nodes");
+        uint64_t keys = 0;
         for (rapidjson::SizeType i = 0; i < animations.Size(); ++i) {
             const std::string what = "animation " + std::to_string(i);
             const Value* samplers = member(animations[i], "samplers");
@@ -437,7 +571,43 @@ private:
                 const Value* path = member(*target, "path");
                 if (!path || !path->IsString())
                     return what + " has a channel without a path";
+                const Value& sampler = (*samplers)[member(c, "sampler")->GetUint()];
+                std::string reason = checkBoneSampler(sampler, *path, what);
+                if (!reason.empty())
+                    return reason;
+                if (isName(path, "translation") || isName(path, "rotation") || isName(path, "scale"))
+                    keys += accessorCount(member(sampler, "input")->GetUint());
             }
+            if (keys > kMaxAnimationKeys)
+                return "the animations hold " + std::to_string(keys) + " keys, more than " +
+                       std::to_string(kMaxAnimationKeys);
+        }
+        return {};
+    }
+
+    // A sampler of a bone's translation, rotation or scale: times are
+    // floats, values of the path's type, one per key (three for a cubic
+    // spline: in-tangent, value, out-tangent).
+    std::string checkBoneSampler(const Value& sampler, const Value& path, const std::string& what) const
+    {
+        for (const auto& bone : kBonePaths) {
+            if (!isName(&path, bone[0]))
+                continue;
+            const Value& accessors = list("accessors");
+            const Value& input = accessors[member(sampler, "input")->GetUint()];
+            const Value& output = accessors[member(sampler, "output")->GetUint()];
+            if (!isName(member(input, "type"), "SCALAR") || member(input, "componentType")->GetUint() != 5126)
+                return what + " has key times that are not floats";
+            if (!isName(member(output, "type"), bone[1]))
+                return what + " has " + bone[0] + " values that are not " + bone[1];
+            const Value* mode = member(sampler, "interpolation");
+            const bool cubic = isName(mode, "CUBICSPLINE");
+            const uint64_t keys = member(input, "count")->GetUint();
+            const uint64_t values = member(output, "count")->GetUint();
+            if (values != keys * (cubic ? 3 : 1))
+                return what + ": a " + (mode ? mode->GetString() : "LINEAR") + " sampler's output holds " +
+                       std::to_string(values) + " values for " + std::to_string(keys) + " keys (" +
+                       (cubic ? "3" : "1") + " per key)";
         }
         return {};
     }
@@ -450,10 +620,16 @@ private:
             if (const Value* source = member(textures[i], "source"); source && !isIndex(source, images))
                 return "texture " + std::to_string(i) + " names an image it does not hold";
         const Value& imageList = list("images");
-        for (rapidjson::SizeType i = 0; i < imageList.Size(); ++i)
+        for (rapidjson::SizeType i = 0; i < imageList.Size(); ++i) {
             if (const Value* view = member(imageList[i], "bufferView");
                 view && !isIndex(view, arraySize(_doc, "bufferViews")))
                 return "image " + std::to_string(i) + " names no buffer view";
+            // Pictures held as data: URIs are base64, as buffers are.
+            const Value* uri = member(imageList[i], "uri");
+            std::vector<unsigned char> bytes;
+            if (uri && uri->IsString() && isDataUri(uri->GetString()) && !decodeDataUri(uri->GetString(), &bytes))
+                return "image " + std::to_string(i) + " is not base64";
+        }
         const Value& materials = list("materials");
         for (rapidjson::SizeType i = 0; i < materials.Size(); ++i) {
             const Value* pbr = member(materials[i], "pbrMetallicRoughness");
@@ -476,10 +652,9 @@ private:
             bytes = *_bin;
         } else {
             const std::string text(uri->GetString(), uri->GetStringLength());
-            if (text.compare(0, 5, "data:") == 0) {
-                const size_t comma = text.find(";base64,");
+            if (isDataUri(text)) {
                 std::vector<unsigned char> decoded;
-                base64Decode(text.data() + comma + 8, text.size() - comma - 8, &decoded, kMaxBufferBytes);
+                decodeDataUri(text, &decoded);
                 bytes.assign(decoded.begin(), decoded.end());
             } else if (!readWholeFile(_folder + text, &bytes, kMaxBufferBytes)) {
                 return nullptr;
@@ -490,14 +665,59 @@ private:
         return &(_buffers[index] = std::move(bytes));
     }
 
+    // `count` elements of `components` components from a checked view, as
+    // floats; false when the bytes do not read.
+    bool readElements(const Value& viewIndex, const Value* offsetValue, unsigned count, unsigned component,
+                      unsigned components, bool normalise, float* out)
+    {
+        const Value& view = list("bufferViews")[viewIndex.GetUint()];
+        const std::string* bytes = bufferBytes(member(view, "buffer")->GetUint());
+        if (!bytes)
+            return false;
+        const int size = componentBytes(component);
+        const Value* viewOffset = member(view, "byteOffset");
+        const uint64_t start =
+            (viewOffset ? viewOffset->GetUint64() : 0) + (offsetValue ? offsetValue->GetUint64() : 0);
+        const uint64_t step = elementStep(view, static_cast<uint64_t>(size) * components);
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
+        for (uint64_t e = 0; e < count; ++e)
+            for (unsigned c = 0; c < components; ++c) {
+                const uint64_t at = start + e * step + static_cast<uint64_t>(c) * size;
+                if (at + size > bytes->size())
+                    return false;
+                *out++ = componentValue(data + at, component, normalise);
+            }
+        return true;
+    }
+
+    static float componentValue(const unsigned char* p, unsigned component, bool normalise)
+    {
+        const uint32_t bits = p[0] | (componentBytes(component) > 1 ? p[1] << 8 : 0) |
+                              (componentBytes(component) > 2 ? (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24) : 0);
+        switch (component) {
+        case 5120: return normalise ? std::max(static_cast<int8_t>(bits) / 127.0f, -1.0f) : static_cast<int8_t>(bits);
+        case 5121: return normalise ? bits / 255.0f : bits;
+        case 5122:
+            return normalise ? std::max(static_cast<int16_t>(bits) / 32767.0f, -1.0f) : static_cast<int16_t>(bits);
+        case 5123: return normalise ? bits / 65535.0f : bits;
+        case 5125: return static_cast<float>(bits);
+        default: {
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        }
+        }
+    }
+
     // Joint indices of skinned meshes within their skins.
     std::string checkJointIndices()
     {
         const Value& nodes = list("nodes");
+        std::set<std::pair<unsigned, unsigned>> checked;  // (mesh, skin)
         for (rapidjson::SizeType n = 0; n < nodes.Size(); ++n) {
             const Value* mesh = member(nodes[n], "mesh");
             const Value* skin = member(nodes[n], "skin");
-            if (!mesh || !skin)
+            if (!mesh || !skin || !checked.insert({mesh->GetUint(), skin->GetUint()}).second)
                 continue;
             const size_t joints = member(list("skins")[skin->GetUint()], "joints")->Size();
             for (const Value& p : member(list("meshes")[mesh->GetUint()], "primitives")->GetArray())
@@ -518,29 +738,13 @@ private:
         const unsigned component = member(a, "componentType")->GetUint();
         if ((component != 5121 && component != 5123) || member(a, "sparse"))
             return "joint indices are not unsigned bytes or shorts";
-        const Value* viewIndex = member(a, "bufferView");
-        if (!viewIndex)
-            return {};  // all zero
-        const Value& view = list("bufferViews")[viewIndex->GetUint()];
-        const std::string* bytes = bufferBytes(member(view, "buffer")->GetUint());
-        if (!bytes)
+        std::vector<float> values;
+        if (!readAccessor(index, Integers::RAW, &values))
             return "a buffer does not read";
-        const int size = componentBytes(component);
-        const int components = typeComponents(member(a, "type")->GetString());
-        const Value* stride = member(view, "byteStride");
-        const Value* viewOffset = member(view, "byteOffset");
-        const Value* offset = member(a, "byteOffset");
-        const uint64_t step = stride ? stride->GetUint() : static_cast<uint64_t>(size) * components;
-        const uint64_t start = (viewOffset ? viewOffset->GetUint64() : 0) + (offset ? offset->GetUint64() : 0);
-        const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
-        for (uint64_t e = 0; e < member(a, "count")->GetUint(); ++e)
-            for (int c = 0; c < components; ++c) {
-                const uint64_t at = start + e * step + static_cast<uint64_t>(c) * size;
-                const unsigned value = size == 1 ? data[at] : data[at] | (data[at + 1] << 8);
-                if (value >= joints)
-                    return "joint index " + std::to_string(value) + " out of range of " + std::to_string(joints) +
-                           " joints";
-            }
+        for (float value : values)
+            if (value >= joints)
+                return "joint index " + std::to_string(static_cast<unsigned>(value)) + " out of range of " +
+                       std::to_string(joints) + " joints";
         return {};
     }
 
@@ -549,6 +753,7 @@ private:
     const std::string* _bin;
     std::vector<uint64_t> _bufferBytes;
     std::vector<int> _parents;
+    std::vector<uint64_t> _meshVertices;  // of each mesh, its primitives together
     std::map<unsigned, std::string> _buffers;
 };
 
@@ -589,57 +794,370 @@ CurveInterpolation interpolationNamed(const char* name)
     return CurveInterpolation::LINEAR;
 }
 
-// The importer's nodes matched to the document's by walking both trees.
-void matchNodes(const aiNode* node, int index, const Value& nodes, std::map<const aiNode*, int>* out)
+// The document's JSON, and the binary chunk of a .glb (`binary` set); false
+// when the container is malformed.
+bool splitContainer(const std::string& bytes, std::string* json, std::string* bin, bool* binary, std::string* reason)
 {
-    (*out)[node] = index;
+    *binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
+    if (!*binary) {
+        *json = bytes;
+        return true;
+    }
+    if (bytes.size() < 20 || readU32(bytes, 4) != 2 || readU32(bytes, 8) > bytes.size() ||
+        readU32(bytes, 8) < 20) {
+        *reason = "a malformed binary header";
+        return false;
+    }
+    const size_t total = readU32(bytes, 8);
+    const size_t jsonLength = readU32(bytes, 12);
+    if (readU32(bytes, 16) != 0x4E4F534A || jsonLength > total - 20) {
+        *reason = "a malformed JSON chunk";
+        return false;
+    }
+    *json = bytes.substr(20, jsonLength);
+    const size_t next = 20 + ((jsonLength + 3) & ~size_t(3));
+    if (next + 8 <= total && readU32(bytes, next + 4) == 0x004E4942) {
+        const size_t binLength = readU32(bytes, next);
+        if (binLength > total - next - 8) {
+            *reason = "a malformed binary chunk";
+            return false;
+        }
+        *bin = bytes.substr(next + 8, binLength);
+    }
+    return true;
+}
+
+void appendU32(std::string* out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The importer's files: the paths added give the bytes made for them (the
+// model, its data: buffers), other paths (buffers beside the model) their
+// files.
+class ImportedFiles : public Assimp::DefaultIOSystem {
+public:
+    void add(const std::string& path, std::string bytes) { _files[path] = std::move(bytes); }
+
+    bool Exists(const char* file) const override { return _files.count(file) || DefaultIOSystem::Exists(file); }
+
+    Assimp::IOStream* Open(const char* file, const char* mode = "rb") override
+    {
+        auto found = _files.find(file);
+        if (found != _files.end())
+            return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(found->second.data()),
+                                              found->second.size());
+        return DefaultIOSystem::Open(file, mode);
+    }
+
+private:
+    std::map<std::string, std::string> _files;
+};
+
+// A file's document and binary chunk, checked.
+class CheckedFile {
+public:
+    // Empty when the file may be imported, else the reason.
+    std::string check(const std::string& bytes, const std::string& folder)
+    {
+        std::string reason;
+        if (!splitContainer(bytes, &_json, &_bin, &_binary, &reason))
+            return reason;
+        if (parseJsonText(_doc, _json).IsError() || !_doc.IsObject())
+            return "not a JSON document";
+        _checker = std::make_unique<Checker>(_doc, folder, _bin.empty() ? nullptr : &_bin);
+        return _checker->run();
+    }
+
+    const Value& doc() const { return _doc; }
+    Checker& checker() { return *_checker; }
+
+    // The files the importer reads (owned by the importer once handed to
+    // it): the model at `path`, in its container, made from the document
+    // without its animations (they are read from the document itself), with
+    // only the nodes the model needs (those placing meshes, the skins'
+    // joints and their ancestors; numbered anew) and each skinned mesh
+    // placed by one node per skin: the importer loses the bones of a skinned
+    // mesh that nodes share, so a mesh used with a second skin is copied,
+    // and a further node using a mesh with the same skin is left out and
+    // given copies of the first one's meshes (see instances()). Data: URIs
+    // become files beside the model (buffers, decoded) or names the importer
+    // never opens (pictures, read from the document here): its own reading
+    // of them leaks on data that is not plain base64 after a short media
+    // type.
+    ImportedFiles* importedFiles(const std::string& path)
+    {
+        auto files = std::make_unique<ImportedFiles>();
+        rapidjson::Document copy;
+        auto& allocator = copy.GetAllocator();
+        copy.CopyFrom(_doc, allocator);
+        copy.RemoveMember("animations");
+        placeSkinnedMeshesOnce(copy);
+        keepNeededNodes(copy);
+        for (const char* list : {"buffers", "images"}) {
+            auto entries = copy.FindMember(list);
+            if (entries == copy.MemberEnd())
+                continue;
+            for (rapidjson::SizeType i = 0; i < entries->value.Size(); ++i) {
+                auto uri = entries->value[i].FindMember("uri");
+                if (uri == entries->value[i].MemberEnd() || !uri->value.IsString() ||
+                    !isDataUri(uri->value.GetString()))
+                    continue;
+                const std::string name = std::string("embedded-") + list + "-" + std::to_string(i);
+                uri->value.SetString(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
+                if (std::strcmp(list, "buffers") == 0) {
+                    const std::string* bytes = _checker->buffer(i);
+                    files->add(folderOf(path) + name, bytes ? *bytes : std::string());
+                }
+            }
+        }
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        copy.Accept(writer);
+        files->add(path, container(std::string(text.GetString(), text.GetSize())));
+        _imported.Swap(copy);
+        return files.release();
+    }
+
+    // The document's JSON in the file's container.
+    std::string container(std::string json) const
+    {
+        if (!_binary)
+            return json;
+        json.append((4 - json.size() % 4) % 4, ' ');
+        std::string bin = _bin;
+        bin.append((4 - bin.size() % 4) % 4, '\0');
+        std::string out = "glTF";
+        appendU32(&out, 2);
+        appendU32(&out, static_cast<uint32_t>(12 + 8 + json.size() + (bin.empty() ? 0 : 8 + bin.size())));
+        appendU32(&out, static_cast<uint32_t>(json.size()));
+        out += "JSON" + json;
+        if (!bin.empty()) {
+            appendU32(&out, static_cast<uint32_t>(bin.size()));
+            out.append("BIN\0", 4);
+            out += bin;
+        }
+        return out;
+    }
+
+    // The document the importer read, and the document's index of each of
+    // its nodes.
+    const Value& imported() const { return _imported; }
+    const std::vector<unsigned>& importedNodes() const { return _importedNodes; }
+    // Nodes left out of the import as further users of a skinned mesh with
+    // its skin: (node, the node whose meshes it copies), in document order.
+    const std::vector<std::pair<unsigned, unsigned>>& instances() const { return _instances; }
+
+private:
+    void placeSkinnedMeshesOnce(rapidjson::Document& copy)
+    {
+        auto& allocator = copy.GetAllocator();
+        auto nodes = copy.FindMember("nodes");
+        auto meshes = copy.FindMember("meshes");
+        if (nodes == copy.MemberEnd() || meshes == copy.MemberEnd())
+            return;
+        std::map<std::pair<unsigned, unsigned>, unsigned> placedBy;  // (mesh, skin) -> node
+        std::set<unsigned> skinnedMeshes;
+        for (rapidjson::SizeType n = 0; n < nodes->value.Size(); ++n) {
+            Value& node = nodes->value[n];
+            auto mesh = node.FindMember("mesh");
+            auto skin = node.FindMember("skin");
+            if (mesh == node.MemberEnd() || skin == node.MemberEnd())
+                continue;
+            const unsigned meshIndex = mesh->value.GetUint();
+            auto placed = placedBy.emplace(std::make_pair(meshIndex, skin->value.GetUint()), n);
+            if (!placed.second) {
+                _instances.emplace_back(n, placed.first->second);
+                node.RemoveMember("skin");
+                node.RemoveMember("mesh");
+            } else if (!skinnedMeshes.insert(meshIndex).second) {
+                Value own(meshes->value[meshIndex], allocator);
+                meshes->value.PushBack(own, allocator);
+                node.FindMember("mesh")->value.SetUint(meshes->value.Size() - 1);
+            }
+        }
+        // Nodes placing a skinned mesh without a skin share a copy of it.
+        std::map<unsigned, unsigned> unskinnedCopy;
+        for (Value& node : nodes->value.GetArray()) {
+            auto mesh = node.FindMember("mesh");
+            if (mesh == node.MemberEnd() || node.HasMember("skin") || !skinnedMeshes.count(mesh->value.GetUint()))
+                continue;
+            auto copied = unskinnedCopy.emplace(mesh->value.GetUint(), meshes->value.Size());
+            if (copied.second) {
+                Value own(meshes->value[mesh->value.GetUint()], allocator);
+                meshes->value.PushBack(own, allocator);
+            }
+            mesh->value.SetUint(copied.first->second);
+        }
+    }
+
+    void keepNeededNodes(rapidjson::Document& copy)
+    {
+        auto& allocator = copy.GetAllocator();
+        auto nodes = copy.FindMember("nodes");
+        if (nodes == copy.MemberEnd())
+            return;
+        const std::vector<int>& parents = _checker->parents();
+        std::vector<bool> needed(nodes->value.Size(), false);
+        auto need = [&](unsigned n) {
+            for (int at = static_cast<int>(n); at >= 0 && !needed[at]; at = parents[at])
+                needed[at] = true;
+        };
+        for (rapidjson::SizeType n = 0; n < nodes->value.Size(); ++n)
+            if (nodes->value[n].HasMember("mesh"))
+                need(n);
+        auto skins = copy.FindMember("skins");
+        if (skins != copy.MemberEnd())
+            for (const Value& skin : skins->value.GetArray()) {
+                for (const Value& joint : skin["joints"].GetArray())
+                    need(joint.GetUint());
+                if (const Value* skeleton = member(skin, "skeleton"); skeleton && isIndex(skeleton, needed.size()))
+                    need(skeleton->GetUint());
+            }
+        std::vector<int> renumbered(needed.size(), -1);
+        Value kept(rapidjson::kArrayType);
+        for (rapidjson::SizeType n = 0; n < nodes->value.Size(); ++n)
+            if (needed[n]) {
+                renumbered[n] = static_cast<int>(_importedNodes.size());
+                _importedNodes.push_back(n);
+            }
+        // Lists of node indices keep the needed ones, numbered anew.
+        auto renumber = [&](Value& list) {
+            Value out(rapidjson::kArrayType);
+            for (const Value& n : list.GetArray())
+                if (n.IsUint() && n.GetUint() < renumbered.size() && renumbered[n.GetUint()] >= 0)
+                    out.PushBack(renumbered[n.GetUint()], allocator);
+            list = out;
+        };
+        for (unsigned n : _importedNodes) {
+            Value& node = nodes->value[n];
+            if (node.HasMember("children"))
+                renumber(node["children"]);
+            kept.PushBack(node, allocator);  // moved
+        }
+        nodes->value = kept;
+        auto scenes = copy.FindMember("scenes");
+        if (scenes != copy.MemberEnd())
+            for (Value& scene : scenes->value.GetArray())
+                if (scene.HasMember("nodes"))
+                    renumber(scene["nodes"]);
+        if (skins != copy.MemberEnd())
+            for (Value& skin : skins->value.GetArray()) {
+                renumber(skin["joints"]);
+                if (skin.HasMember("skeleton")) {
+                    const Value& skeleton = skin["skeleton"];
+                    if (isIndex(&skeleton, renumbered.size()) && renumbered[skeleton.GetUint()] >= 0)
+                        skin["skeleton"].SetUint(renumbered[skeleton.GetUint()]);
+                    else
+                        skin.RemoveMember("skeleton");
+                }
+            }
+    }
+
+    std::string _json, _bin;
+    bool _binary = false;
+    rapidjson::Document _doc;
+    std::unique_ptr<Checker> _checker;
+    rapidjson::Document _imported;
+    std::vector<unsigned> _importedNodes;
+    std::vector<std::pair<unsigned, unsigned>> _instances;
+};
+
+// The importer's nodes matched to the document's by walking both trees
+// (`nodes` those of the imported document, `original` the document's index
+// of each).
+void matchNodes(const aiNode* node, unsigned index, const Value& nodes, const std::vector<unsigned>& original,
+                std::map<const aiNode*, int>* out)
+{
+    (*out)[node] = static_cast<int>(original[index]);
     const Value* children = member(nodes[index], "children");
     if (!children || children->Size() != node->mNumChildren)
         return;
     for (unsigned i = 0; i < node->mNumChildren; ++i)
-        matchNodes(node->mChildren[i], static_cast<int>((*children)[i].GetUint()), nodes, out);
+        matchNodes(node->mChildren[i], (*children)[i].GetUint(), nodes, original, out);
 }
 
 class Converter {
 public:
-    Converter(const aiScene* scene, const Value& doc, const std::string& folder, GltfModel* model)
-        : _scene(scene), _doc(doc), _folder(folder), _model(model)
+    Converter(const aiScene* scene, CheckedFile& file, const std::string& path, GltfModel* model)
+        : _scene(scene), _file(file), _doc(file.doc()), _document(file.checker()), _path(path),
+          _folder(folderOf(path)), _model(model)
     {
     }
 
     std::string run()
     {
         matchDocumentNodes();
+        indexNodeNames(_scene->mRootNode);
         collectBones();
         _model->materials.resize(_scene->mNumMaterials);
         for (unsigned i = 0; i < _scene->mNumMaterials; ++i)
-            readMaterial(_scene->mMaterials[i], &_model->materials[i]);
+            readMaterial(i, _scene->mMaterials[i], &_model->materials[i]);
         std::string reason = readMeshes(_scene->mRootNode);
         if (!reason.empty())
             return reason;
-        for (unsigned i = 0; i < _scene->mNumAnimations; ++i)
-            readAnimation(i);
+        // Nodes left out of the import copy the meshes of the node they repeat.
+        for (const auto& instance : _file.instances()) {
+            auto placed = _meshesOfNode.find(instance.second);
+            if (placed == _meshesOfNode.end())
+                continue;
+            for (size_t m = placed->second.first; m < placed->second.second; ++m)
+                _model->meshes.push_back(_model->meshes[m]);
+        }
+        const Value* animations = member(_doc, "animations");
+        for (rapidjson::SizeType i = 0; animations && i < animations->Size(); ++i)
+            readAnimation((*animations)[i]);
         return {};
     }
 
 private:
     void matchDocumentNodes()
     {
-        const Value* nodes = member(_doc, "nodes");
-        const Value* scenes = member(_doc, "scenes");
+        const Value& imported = _file.imported();
+        const Value* nodes = member(imported, "nodes");
+        const Value* scenes = member(imported, "scenes");
         if (!nodes || !scenes || !scenes->IsArray() || scenes->Empty())
             return;
-        const Value* scene = member(_doc, "scene");
+        const Value* scene = member(imported, "scene");
         const Value* roots = member((*scenes)[scene ? scene->GetUint() : 0], "nodes");
         if (!roots || roots->Empty())
             return;
         const aiNode* root = _scene->mRootNode;
+        const std::vector<unsigned>& original = _file.importedNodes();
         if (roots->Size() == 1) {
-            matchNodes(root, static_cast<int>((*roots)[0].GetUint()), *nodes, &_nodeIndex);
+            matchNodes(root, (*roots)[0].GetUint(), *nodes, original, &_nodeIndex);
         } else if (root->mNumChildren == roots->Size()) {
             for (unsigned i = 0; i < root->mNumChildren; ++i)
-                matchNodes(root->mChildren[i], static_cast<int>((*roots)[i].GetUint()), *nodes, &_nodeIndex);
+                matchNodes(root->mChildren[i], (*roots)[i].GetUint(), *nodes, original, &_nodeIndex);
         }
+        for (const auto& match : _nodeIndex)
+            _documentNodes[match.second] = match.first;
+    }
+
+    // The first node of each name in the tree's order, as a search from the
+    // root finds it.
+    void indexNodeNames(const aiNode* node)
+    {
+        _nodesByName.emplace(node->mName.C_Str(), node);
+        for (unsigned i = 0; i < node->mNumChildren; ++i)
+            indexNodeNames(node->mChildren[i]);
+    }
+
+    const aiNode* nodeNamed(const aiString& name) const
+    {
+        auto found = _nodesByName.find(name.C_Str());
+        return found == _nodesByName.end() ? nullptr : found->second;
+    }
+
+    // A document node's name as the importer gives it to its node.
+    std::string nodeName(unsigned index) const
+    {
+        auto matched = _documentNodes.find(static_cast<int>(index));
+        if (matched != _documentNodes.end())
+            return matched->second->mName.C_Str();
+        const Value* name = member((*member(_doc, "nodes"))[index], "name");
+        return name && name->IsString() ? name->GetString() : "nodes[" + std::to_string(index) + "]";
     }
 
     // Bones: the nodes the skins use and their ancestors, parents first (the
@@ -649,9 +1167,9 @@ private:
         std::set<const aiNode*> used;
         for (unsigned m = 0; m < _scene->mNumMeshes; ++m)
             for (unsigned b = 0; b < _scene->mMeshes[m]->mNumBones; ++b)
-                for (const aiNode* n = _scene->mRootNode->FindNode(_scene->mMeshes[m]->mBones[b]->mName); n;
-                     n = n->mParent)
-                    used.insert(n);
+                for (const aiNode* n = nodeNamed(_scene->mMeshes[m]->mBones[b]->mName); n && used.insert(n).second;
+                     n = n->mParent) {
+                }
         if (_nodeIndex.count(_scene->mRootNode) == 0 && !_nodeIndex.empty())
             used.erase(_scene->mRootNode);
         addBones(_scene->mRootNode, -1, used);
@@ -672,16 +1190,23 @@ private:
             addBones(node->mChildren[i], parent, used);
     }
 
-    void readMaterial(const aiMaterial* source, GltfMaterial* out)
+    void readMaterial(unsigned index, const aiMaterial* source, GltfMaterial* out)
     {
         aiString name;
         if (source->Get(AI_MATKEY_NAME, name) == AI_SUCCESS)
             out->name = name.C_Str();
+        // The importer keeps the document's materials in order (its default
+        // one after them).
+        unsigned image = 0;
+        if (_document.embeddedImage(index, &out->image, &image)) {
+            out->imageKey = _path + "#image" + std::to_string(image);
+            return;
+        }
         aiString path;
         for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE})
             if (source->GetTexture(type, 0, &path) == AI_SUCCESS) {
                 const std::string file = path.C_Str();
-                // Embedded images ("*n") and paths outside the folder are not loaded.
+                // Files beside the model only.
                 if (!file.empty() && file[0] != '*' && file[0] != '/' && file.find(':') == std::string::npos &&
                     ("/" + file + "/").find("/../") == std::string::npos)
                     out->diffuseTexture = _folder + file;
@@ -691,6 +1216,7 @@ private:
 
     std::string readMeshes(const aiNode* node)
     {
+        const size_t first = _model->meshes.size();
         for (unsigned i = 0; i < node->mNumMeshes; ++i) {
             if (node->mMeshes[i] >= _scene->mNumMeshes)
                 continue;
@@ -698,6 +1224,8 @@ private:
             if (!reason.empty())
                 return reason;
         }
+        if (auto matched = _nodeIndex.find(node); matched != _nodeIndex.end())
+            _meshesOfNode[static_cast<unsigned>(matched->second)] = {first, _model->meshes.size()};
         for (unsigned i = 0; i < node->mNumChildren; ++i) {
             std::string reason = readMeshes(node->mChildren[i]);
             if (!reason.empty())
@@ -733,9 +1261,11 @@ private:
                 n.normalize();
                 mesh.normals.insert(mesh.normals.end(), {n.x, n.y, n.z});
             }
+            // The file counts v down from the picture's top, as the meshes
+            // do; the importer turns it over, so it is turned back.
             if (source->mTextureCoords[0])
                 mesh.texCoords.insert(mesh.texCoords.end(),
-                                      {source->mTextureCoords[0][v].x, source->mTextureCoords[0][v].y});
+                                      {source->mTextureCoords[0][v].x, 1.0f - source->mTextureCoords[0][v].y});
         }
         for (unsigned f = 0; f < source->mNumFaces; ++f) {
             const aiFace& face = source->mFaces[f];
@@ -751,8 +1281,7 @@ private:
             std::vector<int> used(count, 0);
             for (unsigned b = 0; b < source->mNumBones; ++b) {
                 const aiBone* bone = source->mBones[b];
-                const aiNode* joint = _scene->mRootNode->FindNode(bone->mName);
-                auto found = _boneIndex.find(joint);
+                auto found = _boneIndex.find(nodeNamed(bone->mName));
                 if (found == _boneIndex.end())
                     return std::string("a skin names the unknown joint ") + bone->mName.C_Str();
                 mesh.jointBones.push_back(found->second);
@@ -782,65 +1311,60 @@ private:
         return {};
     }
 
-    // The interpolation of each (node, path) of the document's animation.
-    std::map<std::pair<int, std::string>, CurveInterpolation> interpolations(unsigned animation) const
+    // An animation read from the document (checked: every index held, one
+    // value per key, three for cubic splines): one curve per node, with the
+    // tracks of its channels. Other paths (morph weights) are not read.
+    void readAnimation(const Value& source)
     {
-        std::map<std::pair<int, std::string>, CurveInterpolation> out;
-        const Value* list = member(_doc, "animations");
-        if (!list || animation >= list->Size())
-            return out;
-        const Value& a = (*list)[animation];
-        const Value& samplers = *member(a, "samplers");
-        for (const Value& c : member(a, "channels")->GetArray()) {
-            const Value& target = *member(c, "target");
-            const Value* node = member(target, "node");
-            const Value* mode = member(samplers[member(c, "sampler")->GetUint()], "interpolation");
-            if (node)
-                out[{static_cast<int>(node->GetUint()), member(target, "path")->GetString()}] =
-                    mode ? interpolationNamed(mode->GetString()) : CurveInterpolation::LINEAR;
-        }
-        return out;
-    }
-
-    void readAnimation(unsigned index)
-    {
-        const aiAnimation* source = _scene->mAnimations[index];
-        const double ticks = source->mTicksPerSecond > 0 ? source->mTicksPerSecond : 1000.0;
         GltfAnimation animation;
-        animation.name = source->mName.C_Str();
-        animation.duration = static_cast<float>(source->mDuration / ticks);
-        if (!(animation.duration >= 0))
-            animation.duration = 0;
-        const auto modes = interpolations(index);
-        auto modeOf = [&](const aiNode* node, const char* path) {
-            auto n = _nodeIndex.find(node);
-            if (n == _nodeIndex.end())
-                return CurveInterpolation::LINEAR;
-            auto m = modes.find({n->second, path});
-            return m == modes.end() ? CurveInterpolation::LINEAR : m->second;
-        };
-        for (unsigned c = 0; c < source->mNumChannels; ++c) {
-            const aiNodeAnim* channel = source->mChannels[c];
-            const aiNode* node = _scene->mRootNode->FindNode(channel->mNodeName);
-            BoneCurve curve;
-            curve.boneName = channel->mNodeName.C_Str();
-            curve.translation.interpolation = modeOf(node, "translation");
-            curve.rotation.interpolation = modeOf(node, "rotation");
-            curve.scale.interpolation = modeOf(node, "scale");
-            for (unsigned k = 0; k < channel->mNumPositionKeys; ++k) {
-                const aiVectorKey& key = channel->mPositionKeys[k];
-                addKey(&curve.translation, key.mTime / ticks, Vec3(key.mValue.x, key.mValue.y, key.mValue.z));
+        if (const Value* name = member(source, "name"); name && name->IsString())
+            animation.name = name->GetString();
+        const Value& samplers = *member(source, "samplers");
+        std::map<unsigned, size_t> curveOfNode;
+        for (const Value& channel : member(source, "channels")->GetArray()) {
+            const Value& target = *member(channel, "target");
+            const Value* node = member(target, "node");
+            const Value* path = member(target, "path");
+            const Value& sampler = samplers[member(channel, "sampler")->GetUint()];
+            const Value* mode = member(sampler, "interpolation");
+            const CurveInterpolation interpolation = mode ? interpolationNamed(mode->GetString())
+                                                          : CurveInterpolation::LINEAR;
+            const bool rotation = isName(path, "rotation");
+            std::vector<float> times, values;
+            if (!node || !(isName(path, "translation") || rotation || isName(path, "scale")) ||
+                !_document.readAccessor(member(sampler, "input")->GetUint(), Checker::Integers::AS_STORED, &times) ||
+                !_document.readAccessor(member(sampler, "output")->GetUint(),
+                                        rotation ? Checker::Integers::NORMALISED : Checker::Integers::AS_STORED,
+                                        &values))
+                continue;
+            auto at = curveOfNode.emplace(node->GetUint(), animation.curves.size());
+            if (at.second) {
+                animation.curves.emplace_back();
+                animation.curves.back().boneName = nodeName(node->GetUint());
             }
-            for (unsigned k = 0; k < channel->mNumRotationKeys; ++k) {
-                const aiQuatKey& key = channel->mRotationKeys[k];
-                addKey(&curve.rotation, key.mTime / ticks,
-                       Quaternion(key.mValue.x, key.mValue.y, key.mValue.z, key.mValue.w));
+            BoneCurve& curve = animation.curves[at.first->second];
+            // A cubic spline's key holds in-tangent, value, out-tangent.
+            const size_t per = interpolation == CurveInterpolation::CUBIC ? 3 : 1;
+            const size_t first = interpolation == CurveInterpolation::CUBIC ? 1 : 0;
+            if (rotation) {
+                curve.rotation = AnimationTrack<Quaternion>();
+                curve.rotation.interpolation = interpolation;
+                for (size_t k = 0; k < times.size() && (k * per + first) * 4 + 3 < values.size(); ++k) {
+                    const float* q = &values[(k * per + first) * 4];
+                    addKey(&curve.rotation, times[k], Quaternion(q[0], q[1], q[2], q[3]));
+                }
+            } else {
+                AnimationTrack<Vec3>& track = isName(path, "scale") ? curve.scale : curve.translation;
+                track = AnimationTrack<Vec3>();
+                track.interpolation = interpolation;
+                for (size_t k = 0; k < times.size() && (k * per + first) * 3 + 2 < values.size(); ++k) {
+                    const float* v = &values[(k * per + first) * 3];
+                    addKey(&track, times[k], Vec3(v[0], v[1], v[2]));
+                }
             }
-            for (unsigned k = 0; k < channel->mNumScalingKeys; ++k) {
-                const aiVectorKey& key = channel->mScalingKeys[k];
-                addKey(&curve.scale, key.mTime / ticks, Vec3(key.mValue.x, key.mValue.y, key.mValue.z));
-            }
-            animation.curves.push_back(std::move(curve));
+            for (float t : times)
+                if (t <= 1e9f && t > animation.duration)
+                    animation.duration = t;
         }
         _model->animations.push_back(std::move(animation));
     }
@@ -857,54 +1381,18 @@ private:
     }
 
     const aiScene* _scene;
+    CheckedFile& _file;
     const Value& _doc;
+    Checker& _document;
+    std::string _path;
     std::string _folder;
     GltfModel* _model;
     std::map<const aiNode*, int> _nodeIndex;
+    std::map<int, const aiNode*> _documentNodes;
+    std::map<unsigned, std::pair<size_t, size_t>> _meshesOfNode;  // document node -> its meshes
+    std::unordered_map<std::string, const aiNode*> _nodesByName;
     std::map<const aiNode*, int> _boneIndex;
 };
-
-// The document's JSON, and the binary chunk of a .glb; false when the
-// container is malformed.
-bool splitContainer(const std::string& bytes, std::string* json, std::string* bin, std::string* reason)
-{
-    if (bytes.size() < 4 || bytes.compare(0, 4, "glTF") != 0) {
-        *json = bytes;
-        return true;
-    }
-    if (bytes.size() < 20 || readU32(bytes, 4) != 2 || readU32(bytes, 8) > bytes.size() ||
-        readU32(bytes, 8) < 20) {
-        *reason = "a malformed binary header";
-        return false;
-    }
-    const size_t total = readU32(bytes, 8);
-    const size_t jsonLength = readU32(bytes, 12);
-    if (readU32(bytes, 16) != 0x4E4F534A || jsonLength > total - 20) {
-        *reason = "a malformed JSON chunk";
-        return false;
-    }
-    *json = bytes.substr(20, jsonLength);
-    const size_t next = 20 + ((jsonLength + 3) & ~size_t(3));
-    if (next + 8 <= total && readU32(bytes, next + 4) == 0x004E4942) {
-        const size_t binLength = readU32(bytes, next);
-        if (binLength > total - next - 8) {
-            *reason = "a malformed binary chunk";
-            return false;
-        }
-        *bin = bytes.substr(next + 8, binLength);
-    }
-    return true;
-}
-
-std::string checkContainer(const std::string& bytes, const std::string& folder, rapidjson::Document* doc)
-{
-    std::string json, bin, reason;
-    if (!splitContainer(bytes, &json, &bin, &reason))
-        return reason;
-    if (parseJsonText(*doc, json).IsError() || !doc->IsObject())
-        return "not a JSON document";
-    return Checker(*doc, folder, bin.empty() ? nullptr : &bin).run();
-}
 
 } // namespace
 
@@ -916,8 +1404,7 @@ bool isGltfPath(const std::string& path)
 
 std::string checkGltfDocument(const std::string& bytes, const std::string& folder)
 {
-    rapidjson::Document doc;
-    return checkContainer(bytes, folder, &doc);
+    return CheckedFile().check(bytes, folder);
 }
 
 bool readGltfModel(const std::string& fullPath, GltfModel* model, std::string* error)
@@ -934,16 +1421,17 @@ bool readGltfModel(const std::string& fullPath, GltfModel* model, std::string* e
     if (!readWholeFile(fullPath, &bytes, kMaxBufferBytes))
         return refuse("it does not read");
     const std::string folder = folderOf(fullPath);
-    rapidjson::Document doc;
-    std::string reason = checkContainer(bytes, folder.empty() ? "./" : folder, &doc);
+    CheckedFile file;
+    std::string reason = file.check(bytes, folder.empty() ? "./" : folder);
     if (!reason.empty())
         return refuse(reason);
     Assimp::Importer importer;
+    importer.SetIOHandler(file.importedFiles(fullPath));
     const aiScene* scene =
         importer.ReadFile(fullPath, aiProcess_Triangulate | aiProcess_LimitBoneWeights | aiProcess_SortByPType);
     if (!scene || !scene->mRootNode)
         return refuse(std::string("the importer failed: ") + importer.GetErrorString());
-    reason = Converter(scene, doc, folder, model).run();
+    reason = Converter(scene, file, fullPath, model).run();
     if (!reason.empty())
         return refuse(reason);
     if (model->meshes.empty() && model->animations.empty())

@@ -1,10 +1,11 @@
 // glTF 2.0 models (text .gltf with its buffers, binary .glb) read with
-// libassimp: meshes with their materials' base-colour textures, the bones
-// that the skins use (with their ancestors) in their rest pose, each skinned
-// mesh's joints and inverse bind matrices, and the animations as bone
-// curves. Every file is first checked whole (indices, sizes, node tree, the
-// skins' joint indices): a file that fails is refused with a log line and
-// never reaches the importer.
+// libassimp: meshes with their materials' base-colour textures (files beside
+// the model or pictures held in it), the bones that the skins use (with their
+// ancestors) in their rest pose, each skinned mesh's joints and inverse bind
+// matrices, and the animations as bone curves (read from the document
+// itself). Every file is first checked whole (indices, sizes, node tree, the
+// skins' joint indices, the animations' key counts): a file that fails is
+// refused with a log line and never reaches the importer.
 #pragma once
 
 #include <string>
@@ -48,6 +49,11 @@ struct GltfMesh {
 struct GltfMaterial {
     std::string name;
     std::string diffuseTexture;  // resolved beside the model; empty when none
+    // A base-colour picture held in the file (a buffer view of a .glb, a
+    // data: URI), encoded as stored, and the texture cache's key for it
+    // ("<model path>#image<n>"); empty when none.
+    std::vector<unsigned char> image;
+    std::string imageKey;
 };
 
 struct GltfAnimation {

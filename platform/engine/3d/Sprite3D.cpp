@@ -6,9 +6,11 @@
 #include "3d/Sprite3DCache.h"
 #include "3d/Sprite3DMaterial.h"
 #include "base/Autoreleased.h"
+#include "base/RefPtr.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
 #include "renderer/GLProgram.h"
+#include "renderer/Image.h"
 #include "renderer/Material.h"
 #include "renderer/TextureCache.h"
 
@@ -22,6 +24,28 @@ Texture2D* loadTexture(const std::string& path)
         return nullptr;
     TextureCache* cache = Director::getInstance()->getTextureCache();
     return cache ? cache->addImage(path) : nullptr;
+}
+
+// A glTF material's texture: its picture held in the file, decoded once into
+// the texture cache, else its file.
+Texture2D* loadTexture(const GltfMaterial& material, const std::string& modelPath)
+{
+    if (material.image.empty())
+        return loadTexture(material.diffuseTexture);
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!cache)
+        return nullptr;
+    if (Texture2D* cached = cache->getTextureForKey(material.imageKey))
+        return cached;
+    RefPtr<Image> image;
+    image = new Image();
+    image->release();  // the RefPtr holds the only reference
+    if (!image->initWithImageData(material.image.data(), static_cast<ssize_t>(material.image.size()))) {
+        log("glTF file %s: its picture %s does not decode: %s", modelPath.c_str(), material.imageKey.c_str(),
+            image->getFailureReason().c_str());
+        return nullptr;
+    }
+    return cache->addImage(image.get(), material.imageKey);
 }
 
 } // namespace
@@ -144,7 +168,7 @@ bool Sprite3D::initWithGltf(const std::string& fullPath)
             mesh = Mesh::create(source.name, source.positions, source.normals, source.texCoords, source.indices);
         }
         if (source.material >= 0 && static_cast<size_t>(source.material) < model->materials.size())
-            mesh->setTexture(loadTexture(model->materials[source.material].diffuseTexture));
+            mesh->setTexture(loadTexture(model->materials[source.material], fullPath));
         mesh->setBlendFunc(_blendFunc);
         _meshes.pushBack(mesh);
     }
