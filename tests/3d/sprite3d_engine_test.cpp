@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "3d/Animation3D.h"
+#include "3d/Skeleton3D.h"
 #include "3d/Bundle3D.h"
 #include "3d/Sprite3D.h"
 #include "3d/Sprite3DCache.h"
@@ -14,6 +15,7 @@
 #include "3d/Terrain.h"
 #include "fixture_3d.h"
 #include "platform/FileUtils.h"
+#include "thread_time.h"
 
 using namespace cc;
 
@@ -179,3 +181,34 @@ TEST_F(Engine3D, ObjFacesOutsideTheirArraysAreRefused)
 }
 
 } // namespace
+
+// An animation finds each curve's bone by name and the skeleton places each
+// bone after its parent, every frame: a frame of 4 times the bones costs
+// within 8 times the time.
+TEST(Skeleton3DGrowth, AFrameGrowsWithTheBones)
+{
+    auto frameTime = [](int n) {
+        RefPtr<Skeleton3D> skeleton = Skeleton3D::create();
+        std::vector<std::string> names;
+        Bone3D* parent = nullptr;
+        for (int i = 0; i < n; ++i) {
+            names.push_back("b" + std::to_string(i));
+            Bone3D* bone = Bone3D::create(names.back());
+            bone->setParentBone(parent);
+            skeleton->addBone(bone);
+            parent = bone;
+        }
+        EXPECT_EQ(skeleton->getBoneIndex(parent), n - 1);
+        return bestThreadTime(3, [&] {
+            for (const std::string& name : names) {
+                Bone3D* bone = skeleton->getBoneByName(name);
+                ASSERT_NE(bone, nullptr);
+                bone->addPose(nullptr, Vec3(1, 0, 0), Quaternion::identity(), Vec3(1, 1, 1), 1);
+            }
+            skeleton->updateBoneMatrix();
+        });
+    };
+    const int n = 1000;
+    const double small = frameTime(n), large = frameTime(4 * n);
+    EXPECT_LT(large / small, 8.0) << n << " bones in " << small << " s, " << 4 * n << " in " << large << " s";
+}

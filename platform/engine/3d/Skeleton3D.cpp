@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 
 #include "base/Autoreleased.h"
 
@@ -96,11 +95,18 @@ Skeleton3D* Skeleton3D::create() { return autoreleasedIf(new Skeleton3D(), true)
 
 void Skeleton3D::addBone(Bone3D* bone)
 {
-    if (bone && !_bones.contains(bone))
-        _bones.pushBack(bone);
+    if (!bone || !_indexOf.emplace(bone, static_cast<int>(_bones.size())).second)
+        return;
+    _bones.pushBack(bone);
+    _byName.emplace(bone->getName(), bone);
 }
 
-void Skeleton3D::removeAllBones() { _bones.clear(); }
+void Skeleton3D::removeAllBones()
+{
+    _bones.clear();
+    _indexOf.clear();
+    _byName.clear();
+}
 
 Bone3D* Skeleton3D::getBoneByIndex(unsigned int index) const
 {
@@ -109,18 +115,14 @@ Bone3D* Skeleton3D::getBoneByIndex(unsigned int index) const
 
 Bone3D* Skeleton3D::getBoneByName(const std::string& name) const
 {
-    for (Bone3D* bone : _bones)
-        if (bone->getName() == name)
-            return bone;
-    return nullptr;
+    const auto found = _byName.find(name);
+    return found == _byName.end() ? nullptr : found->second;
 }
 
 int Skeleton3D::getBoneIndex(Bone3D* bone) const
 {
-    for (ssize_t i = 0; i < _bones.size(); ++i)
-        if (_bones.at(i) == bone)
-            return static_cast<int>(i);
-    return -1;
+    const auto found = _indexOf.find(bone);
+    return found == _indexOf.end() ? -1 : found->second;
 }
 
 ssize_t Skeleton3D::getRootCount() const
@@ -147,22 +149,23 @@ void Skeleton3D::updateBoneMatrix()
     // Parents first, whatever the order the bones were added in; a parent
     // outside the skeleton (or a loop of parents made from C++) counts as
     // none.
-    std::set<Bone3D*> done;
-    std::function<void(Bone3D*, int)> place = [&](Bone3D* bone, int depth) {
-        if (done.count(bone))
+    std::vector<char> done(_bones.size(), 0);
+    std::function<void(int, int)> place = [&](int index, int depth) {
+        if (done[index])
             return;
-        Bone3D* parent = bone->getParentBone();
-        const bool held = parent && depth < _bones.size() && _bones.contains(parent);
+        Bone3D* bone = _bones.at(index);
+        const auto parent = _indexOf.find(bone->getParentBone());
+        const bool held = parent != _indexOf.end() && depth < _bones.size();
         if (held)
-            place(parent, depth + 1);
-        if (held && done.count(parent))
-            Mat4::multiply(parent->_world, bone->_local, &bone->_world);
+            place(parent->second, depth + 1);
+        if (held && done[parent->second])
+            Mat4::multiply(parent->first->_world, bone->_local, &bone->_world);
         else
             bone->_world = bone->_local;
-        done.insert(bone);
+        done[index] = 1;
     };
-    for (Bone3D* bone : _bones)
-        place(bone, 0);
+    for (int i = 0; i < static_cast<int>(_bones.size()); ++i)
+        place(i, 0);
 }
 
 AttachNode* AttachNode::create(Bone3D* bone)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "2d/Node.h"
@@ -87,6 +88,10 @@ public:
 
 private:
     Vector<Bone3D*> _bones;
+    // Each bone's index, and the first bone of each name: animations look
+    // their bones up every frame.
+    std::unordered_map<const Bone3D*, int> _indexOf;
+    std::unordered_map<std::string, Bone3D*> _byName;
     int _matrixUpdates = 0;
 };
 
