@@ -12,6 +12,8 @@ import json
 import struct
 import zlib
 
+from glb import write_glb
+
 RED, GREEN, WHITE, YELLOW = (255, 0, 0), (0, 255, 0), (255, 255, 255), (255, 255, 0)
 
 
@@ -88,10 +90,4 @@ with open("quad.gltf", "w") as out:
 IMG = add(picture)
 while len(blob) % 4:
     blob.append(0)
-chunk = json.dumps(document({"byteLength": len(blob)}, {"bufferView": IMG, "mimeType": "image/png"})).encode()
-while len(chunk) % 4:
-    chunk += b" "
-glb = struct.pack("<4sII", b"glTF", 2, 12 + 8 + len(chunk) + 8 + len(blob))
-glb += struct.pack("<I4s", len(chunk), b"JSON") + chunk + struct.pack("<I4s", len(blob), b"BIN\0") + bytes(blob)
-with open("quad.glb", "wb") as out:
-    out.write(glb)
+write_glb("quad.glb", document({"byteLength": len(blob)}, {"bufferView": IMG, "mimeType": "image/png"}), blob)

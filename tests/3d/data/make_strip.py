@@ -12,6 +12,8 @@ import json
 import math
 import struct
 
+from glb import write_glb
+
 positions = [(-0.5, 0, 0), (0.5, 0, 0), (-0.5, 1, 0), (0.5, 1, 0), (-0.5, 2, 0), (0.5, 2, 0)]
 normals = [(0, 0, 1)] * 6
 joints = [(0, 0, 0, 0)] * 2 + [(1, 0, 0, 0)] * 4
@@ -100,10 +102,4 @@ text = json.dumps(document({"byteLength": len(blob),
 with open("strip.gltf", "w") as out:
     out.write(text + "\n")
 
-chunk = json.dumps(document({"byteLength": len(blob)})).encode()
-while len(chunk) % 4:
-    chunk += b" "
-glb = struct.pack("<4sII", b"glTF", 2, 12 + 8 + len(chunk) + 8 + len(blob))
-glb += struct.pack("<I4s", len(chunk), b"JSON") + chunk + struct.pack("<I4s", len(blob), b"BIN\0") + bytes(blob)
-with open("strip.glb", "wb") as out:
-    out.write(glb)
+write_glb("strip.glb", document({"byteLength": len(blob)}), blob)
