@@ -236,6 +236,34 @@ expect_true(rawequal(sprited:getNormalImage():getParent(), sprited), "a new norm
 labelled:release()
 sprited:release()
 
+-- Links the extension classes make from their arguments. An asset-manager
+-- event holds its manager; a listener keeps its manager's event name, not
+-- the manager; a particle script's technique names its system until the
+-- system goes.
+local storage = cc.FileUtils:getInstance():getWritablePath()
+local event = cc.EventAssetsManagerEx:new("links", cc.AssetsManagerEx:create("no such.manifest", storage), 0)
+local listener = cc.EventListenerAssetsManagerEx:new()
+listener:init(cc.AssetsManagerEx:create("no such.manifest", storage), function() end)
+event:retain()
+listener:retain()
+local script = os.tmpname()
+local handle = io.open(script, "w")
+handle:write("system pair { technique { visual_particle_quota 5 } technique { visual_particle_quota 5 } }\n")
+handle:close()
+local technique = cc.PUParticleSystem3D:create(script):getChildren()[1]
+os.remove(script)
+technique:retain()
+expect_eq(tolua.type(technique:getParentParticleSystem()), "cc.PUParticleSystem3D", "a technique names its system")
+frame()
+expect_eq(event:getAssetsManagerEx():getState(), 0, "the event's manager is held")
+local copy = listener:clone()
+expect_eq(tolua.type(copy), "cc.EventListenerAssetsManagerEx", "a listener whose manager went clones")
+expect_true(copy:checkAvailable(), "the clone listens")
+expect_eq(technique:getParentParticleSystem(), nil, "the technique's system went")
+event:release()
+listener:release()
+technique:release()
+
 -- A node given a parent that nothing holds, a frame, then removed from that
 -- parent.
 local sky = cc.Node:create()
