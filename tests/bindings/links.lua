@@ -200,6 +200,28 @@ local outer, inner = cc.Node:create(), cc.Node:create()
 inner:setParent(outer)
 outer:setParent(inner)
 expect_eq(outer:getParent(), nil, "Node:setParent refuses a loop")
+-- Links that hold what holds the holder are refused: the two would never go.
+local top, lower = ccs.Armature:create(), ccs.Armature:create()
+local upper, bone = ccs.Bone:create("upper"), ccs.Bone:create("lower")
+top:addBone(upper, "")
+lower:addBone(bone, "")
+upper:setChildArmature(lower)
+local timelineNode, holder = ccs.ActionTimelineNode:new(), cc.Node:create()
+holder:addChild(timelineNode)
+local held = {
+  {"ccs.Bone:setChildArmature with its own armature", function() upper:setChildArmature(top) end,
+   function() return upper:getChildArmature() end, lower},
+  {"ccs.Bone:setChildArmature with an armature above", function() bone:setChildArmature(top) end,
+   function() return bone:getChildArmature() end, nil},
+  {"ccs.ActionTimelineNode:setRoot with itself", function() timelineNode:setRoot(timelineNode) end,
+   function() return timelineNode:getRoot() end, nil},
+  {"ccs.ActionTimelineNode:setRoot with its parent", function() timelineNode:setRoot(holder) end,
+   function() return timelineNode:getRoot() end, nil},
+}
+for _, row in ipairs(held) do
+  row[2]()
+  expect_true(rawequal(row[3](), row[4]), row[1] .. ": refused")
+end
 
 -- The document's outlets name the root without holding it: a root that went
 -- is left out, the outlets it holds stay.
