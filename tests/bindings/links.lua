@@ -286,6 +286,28 @@ event:release()
 listener:release()
 technique:release()
 
+-- A colour picker's pickers are held and tell it of their changes; a picker
+-- it let go, kept by a script, tells it nothing once it went.
+local VALUE_CHANGED = 256
+local colours = cc.ControlColourPicker:create()
+local replaced, hue = colours:getHuePicker(), cc.ControlHuePicker:new()
+replaced:retain()
+hue:initWithTargetAndPos(hue, {x = 0, y = 0})
+colours:retain()
+colours:setHuePicker(hue)
+frame()
+local told = 0
+colours:registerControlEventHandler(function() told = told + 1 end, VALUE_CHANGED)
+colours:getHuePicker():sendActionsForControlEvents(VALUE_CHANGED)
+expect_eq(told, 1, "the new hue picker is held and tells the colour picker")
+replaced:sendActionsForControlEvents(VALUE_CHANGED)
+expect_eq(told, 1, "the replaced one no longer does")
+colours:release()
+frame()
+replaced:sendActionsForControlEvents(VALUE_CHANGED)
+expect_eq(replaced:getParent(), nil, "the replaced picker outlives the colour picker")
+replaced:release()
+
 -- A node given a parent that nothing holds, a frame, then removed from that
 -- parent.
 local sky = cc.Node:create()

@@ -92,10 +92,12 @@ public:
     void setColor(const Color3B& colorValue) override;
     void setEnabled(bool enabled) override;
 
+    // The pickers are held and tell this picker of their changes; one that
+    // is replaced tells it nothing more.
     ControlHuePicker* getHuePicker() const { return _huePicker; }
-    void setHuePicker(ControlHuePicker* picker) { _huePicker = picker; }
+    void setHuePicker(ControlHuePicker* picker);
     ControlSaturationBrightnessPicker* getcolourPicker() const { return _colourPicker; }
-    void setcolourPicker(ControlSaturationBrightnessPicker* picker) { _colourPicker = picker; }
+    void setcolourPicker(ControlSaturationBrightnessPicker* picker);
     Sprite* getBackground() const { return _background; }
     void setBackground(Sprite* sprite) { _background = sprite; }
 
