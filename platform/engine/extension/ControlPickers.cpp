@@ -220,32 +220,30 @@ bool ControlColourPicker::init()
 
 // The pickers tell the colour picker directly; scripts hear the colour
 // picker's own events.
+template <class Picker>
+void ControlColourPicker::listenTo(RefPtr<Picker>& field, Picker* picker,
+                                   void (ControlColourPicker::*changed)(Ref*, Control::EventType))
+{
+    if (picker == field)
+        return;
+    if (field)
+        field->setEventCallback(nullptr);
+    field = picker;
+    if (picker)
+        picker->setEventCallback([this, changed](Control* sender, int events) {
+            if (events & static_cast<int>(EventType::VALUE_CHANGED))
+                (this->*changed)(sender, EventType::VALUE_CHANGED);
+        });
+}
+
 void ControlColourPicker::setHuePicker(ControlHuePicker* picker)
 {
-    if (picker == _huePicker)
-        return;
-    if (_huePicker)
-        _huePicker->setEventCallback(nullptr);
-    _huePicker = picker;
-    if (picker)
-        picker->setEventCallback([this](Control* sender, int events) {
-            if (events & static_cast<int>(EventType::VALUE_CHANGED))
-                hueSliderValueChanged(sender, EventType::VALUE_CHANGED);
-        });
+    listenTo(_huePicker, picker, &ControlColourPicker::hueSliderValueChanged);
 }
 
 void ControlColourPicker::setcolourPicker(ControlSaturationBrightnessPicker* picker)
 {
-    if (picker == _colourPicker)
-        return;
-    if (_colourPicker)
-        _colourPicker->setEventCallback(nullptr);
-    _colourPicker = picker;
-    if (picker)
-        picker->setEventCallback([this](Control* sender, int events) {
-            if (events & static_cast<int>(EventType::VALUE_CHANGED))
-                colourSliderValueChanged(sender, EventType::VALUE_CHANGED);
-        });
+    listenTo(_colourPicker, picker, &ControlColourPicker::colourSliderValueChanged);
 }
 
 void ControlColourPicker::applyHsv() { Control::setColor(hsvToRgb(_hue, _saturation, _brightness)); }

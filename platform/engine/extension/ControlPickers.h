@@ -111,6 +111,11 @@ public:
 
 private:
     void applyHsv();
+    // Holds the picker in the field and hears its changes; the one it held
+    // before is no longer heard.
+    template <class Picker>
+    void listenTo(RefPtr<Picker>& field, Picker* picker,
+                  void (ControlColourPicker::*changed)(Ref*, Control::EventType));
 
     float _hue = 0.0f;
     float _saturation = 0.0f;
