@@ -418,6 +418,14 @@ int Slot::segmentCrossings(float xA, float yA, float xB, float yB, float& firstA
 
 void Slot::setChildArmature(Armature* value)
 {
+    // An armature shown inside itself would advance and draw for ever.
+    if (value != nullptr && value != _childArmature)
+        for (const Armature* above = _armature; above != nullptr;
+             above = above->getParent() != nullptr ? above->getParent()->_armature : nullptr)
+            if (above == value) {
+                cc::log("Slot::setChildArmature - the armature holds the slot: refused");
+                return;
+            }
     if (_childArmature != nullptr && _childArmature->getParent() == this)
         _childArmature->setParent(nullptr);
     _childArmature = value;

@@ -234,6 +234,8 @@ public:
     int getZOrder() const { return _zOrder; }
     void invalidUpdate() { ++_updates; }
     void updateTransformAndMatrix() { _updateTransform(); }
+    // The armature whose list holds the slot; null for none.
+    Armature* getArmature() const { return _armature; }
     // The bone the slot follows; null for none.
     Bone* getParent() const { return _parent; }
     void setParent(Bone* bone) { _parent = bone; }

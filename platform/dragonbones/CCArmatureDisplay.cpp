@@ -337,6 +337,18 @@ std::vector<cc::Node*> CCSlot::displayNodes() const
     return nodes;
 }
 
+void CCSlot::setCCDisplay(cc::Node* value)
+{
+    for (const Armature* above = getArmature(); value != nullptr && above != nullptr;
+         above = above->getParent() != nullptr ? above->getParent()->getArmature() : nullptr)
+        for (const cc::Node* holder = above->getDisplayProxy(); holder != nullptr; holder = holder->getParent())
+            if (holder == value) {
+                cc::log("CCSlot::setCCDisplay - the node holds the slot's armature: refused");
+                return;
+            }
+    _display = value;
+}
+
 void CCSlot::_moveDisplay(Armature* armature)
 {
     cc::Node* container = armature != nullptr ? armature->getDisplayProxy() : nullptr;

@@ -75,7 +75,9 @@ class CCSlot : public Slot {
 public:
     static std::size_t getTypeIndex() { return typeIndexOf<CCSlot>(); }
     std::size_t getClassTypeIndex() const override { return typeIndexOf<CCSlot>(); }
-    void setCCDisplay(cc::Node* value) { _display = value; }
+    // Held; refused (logged) when the node is or holds the display of the
+    // slot's armature or of an armature above it, which hold the slot.
+    void setCCDisplay(cc::Node* value);
     cc::Node* getCCDisplay() const { return _display.get(); }
     // The node that holds the slot's sprite; meshes and child armatures are
     // shown in it too.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Ref.h"
 #include "base/ScriptSupport.h"
 
 namespace dragonBones {
@@ -43,8 +44,14 @@ void WorldClock::advanceTime(float passedTime)
 
 void WorldClock::setClock(WorldClock* clock)
 {
-    if (clock == _clock || clock == this)
+    if (clock == _clock)
         return;
+    // A clock advanced by a clock it advances would advance for ever.
+    for (const WorldClock* above = clock; above != nullptr; above = above->_clock)
+        if (above == this) {
+            cc::log("WorldClock::setClock - the clock is advanced by this one: refused");
+            return;
+        }
     if (_clock != nullptr)
         _clock->remove(this);
     _clock = clock;

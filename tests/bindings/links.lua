@@ -200,6 +200,28 @@ local outer, inner = cc.Node:create(), cc.Node:create()
 inner:setParent(outer)
 outer:setParent(inner)
 expect_eq(outer:getParent(), nil, "Node:setParent refuses a loop")
+-- Links that hold what holds the holder are refused: the two would never go.
+local top, lower = ccs.Armature:create(), ccs.Armature:create()
+local upper, bone = ccs.Bone:create("upper"), ccs.Bone:create("lower")
+top:addBone(upper, "")
+lower:addBone(bone, "")
+upper:setChildArmature(lower)
+local timelineNode, holder = ccs.ActionTimelineNode:new(), cc.Node:create()
+holder:addChild(timelineNode)
+local held = {
+  {"ccs.Bone:setChildArmature with its own armature", function() upper:setChildArmature(top) end,
+   function() return upper:getChildArmature() end, lower},
+  {"ccs.Bone:setChildArmature with an armature above", function() bone:setChildArmature(top) end,
+   function() return bone:getChildArmature() end, nil},
+  {"ccs.ActionTimelineNode:setRoot with itself", function() timelineNode:setRoot(timelineNode) end,
+   function() return timelineNode:getRoot() end, nil},
+  {"ccs.ActionTimelineNode:setRoot with its parent", function() timelineNode:setRoot(holder) end,
+   function() return timelineNode:getRoot() end, nil},
+}
+for _, row in ipairs(held) do
+  row[2]()
+  expect_true(rawequal(row[3](), row[4]), row[1] .. ": refused")
+end
 
 -- The document's outlets name the root without holding it: a root that went
 -- is left out, the outlets it holds stay.
@@ -235,6 +257,56 @@ sprited:setNormalImage(cc.Node:create())
 expect_true(rawequal(sprited:getNormalImage():getParent(), sprited), "a new normal image joins the item")
 labelled:release()
 sprited:release()
+
+-- Links the extension classes make from their arguments. An asset-manager
+-- event holds its manager; a listener keeps its manager's event name, not
+-- the manager; a particle script's technique names its system until the
+-- system goes.
+local storage = cc.FileUtils:getInstance():getWritablePath()
+local event = cc.EventAssetsManagerEx:new("links", cc.AssetsManagerEx:create("no such.manifest", storage), 0)
+local listener = cc.EventListenerAssetsManagerEx:new()
+listener:init(cc.AssetsManagerEx:create("no such.manifest", storage), function() end)
+event:retain()
+listener:retain()
+local script = os.tmpname()
+local handle = io.open(script, "w")
+handle:write("system pair { technique { visual_particle_quota 5 } technique { visual_particle_quota 5 } }\n")
+handle:close()
+local technique = cc.PUParticleSystem3D:create(script):getChildren()[1]
+os.remove(script)
+technique:retain()
+expect_eq(tolua.type(technique:getParentParticleSystem()), "cc.PUParticleSystem3D", "a technique names its system")
+frame()
+expect_eq(event:getAssetsManagerEx():getState(), 0, "the event's manager is held")
+local copy = listener:clone()
+expect_eq(tolua.type(copy), "cc.EventListenerAssetsManagerEx", "a listener whose manager went clones")
+expect_true(copy:checkAvailable(), "the clone listens")
+expect_eq(technique:getParentParticleSystem(), nil, "the technique's system went")
+event:release()
+listener:release()
+technique:release()
+
+-- A colour picker's pickers are held and tell it of their changes; a picker
+-- it let go, kept by a script, tells it nothing once it went.
+local VALUE_CHANGED = 256
+local colours = cc.ControlColourPicker:create()
+local replaced, hue = colours:getHuePicker(), cc.ControlHuePicker:new()
+replaced:retain()
+hue:initWithTargetAndPos(hue, {x = 0, y = 0})
+colours:retain()
+colours:setHuePicker(hue)
+frame()
+local told = 0
+colours:registerControlEventHandler(function() told = told + 1 end, VALUE_CHANGED)
+colours:getHuePicker():sendActionsForControlEvents(VALUE_CHANGED)
+expect_eq(told, 1, "the new hue picker is held and tells the colour picker")
+replaced:sendActionsForControlEvents(VALUE_CHANGED)
+expect_eq(told, 1, "the replaced one no longer does")
+colours:release()
+frame()
+replaced:sendActionsForControlEvents(VALUE_CHANGED)
+expect_eq(replaced:getParent(), nil, "the replaced picker outlives the colour picker")
+replaced:release()
 
 -- A node given a parent that nothing holds, a frame, then removed from that
 -- parent.

@@ -219,4 +219,69 @@ display:dispose()
 expect_eq(display:getArmature(), nil, "disposed display")
 expect_eq(tolua.type(db.CCArmatureDisplay:create()), "db.CCArmatureDisplay", "create")
 
+-- Links a script sets between objects: each is held, refused (the link stays
+-- as it was) or cleared when the linked object goes; a frame drains the pool
+-- and steps the kit, which destroys what was released, then the link is read
+-- and used.
+local function frame() cc.Director:getInstance():mainLoop(1 / 60) end
+do
+    local host = factory:buildArmatureDisplay("hero", "knight")
+    host:retain()
+    local slot = host:getArmature():getSlot("head")
+    -- Built first: a frame that destroys released objects also drops data
+    -- no display's atlas holds.
+    local child = factory:buildArmature("hero", "knight")
+    local grandchild = factory:buildArmature("hero", "knight")
+    -- Held: the slot's node, the atlas's texture.
+    local atlas = db.CCTextureAtlasData:new()
+    slot:setCCDisplay(cc.Node:create())
+    atlas:setRenderTexture(cc.Texture2D:new())
+    frame()
+    slot:getCCDisplay():setPosition(5, 6)
+    expect_eq(slot:getCCDisplay():getPositionX(), 5, "CCSlot:setCCDisplay: the node is held")
+    expect_eq(atlas:getRenderTexture():getPixelsWide(), 0, "CCTextureAtlasData:setRenderTexture: the texture is held")
+    -- Refused: links that would hold the holder or close a loop.
+    local kept = slot:getCCDisplay()
+    local outer = cc.Node:create()
+    outer:addChild(host)
+    slot:setChildArmature(child)
+    child:getSlot("body"):setChildArmature(grandchild)
+    local clocks = {db.WorldClock:new(), db.WorldClock:new()}
+    clocks[1]:setClock(clocks[2])
+    local refusals = {
+        {"CCSlot:setCCDisplay with the armature's display", function() slot:setCCDisplay(host) end,
+         function() return slot:getCCDisplay() end, kept},
+        {"CCSlot:setCCDisplay with a node that holds the display", function() slot:setCCDisplay(outer) end,
+         function() return slot:getCCDisplay() end, kept},
+        {"CCSlot:setCCDisplay under a child armature", function() grandchild:getSlot("body"):setCCDisplay(host) end,
+         function() return grandchild:getSlot("body"):getCCDisplay() end, nil},
+        {"Slot:setChildArmature with its own armature", function() slot:setChildArmature(host:getArmature()) end,
+         function() return slot:getChildArmature() end, child},
+        {"Slot:setChildArmature with an armature above", function()
+            grandchild:getSlot("head"):setChildArmature(host:getArmature()) end,
+         function() return grandchild:getSlot("head"):getChildArmature() end, nil},
+        {"WorldClock:setClock with a clock it advances", function() clocks[2]:setClock(clocks[1]) end,
+         function() return clocks[2]:getClock() end, nil},
+    }
+    for _, row in ipairs(refusals) do
+        row[2]()
+        expect_true(rawequal(row[3](), row[4]), row[1] .. ": refused")
+    end
+    clocks[1]:advanceTime(1)
+    host:getArmature():setClock(nil)
+    host:getArmature():advanceTime(1)
+    -- Cleared when the other side goes: a disposed child armature, a
+    -- collected clock.
+    host:getArmature():setClock(clocks[2])
+    clocks = nil
+    collectgarbage()
+    collectgarbage()
+    child:dispose()
+    frame()
+    expect_eq(host:getArmature():getClock(), nil, "Armature:setClock: a collected clock is cleared")
+    expect_eq(slot:getChildArmature(), nil, "Slot:setChildArmature: a disposed armature is cleared")
+    host:getArmature():advanceTime(1)
+    host:release()
+end
+
 test_done()

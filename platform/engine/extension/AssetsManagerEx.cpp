@@ -284,10 +284,14 @@ EventListenerAssetsManagerEx::create(AssetsManagerEx* manager,
 bool EventListenerAssetsManagerEx::init(const AssetsManagerEx* manager,
                                         const std::function<void(EventAssetsManagerEx*)>& callback)
 {
-    _manager = manager;
+    return initNamed(manager ? manager->getEventName() : std::string("asset manager event none"), callback);
+}
+
+bool EventListenerAssetsManagerEx::initNamed(const std::string& eventName,
+                                             const std::function<void(EventAssetsManagerEx*)>& callback)
+{
     _onAssetsManagerExEvent = callback;
-    const std::string name = manager ? manager->getEventName() : std::string("asset manager event none");
-    return EventListenerCustom::init(name, [this](EventCustom* event) {
+    return EventListenerCustom::init(eventName, [this](EventCustom* event) {
         if (_onAssetsManagerExEvent)
             _onAssetsManagerExEvent(static_cast<EventAssetsManagerEx*>(event));
     });
@@ -296,7 +300,7 @@ bool EventListenerAssetsManagerEx::init(const AssetsManagerEx* manager,
 EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::clone()
 {
     auto* listener = new EventListenerAssetsManagerEx();
-    if (!listener->init(_manager, _onAssetsManagerExEvent)) {
+    if (!listener->initNamed(getListenerID(), _onAssetsManagerExEvent)) {
         listener->release();
         return nullptr;
     }

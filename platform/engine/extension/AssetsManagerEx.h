@@ -100,7 +100,7 @@ public:
                          float percentByFile = 0, const std::string& assetId = "", const std::string& message = "",
                          int curleCode = 0, int curlmCode = 0);
 
-    AssetsManagerEx* getAssetsManagerEx() const { return _manager; }
+    AssetsManagerEx* getAssetsManagerEx() const { return _manager.get(); }
     int getEventCode() const { return _code; }
     float getPercent() const { return _percent; }
     float getPercentByFile() const { return _percentByFile; }
@@ -110,7 +110,8 @@ public:
     int getCURLMCode() const { return _curlmCode; }
 
 private:
-    AssetsManagerEx* _manager;
+    // Held: a script may keep the event after the manager's last owner lets go.
+    RefPtr<AssetsManagerEx> _manager;
     int _code;
     float _percent;
     float _percentByFile;
@@ -129,7 +130,8 @@ public:
     EventListenerAssetsManagerEx* clone() override;
 
 private:
-    const AssetsManagerEx* _manager = nullptr;
+    // Keeps the manager's event name, not the manager, which may go first.
+    bool initNamed(const std::string& eventName, const std::function<void(EventAssetsManagerEx*)>& callback);
     std::function<void(EventAssetsManagerEx*)> _onAssetsManagerExEvent;
 };
 

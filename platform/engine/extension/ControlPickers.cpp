@@ -208,24 +208,42 @@ bool ControlColourPicker::init()
     if (!Control::init())
         return false;
     _background = placeholder(this, Vec2::ZERO, 0);
-    _huePicker = ControlHuePicker::create(this, Vec2(-kHueRadius - 10.0f, 0.0f));
-    _colourPicker = ControlSaturationBrightnessPicker::create(this, Vec2(10.0f, -75.0f));
+    setHuePicker(ControlHuePicker::create(this, Vec2(-kHueRadius - 10.0f, 0.0f)));
+    setcolourPicker(ControlSaturationBrightnessPicker::create(this, Vec2(10.0f, -75.0f)));
     addChild(_huePicker);
     addChild(_colourPicker);
-    // The pickers tell the colour picker directly; scripts hear the colour
-    // picker's own events.
-    _huePicker->setEventCallback([this](Control* sender, int events) {
-        if (events & static_cast<int>(EventType::VALUE_CHANGED))
-            hueSliderValueChanged(sender, EventType::VALUE_CHANGED);
-    });
-    _colourPicker->setEventCallback([this](Control* sender, int events) {
-        if (events & static_cast<int>(EventType::VALUE_CHANGED))
-            colourSliderValueChanged(sender, EventType::VALUE_CHANGED);
-    });
     _hue = 0.0f;
     _saturation = 0.0f;
     _brightness = 0.0f;
     return true;
+}
+
+// The pickers tell the colour picker directly; scripts hear the colour
+// picker's own events.
+template <class Picker>
+void ControlColourPicker::listenTo(RefPtr<Picker>& field, Picker* picker,
+                                   void (ControlColourPicker::*changed)(Ref*, Control::EventType))
+{
+    if (picker == field)
+        return;
+    if (field)
+        field->setEventCallback(nullptr);
+    field = picker;
+    if (picker)
+        picker->setEventCallback([this, changed](Control* sender, int events) {
+            if (events & static_cast<int>(EventType::VALUE_CHANGED))
+                (this->*changed)(sender, EventType::VALUE_CHANGED);
+        });
+}
+
+void ControlColourPicker::setHuePicker(ControlHuePicker* picker)
+{
+    listenTo(_huePicker, picker, &ControlColourPicker::hueSliderValueChanged);
+}
+
+void ControlColourPicker::setcolourPicker(ControlSaturationBrightnessPicker* picker)
+{
+    listenTo(_colourPicker, picker, &ControlColourPicker::colourSliderValueChanged);
 }
 
 void ControlColourPicker::applyHsv() { Control::setColor(hsvToRgb(_hue, _saturation, _brightness)); }

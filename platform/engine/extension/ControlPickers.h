@@ -92,10 +92,12 @@ public:
     void setColor(const Color3B& colorValue) override;
     void setEnabled(bool enabled) override;
 
+    // The pickers are held and tell this picker of their changes; one that
+    // is replaced tells it nothing more.
     ControlHuePicker* getHuePicker() const { return _huePicker; }
-    void setHuePicker(ControlHuePicker* picker) { _huePicker = picker; }
+    void setHuePicker(ControlHuePicker* picker);
     ControlSaturationBrightnessPicker* getcolourPicker() const { return _colourPicker; }
-    void setcolourPicker(ControlSaturationBrightnessPicker* picker) { _colourPicker = picker; }
+    void setcolourPicker(ControlSaturationBrightnessPicker* picker);
     Sprite* getBackground() const { return _background; }
     void setBackground(Sprite* sprite) { _background = sprite; }
 
@@ -109,6 +111,11 @@ public:
 
 private:
     void applyHsv();
+    // Holds the picker in the field and hears its changes; the one it held
+    // before is no longer heard.
+    template <class Picker>
+    void listenTo(RefPtr<Picker>& field, Picker* picker,
+                  void (ControlColourPicker::*changed)(Ref*, Control::EventType));
 
     float _hue = 0.0f;
     float _saturation = 0.0f;

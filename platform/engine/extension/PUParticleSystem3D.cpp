@@ -590,7 +590,13 @@ PUParticleSystem3D* PUParticleSystem3D::create(const std::string& filePath, cons
     return autoreleasedIf(system, system->initWithFilePathAndMaterialPath(filePath, materialPath));
 }
 
-PUParticleSystem3D::~PUParticleSystem3D() = default;
+// A technique a script still holds names no parent once this one goes.
+PUParticleSystem3D::~PUParticleSystem3D()
+{
+    for (PUParticleSystem3D* technique : _techniques)
+        if (technique->_parentParticleSystem == this)
+            technique->_parentParticleSystem = nullptr;
+}
 
 bool PUParticleSystem3D::initSystem(const std::string& filePath)
 {

@@ -428,6 +428,13 @@ void ActionTimelineNode::setRoot(cc::Node* root)
 {
     if (_root == root)
         return;
+    // The root is held as a child: this node or one that holds it would
+    // hold itself.
+    for (const cc::Node* up = this; root && up; up = up->getParent())
+        if (up == root) {
+            cc::log("ActionTimelineNode::setRoot - the root holds the node: refused");
+            return;
+        }
     if (_root) {
         if (_action)
             _root->stopAction(_action);

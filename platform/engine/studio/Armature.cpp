@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "2d/ParticleSystem.h"
 #include "base/Autoreleased.h"
@@ -755,6 +756,15 @@ void Bone::setChildArmature(Armature* childArmature)
 {
     if (_childArmature == childArmature)
         return;
+    // The bone's armature, or one above it, would hold itself. Parent-bone
+    // links a script set may loop: each armature is visited once.
+    std::set<const Armature*> above;
+    for (const Armature* up = _armature; childArmature && up && above.insert(up).second;
+         up = up->getParentBone() ? up->getParentBone()->getArmature() : nullptr)
+        if (up == childArmature) {
+            cc::log("Bone::setChildArmature - the armature holds the bone: refused");
+            return;
+        }
     if (_childArmature && _childArmature->getParentBone() == this)
         _childArmature->setParentBone(nullptr);
     _childArmature = childArmature;
