@@ -96,17 +96,9 @@ void Node::setParent(Node* parent)
         log("Node::setParent - the parent is the node itself or one of its children");
         return;
     }
-    const bool held = parent && !parent->listsChild(this);
-    if (held)
-        parent->retain();
-    Node* old = _parent;
-    const bool oldHeld = _parentHeld;
-    if (old != parent)
+    if (_parent != parent)
         ++s_sceneGraphRevision;
-    _parent = parent;
-    _parentHeld = held;
-    if (oldHeld)
-        old->release();
+    assignLink(_parent, _parentHeld, parent, parent && !parent->listsChild(this));
 }
 
 void Node::linkWeak(Node*& field, Node* node)

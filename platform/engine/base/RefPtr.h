@@ -24,6 +24,22 @@ void assignRetained(T*& slot, T* value)
         old->release();
 }
 
+// Points a link at `value`, retaining it only when `held` (a parent that
+// already lists the linker is not retained again), and releases the old
+// value if the link held it, after the slot holds the new one.
+template <class T>
+void assignLink(T*& slot, bool& slotHeld, T* value, bool held)
+{
+    if (held)
+        value->retain();
+    T* old = slot;
+    const bool oldHeld = slotHeld;
+    slot = value;
+    slotHeld = held;
+    if (oldHeld)
+        old->release();
+}
+
 template <class T>
 class RefPtr {
 public:

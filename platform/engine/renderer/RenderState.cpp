@@ -39,15 +39,7 @@ void RenderState::setParent(RenderState* parent)
             log("RenderState::setParent - the parent is the state itself or one of its children: refused");
             return;
         }
-    const bool held = parent && !parent->listsChild(this);
-    if (held)
-        parent->retain();
-    RenderState* old = _parent;
-    const bool oldHeld = _parentHeld;
-    _parent = parent;
-    _parentHeld = held;
-    if (oldHeld)
-        old->release();
+    assignLink(_parent, _parentHeld, parent, parent && !parent->listsChild(this));
 }
 
 RenderState* RenderState::getTopmost(RenderState* below)
