@@ -203,19 +203,22 @@ bool Slot::meshVertices(std::vector<float>& out) const
         return true;
     }
     // Skinned: each vertex is the weighted sum of where its bones take it
-    // from the pose it was bound in; offsets go with each bone's share.
+    // from the pose it was bound in. A vertex's offset is in the mesh's own
+    // space: through the slot's pose and each bone's inverse pose at binding
+    // it is the same offset in every bone's space, so it moves the vertex
+    // before the vertex is bound.
     const std::vector<float>& weights = display->weights;
     const std::vector<Bone*>& bones = _armature->getBones();
-    std::size_t at = 0, share = 0;
+    std::size_t at = 0;
     for (std::size_t i = 0; i < count; ++i) {
         float bx = 0.0f, by = 0.0f;
         _globalMatrix.apply(0.0f, 0.0f, bx, by);
         float x = 0.0f, y = 0.0f;
         float sx = 0.0f, sy = 0.0f;
-        display->slotPose.apply(vertices[i * 2], vertices[i * 2 + 1], sx, sy);
+        display->slotPose.apply(vertices[i * 2] + offset(i * 2), vertices[i * 2 + 1] + offset(i * 2 + 1), sx, sy);
         const int boneCount = at < weights.size() ? static_cast<int>(weights[at++]) : 0;
         bool any = false;
-        for (int j = 0; j < boneCount && at + 1 < weights.size(); ++j, at += 2, ++share) {
+        for (int j = 0; j < boneCount && at + 1 < weights.size(); ++j, at += 2) {
             const int boneIndex = static_cast<int>(weights[at]);
             const float weight = weights[at + 1];
             if (boneIndex < 0 || static_cast<std::size_t>(boneIndex) >= bones.size())
@@ -224,8 +227,6 @@ bool Slot::meshVertices(std::vector<float>& out) const
             const Matrix bind = pose != display->bonePoses.end() ? pose->second.inverted() : Matrix();
             float lx = 0.0f, ly = 0.0f;
             bind.apply(sx, sy, lx, ly);
-            lx += offset(share * 2);
-            ly += offset(share * 2 + 1);
             float wx = 0.0f, wy = 0.0f;
             bones[boneIndex]->globalMatrix.apply(lx, ly, wx, wy);
             x += wx * weight;
@@ -459,6 +460,7 @@ void AnimationState::post(const char* type, const std::string& eventName)
     auto* event = new EventObject();
     event->type = type;
     event->name = eventName;
+    event->animationName = name;
     event->armature = _armature;
     event->animationState = this;
     queueKitEvent(event);
@@ -521,13 +523,14 @@ void AnimationState::advanceTime(float passedTime, float)
 {
     if (!std::isfinite(passedTime) || passedTime < 0.0f)
         passedTime = 0.0f;
+    // The first step posts "fadeIn", and "fadeInComplete" with it when the
+    // state fades in at once; "start" follows the fade's events.
     const bool firstStep = !_started;
     if (firstStep) {
         _started = true;
-        if (_fadeState < 0)
-            post(EventObject::FADE_IN);
-        if (_playing)
-            post(EventObject::START);
+        post(EventObject::FADE_IN);
+        if (_fadeState == 0)
+            post(EventObject::FADE_IN_COMPLETE);
     }
     if (!_fadeOutPosted) {
         _fadeOutPosted = true;
@@ -543,9 +546,11 @@ void AnimationState::advanceTime(float passedTime, float)
             post(_fadeState > 0 ? EventObject::FADE_OUT_COMPLETE : EventObject::FADE_IN_COMPLETE);
             _fadeState = 0;
         }
-        if (_fadeState > 0 && pausePlayheadOnFade)
-            return;
     }
+    if (firstStep && _playing)
+        post(EventObject::START);
+    if (_fadeState > 0 && pausePlayheadOnFade)
+        return;
     if (!_playing || isCompleted())
         return;
     float from = _time;
@@ -571,13 +576,15 @@ void AnimationState::advanceTime(float passedTime, float)
         if (++passes <= 4)
             postKeys(from, totalTime, fromStart);
         ++_currentPlayTimes;
+        // Every loop ends with "loopComplete", the last one too; "complete"
+        // follows the last.
+        if (passes <= 4 || isCompleted())
+            post(EventObject::LOOP_COMPLETE);
         if (isCompleted()) {
             _time = totalTime;
             post(EventObject::COMPLETE);
             return;
         }
-        if (passes <= 4)
-            post(EventObject::LOOP_COMPLETE);
         _time -= totalTime;
         from = 0.0f;
         fromStart = true;
@@ -950,11 +957,9 @@ void Animation::applyTimelines()
             if (index < 0)
                 continue;
             const DisplayTemplate* display = _armature->getSlots()[index]->currentDisplayData();
-            // Skinned meshes have a pair of values per bone share, fewer
-            // than their weight values.
+            // One offset pair per vertex, weighted or not.
             if (display != nullptr && display->name == timeline.display)
-                sampleVertices(timeline.keys, time, std::max(display->vertices.size(), display->weights.size()),
-                               deforms[index]);
+                sampleVertices(timeline.keys, time, display->vertices.size(), deforms[index]);
         }
         const std::vector<ZOrderKey>& zOrder = _zOrderTimelines[shown->name];
         auto key = std::upper_bound(zOrder.begin(), zOrder.end(), time,

@@ -196,7 +196,7 @@ struct FrameEvent {
 // What the kit tells an armature's display: the type ("start",
 // "loopComplete", "complete", "fadeIn", "fadeInComplete", "fadeOut",
 // "fadeOutComplete", "frameEvent", "soundEvent"), the key's name for frame
-// and sound events, and where it comes from.
+// and sound events, the animation's name and where it comes from.
 class EventObject : public BaseObject {
 public:
     static constexpr const char* START = "start";
@@ -213,6 +213,8 @@ public:
 
     std::string type;
     std::string name;
+    // The name of the animation of the state that posted it.
+    std::string animationName;
     Armature* armature = nullptr;
     AnimationState* animationState = nullptr;
 };
@@ -288,7 +290,8 @@ public:
     // skinned by the armature's bones, moved by the vertex offsets. False
     // when the current display is no mesh.
     bool meshVertices(std::vector<float>& out) const;
-    // Offsets of the current mesh's vertices (from the first value); set by
+    // Offsets of the current mesh's vertex values (from the first value),
+    // one pair per vertex in the mesh's own space, weighted or not; set by
     // the deform timelines.
     void setDeform(std::vector<float> offsets);
     const std::vector<float>& getDeform() const { return _deform; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -82,7 +83,15 @@ public:
                               std::string(key, entry.name.GetStringLength()));
         }
     }
+    // Action kinds that are not read, with where they stand ("sound" at
+    // "armature.animation.frame.actions"), each once.
+    void unreadAction(const std::string& kind, const std::string& where)
+    {
+        if (unreadActions.size() < 256)
+            unreadActions.insert("\"" + kind + "\" at \"" + where + "\"");
+    }
     std::set<std::string> unread;
+    std::set<std::string> unreadActions;
 };
 
 // The numbers of an array member that a pose may hold (others are 0), at
@@ -166,11 +175,13 @@ void readFrameColor(const rapidjson::Value& frame, const char* list, KeyNotes& n
         }
 }
 
-// Actions: {"type": "play" (or 0), "name", "slot", "playTimes"}, or the
-// older {"gotoAndPlay": name}.
+// Actions: {"type": "play" (or 0), "stop", "fadeIn", "gotoAndPlay" or
+// "gotoAndStop", "name", "slot", "playTimes"}, or the older {"gotoAndPlay":
+// name}. Other kinds are noted and left out.
 std::vector<ActionTemplate> readActions(const rapidjson::Value& owner, const char* key, KeyNotes& notes,
                                         const std::string& where)
 {
+    static const std::set<std::string> kinds{"play", "stop", "fadeIn", "gotoAndPlay", "gotoAndStop"};
     std::vector<ActionTemplate> actions;
     const rapidjson::Value* list = member(owner, key, rapidjson::kArrayType);
     if (list == nullptr)
@@ -188,8 +199,15 @@ std::vector<ActionTemplate> readActions(const rapidjson::Value& owner, const cha
             action.name = legacy;
         } else if (const rapidjson::Value* type = member(entry, "type", rapidjson::kStringType)) {
             action.type = type->GetString();
-        } else if (numberMember(entry, "type", 0.0) != 0.0) {
-            continue;  // frame and sound actions come as events
+            if (kinds.count(action.type) == 0) {
+                notes.unreadAction(action.type, where);
+                continue;
+            }
+        } else if (const double type = numberMember(entry, "type", 0.0); type != 0.0) {
+            char kind[32];
+            std::snprintf(kind, sizeof kind, "%g", type);
+            notes.unreadAction(kind, where);
+            continue;
         }
         if (action.type == "gotoAndPlay")
             action.type = "play";
@@ -254,6 +272,32 @@ std::vector<TimelineKey> readKeys(const rapidjson::Value& owner, const char* key
         keys.push_back(std::move(timelineKey));
     }
     return keys;
+}
+
+// The actions of a slot's keys (its display keys, or the older form's key
+// list): the slot's child armature does them when the key is reached,
+// unless an action names another slot.
+void readSlotActions(const rapidjson::Value& slot, const char* list, double rate, float duration,
+                     KeyNotes& notes, const std::string& slotName, std::vector<ActionKey>& out)
+{
+    const rapidjson::Value* frames = member(slot, list, rapidjson::kArrayType);
+    if (frames == nullptr)
+        return;
+    const std::string where = std::string("armature.animation.slot.") + list + ".actions";
+    double position = 0.0;
+    for (const rapidjson::Value& frame : frames->GetArray()) {
+        const float time = static_cast<float>(position / rate);
+        if (time > duration)
+            break;
+        const double length = numberMember(frame, "duration", 1.0);
+        position += length > 0.0 && length < 1e7 ? length : 0.0;
+        std::vector<ActionTemplate> actions = readActions(frame, "actions", notes, where);
+        for (ActionTemplate& action : actions)
+            if (action.slot.empty())
+                action.slot = slotName;
+        if (!actions.empty())
+            out.push_back(ActionKey{time, std::move(actions)});
+    }
 }
 
 // A display of a skin: {"name", "path", "type" ("image", "mesh", "armature",
@@ -549,6 +593,8 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                                                       [&notes](const rapidjson::Value& frame, TimelineKey& key) {
                                                           readFrameColor(frame, "frame", notes, key);
                                                       });
+                        for (const char* list : {"displayFrame", "frame"})
+                            readSlotActions(slot, list, rate, duration, notes, timeline.slot, result.actions);
                         result.slots.push_back(std::move(timeline));
                     }
                 if (const rapidjson::Value* zOrder = member(animation, "zOrder", rapidjson::kObjectType)) {
@@ -588,6 +634,9 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                                                      });
                             result.deforms.push_back(std::move(timeline));
                         }
+                // Action keys in time order, the animation's before its slots' at one time.
+                std::stable_sort(result.actions.begin(), result.actions.end(),
+                                 [](const ActionKey& l, const ActionKey& r) { return l.time < r.time; });
                 armature.animations.push_back(std::move(result));
             }
         data->_armatureIndexes.emplace(armature.name, data->_armatures.size());
@@ -595,6 +644,7 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
         data->_armatures.push_back(std::move(armature));
     }
     data->unreadKeys.assign(notes.unread.begin(), notes.unread.end());
+    data->unreadActions.assign(notes.unreadActions.begin(), notes.unreadActions.end());
     return data;
 }
 
@@ -878,7 +928,7 @@ void BaseFactory::clear(bool disposeData)
 Armature* BaseFactory::buildArmature(const std::string& armatureName, const std::string& dragonBonesName,
                                      const std::string& skinName, const std::string&)
 {
-    int budget = kMaxBuiltArmatures;
+    BuildBudget budget;
     Armature* armature = buildArmatureAt(armatureName, dragonBonesName, skinName, 0, budget);
     if (armature == nullptr)
         return nullptr;
@@ -898,24 +948,57 @@ void BaseFactory::logUnreadKeys(const DragonBonesData& data, const std::string& 
 {
     for (const std::string& key : data.unreadKeys)
         cc::log("DragonBones: %s: key \"%s\" is not read", source.c_str(), key.c_str());
+    for (const std::string& action : data.unreadActions)
+        cc::log("DragonBones: %s: action %s is not read", source.c_str(), action.c_str());
+}
+
+namespace {
+
+unsigned long long builtCount = 0;
+
+// The armatures, slots and displays a build of the armature makes, its
+// child armatures left out.
+long buildWorkOf(const ArmatureTemplate& armature)
+{
+    long work = 1 + static_cast<long>(armature.slots.size());
+    for (const auto& skin : armature.skinDisplays)
+        for (const auto& slot : skin.second)
+            work += static_cast<long>(slot.second.size());
+    return work;
+}
+
+}  // namespace
+
+const ArmatureTemplate* BaseFactory::findTemplate(const std::string& armatureName,
+                                                  const std::string& dragonBonesName,
+                                                  DragonBonesData*& data) const
+{
+    for (const auto& [name, candidate] : _data) {
+        if (!dragonBonesName.empty() && name != dragonBonesName)
+            continue;
+        if (const ArmatureTemplate* found = candidate->findArmature(armatureName)) {
+            data = candidate;
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+unsigned long long BaseFactory::builtObjects()
+{
+    return builtCount;
 }
 
 Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const std::string& dragonBonesName,
-                                       const std::string& skinName, int depth, int& budget)
+                                       const std::string& skinName, int depth, BuildBudget& budget)
 {
-    const ArmatureTemplate* source = nullptr;
     DragonBonesData* sourceData = nullptr;
-    for (const auto& [name, data] : _data) {
-        if (!dragonBonesName.empty() && name != dragonBonesName)
-            continue;
-        if ((source = data->findArmature(armatureName)) != nullptr) {
-            sourceData = data;
-            break;
-        }
-    }
-    if (source == nullptr || budget <= 0)
+    const ArmatureTemplate* source = findTemplate(armatureName, dragonBonesName, sourceData);
+    if (source == nullptr)
         return nullptr;
-    --budget;
+    --budget.armatures;
+    budget.work -= buildWorkOf(*source);
+    ++builtCount;
     // The named skin, else the default one; slots it leaves out fall back
     // to the default skin.
     auto skinOf = [source](const std::string& skin) {
@@ -971,6 +1054,7 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
             }
         }
         slot->displayCount = static_cast<int>(slot->displayNames.size());
+        builtCount += 1 + std::max(slot->displayNames.size(), slot->displayData.size());
         slot->originColor = slotData.color;
         slot->blendMode = slotData.blendMode;
         slot->setColor(slotData.color);
@@ -984,20 +1068,22 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
         for (const DisplayTemplate& display : slot->displayData) {
             Armature* child = nullptr;
             const std::string& childName = display.path.empty() ? display.name : display.path;
-            if (display.type == "armature" && depth < 3 && budget <= 0) {
-                // Logged once a build: after that the budget is below 0.
-                if (budget == 0)
-                    cc::log("DragonBones: %s: a build makes no more than %d armatures; the child armature \"%s\" "
-                            "of armature \"%s\" and any further ones are left out",
-                            sourceData->source.c_str(), kMaxBuiltArmatures, childName.c_str(), source->name.c_str());
-                budget = -1;
-            } else if (display.type == "armature" && depth < 3) {
+            DragonBonesData* childData = nullptr;
+            const ArmatureTemplate* childSource =
+                display.type == "armature" && depth < 3 ? findTemplate(childName, dragonBonesName, childData) : nullptr;
+            if (childSource != nullptr &&
+                (budget.logged || budget.armatures <= 0 || buildWorkOf(*childSource) > budget.work)) {
+                // Logged once a build; no child after it is built either.
+                if (!budget.logged)
+                    cc::log("DragonBones: %s: a build makes no more than %d armatures, and no more than %ld "
+                            "armatures, slots and displays together; the child armature \"%s\" of armature \"%s\" and any further ones are left out",
+                            sourceData->source.c_str(), kMaxBuiltArmatures, kMaxBuildWork, childName.c_str(),
+                            source->name.c_str());
+                budget.logged = true;
+            } else if (childSource != nullptr) {
                 child = buildArmatureAt(childName, dragonBonesName, "", depth + 1, budget);
                 if (child != nullptr) {
-                    const ArmatureTemplate* childSource = sourceData->findArmature(childName);
-                    const auto& actions = !display.actions.empty() || childSource == nullptr
-                                              ? display.actions
-                                              : childSource->defaultActions;
+                    const auto& actions = !display.actions.empty() ? display.actions : childSource->defaultActions;
                     for (const ActionTemplate& action : actions)
                         child->runAction(action);
                     if (actions.empty())

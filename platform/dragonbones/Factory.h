@@ -88,6 +88,9 @@ public:
     // The keys of the text that the reader passed over, by where they stand
     // ("armature.slot.userData"), each once.
     std::vector<std::string> unreadKeys;
+    // The action kinds it passed over, with where they stand
+    // ("\"sound\" at \"armature.animation.frame.actions\""), each once.
+    std::vector<std::string> unreadActions;
 
 private:
     std::vector<ArmatureTemplate> _armatures;
@@ -156,6 +159,9 @@ public:
                                     const std::string& skinName = "", const std::string& textureAtlasName = "");
     // Logs each key of the data that is not read, once, under the source's name.
     static void logUnreadKeys(const DragonBonesData& data, const std::string& source);
+    // Armatures, slots and displays that builds have made since the start
+    // of the process.
+    static unsigned long long builtObjects();
     // Puts the display of that name, as the data's default skin gives it to
     // the named slot of the named armature, into the slot at the index (its
     // current one for -1). False when any of them is missing.
@@ -184,13 +190,25 @@ protected:
     const std::vector<DisplayTemplate>* defaultDisplayData(const std::string& dragonBonesName,
                                                            const std::string& armatureName,
                                                            const std::string& slotName) const;
-    // The most armatures one build makes, child armatures included.
+    // What one build may make, child armatures included: armatures, and
+    // work (one unit for each armature, slot and display made).
     static constexpr int kMaxBuiltArmatures = 256;
+    static constexpr long kMaxBuildWork = 1L << 16;
+    struct BuildBudget {
+        int armatures = kMaxBuiltArmatures;
+        long work = kMaxBuildWork;
+        bool logged = false;
+    };
     // The armature, with the child armatures its displays show (built up to
-    // a few levels deep, while `budget`, the armatures the build may still
-    // make, lasts; the first child refused is logged).
+    // a few levels deep while the budget lasts: a child whose armature, slots
+    // and displays it cannot pay for is left out, and the first one is
+    // logged). The first armature of a build is made whatever it costs.
+    // The armature of that name in the data of that name (any data for an
+    // empty name), and its data; null when there is none.
+    const ArmatureTemplate* findTemplate(const std::string& armatureName, const std::string& dragonBonesName,
+                                         DragonBonesData*& data) const;
     Armature* buildArmatureAt(const std::string& armatureName, const std::string& dragonBonesName,
-                              const std::string& skinName, int depth, int& budget);
+                              const std::string& skinName, int depth, BuildBudget& budget);
     // Data from the factory's own parse; the factory releases it.
     std::vector<std::unique_ptr<DragonBonesData>> _ownedData;
     std::vector<std::unique_ptr<TextureAtlasData>> _ownedAtlases;

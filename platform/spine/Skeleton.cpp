@@ -528,14 +528,23 @@ bool Skeleton::setSkin(const std::string& name)
     const Skin* skin = _data.findSkin(name);
     if (!skin)
         return false;
-    for (std::size_t i = 0; i < _slots.size(); ++i) {
-        Slot& slot = _slots[i];
-        const int index = static_cast<int>(i);
-        if (!_skin) {
-            if (const Attachment* attachment = skin->getAttachment(index, slot.data->attachmentName))
+    if (_skin) {
+        // Wherever an attachment of the old skin shows, the new skin's of the
+        // same slot and name takes its place (a slot the new skin leaves out
+        // keeps what it shows). Names are the skin's keys: an attachment's own
+        // name may be another one.
+        for (const auto& [key, attachment] : _skin->getAttachments()) {
+            const int index = key.first;
+            if (index < 0 || static_cast<std::size_t>(index) >= _slots.size() || _slots[index].attachment != &attachment)
+                continue;
+            if (const Attachment* replacement = skin->getAttachment(index, key.second))
+                setSlotAttachment(index, replacement);
+        }
+    } else {
+        for (std::size_t i = 0; i < _slots.size(); ++i) {
+            const int index = static_cast<int>(i);
+            if (const Attachment* attachment = skin->getAttachment(index, _slots[i].data->attachmentName))
                 setSlotAttachment(index, attachment);
-        } else if (slot.attachment && _skin->getAttachment(index, slot.attachment->name) == slot.attachment) {
-            setSlotAttachment(index, skin->getAttachment(index, slot.attachment->name));
         }
     }
     _skin = skin;

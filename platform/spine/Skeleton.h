@@ -97,9 +97,9 @@ public:
     // Switches to the named skin; false (and nothing changed) when the data
     // has none of that name. The skin's bones and constraints become active,
     // those of other skins inactive (they are neither posed, applied nor
-    // drawn). Slots showing an attachment of the old skin (or
-    // their setup attachment, when there was no skin) take the new skin's
-    // attachment of the same name.
+    // drawn). Slots showing an attachment of the old skin (or their setup
+    // attachment, when there was no skin) take the new skin's attachment of
+    // the same slot and name where it has one; nothing else is set up.
     bool setSkin(const std::string& name);
     const Skin* getSkin() const { return _skin; }
     // The attachment of the slot under the name: the active skin's, else the

@@ -157,6 +157,7 @@ public:
     const Attachment* getAttachment(int slotIndex, const std::string& name) const;
     Attachment* findAttachment(int slotIndex, const std::string& name);
     std::map<std::pair<int, std::string>, Attachment>& getAttachments() { return _attachments; }
+    const std::map<std::pair<int, std::string>, Attachment>& getAttachments() const { return _attachments; }
 
     // The skin-required bones and constraints (indexes) the skin makes active.
     std::vector<int> bones, ikConstraints, transformConstraints, pathConstraints;

@@ -210,9 +210,19 @@ local clock = db.WorldClock:new(2)
 expect_eq(tolua.type(clock), "db.WorldClock", "new clock")
 expect_error(function() db.WorldClock:new({}) end, invalid("lua_dragonbones_WorldClock_constructor"), "clock time")
 expect_error(function() db.WorldClock:new(1, 2) end, wrong("db.WorldClock:WorldClock", 2, 0), "clock count")
-display:addDBEventListener("complete", function() end)
-expect_eq(display:hasDBEventListener("complete"), false, "no empty listener is left on the display")
+expect_eq(display:addDBEventListener("complete", 5), display, "addDBEventListener returns the display")
+expect_eq(display:hasDBEventListener("complete"), false, "a value that is no function leaves no listener")
+local dispatched = {}
+display:addDBEventListener("complete", function(event) dispatched[#dispatched + 1] = event end)
+expect_eq(display:hasDBEventListener("complete"), true, "a function listens")
 display:dispatchDBEvent("complete", nil)
+expect_eq(#dispatched, 1, "dispatchDBEvent calls the function")
+expect_eq(dispatched[1].type .. "|" .. dispatched[1].name .. "|" .. dispatched[1].animationName, "complete||",
+          "a dispatched event without an event object")
+expect_error(function() display:addDBEventListener("complete") end,
+             wrong("db.CCArmatureDisplay:addDBEventListener", 1, 2), "addDBEventListener count")
+expect_error(function() display:removeDBEventListener({}, print) end,
+             invalid("lua_dragonbones_CCArmatureDisplay_removeDBEventListener"), "removeDBEventListener type")
 expect_eq(db.CCArmatureDisplay.dispose(nil), nil, "dispose of nil")
 expect_eq(select("#", db.CCArmatureDisplay.dispose(nil)), 0, "dispose of nil returns nothing")
 display:dispose()

@@ -1,7 +1,7 @@
 // Armature displays drawn by the director on the real headless GL context and
 // read back with glReadPixels, over blue: display poses, slot colours, draw
-// order, skinned meshes, trimmed and rotated regions and an export in the
-// older form. The atlas is an 8 x 4 image, red on its left half and green on
+// order, skinned and deformed meshes, trimmed and rotated regions, exports in
+// the older form and their slot actions. The atlas is an 8 x 4 image, red on its left half and green on
 // its right: regions "red", "green" and "both"; "turned", the whole image
 // stored turned a quarter clockwise (a 4 x 8 picture, green above red);
 // "trim" and "trim2", red and green 4 x 4 squares trimmed out of 16 x 8
@@ -70,7 +70,8 @@ const char* const kAtlas = R"({"name":"paint","imagePath":"paint_tex.png","SubTe
 // (the bone's own place stays empty), a red one above at alpha 0, one
 // below at half alpha and one below the left one added to what is under it. "stack": green over red on one bone; "lift" puts red
 // on top, then gives the order back and shows a smaller green at half
-// alpha. "sheet": the "both" region
+// alpha. "sheet" (and "pulled", whose top right vertex is on both bones and
+// whose "pull" takes the bottom right vertex 20 down): the "both" region
 // on a 40 x 20 mesh whose left side follows bone "left" and right side bone
 // "right" (bound 40 to the right); "bend" takes "right" 20 down. "rider"
 // shows the child armature "horse" 20 to the left in a slot at half alpha;
@@ -115,6 +116,13 @@ const char* const kSkeleton = R"({"name":"paint","frameRate":10,"armature":[
     "weights":[1,0,1,1,1,1,1,1,1,1,0,1],"slotPose":[1,0,0,1,0,0],
     "bonePose":[0,1,0,0,1,0,0,1,1,0,0,1,40,0]}]}]}],
   "animation":[{"name":"bend","duration":10,"bone":[{"name":"right","translateFrame":[{"duration":10,"y":20}]}]}]},
+ {"name":"pulled","bone":[{"name":"left"},{"name":"right","transform":{"x":40}}],
+  "slot":[{"name":"skin","parent":"left"}],
+  "skin":[{"slot":[{"name":"skin","display":[{"name":"both","type":"mesh",
+    "vertices":[0,-10,40,-10,40,10,0,10],"uvs":[0,0,1,0,1,1,0,1],"triangles":[0,1,2,0,2,3],
+    "weights":[1,0,1,2,0,0.5,1,0.5,1,1,1,1,0,1],"slotPose":[1,0,0,1,0,0],
+    "bonePose":[0,1,0,0,1,0,0,1,1,0,0,1,40,0]}]}]}],
+  "animation":[{"name":"pull","duration":10,"ffd":[{"name":"both","slot":"skin","frame":[{"duration":10,"offset":4,"vertices":[0,20]}]}]}]},
  {"name":"rider","bone":[{"name":"b"}],"slot":[{"name":"saddle","parent":"b","color":{"aM":50}}],
   "skin":[{"slot":[{"name":"saddle","display":[{"name":"horse","type":"armature","transform":{"x":-20}}]}]}]},
  {"name":"horse","bone":[{"name":"leg"}],"slot":[{"name":"body","parent":"leg"}],
@@ -290,6 +298,58 @@ TEST_F(DragonBonesDraw, MeshesDrawTheirRegionAndFollowTheirBones)
     expectPixels({{32, 32, kRed, "the left side stays"},
                   {64, 34, kBlue, "the right side left its place"},
                   {64, 12, kGreen, "and went down"}});
+}
+
+TEST_F(DragonBonesDraw, DeformKeysMoveTheVerticesOfWeightedMeshes)
+{
+    CCArmatureDisplay* display = show("pulled", 28, 32);
+    ASSERT_NE(display, nullptr);
+    display->getAnimation()->play("pull");
+    display->getArmature()->advanceTime(0.05f);
+    frame("mesh_pulled");
+    // The key names the bottom right vertex (values 4 and 5), whatever the
+    // weights of the vertex before it: that corner went 20 down, the others
+    // stay.
+    expectPixels({{64, 8, kGreen, "the pulled corner's side"},
+                  {32, 32, kRed, "the left side stays"},
+                  {64, 40, kGreen, "the top right corner stays"},
+                  {72, 40, kBlue, "nothing right of the top corner"}});
+}
+
+// A 5.0 export whose key list of the slot "hand" tells its child armature
+// "sword" to play "fly" half-way through "attack": the sword's red square,
+// 20 left of the bone, goes 40 to the right in a second. Without the action
+// the sword plays its first animation, "rest", and stays.
+const char* const kNested = R"({"frameRate":10,"name":"nested","version":"5.0","compatibleVersion":"5.0","armature":[
+ {"type":"Armature","frameRate":10,"name":"knight","bone":[{"name":"b"}],"slot":[{"name":"hand","parent":"b"}],
+  "skin":[{"name":"","slot":[{"name":"hand","display":[{"name":"sword","type":"armature","transform":{"x":-20}}]}]}],
+  "animation":[{"duration":10,"name":"attack",
+    "slot":[{"name":"hand","frame":[{"duration":5,"tweenEasing":null},{"duration":5,"tweenEasing":null,
+                                     "actions":[{"gotoAndPlay":"fly"}]}]}]}]},
+ {"type":"Armature","frameRate":10,"name":"sword","bone":[{"name":"blade"}],"slot":[{"name":"s","parent":"blade"}],
+  "skin":[{"name":"","slot":[{"name":"s","display":[{"name":"red","transform":{"scX":4,"scY":4}}]}]}],
+  "animation":[{"duration":10,"name":"rest"},
+   {"duration":10,"name":"fly","bone":[{"name":"blade","frame":[{"duration":10,"tweenEasing":0,"transform":{}},
+                                                               {"duration":0,"transform":{"x":40}}]}]}]}]})";
+
+TEST_F(DragonBonesDraw, SlotKeysOfOlderExportsTellTheirChildArmaturesWhatToPlay)
+{
+    ASSERT_NE(factory.parseDragonBonesData(kNested, "nested"), nullptr);
+    CCArmatureDisplay* display = show("knight", 48, 32, "nested");
+    ASSERT_NE(display, nullptr);
+    Armature* sword = display->getArmature()->getSlot("hand")->getChildArmature();
+    ASSERT_NE(sword, nullptr);
+    display->getAnimation()->play("attack");
+    display->getArmature()->advanceTime(0.45f);
+    frame("nested_before");
+    EXPECT_EQ(sword->getAnimation()->getLastAnimationName(), "rest");
+    expectPixels({{28, 32, kRed, "the sword in the hand"}, {52, 32, kBlue, "nothing where it flies"}});
+    // The key at 0.5 s: the sword flies from then on.
+    display->getArmature()->advanceTime(0.1f);
+    EXPECT_EQ(sword->getAnimation()->getLastAnimationName(), "fly");
+    display->getArmature()->advanceTime(0.5f);
+    frame("nested_flying");
+    expectPixels({{28, 32, kBlue, "the sword left the hand"}, {52, 32, kRed, "and flew 24 to the right"}});
 }
 
 TEST_F(DragonBonesDraw, ChildArmaturesDrawInTheirSlotsAndMoveWithTheirParent)

@@ -284,19 +284,22 @@ TEST(DragonBonesFormat, TweensFollowTheirEasingOrCurve)
     }
 }
 
-// A 20 x 20 quad on two bones: its left side follows "left" (at the origin),
-// its right side "right" (bound at (20, 0)); the middle vertices, if any, both.
+// A 20 x 20 square in the mesh's own space, placed by the slot's pose at
+// twice its size 5 to the right: its left side on "left" (at the origin),
+// its right side on "right" (bound at (25, 0), turned a quarter), the top
+// right vertex on both. The weights index the armature's bones (root 0).
 const char* const kSkinnedMesh = R"({"name":"quad","type":"mesh",
     "vertices":[0,-10,20,-10,20,10,0,10],"uvs":[0,0,1,0,1,1,0,1],"triangles":[0,1,2,0,2,3],
     "weights":[1,1,1, 2,1,0.5,2,0.5, 1,2,1, 1,1,1],
-    "slotPose":[1,0,0,1,0,0],"bonePose":[1,1,0,0,1,0,0, 2,1,0,0,1,20,0]})";
+    "slotPose":[2,0,0,2,5,0],"bonePose":[1,1,0,0,1,0,0, 2,0,1,-1,0,25,0]})";
 
 TEST(DragonBonesFormat, MeshesAreSkinnedByTheirBonesAndMovedByDeformKeys)
 {
     BaseFactory factory;
     Armature* armature = build(
         factory,
-        skeleton(R"({"name":"root"},{"name":"left","parent":"root"},{"name":"right","parent":"root","transform":{"x":20}})",
+        skeleton(R"({"name":"root"},{"name":"left","parent":"root"},
+                    {"name":"right","parent":"root","transform":{"x":25,"skX":90,"skY":90}})",
                  R"({"name":"skin","parent":"root"},{"name":"sheet","parent":"root"})",
                  std::string(R"({"name":"skin","display":[)") + kSkinnedMesh + R"(]},
                     {"name":"sheet","display":[{"name":"sheet","type":"mesh","vertices":[0,0,10,0,0,10],
@@ -304,11 +307,11 @@ TEST(DragonBonesFormat, MeshesAreSkinnedByTheirBonesAndMovedByDeformKeys)
                  R"({"name":"bend","duration":10,
                       "bone":[{"name":"right","translateFrame":[{"duration":10,"y":30}]}],
                       "ffd":[{"name":"sheet","slot":"sheet","frame":[{"duration":10,"offset":2,"vertices":[5,-1]}]},
-                             {"name":"quad","slot":"skin","frame":[{"duration":10,"offset":1,"vertices":[4,2]}]}]})"));
+                             {"name":"quad","slot":"skin","frame":[{"duration":10,"offset":4,"vertices":[3,-2]}]}]})"));
     ASSERT_NE(armature, nullptr);
     std::vector<float> vertices;
     ASSERT_TRUE(armature->getSlot("skin")->meshVertices(vertices));
-    const std::vector<float> bound{0, -10, 20, -10, 20, 10, 0, 10};
+    const std::vector<float> bound{5, -20, 45, -20, 45, 20, 5, 20};
     ASSERT_EQ(vertices.size(), bound.size());
     for (std::size_t i = 0; i < bound.size(); ++i)
         EXPECT_NEAR(vertices[i], bound[i], 1e-4f) << i;
@@ -317,10 +320,10 @@ TEST(DragonBonesFormat, MeshesAreSkinnedByTheirBonesAndMovedByDeformKeys)
     armature->advanceTime(0.1f);
     ASSERT_TRUE(armature->getSlot("skin")->meshVertices(vertices));
     // The right bone went down 30: its vertex with it, the shared one half.
-    // A skinned mesh's offsets go with each bone's share: 4 down for the
-    // first vertex's only share, 2 across for the second vertex's first
-    // share (of weight one half).
-    const std::vector<float> bent{0, -6, 21, 5, 20, 40, 0, 10};
+    // The key moves the third vertex (values 4 and 5) by (3, -2) in the
+    // mesh's space, which the slot's pose doubles; the shared vertex, keyed
+    // by nothing, does not move apart from its bones.
+    const std::vector<float> bent{5, -20, 45, -5, 51, 46, 5, 20};
     for (std::size_t i = 0; i < bent.size(); ++i)
         EXPECT_NEAR(vertices[i], bent[i], 1e-4f) << i;
     // Deform keys move the vertices from the offset on, in the display's space.
@@ -485,6 +488,58 @@ TEST(DragonBonesFormat, ChildArmaturesAreBuiltAndPlayTheActionsTheyAreGiven)
         ++depth;
     EXPECT_EQ(depth, 4);
     loop->dispose();
+    rider->dispose();
+}
+
+// Slot keys that tell the slot's child armature what to do: the older key
+// list of "saddle" (a 5.0 export) asks the horse to trot at 0.3 s, and the
+// display keys of "stirrup" ask its pony to stop at 0.6 s; kinds the kit
+// does not read are logged and left out.
+const char* const kSlotActions = R"({"name":"t","frameRate":10,"version":"5.0","armature":[
+    {"name":"rider","bone":[{"name":"b"}],"slot":[{"name":"saddle","parent":"b"},{"name":"stirrup","parent":"b"}],
+     "skin":[{"slot":[{"name":"saddle","display":[{"name":"horse","type":"armature"}]},
+                      {"name":"stirrup","display":[{"name":"horse","type":"armature","actions":[{"gotoAndPlay":"gallop"}]}]}]}],
+     "animation":[{"name":"ride","duration":10,
+       "slot":[{"name":"saddle","frame":[{"duration":3},{"duration":7,"actions":[{"gotoAndPlay":"trot"},{"type":"sound","name":"neigh"},{"type":10}]}]},
+               {"name":"stirrup","displayFrame":[{"duration":6,"value":0},{"duration":4,"value":0,"actions":[{"type":"stop","name":"gallop"}]}]}]}]},
+    {"name":"horse","bone":[{"name":"leg"}],
+     "animation":[{"name":"stand","duration":10},{"name":"gallop","duration":10},{"name":"trot","duration":10}]}]})";
+
+TEST(DragonBonesFormat, SlotKeysTellTheirChildArmaturesWhatToDo)
+{
+    TempFolder folder;
+    const std::string path = folder.write("rider_ske.json", kSlotActions);
+    CCFactory factory;
+    testing::internal::CaptureStdout();
+    ASSERT_NE(factory.loadDragonBonesData(path, "t"), nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* kind : {"sound", "10"}) {
+        const std::string line = "DragonBones: " + path + ": action \"" + kind +
+                                 "\" at \"armature.animation.slot.frame.actions\" is not read";
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    }
+    std::size_t lines = 0;
+    for (auto at = out.find("is not read"); at != std::string::npos; at = out.find("is not read", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << "the two kinds, once each: " << out;
+
+    Armature* rider = factory.buildArmature("rider", "t");
+    ASSERT_NE(rider, nullptr);
+    Armature* horse = rider->getSlot("saddle")->getChildArmature();
+    Armature* pony = rider->getSlot("stirrup")->getChildArmature();
+    ASSERT_TRUE(horse != nullptr && pony != nullptr);
+    EXPECT_EQ(horse->getAnimation()->getLastAnimationName(), "stand");
+    EXPECT_TRUE(pony->getAnimation()->getState("gallop")->isPlaying());
+    rider->getAnimation()->play("ride");
+    rider->advanceTime(0.2f);
+    EXPECT_EQ(horse->getAnimation()->getLastAnimationName(), "stand");
+    rider->advanceTime(0.2f);
+    EXPECT_EQ(horse->getAnimation()->getLastAnimationName(), "trot");
+    EXPECT_TRUE(pony->getAnimation()->getState("gallop")->isPlaying());
+    rider->advanceTime(0.3f);
+    EXPECT_FALSE(pony->getAnimation()->getState("gallop")->isPlaying());
+    // No action reached the rider itself.
+    EXPECT_EQ(rider->getAnimation()->getLastAnimationName(), "ride");
     rider->dispose();
 }
 

@@ -1,9 +1,9 @@
 // What skeleton data costs grows with the data, not with its square or cube:
 // bones are found by name through maps when the data is read, built and
-// stepped, and one build makes a bounded number of armatures however often
-// a slot shows its own armature. Measured as the ratio of the thread's
-// processor times for an input and 4 times that input (within 8 times the
-// time), the best of a few runs each.
+// stepped (measured as the ratio of the thread's processor times for an
+// input and 4 times that input, within 8 times the time, the best of a few
+// runs each), and one build makes a bounded number of armatures, slots and
+// displays however often a slot shows its own armature (counted by the kit).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -115,31 +115,80 @@ TEST(DragonBonesGrowth, ABuildMakesABoundedNumberOfArmatures)
         const std::string out = testing::internal::GetCapturedStdout();
         ASSERT_NE(armature, nullptr);
         EXPECT_EQ(armaturesIn(armature), c.armatures) << c.k;
-        const std::string line = "DragonBones: " + name + ": a build makes no more than 256 armatures; the child "
-                                 "armature \"" + name + "\" of armature \"" + name +
-                                 "\" and any further ones are left out";
+        const std::string line = "DragonBones: " + name + ": a build makes no more than 256 armatures, and no more "
+                                 "than 65536 armatures, slots and displays together; the child armature \"" + name +
+                                 "\" of armature \"" + name + "\" and any further ones are left out";
         const auto at = out.find(line);
         EXPECT_EQ(at != std::string::npos, c.logged) << c.k << ": " << out;
         if (at != std::string::npos)
             EXPECT_EQ(out.find("DragonBones:", at + 1), std::string::npos) << "logged twice: " << out;
         armature->dispose();
     }
+}
 
-    auto name = [](int k) { return "fan" + std::to_string(k); };
-    expectLinearGrowth(
-        "displays of a slot showing its own armature", 64, [&](int k) { return selfShowingText(name(k), k); },
-        [&](const std::string& text, int k) {
-            CCFactory factory;
-            testing::internal::CaptureStdout();
-            factory.parseDragonBonesData(text.c_str(), text.size(), name(k), 1.0f);
-            CCArmatureDisplay* display = factory.buildArmatureDisplay(name(k), name(k));
-            testing::internal::GetCapturedStdout();
-            ASSERT_NE(display, nullptr);
-            // All of it goes again: the nodes and the kit's objects.
-            display->dispose();
-            cc::PoolManager::getInstance()->getCurrentPool()->clear();
-            DragonBones::instance()->advanceTime(0.0f);
-        });
+// One armature of `slots` slots, each showing the armature itself once.
+std::string wideSelfShowingText(const std::string& name, int slots)
+{
+    std::string slotList, skinList;
+    for (int i = 0; i < slots; ++i) {
+        const std::string slot = "s" + std::to_string(i);
+        slotList += std::string(i ? "," : "") + R"({"name":")" + slot + R"(","parent":"root"})";
+        skinList += std::string(i ? "," : "") + R"({"name":")" + slot + R"(","display":[{"name":")" + name +
+                    R"(","type":"armature"}]})";
+    }
+    return R"({"name":")" + name + R"(","version":"5.5","armature":[{"name":")" + name +
+           R"(","bone":[{"name":"root"}],"slot":[)" + slotList + R"(],"skin":[{"slot":[)" + skinList +
+           R"(]}],"animation":[{"name":"a","duration":10}]}]})";
+}
+
+TEST(DragonBonesGrowth, ABuildsWorkIsBoundedWhateverItsArmaturesHold)
+{
+    // The armatures, slots and displays a build makes, counted by the kit:
+    // whatever the shape, no more than the build's budget beyond the first
+    // armature's own (one unit for it, its slots and its displays), and the
+    // children left out are logged.
+    const struct {
+        bool wide;  // many slots showing the armature once, else one slot showing it k times
+        int n;
+        long firstArmature;
+    } cases[] = {{false, 64, 1 + 1 + 64}, {false, 256, 1 + 1 + 256}, {true, 250, 1 + 2 * 250},
+                 {true, 1000, 1 + 2 * 1000}, {true, 4000, 1 + 2 * 4000}};
+    for (const auto& c : cases) {
+        const std::string name = (c.wide ? "wide" : "fan") + std::to_string(c.n);
+        const std::string text = c.wide ? wideSelfShowingText(name, c.n) : selfShowingText(name, c.n);
+        CCFactory factory;
+        testing::internal::CaptureStdout();
+        ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name, 1.0f), nullptr);
+        const unsigned long long before = BaseFactory::builtObjects();
+        CCArmatureDisplay* display = factory.buildArmatureDisplay(name, name);
+        const unsigned long long work = BaseFactory::builtObjects() - before;
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(display, nullptr) << name;
+        EXPECT_LE(work, static_cast<unsigned long long>(65536 + c.firstArmature)) << name;
+        // The budget is spent, not merely bounded: more than one armature is built.
+        EXPECT_GT(work, static_cast<unsigned long long>(c.firstArmature)) << name;
+        EXPECT_EQ(static_cast<long long>(work), [&] {
+            long long counted = 0;
+            std::function<void(const Armature*)> visit = [&](const Armature* armature) {
+                ++counted;
+                for (const Slot* slot : armature->getSlots()) {
+                    counted += 1 + static_cast<long long>(slot->displayData.size());
+                    for (const Armature* child : slot->getChildArmatures())
+                        if (child != nullptr)
+                            visit(child);
+                }
+            };
+            visit(display->getArmature());
+            return counted;
+        }()) << name;
+        EXPECT_NE(out.find("DragonBones: " + name + ": a build makes no more than 256 armatures, and no more than "
+                                                    "65536 armatures, slots and displays together"),
+                  std::string::npos)
+            << name << ": " << out;
+        display->dispose();
+        cc::PoolManager::getInstance()->getCurrentPool()->clear();
+        DragonBones::instance()->advanceTime(0.0f);
+    }
 }
 
 }  // namespace

@@ -181,10 +181,14 @@ TEST(DragonBonesKit, DisplaysReceiveTheEventsOfTheirAnimationsInOrder)
     using Lines = std::vector<std::string>;
 
     display->getAnimation()->play("walk", 2);
-    EXPECT_EQ(step(0.1f), (Lines{"start@walk", "soundEvent:thud@walk", "manager soundEvent:thud@walk"}));
+    // A state that fades in at once posts both fade events in its first
+    // step, before "start"; every loop ends with "loopComplete", the last one
+    // too, before "complete".
+    EXPECT_EQ(step(0.1f), (Lines{"fadeIn@walk", "fadeInComplete@walk", "start@walk", "soundEvent:thud@walk",
+                                 "manager soundEvent:thud@walk"}));
     EXPECT_EQ(step(0.2f), Lines{"frameEvent:step@walk"});
     EXPECT_EQ(step(0.3f), (Lines{"loopComplete@walk", "soundEvent:thud@walk", "manager soundEvent:thud@walk"}));
-    EXPECT_EQ(step(0.5f), (Lines{"frameEvent:step@walk", "complete@walk"}));
+    EXPECT_EQ(step(0.5f), (Lines{"frameEvent:step@walk", "loopComplete@walk", "complete@walk"}));
     display->getAnimation()->fadeIn("idle", 0.2f);
     EXPECT_EQ(step(0.1f), (Lines{"fadeOut@walk", "fadeIn@idle", "start@idle"}));
     // The faded-out state is gone by the time its last event is handed out.
@@ -662,6 +666,11 @@ protected:
 TEST_F(DragonBonesScripts, ScriptCases)
 {
     EXPECT_TRUE(lua_harness::runFile(L, "dragonbones.lua"));
+}
+
+TEST_F(DragonBonesScripts, EventsCallTheScriptsFunctionsInOrder)
+{
+    EXPECT_TRUE(lua_harness::runFile(L, "dragonbones_events.lua"));
 }
 
 }  // namespace

@@ -185,6 +185,49 @@ TEST_F(SpineDraw, ClippedSlotsShowOnlyInsideThePolygonAndStillBatch)
     });
 }
 
+TEST_F(SpineDraw, ASkinSwitchShowsTheNewSkinsAttachmentsWhereTheOldOnesShowed)
+{
+    // skins.json at (48, 32): "head" at 38 and "hand" at 58 across, "badge"
+    // (default skin, white) 10 up. Skin "plain" shows a red head and a blue
+    // hand; "fancy" only a green head. The attachments' own names differ
+    // from their names in the skins, as the editor writes them.
+    knight->setVisible(false);
+    auto* figure = spine::SkeletonAnimation::createWithJsonFile("skins.json", "knight.atlas", 1);
+    ASSERT_NE(figure, nullptr);
+    figure->setPosition(48, 32);
+    scene->addChild(figure);
+    spine::Skeleton* skeleton = figure->getSkeleton();
+    auto pathOf = [skeleton](const char* slot) {
+        const spine::Attachment* attachment = skeleton->findSlot(slot)->attachment;
+        return attachment != nullptr ? attachment->path : std::string("(none)");
+    };
+    ASSERT_TRUE(figure->setSkin("plain"));
+    frame();
+    keepFrame("skin_plain");
+    expectPixels({
+        {38, 32, {255, 0, 0}, "the plain head"},
+        {58, 32, {0, 0, 255}, "the plain hand"},
+        {48, 42, {255, 255, 255}, "the badge"},
+    });
+    // A slot the script cleared stays clear: the switch sets nothing up.
+    ASSERT_TRUE(skeleton->setAttachment("badge", ""));
+    ASSERT_TRUE(figure->setSkin("fancy"));
+    frame();
+    keepFrame("skin_fancy");
+    EXPECT_EQ(pathOf("head"), "green");
+    EXPECT_EQ(pathOf("hand"), "blue");
+    EXPECT_EQ(pathOf("badge"), "(none)");
+    expectPixels({
+        {38, 32, {0, 255, 0}, "the fancy head in the plain one's place"},
+        {58, 32, {0, 0, 255}, "the plain hand, which fancy does not have"},
+        {48, 42, {0, 0, 0}, "the badge the script cleared"},
+    });
+    // Back again: the head the fancy skin showed becomes the plain one.
+    ASSERT_TRUE(figure->setSkin("plain"));
+    EXPECT_EQ(pathOf("head"), "red");
+    EXPECT_EQ(pathOf("hand"), "blue");
+}
+
 TEST_F(SpineDraw, DarkColoursTintTheTexturesDarkParts)
 {
     // tint.json at (48, 32): red squares at 28, 48 and 68 across. The first
