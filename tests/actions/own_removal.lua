@@ -111,4 +111,37 @@ director:getEventDispatcher():dispatchEvent(cc.EventCustom:new("own_removal"))
 director:getEventDispatcher():dispatchEvent(cc.EventCustom:new("own_removal"))
 expect_eq(heard, 1, "a listener removed with its node hears once")
 
+-- A node that only its running action keeps alive, told to stop its actions
+-- (or to clean up, or to take another action manager): it goes once the call
+-- is over, not inside it, and the call finishes its work on it.
+local function alive(object) return (pcall(function() return object:getReferenceCount() end)) end
+local TAG, FLAGS = 5, 4
+local stops = {
+  {"cleanup", function(n) n:cleanup() end},
+  {"stopAllActions", function(n) n:stopAllActions() end},
+  {"stopAction", function(n, action) n:stopAction(action) end},
+  {"stopActionByTag", function(n) n:stopActionByTag(TAG) end},
+  {"stopAllActionsByTag", function(n) n:stopAllActionsByTag(TAG) end},
+  {"stopActionsByFlags", function(n) n:stopActionsByFlags(FLAGS) end},
+  {"setActionManager", function(n) n:setActionManager(cc.ActionManager:new()) end},
+}
+for _, case in ipairs(stops) do
+  local node, child = cc.Node:create(), cc.Node:create()
+  node:addChild(child)
+  local events = {}
+  for name, n in pairs({node = node, child = child}) do
+    n:registerScriptHandler(function(event) events[#events + 1] = name .. " " .. event end)
+  end
+  local action = cc.DelayTime:create(10)
+  action:setTag(TAG)
+  action:setFlags(FLAGS)
+  node:runAction(action)
+  frames(2) -- the pool lets go: only the action holds the node
+  expect_true(alive(node), case[1] .. ": the action holds the node")
+  case[2](node, action)
+  expect_eq(alive(node), false, case[1] .. ": the node went after the call")
+  local expected = case[1] == "cleanup" and "node cleanup,child cleanup" or ""
+  expect_eq(table.concat(events, ","), expected, case[1] .. ": the events of the call")
+end
+
 test_done()

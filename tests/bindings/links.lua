@@ -223,6 +223,100 @@ for _, row in ipairs(held) do
   expect_true(rawequal(row[3](), row[4]), row[1] .. ": refused")
 end
 
+-- Held links that would close a loop through what holds the holder: each
+-- case's objects are all freed once the pool has drained, with or without
+-- the call that tries to close the loop (a loop would keep them for ever).
+local function alive(object) return (pcall(function() return object:getReferenceCount() end)) end
+local function studio_pair()
+  local armature, bone = ccs.Armature:create(), ccs.Bone:create("b")
+  armature:addBone(bone, "")
+  return armature, bone
+end
+local loops = {
+  {"a held parent, then its holder's lister under it", function(loop)
+    local a, b, c = cc.Node:create(), cc.Node:create(), cc.Node:create()
+    a:addChild(b)
+    b:setParent(c)
+    if loop then c:addChild(a) end
+    return {a, b, c}
+  end},
+  {"MenuItemSprite:setNormalImage with the item", function(loop)
+    local item = cc.MenuItemSprite:create(cc.Node:create(), cc.Node:create())
+    if loop then item:setNormalImage(item) end
+    return {item}
+  end},
+  {"MenuItemSprite:setSelectedImage with the item's parent", function(loop)
+    local item, top = cc.MenuItemSprite:create(cc.Node:create(), cc.Node:create()), cc.Node:create()
+    top:addChild(item)
+    if loop then item:setSelectedImage(top) end
+    return {item, top}
+  end},
+  {"MenuItemSprite:setDisabledImage with the item's grandparent", function(loop)
+    local item, mid, top = cc.MenuItemSprite:create(cc.Node:create(), cc.Node:create()), cc.Node:create(), cc.Node:create()
+    top:addChild(mid)
+    mid:addChild(item)
+    if loop then item:setDisabledImage(top) end
+    return {item, mid, top}
+  end},
+  {"MenuItemLabel:setLabel with the item", function(loop)
+    local item = cc.MenuItemLabel:create(cc.Node:create())
+    if loop then item:setLabel(item) end
+    return {item}
+  end},
+  {"MenuItemLabel:setLabel with the item's parent", function(loop)
+    local item, top = cc.MenuItemLabel:create(cc.Node:create()), cc.Node:create()
+    top:addChild(item)
+    if loop then item:setLabel(top) end
+    return {item, top}
+  end},
+  {"ccs.Bone:setChildArmature with a node that lists the bone's armature", function(loop)
+    local armature, bone = studio_pair()
+    local holder = ccs.Armature:create()
+    holder:addChild(armature)
+    if loop then bone:setChildArmature(holder) end
+    return {armature, bone, holder}
+  end},
+  {"ccs.Bone:setChildArmature with an armature above, once the shown one unlinked its parent bone",
+   function(loop)
+    local top, upper = studio_pair()
+    local lower, bone = studio_pair()
+    upper:setChildArmature(lower)
+    lower:setParentBone(nil)
+    if loop then bone:setChildArmature(top) end
+    return {top, upper, lower, bone}
+  end},
+}
+for _, case in ipairs(loops) do
+  for _, loop in ipairs({false, true}) do
+    local objects = case[2](loop)
+    for _ = 1, 2 do frame() end
+    collectgarbage("collect")
+    local left = 0
+    for _, object in ipairs(objects) do if alive(object) then left = left + 1 end end
+    expect_eq(left, 0, case[1] .. (loop and ", tried" or ", plain") .. ": objects left after the drain")
+  end
+end
+-- A refused image or label leaves the slot as it was.
+local item = cc.MenuItemSprite:create(cc.Node:create(), cc.Node:create())
+local normal = item:getNormalImage()
+item:setNormalImage(item)
+expect_true(rawequal(item:getNormalImage(), normal), "the item as its own image is refused")
+local labelled = cc.MenuItemLabel:create(cc.Node:create())
+local label = labelled:getLabel()
+labelled:setLabel(labelled)
+expect_true(rawequal(labelled:getLabel(), label), "the item as its own label is refused")
+-- The armature a bone shows is shown by that bone only.
+local _, first = studio_pair()
+local _, second = studio_pair()
+local shown = ccs.Armature:create()
+first:setChildArmature(shown)
+second:setChildArmature(shown)
+expect_true(rawequal(second:getChildArmature(), shown) and rawequal(shown:getParentBone(), second),
+  "the second bone shows the armature")
+expect_eq(first:getChildArmature(), nil, "the first bone let it go")
+shown:setParentBone(nil)
+expect_eq(second:getChildArmature(), nil, "an armature that leaves its parent bone is no longer shown by it")
+
 -- The document's outlets name the root without holding it: a root that went
 -- is left out, the outlets it holds stay.
 local manager, root, outlet = cc.CCBAnimationManager:new(), cc.Node:create(), cc.Node:create()

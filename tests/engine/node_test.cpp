@@ -440,3 +440,83 @@ TEST_F(NodeFixture, ParentCyclesAreRefused)
     EXPECT_EQ(a->getParent(), b);
     a->setParent(nullptr);
 }
+
+// A listed child that a script gives another parent, or none, leaves its
+// parent's list first (as removeFromParentAndCleanup(false)): no node lists a
+// child whose link names another, so the move that would have closed a loop
+// through the stale list makes none, and the walks over the tree end.
+TEST_F(NodeFixture, ListedChildGivenAnotherParentLeavesTheList)
+{
+    struct Case {
+        const char* what;
+        void (*unlink)(Node* child, Node* other);
+    };
+    const Case cases[] = {
+        {"to null", [](Node* child, Node*) { child->setParent(nullptr); }},
+        {"to a node that does not list it", [](Node* child, Node* other) { child->setParent(other); }},
+        {"through a held parent to null", [](Node* child, Node* other) {
+             child->setParent(other);
+             child->setParent(nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        // a lists b lists k; k, then b, unlinks itself and takes a under it.
+        for (int depth : {1, 2}) {
+            Node *a = make(), *b = make(), *k = make(), *other = make();
+            a->addChild(b);
+            b->addChild(k);
+            a->onEnter();
+            Node* leaving = depth == 1 ? b : k;
+            Node* lister = leaving->getParent();
+            c.unlink(leaving, other);
+            EXPECT_FALSE(lister->listsChild(leaving)) << c.what << ", depth " << depth;
+            EXPECT_FALSE(leaving->isRunning()) << c.what << ", depth " << depth;
+            leaving->setParent(nullptr);
+            leaving->addChild(a);
+            EXPECT_EQ(a->getParent(), leaving) << c.what << ", depth " << depth;
+            EXPECT_EQ(leaving->getParent(), nullptr) << c.what << ", depth " << depth;
+            // The lists end: a node's subtree holds as many nodes as there are.
+            std::function<int(const Node*)> count = [&](const Node* n) {
+                int total = 1;
+                for (const Node* child : n->getChildren()) {
+                    EXPECT_EQ(child->getParent(), n) << c.what;
+                    total += total < 10 ? count(child) : 0;
+                }
+                return total;
+            };
+            EXPECT_EQ(count(leaving), 3) << c.what << ", depth " << depth;
+            leaving->onEnter();
+            leaving->onExit();
+            leaving->removeAllChildren();
+            a->removeAllChildren();
+            b->removeAllChildren();
+        }
+    }
+
+    // A protected child leaves the protected list.
+    auto* holder = new ProtectedNode();
+    Node* shown = make();
+    holder->addProtectedChild(shown);
+    shown->setParent(nullptr);
+    EXPECT_TRUE(holder->getProtectedChildren().empty());
+    EXPECT_EQ(shown->getParent(), nullptr);
+    holder->release();
+
+    // The list held the last reference: the node lives to the end of the call.
+    Node* parent = make();
+    auto* lone = new Node();
+    parent->addChild(lone);
+    lone->release();
+    lone->setParent(nullptr);
+    EXPECT_EQ(parent->getChildrenCount(), 0);
+
+    // Inside its own removal the child keeps its parent until the removal ends.
+    Node* child = make();
+    parent->addChild(child);
+    parent->onEnter();
+    child->setOnExitCallback([child] { child->setParent(nullptr); });
+    parent->removeChild(child);
+    EXPECT_EQ(parent->getChildrenCount(), 0);
+    EXPECT_EQ(child->getParent(), nullptr);
+    parent->onExit();
+}

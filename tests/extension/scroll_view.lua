@@ -142,4 +142,19 @@ expect_eq(refusing:getViewSize().width, 30, "the new size")
 kept = fresh
 expect_eq(refusing:getContentSize().width, kept:getContentSize().width, "the content size after the refusals")
 
+-- A view that unlinks itself from the node listing it leaves that node's
+-- children, so taking the node as its container closes no loop: the pair
+-- enters the scene and draws.
+local lister, unlinked = cc.Node:create(), cc.ScrollView:create({width = 20, height = 20})
+lister:addChild(unlinked)
+unlinked:setParent(nil)
+expect_eq(lister:getChildrenCount(), 0, "the view left the node's children")
+unlinked:setContainer(lister)
+expect_true(rawequal(unlinked:getContainer(), lister) and rawequal(lister:getParent(), unlinked),
+  "the node is the view's container")
+scene:addChild(unlinked)
+input.frames(2)
+expect_true(lister:isRunning(), "the container entered with the view")
+unlinked:removeFromParent()
+
 test_done()

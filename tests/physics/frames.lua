@@ -273,4 +273,52 @@ do
   expect_true(math.abs(wheel:getRotation()) > 10, "the motor turns it: " .. wheel:getRotation())
 end
 
+-- A body belongs to one node at a time. Held by a first node (as its body or
+-- among its components) and nothing else, it moves to a second node through
+-- setPhysicsBody: it lives through the move, leaves every list of the first
+-- node, keeps the second as its owner when the first goes, and falls with it.
+local holds = {
+  {"as its body", function(node, body) node:setPhysicsBody(body) end},
+  {"as a component", function(node, body) node:addComponent(body) end},
+}
+for _, way in ipairs(holds) do
+  local scene, world = new_scene()
+  world:setGravity({x = 0, y = -500})
+  local first, second = cc.Node:create(), cc.Node:create()
+  scene:addChild(first)
+  scene:addChild(second)
+  second:setPosition(300, 300)
+  local body = cc.PhysicsBody:createBox({width = 10, height = 10})
+  way[2](first, body)
+  frames(2) -- the pool lets go: only the first node holds the body
+  second:setPhysicsBody(body)
+  local label = "a body held " .. way[1]
+  expect_true(rawequal(second:getPhysicsBody(), body) and rawequal(body:getOwner(), second), label .. ": moved")
+  expect_eq(first:getPhysicsBody(), nil, label .. ": not the first node's body")
+  expect_eq(first:getComponent(body:getName()), nil, label .. ": not among the first node's components")
+  first:removeFromParent()
+  first = nil
+  collectgarbage("collect")
+  frames(2)
+  local y = second:getPositionY()
+  frames(30)
+  expect_true(rawequal(body:getOwner(), second), label .. ": the owner once the first node went")
+  expect_true(second:getPositionY() < y - 1, label .. ": the second node falls: " .. second:getPositionY())
+  expect_eq(#world:getAllBodies(), 1, label .. ": one body in the world")
+end
+-- A body a node holds is refused as another node's component, and its owner
+-- is not cleared by a script while the node holds it.
+do
+  local scene = new_scene()
+  local first, second = cc.Node:create(), cc.Node:create()
+  scene:addChild(first)
+  scene:addChild(second)
+  local body = cc.PhysicsBody:createBox({width = 10, height = 10})
+  first:setPhysicsBody(body)
+  expect_eq(second:addComponent(body), false, "addComponent refuses a body another node holds")
+  body:setOwner(nil)
+  expect_true(rawequal(body:getOwner(), first), "setOwner(nil) is refused while a node holds the body")
+  expect_eq(second:addComponent(body), false, "and the body still cannot join another node")
+end
+
 test_done()

@@ -95,13 +95,19 @@ bool MenuItemLabel::initWithLabel(Node* label, const ccMenuCallback& callback)
 
 void MenuItemLabel::setLabel(Node* label)
 {
-    // A label that has a parent is refused: the item holds its label as a child.
+    // A label that has a parent is refused: the item holds its label as a
+    // child. So is one addChild refuses (the item itself or one of its
+    // parents: the two would keep each other).
     if (label == _label || (label && label->getParent()))
         return;
     if (label) {
+        addChild(label);
+        if (label->getParent() != this) {
+            log("MenuItemLabel::setLabel - the label is the item itself or one of its parents: refused");
+            return;
+        }
         label->setAnchorPoint(Vec2::ZERO);
         label->setPosition(Vec2::ZERO);
-        addChild(label);
         setContentSize(label->getContentSize());
     }
     if (_label)
@@ -248,11 +254,17 @@ bool MenuItemSprite::initWithNormalSprite(Node* normal, Node* selected, Node* di
 void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image, int tag)
 {
     // An image shows in one place only: one that has a parent (another slot
-    // of this item included) is refused, so no slot outlives its node.
+    // of this item included) is refused, so no slot outlives its node. So is
+    // one addChild refuses (the item itself or one of its parents: the two
+    // would keep each other).
     if (image == slot || (image && image->getParent()))
         return;
     if (image) {
         addChild(image, 0, tag);
+        if (image->getParent() != this) {
+            log("MenuItemSprite - the image is the item itself or one of its parents: refused");
+            return;
+        }
         image->setAnchorPoint(Vec2::ZERO);
     }
     if (slot)

@@ -8,6 +8,7 @@
 #include "2d/ActionManager.h"
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
+#include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
 #include "base/Component.h"
 #include "base/Scheduler.h"
@@ -24,6 +25,15 @@ unsigned int s_globalOrderOfArrival = 0;
 uint64_t s_sceneGraphRevision = 0;
 // Children whose removal is running (their exit callbacks are being called).
 std::vector<const Node*> s_detaching;
+
+bool isDetaching(const Node* child)
+{
+    return std::find(s_detaching.begin(), s_detaching.end(), child) != s_detaching.end();
+}
+
+// Holds a node for a call that may drop its last holder. A node whose
+// destructor makes the call is going already and is not held again.
+RefPtr<Node> keepAlive(Node* node) { return node->getReferenceCount() > 0 ? node : nullptr; }
 
 void releaseScriptHandler(int handler)
 {
@@ -66,8 +76,8 @@ Node::~Node()
         ++s_sceneGraphRevision;
     removeAllComponents();
     if (_physicsComponent) {
-        _physicsComponent->setOwner(nullptr);
         _physicsComponent->_holder = nullptr;
+        _physicsComponent->setOwner(nullptr);
     }
     if (_scheduler)
         _scheduler->unscheduleAllForTarget(this);
@@ -89,15 +99,43 @@ std::string Node::getDescription() const { return "<Node | Tag = " + std::to_str
 // Tree ---------------------------------------------------------------------
 
 // A node is never its own parent, nor the parent of one of its parents: the
-// transforms walk up the parents and would never reach the top.
+// transforms walk up the parents and would never reach the top. A parent
+// lists a child exactly when the child's link names it: a listed child that
+// takes another parent, or none, first leaves the list (without cleanup, as
+// removeFromParentAndCleanup(false) does).
 void Node::setParent(Node* parent)
 {
+    if (parent == _parent)
+        return;
     if (parent && isSelfOrAncestor(this, parent)) {
         log("Node::setParent - the parent is the node itself or one of its children");
         return;
     }
-    if (_parent != parent)
-        ++s_sceneGraphRevision;
+    if (isDetaching(this)) {
+        log("Node::setParent - the node is leaving its parent: refused");
+        return; // the removal under way unlinks it
+    }
+    RefPtr<Node> self(this); // the list may have held the last reference
+    if (_parent && !_parentHeld && _parent->listsChild(this)) {
+        auto* owner = dynamic_cast<ProtectedNode*>(_parent);
+        if (owner && owner->getProtectedChildren().contains(this))
+            owner->removeProtectedChild(this, false);
+        else
+            _parent->removeChild(this, false);
+        // A list the parent does not give up.
+        if (_parent && !_parentHeld && _parent->listsChild(this)) {
+            log("Node::setParent - the parent still lists the node: refused");
+            return;
+        }
+        // The exit callbacks may have linked the node again.
+        if (parent == _parent)
+            return;
+        if (parent && isSelfOrAncestor(this, parent)) {
+            log("Node::setParent - the parent is the node itself or one of its children");
+            return;
+        }
+    }
+    ++s_sceneGraphRevision;
     assignLink(_parent, _parentHeld, parent, parent && !parent->listsChild(this));
 }
 
@@ -234,13 +272,18 @@ void Node::removeFromParentAndCleanup(bool cleanup)
 
 void Node::detachChild(Node* child, bool doCleanup)
 {
+    s_detaching.push_back(child);
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
     if (doCleanup)
         child->cleanup();
-    child->setParent(nullptr);
+    s_detaching.erase(std::find(s_detaching.begin(), s_detaching.end(), child));
+    // The list lets the child go: only the link goes here.
+    if (child->_parent)
+        ++s_sceneGraphRevision;
+    assignLink(child->_parent, child->_parentHeld, static_cast<Node*>(nullptr), false);
 }
 
 void Node::removeChild(Node* child, bool cleanup)
@@ -252,15 +295,13 @@ void Node::removeChild(Node* child, bool cleanup)
         return;
     // A callback of the child's exit may remove the child again: the first
     // removal finishes it.
-    if (std::find(s_detaching.begin(), s_detaching.end(), child) != s_detaching.end())
+    if (isDetaching(child))
         return;
     // The exit callbacks may drop the last other reference to the child or
     // to this node (a handler that removes the parent).
     RefPtr<Node> self(this);
     RefPtr<Node> held(child);
-    s_detaching.push_back(child);
     detachChild(child, cleanup);
-    s_detaching.erase(std::find(s_detaching.begin(), s_detaching.end(), child));
     ChildrenWalk::willChange(_children);
     _children.eraseObject(child);
 }
@@ -287,11 +328,17 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
     RefPtr<Node> self(this);
     Vector<Node*> children(_children); // keeps them alive through their exit
-    for (Node* child : children)
+    Vector<Node*> detached;
+    for (Node* child : children) {
+        // One an exit callback removed (and perhaps placed elsewhere) is left.
+        if (child->_parent != this || child->_parentHeld)
+            continue;
         detachChild(child, cleanup);
+        detached.pushBack(child);
+    }
     // Children that the exit callbacks added stay.
     ChildrenWalk::willChange(_children);
-    for (Node* child : children)
+    for (Node* child : detached)
         _children.eraseObject(child);
 }
 
@@ -419,6 +466,7 @@ void Node::onExit()
 
 void Node::cleanup()
 {
+    RefPtr<Node> self(this); // a running action may be the last holder
     unscheduleAllCallbacks();
     stopAllActions();
     ScriptEngineManager::sendNodeEventToLua(this, kNodeOnCleanup);
@@ -546,6 +594,7 @@ void Node::setActionManager(ActionManager* actionManager)
 {
     if (actionManager == _actionManager)
         return;
+    RefPtr<Node> self(this); // a running action may be the last holder
     stopAllActions();
     _actionManager = actionManager;
 }
@@ -642,10 +691,11 @@ Component* Node::getComponent(const std::string& name)
 
 bool Node::addComponent(Component* component)
 {
-    if (!component || component->getOwner())
+    if (!component || component->getOwner() || component->_holder)
         return false;
     if (!component->getName().empty() && getComponent(component->getName()))
         return false;
+    RefPtr<Node> self = keepAlive(this); // the component's callbacks may remove this node
     _components.pushBack(component);
     component->_holder = this;
     component->setOwner(this);
@@ -663,19 +713,23 @@ bool Node::removeComponent(Component* component)
 {
     if (!component || !_components.contains(component))
         return false;
-    component->retain();
+    // The component's callbacks may drop the last holder of either.
+    RefPtr<Node> self = keepAlive(this);
+    RefPtr<Component> held(component);
     if (_running)
         component->onExit();
     component->onRemove();
-    component->setOwner(nullptr);
-    component->_holder = nullptr;
+    if (component->_holder == this) {
+        component->_holder = nullptr;
+        component->setOwner(nullptr);
+    }
     _components.eraseObject(component);
-    component->release();
     return true;
 }
 
 void Node::removeAllComponents()
 {
+    RefPtr<Node> self = keepAlive(this);
     while (!_components.empty())
         removeComponent(_components.back());
 }

@@ -4,6 +4,7 @@
 #include "2d/NodeAncestry.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cc {
 
@@ -17,7 +18,10 @@ ProtectedNode* ProtectedNode::create()
 
 ProtectedNode::~ProtectedNode()
 {
-    for (Node* child : _protectedChildren)
+    // Out of the list first: a child that no longer finds itself listed
+    // only drops its link.
+    const Vector<Node*> children(std::move(_protectedChildren));
+    for (Node* child : children)
         if (child->getParent() == this)
             child->setParent(nullptr);
 }
@@ -71,11 +75,11 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
 {
     if (!child || _protectedChildren.getIndex(child) < 0)
         return;
-    child->retain();
+    RefPtr<Node> self(this);
+    RefPtr<Node> held(child);
     detachChild(child, cleanup);
     ChildrenWalk::willChange(_protectedChildren);
     _protectedChildren.eraseObject(child);
-    child->release();
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup)
@@ -90,11 +94,18 @@ void ProtectedNode::removeAllProtectedChildren() { removeAllProtectedChildrenWit
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
 {
+    RefPtr<Node> self(this);
     Vector<Node*> children(_protectedChildren);
-    for (Node* child : children)
+    Vector<Node*> detached;
+    for (Node* child : children) {
+        if (child->getParent() != this || !_protectedChildren.contains(child))
+            continue; // removed by an exit callback
         detachChild(child, cleanup);
+        detached.pushBack(child);
+    }
     ChildrenWalk::willChange(_protectedChildren);
-    _protectedChildren.clear();
+    for (Node* child : detached)
+        _protectedChildren.eraseObject(child);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)
@@ -157,6 +168,7 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
 void ProtectedNode::cleanup()
 {
+    RefPtr<Node> self(this); // a running action may be the last holder
     Node::cleanup();
     for (Node* child : Vector<Node*>(_protectedChildren))
         child->cleanup();

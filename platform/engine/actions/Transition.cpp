@@ -152,6 +152,7 @@ void TransitionScene::onExit()
 
 void TransitionScene::cleanup()
 {
+    RefPtr<Node> self(this); // a running action may be the last holder
     Scene::cleanup();
     if (_outScene && Director::getInstance()->isSendCleanupToScene())
         _outScene->cleanup();

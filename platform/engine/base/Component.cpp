@@ -14,9 +14,10 @@ bool Component::init() { return true; }
 
 bool Component::acceptsOwner(const Node* owner) const
 {
-    if (!owner || owner == _holder)
+    if (owner == _holder)
         return true;
-    log("Component::setOwner - the node does not hold the component: refused");
+    log(owner ? "Component::setOwner - the node does not hold the component: refused"
+              : "Component::setOwner - a node holds the component: refused");
     return false;
 }
 

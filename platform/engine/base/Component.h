@@ -24,8 +24,9 @@ public:
     const std::string& getName() const { return _name; }
     virtual void setName(const std::string& name) { _name = name; }
     Node* getOwner() const { return _owner; }
-    // The owner holds its components: a node that does not hold this one is
-    // refused (logged), so the link never outlives the node.
+    // The owner holds its components: a node that does not hold this one, or
+    // null while a node holds it, is refused (logged), so the link never
+    // outlives the node and never hides it.
     virtual void setOwner(Node* owner);
 
     virtual void update(float delta);
@@ -36,7 +37,8 @@ public:
     virtual void onRemove();
 
 protected:
-    // False, logged, for a node other than the one holding the component.
+    // False, logged, for anything but the node holding the component (null
+    // when none does).
     bool acceptsOwner(const Node* owner) const;
 
     Node* _owner = nullptr;

@@ -514,17 +514,29 @@ void PhysicsBody::onExit() { removeFromWorld(); }
 // Node's physics body -------------------------------------------------------
 // Defined here: the scene graph knows the body only as its component.
 
+// A body belongs to one node at a time: one that another node holds (as its
+// body or among its components) leaves that node first, kept alive across
+// the move.
 void Node::setPhysicsBody(PhysicsBody* body)
 {
     if (_physicsBody == body)
         return;
+    RefPtr<PhysicsBody> moved(body);
+    if (Node* holder = body ? body->_holder : nullptr) {
+        if (holder->_physicsBody == body)
+            holder->setPhysicsBody(nullptr);
+        else
+            holder->removeComponent(body);
+        if (body->_holder) {
+            log("Node::setPhysicsBody - the body's node did not let it go: refused");
+            return;
+        }
+    }
     if (_physicsComponent) {
         _physicsComponent->onExit();
-        _physicsComponent->setOwner(nullptr);
         _physicsComponent->_holder = nullptr;
+        _physicsComponent->setOwner(nullptr);
     }
-    if (body && body->getOwner())
-        body->getOwner()->setPhysicsBody(nullptr);
     _physicsBody = body;
     _physicsComponent = body;
     if (body) {

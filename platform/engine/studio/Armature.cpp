@@ -752,22 +752,45 @@ void Bone::setArmature(Armature* armature)
     _tween->setAnimation(armature ? armature->getAnimation() : nullptr);
 }
 
+// True when `holder` holds `node` through what holds each object above it:
+// a parent node, a bone's armature and parent bone, the bone showing an
+// armature. Links a script set may loop: each object is visited once.
+static bool holds(const cc::Node* holder, const cc::Node* node)
+{
+    std::set<const cc::Node*> seen;
+    std::vector<const cc::Node*> pending{node};
+    while (!pending.empty()) {
+        const cc::Node* up = pending.back();
+        pending.pop_back();
+        if (!up || !seen.insert(up).second)
+            continue;
+        if (up == holder)
+            return true;
+        pending.push_back(up->getParent());
+        if (const auto* bone = dynamic_cast<const Bone*>(up)) {
+            pending.push_back(bone->getArmature());
+            pending.push_back(bone->getParentBone());
+        } else if (const auto* armature = dynamic_cast<const Armature*>(up)) {
+            pending.push_back(armature->getParentBone());
+        }
+    }
+    return false;
+}
+
 void Bone::setChildArmature(Armature* childArmature)
 {
     if (_childArmature == childArmature)
         return;
-    // The bone's armature, or one above it, would hold itself. Parent-bone
-    // links a script set may loop: each armature is visited once.
-    std::set<const Armature*> above;
-    for (const Armature* up = _armature; childArmature && up && above.insert(up).second;
-         up = up->getParentBone() ? up->getParentBone()->getArmature() : nullptr)
-        if (up == childArmature) {
-            cc::log("Bone::setChildArmature - the armature holds the bone: refused");
-            return;
-        }
-    if (_childArmature && _childArmature->getParentBone() == this)
-        _childArmature->setParentBone(nullptr);
+    // An armature that holds the bone (its own, one above it, or a node
+    // holding either) would keep it, and be kept by it, for ever.
+    if (childArmature && holds(childArmature, this)) {
+        cc::log("Bone::setChildArmature - the armature holds the bone: refused");
+        return;
+    }
+    cc::RefPtr<Armature> old = _childArmature.get();
     _childArmature = childArmature;
+    if (old && old->getParentBone() == this)
+        old->setParentBone(nullptr);
     if (childArmature)
         childArmature->setParentBone(this);
 }
@@ -852,6 +875,17 @@ Armature* Armature::create(const std::string& name, Bone* parentBone)
 {
     auto* armature = new Armature;
     return cc::autoreleasedIf(armature, armature->init(name, parentBone));
+}
+
+void Armature::setParentBone(Bone* parentBone)
+{
+    if (parentBone == _parentBone)
+        return;
+    if (_parentBone && _parentBone->getChildArmature() == this) {
+        cc::RefPtr<Armature> keep(this);
+        _parentBone->setChildArmature(nullptr); // links this one to null
+    }
+    Bone::link(_parentBone, parentBone);
 }
 
 Armature::~Armature()

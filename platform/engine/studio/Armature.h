@@ -377,7 +377,9 @@ public:
     ArmatureAnimation* getAnimation() const { return _animation; }
     void setArmatureData(ArmatureData* data) { _armatureData = data; }
     ArmatureData* getArmatureData() const { return _armatureData; }
-    void setParentBone(Bone* parentBone) { Bone::link(_parentBone, parentBone); }
+    // The bone showing the armature holds it: another bone, or none, makes
+    // that bone let it go first.
+    void setParentBone(Bone* parentBone);
     Bone* getParentBone() const { return _parentBone; }
     void setBatchNode(BatchNode* batchNode);
     BatchNode* getBatchNode() const { return _batchNode; }
