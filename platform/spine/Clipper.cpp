@@ -45,9 +45,16 @@ void addPieces(const std::vector<float>& polygon, const std::vector<unsigned>& t
 
 }  // namespace
 
+Clipper::CutWork& Clipper::cutWork()
+{
+    thread_local CutWork work;
+    return work;
+}
+
 std::vector<unsigned> Clipper::cut(const std::vector<float>& polygon)
 {
     std::vector<unsigned> out;
+    ++cutWork().polygons;
     const std::size_t count = polygon.size() / 2;
     if (count < 3 || count > std::numeric_limits<unsigned>::max())
         return out;
@@ -86,14 +93,17 @@ std::vector<unsigned> Clipper::cut(const std::vector<float>& polygon)
     };
     for (unsigned v = 0; v < count; ++v)
         classify(v);
+    std::size_t vertexTests = 0;
     auto isEar = [&](unsigned v) {
         if (reflex[v])
             return false;
         const unsigned a = previous[v], c = next[v];
         const float *pa = at(a), *pb = at(v), *pc = at(c);
-        for (unsigned k : reflexes)
+        for (unsigned k : reflexes) {
+            ++vertexTests;
             if (alive[k] && reflex[k] && k != a && k != c && insideTriangle(at(k), pa, pb, pc))
                 return false;
+        }
         return true;
     };
     // Every vertex is tested once, then again only when a neighbour is cut:
@@ -146,6 +156,7 @@ std::vector<unsigned> Clipper::cut(const std::vector<float>& polygon)
     }
     if (corner(previous[any], any, next[any]) > 0)
         out.insert(out.end(), {previous[any], any, next[any]});
+    cutWork().vertexTests += vertexTests;
     return out;
 }
 

@@ -36,6 +36,14 @@ public:
     // The triangles of cut() as points: three x, y points each, counter-clockwise.
     static std::vector<float> triangulate(const std::vector<float>& polygon);
 
+    // The work cut() has done in this thread: polygons cut, and vertices
+    // tested against a candidate ear. Read by the tests of how it grows.
+    struct CutWork {
+        std::size_t polygons = 0;
+        std::size_t vertexTests = 0;
+    };
+    static CutWork& cutWork();
+
 private:
     bool _clipping = false;
     int _endSlot = -1;

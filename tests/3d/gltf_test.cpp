@@ -558,22 +558,22 @@ TEST_F(Gltf, ASkinnedMeshUsedByTwoNodesGivesEachItsSkin)
 TEST_F(Gltf, ReadingTimeGrowsWithTheChannelsAndSkinnedNodes)
 {
     TempFolder folder;
-    const int n = 2000;
+    const int n = 250, scale = kGrowthScale;
     for (bool skinned : {false, true}) {
         SCOPED_TRACE(skinned ? "skinned nodes" : "channels");
         const std::string small = withNodes(folder, "small.gltf", n, skinned);
-        const std::string large = withNodes(folder, "large.gltf", 4 * n, skinned);
+        const std::string large = withNodes(folder, "large.gltf", scale * n, skinned);
         GltfModel model;
         ASSERT_TRUE(readGltfModel(large, &model));
         if (skinned) {
-            ASSERT_EQ(model.meshes.size(), 4u * n + 1);
+            ASSERT_EQ(model.meshes.size(), size_t(scale) * n + 1);
             EXPECT_EQ(model.bones.size(), 2u);
             for (const GltfMesh& mesh : model.meshes)
                 ASSERT_EQ(mesh.jointBones, (std::vector<int>{0, 1}));
         } else {
             const GltfAnimation& bend = model.animations.at(0);
-            ASSERT_EQ(bend.curves.size(), 4u * n + 1);
-            EXPECT_EQ(bend.curves.back().boneName, "n" + std::to_string(4 * n - 1));
+            ASSERT_EQ(bend.curves.size(), size_t(scale) * n + 1);
+            EXPECT_EQ(bend.curves.back().boneName, "n" + std::to_string(scale * n - 1));
             EXPECT_EQ(bend.curves.back().rotation.times.size(), 2u);
         }
         auto reading = [](const std::string& path) {
@@ -582,10 +582,9 @@ TEST_F(Gltf, ReadingTimeGrowsWithTheChannelsAndSkinnedNodes)
                 readGltfModel(path, &read);
             };
         };
-        const double smallTime = bestThreadTime(5, reading(small));
-        const double largeTime = bestThreadTime(3, reading(large));
-        EXPECT_LT(largeTime / smallTime, 8.0) << n << " in " << smallTime << " s, " << 4 * n << " in " << largeTime
-                                              << " s";
+        const GrowthTimes times = bestGrowthTimes(3, reading(small), reading(large));
+        EXPECT_LT(times.ratio(), kGrowthBound)
+            << n << " in " << times.small << " s, " << scale * n << " in " << times.large << " s";
     }
 }
 

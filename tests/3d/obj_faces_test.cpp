@@ -1,7 +1,7 @@
 // Long OBJ faces: a face of more corners than the reader cuts is refused with
 // a log line in time that grows with the file, not with the square of the
-// face's corners (the ratio of the times for n and 4n corners, best of a few
-// runs each, in the thread's processor time); polygons up to the limit are
+// face's corners (the ratio of the times for n and kGrowthScale n corners,
+// best of a few runs each, in the thread's processor time); polygons up to the limit are
 // cut into their triangles.
 #include <gtest/gtest.h>
 
@@ -31,21 +31,20 @@ std::string polygon(int corners)
     return text + "\n";
 }
 
-double bestReadTime(const std::string& path, int runs)
+// Reads the file as the 3D sprites and the navigation mesh do.
+void readAsBoth(const std::string& path)
 {
-    return bestThreadTime(runs, [&] {
-        ObjModel model;
-        readObjModel(path, &model);
-        readObjTriangles(path);
-    });
+    ObjModel model;
+    readObjModel(path, &model);
+    readObjTriangles(path);
 }
 
 TEST(ObjFaces, LongFacesAreRefusedInLinearTime)
 {
     TempFolder folder;
-    const int n = 10000;
+    const int n = 1250, large = kGrowthScale * n;
     folder.write("small.obj", polygon(n));
-    folder.write("large.obj", polygon(4 * n));
+    folder.write("large.obj", polygon(large));
     for (const char* name : {"small.obj", "large.obj"}) {
         const std::string path = folder.file(name);
         testing::internal::CaptureStdout();
@@ -59,9 +58,10 @@ TEST(ObjFaces, LongFacesAreRefusedInLinearTime)
         EXPECT_EQ(error, "a face has more than 255 corners");
         EXPECT_TRUE(readObjTriangles(path).empty()) << "what the navigation mesh reads";
     }
-    const double small = bestReadTime(folder.file("small.obj"), 5);
-    const double large = bestReadTime(folder.file("large.obj"), 3);
-    EXPECT_LT(large / small, 8.0) << n << " corners in " << small << " s, " << 4 * n << " in " << large << " s";
+    const GrowthTimes times = bestGrowthTimes(
+        3, [&] { readAsBoth(folder.file("small.obj")); }, [&] { readAsBoth(folder.file("large.obj")); });
+    EXPECT_LT(times.ratio(), kGrowthBound)
+        << n << " corners in " << times.small << " s, " << large << " in " << times.large << " s";
 }
 
 TEST(ObjFaces, PolygonsUpToTheLimitAreCut)

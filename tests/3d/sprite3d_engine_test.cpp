@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 
 #include "3d/Animation3D.h"
 #include "3d/Skeleton3D.h"
@@ -183,11 +184,12 @@ TEST_F(Engine3D, ObjFacesOutsideTheirArraysAreRefused)
 } // namespace
 
 // An animation finds each curve's bone by name and the skeleton places each
-// bone after its parent, every frame: a frame of 4 times the bones costs
-// within 8 times the time.
+// bone after its parent, every frame: a frame of kGrowthScale times the
+// bones costs within kGrowthBound times the time.
 TEST(Skeleton3DGrowth, AFrameGrowsWithTheBones)
 {
-    auto frameTime = [](int n) {
+    // A skeleton of n bones in a chain, and its frame.
+    auto frameOf = [](int n) -> std::function<void()> {
         RefPtr<Skeleton3D> skeleton = Skeleton3D::create();
         std::vector<std::string> names;
         Bone3D* parent = nullptr;
@@ -199,16 +201,17 @@ TEST(Skeleton3DGrowth, AFrameGrowsWithTheBones)
             parent = bone;
         }
         EXPECT_EQ(skeleton->getBoneIndex(parent), n - 1);
-        return bestThreadTime(3, [&] {
+        return [skeleton, names] {
             for (const std::string& name : names) {
                 Bone3D* bone = skeleton->getBoneByName(name);
                 ASSERT_NE(bone, nullptr);
                 bone->addPose(nullptr, Vec3(1, 0, 0), Quaternion::identity(), Vec3(1, 1, 1), 1);
             }
             skeleton->updateBoneMatrix();
-        });
+        };
     };
-    const int n = 1000;
-    const double small = frameTime(n), large = frameTime(4 * n);
-    EXPECT_LT(large / small, 8.0) << n << " bones in " << small << " s, " << 4 * n << " in " << large << " s";
+    const int n = 125, large = kGrowthScale * n;
+    const GrowthTimes times = bestGrowthTimes(5, frameOf(n), frameOf(large));
+    EXPECT_LT(times.ratio(), kGrowthBound)
+        << n << " bones in " << times.small << " s, " << large << " in " << times.large << " s";
 }

@@ -179,6 +179,23 @@ TEST(Program, StopSignalsEndTheLoop)
     }
 }
 
+// A frame that never ends (a script stuck in a loop) cannot reach the end
+// request: a stop signal then ends the process itself after a short grace.
+TEST(Program, StopSignalsEndAFrameThatNeverEnds)
+{
+    for (int number : {SIGINT, SIGTERM}) {
+        TempFolder project;
+        project.write("src/sdkMain.lua", "release_print('stuck: looping')\nwhile true do end\n");
+        Program program(project.path());
+        ASSERT_TRUE(program.spawned());
+        const auto deadline = Clock::now() + kDeadline;
+        ASSERT_TRUE(program.readUntil("[LUA-print] stuck: looping\n", deadline)) << program.output();
+        program.signal(number);
+        EXPECT_EQ(program.finish(Clock::now() + kDeadline), 128 + number) << strsignal(number) << "\n"
+                                                                         << program.output();
+    }
+}
+
 TEST(Program, DeeplyNestedConfigFailsToParseAndTheStartGoesOn)
 {
     TempFolder project;

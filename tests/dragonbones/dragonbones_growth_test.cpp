@@ -1,9 +1,10 @@
 // What skeleton data costs grows with the data, not with its square or cube:
 // bones are found by name through maps when the data is read, built and
-// stepped (measured as the ratio of the thread's processor times for an
-// input and 4 times that input, within 8 times the time, the best of a few
-// runs each), and one build makes a bounded number of armatures, slots and
+// stepped, and one build makes a bounded number of armatures, slots and
 // displays however often a slot shows its own armature (counted by the kit).
+// Times are measured as the ratio of the thread's processor times for an
+// input and kGrowthScale (32) times that input (within kGrowthBound, 8 times
+// the scale), the best of a few runs each.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,27 +55,25 @@ int armaturesIn(const Armature* armature)
     return count;
 }
 
-// The text `make` gives for n and for 4n, each run by `run` (best of 5 runs):
-// the larger within 8 times the time.
+// The text `make` gives for n and for kGrowthScale n, each run by `run`
+// (best of 5 runs, in turn): the larger within kGrowthBound times the time.
 void expectLinearGrowth(const char* what, int n, const std::function<std::string(int)>& make,
                         const std::function<void(const std::string&, int)>& run)
 {
-    double times[2] = {0, 0};
-    for (int i = 0; i < 2; ++i) {
-        const int size = i == 0 ? n : 4 * n;
-        const std::string text = make(size);
-        times[i] = bestThreadTime(5, [&] { run(text, size); });
-    }
-    ASSERT_GT(times[0], 0.0) << what;
-    EXPECT_LT(times[1], 8 * times[0]) << what << ": " << n << " in " << times[0] << " s, " << 4 * n << " in "
-                                      << times[1] << " s";
+    const int large = kGrowthScale * n;
+    const std::string smallText = make(n), largeText = make(large);
+    const GrowthTimes times =
+        bestGrowthTimes(5, [&] { run(smallText, n); }, [&] { run(largeText, large); });
+    ASSERT_GT(times.small, 0.0) << what;
+    EXPECT_LT(times.ratio(), kGrowthBound)
+        << what << ": " << n << " in " << times.small << " s, " << large << " in " << times.large << " s";
 }
 
 TEST(DragonBonesGrowth, BoneChainsReadBuildAndStepInTimeLinearInTheirBones)
 {
     auto name = [](int n) { return "chain" + std::to_string(n); };
     expectLinearGrowth(
-        "bones in a chain", 8000, [&](int n) { return chainText(name(n), n); },
+        "bones in a chain", 1000, [&](int n) { return chainText(name(n), n); },
         [&](const std::string& text, int n) {
             CCFactory factory;
             ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name(n), 1.0f), nullptr);

@@ -143,6 +143,42 @@ TEST_F(SchedulerFixture, ScriptEntriesSendScheduleEventsUntilUnscheduled)
     EXPECT_EQ(guard.engine->events.size(), 2u);
 }
 
+// However short the interval or large the time scale, a timer, engine or
+// script, fires at most eight times a frame; with more due it fires once with
+// all the frame's time. The time it is handed adds up to the time that passed.
+TEST_F(SchedulerFixture, ATimerFiresABoundedNumberOfTimesAFrame)
+{
+    cc_test::ScriptEngineGuard guard;
+    const struct {
+        float interval, scale;
+        std::vector<float> fires; // in the first frame of 1/8 s
+    } cases[] = {
+        {0.015625f, 1.0f, std::vector<float>(8, 0.015625f)}, // eight due: each fires
+        {0.0125f, 1.0f, {0.125f}},                           // ten due
+        {1e-7f, 1.0f, {0.125f}},
+        {1e-30f, 1.0f, {0.125f}},
+        {0.25f, 1e30f, {0.125f * 1e30f}},
+        {0.25f, 16.0f, std::vector<float>(8, 0.25f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("interval " + std::to_string(c.interval) + " scale " + std::to_string(c.scale));
+        scheduler->setTimeScale(c.scale);
+        std::vector<float> fires;
+        scheduler->schedule([&](float dt) { fires.push_back(dt); }, &targets[0], c.interval, false, "k");
+        const unsigned int entry = scheduler->scheduleScriptFunc(7, c.interval, false);
+        guard.engine->events.clear();
+        scheduler->update(0.125f);
+        scheduler->unscheduleAllForTarget(&targets[0]);
+        scheduler->unscheduleScriptEntry(entry);
+        ASSERT_EQ(fires.size(), c.fires.size());
+        ASSERT_EQ(guard.engine->events.size(), c.fires.size());
+        for (std::size_t i = 0; i < c.fires.size(); ++i) {
+            EXPECT_FLOAT_EQ(fires[i], c.fires[i]);
+            EXPECT_FLOAT_EQ(guard.engine->events[i].elapsed, c.fires[i]);
+        }
+    }
+}
+
 TEST(MainThreadQueue, FunctionsFromAnotherThreadRunInTheNextFrame)
 {
     Director* director = Director::getInstance();

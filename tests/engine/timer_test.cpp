@@ -42,18 +42,44 @@ TEST(TimerTest, ForeverNeverRunsOutAndAbortStopsTheCatchUp)
     Recorder r;
     r.timer->setupTimerWithInterval(0.1f, cc::CC_REPEAT_FOREVER, 0.0f);
     r.timer->update(0.0f);
-    r.timer->update(1.05f);
-    EXPECT_EQ(r.runs.size(), 10u);
+    r.timer->update(0.85f);
+    EXPECT_EQ(r.runs.size(), 8u);
     EXPECT_FALSE(r.timer->isExhausted());
     r.timer->setAborted();
     EXPECT_TRUE(r.timer->isAborted());
     r.timer->update(1.0f);
-    EXPECT_EQ(r.runs.size(), 10u) << "an aborted timer runs no more";
+    EXPECT_EQ(r.runs.size(), 8u) << "an aborted timer runs no more";
     r.timer->setupTimerWithInterval(0.0f, 0, 0.0f);
     EXPECT_FALSE(r.timer->isAborted()) << "a new setup clears the abort";
     r.timer->update(0.0f);
     r.timer->update(0.3f);
-    ASSERT_EQ(r.runs.size(), 11u) << "a zero interval runs once per update";
+    ASSERT_EQ(r.runs.size(), 9u) << "a zero interval runs once per update";
     EXPECT_FLOAT_EQ(r.runs.back(), 0.3f);
     EXPECT_TRUE(r.timer->isExhausted());
+}
+
+// More intervals due in one update than the bound (an interval far shorter
+// than the update): one run with all the time; up to the bound, one run per
+// interval.
+TEST(TimerTest, AnUpdateRunsABoundedNumberOfTimes)
+{
+    const struct {
+        float interval, dt;
+        std::vector<float> runs;
+    } cases[] = {
+        {0.1f, 0.85f, std::vector<float>(8, 0.1f)},
+        {0.1f, 0.95f, {0.95f}},
+        {1e-7f, 0.5f, {0.5f}},
+        {1e-30f, 1.0f / 60, {1.0f / 60}},
+        {1.0f, 1e30f, {1e30f}},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        r.timer->setupTimerWithInterval(c.interval, cc::CC_REPEAT_FOREVER, 0.0f);
+        r.timer->update(0.0f);
+        r.timer->update(c.dt);
+        ASSERT_EQ(r.runs.size(), c.runs.size()) << c.interval << " " << c.dt;
+        for (std::size_t i = 0; i < c.runs.size(); ++i)
+            EXPECT_FLOAT_EQ(r.runs[i], c.runs[i]) << c.interval << " " << c.dt;
+    }
 }

@@ -83,4 +83,16 @@ frames(3)
 expect_true(body:getPosition().x == body:getPosition().x and math.abs(body:getPosition().x) < 1e6,
   "the body stays finite")
 expect_eq(other:getMass(), largest, "infinite mass kept")
+
+-- A frame's step, however long, runs at most eight steps of 1/60 s and drops
+-- the rest: a falling body gains the speed of that time at most.
+local gravity = world:getGravity().y
+for _, row in ipairs({{0.05, 0.05}, {1, 8 / 60}, {1e9, 8 / 60}, {3e38, 8 / 60}}) do
+  local falling = cc.PhysicsBody:createBox({width = 10, height = 10})
+  local holder = placed(falling, 400)
+  scene:stepPhysicsAndNavigation(row[1])
+  expect_true(math.abs(falling:getVelocity().y - gravity * row[2]) < 1e-3 * math.abs(gravity),
+    "speed after a step of " .. row[1] .. " s: " .. falling:getVelocity().y)
+  holder:removeFromParent()
+end
 test_done()

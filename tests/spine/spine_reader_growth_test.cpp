@@ -1,10 +1,10 @@
 // The skeleton reader's time and memory grow with the size of the data, not
 // with its square: names of bones, slots, skins, constraints, events and animations
-// are found in constant time while a file is read. Clipping polygons cost
-// each frame in proportion to their vertices. Measured as the ratio of
+// are found in constant time while a file is read, measured as the ratio of
 // the times for n and 32n of each (32 when linear, a few times that as the
 // larger one outgrows the caches, 1024 when quadratic), the best of a few runs
-// each in the thread's processor time.
+// each in the thread's processor time. Clipping polygons are cut once, in
+// work that grows with their vertices: counted by the cutter.
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -287,17 +287,16 @@ std::string clipText(int n, unsigned seed)
            R"(]}},"body":{"white":{"width":200,"height":200}}}}]})";
 }
 
-// Once cut, a clip is not cut again while its vertices stay: a frame costs
-// the clipping of the drawn triangles by the pieces, in proportion to the
-// vertices (cutting such a polygon anew each frame grows with their square).
+// Once cut, a clip is not cut again while its vertices stay: frames after the
+// first cut nothing (cutting such a polygon anew each frame grows with the
+// square of its vertices), and each still draws what the clip leaves.
 TEST(SpineReaderGrowth, ClipsAreNotCutAgainEachFrame)
 {
     auto atlas = Atlas::parse("page.png\nsize: 16, 16\nwhite\n  xy: 8, 8\n  size: 8, 8\n", "");
     ASSERT_NE(atlas, nullptr);
-    const int n = 500, scale = 4, frames = 20;
-    double times[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        const std::string text = clipText(i ? scale * n : n, 7);
+    const int frames = 20;
+    for (int n : {500, 2000}) {
+        const std::string text = clipText(n, 7);
         SkeletonJson json(atlas.get());
         auto data = json.readSkeletonData(text.data(), text.size());
         ASSERT_TRUE(data) << json.getError();
@@ -306,20 +305,22 @@ TEST(SpineReaderGrowth, ClipsAreNotCutAgainEachFrame)
         SkeletonTriangles triangles;
         std::size_t drawn = 0;
         auto frame = [&]() {
+            drawn = 0;
             triangles.walk(skeleton, [&drawn](int, const Attachment&, const float*, const float*, std::size_t count) {
                 drawn += count;
             });
         };
         frame();
-        ASSERT_GT(drawn, 0u) << "the clip leaves something of the body";
-        times[i] = bestThreadTime(5, [&]() {
-            for (int f = 0; f < frames; ++f)
-                frame();
-        });
+        const std::size_t first = drawn;
+        ASSERT_GT(first, 0u) << "the clip leaves something of the body";
+        const Clipper::CutWork before = Clipper::cutWork();
+        for (int f = 0; f < frames; ++f) {
+            frame();
+            ASSERT_EQ(drawn, first) << n << " vertices, frame " << f;
+        }
+        EXPECT_EQ(Clipper::cutWork().polygons, before.polygons) << n << " vertices: cut again";
+        EXPECT_EQ(Clipper::cutWork().vertexTests, before.vertexTests) << n << " vertices";
     }
-    ASSERT_GT(times[0], 0);
-    EXPECT_LT(times[1] / times[0], 8.0) << frames << " frames of " << n << " clipping vertices in " << times[0]
-                                        << " s, of " << scale * n << " in " << times[1] << " s";
 }
 
 // A polygon of n vertices with a few notches is cut in time about in
@@ -338,22 +339,23 @@ TEST(SpineReaderGrowth, CuttingGrowsWithTheVerticesTimesTheNotches)
     };
     // More vertices on the circle would turn too little for floats to tell
     // them from flat ones.
-    const int n = 1000, scale = 4, cuts = 20;
+    const int n = 1000, scale = 4;
     const std::vector<float> small = polygon(n), large = polygon(scale * n);
-    std::vector<unsigned> cut;
-    auto cutTime = [&](const std::vector<float>& points) {
-        return bestThreadTime(5, [&]() {
-            for (int i = 0; i < cuts; ++i)
-                cut = Clipper::cut(points);
-        });
+    auto testsOf = [](const std::vector<float>& points, std::vector<unsigned>& cut) {
+        const std::size_t before = Clipper::cutWork().vertexTests;
+        cut = Clipper::cut(points);
+        return Clipper::cutWork().vertexTests - before;
     };
-    const double smallTime = cutTime(small);
+    std::vector<unsigned> cut;
+    const std::size_t smallTests = testsOf(small, cut);
     EXPECT_EQ(cut.size(), static_cast<std::size_t>(n - 2) * 3) << "a simple polygon is cut into n - 2 triangles";
-    const double largeTime = cutTime(large);
+    const std::size_t largeTests = testsOf(large, cut);
     EXPECT_EQ(cut.size(), static_cast<std::size_t>(scale * n - 2) * 3);
-    ASSERT_GT(smallTime, 0);
-    EXPECT_LT(largeTime / smallTime, 8.0)
-        << n << " vertices cut in " << smallTime << " s, " << scale * n << " in " << largeTime << " s";
+    // Linear: about `scale` times the tests; testing every vertex against
+    // every ear would be scale^2 times.
+    ASSERT_GT(smallTests, 0u);
+    EXPECT_LT(largeTests, 2 * scale * smallTests)
+        << n << " vertices cut with " << smallTests << " tests, " << scale * n << " with " << largeTests;
 }
 
 }  // namespace

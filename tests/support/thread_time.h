@@ -1,7 +1,9 @@
-// Processor time of the calling thread, for the growth tests: they compare
-// the time of an input with that of a larger one (4 times the input within
-// 8 times the time), the best of a few runs each, so that what a loaded
-// machine takes from the thread while it waits does not count.
+// Processor time of the calling thread, for the growth checks where only time
+// can tell: they compare the time of an input with that of one kGrowthScale
+// times larger, the best of a few runs each, so that what a loaded machine
+// takes from the thread while it waits does not count. Where the code can
+// count its work (visits, comparisons, bytes, calls), a test counts that
+// instead.
 #pragma once
 
 #include <algorithm>
@@ -25,4 +27,31 @@ double bestThreadTime(int runs, Work&& work)
         best = std::min(best, threadSeconds() - start);
     }
     return best;
+}
+
+// The large input of a growth check is kGrowthScale times the small one. A
+// linear cost then takes about kGrowthScale times as long (a few times that
+// once the large one outgrows the caches, or shares a core with a busy
+// neighbour), a quadratic one kGrowthScale^2 = 1024 times: the bound lies
+// well clear of both.
+constexpr int kGrowthScale = 32;
+constexpr double kGrowthBound = 8.0 * kGrowthScale;
+
+struct GrowthTimes {
+    double small = 0;
+    double large = 0;
+    double ratio() const { return large / small; }
+};
+
+// The best of `runs` times of each, run in turn (small, large, small, ...)
+// so that a busy spell of the machine weighs on both alike.
+template <class Small, class Large>
+GrowthTimes bestGrowthTimes(int runs, Small&& small, Large&& large)
+{
+    GrowthTimes times{1e9, 1e9};
+    for (int run = 0; run < runs; ++run) {
+        times.small = std::min(times.small, bestThreadTime(1, small));
+        times.large = std::min(times.large, bestThreadTime(1, large));
+    }
+    return times;
 }

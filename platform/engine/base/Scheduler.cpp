@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ScriptSupport.h"
+#include "base/Timer.h"
 
 namespace cc {
 
@@ -198,8 +199,9 @@ void Scheduler::fireTimer(Timer& timer, float elapsed)
     engine->dispatchScriptEvent(&event);
 }
 
-// Advances one timer by dt; fires it as often as its interval fits, stopping
-// when it runs out of repeats or is cancelled from inside its callback.
+// Advances one timer by dt; fires it as often as its interval fits, at most
+// kMostRunsPerUpdate times, stopping when it runs out of repeats or is
+// cancelled from inside its callback.
 void Scheduler::runTimer(Timer& timer, float dt)
 {
     const bool forever = timer.repeat == CC_REPEAT_FOREVER;
@@ -219,7 +221,9 @@ void Scheduler::runTimer(Timer& timer, float dt)
         if (finished())
             return;
     }
-    if (timer.interval <= 0.0f) {
+    // A zero interval, or more runs due than the bound: one run with all of it.
+    const int due = dueRuns(timer.elapsed, timer.interval);
+    if (due < 0) {
         const float elapsed = timer.elapsed;
         timer.elapsed = 0;
         ++timer.timesExecuted;
@@ -227,7 +231,7 @@ void Scheduler::runTimer(Timer& timer, float dt)
         finished();
         return;
     }
-    while (timer.elapsed >= timer.interval) {
+    for (int run = 0; run < due; ++run) {
         timer.elapsed -= timer.interval;
         ++timer.timesExecuted;
         fireTimer(timer, timer.interval);

@@ -42,18 +42,24 @@ void Timer::update(float dt)
             return;
         }
     }
-    // A zero interval runs once per update.
-    const float interval = _interval > 0.0f ? _interval : _elapsed;
-    while (_elapsed >= interval && !_aborted) {
+    // A zero interval, or more runs due than the bound: one run with all of it.
+    const int due = _aborted ? 0 : dueRuns(_elapsed, _interval);
+    if (due < 0) {
         _timesExecuted += 1;
-        trigger(_interval > 0.0f ? interval : _elapsed);
-        _elapsed = _interval > 0.0f ? _elapsed - interval : 0.0f;
+        trigger(_elapsed);
+        _elapsed = 0.0f;
+        if (isExhausted())
+            cancel();
+        return;
+    }
+    for (int run = 0; run < due && !_aborted; ++run) {
+        _timesExecuted += 1;
+        trigger(_interval);
+        _elapsed -= _interval;
         if (isExhausted()) {
             cancel();
             break;
         }
-        if (_interval <= 0.0f)
-            break;
     }
 }
 

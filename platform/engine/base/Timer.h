@@ -10,6 +10,25 @@
 
 namespace cc {
 
+// A timer runs at most kMostRunsPerUpdate times in one update: when more of
+// its intervals are due (an interval far shorter than the frame, a large time
+// scale), it runs once with all the elapsed time instead.
+constexpr int kMostRunsPerUpdate = 8;
+
+// The runs of `interval` due in `elapsed`: 0 when none, 1 to
+// kMostRunsPerUpdate, or -1 for one run with all of `elapsed` (a zero
+// interval, or more due than the bound). The ratio is bounded before it
+// becomes an integer.
+inline int dueRuns(float elapsed, float interval)
+{
+    if (interval <= 0.0f)
+        return -1;
+    if (!(elapsed >= interval))
+        return 0;
+    const float due = elapsed / interval;
+    return due < static_cast<float>(kMostRunsPerUpdate + 1) ? static_cast<int>(due) : -1;
+}
+
 class Timer : public Ref {
 public:
     // repeat counts the runs after the first one; CC_REPEAT_FOREVER never stops.

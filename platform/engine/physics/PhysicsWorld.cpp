@@ -440,8 +440,10 @@ void PhysicsWorld::simulate(float delta, bool frame)
         // One chipmunk step over a long frame (a loaded machine) carries
         // bodies through each other: a frame's time goes in steps of at most
         // kLongestStep, at most kMostSteps of them; the rest is dropped.
-        const int steps =
-            frame ? std::min(kMostSteps, std::max(1, static_cast<int>(std::ceil(_updateTime / kLongestStep - 1e-3f)))) : 1;
+        // The step count is bounded while still a float: a script's long step
+        // does not fit an int.
+        const float wanted = std::ceil(_updateTime / kLongestStep - 1e-3f);
+        const int steps = frame ? static_cast<int>(std::clamp(wanted, 1.0f, static_cast<float>(kMostSteps))) : 1;
         const float time = frame ? std::min(_updateTime, kLongestStep * static_cast<float>(steps)) : _updateTime;
         for (int i = 0; i < steps; ++i)
             spaceStep(time / static_cast<float>(steps));

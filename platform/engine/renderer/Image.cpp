@@ -32,6 +32,7 @@ Image::~Image() = default;
 void Image::reset()
 {
     _data.clear();
+    _mipmaps.clear();
     _width = _height = 0;
     _fileType = Format::UNKNOWN;
     _renderFormat = Texture2D::PixelFormat::NONE;
@@ -76,6 +77,7 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
     if (!image_formats::decode(data, static_cast<size_t>(dataLen), picture, _failureReason))
         return false;
     _data = std::move(picture.pixels);
+    _mipmaps = std::move(picture.mipmaps);
     _width = picture.width;
     _height = picture.height;
     _fileType = picture.format;
@@ -153,6 +155,15 @@ void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
 }
 
 bool Image::isPVRImagesHavePremultipliedAlpha() { return s_pvrHavePremultipliedAlpha; }
+
+const std::vector<unsigned char>& Image::getMipmap(int level) const
+{
+    static const std::vector<unsigned char> kNone;
+    if (level == 0)
+        return _data;
+    return level > 0 && static_cast<size_t>(level) <= _mipmaps.size() ? _mipmaps[static_cast<size_t>(level) - 1]
+                                                                          : kNone;
+}
 
 Color4B Image::getPixelColor(int x, int y) const
 {

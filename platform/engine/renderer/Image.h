@@ -1,9 +1,12 @@
 // An engine image: decoded pixels in memory, read from PNG, JPEG, WebP,
-// TIFF, TGA, BMP, GIF and binary PNM files (the format chosen by content, see
-// ImageFormats.h) and written to PNG files with libpng and JPEG files with
+// TIFF, TGA, BMP, GIF, binary PNM and PVR files, bare or inside a "CCZ!" or
+// gzip wrapper (the format chosen by content, see ImageFormats.h) and written to PNG files with libpng and JPEG files with
 // stb's writer. Files are found through FileUtils. PNG pictures with alpha
 // are premultiplied on load while PNG_PREMULTIPLIED_ALPHA_ENABLED is on;
-// TIFF and WebP pictures with alpha always are; the others stay straight.
+// TIFF and WebP pictures with alpha always are; PVR ones when their header
+// says so (version 3) or isPVRImagesHavePremultipliedAlpha (version 2); the
+// others stay straight. PVR pixels of every uncompressed format are widened
+// to 8 bits a channel, their mipmap levels kept.
 // A picture with alpha decodes to RGBA8888, one without to RGB888, grey
 // pictures are expanded to colour.
 #pragma once
@@ -29,7 +32,7 @@ constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
 class Image : public Ref {
 public:
     // The first three keep the numbers scripts have seen from getFileType.
-    enum class Format { PNG, RAW_DATA, UNKNOWN, JPEG, WEBP, TIFF, TGA, BMP, GIF, PPM };
+    enum class Format { PNG, RAW_DATA, UNKNOWN, JPEG, WEBP, TIFF, TGA, BMP, GIF, PPM, PVR };
 
     Image();
     ~Image() override;
@@ -59,9 +62,12 @@ public:
     // Why the last init refused its input; empty after a success.
     const std::string& getFailureReason() const { return _failureReason; }
 
-    // Pictures decode to one level and are never compressed textures.
+    // Pixels are never kept compressed; a PVR file's mipmap levels are kept
+    // (getMipmap(0) is getData's level), other pictures have one level.
     bool isCompressed() const { return false; }
-    int getNumberOfMipmaps() const { return _data.empty() ? 0 : 1; }
+    int getNumberOfMipmaps() const { return _data.empty() ? 0 : 1 + static_cast<int>(_mipmaps.size()); }
+    // The pixels of a level in the picture's layout; empty past the last.
+    const std::vector<unsigned char>& getMipmap(int level) const;
     // The pixel at (x, y) as kept (premultiplied when the picture is), y
     // counted from the top row; transparent black outside the picture. RGB
     // pictures give alpha 255.
@@ -83,6 +89,7 @@ private:
     void reset();
 
     std::vector<unsigned char> _data;
+    std::vector<std::vector<unsigned char>> _mipmaps;
     int _width = 0;
     int _height = 0;
     Format _fileType = Format::UNKNOWN;

@@ -353,6 +353,8 @@ Image::Format sniff(const unsigned char* data, size_t size)
     if (size >= 3 && data[0] == 'P' && (data[1] == '5' || data[1] == '6') &&
         (data[2] == ' ' || data[2] == '\n' || data[2] == '\r' || data[2] == '\t'))
         return Image::Format::PPM;
+    if (isPvr(data, size))
+        return Image::Format::PVR;
     if (looksLikeTga(data, size))
         return Image::Format::TGA;
     return Image::Format::UNKNOWN;
@@ -362,6 +364,17 @@ bool decode(const unsigned char* data, size_t size, Picture& picture, std::strin
 {
     picture = Picture();
     reason.clear();
+    if (data && isWrapped(data, size)) {
+        // One wrapper, around a picture that is not wrapped again.
+        std::vector<unsigned char> inner;
+        if (!unwrap(data, size, inner, reason))
+            return false;
+        if (isWrapped(inner.data(), inner.size())) {
+            reason = "a wrapped picture inside another wrapper is not read";
+            return false;
+        }
+        return decode(inner.data(), inner.size(), picture, reason);
+    }
     picture.format = sniff(data, size);
     bool ok = false;
     switch (picture.format) {
@@ -373,6 +386,7 @@ bool decode(const unsigned char* data, size_t size, Picture& picture, std::strin
     case Image::Format::BMP:
     case Image::Format::GIF:
     case Image::Format::PPM: ok = decodeWithStb(data, size, picture, reason); break;
+    case Image::Format::PVR: ok = decodePvr(data, size, picture, reason); break;
     default: reason = "not a picture in a format that is read";
     }
     if (!ok)

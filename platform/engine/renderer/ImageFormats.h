@@ -1,8 +1,10 @@
 // Decoding of encoded pictures, the format chosen by the bytes alone: PNG
-// through libpng, WebP through libwebp, TIFF through libtiff, and JPEG
+// through libpng, WebP through libwebp, TIFF through libtiff, JPEG
 // (baseline and progressive), TGA, BMP, GIF (its first frame) and binary
-// PNM through stb_image. Every decoder reads the picture's size first and
-// refuses one beyond the caps of Image.h before any pixel is allocated.
+// PNM through stb_image, and PVR textures with uncompressed pixels
+// (ImagePvr.cpp); any of them may come inside a "CCZ!" (zlib) or gzip
+// wrapper. Every decoder reads the picture's size first and refuses one
+// beyond the caps of Image.h before any pixel is allocated.
 #pragma once
 
 #include <png.h>
@@ -26,6 +28,8 @@ struct Picture {
     bool alpha = false;
     bool premultiplied = false;
     Image::Format format = Image::Format::UNKNOWN;
+    // The mipmap levels after the first (PVR), each in the pixels' layout.
+    std::vector<std::vector<unsigned char>> mipmaps;
 };
 
 // Owns a png_image for one read or write.
@@ -47,6 +51,16 @@ Image::Format sniff(const unsigned char* data, size_t size);
 // Decodes the bytes into picture; on failure returns false and sets reason.
 // TIFF and WebP pictures with alpha come premultiplied, the others straight.
 bool decode(const unsigned char* data, size_t size, Picture& picture, std::string& reason);
+
+// PVR version 2 or 3 headers; decodePvr reads the uncompressed pixel
+// formats into RGBA or RGB, every mipmap level, and refuses compressed ones
+// with a reason naming the format.
+bool isPvr(const unsigned char* data, size_t size);
+bool decodePvr(const unsigned char* data, size_t size, Picture& picture, std::string& reason);
+
+// A "CCZ!" or gzip wrapper; unwrap inflates it into out.
+bool isWrapped(const unsigned char* data, size_t size);
+bool unwrap(const unsigned char* data, size_t size, std::vector<unsigned char>& out, std::string& reason);
 
 // Multiplies the colours of RGBA pixels by their alpha, in place.
 void premultiply(unsigned char* rgba, size_t pixelCount);

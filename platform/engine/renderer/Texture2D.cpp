@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -170,6 +171,22 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
     }
     if (done)
         _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
+    // The levels a file holds (PVR) go up with the first, in the same format.
+    if (done && _name && image->getNumberOfMipmaps() > 1) {
+        const GLFormat* entry = glFormatOf(target);
+        for (int level = 1; level < image->getNumberOfMipmaps(); ++level) {
+            const int w = std::max(width >> level, 1), h = std::max(height >> level, 1);
+            const std::vector<unsigned char>& own = image->getMipmap(level);
+            const std::vector<uint8_t> pixels =
+                target == image->getRenderFormat()
+                    ? own
+                    : convertPixels(own.data(), static_cast<size_t>(w) * static_cast<size_t>(h), image->hasAlpha(),
+                                    target);
+            glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(entry->internalFormat), w, h, 0, entry->format_,
+                         entry->type, pixels.data());
+        }
+        _hasMipmaps = true;
+    }
     return done;
 }
 
