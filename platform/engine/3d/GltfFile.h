@@ -1,9 +1,10 @@
 // glTF 2.0 models (text .gltf with its buffers, binary .glb) read with
-// libassimp: meshes with their materials' base-colour textures (files beside
-// the model or pictures held in it), the bones that the skins use (with their
-// ancestors) in their rest pose, each skinned mesh's joints and inverse bind
-// matrices, and the animations as bone curves (read from the document
-// itself). Every file is first checked whole (indices, sizes, node tree, the
+// libassimp: meshes with their materials (colour factor, base-colour texture
+// from a file beside the model or a picture held in it, sampler, alpha mode,
+// sides; read from the document itself), the bones that the skins use and
+// the nodes the animations move (with their ancestors) in their rest pose,
+// each skinned mesh's joints and inverse bind matrices, and the animations
+// as bone curves (read from the document itself). Every file is first checked whole (indices, sizes, node tree, the
 // skins' joint indices, the animations' key counts): a file that fails is
 // refused with a log line and never reaches the importer.
 #pragma once
