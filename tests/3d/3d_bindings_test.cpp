@@ -100,6 +100,35 @@ TEST_F(Bindings3DFiles, AsynchronousSprites)
         test_done())", "check"));
 }
 
+// An animation a script creates and keeps in a variable plays frames later
+// (the pool drained in between): the animation cache holds it, and creating
+// it again gives the same object. Once the director purges its caches, the
+// script's handle reads as no object.
+TEST_F(Bindings3DFiles, Animation3DKeptForLaterFrames)
+{
+    auto drain = [] { cc::PoolManager::getInstance()->getCurrentPool()->clear(); };
+    ASSERT_TRUE(lua_harness::runString(L, std::string("strip = '") + DORVANE_3D_DATA + R"(/strip.gltf'
+        bend = cc.Animation3D:create(strip, "bend")
+        expect_eq(tolua.type(bend), "cc.Animation3D", "made")
+        test_done())", "create"));
+    drain();
+    drain();
+    ASSERT_TRUE(lua_harness::runString(L, R"(
+        expect_eq(cc.Animation3D:create(strip, "bend"), bend, "the same object")
+        local action = cc.Animate3D:create(bend)
+        expect_eq(tolua.type(action), "cc.Animate3D", "plays the kept animation")
+        expect_eq(action:getDuration(), 1, "its whole second")
+        cc.Director:getInstance():purgeCachedData()
+        test_done())", "play"));
+    drain();
+    EXPECT_TRUE(lua_harness::runString(L, R"(
+        local ok, message = pcall(bend.getDuration, bend)
+        expect_eq(ok, false, "purged: no object")
+        expect_true(message:find("self is not a valid", 1, true) ~= nil, message)
+        bend, strip = nil, nil
+        test_done())", "purged"));
+}
+
 // An attach node that a script takes off its sprite by node removal stays a
 // live object until the sprite makes the next node for its bone; then it is
 // freed (unless held elsewhere) and the script's handle reads as no object.

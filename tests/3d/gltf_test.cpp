@@ -403,6 +403,18 @@ TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
                      d["nodes"][2].AddMember("children", children, a);
                  }),
          "the node tree has a cycle or a shared node at node 2"},
+        {variant(folder, "required.gltf",
+                 [](rapidjson::Document& d, Alloc& a) {
+                     Value names(rapidjson::kArrayType);
+                     names.PushBack("KHR_draco_mesh_compression", a);
+                     d.AddMember("extensionsUsed", Value(names, a), a);
+                     d.AddMember("extensionsRequired", names, a);
+                 }),
+         "it requires the extension KHR_draco_mesh_compression, which is not read"},
+        {variant(
+             folder, "nosampler.gltf",
+             [](rapidjson::Document& d, Alloc&) { d["textures"][0]["sampler"].SetUint(1); }, "quad.gltf"),
+         "texture 0 names a sampler it does not hold"},
         {variant(folder, "huge.gltf",
                  [](rapidjson::Document& d, Alloc&) { d["accessors"][0]["count"].SetUint(4000000000u); }),
          "accessor 0 has a count outside 1 to 1048576"},
@@ -601,10 +613,13 @@ TEST_F(Gltf, QuadKeepsTheFilesCoordinatesAndLoadsThePictureItHolds)
         ASSERT_EQ(model.meshes.size(), 1u);
         EXPECT_EQ(model.meshes[0].texCoords, (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
         const GltfMaterial& material = model.materials.at(model.meshes[0].material);
-        EXPECT_EQ(material.imageKey, path + "#image0");
+        ASSERT_EQ(material.image, 0);
+        ASSERT_EQ(model.images.size(), 1u);
+        const GltfImage& held = model.images[0];
+        EXPECT_EQ(held.key, path + "#image0");
         EXPECT_TRUE(material.diffuseTexture.empty());
         Image picture;
-        ASSERT_TRUE(picture.initWithImageData(material.image.data(), static_cast<ssize_t>(material.image.size())));
+        ASSERT_TRUE(picture.initWithImageData(held.bytes.data(), static_cast<ssize_t>(held.bytes.size())));
         EXPECT_EQ(picture.getPixelColor(0, 0).r, 255) << "red at the top left";
         EXPECT_EQ(picture.getPixelColor(0, 0).g, 0);
         EXPECT_EQ(picture.getPixelColor(3, 0).g, 255) << "green at the top right";

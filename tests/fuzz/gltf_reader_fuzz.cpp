@@ -21,12 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 sum += model.bones.at(static_cast<size_t>(bone)).translation.x;
         }
         for (const cc::GltfMaterial& material : model.materials)
-            if (!material.image.empty()) {
+            if (material.image >= 0) {
+                const cc::GltfImage& picture = model.images.at(static_cast<size_t>(material.image));
                 auto* image = new cc::Image();
-                if (image->initWithImageData(material.image.data(), static_cast<ssize_t>(material.image.size())))
+                if (image->initWithImageData(picture.bytes.data(), static_cast<ssize_t>(picture.bytes.size())))
                     sum += image->getPixelColor(0, 0).a;
                 image->release();
+                sum += material.baseColor.w + material.alphaCutoff + material.sampler.wrapS;
             }
+        for (const cc::GltfMesh& mesh : model.meshes)
+            if (mesh.material >= 0)
+                sum += model.materials.at(static_cast<size_t>(mesh.material)).baseColor.x;
         for (const cc::GltfBone& bone : model.bones)
             if (bone.parent >= 0)
                 sum += model.bones.at(static_cast<size_t>(bone.parent)).scale.y;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "2d/ActionManager.h"
+#include "2d/CachePurges.h"
 #include "2d/Camera.h"
 #include "2d/EventDispatcher.h"
 #include "2d/GLView.h"
@@ -30,6 +31,12 @@ const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
 namespace {
 
 Director* s_sharedDirector = nullptr;
+
+std::vector<std::function<void()>>& cachePurges()
+{
+    static std::vector<std::function<void()>> purges;
+    return purges;
+}
 
 // The layers below the scene reach the director as their main loop.
 [[maybe_unused]] const bool s_mainLoopMaker =
@@ -428,7 +435,11 @@ void Director::purgeCachedData()
     if (_textureCache)
         _textureCache->removeUnusedTextures();
     FileUtils::getInstance()->purgeCachedEntries();
+    for (const auto& purge : cachePurges())
+        purge();
 }
+
+void addCachePurge(std::function<void()> purge) { cachePurges().push_back(std::move(purge)); }
 
 void Director::releaseServices()
 {

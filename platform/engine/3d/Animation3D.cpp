@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "2d/CachePurges.h"
 #include "3d/Sprite3D.h"
 #include "3d/Sprite3DCache.h"
 #include "base/Autoreleased.h"
@@ -22,10 +23,45 @@ std::map<Node*, Animate3D*>& runningAnimates()
 
 } // namespace
 
+Animation3DCache* Animation3DCache::getInstance()
+{
+    static Animation3DCache* instance = [] {
+        auto* cache = new Animation3DCache();
+        addCachePurge([cache] { cache->removeAllAnimations(); });
+        return cache;
+    }();
+    return instance;
+}
+
+void Animation3DCache::destroyInstance() { getInstance()->removeAllAnimations(); }
+
+Animation3D* Animation3DCache::getAnimation(const std::string& key) const
+{
+    auto found = _animations.find(key);
+    return found == _animations.end() ? nullptr : found->second.get();
+}
+
+void Animation3DCache::addAnimation(const std::string& key, Animation3D* animation)
+{
+    if (animation)
+        _animations[key] = animation;
+}
+
 Animation3D* Animation3D::create(const std::string& filename, const std::string& animationName)
 {
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(filename);
+    const std::string key = (full.empty() ? filename : full) + "#" + animationName;
+    Animation3DCache* cache = Animation3DCache::getInstance();
+    if (Animation3D* kept = cache->getAnimation(key))
+        return kept;
     auto* animation = new Animation3D();
-    return autoreleasedIf(animation, animation->initWithFile(filename, animationName));
+    if (!animation->initWithFile(filename, animationName)) {
+        animation->release();
+        return nullptr;
+    }
+    cache->addAnimation(key, animation);
+    animation->autorelease();
+    return animation;
 }
 
 bool Animation3D::initWithFile(const std::string& filename, const std::string& animationName)

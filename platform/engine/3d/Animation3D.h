@@ -30,8 +30,9 @@ struct Animation3DData {
 
 class Animation3D : public Ref {
 public:
-    // The named animation of the file (the first when the name is empty);
-    // null when the file or the animation does not read.
+    // The named animation of the file (the first when the name is empty),
+    // made once and kept in the animation cache; null when the file or the
+    // animation does not read.
     static Animation3D* create(const std::string& filename, const std::string& animationName = "");
     bool initWithFile(const std::string& filename, const std::string& animationName);
     bool init(const Animation3DData& data);
@@ -45,6 +46,22 @@ private:
     std::string _name;
     float _duration = 0.0f;
     std::vector<BoneCurve> _curves;
+};
+
+// The animations made from files, each kept under "<full path>#<name>"
+// (held) until the cache is emptied: the director's purgeCachedData does.
+class Animation3DCache {
+public:
+    static Animation3DCache* getInstance();
+    static void destroyInstance();
+    // Null when none is kept under the key.
+    Animation3D* getAnimation(const std::string& key) const;
+    void addAnimation(const std::string& key, Animation3D* animation);
+    void removeAllAnimations() { _animations.clear(); }
+    size_t getAnimationCount() const { return _animations.size(); }
+
+private:
+    std::map<std::string, RefPtr<Animation3D>> _animations;
 };
 
 enum class Animate3DQuality { QUALITY_NONE = 0, QUALITY_LOW, QUALITY_HIGH };

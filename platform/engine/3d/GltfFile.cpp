@@ -1,4 +1,6 @@
 #include "3d/GltfFile.h"
+#include "3d/GltfChecker.h"
+#include "3d/GltfDocument.h"
 
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
@@ -29,16 +31,7 @@ namespace cc {
 
 namespace {
 
-using rapidjson::Value;
-
-constexpr size_t kMaxAccessorCount = 1u << 20;  // elements of one accessor
-constexpr size_t kMaxItems = 1u << 16;          // entries of one top-level array
-constexpr uint64_t kMaxBufferBytes = 256u << 20;
-constexpr int kMaxNodeDepth = 256;
-// Vertices of all the meshes the nodes place (a mesh counts once per node).
-constexpr uint64_t kMaxPlacedVertices = 1u << 22;
-// Keys of all the animations' bone channels (a sampler counts once per channel).
-constexpr uint64_t kMaxAnimationKeys = 1u << 22;
+using namespace gltf;
 
 std::string folderOf(const std::string& path)
 {
@@ -57,705 +50,6 @@ bool endsWith(const std::string& text, const char* suffix)
     const size_t n = std::strlen(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
-
-bool readWholeFile(const std::string& path, std::string* out, uint64_t maxBytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const auto size = static_cast<uint64_t>(in.tellg());
-    if (size > maxBytes)
-        return false;
-    in.seekg(0);
-    out->resize(size);
-    return size == 0 || static_cast<bool>(in.read(&(*out)[0], static_cast<std::streamsize>(size)));
-}
-
-const Value* member(const Value& object, const char* key)
-{
-    if (!object.IsObject())
-        return nullptr;
-    auto found = object.FindMember(key);
-    return found == object.MemberEnd() ? nullptr : &found->value;
-}
-
-size_t arraySize(const Value& doc, const char* key)
-{
-    const Value* list = member(doc, key);
-    return list && list->IsArray() ? list->Size() : 0;
-}
-
-bool isIndex(const Value* value, size_t count) { return value && value->IsUint() && value->GetUint() < count; }
-
-bool isDataUri(const std::string& text) { return text.compare(0, 5, "data:") == 0; }
-
-// The bytes of a base64 data: URI; false when it is not one.
-bool decodeDataUri(const std::string& text, std::vector<unsigned char>* out)
-{
-    const size_t comma = text.find(";base64,");
-    return comma != std::string::npos &&
-           base64Decode(text.data() + comma + 8, text.size() - comma - 8, out, kMaxBufferBytes);
-}
-
-bool isName(const Value* value, const char* name)
-{
-    return value && value->IsString() && std::strcmp(value->GetString(), name) == 0;
-}
-
-// The animated properties read: their paths and value types.
-const char* const kBonePaths[][2] = {{"translation", "VEC3"}, {"rotation", "VEC4"}, {"scale", "VEC3"}};
-
-int componentBytes(unsigned type)
-{
-    switch (type) {
-    case 5120: case 5121: return 1;
-    case 5122: case 5123: return 2;
-    case 5125: case 5126: return 4;
-    default: return 0;
-    }
-}
-
-int typeComponents(const char* type)
-{
-    static const std::pair<const char*, int> kTypes[] = {{"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4},
-                                                          {"MAT2", 4},   {"MAT3", 9}, {"MAT4", 16}};
-    for (const auto& t : kTypes)
-        if (std::strcmp(type, t.first) == 0)
-            return t.second;
-    return 0;
-}
-
-// The document's checks, with the bytes of its buffers read when the joint
-// indices need them; once checked, its accessors and embedded images read.
-class Checker {
-public:
-    Checker(const Value& doc, const std::string& folder, const std::string* binChunk)
-        : _doc(doc), _folder(folder), _bin(binChunk)
-    {
-    }
-
-    std::string run()
-    {
-        for (const char* key : {"nodes", "meshes", "accessors", "bufferViews", "buffers", "skins", "animations",
-                                "materials", "textures", "images", "scenes"}) {
-            const Value* list = member(_doc, key);
-            if (list && !list->IsArray())
-                return std::string("\"") + key + "\" is not a list";
-            if (list && list->Size() > kMaxItems)
-                return std::string("\"") + key + "\" holds " + std::to_string(list->Size()) + " entries";
-        }
-        const Value* asset = member(_doc, "asset");
-        const Value* version = asset ? member(*asset, "version") : nullptr;
-        if (!version || !version->IsString() || version->GetString()[0] != '2')
-            return "not a version 2 document";
-        std::string reason;
-        if (!(reason = checkBuffers()).empty() || !(reason = checkViews()).empty() ||
-            !(reason = checkAccessors()).empty() || !(reason = checkNodes()).empty() ||
-            !(reason = checkSkins()).empty() || !(reason = checkMeshes()).empty() ||
-            !(reason = checkPlacedVertices()).empty() || !(reason = checkAnimations()).empty() ||
-            !(reason = checkTextures()).empty())
-            return reason;
-        return checkJointIndices();
-    }
-
-    // The parent of each node, -1 for a root.
-    const std::vector<int>& parents() const { return _parents; }
-
-    // The bytes of a checked buffer; null when they do not read.
-    const std::string* buffer(unsigned index) { return bufferBytes(index); }
-
-    // How integer components read: scaled to 0..1 or -1..1 as the accessor
-    // says (`normalized`), always, or never.
-    enum class Integers { AS_STORED, NORMALISED, RAW };
-
-    // The elements of a checked accessor as floats, in order, each of its
-    // type's components; false when a buffer does not read.
-    bool readAccessor(unsigned index, Integers integers, std::vector<float>* out)
-    {
-        const Value& a = list("accessors")[index];
-        const unsigned component = member(a, "componentType")->GetUint();
-        const unsigned components = typeComponents(member(a, "type")->GetString());
-        const unsigned count = member(a, "count")->GetUint();
-        const Value* normalised = member(a, "normalized");
-        const bool normalise = integers == Integers::NORMALISED ||
-                               (integers == Integers::AS_STORED && normalised && normalised->IsBool() &&
-                                normalised->GetBool());
-        out->assign(static_cast<size_t>(count) * components, 0.0f);
-        if (const Value* view = member(a, "bufferView"))
-            if (!readElements(*view, member(a, "byteOffset"), count, component, components, normalise, out->data()))
-                return false;
-        const Value* sparse = member(a, "sparse");
-        if (!sparse)
-            return true;
-        const unsigned changed = member(*sparse, "count")->GetUint();
-        const Value& indices = *member(*sparse, "indices");
-        const Value& values = *member(*sparse, "values");
-        std::vector<float> at(changed), replaced(static_cast<size_t>(changed) * components);
-        if (!readElements(*member(indices, "bufferView"), member(indices, "byteOffset"), changed,
-                          member(indices, "componentType")->GetUint(), 1, false, at.data()) ||
-            !readElements(*member(values, "bufferView"), member(values, "byteOffset"), changed, component, components,
-                          normalise, replaced.data()))
-            return false;
-        for (unsigned i = 0; i < changed; ++i)
-            if (at[i] >= 0 && at[i] < count)
-                std::copy_n(&replaced[static_cast<size_t>(i) * components], components,
-                            &(*out)[static_cast<size_t>(at[i]) * components]);
-        return true;
-    }
-
-    // The encoded picture of the base-colour texture of a material when it
-    // is held in the file (a buffer view or a data: URI), and its image's
-    // index; false when there is none or it does not read.
-    bool embeddedImage(unsigned material, std::vector<unsigned char>* out, unsigned* imageIndex)
-    {
-        const Value& materials = list("materials");
-        if (material >= materials.Size())
-            return false;
-        const Value* pbr = member(materials[material], "pbrMetallicRoughness");
-        const Value* base = pbr ? member(*pbr, "baseColorTexture") : nullptr;
-        const Value* source = base ? member(list("textures")[member(*base, "index")->GetUint()], "source") : nullptr;
-        if (!source)
-            return false;
-        *imageIndex = source->GetUint();
-        const Value& image = list("images")[*imageIndex];
-        if (const Value* uri = member(image, "uri"))
-            return uri->IsString() && isDataUri(uri->GetString()) && decodeDataUri(uri->GetString(), out);
-        const Value* viewIndex = member(image, "bufferView");
-        if (!viewIndex)
-            return false;
-        const Value& view = list("bufferViews")[viewIndex->GetUint()];
-        const std::string* bytes = bufferBytes(member(view, "buffer")->GetUint());
-        const Value* offset = member(view, "byteOffset");
-        const uint64_t start = offset ? offset->GetUint64() : 0;
-        const uint64_t length = member(view, "byteLength")->GetUint64();
-        if (!bytes || start > bytes->size() || length > bytes->size() - start)
-            return false;
-        out->assign(bytes->begin() + static_cast<std::ptrdiff_t>(start),
-                    bytes->begin() + static_cast<std::ptrdiff_t>(start + length));
-        return true;
-    }
-
-private:
-    const Value& list(const char* key) const
-    {
-        static const Value empty(rapidjson::kArrayType);
-        const Value* found = member(_doc, key);
-        return found && found->IsArray() ? *found : empty;
-    }
-
-    std::string checkBuffers()
-    {
-        const Value& buffers = list("buffers");
-        _bufferBytes.assign(buffers.Size(), 0);
-        for (rapidjson::SizeType i = 0; i < buffers.Size(); ++i) {
-            const Value* length = member(buffers[i], "byteLength");
-            if (!length || !length->IsUint64() || length->GetUint64() > kMaxBufferBytes)
-                return "buffer " + std::to_string(i) + " has no usable byteLength";
-            _bufferBytes[i] = length->GetUint64();
-            const Value* uri = member(buffers[i], "uri");
-            if (!uri) {
-                if (i != 0 || !_bin || _bin->size() < _bufferBytes[i])
-                    return "buffer " + std::to_string(i) + " is missing";
-                continue;
-            }
-            if (!uri->IsString())
-                return "buffer " + std::to_string(i) + " has no usable uri";
-            const std::string text(uri->GetString(), uri->GetStringLength());
-            if (isDataUri(text)) {
-                std::vector<unsigned char> bytes;
-                if (!decodeDataUri(text, &bytes) || bytes.size() < _bufferBytes[i])
-                    return "buffer " + std::to_string(i) + " is missing (its data is short or not base64)";
-                continue;
-            }
-            // Only files beside the model: no schemes, absolute paths or
-            // steps up the tree.
-            if (text.find(':') != std::string::npos || text.empty() || text[0] == '/' ||
-                ("/" + text + "/").find("/../") != std::string::npos || _folder.empty())
-                return "buffer " + std::to_string(i) + " names a file outside the model's folder";
-            struct stat info;
-            const std::string path = _folder + text;
-            if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-                static_cast<uint64_t>(info.st_size) < _bufferBytes[i])
-                return "buffer " + std::to_string(i) + " is missing (" + text + ")";
-        }
-        return {};
-    }
-
-    std::string checkViews() const
-    {
-        const Value& views = list("bufferViews");
-        for (rapidjson::SizeType i = 0; i < views.Size(); ++i) {
-            const Value* buffer = member(views[i], "buffer");
-            const Value* length = member(views[i], "byteLength");
-            const Value* offset = member(views[i], "byteOffset");
-            const Value* stride = member(views[i], "byteStride");
-            if (!isIndex(buffer, _bufferBytes.size()) || !length || !length->IsUint64() ||
-                (offset && !offset->IsUint64()) || (stride && (!stride->IsUint() || stride->GetUint() > 252)))
-                return "buffer view " + std::to_string(i) + " is malformed";
-            // Compared without a sum that could wrap.
-            const uint64_t start = offset ? offset->GetUint64() : 0;
-            const uint64_t bufferLength = _bufferBytes[buffer->GetUint()];
-            if (start > bufferLength || length->GetUint64() > bufferLength - start)
-                return "buffer view " + std::to_string(i) + " runs past its buffer";
-        }
-        return {};
-    }
-
-    // The bytes an accessor of `count` elements needs from its view: a
-    // stride below the element's size (0 included) counts as the element's
-    // size. Compared without a sum that could wrap: the span (at most
-    // 252 x 2^20 bytes) against what the view holds past the offset.
-    std::string checkSpan(const Value* viewIndex, const Value* offsetValue, uint64_t count, uint64_t elementBytes,
-                          const std::string& what) const
-    {
-        const Value& views = list("bufferViews");
-        if (!isIndex(viewIndex, views.Size()))
-            return what + " names no buffer view";
-        const Value& view = views[viewIndex->GetUint()];
-        const uint64_t step = std::max(elementStep(view, elementBytes), elementBytes);
-        const uint64_t span = count ? step * (count - 1) + elementBytes : 0;
-        const uint64_t length = member(view, "byteLength")->GetUint64();
-        if (offsetValue && !offsetValue->IsUint64())
-            return what + " runs past its buffer view";
-        const uint64_t offset = offsetValue ? offsetValue->GetUint64() : 0;
-        if (offset > length || span > length - offset)
-            return what + " runs past its buffer view";
-        return {};
-    }
-
-    // The bytes from one element of a view to the next.
-    static uint64_t elementStep(const Value& view, uint64_t elementBytes)
-    {
-        const Value* stride = member(view, "byteStride");
-        return stride && stride->GetUint() > 0 ? stride->GetUint() : elementBytes;
-    }
-
-    std::string checkAccessors()
-    {
-        const Value& accessors = list("accessors");
-        for (rapidjson::SizeType i = 0; i < accessors.Size(); ++i) {
-            const Value& a = accessors[i];
-            const std::string what = "accessor " + std::to_string(i);
-            const Value* count = member(a, "count");
-            const Value* component = member(a, "componentType");
-            const Value* type = member(a, "type");
-            if (!count || !count->IsUint() || count->GetUint() == 0 || count->GetUint() > kMaxAccessorCount)
-                return what + " has a count outside 1 to " + std::to_string(kMaxAccessorCount);
-            if (!component || !component->IsUint() || componentBytes(component->GetUint()) == 0 || !type ||
-                !type->IsString() || typeComponents(type->GetString()) == 0)
-                return what + " has no usable type";
-            const uint64_t element =
-                static_cast<uint64_t>(componentBytes(component->GetUint())) * typeComponents(type->GetString());
-            if (const Value* view = member(a, "bufferView")) {
-                std::string reason = checkSpan(view, member(a, "byteOffset"), count->GetUint(), element, what);
-                if (!reason.empty())
-                    return reason;
-            }
-            if (const Value* sparse = member(a, "sparse")) {
-                const Value* sparseCount = member(*sparse, "count");
-                const Value* indices = member(*sparse, "indices");
-                const Value* values = member(*sparse, "values");
-                if (!sparseCount || !sparseCount->IsUint() || sparseCount->GetUint() > count->GetUint() || !indices ||
-                    !values)
-                    return what + " has a malformed sparse part";
-                const Value* indexType = member(*indices, "componentType");
-                if (!indexType || !indexType->IsUint() || componentBytes(indexType->GetUint()) == 0)
-                    return what + " has a malformed sparse part";
-                std::string reason = checkSpan(member(*indices, "bufferView"), member(*indices, "byteOffset"),
-                                               sparseCount->GetUint(), componentBytes(indexType->GetUint()), what);
-                if (reason.empty())
-                    reason = checkSpan(member(*values, "bufferView"), member(*values, "byteOffset"),
-                                       sparseCount->GetUint(), element, what);
-                if (!reason.empty())
-                    return reason;
-            }
-        }
-        return {};
-    }
-
-    std::string checkNodes()
-    {
-        const Value& nodes = list("nodes");
-        const size_t count = nodes.Size();
-        _parents.assign(count, -1);
-        for (rapidjson::SizeType i = 0; i < count; ++i) {
-            const Value& node = nodes[i];
-            if (!node.IsObject())
-                return "node " + std::to_string(i) + " is not an object";
-            if (const Value* mesh = member(node, "mesh"); mesh && !isIndex(mesh, arraySize(_doc, "meshes")))
-                return "node " + std::to_string(i) + " names a mesh it does not hold";
-            if (const Value* skin = member(node, "skin"); skin && !isIndex(skin, arraySize(_doc, "skins")))
-                return "node " + std::to_string(i) + " names a skin it does not hold";
-            for (const char* key : {"matrix", "translation", "rotation", "scale"})
-                if (const Value* v = member(node, key)) {
-                    if (!v->IsArray())
-                        return "node " + std::to_string(i) + " has a malformed " + key;
-                    for (const Value& n : v->GetArray())
-                        if (!n.IsNumber())
-                            return "node " + std::to_string(i) + " has a malformed " + key;
-                }
-            const Value* children = member(node, "children");
-            if (!children)
-                continue;
-            if (!children->IsArray())
-                return "node " + std::to_string(i) + " has malformed children";
-            for (const Value& child : children->GetArray()) {
-                if (!isIndex(&child, count))
-                    return "node " + std::to_string(i) + " names a child it does not hold";
-                const unsigned c = child.GetUint();
-                if (c == i || _parents[c] != -1)
-                    return "the node tree has a cycle or a shared node at node " + std::to_string(c);
-                _parents[c] = static_cast<int>(i);
-            }
-        }
-        // Every node reaches a root within the depth limit, or the tree has
-        // a cycle.
-        for (size_t i = 0; i < count; ++i) {
-            int depth = 0;
-            for (int at = static_cast<int>(i); _parents[at] != -1; at = _parents[at])
-                if (++depth > kMaxNodeDepth)
-                    return depth > static_cast<int>(count) ? "the node tree has a cycle at node " + std::to_string(i)
-                                                           : "the node tree is deeper than " +
-                                                                 std::to_string(kMaxNodeDepth);
-        }
-        const Value& scenes = list("scenes");
-        for (rapidjson::SizeType s = 0; s < scenes.Size(); ++s) {
-            const Value* roots = member(scenes[s], "nodes");
-            if (!roots)
-                continue;
-            if (!roots->IsArray())
-                return "scene " + std::to_string(s) + " is malformed";
-            for (const Value& root : roots->GetArray())
-                if (!isIndex(&root, count) || _parents[root.GetUint()] != -1)
-                    return "scene " + std::to_string(s) + " names a node that is not a root";
-        }
-        if (const Value* scene = member(_doc, "scene"); scene && !isIndex(scene, scenes.Size()))
-            return "the default scene is not held";
-        return {};
-    }
-
-    std::string checkAccessorIndex(const Value* index, const std::string& what) const
-    {
-        return isIndex(index, arraySize(_doc, "accessors")) ? std::string() : what + " names no accessor";
-    }
-
-    std::string checkSkins() const
-    {
-        const Value& skins = list("skins");
-        const size_t nodes = arraySize(_doc, "nodes");
-        for (rapidjson::SizeType i = 0; i < skins.Size(); ++i) {
-            const std::string what = "skin " + std::to_string(i);
-            const Value* joints = member(skins[i], "joints");
-            if (!joints || !joints->IsArray() || joints->Empty())
-                return what + " has no joints";
-            if (joints->Size() > kMaxSkinJoints)
-                return what + " has " + std::to_string(joints->Size()) + " joints, more than " +
-                       std::to_string(kMaxSkinJoints);
-            for (const Value& joint : joints->GetArray())
-                if (!isIndex(&joint, nodes))
-                    return what + " names a joint node it does not hold";
-            // The importer fails on skins without their matrices (which the
-            // format allows, meaning identities): such files are refused.
-            const Value* matrices = member(skins[i], "inverseBindMatrices");
-            if (!matrices)
-                return what + " has no inverse bind matrices";
-            {
-                std::string reason = checkAccessorIndex(matrices, what);
-                if (!reason.empty())
-                    return reason;
-                const Value& a = list("accessors")[matrices->GetUint()];
-                if (std::strcmp(member(a, "type")->GetString(), "MAT4") != 0 ||
-                    member(a, "componentType")->GetUint() != 5126 || member(a, "count")->GetUint() < joints->Size())
-                    return what + " has too few inverse bind matrices";
-            }
-        }
-        return {};
-    }
-
-    std::string checkMeshes()
-    {
-        const Value& meshes = list("meshes");
-        const size_t materials = arraySize(_doc, "materials");
-        _meshVertices.assign(meshes.Size(), 0);
-        for (rapidjson::SizeType i = 0; i < meshes.Size(); ++i) {
-            const std::string what = "mesh " + std::to_string(i);
-            const Value* primitives = member(meshes[i], "primitives");
-            if (!primitives || !primitives->IsArray())
-                return what + " has no primitives";
-            for (const Value& p : primitives->GetArray()) {
-                const Value* attributes = member(p, "attributes");
-                if (!attributes || !attributes->IsObject())
-                    return what + " has a primitive without attributes";
-                for (const auto& a : attributes->GetObject()) {
-                    std::string reason = checkAccessorIndex(&a.value, what);
-                    if (!reason.empty())
-                        return reason;
-                }
-                if (const Value* position = member(*attributes, "POSITION")) {
-                    const unsigned vertices = member(list("accessors")[position->GetUint()], "count")->GetUint();
-                    if (vertices > kMaxMeshVertices)
-                        return what + " has " + std::to_string(vertices) + " vertices, more than " +
-                               std::to_string(kMaxMeshVertices);
-                    _meshVertices[i] += vertices;
-                }
-                if (const Value* indices = member(p, "indices")) {
-                    std::string reason = checkAccessorIndex(indices, what);
-                    if (!reason.empty())
-                        return reason;
-                }
-                if (const Value* material = member(p, "material"); material && !isIndex(material, materials))
-                    return what + " names a material it does not hold";
-                if (const Value* targets = member(p, "targets")) {
-                    if (!targets->IsArray())
-                        return what + " has malformed targets";
-                    for (const Value& t : targets->GetArray()) {
-                        if (!t.IsObject())
-                            return what + " has malformed targets";
-                        for (const auto& a : t.GetObject()) {
-                            std::string reason = checkAccessorIndex(&a.value, what);
-                            if (!reason.empty())
-                                return reason;
-                        }
-                    }
-                }
-            }
-        }
-        return {};
-    }
-
-    // Each node placing a mesh makes a copy of its vertices.
-    std::string checkPlacedVertices() const
-    {
-        uint64_t total = 0;
-        for (const Value& node : list("nodes").GetArray())
-            if (const Value* mesh = member(node, "mesh"))
-                total += _meshVertices[mesh->GetUint()];
-        if (total > kMaxPlacedVertices)
-            return "the nodes place " + std::to_string(total) + " vertices, more than " +
-                   std::to_string(kMaxPlacedVertices);
-        return {};
-    }
-
-    unsigned accessorCount(unsigned index) const { return member(list("accessors")[index], "count")->GetUint(); }
-
-    std::string checkAnimations() const
-    {
-        const Value& animations = list("animations");
-        const size_t nodes = arraySize(_doc, "nodes");
-        uint64_t keys = 0;
-        for (rapidjson::SizeType i = 0; i < animations.Size(); ++i) {
-            const std::string what = "animation " + std::to_string(i);
-            const Value* samplers = member(animations[i], "samplers");
-            const Value* channels = member(animations[i], "channels");
-            if (!samplers || !samplers->IsArray() || !channels || !channels->IsArray())
-                return what + " is malformed";
-            for (const Value& s : samplers->GetArray()) {
-                std::string reason = checkAccessorIndex(member(s, "input"), what);
-                if (reason.empty())
-                    reason = checkAccessorIndex(member(s, "output"), what);
-                if (!reason.empty())
-                    return reason;
-                const Value* mode = member(s, "interpolation");
-                if (mode && (!mode->IsString() || (std::strcmp(mode->GetString(), "LINEAR") != 0 &&
-                                                   std::strcmp(mode->GetString(), "STEP") != 0 &&
-                                                   std::strcmp(mode->GetString(), "CUBICSPLINE") != 0)))
-                    return what + " has an unknown interpolation";
-            }
-            for (const Value& c : channels->GetArray()) {
-                const Value* target = member(c, "target");
-                if (!isIndex(member(c, "sampler"), samplers->Size()) || !target)
-                    return what + " has a channel without a sampler or target";
-                if (const Value* node = member(*target, "node"); node && !isIndex(node, nodes))
-                    return what + " targets a node it does not hold";
-                const Value* path = member(*target, "path");
-                if (!path || !path->IsString())
-                    return what + " has a channel without a path";
-                const Value& sampler = (*samplers)[member(c, "sampler")->GetUint()];
-                std::string reason = checkBoneSampler(sampler, *path, what);
-                if (!reason.empty())
-                    return reason;
-                if (isName(path, "translation") || isName(path, "rotation") || isName(path, "scale"))
-                    keys += accessorCount(member(sampler, "input")->GetUint());
-            }
-            if (keys > kMaxAnimationKeys)
-                return "the animations hold " + std::to_string(keys) + " keys, more than " +
-                       std::to_string(kMaxAnimationKeys);
-        }
-        return {};
-    }
-
-    // A sampler of a bone's translation, rotation or scale: times are
-    // floats, values of the path's type, one per key (three for a cubic
-    // spline: in-tangent, value, out-tangent).
-    std::string checkBoneSampler(const Value& sampler, const Value& path, const std::string& what) const
-    {
-        for (const auto& bone : kBonePaths) {
-            if (!isName(&path, bone[0]))
-                continue;
-            const Value& accessors = list("accessors");
-            const Value& input = accessors[member(sampler, "input")->GetUint()];
-            const Value& output = accessors[member(sampler, "output")->GetUint()];
-            if (!isName(member(input, "type"), "SCALAR") || member(input, "componentType")->GetUint() != 5126)
-                return what + " has key times that are not floats";
-            if (!isName(member(output, "type"), bone[1]))
-                return what + " has " + bone[0] + " values that are not " + bone[1];
-            const Value* mode = member(sampler, "interpolation");
-            const bool cubic = isName(mode, "CUBICSPLINE");
-            const uint64_t keys = member(input, "count")->GetUint();
-            const uint64_t values = member(output, "count")->GetUint();
-            if (values != keys * (cubic ? 3 : 1))
-                return what + ": a " + (mode ? mode->GetString() : "LINEAR") + " sampler's output holds " +
-                       std::to_string(values) + " values for " + std::to_string(keys) + " keys (" +
-                       (cubic ? "3" : "1") + " per key)";
-        }
-        return {};
-    }
-
-    std::string checkTextures() const
-    {
-        const size_t images = arraySize(_doc, "images");
-        const Value& textures = list("textures");
-        for (rapidjson::SizeType i = 0; i < textures.Size(); ++i)
-            if (const Value* source = member(textures[i], "source"); source && !isIndex(source, images))
-                return "texture " + std::to_string(i) + " names an image it does not hold";
-        const Value& imageList = list("images");
-        for (rapidjson::SizeType i = 0; i < imageList.Size(); ++i) {
-            if (const Value* view = member(imageList[i], "bufferView");
-                view && !isIndex(view, arraySize(_doc, "bufferViews")))
-                return "image " + std::to_string(i) + " names no buffer view";
-            // Pictures held as data: URIs are base64, as buffers are.
-            const Value* uri = member(imageList[i], "uri");
-            std::vector<unsigned char> bytes;
-            if (uri && uri->IsString() && isDataUri(uri->GetString()) && !decodeDataUri(uri->GetString(), &bytes))
-                return "image " + std::to_string(i) + " is not base64";
-        }
-        const Value& materials = list("materials");
-        for (rapidjson::SizeType i = 0; i < materials.Size(); ++i) {
-            const Value* pbr = member(materials[i], "pbrMetallicRoughness");
-            const Value* base = pbr ? member(*pbr, "baseColorTexture") : nullptr;
-            if (base && !isIndex(member(*base, "index"), textures.Size()))
-                return "material " + std::to_string(i) + " names a texture it does not hold";
-        }
-        return {};
-    }
-
-    // The bytes of a buffer (read on first use); null when they do not read.
-    const std::string* bufferBytes(unsigned index)
-    {
-        auto found = _buffers.find(index);
-        if (found != _buffers.end())
-            return &found->second;
-        std::string bytes;
-        const Value* uri = member(list("buffers")[index], "uri");
-        if (!uri) {
-            bytes = *_bin;
-        } else {
-            const std::string text(uri->GetString(), uri->GetStringLength());
-            if (isDataUri(text)) {
-                std::vector<unsigned char> decoded;
-                decodeDataUri(text, &decoded);
-                bytes.assign(decoded.begin(), decoded.end());
-            } else if (!readWholeFile(_folder + text, &bytes, kMaxBufferBytes)) {
-                return nullptr;
-            }
-        }
-        if (bytes.size() < _bufferBytes[index])
-            return nullptr;
-        return &(_buffers[index] = std::move(bytes));
-    }
-
-    // `count` elements of `components` components from a checked view, as
-    // floats; false when the bytes do not read.
-    bool readElements(const Value& viewIndex, const Value* offsetValue, unsigned count, unsigned component,
-                      unsigned components, bool normalise, float* out)
-    {
-        const Value& view = list("bufferViews")[viewIndex.GetUint()];
-        const std::string* bytes = bufferBytes(member(view, "buffer")->GetUint());
-        if (!bytes)
-            return false;
-        const int size = componentBytes(component);
-        const Value* viewOffset = member(view, "byteOffset");
-        const uint64_t start =
-            (viewOffset ? viewOffset->GetUint64() : 0) + (offsetValue ? offsetValue->GetUint64() : 0);
-        const uint64_t step = elementStep(view, static_cast<uint64_t>(size) * components);
-        const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
-        for (uint64_t e = 0; e < count; ++e)
-            for (unsigned c = 0; c < components; ++c) {
-                const uint64_t at = start + e * step + static_cast<uint64_t>(c) * size;
-                if (at + size > bytes->size())
-                    return false;
-                *out++ = componentValue(data + at, component, normalise);
-            }
-        return true;
-    }
-
-    static float componentValue(const unsigned char* p, unsigned component, bool normalise)
-    {
-        const uint32_t bits = p[0] | (componentBytes(component) > 1 ? p[1] << 8 : 0) |
-                              (componentBytes(component) > 2 ? (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24) : 0);
-        switch (component) {
-        case 5120: return normalise ? std::max(static_cast<int8_t>(bits) / 127.0f, -1.0f) : static_cast<int8_t>(bits);
-        case 5121: return normalise ? bits / 255.0f : bits;
-        case 5122:
-            return normalise ? std::max(static_cast<int16_t>(bits) / 32767.0f, -1.0f) : static_cast<int16_t>(bits);
-        case 5123: return normalise ? bits / 65535.0f : bits;
-        case 5125: return static_cast<float>(bits);
-        default: {
-            float value;
-            std::memcpy(&value, &bits, sizeof value);
-            return value;
-        }
-        }
-    }
-
-    // Joint indices of skinned meshes within their skins.
-    std::string checkJointIndices()
-    {
-        const Value& nodes = list("nodes");
-        std::set<std::pair<unsigned, unsigned>> checked;  // (mesh, skin)
-        for (rapidjson::SizeType n = 0; n < nodes.Size(); ++n) {
-            const Value* mesh = member(nodes[n], "mesh");
-            const Value* skin = member(nodes[n], "skin");
-            if (!mesh || !skin || !checked.insert({mesh->GetUint(), skin->GetUint()}).second)
-                continue;
-            const size_t joints = member(list("skins")[skin->GetUint()], "joints")->Size();
-            for (const Value& p : member(list("meshes")[mesh->GetUint()], "primitives")->GetArray())
-                for (const auto& a : member(p, "attributes")->GetObject()) {
-                    if (std::strncmp(a.name.GetString(), "JOINTS_", 7) != 0)
-                        continue;
-                    std::string reason = checkJointAccessor(a.value.GetUint(), joints);
-                    if (!reason.empty())
-                        return "mesh " + std::to_string(mesh->GetUint()) + ": " + reason;
-                }
-        }
-        return {};
-    }
-
-    std::string checkJointAccessor(unsigned index, size_t joints)
-    {
-        const Value& a = list("accessors")[index];
-        const unsigned component = member(a, "componentType")->GetUint();
-        if ((component != 5121 && component != 5123) || member(a, "sparse"))
-            return "joint indices are not unsigned bytes or shorts";
-        std::vector<float> values;
-        if (!readAccessor(index, Integers::RAW, &values))
-            return "a buffer does not read";
-        for (float value : values)
-            if (value >= joints)
-                return "joint index " + std::to_string(static_cast<unsigned>(value)) + " out of range of " +
-                       std::to_string(joints) + " joints";
-        return {};
-    }
-
-    const Value& _doc;
-    std::string _folder;
-    const std::string* _bin;
-    std::vector<uint64_t> _bufferBytes;
-    std::vector<int> _parents;
-    std::vector<uint64_t> _meshVertices;  // of each mesh, its primitives together
-    std::map<unsigned, std::string> _buffers;
-};
 
 uint32_t readU32(const std::string& bytes, size_t at)
 {
@@ -883,9 +177,9 @@ public:
     // and a further node using a mesh with the same skin is left out and
     // given copies of the first one's meshes (see instances()). Data: URIs
     // become files beside the model (buffers, decoded) or names the importer
-    // never opens (pictures, read from the document here): its own reading
-    // of them leaks on data that is not plain base64 after a short media
-    // type.
+    // become files beside the model. Materials, textures and pictures are
+    // read from the document too (see leaveOutMaterials), morph targets are
+    // left out, and accessors without a buffer view are given one of zeros.
     ImportedFiles* importedFiles(const std::string& path)
     {
         auto files = std::make_unique<ImportedFiles>();
@@ -893,25 +187,20 @@ public:
         auto& allocator = copy.GetAllocator();
         copy.CopyFrom(_doc, allocator);
         copy.RemoveMember("animations");
+        leaveOutMaterialsAndTargets(copy);
         placeSkinnedMeshesOnce(copy);
         keepNeededNodes(copy);
-        for (const char* list : {"buffers", "images"}) {
-            auto entries = copy.FindMember(list);
-            if (entries == copy.MemberEnd())
+        auto buffers = copy.FindMember("buffers");
+        for (rapidjson::SizeType i = 0; buffers != copy.MemberEnd() && i < buffers->value.Size(); ++i) {
+            auto uri = buffers->value[i].FindMember("uri");
+            if (uri == buffers->value[i].MemberEnd() || !uri->value.IsString() || !isDataUri(uri->value.GetString()))
                 continue;
-            for (rapidjson::SizeType i = 0; i < entries->value.Size(); ++i) {
-                auto uri = entries->value[i].FindMember("uri");
-                if (uri == entries->value[i].MemberEnd() || !uri->value.IsString() ||
-                    !isDataUri(uri->value.GetString()))
-                    continue;
-                const std::string name = std::string("embedded-") + list + "-" + std::to_string(i);
-                uri->value.SetString(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
-                if (std::strcmp(list, "buffers") == 0) {
-                    const std::string* bytes = _checker->buffer(i);
-                    files->add(folderOf(path) + name, bytes ? *bytes : std::string());
-                }
-            }
+            const std::string name = "embedded-buffers-" + std::to_string(i);
+            uri->value.SetString(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
+            const std::string* bytes = _checker->buffer(i);
+            files->add(folderOf(path) + name, bytes ? *bytes : std::string());
         }
+        giveViewlessAccessorsZeros(copy, folderOf(path), files.get());
         rapidjson::StringBuffer text;
         rapidjson::Writer<rapidjson::StringBuffer> writer(text);
         copy.Accept(writer);
@@ -950,6 +239,110 @@ public:
     const std::vector<std::pair<unsigned, unsigned>>& instances() const { return _instances; }
 
 private:
+    // The importer is given each material as its document index (its own
+    // list keeps the order it first meets them in, so the index is read back
+    // from the name) and no textures or pictures: those are read from the
+    // document, each held picture once. Morph targets and weights are not
+    // read: the importer would copy the vertices of every target.
+    static void leaveOutMaterialsAndTargets(rapidjson::Document& copy)
+    {
+        auto& allocator = copy.GetAllocator();
+        for (const char* key : {"textures", "images", "samplers", "extensionsUsed", "extensionsRequired"})
+            copy.RemoveMember(key);
+        auto materials = copy.FindMember("materials");
+        if (materials != copy.MemberEnd()) {
+            Value named(rapidjson::kArrayType);
+            for (rapidjson::SizeType i = 0; i < materials->value.Size(); ++i) {
+                const std::string name = std::to_string(i);
+                Value material(rapidjson::kObjectType);
+                material.AddMember("name", Value(name.c_str(), allocator), allocator);
+                named.PushBack(material, allocator);
+            }
+            materials->value = named;
+        }
+        auto nodes = copy.FindMember("nodes");
+        for (rapidjson::SizeType i = 0; nodes != copy.MemberEnd() && i < nodes->value.Size(); ++i)
+            nodes->value[i].RemoveMember("weights");
+        auto meshes = copy.FindMember("meshes");
+        for (rapidjson::SizeType i = 0; meshes != copy.MemberEnd() && i < meshes->value.Size(); ++i) {
+            meshes->value[i].RemoveMember("weights");
+            for (Value& primitive : meshes->value[i]["primitives"].GetArray())
+                primitive.RemoveMember("targets");
+        }
+    }
+
+    // An element's bytes in a buffer view: matrix columns of one- and
+    // two-byte components start on four-byte boundaries.
+    static uint64_t alignedElementBytes(const Value& accessor)
+    {
+        const char* type = member(accessor, "type")->GetString();
+        const uint64_t component = componentBytes(member(accessor, "componentType")->GetUint());
+        const uint64_t rows = std::strcmp(type, "MAT2") == 0 ? 2 : std::strcmp(type, "MAT3") == 0 ? 3
+                              : std::strcmp(type, "MAT4") == 0 ? 4 : 0;
+        if (rows == 0)
+            return component * typeComponents(type);
+        return rows * ((rows * component + 3) & ~uint64_t(3));
+    }
+
+    // Accessors without a buffer view read as zeros (the importer refuses
+    // them): those it reads (vertex attributes, indices, inverse bind
+    // matrices) are given one view of zeros, as long as the longest of them.
+    void giveViewlessAccessorsZeros(rapidjson::Document& copy, const std::string& folder, ImportedFiles* files) const
+    {
+        auto& allocator = copy.GetAllocator();
+        auto accessors = copy.FindMember("accessors");
+        if (accessors == copy.MemberEnd())
+            return;
+        std::set<unsigned> read;
+        for (const Value& mesh : list("meshes").GetArray())
+            for (const Value& primitive : member(mesh, "primitives")->GetArray()) {
+                for (const auto& attribute : member(primitive, "attributes")->GetObject())
+                    read.insert(attribute.value.GetUint());
+                if (const Value* indices = member(primitive, "indices"))
+                    read.insert(indices->GetUint());
+            }
+        for (const Value& skin : list("skins").GetArray())
+            read.insert(member(skin, "inverseBindMatrices")->GetUint());
+        uint64_t longest = 0;
+        std::vector<unsigned> viewless;
+        for (unsigned index : read) {
+            const Value& accessor = accessors->value[index];
+            if (accessor.HasMember("bufferView"))
+                continue;
+            viewless.push_back(index);
+            longest = std::max(longest, member(accessor, "count")->GetUint() * alignedElementBytes(accessor));
+        }
+        if (viewless.empty())
+            return;
+        const std::string name = "embedded-zeros";
+        Value buffer(rapidjson::kObjectType);
+        buffer.AddMember("byteLength", longest, allocator);
+        buffer.AddMember("uri", Value(name.c_str(), allocator), allocator);
+        if (!copy.HasMember("buffers"))
+            copy.AddMember("buffers", Value(rapidjson::kArrayType), allocator);
+        copy["buffers"].PushBack(buffer, allocator);
+        Value view(rapidjson::kObjectType);
+        view.AddMember("buffer", copy["buffers"].Size() - 1, allocator);
+        view.AddMember("byteLength", longest, allocator);
+        if (!copy.HasMember("bufferViews"))
+            copy.AddMember("bufferViews", Value(rapidjson::kArrayType), allocator);
+        copy["bufferViews"].PushBack(view, allocator);
+        const unsigned viewIndex = copy["bufferViews"].Size() - 1;
+        for (unsigned index : viewless) {
+            Value& accessor = accessors->value[index];
+            accessor.RemoveMember("byteOffset");
+            accessor.AddMember("bufferView", viewIndex, allocator);
+        }
+        files->add(folder + name, std::string(longest, '\0'));
+    }
+
+    const Value& list(const char* key) const
+    {
+        static const Value empty(rapidjson::kArrayType);
+        const Value* found = member(_doc, key);
+        return found && found->IsArray() ? *found : empty;
+    }
+
     void placeSkinnedMeshesOnce(rapidjson::Document& copy)
     {
         auto& allocator = copy.GetAllocator();
@@ -1090,10 +483,16 @@ public:
     {
         matchDocumentNodes();
         indexNodeNames(_scene->mRootNode);
+        for (unsigned m = 0; m < _scene->mNumMeshes; ++m)
+            _model->importedVertices += uint64_t(_scene->mMeshes[m]->mNumVertices) *
+                                        (1 + _scene->mMeshes[m]->mNumAnimMeshes);
+        findMovingNodes();
         collectBones();
-        _model->materials.resize(_scene->mNumMaterials);
-        for (unsigned i = 0; i < _scene->mNumMaterials; ++i)
-            readMaterial(i, _scene->mMaterials[i], &_model->materials[i]);
+        readMaterials(_doc, _path,
+                      [this](unsigned image, std::vector<unsigned char>* bytes) {
+                          return _document.heldImage(image, bytes);
+                      },
+                      _model);
         std::string reason = readMeshes(_scene->mRootNode);
         if (!reason.empty())
             return reason;
@@ -1160,16 +559,53 @@ private:
         return name && name->IsString() ? name->GetString() : "nodes[" + std::to_string(index) + "]";
     }
 
-    // Bones: the nodes the skins use and their ancestors, parents first (the
-    // importer's own root is left out when the document has several roots).
+    // Nodes placing meshes that the animations move (the node or one of its
+    // ancestors is the target of a translation, rotation or scale channel):
+    // their meshes follow their node as a bone.
+    void findMovingNodes()
+    {
+        std::set<const aiNode*> moving;
+        const Value* animations = member(_doc, "animations");
+        for (rapidjson::SizeType i = 0; animations && i < animations->Size(); ++i)
+            for (const Value& channel : member((*animations)[i], "channels")->GetArray()) {
+                const Value& target = *member(channel, "target");
+                const Value* node = member(target, "node");
+                const Value* path = member(target, "path");
+                if (!node || !(isName(path, "translation") || isName(path, "rotation") || isName(path, "scale")))
+                    continue;
+                auto found = _documentNodes.find(static_cast<int>(node->GetUint()));
+                if (found != _documentNodes.end())
+                    moving.insert(found->second);
+            }
+        if (moving.empty())
+            return;
+        markMovedMeshNodes(_scene->mRootNode, false, moving);
+    }
+
+    void markMovedMeshNodes(const aiNode* node, bool moved, const std::set<const aiNode*>& moving)
+    {
+        moved = moved || moving.count(node);
+        if (moved && node->mNumMeshes > 0)
+            _movedMeshNodes.insert(node);
+        for (unsigned i = 0; i < node->mNumChildren; ++i)
+            markMovedMeshNodes(node->mChildren[i], moved, moving);
+    }
+
+    // Bones: the nodes the skins use, those placing moved meshes, and their
+    // ancestors, parents first (the importer's own root is left out when the
+    // document has several roots).
     void collectBones()
     {
         std::set<const aiNode*> used;
+        auto use = [&](const aiNode* node) {
+            for (const aiNode* n = node; n && used.insert(n).second; n = n->mParent) {
+            }
+        };
         for (unsigned m = 0; m < _scene->mNumMeshes; ++m)
             for (unsigned b = 0; b < _scene->mMeshes[m]->mNumBones; ++b)
-                for (const aiNode* n = nodeNamed(_scene->mMeshes[m]->mBones[b]->mName); n && used.insert(n).second;
-                     n = n->mParent) {
-                }
+                use(nodeNamed(_scene->mMeshes[m]->mBones[b]->mName));
+        for (const aiNode* node : _movedMeshNodes)
+            use(node);
         if (_nodeIndex.count(_scene->mRootNode) == 0 && !_nodeIndex.empty())
             used.erase(_scene->mRootNode);
         addBones(_scene->mRootNode, -1, used);
@@ -1190,28 +626,19 @@ private:
             addBones(node->mChildren[i], parent, used);
     }
 
-    void readMaterial(unsigned index, const aiMaterial* source, GltfMaterial* out)
+    // The document's material of a mesh: the importer's material is named
+    // by its index (see leaveOutMaterialsAndTargets); -1 for its default.
+    int documentMaterial(const aiMesh* mesh) const
     {
         aiString name;
-        if (source->Get(AI_MATKEY_NAME, name) == AI_SUCCESS)
-            out->name = name.C_Str();
-        // The importer keeps the document's materials in order (its default
-        // one after them).
-        unsigned image = 0;
-        if (_document.embeddedImage(index, &out->image, &image)) {
-            out->imageKey = _path + "#image" + std::to_string(image);
-            return;
-        }
-        aiString path;
-        for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE})
-            if (source->GetTexture(type, 0, &path) == AI_SUCCESS) {
-                const std::string file = path.C_Str();
-                // Files beside the model only.
-                if (!file.empty() && file[0] != '*' && file[0] != '/' && file.find(':') == std::string::npos &&
-                    ("/" + file + "/").find("/../") == std::string::npos)
-                    out->diffuseTexture = _folder + file;
-                break;
-            }
+        if (mesh->mMaterialIndex >= _scene->mNumMaterials ||
+            _scene->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, name) != AI_SUCCESS)
+            return -1;
+        const std::string text = name.C_Str();
+        if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        const unsigned long index = std::stoul(text);
+        return index < _model->materials.size() ? static_cast<int>(index) : -1;
     }
 
     std::string readMeshes(const aiNode* node)
@@ -1244,7 +671,7 @@ private:
                    std::to_string(kMaxSkinJoints);
         GltfMesh mesh;
         mesh.name = source->mName.length ? source->mName.C_Str() : node->mName.C_Str();
-        mesh.material = static_cast<int>(source->mMaterialIndex);
+        mesh.material = documentMaterial(source);
         const bool skinned = source->mNumBones > 0;
         // Unskinned meshes are placed by their node; skinned ones by their bones.
         const Mat4 place = skinned ? Mat4::IDENTITY : globalTransform(node);
@@ -1295,20 +722,33 @@ private:
                     mesh.blendWeights[slot] = weight.mWeight;
                 }
             }
-            // Weights add up to one; a vertex no joint holds follows the first.
-            for (unsigned v = 0; v < count; ++v) {
-                float sum = 0;
-                for (int k = 0; k < 4; ++k)
-                    sum += mesh.blendWeights[v * 4 + k];
-                if (sum > 0)
-                    for (int k = 0; k < 4; ++k)
-                        mesh.blendWeights[v * 4 + k] /= sum;
-                else
-                    mesh.blendWeights[v * 4] = 1.0f;
-            }
+            normaliseWeights(&mesh, count);
+        } else if (_movedMeshNodes.count(node) && _boneIndex.count(node)) {
+            // A mesh the animations move is skinned to its node: placed at
+            // rest as before, moved by the node's pose against its rest.
+            mesh.jointBones.push_back(_boneIndex[node]);
+            mesh.inverseBindPoses.push_back(place.getInversed());
+            mesh.blendIndices.assign(count * 4, 0.0f);
+            mesh.blendWeights.assign(count * 4, 0.0f);
+            for (unsigned v = 0; v < count; ++v)
+                mesh.blendWeights[v * 4] = 1.0f;
         }
         _model->meshes.push_back(std::move(mesh));
         return {};
+    }
+
+    // Weights add up to one; a vertex no joint holds follows the first.
+    static void normaliseWeights(GltfMesh* mesh, unsigned count)
+    {
+        for (unsigned v = 0; v < count; ++v) {
+            float* weights = &mesh->blendWeights[v * 4];
+            const float sum = weights[0] + weights[1] + weights[2] + weights[3];
+            if (sum > 0)
+                for (int k = 0; k < 4; ++k)
+                    weights[k] /= sum;
+            else
+                weights[0] = 1.0f;
+        }
     }
 
     // An animation read from the document (checked: every index held, one
@@ -1392,6 +832,7 @@ private:
     std::map<unsigned, std::pair<size_t, size_t>> _meshesOfNode;  // document node -> its meshes
     std::unordered_map<std::string, const aiNode*> _nodesByName;
     std::map<const aiNode*, int> _boneIndex;
+    std::set<const aiNode*> _movedMeshNodes;
 };
 
 } // namespace
@@ -1425,6 +866,13 @@ bool readGltfModel(const std::string& fullPath, GltfModel* model, std::string* e
     std::string reason = file.check(bytes, folder.empty() ? "./" : folder);
     if (!reason.empty())
         return refuse(reason);
+    // Extensions the file may use without them: their parts are not read.
+    if (const Value* used = member(file.doc(), "extensionsUsed"); used && used->IsArray()) {
+        std::set<std::string> logged;
+        for (const Value& name : used->GetArray())
+            if (name.IsString() && logged.insert(name.GetString()).second)
+                log("glTF file %s: the extension %s is not read", fullPath.c_str(), name.GetString());
+    }
     Assimp::Importer importer;
     importer.SetIOHandler(file.importedFiles(fullPath));
     const aiScene* scene =

@@ -1,13 +1,15 @@
 // glTF 2.0 models (text .gltf with its buffers, binary .glb) read with
-// libassimp: meshes with their materials' base-colour textures (files beside
-// the model or pictures held in it), the bones that the skins use (with their
-// ancestors) in their rest pose, each skinned mesh's joints and inverse bind
-// matrices, and the animations as bone curves (read from the document
-// itself). Every file is first checked whole (indices, sizes, node tree, the
+// libassimp: meshes with their materials (colour factor, base-colour texture
+// from a file beside the model or a picture held in it, sampler, alpha mode,
+// sides; read from the document itself), the bones that the skins use and
+// the nodes the animations move (with their ancestors) in their rest pose,
+// each skinned mesh's joints and inverse bind matrices, and the animations
+// as bone curves (read from the document itself). Every file is first checked whole (indices, sizes, node tree, the
 // skins' joint indices, the animations' key counts): a file that fails is
 // refused with a log line and never reaches the importer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ struct GltfMesh {
     std::vector<float> normals;    // x, y, z per vertex, or empty
     std::vector<float> texCoords;  // u, v per vertex, or empty
     std::vector<unsigned short> indices;
-    int material = -1;
+    int material = -1;  // the document's material index, -1 for the default
     // Skinned meshes: four palette slots and four weights per vertex, the
     // bone of each slot and its inverse bind matrix.
     std::vector<float> blendIndices;
@@ -46,14 +48,35 @@ struct GltfMesh {
     bool isSkinned() const { return !jointBones.empty(); }
 };
 
+// How a material's alpha reads: ignored (OPAQUE), cut at alphaCutoff
+// (MASK: below it nothing is drawn, above it the surface is opaque), or
+// blended (BLEND).
+enum class GltfAlphaMode { OPAQUE, MASK, BLEND };
+
+// A texture's sampler as GL enums; a filter of 0 leaves the texture's own.
+struct GltfSampler {
+    unsigned int minFilter = 0;
+    unsigned int magFilter = 0;
+    unsigned int wrapS = 0x2901;  // GL_REPEAT
+    unsigned int wrapT = 0x2901;
+};
+
+// A picture held in the file (a buffer view of a .glb, a data: URI), encoded
+// as stored, with the texture cache's key for it ("<model path>#image<n>").
+struct GltfImage {
+    std::vector<unsigned char> bytes;
+    std::string key;
+};
+
 struct GltfMaterial {
     std::string name;
     std::string diffuseTexture;  // resolved beside the model; empty when none
-    // A base-colour picture held in the file (a buffer view of a .glb, a
-    // data: URI), encoded as stored, and the texture cache's key for it
-    // ("<model path>#image<n>"); empty when none.
-    std::vector<unsigned char> image;
-    std::string imageKey;
+    int image = -1;              // into GltfModel::images when held in the file
+    GltfSampler sampler;
+    Vec4 baseColor = Vec4(1, 1, 1, 1);  // multiplies the texture
+    GltfAlphaMode alphaMode = GltfAlphaMode::OPAQUE;
+    float alphaCutoff = 0.5f;
+    bool doubleSided = false;
 };
 
 struct GltfAnimation {
@@ -64,9 +87,13 @@ struct GltfAnimation {
 
 struct GltfModel {
     std::vector<GltfMesh> meshes;
-    std::vector<GltfMaterial> materials;
+    std::vector<GltfMaterial> materials;  // in the document's order
+    std::vector<GltfImage> images;        // each held picture once
     std::vector<GltfBone> bones;  // parents before their children
     std::vector<GltfAnimation> animations;
+    // Vertices the importer built (a copy per morph target included): the
+    // work the vertex caps are there to bound.
+    uint64_t importedVertices = 0;
 };
 
 // True for the names of glTF files (.gltf, .glb, any case).

@@ -343,11 +343,11 @@ MeshRenderState Mesh::renderStateFor(const Vec4& color, bool forceDepthWrite) co
 {
     MeshRenderState state;
     state.blend = _blendFunc;
-    state.cullFace = _cullFaceEnabled;
+    state.cullFace = _cullFaceEnabled && !_surface.doubleSided;
     state.cullSide = _cullFace;
     // Translucent meshes are seen through: they keep the depth of what lies
     // behind them unless asked to write theirs.
-    state.depthWrite = color.w >= 1.0f || forceDepthWrite;
+    state.depthWrite = (color.w >= 1.0f && !_surface.blended) || forceDepthWrite;
     if (_material) {
         applyNamedStates(_material, &state);
         if (Technique* technique = _material->getTechnique()) {
@@ -392,14 +392,18 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
 
     Texture2D* texture = _texture ? _texture.get() : _material ? _material->getTexture() : nullptr;
     std::shared_ptr<const MeshLights> lights = lit ? sceneLights(lightMask) : nullptr;
-    const bool transparent = color.w < 1.0f;
+    const bool transparent = color.w < 1.0f || _surface.blended;
     const float depth = depthInVisitingCamera(transform);
     if (_commands.size() != passes.size())
         _commands.resize(passes.size());
     // A premultiplied picture's opacity scales its colour too.
     Vec4 tint = color;
-    if (texture && texture->hasPremultipliedAlpha())
+    MeshSurface surface = _surface;
+    if (texture && texture->hasPremultipliedAlpha()) {
         tint = Vec4(color.x * color.w, color.y * color.w, color.z * color.w, color.w);
+        const Vec4& c = surface.colour;
+        surface.colour = Vec4(c.x * c.w, c.y * c.w, c.z * c.w, c.w);
+    }
     for (size_t i = 0; i < passes.size(); ++i) {
         MeshCommand& command = _commands[i];
         command.init(globalZ, nullptr, &_vertices, &_indices, texture, tint, transform, lights, passes[i].second,
@@ -407,6 +411,7 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
         // Forced into the 2D queue, the mesh draws among the 2D nodes by
         // global order, in tree order.
         command.set3D(!_force2DQueue);
+        command.setSurface(surface);
         command.setTransparent(transparent);
         command.setDepth(depth);
         if (_skin && !_skinVertices.empty())

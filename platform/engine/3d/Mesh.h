@@ -91,6 +91,9 @@ public:
     GLProgramState* getGLProgramState() const { return _programState; }
     void setTexture(Texture2D* texture);
     Texture2D* getTexture() const { return _texture; }
+    // The model material's colour, alpha, sides and sampler (default: plain).
+    void setSurface(const MeshSurface& surface) { _surface = surface; }
+    const MeshSurface& getSurface() const { return _surface; }
     void setMeshIndexData(MeshIndexData* data) { _indexData = data; }
     MeshIndexData* getMeshIndexData() const { return _indexData; }
     // A skin moves the mesh only when it was made skinned.
@@ -138,6 +141,7 @@ private:
     RefPtr<Material> _material;
     RefPtr<GLProgramState> _programState;
     RefPtr<Texture2D> _texture;
+    MeshSurface _surface;
     RefPtr<MeshIndexData> _indexData;
     RefPtr<MeshSkin> _skin;
     int _drawCount = 0;

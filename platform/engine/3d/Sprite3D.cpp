@@ -27,25 +27,49 @@ Texture2D* loadTexture(const std::string& path)
 }
 
 // A glTF material's texture: its picture held in the file, decoded once into
-// the texture cache, else its file.
-Texture2D* loadTexture(const GltfMaterial& material, const std::string& modelPath)
+// the texture cache, else its file. Mipmaps are made when its sampler's
+// filter uses them.
+Texture2D* loadTexture(const GltfModel& model, const GltfMaterial& material, const std::string& modelPath)
 {
-    if (material.image.empty())
-        return loadTexture(material.diffuseTexture);
-    TextureCache* cache = Director::getInstance()->getTextureCache();
-    if (!cache)
-        return nullptr;
-    if (Texture2D* cached = cache->getTextureForKey(material.imageKey))
-        return cached;
-    RefPtr<Image> image;
-    image = new Image();
-    image->release();  // the RefPtr holds the only reference
-    if (!image->initWithImageData(material.image.data(), static_cast<ssize_t>(material.image.size()))) {
-        log("glTF file %s: its picture %s does not decode: %s", modelPath.c_str(), material.imageKey.c_str(),
-            image->getFailureReason().c_str());
-        return nullptr;
+    Texture2D* texture = nullptr;
+    if (material.image < 0 || static_cast<size_t>(material.image) >= model.images.size()) {
+        texture = loadTexture(material.diffuseTexture);
+    } else if (TextureCache* cache = Director::getInstance()->getTextureCache()) {
+        const GltfImage& picture = model.images[material.image];
+        texture = cache->getTextureForKey(picture.key);
+        if (!texture) {
+            RefPtr<Image> image;
+            image = new Image();
+            image->release();  // the RefPtr holds the only reference
+            if (image->initWithImageData(picture.bytes.data(), static_cast<ssize_t>(picture.bytes.size())))
+                texture = cache->addImage(image.get(), picture.key);
+            else
+                log("glTF file %s: its picture %s does not decode: %s", modelPath.c_str(), picture.key.c_str(),
+                    image->getFailureReason().c_str());
+        }
     }
-    return cache->addImage(image.get(), material.imageKey);
+    const unsigned filter = material.sampler.minFilter;
+    if (texture && !texture->hasMipmaps() && filter >= 0x2700 && filter <= 0x2703)  // the *_MIPMAP_* filters
+        texture->generateMipmap();
+    return texture;
+}
+
+// What a glTF material makes of a mesh's surface.
+MeshSurface surfaceOf(const GltfMaterial& material)
+{
+    MeshSurface surface;
+    surface.colour = material.baseColor;
+    surface.alpha = material.alphaMode == GltfAlphaMode::MASK    ? MeshSurface::Alpha::MASK
+                    : material.alphaMode == GltfAlphaMode::BLEND ? MeshSurface::Alpha::AS_DRAWN
+                                                                 : MeshSurface::Alpha::OPAQUE;
+    surface.alphaCutoff = material.alphaCutoff;
+    surface.blended = material.alphaMode == GltfAlphaMode::BLEND;
+    surface.doubleSided = material.doubleSided;
+    surface.minFilter = material.sampler.minFilter;
+    surface.magFilter = material.sampler.magFilter;
+    surface.wrapS = material.sampler.wrapS;
+    surface.wrapT = material.sampler.wrapT;
+    return surface;
 }
 
 } // namespace
@@ -167,8 +191,12 @@ bool Sprite3D::initWithGltf(const std::string& fullPath)
         } else {
             mesh = Mesh::create(source.name, source.positions, source.normals, source.texCoords, source.indices);
         }
-        if (source.material >= 0 && static_cast<size_t>(source.material) < model->materials.size())
-            mesh->setTexture(loadTexture(model->materials[source.material], fullPath));
+        // A primitive without a material takes the format's default one.
+        static const GltfMaterial kDefault;
+        const bool named = source.material >= 0 && static_cast<size_t>(source.material) < model->materials.size();
+        const GltfMaterial& material = named ? model->materials[source.material] : kDefault;
+        mesh->setTexture(loadTexture(*model, material, fullPath));
+        mesh->setSurface(surfaceOf(material));
         mesh->setBlendFunc(_blendFunc);
         _meshes.pushBack(mesh);
     }

@@ -1,6 +1,7 @@
 // The 3D sprite: a node showing a model read from a Wavefront OBJ file (one
 // mesh per group, with the textures of its material library) or a glTF file
-// (meshes, base-colour textures, and the skeleton its skins follow).
+// (meshes, their materials' colours, textures, samplers, alpha modes and
+// sides, and the skeleton its skins and moving nodes follow).
 // Real: the meshes with their names, data and boxes, textures from the
 // model's materials or set by hand, materials per mesh, blend function,
 // light mask, the box in world space, attach nodes per bone of the

@@ -73,6 +73,10 @@ const char* const kFragment =
     "#define MAX_LIGHTS 4\n"
     "uniform sampler2D u_texture;\n"
     "uniform vec4 u_color;\n"
+    "uniform vec4 u_surfaceColor;\n"
+    "uniform float u_alphaMode;\n"
+    "uniform float u_alphaCutoff;\n"
+    "uniform float u_twoSided;\n"
     "uniform float u_textured;\n"
     "uniform float u_lit;\n"
     "uniform vec3 u_ambient;\n"
@@ -99,10 +103,14 @@ const char* const kFragment =
     "  return clamp(1.0 - d * d, 0.0, 1.0);\n"
     "}\n"
     "void main() {\n"
-    "  vec4 base = u_color;\n"
-    "  if (u_textured > 0.5) base *= texture2D(u_texture, v_texCoord);\n"
+    "  vec4 surface = u_surfaceColor;\n"
+    "  if (u_textured > 0.5) surface *= texture2D(u_texture, v_texCoord);\n"
+    "  if (u_alphaMode > 1.5 && surface.a < u_alphaCutoff) discard;\n"
+    "  if (u_alphaMode > 0.5) surface.a = 1.0;\n"
+    "  vec4 base = u_color * surface;\n"
     "  if (u_lit < 0.5) { gl_FragColor = base; return; }\n"
     "  vec3 n = normalize(v_normal);\n"
+    "  if (u_twoSided > 0.5 && !gl_FrontFacing) n = -n;\n"
     "  vec3 light = u_ambient;\n"
     "  for (int i = 0; i < MAX_LIGHTS; ++i) {\n"
     "    if (i >= u_directionCount) break;\n"
@@ -232,6 +240,25 @@ void applyState(const MeshRenderState& state)
     }
 }
 
+// A surface's filters and wrap modes on the bound texture (0 leaves one as
+// it is); a filter of mipmaps falls back to its level-0 form on a texture
+// without them, which would otherwise not sample at all.
+void applySampler(const MeshSurface& surface, const Texture2D& texture)
+{
+    GLenum minFilter = surface.minFilter;
+    if (!texture.hasMipmaps() && (minFilter == GL_NEAREST_MIPMAP_NEAREST || minFilter == GL_NEAREST_MIPMAP_LINEAR))
+        minFilter = GL_NEAREST;
+    if (!texture.hasMipmaps() && (minFilter == GL_LINEAR_MIPMAP_NEAREST || minFilter == GL_LINEAR_MIPMAP_LINEAR))
+        minFilter = GL_LINEAR;
+    const std::pair<GLenum, GLenum> parameters[] = {{GL_TEXTURE_MIN_FILTER, minFilter},
+                                                    {GL_TEXTURE_MAG_FILTER, surface.magFilter},
+                                                    {GL_TEXTURE_WRAP_S, surface.wrapS},
+                                                    {GL_TEXTURE_WRAP_T, surface.wrapT}};
+    for (const auto& parameter : parameters)
+        if (parameter.second)
+            glTexParameteri(GL_TEXTURE_2D, parameter.first, static_cast<GLint>(parameter.second));
+}
+
 // The 2D commands draw without depth test or culling.
 void restoreState()
 {
@@ -267,6 +294,7 @@ void MeshCommand::init(float globalZOrder, Ref* owner, const std::vector<float>*
     _programState = programState && programState->getGLProgram() ? programState : nullptr;
     _skinVertices = nullptr;
     _palette.clear();
+    _surface = MeshSurface();
 }
 
 void MeshCommand::setSkin(const std::vector<float>* skinVertices, const std::vector<Vec4>& palette)
@@ -292,6 +320,10 @@ void MeshCommand::execute(Renderer& /*renderer*/)
 
     GL::activeTexture(GL_TEXTURE0);
     GL::bindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
+    const bool sampled = _texture && _texture->getName() && (_surface.minFilter || _surface.magFilter ||
+                                                            _surface.wrapS || _surface.wrapT);
+    if (sampled)
+        applySampler(_surface, *_texture);
     program->setUniformsForBuiltins(_modelView);
     if (_programState) {
         _programState->applyUniforms();
@@ -303,6 +335,14 @@ void MeshCommand::execute(Renderer& /*renderer*/)
         program->setUniformLocationWith4f(program->getUniformLocation("u_color"), _colour.x, _colour.y, _colour.z,
                                           _colour.w);
         program->setUniformLocationWith1f(program->getUniformLocation("u_textured"), _texture ? 1.0f : 0.0f);
+        const Vec4& surface = _surface.colour;
+        program->setUniformLocationWith4f(program->getUniformLocation("u_surfaceColor"), surface.x, surface.y,
+                                          surface.z, surface.w);
+        program->setUniformLocationWith1f(program->getUniformLocation("u_alphaMode"),
+                                          static_cast<float>(_surface.alpha));
+        program->setUniformLocationWith1f(program->getUniformLocation("u_alphaCutoff"), _surface.alphaCutoff);
+        program->setUniformLocationWith1f(program->getUniformLocation("u_twoSided"),
+                                          _surface.doubleSided ? 1.0f : 0.0f);
         const bool lit = isLit();
         program->setUniformLocationWith1f(program->getUniformLocation("u_lit"), lit ? 1.0f : 0.0f);
         if (lit)
@@ -346,6 +386,17 @@ void MeshCommand::execute(Renderer& /*renderer*/)
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_indices->size()), GL_UNSIGNED_SHORT, nullptr);
     restoreState();
+    // The texture is shared: its own parameters are back for other draws.
+    if (sampled) {
+        GL::bindTexture(GL_TEXTURE_2D, _texture->getName());
+        const Texture2D::TexParams& own = _texture->getTexParameters();
+        MeshSurface restored;
+        restored.minFilter = own.minFilter;
+        restored.magFilter = own.magFilter;
+        restored.wrapS = own.wrapS;
+        restored.wrapT = own.wrapT;
+        applySampler(restored, *_texture);
+    }
 }
 
 } // namespace cc

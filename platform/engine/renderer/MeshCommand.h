@@ -63,6 +63,26 @@ struct MeshRenderState {
     BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 };
 
+// What a model's material makes of a mesh's surface with the default
+// program: a colour multiplying the texture, how its alpha reads (as drawn;
+// ignored; or cut: nothing below alphaCutoff, opaque above it), lighting of
+// back faces (turned toward the viewer when both sides show), and the
+// texture's filters and wrap modes for this mesh's draws (0 keeps the
+// texture's own). A blended surface draws among the translucent meshes
+// without writing depth; a double-sided one is never culled.
+struct MeshSurface {
+    enum class Alpha { AS_DRAWN, OPAQUE, MASK };
+    Vec4 colour = Vec4(1, 1, 1, 1);
+    Alpha alpha = Alpha::AS_DRAWN;
+    float alphaCutoff = 0.5f;
+    bool blended = false;
+    bool doubleSided = false;
+    unsigned int minFilter = 0;
+    unsigned int magFilter = 0;
+    unsigned int wrapS = 0;
+    unsigned int wrapT = 0;
+};
+
 class MeshCommand : public RenderCommand {
 public:
     // Floats per vertex: position (3), normal (3), texture coordinates (2).
@@ -88,6 +108,9 @@ public:
     // bones; the default program only).
     void setSkin(const std::vector<float>* skinVertices, const std::vector<Vec4>& palette);
     bool isSkinned() const { return _skinVertices != nullptr; }
+    // The surface of the next draw (init resets it to the plain one).
+    void setSurface(const MeshSurface& surface) { _surface = surface; }
+    const MeshSurface& getSurface() const { return _surface; }
 
     const Mat4& getModelView() const { return _modelView; }
     const MeshRenderState& getRenderState() const { return _state; }
@@ -108,6 +131,7 @@ private:
     MeshRenderState _state;
     const std::vector<float>* _skinVertices = nullptr;
     std::vector<Vec4> _palette;
+    MeshSurface _surface;
 };
 
 } // namespace cc
