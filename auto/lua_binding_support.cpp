@@ -34,6 +34,9 @@ const char* const kInvalidArguments = "invalid arguments in function '%s'";
 const char* const kInvalidInput = "invalid input in function '%s'\n";
 const char* const kInvalidArgumentAt = "%d invalid arguments in function '%s'";
 const char* const kInvalidSelf = "%s: self is not a valid %s object";
+const char* const kFreedSelf =
+    "%s: self is not a valid %s object (it was freed at the end of the frame it was made in: add it to a parent "
+    "or retain() it)";
 const char* const kUnknownException = "unknown C++ exception";
 const char* const kCountTooSmall = "%s\n     argument #%d is %lld; at least %lld expected.\n";
 const char* const kUnknownPixelLayout = "%s\n     pixel format 0x%X with type 0x%X has no known size.\n";
@@ -158,7 +161,11 @@ bool is_self_of_type(lua_State* L, const char* type)
 
 int invalid_self(lua_State* L, const char* message, const char* type)
 {
-    return luaL_error(L, kInvalidSelf, message, type);
+    // A reference-counted receiver of the right class that holds no object:
+    // its last holder let it go, most often the frame's autorelease pool.
+    const bool freed = is_self_of_type(L, type) && tolua_tousertype(L, 1, nullptr) == nullptr &&
+                       is_self_of_type(L, "cc.Ref");
+    return luaL_error(L, freed ? kFreedSelf : kInvalidSelf, message, type);
 }
 
 namespace {

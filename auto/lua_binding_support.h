@@ -82,7 +82,9 @@ int invalid_argument_at(lua_State* L, int position, const char* binding);
 // or a table carrying one in ".c_instance" (tolua.inherit).
 bool is_self_of_type(lua_State* L, const char* type);
 
-// Raise kInvalidSelf for `message` and `type`. Does not return.
+// Raise kInvalidSelf for `message` and `type`; for a reference-counted object
+// of the class that was freed, the text says why and what keeps one. Does not
+// return.
 int invalid_self(lua_State* L, const char* message, const char* type);
 
 // The object at index 1, after checking that it is a live object of `type`.

@@ -39,8 +39,11 @@ int LuaStack::runScriptFile(const char* filename)
         cc::log(lua_texts::kScriptError, (std::string(lua_texts::kCannotOpen) + (filename ? filename : "")).c_str());
         return 0;
     }
+    // "@" marks the name as a file's: Lua's messages then keep its end (the
+    // file name) when the path is long, where a plain name keeps its start.
+    const std::string chunkName = "@" + fullPath;
     if (loadScriptBuffer(_state, reinterpret_cast<const char*>(data.getBytes()),
-                         static_cast<size_t>(data.getSize()), fullPath.c_str()) != 0) {
+                         static_cast<size_t>(data.getSize()), chunkName.c_str()) != 0) {
         dropCallError(0);
         return 0;
     }
@@ -58,7 +61,7 @@ int LuaStack::loadScriptBuffer(lua_State* L, const char* bytes, size_t length, c
         if (allocated)
             decrypted.reset(buffer);
         if (!buffer) {
-            lua_pushfstring(L, lua_texts::kCannotDecrypt, chunkName);
+            lua_pushfstring(L, lua_texts::kCannotDecrypt, chunkName + (chunkName[0] == '@'));
             return LUA_ERRSYNTAX;
         }
         length = plainLength;

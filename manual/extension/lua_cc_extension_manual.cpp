@@ -48,6 +48,9 @@ constexpr int kLastScrollOffset = 1; // scroll, zoom
 constexpr int kLastTableOffset = 8;  // ... cell touched to number of cells
 constexpr int kUpdaterKinds = 31;
 constexpr int kLastUpdaterOffset = 2; // progress, success, error
+const char kUnknownKind[] =
+    "%s: kind %d is not one of this method's kinds 0 to %d (the handler-kind table's numbers less %d): the "
+    "function is not filed";
 constexpr int kControlEventBits = 9;
 
 const char* const kDataSourceKey = "TableViewDataSource";
@@ -71,14 +74,20 @@ T* counted_self(lua_State* L, const char* type, const char* name, const char* fo
 }
 
 // Files the function at index 2 under (object, kind), or releases it at
-// once when the kind's offset is outside 0..last: nothing would call it.
-void fileHandler(lua_State* L, cc::Ref* object, int base, int last)
+// once when the kind's offset is outside 0..last: nothing would call it. The
+// first such offset a method is given is logged, as a script that passes the
+// handler-kind table's number (base + offset) would otherwise never learn it.
+void fileHandler(lua_State* L, cc::Ref* object, int base, int last, const char* name, bool& logged)
 {
     const int handler = refid_ref_function(L, 2);
     const int offset = lua_number_to_int(tolua_tonumber(L, 3, 0));
     if (offset < 0 || offset > last) {
         if (handler)
             engine()->releaseHandler(handler);
+        if (!logged) {
+            logged = true;
+            cc::log(kUnknownKind, name, offset, last, base);
+        }
         return;
     }
     handlers()->registerScriptHandler(object, handler, static_cast<Kind>(base + offset));
@@ -284,7 +293,8 @@ int lua_cc_AssetsManager_setDelegate(lua_State* L)
         manager->setDelegate(delegate);
         delegate->release();
     }
-    fileHandler(L, delegate, kUpdaterKinds, kLastUpdaterOffset);
+    static bool logged = false;
+    fileHandler(L, delegate, kUpdaterKinds, kLastUpdaterOffset, name, logged);
     return 0;
 }
 
@@ -306,7 +316,8 @@ int lua_cc_ScrollView_registerScriptHandler(lua_State* L)
     const char* const name = "cc.ScrollView:registerScriptHandler";
     auto* view = counted_self<ScrollView>(L, "cc.ScrollView", name, bindings::kWrongCountLine,
                                           "cc.ScrollView:registerScriptHandler function of ScrollView", 2);
-    fileHandler(L, view, kScrollKinds, kLastScrollOffset);
+    static bool logged = false;
+    fileHandler(L, view, kScrollKinds, kLastScrollOffset, name, logged);
     return 0;
 }
 
@@ -398,7 +409,8 @@ int lua_cc_TableView_registerScriptHandler(lua_State* L)
 {
     const char* const name = "cc.TableView:registerScriptHandler";
     auto* view = counted_self<TableView>(L, "cc.TableView", name, bindings::kWrongCountLine, name, 2);
-    fileHandler(L, view, kScrollKinds, kLastTableOffset);
+    static bool logged = false;
+    fileHandler(L, view, kScrollKinds, kLastTableOffset, name, logged);
     return 0;
 }
 

@@ -118,8 +118,16 @@ int lua_spine_registerSpineEventHandler(lua_State* L)
     const int handler = refid_ref_function(L, 2);
     const double number = std::trunc(lua_tonumber(L, 3));
     if (!(number >= 0 && number < kEventKindCount)) {
-        // Nothing files this handler: it is released at once.
+        // Nothing files this handler: it is released at once, and the first
+        // such type is logged (the handler-kind table's 64 to 69 are not types).
         LuaEngine::getInstance()->releaseHandler(handler);
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            cc::log("sp.SkeletonAnimation:registerSpineEventHandler: type %g is not one of its types 0 to %d: the "
+                    "function is not filed",
+                    number, kEventKindCount - 1);
+        }
         return 0;
     }
     const int type = static_cast<int>(number);

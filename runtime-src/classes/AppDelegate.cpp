@@ -19,7 +19,7 @@ constexpr const char* kFirstScriptCompiled = "src/sdkMain.luac";
 constexpr const char* kGameScript = "main.lua";
 constexpr const char* kMainScriptLine = "mainLua:%s";
 // Not reported by the script engine, which runs nothing for a missing file.
-constexpr const char* kMainScriptMissing = "mainLua: file not found: %s";
+constexpr const char* kMainScriptMissing = "mainLua: file not found: %s (looked in %s)";
 constexpr const char* kRunGameLine = "runGame>>>>>>>>>>>>>>>>>";
 constexpr const char* kBackgroundEvent = "APP_ENTER_BACKGROUND_EVENT";
 constexpr const char* kForegroundEvent = "APP_ENTER_FOREGROUND_EVENT";
@@ -34,6 +34,15 @@ const luaL_Reg kPreloadTable[] = {
     {"pack", luaopen_pack},
     {nullptr, nullptr},
 };
+
+// The search paths, as the author can look them up.
+std::string searchedFolders(cc::FileUtils* files)
+{
+    std::string text;
+    for (const std::string& path : files->getSearchPaths())
+        text += (text.empty() ? "" : ", ") + path;
+    return text;
+}
 
 } // namespace
 
@@ -73,7 +82,7 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     cc::log(texts::kMainScriptLine, texts::kFirstScript);
     if (!files->isFileExist(texts::kFirstScriptCompiled) && !files->isFileExist(texts::kFirstScript))
-        cc::log(texts::kMainScriptMissing, texts::kFirstScript);
+        cc::log(texts::kMainScriptMissing, texts::kFirstScript, searchedFolders(files).c_str());
     return engine->runScriptFile(texts::kFirstScript) == 0;
 }
 

@@ -90,6 +90,24 @@ std::vector<std::string> processArguments()
     return arguments;
 }
 
+// A lone argument that is no option names the project folder.
+bool isLoneFolder(const std::vector<std::string>& arguments)
+{
+    return arguments.size() == 2 && !arguments[1].empty() && arguments[1][0] != '-';
+}
+
+// A relative project folder is taken from the current directory once, at
+// start-up, so that "-workdir game", "dorvane game" and "dorvane ." name the
+// same folder as the absolute form.
+std::string absoluteFolder(const std::string& folder)
+{
+    if (folder.empty() || ProjectConfig::isAbsolutePath(folder))
+        return folder;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(folder, error);
+    return error ? folder : path.lexically_normal().string();
+}
+
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/)
 {
     switch (message) {
@@ -206,6 +224,7 @@ int SimulatorWin::runShell()
         _project.setProjectDir(arguments[1]);
         _project.setDebuggerType(kProjectConfigDebuggerCodeIDE);
     }
+    _project.setProjectDir(absoluteFolder(_project.getProjectDir()));
 
     _app = new AppDelegate(programRegistrations());
     RuntimeEngine::getInstance()->setProjectConfig(_project);
@@ -328,10 +347,11 @@ void SimulatorWin::loadProjectSettings(ProjectConfig& config)
     ProjectConfig temporary;
     const std::vector<std::string> arguments = processArguments();
     if (arguments.size() >= 2) {
-        if (!arguments[1].empty() && arguments[1][0] == '/')
+        if ((!arguments[1].empty() && arguments[1][0] == '/') || isLoneFolder(arguments))
             temporary.setProjectDir(arguments[1]);
         temporary.parseCommandLine(arguments);
     }
+    temporary.setProjectDir(absoluteFolder(temporary.getProjectDir()));
     cc::FileUtils::getInstance()->setDefaultResourceRootPath(temporary.getProjectDir());
 
     ConfigJsonReader* reader = ConfigJsonReader::getInstance();

@@ -7,6 +7,8 @@
 #include "SimulatorWin.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -46,10 +48,45 @@ void installStopSignals()
     sigaction(SIGALRM, &grace, nullptr);
 }
 
+const char kUsage[] =
+    "Usage: dorvane [-workdir DIR | DIR] [options]\n"
+    "Runs the game project in DIR (default: the current folder): its config.json,\n"
+    "then src/sdkMain.lua. A relative DIR is taken from the current folder.\n"
+    "\n"
+    "Options:\n"
+    "  -workdir DIR              the project folder\n"
+    "  -resolution WxH           the frame size, e.g. 960x640 (wins over config.json)\n"
+    "  -landscape, -portrait     a 1500 x 750 or a 750 x 1500 frame\n"
+    "  -scale S                  the zoom factor the window reports\n"
+    "  -retina-display           the frame size multiplied by the screen's scale\n"
+    "  -position X,Y             the window's position on the screen\n"
+    "  -write-debug-log FILE     the log written to FILE too\n"
+    "  -console enable|disable, -debugger codeide|studio, -listen ADDRESS,\n"
+    "  -first-search-path P;P, -language-data-path FILE, -app-menu, -resize-window\n"
+    "                            the simulator's other settings\n"
+    "  -entry, -writable-path, -search-path, -port\n"
+    "                            accepted and inert: the game always starts with\n"
+    "                            src/sdkMain.lua and writes beside the program\n"
+    "  -h, --help                this text\n"
+    "\n"
+    "Ctrl-C ends the game.\n";
+
+bool asksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (asksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     cc::keepFreedHeap();
     installStopSignals();
     SimulatorWin* simulator = SimulatorWin::getInstance();

@@ -81,7 +81,9 @@ TEST_F(AppDelegateTest, MissingFirstScriptStartsAndIsLogged)
     EXPECT_TRUE(_app.applicationDidFinishLaunching());
     const std::string log = output.take();
     const size_t named = log.find("mainLua:src/sdkMain.lua\n");
-    const size_t missing = log.find("mainLua: file not found: src/sdkMain.lua\n");
+    const std::string root = _project.path() + "/";
+    const size_t missing =
+        log.find("mainLua: file not found: src/sdkMain.lua (looked in " + root + "src/, " + root + "res/)\n");
     ASSERT_NE(named, std::string::npos) << log;
     ASSERT_NE(missing, std::string::npos) << log;
     EXPECT_LT(named, missing);

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +24,9 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kDeadline = std::chrono::seconds(10);
+// A guard against a program that never ends, not a speed check: a loaded
+// machine can take many seconds to start one.
+constexpr auto kDeadline = std::chrono::seconds(120);
 
 const std::string kProjects = DORVANE_SOURCE_DIR "/tests/app/projects/";
 
@@ -30,8 +34,14 @@ const std::string kProjects = DORVANE_SOURCE_DIR "/tests/app/projects/";
 // test ends without waiting for it.
 class Program {
 public:
-    explicit Program(const std::string& project)
+    explicit Program(const std::string& project) : Program({"-workdir", project}) {}
+
+    // The program with these arguments, started in `cwd` (empty: this process's).
+    Program(const std::vector<std::string>& arguments, const std::string& cwd = std::string(),
+            const std::function<void(const std::string&)>& prepareCopy = nullptr)
     {
+        if (prepareCopy)
+            prepareCopy(_copy.folder());
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
         posix_spawn_file_actions_t actions;
@@ -39,7 +49,10 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
-        std::vector<std::string> args = {_copy.path(), "-workdir", project};
+        if (!cwd.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        std::vector<std::string> args = {_copy.path()};
+        args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -240,6 +253,93 @@ TEST(Program, LongAnimationIntervalsStillEndPromptly)
             }
             EXPECT_EQ(program.finish(deadline), 0) << interval << " " << number << "\n" << program.output();
         }
+    }
+}
+
+// Every way of naming the project folder gives what the absolute form gives:
+// the search paths, the config, the file found through them (the project's
+// copy, not the program folder's) and a search path the game adds.
+TEST(Program, EveryFormOfTheProjectFolderStartsTheSameGame)
+{
+    TempFolder parent;
+    const std::string project = parent.path() + "/game";
+    parent.write("game/config.json", R"({"init_cfg": {"width": 480, "height": 320}})");
+    parent.write("game/where.txt", "project");
+    parent.write("game/res/extra/extra.txt", "extra");
+    parent.write("game/src/sdkMain.lua", R"(
+local files = cc.FileUtils:getInstance()
+release_print("paths: " .. table.concat(files:getSearchPaths(), ";"))
+local size = cc.Director:getInstance():getOpenGLView():getFrameSize()
+release_print("frame: " .. size.width .. " x " .. size.height)
+release_print("where: " .. files:getStringFromFile("where.txt"))
+files:addSearchPath("res/extra")
+release_print("added: " .. files:getSearchPaths()[#files:getSearchPaths()])
+cc.Director:getInstance():endToLua()
+)");
+    // The program folder holds a file of the same name, which must not win.
+    const auto shadow = [](const std::string& folder) { std::ofstream(folder + "/where.txt") << "program"; };
+
+    // The game's lines, with the program copy's folder (each run has its own) named alike.
+    const auto gameLines = [](const Program& program, const std::string& copyFolder) {
+        std::istringstream lines(program.output());
+        std::string text;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("[LUA-print] ", 0) != 0)
+                continue;
+            for (size_t at; (at = line.find(copyFolder)) != std::string::npos;)
+                line.replace(at, copyFolder.size(), "<program>");
+            text += line + "\n";
+        }
+        return text;
+    };
+
+    std::string expected;
+    {
+        std::string copyFolder;
+        Program program({"-workdir", project}, "/", [&](const std::string& folder) {
+            copyFolder = folder;
+            shadow(folder);
+        });
+        ASSERT_TRUE(program.spawned());
+        ASSERT_EQ(program.finish(Clock::now() + kDeadline), 0) << program.output();
+        expected = gameLines(program, copyFolder);
+    }
+    EXPECT_NE(expected.find(";" + project + "/;"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("[LUA-print] frame: 480 x 320\n"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("[LUA-print] where: project\n"), std::string::npos) << expected;
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string cwd;
+    } forms[] = {
+        {{"-workdir", "game"}, parent.path()},
+        {{"-workdir", "./game/"}, parent.path()},
+        {{"-workdir", ".."}, project + "/src"},
+        {{"game"}, parent.path()},
+        {{"."}, project},
+        {{project}, "/"},
+    };
+    for (const auto& form : forms) {
+        std::string copyFolder;
+        Program program(form.arguments, form.cwd, [&](const std::string& folder) {
+            copyFolder = folder;
+            shadow(folder);
+        });
+        ASSERT_TRUE(program.spawned());
+        EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0) << form.arguments[0] << "\n" << program.output();
+        EXPECT_EQ(gameLines(program, copyFolder), expected) << form.arguments[0] << " in " << form.cwd;
+    }
+}
+
+TEST(Program, HelpPrintsTheOptionsAndEnds)
+{
+    for (const char* option : {"--help", "-h"}) {
+        Program program(std::vector<std::string>{option});
+        ASSERT_TRUE(program.spawned());
+        EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0) << option << "\n" << program.output();
+        EXPECT_EQ(program.output().rfind("Usage: dorvane ", 0), 0u) << program.output();
+        EXPECT_NE(program.output().find("-workdir DIR"), std::string::npos) << program.output();
+        EXPECT_EQ(program.output().find("mainLua:"), std::string::npos) << "the game ran\n" << program.output();
     }
 }
 

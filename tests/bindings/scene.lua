@@ -86,8 +86,18 @@ local function autorelease_drain()
   expect_eq(tolua.isnull(kept), false, "a retained node lives on")
   kept:release()
   expect_eq(tolua.isnull(kept), true, "the last release destroys it")
-  expect_error(function() kept:getTag() end, "cc.Node:getTag: self is not a valid cc.Node object",
+  local freed = " (it was freed at the end of the frame it was made in: add it to a parent or retain() it)"
+  expect_error(function() kept:getTag() end, "cc.Node:getTag: self is not a valid cc.Node object" .. freed,
                "a destroyed receiver")
+  expect_error(function() dropped:getTag() end, "cc.Node:getTag: self is not a valid cc.Node object" .. freed,
+               "a receiver the frame's pool freed")
+  local touch = cc.Touch:new()
+  frames(1)
+  expect_error(function() touch:setTouchInfo(0, 1, 2) end,
+               "cc.Touch:setTouchInfo: self is not a valid cc.Touch object" .. freed, "a touch made a frame ago")
+  -- A receiver of another class is told as before.
+  expect_error(function() cc.Node.getTag(cc.Touch:new()) end, "cc.Node:getTag: self is not a valid cc.Node object",
+               "a touch is no node")
 end
 
 -- The script component works in the script engine's state, which runs this file.

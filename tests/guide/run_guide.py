@@ -16,7 +16,9 @@ beside the built program), and tests/ and samples/ of the repository.
         Python blocks run in the game's folder, its "sh" blocks from the
         repository's folder; then the game runs until it has printed, in
         order, every line of the section's "log" blocks (or ends), and it
-        must log no error.
+        must log no error. It runs twice in the same folder, and the second
+        run must print the lines the first did, or those of the section's
+        "log again" block when the recipe is about what a run keeps.
 """
 import os
 import re
@@ -154,6 +156,19 @@ def recipes(text):
     return found
 
 
+def printed_through(output, expected):
+    """The game's lines up to the one that completed the expected lines (a
+    game still running is stopped there, at a moment that varies)."""
+    lines = [line for line in output.splitlines() if line.startswith("[LUA-print] ")]
+    left = list(expected)
+    for index, line in enumerate(lines):
+        if left and line == left[0]:
+            left.pop(0)
+            if not left:
+                return lines[:index + 1]
+    return lines
+
+
 def check_recipes(page, program):
     with open(page, encoding="utf-8") as f:
         sections = recipes(f.read())
@@ -162,19 +177,31 @@ def check_recipes(page, program):
             fail(heading + ": no block for src/sdkMain.lua")
         expected = [line for language, name, text in blocks if language == "log" and not name
                     for line in text.splitlines() if line]
+        # A recipe about what a run keeps says what the next run prints ("log again").
+        again = [line for language, name, text in blocks if language == "log" and name == "again"
+                 for line in text.splitlines() if line]
         if not expected:
             fail(heading + ": no log block says what the game prints")
+        # A reader runs a recipe again, as it stands or after a change: the
+        # second run, in the same folder, prints what the first did.
+        runs = []
         with tempfile.TemporaryDirectory(prefix="dorvane-recipe-") as folder:
             copy = lay_out(folder, program)
             write_game(folder, blocks)
-            code, output, missing = run_until(copy, folder, expected)
-        if missing:
-            fail("%s: the game did not print %r (in the page's order)" % (heading, missing[0]), output)
-        if code != 0:
-            fail("%s: the game ended with code %d" % (heading, code), output)
-        if "[LUA ERROR]" in output:
-            fail(heading + ": an error was logged", output)
-        print("%s: ran as written" % heading)
+            for run, lines in (("first", expected), ("second", again or expected)):
+                code, output, missing = run_until(copy, folder, lines)
+                if missing:
+                    fail("%s, %s run: the game did not print %r (in the page's order)"
+                         % (heading, run, missing[0]), output)
+                if code != 0:
+                    fail("%s, %s run: the game ended with code %d" % (heading, run, code), output)
+                if "[LUA ERROR]" in output:
+                    fail("%s, %s run: an error was logged" % (heading, run), output)
+                runs.append(printed_through(output, lines))
+        if not again and runs[0] != runs[1]:
+            fail(heading + ": the second run printed other lines than the first",
+                 "\n".join(runs[0]) + "\n-- then --\n" + "\n".join(runs[1]))
+        print("%s: ran as written, twice" % heading)
 
 
 def main():

@@ -146,11 +146,21 @@ TEST_F(ScriptLoading, AScriptThatDoesNotLoadLogsWhy)
         EXPECT_EQ(out.rfind(c.logged, 0), 0u) << c.given << ": " << out;
         EXPECT_EQ(lua_gettop(L), 0) << c.given;
     }
-    testing::internal::CaptureStdout();
-    stack->runScriptFile("broken.lua");
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("broken.lua\"]:1: unexpected symbol near '='"), std::string::npos)
-        << "the syntax error names the file, line and cause: " << out;
+    // The error names the file, line and cause, the file name kept however
+    // long the folder path before it.
+    const std::string deep = std::string(3, 'f') + "/" + std::string(80, 'd') + "/src/";
+    dir.write(deep + "broken.lua", "x = = 1");
+    dir.write(deep + "raises.lua", "local x = 1\nerror('boom')\n");
+    for (const auto& [given, cause] : {std::pair<std::string, std::string>{"broken.lua", ":1: unexpected symbol near '='"},
+                                       {deep + "broken.lua", ":1: unexpected symbol near '='"},
+                                       {deep + "raises.lua", ":2: boom"}}) {
+        testing::internal::CaptureStdout();
+        stack->runScriptFile(given.c_str());
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string name = given.substr(given.rfind('/') + 1);
+        EXPECT_NE(out.find("/" + name + cause), std::string::npos) << given << ": " << out;
+        EXPECT_EQ(lua_gettop(L), 0) << given;
+    }
 }
 
 TEST_F(ScriptLoading, ByteOrderMarkIsSkippedOnlyWhenWhole)

@@ -111,10 +111,11 @@ TEST_F(ConfigReader, SyntaxErrorIsLoggedAndChangesNothing)
 {
     read(kKnownValues);
     CapturedOutput output;
-    std::string path = _dir.write("bad.json", R"({"init_cfg": {"consolePort": 9000},})");
+    std::string path = _dir.write("bad.json", "{\"init_cfg\": {\"consolePort\": 9000},\n  }");
     reader()->readConfig(path);
     EXPECT_EQ(output.take(), "read json file " + path + " failed because of " +
-                                 std::to_string(rapidjson::kParseErrorObjectMissName) + "\n");
+                                 std::to_string(rapidjson::kParseErrorObjectMissName) +
+                                 ": Missing a name for object member. at line 2, column 3\n");
     EXPECT_EQ(reader()->getConsolePort(), 7001);
     EXPECT_TRUE(reader()->getDocument().HasMember("init_cfg"));
 }
@@ -149,8 +150,12 @@ TEST_F(ConfigReader, NestingBeyondTheLimitIsLoggedAsAParseFailure)
         const std::string path = _dir.write("deep.json", c.text);
         reader()->readConfig(path);
         const std::string failed = "read json file " + path + " failed because of " +
-                                   std::to_string(rapidjson::kParseErrorTermination) + "\n";
-        EXPECT_EQ(output.take(), c.applied ? "" : failed) << c.text.size();
+                                   std::to_string(rapidjson::kParseErrorTermination) + ": values nested too deeply at line 1";
+        const std::string logged = output.take();
+        if (c.applied)
+            EXPECT_EQ(logged, "") << c.text.size();
+        else
+            EXPECT_EQ(logged.rfind(failed, 0), 0u) << logged.substr(0, 200);
         EXPECT_EQ(reader()->getConsolePort(), c.applied ? 9000 : 7001) << c.text.size();
     }
 }

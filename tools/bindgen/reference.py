@@ -33,6 +33,11 @@ bindings) and commit it.
 
 Reading it:
 
+- An object made from Lua (`create`, `new`) is freed at the end of the
+  frame that made it unless a parent (`addChild`), a cache or `retain()`
+  holds it; a call on it afterwards raises "<class>:<method>: self is not a
+  valid <class> object (it was freed at the end of the frame it was made in:
+  add it to a parent or retain() it)". `release()` gives back a `retain()`.
 - A method is called on an object (`sprite:setTag(1)`), a static function on
   its class table (`cc.Sprite:create("a.png")`). `new` makes an object.
 - Each form in a method's line is one signature, tried in that order;
@@ -48,7 +53,10 @@ Reading it:
   colour function, class helpers): the host defines none. `print` is
   silent by design; `release_print` writes to the log.
 - Listeners and script handlers take a handler kind as a number; the kinds
-  are listed at the end.
+  are listed at the end. Three methods number their own kinds from 0 and
+  say so on their line: `cc.ScrollView` and `cc.TableView`
+  `registerScriptHandler`, the asset-manager delegate's `setDelegate`, and
+  `sp.SkeletonAnimation:registerSpineEventHandler`.
 - Each class lists its functions in alphabetical order (letter case
   ignored): methods, static functions and constructors together, each marked
   by its kind; a hand-written function gives its argument forms and results
@@ -183,7 +191,22 @@ def handler_kinds(path=HANDLER_HEADER):
         "",
         "`ScriptHandlerMgr:getInstance():registerScriptHandler(object, function, kind)`",
         "and the event listeners' `registerScriptHandler(function, kind)` take a",
-        "kind as a number:",
+        "kind as a number from this table. The host defines no names for them: a",
+        "game keeps its own (`local TOUCH_BEGAN = 40`).",
+        "",
+        "Three methods take their own numbering instead, and log once and file",
+        "nothing when given a number outside it (such as this table's):",
+        "",
+        "- `cc.ScrollView:registerScriptHandler` and",
+        "  `cc.TableView:registerScriptHandler`: 0 scrolled, 1 zoomed, and for a",
+        "  table view 2 cell touched, 3 highlighted, 4 unhighlighted, 5 will",
+        "  recycle, 6 cell size, 7 cell at index, 8 number of cells (this table's",
+        "  21 to 29, less 21);",
+        "- `cc.AssetsManager:setDelegate`: 0 progress, 1 success, 2 error (this",
+        "  table's 31 to 33, less 31);",
+        "- `sp.SkeletonAnimation:registerSpineEventHandler`: 0 start, 1",
+        "  interrupt, 2 end, 3 complete, 4 dispose, 5 event (this table's spine",
+        "  event kinds 64 to 69, in another order).",
         "",
         "| kind | number |",
         "| --- | --- |",

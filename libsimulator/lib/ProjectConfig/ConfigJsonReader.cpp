@@ -6,6 +6,9 @@
 #include "base/Ref.h"
 #include "platform/FileUtils.h"
 
+#include <rapidjson/error/en.h>
+
+#include <algorithm>
 #include <memory>
 
 const char* const ConfigJsonReader::kDefaultViewName = "Dorvane";
@@ -13,7 +16,8 @@ const char* const ConfigJsonReader::kDefaultViewName = "Dorvane";
 namespace {
 
 const char kConfigFileName[] = "config.json";
-const char kReadFailed[] = "read json file %s failed because of %d";
+const char kReadFailed[] = "read json file %s failed because of %d: %s at line %d, column %d";
+const char kTooDeep[] = "values nested too deeply";
 
 std::unique_ptr<ConfigJsonReader> instance;
 
@@ -48,6 +52,25 @@ void readString(const rapidjson::Value& object, const char* name, std::string& f
     const rapidjson::Value* value = member(object, name);
     if (value != nullptr && value->IsString())
         field.assign(value->GetString(), value->GetStringLength());
+}
+
+// The code, what it means and where it stopped, so that the author can find it.
+void logParseFailure(const std::string& path, const std::string& text, const rapidjson::ParseResult& parsed)
+{
+    const size_t offset = std::min(parsed.Offset(), text.size());
+    int line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    const int column = static_cast<int>(offset - lineStart) + 1;
+    // The reader stops only at the depth limit: the library's words for it name a handler.
+    const char* reason =
+        parsed.Code() == rapidjson::kParseErrorTermination ? kTooDeep : rapidjson::GetParseError_En(parsed.Code());
+    cc::log(kReadFailed, path.c_str(), static_cast<int>(parsed.Code()), reason, line, column);
 }
 
 } // namespace
@@ -86,7 +109,7 @@ void ConfigJsonReader::readConfig(const std::string& filePath)
         return;
     rapidjson::Document document;
     if (const rapidjson::ParseResult parsed = cc::parseJsonText(document, text); parsed.IsError()) {
-        cc::log(kReadFailed, path.c_str(), static_cast<int>(parsed.Code()));
+        logParseFailure(path, text, parsed);
         return;
     }
     // Members are read only from an object; any other top level changes nothing.
