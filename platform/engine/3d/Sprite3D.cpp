@@ -11,6 +11,7 @@
 #include "platform/FileUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/Image.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/Material.h"
 #include "renderer/TextureCache.h"
 
@@ -30,6 +31,7 @@ Texture2D* loadTexture(const std::string& path)
 // the texture cache, else its file.
 Texture2D* loadTexture(const GltfMaterial& material, const std::string& modelPath)
 {
+    const ImageNamedBy namedBy(modelPath);
     if (material.image.empty())
         return loadTexture(material.diffuseTexture);
     TextureCache* cache = Director::getInstance()->getTextureCache();
