@@ -183,7 +183,8 @@ void BM_TileSpriteWalk(benchmark::State& state)
 }
 BENCHMARK(BM_TileSpriteWalk)->Arg(bench::sized(32, 4))->Arg(bench::sized(64, 8))->Arg(bench::sized(128, 16))->Unit(benchmark::kMicrosecond);
 
-// Peer: the same walk over a bare hash map from tile index to sprite.
+// Peer: the lookups alone, over a bare hash map from tile index to sprite
+// (the walk also places each sprite for its new gid).
 void BM_TileSpriteWalkPeer(benchmark::State& state)
 {
     SpriteLayer l(int(state.range(0)));

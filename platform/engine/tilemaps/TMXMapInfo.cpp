@@ -356,7 +356,9 @@ private:
     }
 
     // Tiles of hexagonal maps may carry a 120-degree rotation, which the
-    // layers cannot draw: the bit is taken out of the gid, once logged.
+    // layers cannot draw: the bit is taken out of the gid, once logged. On
+    // hexagonal maps the diagonal bit is a 60-degree turn: kept in the gid,
+    // such tiles are not drawn (TMXTileGrid::drawn), once logged.
     void dropHexRotation(std::vector<uint32_t>& tiles)
     {
         bool found = false;
