@@ -1,8 +1,9 @@
 // Loading a 256 x 256 map of four zlib layers into a tiled map node, against
 // its peer: the XML parse of the same text plus the base64 decoding and
 // inflation of each layer, with nothing built from them. BM_LoadVsParse runs
-// both in alternating rounds and reports the ratio. All run under the
-// program's heap policy (base/HeapPolicy.h).
+// both in alternating rounds and reports the ratio. BM_TileSpriteWalk finds
+// and changes every tile's sprite at three layer sizes, against a bare hash
+// map walk. All run under the program's heap policy (base/HeapPolicy.h).
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 #include <zlib.h>
@@ -11,11 +12,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "2d/Sprite.h"
 #include "base/Base64.h"
 #include "base/HeapPolicy.h"
 #include "base/Ref.h"
+#include "support/ShortRun.h"
 #include "temp_folder.h"
 #include "tilemaps/TMXLayer.h"
 #include "tilemaps/TMXTiledMap.h"
@@ -122,5 +126,80 @@ void BM_LoadVsParse(benchmark::State& state)
         std::chrono::duration<double>(loadTime).count() / std::chrono::duration<double>(parseTime).count();
 }
 BENCHMARK(BM_LoadVsParse)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A square layer of side tiles, every tile with its sprite made.
+struct SpriteLayer {
+    explicit SpriteLayer(int side) : side(side)
+    {
+        Fixture& f = fixture();
+        const std::vector<uint32_t> gids(size_t(side) * size_t(side), 1);
+        const std::string text = tmx_fixture::map(
+            "orthogonal", side, side,
+            tmx_fixture::tileset(1, "tiles.png") + "<layer name=\"l\">" + tmx_fixture::data(gids, "zlib") + "</layer>");
+        map = cc::TMXTiledMap::createWithXML(text, f.folder.path());
+        layer = map ? map->getLayer("l") : nullptr;
+        if (!layer)
+            return;
+        map->retain();
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                layer->getTileAt(cc::Vec2(float(x), float(y)));
+    }
+    ~SpriteLayer()
+    {
+        if (layer)
+            map->release();
+    }
+    int side;
+    cc::TMXTiledMap* map = nullptr;
+    cc::TMXLayer* layer = nullptr;
+};
+
+// Per tile: its sprite found and its gid changed, walking the whole layer,
+// at sides 32, 64 and 128 (1, 4 and 16 times the tiles). The time per tile
+// stays flat when sprites are found by position.
+void BM_TileSpriteWalk(benchmark::State& state)
+{
+    SpriteLayer l(int(state.range(0)));
+    if (!l.layer) {
+        state.SkipWithError("the map did not load");
+        return;
+    }
+    uint32_t gid = 1;
+    for (auto _ : state) {
+        gid = gid == 1 ? 2 : 1;
+        for (int y = 0; y < l.side; ++y)
+            for (int x = 0; x < l.side; ++x) {
+                const cc::Vec2 at(static_cast<float>(x), static_cast<float>(y));
+                benchmark::DoNotOptimize(l.layer->getTileAt(at));
+                l.layer->setTileGID(gid, at);
+            }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * l.side * l.side);
+}
+BENCHMARK(BM_TileSpriteWalk)->Arg(bench::sized(32, 4))->Arg(bench::sized(64, 8))->Arg(bench::sized(128, 16))->Unit(benchmark::kMicrosecond);
+
+// Peer: the lookups alone, over a bare hash map from tile index to sprite
+// (the walk also places each sprite for its new gid).
+void BM_TileSpriteWalkPeer(benchmark::State& state)
+{
+    SpriteLayer l(int(state.range(0)));
+    if (!l.layer) {
+        state.SkipWithError("the map did not load");
+        return;
+    }
+    std::unordered_map<size_t, cc::Sprite*> sprites;
+    for (int i = 0; i < l.side * l.side; ++i)
+        sprites[size_t(i)] = l.layer->getTileAt(cc::Vec2(float(i % l.side), float(i / l.side)));
+    for (auto _ : state)
+        for (int i = 0; i < l.side * l.side; ++i)
+            benchmark::DoNotOptimize(sprites.find(size_t(i))->second);
+    state.SetItemsProcessed(int64_t(state.iterations()) * l.side * l.side);
+}
+BENCHMARK(BM_TileSpriteWalkPeer)->Arg(bench::sized(32, 4))->Arg(bench::sized(64, 8))->Arg(bench::sized(128, 16))->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "base/JsonText.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -1270,7 +1271,9 @@ TextureAtlasData* CCFactory::buildTextureAtlasData(TextureAtlasData* data, cc::T
         const auto res = base.find("/res/");
         if (res != std::string::npos)
             base = base.substr(res + 1);
-        data->imagePath = cc::FileUtils::getInstance()->fullPathForFilename(base + data->imagePath);
+        const std::string named = base + data->imagePath;
+        const std::string fullPath = cc::FileUtils::getInstance()->fullPathForFilename(named);
+        data->imagePath = fullPath.empty() ? named : fullPath;  // a missing picture is logged by its name
     }
     auto* atlas = dynamic_cast<CCTextureAtlasData*>(data);
     if (atlas == nullptr)
@@ -1283,6 +1286,7 @@ TextureAtlasData* CCFactory::buildTextureAtlasData(TextureAtlasData* data, cc::T
             cc::Texture2D::PixelFormat format;
             if (pixelFormatOf(data->format, format))
                 cc::Texture2D::setDefaultAlphaPixelFormat(format);
+            const cc::ImageNamedBy namedBy(_prevPath);
             texture = cache->addImage(data->imagePath);
             cc::Texture2D::setDefaultAlphaPixelFormat(previous);
         }

@@ -8,6 +8,7 @@
 #include "platform/FileUtils.h"
 #include "renderer/Image.h"
 #include "renderer/ImageFormats.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -182,6 +183,7 @@ std::unique_ptr<Atlas> Atlas::createFromFile(const std::string& path, std::strin
     if (!atlas)
         return nullptr;
     cc::TextureCache* cache = cc::Director::getInstance()->getTextureCache();
+    const cc::ImageNamedBy namedBy(path);
     for (AtlasPage& page : atlas->_pages) {
         page.texture = cache ? loadPage(*cache, page) : nullptr;
         if (!page.texture) {

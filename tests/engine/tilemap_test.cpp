@@ -12,6 +12,7 @@
 #include "2d/Sprite.h"
 #include "2d/TileMapAtlas.h"
 #include "base/Base64.h"
+#include "renderer/Image.h"
 #include "renderer/TextureCache.h"
 #include "temp_folder.h"
 #include "tilemaps/ExperimentalTMX.h"
@@ -425,6 +426,192 @@ TEST_F(TileMaps, MissingMapIsLoggedUnderItsGivenName)
     EXPECT_EQ(experimental::TMXTiledMap::create("maps/none.tmx"), nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("TMX: cannot read maps/none.tmx: no such file"), std::string::npos) << out;
+}
+
+TEST_F(TileMaps, TileSetWithoutPictureSizeTakesThePicturesOwn)
+{
+    // A 38 x 22 picture: 2 px margin, 16 x 8 tiles 2 px apart, two by two.
+    std::vector<unsigned char> pixels(38 * 22 * 4, 255);
+    Image picture;
+    ASSERT_TRUE(picture.initWithRawData(pixels.data(), ssize_t(pixels.size()), 38, 22, 8));
+    ASSERT_TRUE(picture.saveToFile(folder.file("spaced.png"), false));
+    const std::string attributes = R"( name="s" tilewidth="16" tileheight="8" spacing="2" margin="2")";
+    folder.write("sets/spaced.tsx", "<tileset" + attributes + R"(><image source="../spaced.png"/></tileset>)");
+    folder.write("sets/narrow.tsx",
+                 "<tileset" + attributes + R"( columns="1"><image source="../spaced.png"/></tileset>)");
+    const struct {
+        const char* what;
+        std::string tileset;
+        float secondX, secondY; // where gid 2 starts in the picture
+    } cases[] = {
+        {"inline", "<tileset firstgid=\"1\"" + std::string(attributes) + "><image source=\"spaced.png\"/></tileset>",
+         20, 2},
+        {"external", R"(<tileset firstgid="1" source="sets/spaced.tsx"/>)", 20, 2},
+        {"stated columns", R"(<tileset firstgid="1" source="sets/narrow.tsx"/>)", 2, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = fx::map("orthogonal", 2, 1,
+                                         c.tileset + "<layer name=\"l\" width=\"2\" height=\"1\">" +
+                                             fx::data({1, 2}, "csv") + "</layer>");
+        TMXMapInfo* info = TMXMapInfo::createWithXML(text, folder.path());
+        ASSERT_NE(info, nullptr);
+        TMXTilesetInfo* set = info->getTilesets().at(0);
+        EXPECT_EQ(set->getImageSize().width, 38);
+        EXPECT_EQ(set->getImageSize().height, 22);
+        EXPECT_EQ(set->getRectForGID(1).origin, Vec2(2, 2));
+        EXPECT_EQ(set->getRectForGID(2).origin, Vec2(c.secondX, c.secondY));
+        EXPECT_EQ(set->getTileCount(), std::string(c.what) == "stated columns" ? 2u : 4u);
+    }
+}
+
+TEST_F(TileMaps, PartsThatAreNotDrawnAreSaidOncePerMap)
+{
+    const std::string set = fx::tileset(1, "tiles.png");
+    const std::string layer = "<layer name=\"g\" width=\"3\" height=\"2\">" + fx::data(kGids, "csv") + "</layer>";
+    const std::string chunked = R"(<layer name="c" width="3" height="2"><data encoding="csv">
+<chunk x="0" y="0" width="3" height="2">1,1,1,1,1,1</chunk></data></layer>)";
+    const std::string zstd = R"(<layer name="z" width="3" height="2"><data encoding="base64" compression="zstd">KLUv/SAYwQAAAQ==</data></layer>)";
+    const std::string sky = R"(<imagelayer name="sky"><image source="sky.png"/></imagelayer>)";
+    const struct {
+        const char* what;
+        std::string text;
+        bool loads;
+        std::string line;
+    } cases[] = {
+        {"image layers", fx::map("orthogonal", 3, 2, set + sky + layer + sky), true,
+         "TMX: image layer 'sky' is not drawn in "},
+        {"chunked data", fx::map("orthogonal", 3, 2, set + chunked, " infinite=\"1\""), false,
+         "TMX: infinite maps (chunked layer data) are not read in "},
+        {"zstd data", fx::map("orthogonal", 3, 2, set + zstd), false,
+         "TMX: zstd-compressed layer data is not read in "},
+        {"hexagonal 60-degree turns",
+         fx::map("hexagonal", 3, 2, set + layer + layer, " hexsidelength=\"4\" staggeraxis=\"y\""), true,
+         "TMX: hexagonal tiles turned by 60 degrees are not drawn in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = folder.write("map.tmx", c.text);
+        testing::internal::CaptureStdout();
+        TMXTiledMap* map = TMXTiledMap::create(file);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(map != nullptr, c.loads) << out;
+        const std::string line = c.line + file;
+        const size_t first = out.find(line);
+        EXPECT_NE(first, std::string::npos) << out;
+        EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "said twice: " << out;
+        EXPECT_EQ(out.find("bad tile data"), std::string::npos) << out;
+    }
+    // The turned tile keeps its gid and flags, and draws nothing.
+    const std::string hex = fx::map("hexagonal", 3, 2, set + layer, " hexsidelength=\"4\" staggeraxis=\"y\"");
+    TMXTiledMap* map = TMXTiledMap::createWithXML(hex, folder.path());
+    ASSERT_NE(map, nullptr);
+    TMXLayer* ground = map->getLayer("g");
+    TMXTileFlags flags{};
+    EXPECT_EQ(ground->getTileGIDAt(Vec2(1, 1), &flags), 4u);
+    EXPECT_EQ(uint32_t(flags), D | H);
+    EXPECT_FALSE(ground->grid().drawn(4 | D | H));
+    EXPECT_TRUE(ground->grid().drawn(2 | H));
+    Sprite* turned = ground->getTileAt(Vec2(1, 1));
+    ASSERT_NE(turned, nullptr);
+    EXPECT_FALSE(turned->isVisible());
+    // On other maps the diagonal bit is a flip, drawn as before.
+    TMXTiledMap* plain = TMXTiledMap::createWithXML(mapText("csv"), folder.path());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->getLayer("ground")->grid().drawn(4 | D | H));
+}
+
+// Finding a tile's sprite compares about one entry whatever the layer's size
+// and the number of sprites already made: a map 16 times larger may not make
+// a lookup more than twice the work.
+TEST_F(TileMaps, TileSpritesAreFoundByPositionNotBySearch)
+{
+    const auto workPerLookup = [this](int side) {
+        const std::vector<uint32_t> gids(size_t(side) * size_t(side), 1);
+        const std::string text = fx::map("orthogonal", side, side,
+                                         fx::tileset(1, "tiles.png") + "<layer name=\"l\">" + fx::data(gids, "zlib") +
+                                             "</layer>");
+        TMXTiledMap* map = TMXTiledMap::createWithXML(text, folder.path());
+        EXPECT_NE(map, nullptr);
+        if (!map)
+            return 0.0;
+        TMXLayer* layer = map->getLayer("l");
+        // Every tile gets its sprite, then every tile is looked up and changed.
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                layer->getTileAt(Vec2(float(x), float(y)));
+        EXPECT_EQ(layer->getChildrenCount(), ssize_t(side) * side);
+        const uint64_t before = layer->grid().spriteLookupWork();
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                EXPECT_NE(layer->getTileAt(Vec2(float(x), float(y))), nullptr);
+                layer->setTileGID(2, Vec2(float(x), float(y)));
+            }
+        EXPECT_EQ(layer->getChildrenCount(), ssize_t(side) * side) << "the sprites were kept, not made again";
+        EXPECT_EQ(layer->getTileAt(Vec2(3, 3))->getTextureRect().origin, Vec2(16, 0)) << "the sprite follows its gid";
+        return double(layer->grid().spriteLookupWork() - before) / (2.0 * side * side);
+    };
+    const double small = workPerLookup(32), large = workPerLookup(128);
+    EXPECT_GE(small, 1.0);
+    EXPECT_LE(large, 2 * small) << "32 x 32: " << small << " per lookup, 128 x 128: " << large;
+}
+
+TEST_F(TileMaps, SpritesTakenOutOfTheLayerAreMadeAgain)
+{
+    TMXTiledMap* map = TMXTiledMap::createWithXML(mapText("csv"), folder.path());
+    ASSERT_NE(map, nullptr);
+    TMXLayer* layer = map->getLayer("ground");
+    Sprite* first = layer->getTileAt(Vec2(0, 0));
+    ASSERT_NE(first, nullptr);
+    layer->removeChild(first, true);
+    Sprite* again = layer->getTileAt(Vec2(0, 0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getParent(), layer);
+    EXPECT_EQ(layer->getChildrenCount(), 1);
+    layer->removeTileAt(Vec2(0, 0));
+    EXPECT_EQ(layer->getChildrenCount(), 0);
+    EXPECT_EQ(layer->getTileAt(Vec2(0, 0)), nullptr);
+    layer->setTileGID(3, Vec2(0, 0));
+    EXPECT_NE(layer->getTileAt(Vec2(0, 0)), nullptr);
+    layer->setLayerSize(Size(2, 2));
+    EXPECT_EQ(layer->getChildrenCount(), 0);
+    EXPECT_NE(layer->getTileAt(Vec2(0, 0)), nullptr) << "a resized layer makes its sprites anew";
+}
+
+TEST_F(TileMaps, MissingTileSetPictureIsLoggedWithTheFileThatNamedIt)
+{
+    const std::string layer = "<layer name=\"l\" width=\"1\" height=\"1\">" + fx::data({1}, "csv") + "</layer>";
+    folder.write("sets/gone.tsx", R"(<tileset name="t" tilewidth="16" tileheight="8"><image source="../gone.png"/></tileset>)");
+    const struct {
+        const char* what;
+        std::string map;
+        std::string picture, namer;
+    } cases[] = {
+        {"tile set in the map", fx::map("orthogonal", 1, 1, fx::tileset(1, "gone.png") + layer),
+         folder.file("gone.png"), folder.file("map.tmx")},
+        {".tsx without a picture size",
+         fx::map("orthogonal", 1, 1, R"(<tileset firstgid="1" source="sets/gone.tsx"/>)" + layer),
+         folder.file("sets/../gone.png"), folder.file("sets/gone.tsx")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = folder.write("map.tmx", c.map);
+        for (bool experimental : {false, true}) {
+            testing::internal::CaptureStdout();
+            Node* layer = nullptr;
+            if (experimental) {
+                auto* map = experimental::TMXTiledMap::create(file);
+                layer = map ? map->getLayer("l") : nullptr;
+            } else {
+                auto* map = TMXTiledMap::create(file);
+                layer = map ? map->getLayer("l") : nullptr;
+            }
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(layer, nullptr) << "the layer is left out";
+            const std::string line = "Image: cannot load " + c.picture + " (named by " + c.namer + "): no such file";
+            EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        }
+    }
 }
 
 TEST(Base64, DecodesAndRefuses)

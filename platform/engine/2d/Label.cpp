@@ -8,6 +8,7 @@
 #include "base/Autoreleased.h"
 #include "platform/FileUtils.h"
 #include "renderer/FontFreeType.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -249,6 +250,7 @@ bool Label::setCharMap(const std::string& plistFile)
     const float scale = Director::getInstance()->getContentScaleFactor();
     const int width = static_cast<int>(static_cast<float>(value("itemWidth").asInt()) / scale);
     const int height = static_cast<int>(static_cast<float>(value("itemHeight").asInt()) / scale);
+    const ImageNamedBy namedBy(path);
     return setCharMap(directoryOf(path) + textureFile, width, height, value("firstChar").asInt());
 }
 
@@ -897,8 +899,7 @@ std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture, std::vector<V
     if (_kind == Kind::CHARMAP) {
         atlas = _charMapTexture;
     } else if (_bmFont) {
-        TextureCache* cache = Director::getInstance()->getTextureCache();
-        atlas = cache && !_bmFont->atlasName.empty() ? cache->addImage(_bmFont->atlasName) : nullptr;
+        atlas = _bmFont->pageTexture();
         scale = _bmFont->fontSize > 0 && _bmFontSize > 0 ? _bmFontSize / _bmFont->fontSize : 1.0f;
     }
     if (!atlas || atlas->getPixelsWide() <= 0 || atlas->getPixelsHigh() <= 0)

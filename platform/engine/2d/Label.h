@@ -41,7 +41,8 @@ class Texture2D;
 
 enum class LabelEffect { NORMAL, OUTLINE, SHADOW, GLOW, ITALICS, BOLD, UNDERLINE, STRIKETHROUGH, ALL };
 
-// A parsed bitmap-font description (.fnt, text form), cached per file.
+// A parsed bitmap-font description (.fnt in its text, XML or binary form),
+// cached per file.
 struct BMFontConfiguration {
     struct Glyph {
         Rect rect;
@@ -54,11 +55,22 @@ struct BMFontConfiguration {
     int lineHeight = 0;
     int base = 0;
     int fontSize = 0;
+    // What the page's alpha, red, green and blue channels hold, as the
+    // common line says: 0 the glyph, 1 its outline, 2 both, 3 zero, 4 one;
+    // -1 when it does not say.
+    int channels[4] = {-1, -1, -1, -1};
     std::string atlasName;
+    std::string filePath;
 
-    // Null when the file is missing or holds no common line.
+    // Null when the file is missing, holds no common line, or is a binary
+    // file of another version or cut short.
     static std::shared_ptr<const BMFontConfiguration> load(const std::string& fntFile);
     static void purgeCache();
+    // The page the glyphs are drawn from: the picture itself when its alpha
+    // holds them, else white glyphs whose alpha is taken from the colour
+    // channel the common line names (a page without alpha). Null when the
+    // picture does not load (logged with the font file that names it).
+    Texture2D* pageTexture() const;
 };
 
 // The glyph store behind a label's font; scripts only see that there is one.

@@ -14,6 +14,7 @@
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
 #include "renderer/Image.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -212,6 +213,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dictionary, const std::s
     _emissionRate = _life > 0 ? static_cast<float>(_totalParticles) / _life : std::numeric_limits<float>::infinity();
 
     const std::string textureName = text("textureFileName");
+    const ImageNamedBy namedBy(_plistFile);
     const std::string textureData = text("textureImageData");
     TextureCache* cache = Director::getInstance()->getTextureCache();
     Texture2D* texture = nullptr;

@@ -6,6 +6,7 @@
 #include "2d/Director.h"
 #include "2d/SpriteFrame.h"
 #include "platform/FileUtils.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -117,6 +118,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
         return;
     }
     const std::string textureFile = textureFileFor(dictionary, fullPath);
+    const ImageNamedBy namedBy(fullPath);
     Texture2D* texture = textureCache() ? textureCache()->addImage(textureFile) : nullptr;
     if (texture)
         addFramesFromDictionary(dictionary, texture, fullPath, plist);
@@ -338,6 +340,7 @@ bool SpriteFrameCache::reloadTexture(const std::string& plist)
     const ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(fullPath);
     const std::string textureFile = textureFileFor(dictionary, fullPath);
     textureCache()->removeTextureForKey(textureFile);
+    const ImageNamedBy namedBy(fullPath);
     Texture2D* texture = textureCache()->addImage(textureFile);
     if (!texture)
         return false;

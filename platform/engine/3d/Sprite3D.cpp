@@ -11,6 +11,7 @@
 #include "platform/FileUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/Image.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/Material.h"
 #include "renderer/TextureCache.h"
 
@@ -31,6 +32,7 @@ Texture2D* loadTexture(const std::string& path)
 // filter uses them.
 Texture2D* loadTexture(const GltfModel& model, const GltfMaterial& material, const std::string& modelPath)
 {
+    const ImageNamedBy namedBy(modelPath);
     Texture2D* texture = nullptr;
     if (material.image < 0 || static_cast<size_t>(material.image) >= model.images.size()) {
         texture = loadTexture(material.diffuseTexture);

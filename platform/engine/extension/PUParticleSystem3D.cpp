@@ -11,6 +11,7 @@
 #include "2d/Director.h"
 #include "base/Autoreleased.h"
 #include "platform/FileUtils.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/TextureCache.h"
 
 namespace cc {
@@ -23,6 +24,7 @@ constexpr size_t kMaxParts = 64;
 
 struct ScriptMaterial {
     std::string texture;  // resolved path; empty when none
+    std::string file;     // the file the material is written in
     BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     bool hasBlend = false;
 };
@@ -181,12 +183,14 @@ public:
     }
 
     // Material blocks: a pass's scene_blend and its first texture unit's texture.
-    void readMaterials(const std::vector<PUScriptNode>& nodes, const std::string& folder)
+    void readMaterials(const std::vector<PUScriptNode>& nodes, const std::string& file)
     {
+        const std::string folder = folderOf(file);
         for (const PUScriptNode& node : nodes) {
             if (node.keyword != "material" || node.values.empty())
                 continue;
             ScriptMaterial material;
+            material.file = file;
             readMaterialBlock(node.children, folder, &material);
             _materials[node.values[0]] = material;
         }
@@ -355,6 +359,7 @@ public:
         if (found != _materials.end()) {
             if (!found->second.texture.empty()) {
                 TextureCache* cache = Director::getInstance()->getTextureCache();
+                const ImageNamedBy namedBy(found->second.file);
                 render->setTexture(cache ? cache->addImage(found->second.texture) : nullptr);
             }
             if (found->second.hasBlend)
@@ -635,11 +640,11 @@ bool PUParticleSystem3D::readScript(const std::string& fullPath, const std::stri
             continue;
         std::vector<PUScriptNode> materials;
         if (parsePUScript(files->getStringFromFile(file), &materials, &reason))
-            builder.readMaterials(materials, folderOf(file));
+            builder.readMaterials(materials, file);
         else
             log("particle material file %s refused: %s", file.c_str(), reason.c_str());
     }
-    builder.readMaterials(nodes, folderOf(fullPath));
+    builder.readMaterials(nodes, fullPath);
     const PUScriptNode* system = nullptr;
     for (const PUScriptNode& node : nodes) {
         if (node.keyword == "system" && !system)

@@ -6,6 +6,7 @@
 
 #include "platform/FileUtils.h"
 #include "renderer/ImageFormats.h"
+#include "renderer/ImageNamedBy.h"
 
 namespace cc {
 
@@ -23,7 +24,16 @@ bool endsWith(const std::string& text, const std::string& suffix)
     return true;
 }
 
+// The file that named the pictures loaded on this thread (ImageNamedBy).
+thread_local const std::string* t_namedBy = nullptr;
+
 } // namespace
+
+ImageNamedBy::ImageNamedBy(const std::string& file) : _outer(t_namedBy) { t_namedBy = file.empty() ? _outer : &file; }
+
+ImageNamedBy::~ImageNamedBy() { t_namedBy = _outer; }
+
+const std::string* ImageNamedBy::current() { return t_namedBy; }
 
 Image::Image() = default;
 
@@ -62,7 +72,8 @@ bool Image::initWithImageFile(const std::string& path)
         else if (initWithImageData(data.getBytes(), data.getSize()))
             return true;
     }
-    log("Image: cannot load %s: %s", path.empty() ? "(no name)" : path.c_str(), _failureReason.c_str());
+    log("Image: cannot load %s%s%s%s: %s", path.empty() ? "(no name)" : path.c_str(), t_namedBy ? " (named by " : "",
+        t_namedBy ? t_namedBy->c_str() : "", t_namedBy ? ")" : "", _failureReason.c_str());
     return false;
 }
 

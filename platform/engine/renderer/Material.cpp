@@ -11,6 +11,7 @@
 #include "math/Vec4.h"
 #include "platform/Properties.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/TextureCache.h"
 #include "renderer/VertexAttribBinding.h"
 
@@ -241,6 +242,7 @@ bool readTechnique(Material* material, Properties* space)
 Material* Material::createWithFilename(const std::string& path)
 {
     std::unique_ptr<Properties> properties(Properties::createNonRefCounted(path));
+    const ImageNamedBy namedBy(path);
     return createWithProperties(properties.get());
 }
 

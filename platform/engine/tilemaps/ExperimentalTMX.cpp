@@ -3,6 +3,7 @@
 #include "2d/Director.h"
 #include "2d/Sprite.h"
 #include "base/Autoreleased.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/TextureCache.h"
 
 namespace cc {
@@ -14,8 +15,10 @@ namespace {
 // the pixels beside it in the image (a seam at each tile edge).
 Texture2D* textureOf(TMXTilesetInfo* tileset)
 {
-    Texture2D* texture =
-        tileset ? Director::getInstance()->getTextureCache()->addImage(tileset->getSourceImage()) : nullptr;
+    if (!tileset)
+        return nullptr;
+    const ImageNamedBy namedBy(tileset->getDefiningFile());
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(tileset->getSourceImage());
     if (texture)
         texture->setAliasTexParameters();
     return texture;

@@ -3,6 +3,7 @@
 #include "2d/Director.h"
 #include "2d/Sprite.h"
 #include "base/Autoreleased.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/TextureCache.h"
 
 namespace cc {
@@ -16,8 +17,10 @@ TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
     Texture2D* texture = nullptr;
-    if (tilesetInfo)
+    if (tilesetInfo) {
+        const ImageNamedBy namedBy(tilesetInfo->getDefiningFile());
         texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->getSourceImage());
+    }
     if (!texture || !layerInfo || !mapInfo)
         return false;
     // Tiles sampled with linear filtering take in the pixels beside them in

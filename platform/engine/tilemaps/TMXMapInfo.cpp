@@ -2,15 +2,21 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <cstring>
 
+#include "2d/Director.h"
 #include "base/Autoreleased.h"
 #include "base/Base64.h"
 #include "base/RefPtr.h"
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
+#include "renderer/ImageNamedBy.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 
 namespace cc {
 
@@ -157,6 +163,8 @@ private:
                 ok = readObjectGroup(e);
             else if (std::strcmp(name, "group") == 0)
                 ok = readChildren(e, depth + 1);
+            else if (std::strcmp(name, "imagelayer") == 0)
+                notDrawn(std::string("image layer '") + attribute(e, "name") + "' is not drawn");
             if (!ok)
                 return false;
         }
@@ -189,7 +197,10 @@ private:
             const XMLElement* root = document.RootElement();
             if (!root || std::strcmp(root->Name(), "tileset") != 0)
                 return fail("no tileset element", path.c_str());
-            return readTilesetBody(root, firstGid, folderOf(path));
+            _inExternalTileset = true;
+            const bool read = readTilesetBody(root, firstGid, folderOf(path));
+            _inExternalTileset = false;
+            return read;
         }
         return readTilesetBody(e, firstGid, _map.getResources());
     }
@@ -202,6 +213,8 @@ private:
         tileset->setFirstGid(firstGid);
         tileset->setSpacing(e->IntAttribute("spacing", 0));
         tileset->setMargin(e->IntAttribute("margin", 0));
+        tileset->setColumns(std::max(0, e->IntAttribute("columns", 0)));
+        tileset->setDefiningFile(namingFile());
         const Size& mapTile = _map.getTileSize();
         tileset->setTileSize(Size(floatAttribute(e, "tilewidth", mapTile.width),
                                   floatAttribute(e, "tileheight", mapTile.height)));
@@ -211,7 +224,10 @@ private:
             const std::string source = attribute(image, "source");
             tileset->setOriginSourceImage(source);
             tileset->setSourceImage(joinPath(folder, source));
-            tileset->setImageSize(Size(floatAttribute(image, "width"), floatAttribute(image, "height")));
+            Size size(floatAttribute(image, "width"), floatAttribute(image, "height"));
+            if (!(size.width > 0 && size.height > 0))
+                size = pictureSize(*tileset);
+            tileset->setImageSize(size);
         }
         _map.setParentElement(TMXParentTile);
         for (const XMLElement* tile = e->FirstChildElement("tile"); tile; tile = tile->NextSiblingElement("tile")) {
@@ -225,6 +241,33 @@ private:
         }
         _map.getTilesets().pushBack(tileset);
         return true;
+    }
+
+    // The size of a tile set's picture, loaded into the texture cache the
+    // layers draw from; empty when it does not load.
+    static Size pictureSize(const TMXTilesetInfo& tileset)
+    {
+        TextureCache* cache = Director::getInstance()->getTextureCache();
+        const std::string& path = tileset.getSourceImage();
+        const ImageNamedBy namedBy(tileset.getDefiningFile());
+        Texture2D* texture = cache && !path.empty() ? cache->addImage(path) : nullptr;
+        return texture ? texture->getContentSizeInPixels() : Size();
+    }
+
+    // The file that names what is being read: the external tile set while
+    // one is read, else the map.
+    const std::string& namingFile() const
+    {
+        return _inExternalTileset ? _map.getExternalTilesetFileName() : _map.getTMXFileName();
+    }
+
+    // Says once per map that a part of it is not drawn.
+    void notDrawn(const std::string& what)
+    {
+        if (!_notDrawn.insert(what).second)
+            return;
+        const std::string& file = _map.getTMXFileName();
+        log("TMX: %s%s%s", what.c_str(), file.empty() ? "" : " in ", file.c_str());
     }
 
     bool readLayer(const XMLElement* e)
@@ -246,7 +289,12 @@ private:
         layer->setOffset(Vec2(floatAttribute(e, "offsetx"), floatAttribute(e, "offsety")));
         _map.setParentElement(TMXParentLayer);
         readProperties(e, layer->getProperties());
-        if (!readData(e->FirstChildElement("data"), size_t(width) * size_t(height), layer->getTiles()))
+        const XMLElement* data = e->FirstChildElement("data");
+        if (data && data->FirstChildElement("chunk"))
+            return fail("infinite maps (chunked layer data) are not read");
+        if (data && std::strcmp(attribute(data, "compression"), "zstd") == 0)
+            return fail("zstd-compressed layer data is not read");
+        if (!readData(data, size_t(width) * size_t(height), layer->getTiles()))
             return fail("bad tile data in layer", layer->getName().c_str());
         dropHexRotation(layer->getTiles());
         _map.getLayers().pushBack(layer);
@@ -308,7 +356,9 @@ private:
     }
 
     // Tiles of hexagonal maps may carry a 120-degree rotation, which the
-    // layers cannot draw: the bit is taken out of the gid, once logged.
+    // layers cannot draw: the bit is taken out of the gid, once logged. On
+    // hexagonal maps the diagonal bit is a 60-degree turn: kept in the gid,
+    // such tiles are not drawn (TMXTileGrid::drawn), once logged.
     void dropHexRotation(std::vector<uint32_t>& tiles)
     {
         bool found = false;
@@ -316,12 +366,15 @@ private:
             found |= (gid & kHexRotationBit) != 0;
             gid &= ~kHexRotationBit;
         }
-        if (found && !_hexRotationLogged) {
-            _hexRotationLogged = true;
-            const std::string& file = _map.getTMXFileName();
-            log("TMX: the 120-degree rotation of hexagonal tiles is not applied%s%s", file.empty() ? "" : " in ",
-                file.c_str());
-        }
+        if (found)
+            notDrawn("the 120-degree rotation of hexagonal tiles is not applied");
+        if (_map.getOrientation() != TMXOrientationHexagonal)
+            return;
+        for (uint32_t gid : tiles)
+            if (gid & TMXTileDiagonalFlag) {
+                notDrawn("hexagonal tiles turned by 60 degrees are not drawn");
+                break;
+            }
     }
 
     static bool unpack(const unsigned char* bytes, size_t count, std::vector<uint32_t>& tiles)
@@ -403,7 +456,8 @@ private:
     }
 
     TMXMapInfo& _map;
-    bool _hexRotationLogged = false;
+    std::set<std::string> _notDrawn;
+    bool _inExternalTileset = false;
     uint64_t _totalTiles = 0;
 };
 
@@ -416,7 +470,9 @@ Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const
     gid &= TMXTileIdMask;
     gid = gid >= _firstGid ? gid - _firstGid : 0;
     const float step = _tileSize.width + float(_spacing);
-    const double fit = step > 0 ? (double(_imageSize.width) - double(_margin) * 2 + double(_spacing)) / step : 1;
+    const double fit = _columns > 0 ? double(_columns)
+                       : step > 0   ? (double(_imageSize.width) - double(_margin) * 2 + double(_spacing)) / step
+                                    : 1;
     const uint32_t perRow = fit >= 1 && fit < 4294967295.0 ? uint32_t(fit) : 1;
     rect.origin.x = float(gid % perRow) * step + float(_margin);
     rect.origin.y = float(gid / uint32_t(perRow)) * (_tileSize.height + float(_spacing)) + float(_margin);
@@ -429,7 +485,8 @@ uint32_t TMXTilesetInfo::getTileCount() const
     const float stepY = _tileSize.height + float(_spacing);
     if (stepX <= 0 || stepY <= 0)
         return 0;
-    const double columns = std::floor((double(_imageSize.width) - double(_margin) * 2 + _spacing) / stepX);
+    const double columns = _columns > 0 ? double(_columns)
+                                        : std::floor((double(_imageSize.width) - double(_margin) * 2 + _spacing) / stepX);
     const double rows = std::floor((double(_imageSize.height) - double(_margin) * 2 + _spacing) / stepY);
     if (!(columns >= 1 && rows >= 1))
         return 0;

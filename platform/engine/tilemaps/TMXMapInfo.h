@@ -5,8 +5,10 @@
 // typed properties, and tile properties. A map whose layer is larger than
 // kMaxLayerTiles (or whose layers together pass kMaxMapTiles), whose data
 // does not hold exactly width x height tiles, or whose compressed data
-// inflates past that size is refused whole with a logged error. Simplified: image
-// layers and infinite maps (chunks) are not read.
+// inflates past that size is refused whole with a logged error. A tile set
+// whose <image> gives no size takes the picture's own. Simplified: image
+// layers are skipped, and infinite maps (chunked data) and zstd-compressed
+// layers are refused, each logged in the map author's words.
 #pragma once
 
 #include <cstdint>
@@ -81,9 +83,14 @@ public:
     CC_FIELD_REF(std::string, _sourceImage, SourceImage, {})
     CC_FIELD_REF(std::string, _originSourceImage, OriginSourceImage, {})
     CC_FIELD_REF(Size, _imageSize, ImageSize, {})
+    // The file the tile set is written in: its .tsx, else the map.
+    CC_FIELD_REF(std::string, _definingFile, DefiningFile, {})
+    // Tiles per row as the tile set states it; 0 when it does not.
+    CC_FIELD(int, _columns, Columns, 0)
 
-    // The image rectangle of a gid (flip bits ignored), in rows of as many
-    // tiles as fit the image width (at least one).
+    // The image rectangle of a gid (flip bits ignored), in rows of the
+    // stated columns, else of as many tiles as fit the image width (at
+    // least one).
     Rect getRectForGID(uint32_t gid) const;
     // Tiles in the image; 0 when the image size is unknown.
     uint32_t getTileCount() const;

@@ -49,6 +49,7 @@ bool TMXTileGrid::resize(const Size& size)
                 tiles[y * size_t(width) + x] = _tiles[y * oldWidth + x];
     _layerSize = Size(float(width), float(height));
     _tiles.swap(tiles);
+    _sprites.clear(); // the layer drops its tile sprites
     return true;
 }
 
@@ -207,32 +208,55 @@ void TMXTileGrid::place(Sprite* sprite, const Vec2& pos, uint32_t gid) const
 
 namespace cc {
 
-Sprite* TMXTileGrid::spriteAt(Node* layer, Texture2D* texture, const Vec2& pos) const
+Sprite* TMXTileGrid::madeSprite(Node* layer, size_t index)
+{
+    if (_sprites.empty())
+        return nullptr;
+    _spriteLookupWork += std::max<size_t>(1, _sprites.bucket_size(_sprites.bucket(index)));
+    auto found = _sprites.find(index);
+    if (found == _sprites.end())
+        return nullptr;
+    Sprite* sprite = found->second.get();
+    if (sprite->getParent() == layer && sprite->getTag() == int(index))
+        return sprite;
+    _sprites.erase(found);
+    return nullptr;
+}
+
+Sprite* TMXTileGrid::spriteAt(Node* layer, Texture2D* texture, const Vec2& pos)
 {
     const long index = indexOf(pos);
     if (index < 0 || (_tiles[size_t(index)] & TMXTileIdMask) == 0)
         return nullptr;
-    if (auto* existing = dynamic_cast<Sprite*>(layer->getChildByTag(int(index))))
+    if (Sprite* existing = madeSprite(layer, size_t(index)))
         return existing;
     Sprite* tile = Sprite::createWithTexture(texture, Rect());
     if (!tile)
         return nullptr;
-    place(tile, coordinateOf(size_t(index)), _tiles[size_t(index)]);
+    const uint32_t raw = _tiles[size_t(index)];
+    place(tile, coordinateOf(size_t(index)), raw);
+    if (!drawn(raw))
+        tile->setVisible(false);
     layer->addChild(tile, int(index), int(index));
+    _sprites[size_t(index)] = tile;
     return tile;
 }
 
-void TMXTileGrid::refreshSprite(Node* layer, const Vec2& pos) const
+void TMXTileGrid::refreshSprite(Node* layer, const Vec2& pos)
 {
     const long index = indexOf(pos);
-    auto* sprite = index < 0 ? nullptr : dynamic_cast<Sprite*>(layer->getChildByTag(int(index)));
+    Sprite* sprite = index < 0 ? nullptr : madeSprite(layer, size_t(index));
     if (!sprite)
         return;
     const uint32_t raw = _tiles[size_t(index)];
-    if ((raw & TMXTileIdMask) == 0)
+    if ((raw & TMXTileIdMask) == 0) {
+        _sprites.erase(size_t(index));
         layer->removeChild(sprite, true);
-    else
-        place(sprite, pos, raw);
+        return;
+    }
+    place(sprite, pos, raw);
+    if (!drawn(raw))
+        sprite->setVisible(false);
 }
 
 Value TMXTileGrid::property(const std::string& propertyName) const
@@ -289,7 +313,7 @@ std::vector<V3F_C4B_T2F> TMXTileDrawing::build(Node* layer, const TMXTileGrid& g
     const float halfT = 0.5f / static_cast<float>(std::max(1, texture->getPixelsHigh()));
     for (size_t i = 0; i < grid.tileCount(); ++i) {
         const uint32_t raw = grid.rawAt(i);
-        if ((raw & TMXTileIdMask) == 0 || drawnBySprites.count(int(i)))
+        if ((raw & TMXTileIdMask) == 0 || !grid.drawn(raw) || drawnBySprites.count(int(i)))
             continue;
         grid.place(scratch, grid.coordinateOf(i), raw);
         V3F_C4B_T2F_Quad quad = scratch->getQuad();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/RefPtr.h"
@@ -78,21 +79,36 @@ public:
     void place(Sprite* sprite, const Vec2& pos, uint32_t gid) const;
     // The layer's content size for its orientation.
     Size contentSize() const;
-    // The sprite of a tile among the layer's children (tagged with the
-    // tile's index), made from the texture when missing; null for an empty
-    // tile or a coordinate outside.
-    Sprite* spriteAt(Node* layer, Texture2D* texture, const Vec2& pos) const;
+    // Whether a tile is drawn: a hexagonal tile turned by 60 degrees (the
+    // diagonal bit on such maps) is not.
+    bool drawn(uint32_t raw) const
+    {
+        return !(orientation == TMXOrientationHexagonal && (raw & TMXTileDiagonalFlag));
+    }
+    // The sprite of a tile, a child of the layer tagged with the tile's
+    // index, made from the texture when missing; null for an empty tile or
+    // a coordinate outside. Found by the tile's index, whatever the number
+    // of the layer's children.
+    Sprite* spriteAt(Node* layer, Texture2D* texture, const Vec2& pos);
     // After a gid changed: its sprite follows it, or leaves for an empty tile.
-    void refreshSprite(Node* layer, const Vec2& pos) const;
+    void refreshSprite(Node* layer, const Vec2& pos);
+    // Sprite entries compared while finding tiles' sprites, over the grid's
+    // life: the work of the lookups.
+    uint64_t spriteLookupWork() const { return _spriteLookupWork; }
     // The property of that name; the null value when there is none.
     Value property(const std::string& propertyName) const;
 
 private:
     bool shifted(float rowOrColumn) const;
+    // The sprite made for the tile at index while it is still the layer's
+    // child under that tag; an entry whose sprite left is dropped.
+    Sprite* madeSprite(Node* layer, size_t index);
 
     Size _layerSize;
     std::vector<uint32_t> _tiles;
     uint64_t _revision = 0;
+    std::unordered_map<size_t, RefPtr<Sprite>> _sprites;
+    uint64_t _spriteLookupWork = 0;
 };
 
 // The drawing of a layer's tiles from the tile set's texture: one quad per
