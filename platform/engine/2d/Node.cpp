@@ -21,7 +21,6 @@ namespace {
 
 int s_attachedNodeCount = 0;
 unsigned int s_globalOrderOfArrival = 0;
-uint64_t s_sceneGraphRevision = 0;
 // Children whose removal is running (their exit callbacks are being called).
 std::vector<const Node*> s_detaching;
 
@@ -45,7 +44,11 @@ Node* Node::create()
 
 int Node::getAttachedNodeCount() { return s_attachedNodeCount; }
 
-uint64_t Node::getSceneGraphRevision() { return s_sceneGraphRevision; }
+void Node::drawOrderChanged(bool withDescendants)
+{
+    if (_eventDispatcher)
+        _eventDispatcher->nodeOrderChanged(this, withDescendants);
+}
 
 Node::Node()
 {
@@ -62,8 +65,8 @@ Node::~Node()
     for (Node* child : _children)
         if (child->_parent == this)
             child->_parent = nullptr;
-    if (!_children.empty())
-        ++s_sceneGraphRevision;
+    for (Node* child : _children)
+        child->drawOrderChanged(true);
     removeAllComponents();
     if (_physicsComponent) {
         _physicsComponent->setOwner(nullptr);
@@ -97,7 +100,7 @@ void Node::setParent(Node* parent)
         return;
     }
     if (_parent != parent)
-        ++s_sceneGraphRevision;
+        drawOrderChanged(true);
     assignLink(_parent, _parentHeld, parent, parent && !parent->listsChild(this));
 }
 
@@ -343,20 +346,21 @@ void Node::setLocalZOrder(int localZOrder)
 void Node::updateOrderOfArrival()
 {
     _orderOfArrival = ++s_globalOrderOfArrival;
-    ++s_sceneGraphRevision;
+    if (_parent) // a root's place is its own
+        drawOrderChanged(true);
 }
 
 void Node::_setLocalZOrder(int z)
 {
-    if (_localZOrder != z)
-        ++s_sceneGraphRevision;
+    if (_localZOrder != z && _parent)
+        drawOrderChanged(true);
     _localZOrder = z;
 }
 
 void Node::setGlobalZOrder(float globalZOrder)
 {
     if (_globalZOrder != globalZOrder)
-        ++s_sceneGraphRevision;
+        drawOrderChanged(false);
     _globalZOrder = globalZOrder;
 }
 
