@@ -196,10 +196,12 @@ void EventDispatcher::removeListener(EventListener* listener)
     if (Node* node = listener->getSceneGraphPriority()) {
         --kind.onNodes;
         auto found = _onNode.find(node);
-        std::vector<EventListener*>& own = found->second;
-        own.erase(std::find(own.begin(), own.end(), listener));
-        if (own.empty())
-            _onNode.erase(found);
+        if (found != _onNode.end()) {
+            std::vector<EventListener*>& own = found->second;
+            own.erase(std::remove(own.begin(), own.end(), listener), own.end());
+            if (own.empty())
+                _onNode.erase(found);
+        }
     }
     auto pending = std::find(_toAdd.begin(), _toAdd.end(), listener);
     if (pending != _toAdd.end()) {
@@ -209,7 +211,7 @@ void EventDispatcher::removeListener(EventListener* listener)
         // The entry stays (unregistered) until the dispatch ends.
         _removedInDispatch.insert(listener);
     } else {
-        kind.listeners.erase(std::find(kind.listeners.begin(), kind.listeners.end(), listener));
+        kind.listeners.erase(std::remove(kind.listeners.begin(), kind.listeners.end(), listener), kind.listeners.end());
         listener->release();
     }
 }
@@ -324,11 +326,11 @@ bool EventDispatcher::hasEventListener(const EventListener::ListenerID& listener
 void EventDispatcher::nodeOrderChanged(Node* node, bool withDescendants)
 {
     // Walks the nodes that moved until every order that rests on the tree
-    // is dropped; none rests on it, nothing is walked.
-    std::vector<Node*> moved{node};
-    while (!moved.empty() && !_sortedOnNodes.empty()) {
-        Node* at = moved.back();
-        moved.pop_back();
+    // is dropped; while none rests on it, nothing is walked.
+    _moved.assign(1, node);
+    while (!_moved.empty() && !_sortedOnNodes.empty()) {
+        Node* at = _moved.back();
+        _moved.pop_back();
         auto own = _onNode.find(at);
         if (own != _onNode.end())
             for (auto* listener : own->second) {
@@ -338,12 +340,13 @@ void EventDispatcher::nodeOrderChanged(Node* node, bool withDescendants)
         if (!withDescendants)
             break;
         const auto& children = at->getChildren();
-        moved.insert(moved.end(), children.begin(), children.end());
+        _moved.insert(_moved.end(), children.begin(), children.end());
         if (auto* protectedNode = dynamic_cast<ProtectedNode*>(at)) {
             const auto& guarded = protectedNode->getProtectedChildren();
-            moved.insert(moved.end(), guarded.begin(), guarded.end());
+            _moved.insert(_moved.end(), guarded.begin(), guarded.end());
         }
     }
+    _moved.clear();
 }
 
 EventDispatcher::SortedList EventDispatcher::sortedListeners(const EventListener::ListenerID& listenerID)
@@ -517,15 +520,15 @@ void EventDispatcher::finishDispatch()
         return;
     // The kinds' lists are cut before the removed listeners go: a release
     // may run a destructor that adds or removes listeners.
-    std::vector<EventListener*> removed(_removedInDispatch.begin(), _removedInDispatch.end());
-    _removedInDispatch.clear();
+    std::unordered_set<EventListener*> removed;
+    removed.swap(_removedInDispatch);
     std::unordered_set<Kind*> cut;
     for (auto* listener : removed)
         cut.insert(&_kinds[listener->getListenerID()]);
     for (Kind* kind : cut) {
         auto& listeners = kind->listeners;
-        listeners.erase(std::stable_partition(listeners.begin(), listeners.end(),
-                                              [](const EventListener* l) { return l->isRegistered(); }),
+        listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                       [&removed](EventListener* l) { return removed.count(l) > 0; }),
                         listeners.end());
     }
     for (auto* listener : _toAdd)

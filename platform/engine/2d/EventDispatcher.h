@@ -96,6 +96,7 @@ private:
     std::vector<EventListener*> _toAdd;                                 // retained, added during a dispatch
     std::unordered_set<EventListener*> _removedInDispatch;              // listed, removed during a dispatch
     std::unordered_set<Kind*> _sortedOnNodes; // kinds with listeners on nodes and a sorted list
+    std::vector<Node*> _moved; // the nodes nodeOrderChanged has still to look at
     int _inDispatch = 0;
     size_t _visited = 0;
 };
