@@ -107,8 +107,8 @@ private:
     void makeBuffers();
     // Makes the quad index buffer cover at least `vertices` vertices.
     void growQuadIndices(size_t vertices);
-    // Gives the bound buffer new storage holding `bytes` of `data`: draws
-    // issued before keep reading the old storage.
+    // Binds the buffer and gives it new storage holding `bytes` of `data`:
+    // draws issued before keep reading the old storage.
     void upload(unsigned int target, unsigned int buffer, const void* data, size_t bytes);
 
     std::vector<RenderCommand*> _queue;
@@ -117,7 +117,6 @@ private:
     Mat4 _projection;
     bool _rendering = false;
     size_t _drawCalls = 0;
-
     size_t _uploadedBytes = 0;
 
     // A batch drawn by one call: its first command gives the material. Its
