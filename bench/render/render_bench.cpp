@@ -17,6 +17,14 @@
 // BM_mixed_scene: a scene built as games build them, a tile layer under
 // runs of sprites from two atlases, two particle systems and labels on top.
 //
+// BM_draw_after_load/N: what one draw costs after N quads of one texture
+// (a pixel each) already in the frame: 1,000 sprites cycling over 8 textures (a draw each)
+// drawn after the N, timed as the frame with them less the frame without
+// them, per draw ("us_per_draw"). Its peer is the bare program drawing the
+// same: every quad uploaded in one buffer, then one draw for the N and one
+// draw a texture change for the 1,000, from offsets into it ("bare_us").
+// Flat over N when a draw costs only its own vertices.
+//
 // BM_walk/N: the walk alone over the N sprites of BM_sprites: the scene
 // visited into the renderer, the queue dropped and the frame's autorelease
 // pool drained, with no GL. Its peer is the least a walk can do: one pass
@@ -346,6 +354,165 @@ void BM_moving(benchmark::State& state)
 BENCHMARK(BM_moving)
     ->ArgsProduct({{bench::sized(1000, 100), bench::sized(10000, 200), bench::sized(50000, 300)}, {0, 1}})
     ->ArgNames({"n", "batched"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The bare side of BM_draw_after_load: the load's quads in one draw, then
+// each cycling quad in a draw of its own texture.
+class BareCycling {
+public:
+    BareCycling(const std::vector<Sprite*>& load, const std::vector<Sprite*>& cycling) : _cycling(cycling.size())
+    {
+        _program = glCreateProgram();
+        glAttachShader(_program, compile(GL_VERTEX_SHADER,
+                                         "attribute vec4 a_position; attribute vec4 a_color; attribute vec2 a_texCoord;\n"
+                                         "uniform mat4 u_mvp; varying vec4 v_color; varying vec2 v_texCoord;\n"
+                                         "void main() { gl_Position = u_mvp * a_position; v_color = a_color;"
+                                         " v_texCoord = a_texCoord; }\n"));
+        glAttachShader(_program, compile(GL_FRAGMENT_SHADER,
+                                         "uniform sampler2D u_texture; varying vec4 v_color; varying vec2 v_texCoord;\n"
+                                         "void main() { gl_FragColor = v_color * texture2D(u_texture, v_texCoord); }\n"));
+        glBindAttribLocation(_program, 0, "a_position");
+        glBindAttribLocation(_program, 1, "a_color");
+        glBindAttribLocation(_program, 2, "a_texCoord");
+        glLinkProgram(_program);
+        _mvp = glGetUniformLocation(_program, "u_mvp");
+        _blend = load.front()->getBlendFunc();
+        _loadTexture = load.front()->getTexture()->getName();
+        for (const auto* list : {&load, &cycling})
+            for (Sprite* sprite : *list) {
+                V3F_C4B_T2F_Quad quad = sprite->getQuad();
+                const Mat4 toWorld = sprite->getNodeToWorldTransform();
+                const auto base = static_cast<GLuint>(_vertices.size());
+                for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
+                    toWorld.transformPoint(&corner->vertices);
+                    _vertices.push_back(*corner);
+                }
+                _indices.insert(_indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+                if (list == &cycling)
+                    _textures.push_back(sprite->getTexture()->getName());
+            }
+        _loadQuads = load.size();
+        glGenBuffers(1, &_vertexBuffer);
+        glGenBuffers(1, &_indexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices.size() * sizeof(GLuint)),
+                     _indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    ~BareCycling()
+    {
+        glDeleteBuffers(1, &_vertexBuffer);
+        glDeleteBuffers(1, &_indexBuffer);
+        glDeleteProgram(_program);
+    }
+
+    double frame(bool withCycling)
+    {
+        const auto start = Clock::now();
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glUseProgram(_program);
+        const float mvp[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+        glUniformMatrix4fv(_mvp, 1, GL_FALSE, mvp);
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_BLEND);
+        glBlendFunc(_blend.src, _blend.dst);
+        const size_t quads = _loadQuads + (withCycling ? _cycling : 0);
+        glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * 4 * sizeof(V3F_C4B_T2F)), _vertices.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+        const GLsizei stride = sizeof(V3F_C4B_T2F);
+        for (GLuint i = 0; i < 3; ++i)
+            glEnableVertexAttribArray(i);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+        glBindTexture(GL_TEXTURE_2D, _loadTexture);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_loadQuads * 6), GL_UNSIGNED_INT, nullptr);
+        for (size_t i = 0; withCycling && i < _cycling; ++i) {
+            glBindTexture(GL_TEXTURE_2D, _textures[i]);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>((_loadQuads + i) * 6 * sizeof(GLuint)));
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glFinish();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+private:
+    size_t _cycling, _loadQuads = 0;
+    GLuint _program = 0, _vertexBuffer = 0, _indexBuffer = 0, _loadTexture = 0;
+    GLint _mvp = -1;
+    BlendFunc _blend;
+    std::vector<GLuint> _textures;
+    std::vector<V3F_C4B_T2F> _vertices;
+    std::vector<GLuint> _indices;
+};
+
+void BM_draw_after_load(benchmark::State& state)
+{
+    stage();
+    const int loadCount = static_cast<int>(state.range(0));
+    const int cyclingCount = bench::sized(1000, 50);
+    Texture2D* loadTexture = atlas(16, 1);
+    std::vector<Texture2D*> textures;
+    for (uint32_t i = 0; i < 8; ++i)
+        textures.push_back(atlas(16, 10 + i));
+    Scene* scene = Scene::create();
+    std::vector<Sprite*> load, cycling;
+    Random random{42};
+    for (int i = 0; i < loadCount; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(loadTexture, Rect(0, 0, kSide, kSide));
+        sprite->setScale(1 / kSide); // a pixel each: the load is vertices, not fill
+        sprite->setPosition(random.next(kWidth), random.next(kHeight));
+        scene->addChild(sprite);
+        load.push_back(sprite);
+    }
+    Node* front = Node::create();
+    scene->addChild(front);
+    for (int i = 0; i < cyclingCount; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(textures[static_cast<size_t>(i) % 8], Rect(0, 0, kSide, kSide));
+        sprite->setPosition(kSide / 2 + random.next(kWidth - kSide), kSide / 2 + random.next(kHeight - kSide));
+        front->addChild(sprite);
+        cycling.push_back(sprite);
+    }
+    show(scene);
+    BareCycling bare(load, cycling);
+    for (int i = 0; i < 3; ++i) { // warm both sides
+        engineFrame();
+        bare.frame(true);
+    }
+    double engineWith = 0, engineWithout = 0, bareWith = 0, bareWithout = 0;
+    size_t draws = 0;
+    for (auto _ : state) {
+        front->setVisible(false);
+        const Frame without = engineFrame();
+        front->setVisible(true);
+        const Frame with = engineFrame();
+        state.SetIterationTime(with.seconds);
+        engineWith += with.seconds;
+        engineWithout += without.seconds;
+        draws = with.drawCalls - without.drawCalls;
+        bareWithout += bare.frame(false);
+        bareWith += bare.frame(true);
+    }
+    const double perDraw = 1e6 / static_cast<double>(state.iterations()) / cyclingCount;
+    state.counters["us_per_draw"] = (engineWith - engineWithout) * perDraw;
+    state.counters["bare_us"] = (bareWith - bareWithout) * perDraw;
+    state.counters["vs_bare"] = (engineWith - engineWithout) / (bareWith - bareWithout);
+    state.counters["draws"] = static_cast<double>(draws);
+    show(Scene::create());
+}
+BENCHMARK(BM_draw_after_load)
+    ->Arg(bench::sized(1000, 100))
+    ->Arg(bench::sized(4000, 400))
+    ->Arg(bench::sized(16000, 1600))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

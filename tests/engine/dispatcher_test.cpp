@@ -3,6 +3,7 @@
 // pausing and removal, and the claiming of touches.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,4 +237,149 @@ TEST_F(DispatcherFixture, ClaimedTouchesFollowTheirListenerAndSwallowedOnesStopT
     EXPECT_EQ(calls, (std::vector<std::string>{"claim-began-0", "claim-began-1", "all-began-1", "claim-moved-0",
                                                "all-moved-1", "claim-ended-0"}));
     EXPECT_TRUE(claimer->_claimedTouches.empty());
+}
+
+// The order of one id after a change somewhere in the tree, dispatched once
+// before (sorted and kept) and once after: changes above a listener's node
+// move it; changes that touch only nodes of another id's listeners, or no
+// listeners at all, keep it.
+TEST_F(DispatcherFixture, AChangeOfTheTreeReordersTheListenersItMoves)
+{
+    struct Case {
+        const char* change;
+        std::function<void(Node* root, Node* left, Node* right, Node* other)> apply;
+        std::vector<std::string> after;
+    };
+    // root: left (z 0) holding l1, l2; right (z 1) holding r1; other (z 2)
+    // holding a listener of another id. Before: r1, l2, l1.
+    const std::vector<Case> cases = {
+        {"a parent's local z", [](Node*, Node* left, Node*, Node*) { left->setLocalZOrder(5); }, {"l2", "l1", "r1"}},
+        {"a parent's order of arrival", [](Node* root, Node* left, Node*, Node*) { root->reorderChild(left, 1); },
+         {"l2", "l1", "r1"}},
+        {"a subtree moved to another parent",
+         [](Node*, Node* left, Node* right, Node*) {
+             left->retain();
+             left->removeFromParentAndCleanup(false);
+             right->addChild(left, 1);
+             left->release();
+         },
+         {"l2", "l1", "r1"}},
+        {"a subtree moved above",
+         [](Node* root, Node*, Node* right, Node*) {
+             right->retain();
+             right->removeFromParentAndCleanup(false);
+             root->addChild(right, -1);
+             right->release();
+         },
+         {"l2", "l1", "r1"}},
+        {"a listener's node's global z", [](Node*, Node* left, Node*, Node*) { left->getChildByName("l1")->setGlobalZOrder(1); },
+         {"l1", "r1", "l2"}},
+        {"a plain node added over all", [](Node* root, Node*, Node*, Node*) { root->addChild(Node::create(), 9); },
+         {"r1", "l2", "l1"}},
+        {"another id's node moved", [](Node*, Node*, Node*, Node* other) { other->setLocalZOrder(-3); },
+         {"r1", "l2", "l1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Node* root = node(nullptr, 0, "root");
+        root->retain();
+        Node* left = node(root, 0, "left");
+        Node* right = node(root, 1, "right");
+        Node* other = node(root, 2, "other");
+        const std::vector<std::pair<Node*, const char*>> listening = {{left, "l1"}, {left, "l2"}, {right, "r1"}};
+        for (const auto& [parent, name] : listening)
+            dispatcher->addEventListenerWithSceneGraphPriority(recorder(name), node(parent, 0, name));
+        dispatcher->addEventListenerWithSceneGraphPriority(recorder("o", "another"), other);
+        root->onEnter();
+        dispatcher->dispatchCustomEvent("another");
+        calls.clear();
+        dispatcher->dispatchCustomEvent("ev");
+        EXPECT_EQ(calls, (std::vector<std::string>{"r1", "l2", "l1"})) << "before";
+        c.apply(root, left, right, other);
+        calls.clear();
+        dispatcher->dispatchCustomEvent("ev");
+        EXPECT_EQ(calls, c.after);
+        root->onExit();
+        root->release();
+        dispatcher->removeAllEventListeners();
+        calls.clear();
+    }
+}
+
+TEST_F(DispatcherFixture, AListenerRemovedAndAddedAgainDuringADispatchKeepsItsPlace)
+{
+    EventListenerCustom* second = recorder("second");
+    second->retain();
+    auto* first = EventListenerCustom::create("ev", [&](EventCustom*) {
+        calls.push_back("first");
+        if (calls.size() == 1) {
+            dispatcher->removeEventListener(second);
+            dispatcher->addEventListenerWithFixedPriority(second, 1);
+        }
+    });
+    dispatcher->addEventListenerWithFixedPriority(first, 1);
+    dispatcher->addEventListenerWithFixedPriority(second, 1);
+    dispatcher->addEventListenerWithFixedPriority(recorder("third"), 1);
+    const unsigned int held = second->getReferenceCount();
+    dispatcher->dispatchCustomEvent("ev");
+    dispatcher->dispatchCustomEvent("ev");
+    // Registered again before its turn: called in the first dispatch too.
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third", "first", "second", "third"}));
+    EXPECT_EQ(second->getReferenceCount(), held) << "held once by the dispatcher";
+    dispatcher->removeEventListener(second);
+    EXPECT_EQ(second->getReferenceCount(), held - 1);
+    second->release();
+}
+
+// Nodes spawned and removed beside many buttons, each followed by an
+// unrelated custom event: the listeners looked at per spawn must not grow
+// with the buttons.
+TEST_F(DispatcherFixture, SpawningNodesBesideManyButtonsLooksAtNoButton)
+{
+    struct Spawn {
+        const char* what;
+        bool ownListener; // the spawned node listens to the custom event itself
+    };
+    constexpr int kButtons = 300, kSpawns = 40;
+    for (const Spawn& spawn : {Spawn{"a plain node", false}, Spawn{"a node listening itself", true}}) {
+        SCOPED_TRACE(spawn.what);
+        auto perSpawn = [&](int buttons) {
+            Node* root = node(nullptr, 0, "root");
+            root->retain();
+            Node* panel = node(root, 0, "panel");
+            for (int i = 0; i < buttons; ++i) {
+                auto* touch = EventListenerTouchOneByOne::create();
+                touch->onTouchBegan = [](Touch*, Event*) { return false; };
+                dispatcher->addEventListenerWithSceneGraphPriority(touch, node(panel, i % 7, "button"));
+            }
+            for (int i = 0; i < 3; ++i)
+                dispatcher->addEventListenerWithFixedPriority(recorder("tick", "tick"), 1 + i);
+            root->onEnter();
+            Touch touch;
+            touch.setTouchInfo(0, 1, 1);
+            EventTouch event;
+            event.setTouches({&touch});
+            event.setEventCode(EventTouch::EventCode::BEGAN);
+            dispatcher->dispatchEvent(&event); // the buttons' order made
+            dispatcher->dispatchCustomEvent("tick");
+            dispatcher->resetListenersVisited();
+            for (int i = 0; i < kSpawns; ++i) {
+                Node* spawned = node(root, 1, "spawned");
+                if (spawn.ownListener)
+                    dispatcher->addEventListenerWithSceneGraphPriority(recorder("spawned", "tick"), spawned);
+                dispatcher->dispatchCustomEvent("tick");
+                spawned->removeFromParent();
+                dispatcher->removeEventListenersForTarget(spawned); // as its destructor will
+            }
+            const double visited = static_cast<double>(dispatcher->getListenersVisited()) / kSpawns;
+            root->onExit();
+            root->release();
+            dispatcher->removeAllEventListeners();
+            return visited;
+        };
+        const double few = perSpawn(kButtons), many = perSpawn(16 * kButtons);
+        EXPECT_GT(few, 0.0);
+        EXPECT_LE(many, 2 * few) << "listeners looked at per spawn beside " << kButtons << " buttons: " << few
+                                 << ", beside " << 16 * kButtons << ": " << many;
+    }
 }

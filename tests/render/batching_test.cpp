@@ -15,6 +15,7 @@
 #include "2d/Label.h"
 #include "2d/SpriteBatchNode.h"
 #include "base/RefPtr.h"
+#include "renderer/CustomCommand.h"
 #include "renderer/Renderer.h"
 
 #include "render_support.h"
@@ -250,3 +251,88 @@ TEST_F(Batching, BatchingKeepsTheOrderAcrossGlobalZAndInterleavedTextures)
 }
 
 } // namespace
+
+// A command that reads the frame where it stands in the order.
+class FrameReader : public Node {
+public:
+    static FrameReader* create(int x, int y)
+    {
+        auto* node = new FrameReader(x, y);
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4&, uint32_t) override
+    {
+        _command.init(_globalZOrder);
+        _command.func = [this] { seen = readPixel(_x, _y); };
+        renderer->addCommand(&_command, this);
+    }
+    Pixel seen{-1, -1, -1};
+
+private:
+    FrameReader(int x, int y) : _x(x), _y(y) {}
+    int _x, _y;
+    CustomCommand _command;
+};
+
+TEST_F(Batching, ACommandBetweenBatchesSeesWhatWasDrawnBeforeItAndNothingAfter)
+{
+    // Red then green under the reader, and green again over red after it:
+    // the batches before the command are on the frame when it runs.
+    RefPtr<Texture2D> red = solidTexture(kRed);
+    RefPtr<Texture2D> green = solidTexture(kGreen);
+    scene->addChild(spriteOf(red, 10, 10, 8, 8));
+    scene->addChild(spriteOf(green, 30, 10, 8, 8));
+    FrameReader* first = FrameReader::create(10, 10);
+    FrameReader* second = FrameReader::create(30, 10);
+    scene->addChild(first);
+    scene->addChild(second);
+    scene->addChild(spriteOf(green, 10, 10, 8, 8));
+    EXPECT_EQ(drawCallsOfOneFrame(director), 3u);
+    EXPECT_EQ(first->seen, kRed);
+    EXPECT_EQ(second->seen, kGreen);
+    expectPixels({{10, 10, kGreen}, {30, 10, kGreen}, {50, 10, kBlue}});
+}
+
+TEST_F(Batching, ADrawUploadsItsOwnVerticesHoweverFullTheFrameIs)
+{
+    // A load of quads of one texture, then sprites cycling over eight
+    // textures (a draw each). What the cycling sprites add to a frame's
+    // uploads, per draw, must not grow with the load before them, whether
+    // the frame runs in one stretch or a command stands between.
+    RefPtr<Texture2D> load = solidTexture(kWhite);
+    std::vector<RefPtr<Texture2D>> cycle;
+    for (int i = 0; i < 8; ++i)
+        cycle.emplace_back(solidTexture(Pixel{30 * i, 255 - 30 * i, 0}));
+    constexpr int kCycling = 64, kLoad = 1000;
+    Renderer* renderer = director->getRenderer();
+    auto perDraw = [&](int loadCount, bool commandBetween) {
+        scene = Scene::create();
+        director->replaceScene(scene);
+        for (int i = 0; i < loadCount; ++i)
+            scene->addChild(spriteOf(load, static_cast<float>(i % kWidth), static_cast<float>(i / kWidth % kHeight), 1, 1));
+        if (commandBetween)
+            scene->addChild(FrameReader::create(0, 0));
+        Node* front = Node::create();
+        for (int i = 0; i < kCycling; ++i)
+            front->addChild(spriteOf(cycle[static_cast<size_t>(i % 8)], static_cast<float>(i), 30, 2, 2));
+        scene->addChild(front);
+        drawCallsOfOneFrame(director); // the scene change
+        auto measure = [&](bool shown) {
+            front->setVisible(shown);
+            const size_t draws = drawCallsOfOneFrame(director);
+            return std::make_pair(draws, renderer->getUploadedBytes());
+        };
+        const auto without = measure(false);
+        const auto with = measure(true);
+        EXPECT_EQ(with.first - without.first, size_t(kCycling)) << "draws of the cycling sprites";
+        return static_cast<double>(with.second - without.second) / kCycling;
+    };
+    for (const bool commandBetween : {false, true}) {
+        SCOPED_TRACE(commandBetween ? "a command between" : "one stretch");
+        const double small = perDraw(kLoad, commandBetween), large = perDraw(16 * kLoad, commandBetween);
+        EXPECT_GT(small, 0.0);
+        EXPECT_LE(large, 2 * small) << "bytes uploaded per draw after " << kLoad << " quads: " << small
+                                    << ", after " << 16 * kLoad << ": " << large;
+    }
+}

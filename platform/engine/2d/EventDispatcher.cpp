@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "2d/Node.h"
 #include "2d/ProtectedNode.h"
@@ -13,6 +14,7 @@
 #include "base/EventListenerMouse.h"
 #include "base/EventListenerTouch.h"
 #include "base/EventTouch.h"
+#include "base/RefPtr.h"
 
 namespace cc {
 
@@ -116,21 +118,38 @@ EventDispatcher::EventDispatcher() = default;
 
 EventDispatcher::~EventDispatcher()
 {
-    for (auto* listener : _listeners)
-        listener->release();
+    for (auto& entry : _kinds)
+        for (auto* listener : entry.second.listeners)
+            listener->release();
     for (auto* listener : _toAdd)
         listener->release();
 }
 
+void EventDispatcher::unsort(Kind& kind)
+{
+    kind.sorted.reset();
+    _sortedOnNodes.erase(&kind);
+}
+
 void EventDispatcher::addListener(EventListener* listener)
 {
-    ++_listenersRevision;
-    listener->retain();
     listener->setRegistered(true);
-    if (_inDispatch > 0)
+    _registered.insert(listener);
+    Kind& kind = _kinds[listener->getListenerID()];
+    unsort(kind);
+    ++kind.registered;
+    if (Node* node = listener->getSceneGraphPriority()) {
+        _onNode[node].push_back(listener);
+        ++kind.onNodes;
+    }
+    if (_inDispatch == 0) {
+        listener->retain();
+        kind.listeners.push_back(listener);
+    } else if (_removedInDispatch.erase(listener) == 0) {
+        listener->retain();
         _toAdd.push_back(listener);
-    else
-        _listeners.push_back(listener);
+    }
+    // else removed and added again within one dispatch: it is still listed, in its place.
 }
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node)
@@ -165,120 +184,188 @@ EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& 
     return listener;
 }
 
-void EventDispatcher::removeListeners(const std::function<bool(EventListener*)>& match)
+void EventDispatcher::removeListener(EventListener* listener)
 {
-    for (auto it = _toAdd.begin(); it != _toAdd.end();) {
-        if (match(*it)) {
-            (*it)->setRegistered(false);
-            (*it)->release();
-            it = _toAdd.erase(it);
-        } else {
-            ++it;
+    if (_registered.erase(listener) == 0)
+        return;
+    ++_visited;
+    listener->setRegistered(false);
+    Kind& kind = _kinds[listener->getListenerID()];
+    unsort(kind);
+    --kind.registered;
+    if (Node* node = listener->getSceneGraphPriority()) {
+        --kind.onNodes;
+        auto found = _onNode.find(node);
+        if (found != _onNode.end()) {
+            std::vector<EventListener*>& own = found->second;
+            own.erase(std::remove(own.begin(), own.end(), listener), own.end());
+            if (own.empty())
+                _onNode.erase(found);
         }
     }
-    for (auto* listener : _listeners) {
-        if (listener->isRegistered() && match(listener))
-            listener->setRegistered(false);
+    auto pending = std::find(_toAdd.begin(), _toAdd.end(), listener);
+    if (pending != _toAdd.end()) {
+        _toAdd.erase(pending);
+        listener->release();
+    } else if (_inDispatch > 0) {
+        // The entry stays (unregistered) until the dispatch ends.
+        _removedInDispatch.insert(listener);
+    } else {
+        kind.listeners.erase(std::remove(kind.listeners.begin(), kind.listeners.end(), listener), kind.listeners.end());
+        listener->release();
     }
-    ++_listenersRevision;
-    // During a dispatch the entries stay (unregistered) until it ends.
-    if (_inDispatch == 0)
-        finishDispatch();
+}
+
+void EventDispatcher::removeListeners(const std::vector<EventListener*>& listeners)
+{
+    // Held until all are out: a release may drop the last hold on another.
+    std::vector<RefPtr<EventListener>> held(listeners.begin(), listeners.end());
+    for (auto* listener : listeners)
+        removeListener(listener);
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener)
 {
     if (listener)
-        removeListeners([listener](EventListener* l) { return l == listener; });
+        removeListener(listener);
 }
 
 void EventDispatcher::removeEventListenersForType(EventListener::Type listenerType)
 {
     const auto id = listenerIDForType(listenerType);
-    if (!id.empty())
-        removeListeners([&id](EventListener* l) { return l->getListenerID() == id; });
+    auto kind = _kinds.find(id);
+    if (id.empty() || kind == _kinds.end())
+        return;
+    std::vector<EventListener*> going;
+    for (auto* listener : kind->second.listeners)
+        if (listener->isRegistered())
+            going.push_back(listener);
+    for (auto* listener : _toAdd)
+        if (listener->getListenerID() == id)
+            going.push_back(listener);
+    removeListeners(going);
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive)
 {
-    if (!target)
-        return;
-    removeListeners([target, recursive](EventListener* l) {
-        Node* node = l->getSceneGraphPriority();
-        return node && (node == target || (recursive && isDescendant(node, target)));
-    });
+    if (target && !_onNode.empty())
+        removeListeners(targetListeners(target, recursive));
 }
 
 void EventDispatcher::removeCustomEventListeners(const std::string& customEventName)
 {
-    removeListeners([&customEventName](EventListener* l) {
-        return l->getType() == EventListener::Type::CUSTOM && l->getListenerID() == customEventName;
-    });
+    auto kind = _kinds.find(customEventName);
+    if (kind == _kinds.end())
+        return;
+    std::vector<EventListener*> going;
+    for (auto* listener : kind->second.listeners)
+        if (listener->isRegistered() && listener->getType() == EventListener::Type::CUSTOM)
+            going.push_back(listener);
+    for (auto* listener : _toAdd)
+        if (listener->getType() == EventListener::Type::CUSTOM && listener->getListenerID() == customEventName)
+            going.push_back(listener);
+    removeListeners(going);
 }
 
 void EventDispatcher::removeAllEventListeners()
 {
-    removeListeners([](EventListener*) { return true; });
+    std::vector<EventListener*> going;
+    for (auto& entry : _kinds)
+        for (auto* listener : entry.second.listeners)
+            if (listener->isRegistered())
+                going.push_back(listener);
+    going.insert(going.end(), _toAdd.begin(), _toAdd.end());
+    removeListeners(going);
 }
 
-void EventDispatcher::forEachTargetListener(Node* target, bool recursive,
-                                            const std::function<void(EventListener*)>& action)
+std::vector<EventListener*> EventDispatcher::targetListeners(Node* target, bool recursive)
 {
-    if (!target)
-        return;
-    auto matches = [target, recursive](EventListener* l) {
-        Node* node = l->getSceneGraphPriority();
-        return node && (node == target || (recursive && isDescendant(node, target)));
-    };
-    for (auto* listener : _listeners)
-        if (listener->isRegistered() && matches(listener))
-            action(listener);
-    for (auto* listener : _toAdd)
-        if (matches(listener))
-            action(listener);
+    std::vector<EventListener*> found;
+    if (!recursive) {
+        auto own = _onNode.find(target);
+        if (own != _onNode.end())
+            found = own->second;
+    } else {
+        for (const auto& entry : _onNode)
+            if (isDescendant(entry.first, target))
+                found.insert(found.end(), entry.second.begin(), entry.second.end());
+    }
+    _visited += found.size();
+    return found;
 }
 
 void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
 {
-    forEachTargetListener(target, recursive, [](EventListener* l) { l->setPaused(true); });
+    if (target && !_onNode.empty())
+        for (auto* listener : targetListeners(target, recursive))
+            listener->setPaused(true);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive)
 {
-    forEachTargetListener(target, recursive, [](EventListener* l) { l->setPaused(false); });
+    if (target && !_onNode.empty())
+        for (auto* listener : targetListeners(target, recursive))
+            listener->setPaused(false);
 }
 
 void EventDispatcher::setPriority(EventListener* listener, int fixedPriority)
 {
     if (!listener || fixedPriority == 0 || listener->getSceneGraphPriority())
         return;
-    ++_listenersRevision;
     listener->setFixedPriority(fixedPriority);
+    if (_registered.count(listener))
+        unsort(_kinds[listener->getListenerID()]);
 }
 
 bool EventDispatcher::hasEventListener(const EventListener::ListenerID& listenerID) const
 {
-    auto has = [&listenerID](const EventListener* l) { return l->isRegistered() && l->getListenerID() == listenerID; };
-    return std::any_of(_listeners.begin(), _listeners.end(), has) || std::any_of(_toAdd.begin(), _toAdd.end(), has);
+    auto kind = _kinds.find(listenerID);
+    return kind != _kinds.end() && kind->second.registered > 0;
 }
 
-EventDispatcher::SortedList EventDispatcher::sortedListeners(const EventListener::ListenerID& listenerID) const
+void EventDispatcher::nodeOrderChanged(Node* node, bool withDescendants)
 {
-    Sorted& sorted = _sorted[listenerID];
-    const uint64_t tree = Node::getSceneGraphRevision();
-    if (!sorted.listeners || sorted.listenersRevision != _listenersRevision || sorted.sceneGraphRevision != tree) {
-        sorted.listeners = std::make_shared<const std::vector<EventListener*>>(sortListeners(listenerID));
-        sorted.listenersRevision = _listenersRevision;
-        sorted.sceneGraphRevision = tree;
+    // Walks the nodes that moved until every order that rests on the tree
+    // is dropped; while none rests on it, nothing is walked.
+    _moved.assign(1, node);
+    while (!_moved.empty() && !_sortedOnNodes.empty()) {
+        Node* at = _moved.back();
+        _moved.pop_back();
+        auto own = _onNode.find(at);
+        if (own != _onNode.end())
+            for (auto* listener : own->second) {
+                ++_visited;
+                unsort(_kinds[listener->getListenerID()]);
+            }
+        if (!withDescendants)
+            break;
+        const auto& children = at->getChildren();
+        _moved.insert(_moved.end(), children.begin(), children.end());
+        if (auto* protectedNode = dynamic_cast<ProtectedNode*>(at)) {
+            const auto& guarded = protectedNode->getProtectedChildren();
+            _moved.insert(_moved.end(), guarded.begin(), guarded.end());
+        }
     }
-    return sorted.listeners;
+    _moved.clear();
 }
 
-std::vector<EventListener*> EventDispatcher::sortListeners(const EventListener::ListenerID& listenerID) const
+EventDispatcher::SortedList EventDispatcher::sortedListeners(const EventListener::ListenerID& listenerID)
 {
+    Kind& kind = _kinds[listenerID];
+    if (!kind.sorted) {
+        kind.sorted = std::make_shared<const std::vector<EventListener*>>(sortListeners(kind));
+        if (kind.onNodes > 0)
+            _sortedOnNodes.insert(&kind);
+    }
+    return kind.sorted;
+}
+
+std::vector<EventListener*> EventDispatcher::sortListeners(const Kind& kind)
+{
+    _visited += kind.listeners.size();
     std::vector<EventListener*> below, sceneGraph, above;
-    for (auto* listener : _listeners) {
-        if (!listener->isRegistered() || listener->getListenerID() != listenerID)
+    for (auto* listener : kind.listeners) {
+        if (!listener->isRegistered())
             continue;
         if (listener->getSceneGraphPriority())
             sceneGraph.push_back(listener);
@@ -340,6 +427,7 @@ void EventDispatcher::dispatchEvent(Event* event)
             event->getType() == Event::Type::CUSTOM ? static_cast<EventCustom*>(event)->getEventName() : otherID;
         RetainedList listeners(sortedListeners(id));
         for (auto* listener : listeners.get()) {
+            ++_visited;
             if (!isCallable(listener) || !listener->getCallback())
                 continue;
             event->setCurrentTarget(listener->getSceneGraphPriority());
@@ -362,6 +450,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
 
     for (Touch* touch : event->getTouches()) {
         for (auto* base : oneByOne.get()) {
+            ++_visited;
             auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
             if (!isCallable(listener))
                 continue;
@@ -399,6 +488,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
     if (remaining.empty())
         return;
     for (auto* base : allAtOnce.get()) {
+        ++_visited;
         auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
         if (!isCallable(listener))
             continue;
@@ -428,19 +518,21 @@ void EventDispatcher::finishDispatch()
 {
     if (_inDispatch > 0)
         return;
-    if (!_toAdd.empty())
-        ++_listenersRevision;
-    auto unregistered = std::stable_partition(_listeners.begin(), _listeners.end(),
-                                              [](const EventListener* l) { return l->isRegistered(); });
-    std::vector<EventListener*> removed(unregistered, _listeners.end());
-    _listeners.erase(unregistered, _listeners.end());
-    for (auto* listener : _toAdd) {
-        // Removed and added again within one dispatch: it is already listed.
-        if (std::find(_listeners.begin(), _listeners.end(), listener) != _listeners.end())
-            listener->release();
-        else
-            _listeners.push_back(listener);
+    // The kinds' lists are cut before the removed listeners go: a release
+    // may run a destructor that adds or removes listeners.
+    std::unordered_set<EventListener*> removed;
+    removed.swap(_removedInDispatch);
+    std::unordered_set<Kind*> cut;
+    for (auto* listener : removed)
+        cut.insert(&_kinds[listener->getListenerID()]);
+    for (Kind* kind : cut) {
+        auto& listeners = kind->listeners;
+        listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                       [&removed](EventListener* l) { return removed.count(l) > 0; }),
+                        listeners.end());
     }
+    for (auto* listener : _toAdd)
+        _kinds[listener->getListenerID()].listeners.push_back(listener);
     _toAdd.clear();
     for (auto* listener : removed)
         listener->release();

@@ -22,7 +22,6 @@ namespace {
 
 int s_attachedNodeCount = 0;
 unsigned int s_globalOrderOfArrival = 0;
-uint64_t s_sceneGraphRevision = 0;
 // Children whose removal is running (their exit callbacks are being called).
 std::vector<const Node*> s_detaching;
 
@@ -55,7 +54,11 @@ Node* Node::create()
 
 int Node::getAttachedNodeCount() { return s_attachedNodeCount; }
 
-uint64_t Node::getSceneGraphRevision() { return s_sceneGraphRevision; }
+void Node::drawOrderChanged(bool withDescendants)
+{
+    if (_eventDispatcher)
+        _eventDispatcher->nodeOrderChanged(this, withDescendants);
+}
 
 Node::Node()
 {
@@ -72,8 +75,8 @@ Node::~Node()
     for (Node* child : _children)
         if (child->_parent == this)
             child->_parent = nullptr;
-    if (!_children.empty())
-        ++s_sceneGraphRevision;
+    for (Node* child : _children)
+        child->drawOrderChanged(true);
     removeAllComponents();
     if (_physicsComponent) {
         _physicsComponent->_holder = nullptr;
@@ -135,7 +138,8 @@ void Node::setParent(Node* parent)
             return;
         }
     }
-    ++s_sceneGraphRevision;
+    if (_parent != parent)
+        drawOrderChanged(true);
     assignLink(_parent, _parentHeld, parent, parent && !parent->listsChild(this));
 }
 
@@ -282,7 +286,7 @@ void Node::detachChild(Node* child, bool doCleanup)
     s_detaching.erase(std::find(s_detaching.begin(), s_detaching.end(), child));
     // The list lets the child go: only the link goes here.
     if (child->_parent)
-        ++s_sceneGraphRevision;
+        child->drawOrderChanged(true);
     assignLink(child->_parent, child->_parentHeld, static_cast<Node*>(nullptr), false);
 }
 
@@ -390,20 +394,21 @@ void Node::setLocalZOrder(int localZOrder)
 void Node::updateOrderOfArrival()
 {
     _orderOfArrival = ++s_globalOrderOfArrival;
-    ++s_sceneGraphRevision;
+    if (_parent) // a root's place is its own
+        drawOrderChanged(true);
 }
 
 void Node::_setLocalZOrder(int z)
 {
-    if (_localZOrder != z)
-        ++s_sceneGraphRevision;
+    if (_localZOrder != z && _parent)
+        drawOrderChanged(true);
     _localZOrder = z;
 }
 
 void Node::setGlobalZOrder(float globalZOrder)
 {
     if (_globalZOrder != globalZOrder)
-        ++s_sceneGraphRevision;
+        drawOrderChanged(false);
     _globalZOrder = globalZOrder;
 }
 

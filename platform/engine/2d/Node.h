@@ -44,9 +44,6 @@ public:
     static Node* create();
     // Number of nodes that are running (entered and not exited).
     static int getAttachedNodeCount();
-    // Grows whenever a node joins or leaves a parent or its local or global
-    // z order or order of arrival changes: what orders the tree for drawing.
-    static uint64_t getSceneGraphRevision();
 
     Node();
     ~Node() override;
@@ -301,6 +298,9 @@ public:
     virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
 
 protected:
+    // Tells the event dispatcher that the node's place in the draw order
+    // changed (with the places of the nodes below it, or its global z alone).
+    void drawOrderChanged(bool withDescendants);
     void insertChild(Node* child, int z);
     void detachChild(Node* child, bool doCleanup);
     void markTransformDirty()

@@ -79,18 +79,6 @@ bool hasIntIndices()
     return false;
 }
 
-// New storage for a kept buffer, at least `needed` bytes (draws issued
-// before read the old storage, which GL keeps for them).
-void growBuffer(unsigned int target, unsigned int buffer, size_t* capacity, size_t needed)
-{
-    size_t grown = std::max<size_t>(*capacity * 2, 64 * 1024);
-    while (grown < needed)
-        grown *= 2;
-    GL::bindBuffer(target, buffer);
-    glBufferData(target, static_cast<GLsizeiptr>(grown), nullptr, GL_DYNAMIC_DRAW);
-    *capacity = grown;
-}
-
 // The vertices moved by an affine column-major transform.
 void appendMoved(std::vector<V3F_C4B_T2F>& out, const V3F_C4B_T2F* in, size_t count, const float* m)
 {
@@ -178,7 +166,6 @@ void Renderer::render(const Mat4& projection)
     _queue.clear();
     _projection = projection;
     _rendering = true;
-    _vertexOffset = _indexOffset = 0;
     {
         // GL calls of tests and tools made between frames are not seen by
         // the cache: each pass starts from what it sets itself.
@@ -209,8 +196,6 @@ void Renderer::run(std::vector<RenderCommand*> commands, const Mat4& projection)
     const bool outer = !_rendering;
     _projection = projection;
     _rendering = true;
-    if (outer)
-        _vertexOffset = _indexOffset = 0;
     {
         GL::CachedPass pass;
         runSorted(commands);
@@ -233,7 +218,7 @@ void Renderer::runSorted(std::vector<RenderCommand*>& commands)
             batch(triangles);
             continue;
         }
-        flush();
+        drawFrame();
         if (triangles) {
             drawAlone(triangles);
             continue;
@@ -243,7 +228,7 @@ void Renderer::runSorted(std::vector<RenderCommand*>& commands)
         if (command->getType() == RenderCommand::Type::CUSTOM_COMMAND)
             GL::invalidateStateCache();
     }
-    flush();
+    drawFrame();
 }
 
 void Renderer::batch(TrianglesCommand* command)
@@ -262,16 +247,17 @@ void Renderer::batch(TrianglesCommand* command)
     const float* m = command->getModelView().m;
     const bool quads = command->isQuads();
     if (!quads && _batchQuadsOnly) {
-        // From here the batch carries its own indices, the quads' first.
+        // From here the batch lists its own indices, the quads' first.
         _batchQuadsOnly = false;
-        _batchIndices.resize(_batchVertices.size() / 4 * 6);
-        writeQuadIndices(_batchIndices.data(), size_t(0), _batchVertices.size() / 4);
+        const size_t batchQuads = (_vertices.size() - _batchVertex) / 4;
+        _indices.resize(_batchIndex + batchQuads * 6);
+        writeQuadIndices(_indices.data() + _batchIndex, size_t(0), batchQuads);
     }
     // Whole quads or triangles at a time, as many as the indices reach.
     const size_t step = quads ? 4 : 3;
     const size_t usable = vertexCount / step * step;
     for (size_t done = 0; done < usable;) {
-        size_t room = (_maxBatchVertices - _batchVertices.size()) / step * step;
+        size_t room = (_maxBatchVertices - (_vertices.size() - _batchVertex)) / step * step;
         if (room == 0) {
             TrianglesCommand* first = _batchFirst;
             flush();
@@ -280,17 +266,17 @@ void Renderer::batch(TrianglesCommand* command)
             room = _maxBatchVertices / step * step;
         }
         const size_t count = std::min(room, usable - done);
-        const size_t base = _batchVertices.size();
-        appendMoved(_batchVertices, vertices + done, count, m);
+        const size_t base = _vertices.size() - _batchVertex;
+        appendMoved(_vertices, vertices + done, count, m);
         if (!_batchQuadsOnly) {
-            const size_t indexStart = _batchIndices.size();
+            const size_t indexStart = _indices.size();
             if (quads) {
-                _batchIndices.resize(indexStart + count / 4 * 6);
-                writeQuadIndices(_batchIndices.data() + indexStart, base, count / 4);
+                _indices.resize(indexStart + count / 4 * 6);
+                writeQuadIndices(_indices.data() + indexStart, base, count / 4);
             } else {
-                _batchIndices.resize(indexStart + count);
+                _indices.resize(indexStart + count);
                 for (size_t i = 0; i < count; ++i)
-                    _batchIndices[indexStart + i] = static_cast<uint32_t>(base + i);
+                    _indices[indexStart + i] = static_cast<uint32_t>(base + i);
             }
         }
         done += count;
@@ -305,24 +291,18 @@ void Renderer::drawAlone(TrianglesCommand* command)
     // their own space, the transform goes to the program.
     const V3F_C4B_T2F* vertices = command->vertexData();
     const size_t count = command->vertexCount();
+    _alone.clear();
     if (command->isQuads()) {
         for (size_t i = 0; i + 3 < count; i += 4)
-            _batchVertices.insert(_batchVertices.end(), {vertices[i + 1], vertices[i + 3], vertices[i], vertices[i],
-                                                         vertices[i + 3], vertices[i + 2]});
+            _alone.insert(_alone.end(), {vertices[i + 1], vertices[i + 3], vertices[i], vertices[i], vertices[i + 3],
+                                         vertices[i + 2]});
     } else {
-        _batchVertices.assign(vertices, vertices + count);
+        _alone.assign(vertices, vertices + count);
     }
-    reserveBuffers();
-    GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     command->applyMaterial(_projection, command->getModelView());
-    const size_t bytes = _batchVertices.size() * sizeof(V3F_C4B_T2F);
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(_vertexOffset), static_cast<GLsizeiptr>(bytes),
-                    _batchVertices.data());
-    TrianglesCommand::pointAttributes(_vertexOffset);
-    _vertexOffset += bytes;
-    glDrawArrays(static_cast<GLenum>(command->getMode()), 0, static_cast<GLsizei>(_batchVertices.size()));
+    TrianglesCommand::pointAttributes(streamVertices(_alone.data(), _alone.size() * sizeof(V3F_C4B_T2F)));
+    glDrawArrays(static_cast<GLenum>(command->getMode()), 0, static_cast<GLsizei>(_alone.size()));
     ++_drawCalls;
-    _batchVertices.clear();
 }
 
 void Renderer::makeBuffers()
@@ -358,82 +338,68 @@ void Renderer::growQuadIndices(size_t vertices)
     _quadIndexVertices = covered;
 }
 
-void Renderer::reserveBuffers()
+void Renderer::upload(unsigned int target, unsigned int buffer, const void* data, size_t bytes)
 {
-    if (!_vertexBuffer)
-        makeBuffers();
-    reserveVertexBytes(_batchVertices.size() * sizeof(V3F_C4B_T2F));
-    const size_t indexBytes = _batchIndices.size() * (_intIndices ? sizeof(uint32_t) : sizeof(uint16_t));
-    if (_indexOffset + indexBytes > _indexCapacity) {
-        growBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer, &_indexCapacity, _indexOffset + indexBytes);
-        _indexOffset = 0;
-    }
-}
-
-void Renderer::reserveVertexBytes(size_t bytes)
-{
-    // Offsets stay on 4-byte steps whatever the layouts written before.
-    _vertexOffset = (_vertexOffset + 3) & ~size_t(3);
-    if (_vertexOffset + bytes > _vertexCapacity) {
-        growBuffer(GL_ARRAY_BUFFER, _vertexBuffer, &_vertexCapacity, _vertexOffset + bytes);
-        _vertexOffset = 0;
-    }
+    GL::bindBuffer(target, buffer);
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
+    _uploadedBytes += bytes;
 }
 
 size_t Renderer::streamVertices(const void* data, size_t bytes)
 {
-    // The renderer drew its batch before running the command: only the
-    // buffers are made here if none were yet.
-    reserveBuffers();
-    reserveVertexBytes(bytes);
-    GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    const size_t offset = _vertexOffset;
-    if (bytes)
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
-    _vertexOffset += bytes;
-    return offset;
+    // The renderer drew the waiting batches before running the command.
+    if (!_vertexBuffer)
+        makeBuffers();
+    upload(GL_ARRAY_BUFFER, _vertexBuffer, data, bytes);
+    return 0;
 }
 
 void Renderer::flush()
 {
-    const bool any = _batchFirst && !_batchVertices.empty();
-    if (any) {
-        reserveBuffers();
-        GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-        // The vertices are in the space the transforms led to.
-        _batchFirst->applyMaterial(_projection, Mat4::IDENTITY);
-        const size_t vertexBytes = _batchVertices.size() * sizeof(V3F_C4B_T2F);
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(_vertexOffset), static_cast<GLsizeiptr>(vertexBytes),
-                        _batchVertices.data());
-        TrianglesCommand::pointAttributes(_vertexOffset);
-        _vertexOffset += vertexBytes;
-        const GLenum indexType = _intIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-        if (_batchQuadsOnly) {
-            if (_batchVertices.size() > _quadIndexVertices)
-                growQuadIndices(_batchVertices.size());
-            GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_batchVertices.size() / 4 * 6), indexType, nullptr);
-        } else {
-            const void* indices = _batchIndices.data();
-            size_t indexBytes = _batchIndices.size() * sizeof(uint32_t);
-            if (!_intIndices) {
-                _shortIndices.assign(_batchIndices.begin(), _batchIndices.end());
-                indices = _shortIndices.data();
-                indexBytes = _shortIndices.size() * sizeof(uint16_t);
-            }
-            GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(_indexOffset),
-                            static_cast<GLsizeiptr>(indexBytes), indices);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_batchIndices.size()), indexType,
-                           reinterpret_cast<const void*>(_indexOffset));
-            _indexOffset += indexBytes;
-        }
-        ++_drawCalls;
-    }
+    if (_batchFirst && _vertices.size() > _batchVertex)
+        _waiting.push_back({_batchFirst, _batchVertex, _vertices.size() - _batchVertex, _batchIndex,
+                            _indices.size() - _batchIndex, _batchQuadsOnly});
     _batchFirst = nullptr;
     _batchQuadsOnly = true;
-    _batchVertices.clear();
-    _batchIndices.clear();
+    _batchVertex = _vertices.size();
+    _batchIndex = _indices.size();
+}
+
+void Renderer::drawFrame()
+{
+    flush();
+    if (!_waiting.empty()) {
+        upload(GL_ARRAY_BUFFER, _vertexBuffer, _vertices.data(), _vertices.size() * sizeof(V3F_C4B_T2F));
+        const size_t indexSize = _intIndices ? sizeof(uint32_t) : sizeof(uint16_t);
+        if (_intIndices && !_indices.empty()) {
+            upload(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer, _indices.data(), _indices.size() * indexSize);
+        } else if (!_indices.empty()) {
+            _shortIndices.assign(_indices.begin(), _indices.end());
+            upload(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer, _shortIndices.data(), _shortIndices.size() * indexSize);
+        }
+        const GLenum indexType = _intIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        for (const Batch& batch : _waiting) {
+            GL::bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+            // The vertices are in the space the transforms led to.
+            batch.first->applyMaterial(_projection, Mat4::IDENTITY);
+            TrianglesCommand::pointAttributes(batch.firstVertex * sizeof(V3F_C4B_T2F));
+            if (batch.quadsOnly) {
+                if (batch.vertexCount > _quadIndexVertices)
+                    growQuadIndices(batch.vertexCount);
+                GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.vertexCount / 4 * 6), indexType, nullptr);
+            } else {
+                GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), indexType,
+                               reinterpret_cast<const void*>(batch.firstIndex * indexSize));
+            }
+            ++_drawCalls;
+        }
+        _waiting.clear();
+    }
+    _vertices.clear();
+    _indices.clear();
+    _batchVertex = _batchIndex = 0;
 }
 
 } // namespace cc

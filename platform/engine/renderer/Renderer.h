@@ -7,17 +7,20 @@
 //
 // Batching: a run of consecutive triangle commands of equal material keys
 // (texture, program, program state, blend function) is drawn by one call.
-// Their vertices are moved by their transforms into one vertex buffer;
-// quads draw with a fixed index buffer made once (grown only for a larger
-// batch), other triangles with indices written beside the vertices. Indices
-// are 32-bit where the context has them (desktop GL, GLES 2 with its
-// extension), so a batch of any size is one draw; with 16-bit ones a batch
-// splits every 65,536 vertices. The buffers are kept from frame to
-// frame and written in place, each draw of a frame after the last; they
-// only grow. Any other command (custom commands: clipping, GL nodes, render
-// textures, grids; 3D meshes), a lines or points command, or one under a
-// projective transform ends the run where it stands, so the picture is the
-// one the commands drew one by one.
+// Their vertices are moved by their transforms into the frame's vertex
+// list; quads draw with a fixed index buffer made once (grown only for a
+// larger batch), other triangles with indices listed beside the vertices.
+// Indices are 32-bit where the context has them (desktop GL, GLES 2 with
+// its extension), so a batch of any size is one draw; with 16-bit ones a
+// batch splits every 65,536 vertices. The batches wait: their vertices and
+// indices are uploaded at once, each into new storage of the kept buffers
+// (so no draw waits on, or makes the driver copy, data an earlier draw
+// reads), and drawn in order from offsets there, when a command that draws
+// otherwise comes and when the run ends. So a draw costs its own vertices,
+// however many the frame already holds. Any other command (custom commands:
+// clipping, GL nodes, render textures, grids; 3D meshes), a lines or points
+// command, or one under a projective transform ends the run where it
+// stands, so the picture is the one the commands drew one by one.
 #pragma once
 
 #include <cstddef>
@@ -63,9 +66,9 @@ public:
     // The projection of the commands running now.
     const Mat4& getProjection() const { return _projection; }
     // For the command running now, vertices of a layout of its own: written
-    // into the kept vertex buffer after this frame's earlier draws, which is
-    // left bound (through the state cache). Returns their byte offset there,
-    // for the attribute pointers.
+    // into new storage of the kept vertex buffer, which is left bound
+    // (through the state cache). Returns their byte offset there, for the
+    // attribute pointers; they stay until the next write.
     size_t streamVertices(const void* data, size_t bytes);
     // A draw call the command running now made itself.
     void countDrawCall() { ++_drawCalls; }
@@ -74,18 +77,28 @@ public:
     // Draw calls issued for the commands run since the last reset (read by
     // tests and benchmarks).
     size_t getDrawCalls() const { return _drawCalls; }
-    void resetDrawCalls() { _drawCalls = 0; }
+    // Bytes of vertices and indices handed to GL since the last reset (read
+    // by tests and benchmarks).
+    size_t getUploadedBytes() const { return _uploadedBytes; }
+    void resetDrawCalls()
+    {
+        _drawCalls = 0;
+        _uploadedBytes = 0;
+    }
 
 private:
     // Runs the commands in place (sorted first).
     void runSorted(std::vector<RenderCommand*>& commands);
     // Lets go of the first `count` owners.
     void releaseOwners(size_t count);
-    // Adds the command's triangles to the batch, drawing the batch first
+    // Adds the command's triangles to the batch, ending the batch first
     // when the material differs or the indices would overflow.
     void batch(TrianglesCommand* command);
-    // Draws the batch (if any) and empties it.
+    // Ends the batch (if any): it waits with the others for drawFrame.
     void flush();
+    // Ends the batch, uploads the waiting batches' vertices and indices at
+    // once and draws them in order.
+    void drawFrame();
     // Draws a command that joins no batch (lines, points, a projective
     // transform), from the kept vertex buffer.
     void drawAlone(TrianglesCommand* command);
@@ -94,10 +107,9 @@ private:
     void makeBuffers();
     // Makes the quad index buffer cover at least `vertices` vertices.
     void growQuadIndices(size_t vertices);
-    // Makes the buffers hold this frame's writes so far plus the batch.
-    void reserveBuffers();
-    // Makes the vertex buffer hold this frame's writes so far plus `bytes`.
-    void reserveVertexBytes(size_t bytes);
+    // Binds the buffer and gives it new storage holding `bytes` of `data`:
+    // draws issued before keep reading the old storage.
+    void upload(unsigned int target, unsigned int buffer, const void* data, size_t bytes);
 
     std::vector<RenderCommand*> _queue;
     std::vector<RenderCommand*> _running; // the queue of the render under way
@@ -105,23 +117,34 @@ private:
     Mat4 _projection;
     bool _rendering = false;
     size_t _drawCalls = 0;
+    size_t _uploadedBytes = 0;
 
-    // The batch: its first command gives the material; indices only while
-    // it holds more than quads.
+    // A batch drawn by one call: its first command gives the material. Its
+    // indices count from its first vertex; none are listed for quads only.
+    struct Batch {
+        TrianglesCommand* first;
+        size_t firstVertex;
+        size_t vertexCount;
+        size_t firstIndex;
+        size_t indexCount;
+        bool quadsOnly;
+    };
+    // The batches waiting for drawFrame, and the one being filled (the
+    // vertices and indices past the last waiting one).
+    std::vector<Batch> _waiting;
+    std::vector<V3F_C4B_T2F> _vertices;
+    std::vector<uint32_t> _indices;
     TrianglesCommand* _batchFirst = nullptr;
+    size_t _batchVertex = 0; // the batch's first vertex
+    size_t _batchIndex = 0;  // the batch's first index
     bool _batchQuadsOnly = true;
-    std::vector<V3F_C4B_T2F> _batchVertices;
-    std::vector<uint32_t> _batchIndices;
-    std::vector<uint16_t> _shortIndices; // the batch's indices as uploaded with 16-bit ones
-    // Kept buffers: vertices and the other triangles' indices written at
-    // the offsets after this frame's earlier draws; the fixed quad indices.
+    std::vector<uint16_t> _shortIndices; // the indices as uploaded with 16-bit ones
+    std::vector<V3F_C4B_T2F> _alone;     // the vertices of a command drawn alone
+    // Kept buffers: the streamed vertices and the listed indices, given new
+    // storage at each upload; the fixed quad indices.
     unsigned int _vertexBuffer = 0;
     unsigned int _indexBuffer = 0;
     unsigned int _quadIndexBuffer = 0;
-    size_t _vertexCapacity = 0; // bytes
-    size_t _indexCapacity = 0;  // bytes
-    size_t _vertexOffset = 0;   // bytes written this frame
-    size_t _indexOffset = 0;
     bool _intIndices = false;
     size_t _maxBatchVertices = 0;  // of one draw
     size_t _quadIndexVertices = 0; // the quad index buffer covers
