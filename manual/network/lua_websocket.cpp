@@ -5,7 +5,6 @@
 #include "LuaEngine.h"
 #include "LuaStack.h"
 #include "ScriptHandlerMgr.h"
-#include "ScriptValue.h"
 #include "base/ScriptSupport.h"
 #include "deprecated/Array.h"
 #include "deprecated/String.h"
@@ -15,6 +14,7 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -51,18 +51,43 @@ void dispatchEmptyEvent(cc::network::WebSocket* ws, Kind kind)
     engine->dispatchScriptEvent(&event);
 }
 
-// A binary message as a table of byte values (0 to 255).
+struct ByteView {
+    const unsigned char* bytes;
+    size_t count;
+};
+
+// [-1, +1] Replaces the light user data ByteView at 1 by a table of its byte
+// values (0 to 255) at 1..count, made at its full size and filled in one pass.
+int pushByteTable(lua_State* L)
+{
+    const auto* view = static_cast<const ByteView*>(lua_touserdata(L, 1));
+    lua_createtable(L, int(view->count), 0);
+    for (size_t i = 0; i < view->count; ++i) {
+        lua_pushinteger(L, view->bytes[i]);
+        lua_rawseti(L, -2, int(i + 1));
+    }
+    return 1;
+}
+
+// A binary message as a table of byte values. The table is made in a
+// protected call: one that does not fit in memory drops the message with a
+// log line instead of ending the program.
 int sendBinaryMessageToLua(int handler, const unsigned char* bytes, size_t count)
 {
     if (!bytes || handler <= 0 || !cc::ScriptEngineManager::getInstance()->getScriptEngine())
         return 0;
     LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
-    if (!stack || !stack->getLuaState())
+    lua_State* L = stack ? stack->getLuaState() : nullptr;
+    if (!L || count > size_t(INT_MAX))
         return 0;
-    ScriptValueArray array;
-    for (size_t i = 0; i < count; ++i)
-        array.push_back(ScriptValue::fromInt(bytes[i]));
-    stack->pushScriptValueArray(array);
+    ByteView view{bytes, count};
+    lua_pushcfunction(L, pushByteTable);
+    lua_pushlightuserdata(L, &view);
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        cc::log("WebSocket: a binary message of %zu bytes is dropped: %s", count, lua_tostring(L, -1));
+        stack->clearStack();
+        return 0;
+    }
     const int result = stack->callHandler(handler, 1);
     stack->clearStack();
     return result;

@@ -150,11 +150,14 @@ TEST(QelNetDataReceive, DecodesWhateverTheByteOrderAndLength)
         {"length 0", full, 0, none},
         {"negative length", full, -1, none},
         {"length beyond the payload", full, 4096, hiOk},
-        // A response that does not parse keeps the fields read before the
-        // failure but no data.
-        {"missing required isCompress", "08 07 10 04 1A 02 68 69", kAll, {7, 2, "", false, ""}},
-        {"truncated inside data", "08 07 10 04 1A 05 68 69", kAll, {7, 2, "", false, ""}},
+        // A response that does not parse gives nothing of what was read
+        // before the failure.
+        {"missing required isCompress", "08 07 10 04 1A 02 68 69", kAll, none},
+        {"truncated inside data", "08 07 10 04 1A 05 68 69", kAll, none},
         {"malformed varint", "08 FF FF FF FF FF FF FF FF FF FF", kAll, none},
+        {"varint cut short", "08 FF FF", kAll, none},
+        {"data length past the end", "08 01 10 01 1A FF FF FF 0F 61 62 63 20 01", kAll, none},
+        {"whole response cut inside msg", full, 13, none},
         {"compressed flag on plain data", "08 07 10 00 1A 02 68 69 20 01", kAll, {7, 0, "", true, ""}},
     };
     for (const auto& row : rows) {

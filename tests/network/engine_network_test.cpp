@@ -1,6 +1,7 @@
 // The engine's HTTP and WebSocket clients from C++: deliveries on the main
-// thread, bytes kept exactly, requests copied when sent, and sockets that go
-// away mid-connection.
+// thread, bytes kept exactly, requests copied when sent, sockets that go
+// away mid-connection, the message cap, one network thread for every socket
+// and sockets the process has no descriptor for.
 #include "2d/Director.h"
 #include "network/HttpClient.h"
 #include "network/WebSocket.h"
@@ -10,14 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -200,6 +207,171 @@ TEST(WebSocketTest, UnusableAddressesReportErrorThenClose)
         ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; })) << url;
         EXPECT_EQ(recorder.events, "error;close;") << url;
     }
+}
+
+// Records each message by kind and size, checking its bytes against the
+// echo server's "send:N" pattern.
+struct SizeRecorder : Recorder {
+    void onMessage(WebSocket*, const WebSocket::Data& data) override
+    {
+        bool pattern = true;
+        for (ssize_t i = 0; pattern && i < data.len; ++i)
+            pattern = static_cast<unsigned char>(data.bytes[i]) == i % 251;
+        events += std::string(data.isBinary ? "binary " : "text ") + std::to_string(data.len) +
+                  (pattern ? ";" : " (bytes differ);");
+    }
+};
+
+TEST(WebSocketTest, AMessageUpToTheCapArrivesAndOneByteMoreIsAnError)
+{
+    nettest::EchoServer server;
+    const size_t cap = WebSocket::kMaxMessageBytes;
+    struct Case {
+        size_t size;
+        std::string events;
+    } cases[] = {
+        {cap, "open;binary " + std::to_string(cap) + ";close;"},
+        {cap + 1, "open;error;close;"},
+    };
+    for (const Case& c : cases) {
+        SizeRecorder recorder;
+        WebSocket socket;
+        socket.init(recorder, server.url());
+        ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::OPEN; }));
+        socket.send("send:" + std::to_string(c.size));
+        ASSERT_TRUE(pumpUntil([&] { return recorder.events != "open;"; }, std::chrono::seconds(20))) << c.size;
+        socket.closeAsync();
+        ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; })) << c.size;
+        EXPECT_EQ(recorder.events, c.events) << c.size;
+    }
+}
+
+TEST(WebSocketTest, CloseWhileConnectingClosesOnceOpenWithoutAnError)
+{
+    nettest::EchoServer server;
+    Recorder recorder;
+    WebSocket socket;
+    socket.init(recorder, server.url());
+    socket.closeAsync();
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSING);
+    ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; }));
+    EXPECT_EQ(recorder.events, "close;");
+    ASSERT_TRUE(pumpUntil([&] { return server.connectionsClosed() == 1; }));
+}
+
+size_t threadCount()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        static_cast<void>(entry);
+        ++count;
+    }
+    return count;
+}
+
+// Opens a socket to the server and waits until it is open.
+void openOne(WebSocket& socket, Recorder& recorder, const std::string& url)
+{
+    socket.init(recorder, url);
+    ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::OPEN; })) << recorder.events;
+}
+
+TEST(WebSocketTest, ManySocketsShareOneNetworkThread)
+{
+    nettest::EchoServer server;
+    {
+        // The network thread and its name lookups start with the first socket.
+        Recorder recorder;
+        WebSocket first;
+        openOne(first, recorder, server.url());
+    }
+    const size_t before = threadCount();
+    constexpr int kSockets = 64;
+    std::vector<Recorder> recorders(kSockets);
+    std::vector<std::unique_ptr<WebSocket>> sockets;
+    for (int i = 0; i < kSockets; ++i) {
+        sockets.push_back(std::make_unique<WebSocket>());
+        sockets.back()->init(recorders[size_t(i)], server.url());
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(sockets.begin(), sockets.end(),
+                           [](const auto& socket) { return socket->getReadyState() == WebSocket::State::OPEN; });
+    }));
+    EXPECT_LE(threadCount(), before);
+    for (int i = 0; i < kSockets; ++i)
+        sockets[size_t(i)]->send("m" + std::to_string(i));
+    ASSERT_TRUE(pumpUntil([&] { return server.messagesReceived() == kSockets; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(recorders.begin(), recorders.end(),
+                           [](const Recorder& recorder) { return recorder.events.size() > 5; });
+    }));
+    for (int i = 0; i < kSockets; ++i)
+        EXPECT_EQ(recorders[size_t(i)].events, "open;text:m" + std::to_string(i) + ";") << i;
+}
+
+// Takes every file descriptor the process may still open, under a lowered
+// limit, and gives them back (and the limit) when it goes.
+class NoFileDescriptorsLeft {
+public:
+    NoFileDescriptorsLeft()
+    {
+        getrlimit(RLIMIT_NOFILE, &_saved);
+        rlimit lowered = _saved;
+        lowered.rlim_cur = std::min<rlim_t>(_saved.rlim_cur, openCount() + 64);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+            _taken.push_back(fd);
+    }
+    ~NoFileDescriptorsLeft()
+    {
+        for (int fd : _taken)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &_saved);
+    }
+    size_t taken() const { return _taken.size(); }
+
+private:
+    static rlim_t openCount()
+    {
+        rlim_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            static_cast<void>(entry);
+            ++count;
+        }
+        return count;
+    }
+    rlimit _saved{};
+    std::vector<int> _taken;
+};
+
+TEST(WebSocketTest, SocketsThatCannotBeMadeReportErrorThenClose)
+{
+    nettest::EchoServer server;
+    // Open through the test, so that no descriptor comes free while it runs.
+    Recorder firstRecorder;
+    WebSocket first;
+    openOne(first, firstRecorder, server.url());
+    constexpr int kSockets = 8;
+    std::vector<Recorder> recorders(kSockets);
+    std::vector<std::unique_ptr<WebSocket>> sockets;
+    {
+        NoFileDescriptorsLeft exhausted;
+        ASSERT_GT(exhausted.taken(), 0u);
+        for (int i = 0; i < kSockets; ++i) {
+            sockets.push_back(std::make_unique<WebSocket>());
+            EXPECT_TRUE(sockets.back()->init(recorders[size_t(i)], server.url())) << i;
+        }
+        ASSERT_TRUE(pumpUntil([&] {
+            return std::all_of(sockets.begin(), sockets.end(),
+                               [](const auto& socket) { return socket->getReadyState() == WebSocket::State::CLOSED; });
+        }, std::chrono::seconds(15))); // a connection that gets no socket may end with its 5 s time-out
+    }
+    for (int i = 0; i < kSockets; ++i)
+        EXPECT_EQ(recorders[size_t(i)].events, "error;close;") << i;
+    // With descriptors back, sockets open again.
+    Recorder recorder;
+    WebSocket after;
+    openOne(after, recorder, server.url());
 }
 
 } // namespace

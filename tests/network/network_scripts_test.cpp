@@ -20,6 +20,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,6 +93,34 @@ int serverClosed(lua_State* L)
     return 1;
 }
 
+// The process's peak resident size in bytes ("VmHWM").
+double peakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::stod(line.substr(6)) * 1024;
+    }
+    return -1;
+}
+
+double peakBase = 0;
+
+// Starts the peak resident size afresh from the current one.
+int resetPeakMemory(lua_State*)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    peakBase = peakResidentBytes();
+    return 0;
+}
+
+// How far the peak resident size rose since the last reset, in bytes.
+int peakMemoryGrowth(lua_State* L)
+{
+    lua_pushnumber(L, peakResidentBytes() - peakBase);
+    return 1;
+}
+
 int httpServed(lua_State* L)
 {
     lua_pushinteger(L, httpServer->served());
@@ -128,6 +158,8 @@ lua_State* scriptState()
         lua_register(L, "server_received", serverReceived);
         lua_register(L, "server_closed", serverClosed);
         lua_register(L, "http_served", httpServed);
+        lua_register(L, "reset_peak_memory", resetPeakMemory);
+        lua_register(L, "peak_memory_growth", peakMemoryGrowth);
         if (luaL_dostring(L, kHelpers) != 0)
             ADD_FAILURE() << lua_tostring(L, -1);
         return L;
@@ -167,6 +199,11 @@ protected:
 };
 
 TEST_F(NetworkScripts, WebSocketEchoesAndCloses) { EXPECT_TRUE(lua_harness::runFile(scriptState(), "websocket_echo.lua")); }
+
+TEST_F(NetworkScripts, WebSocketBinaryMessageCostsItsTable)
+{
+    EXPECT_TRUE(lua_harness::runFile(scriptState(), "websocket_binary.lua"));
+}
 
 TEST_F(NetworkScripts, WebSocketConstructorsAndHandlers)
 {

@@ -70,6 +70,13 @@ struct EchoImpl final : EchoServer::Impl {
                 server.close(hdl, websocketpp::close::status::normal, "bye");
                 return;
             }
+            if (text && message->get_payload().compare(0, 5, "send:") == 0) {
+                std::string bytes(std::stoul(message->get_payload().substr(5)), '\0');
+                for (size_t i = 0; i < bytes.size(); ++i)
+                    bytes[i] = char(i % 251);
+                server.send(hdl, bytes, websocketpp::frame::opcode::binary);
+                return;
+            }
             if (text && message->get_payload() == "zero-text") {
                 server.send(hdl, std::string("x\0y", 3), websocketpp::frame::opcode::text);
                 return;

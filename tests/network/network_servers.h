@@ -14,7 +14,8 @@ namespace nettest {
 
 // Echoes every message with its own opcode. The text "close-me" makes the
 // server close the connection, the text "zero-text" brings back the text
-// frame "x", zero byte, "y"; a client offering "chat" gets it accepted. A
+// frame "x", zero byte, "y", the text "send:N" a binary message of N bytes
+// (byte i is i % 251); a client offering "chat" gets it accepted. A
 // plain HTTP request (no upgrade) is answered 200 "plain answer".
 class EchoServer {
 public:

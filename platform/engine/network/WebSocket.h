@@ -1,13 +1,15 @@
 // The engine's WebSocket client on websocketpp (asio transport). Real: the
-// opening handshake with subprotocols, text and binary frames of any bytes,
-// the closing handshake, connection errors; each socket runs its connection
-// on a thread of its own and reports to its delegate on the main thread
+// opening handshake with subprotocols, text and binary frames of any bytes
+// up to a message cap, the closing handshake, connection errors. Every
+// socket's connection runs on the one network thread (one event loop for
+// the process), which reports to each socket's delegate on the main thread
 // through the scheduler's main-thread queue. No call waits for the network.
 // "wss://" runs the same connection over TLS: the server's certificate is
 // checked against the CA file given to init (else the system's trust store)
 // and against the URL's host; a failed check is an error event with a log line.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,10 @@ class WebSocket {
 public:
     enum class State { CONNECTING, OPEN, CLOSING, CLOSED };
     enum class ErrorCode { TIME_OUT, CONNECTION_FAILURE, UNKNOWN };
+
+    // A message (all its frames) longer than this is refused: the connection
+    // is closed with status 1009 and the socket reports error, then close.
+    static constexpr size_t kMaxMessageBytes = size_t(32) << 20;
 
     // One received message; the bytes live for the delegate call only.
     struct Data {
@@ -41,15 +47,18 @@ public:
     };
 
     WebSocket();
-    // Stops the connection thread and joins it: nothing reaches the delegate
-    // afterwards. An open connection is dropped without the closing handshake.
+    // Nothing reaches the delegate afterwards. An open connection is closed
+    // (status 1001) on the network thread; one still connecting is closed
+    // once it opens, or ends with its time-out. Returns at once.
     virtual ~WebSocket();
     WebSocket(const WebSocket&) = delete;
     WebSocket& operator=(const WebSocket&) = delete;
 
     // Starts connecting; false (with onError and onClose queued) for a URL
-    // that cannot be used, a protocol text the handshake cannot carry or, for
-    // "wss://", a CA file (resolved like any resource) that cannot be read.
+    // that cannot be used, a protocol text the handshake cannot carry, for
+    // "wss://" a CA file (resolved like any resource) that cannot be read,
+    // or a network thread that cannot be started. A connection that cannot
+    // be made later (no socket left, refused, timed out) reports the same.
     // A second init on the same socket does nothing and gives false.
     bool init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr,
               const std::string& caFilePath = "");
@@ -70,11 +79,8 @@ public:
     const std::string& getCaFilePath() const { return _caFilePath; }
 
 private:
-    struct Connection;
-    template <class Client>
-    struct Endpoint;
-    template <class Client>
-    std::unique_ptr<Connection> connect(const std::vector<std::string>* protocols, const std::string& caFile);
+    struct Session;
+    void sendFrame(std::string message, bool binary);
     void fail(ErrorCode code);
     void closed();
 
@@ -83,7 +89,8 @@ private:
     std::string _protocol;
     std::string _caFilePath;
     Delegate* _delegate = nullptr;
-    std::unique_ptr<Connection> _connection;
+    // Shared with the connection's handlers on the network thread.
+    std::shared_ptr<Session> _session;
     MainThreadDelivery<WebSocket> _delivery;
 };
 

@@ -31,17 +31,16 @@ QelNetDataReceive::QelNetDataReceive(const char* payload, size_t payloadSize, in
 {
     const size_t count = length <= 0 ? 0 : std::min(size_t(length), payload ? payloadSize : 0);
     KeshResponse response;
-    const bool parsed = response.ParseFromArray(payload, int(count));
+    // What a failed parse leaves in the message is half a response (a varint
+    // cut short reads as a number): nothing of it is taken.
+    if (!response.ParseFromArray(payload, int(count))) {
+        cc::log(gamenet::texts::kResponseParseFailed, int(count));
+        return;
+    }
     _msgId = response.msgid();
     _code = response.code();
     _isCompress = response.iscompress();
     _msg = response.msg();
-    // After a failed parse the runtime may leave a field that was cut short
-    // sized but unfilled: the data is not taken then.
-    if (!parsed) {
-        cc::log(gamenet::texts::kResponseParseFailed, int(count));
-        return;
-    }
     _data = response.data();
     if (!_isCompress)
         return;

@@ -28,8 +28,9 @@ class QelNetDataReceive : public cc::Ref {
 public:
     // Decodes the first `length` bytes of the payload (clamped to the bytes
     // given; a negative length decodes nothing). A payload that does not
-    // parse or inflate still makes an object: its data is empty, the fields
-    // decoded before the failure keep their values, and the failure is
+    // parse still makes an object, with every field at its default (id and
+    // code 0, empty data and text, flag false); one whose data does not
+    // inflate keeps its other fields and has empty data. Either failure is
     // written to the engine log.
     QelNetDataReceive(const char* payload, size_t payloadSize, int32_t length);
     ~QelNetDataReceive() override = default;
