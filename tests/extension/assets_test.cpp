@@ -118,14 +118,15 @@ TEST(AssetsManagerExBoundsTest, TransfersStopPastTheirBound)
             return sink.write(block.data(), block.size());
         });
     };
-    const std::string remote = R"({"version": "1.1", "packageUrl": ")" + server.url("/pkg/") +
-                               R"(", "assets": {"big.bin": {"md5": "5d41402abc4b2a76b9719d911017c592", "size": 5}}})";
+    std::string remote; // names the port: written once the server listens
     server.http.Get("/project.manifest", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(remote, "application/json");
     });
     server.http.Get("/pkg/big.bin", endless);
     server.http.Get("/endless.manifest", endless);
     server.start();
+    remote = R"({"version": "1.1", "packageUrl": ")" + server.url("/pkg/") +
+             R"(", "assets": {"big.bin": {"md5": "5d41402abc4b2a76b9719d911017c592", "size": 5}}})";
 
     const struct {
         const char* manifestPath;
@@ -167,9 +168,11 @@ TEST(AssetsManagerExBoundsTest, TransfersStopPastTheirBound)
         EXPECT_EQ(failures, (std::vector<std::pair<int, int>>{{int(c.failure), 63 /* file size exceeded */}}));
         EXPECT_EQ(assetId, c.assetId);
         // What reached the disk: nothing past the bound.
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(storage))
-            if (entry.is_regular_file())
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(storage)) {
+            if (entry.is_regular_file()) {
                 EXPECT_LE(entry.file_size(), size_t(16) << 20) << entry.path();
+            }
+        }
     }
 }
 

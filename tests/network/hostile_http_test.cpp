@@ -174,7 +174,7 @@ TEST(HostileHttp, MinimumRateBoundsTheWholeTransfer)
         int code;
     } cases[] = {
         {"/slow/2000", CURLE_OK},  // 0.5 s; allowed 0.2 s + 2000 bytes at 1000 a second
-        {"/drip/100000", CURLE_OPERATION_TIMEDOUT},  // 20 bytes a second, declared
+        {"/drip/1000", CURLE_OPERATION_TIMEDOUT},  // 20 bytes a second; allowed 1.2 s of the 50 it needs
         {"/drip/0", CURLE_OPERATION_TIMEDOUT},  // the same without a length
     };
     for (const auto& c : cases) {
