@@ -42,6 +42,9 @@ public:
     Peer()
     {
         http.set_keep_alive_max_count(1);
+        // A busy machine may leave the client unread for a while: the server
+        // must not be the one that gives up.
+        http.set_write_timeout(60, 0);
         http.Get(R"(/sized/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             const size_t size = std::stoull(req.matches[1]);
             res.set_content_provider(size, "application/octet-stream",
