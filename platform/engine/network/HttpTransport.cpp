@@ -97,7 +97,7 @@ public:
                           curl_off_t uploaded) noexcept
     {
         auto* self = static_cast<Transfer*>(user);
-        if (const int64_t rate = self->options.minimumRate; rate > 0) {
+        if (const int64_t rate = self->options.minimumRate; rate > 0 && self->options.timeoutMilliseconds > 0) {
             const int64_t length = downloadTotal > 0 ? int64_t(downloadTotal) : int64_t(downloaded);
             const auto allowed = std::chrono::milliseconds(self->options.timeoutMilliseconds + length / rate * 1000 +
                                                            length % rate * 1000 / rate);

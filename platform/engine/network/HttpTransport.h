@@ -46,8 +46,8 @@ struct TransferOptions {
     bool failOnHttpError = false;
     long connectTimeoutSeconds = 0;  // 0: curl's default
     long timeoutMilliseconds = 0;    // bound on the whole transfer; 0: none
-    // Bytes a second: when set, the bound on the whole transfer grows by the
-    // body's length at this speed (by the bytes received while the length
+    // Bytes a second: when set with a bound on the whole transfer, the bound
+    // grows by the body's length at this speed (by the bytes received while the length
     // is unknown), so a long body gets its time and a slow one fails.
     int64_t minimumRate = 0;
     // Body bytes the transfer may receive (a declared length past it fails
