@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/Ref.h"
 #include "network/HttpRequest.h"
@@ -41,7 +42,7 @@ public:
     bool aborted = false;
     std::string url;
     std::string method;
-    std::string body;  // of the last response with status 200
+    std::vector<char> body;  // of the last response with status 200, taken from it
 
 private:
     void parseResponseHeaderLine(const std::string& line);

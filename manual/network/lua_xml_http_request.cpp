@@ -173,8 +173,9 @@ void LuaMinXmlHttpRequest::handleHttpResponse(cc::network::HttpResponse* respons
         if (code == 200) {
             status = 200;
             readyState = 4;
-            const std::vector<char>& data = *response->getResponseData();
-            body.assign(data.begin(), data.end());
+            // Taken, not copied: the response is not read again.
+            body.swap(*response->getResponseData());
+            response->getResponseData()->clear();
         } else {
             // The server's answer stays visible (404, 500, ...).
             status = static_cast<int>(code);
@@ -370,7 +371,7 @@ int xhr_get_statusText(lua_State* L)
 
 int xhr_get_responseText(lua_State* L)
 {
-    const std::string& body = self(L, "responseText")->body;
+    const std::vector<char>& body = self(L, "responseText")->body;
     lua_pushlstring(L, body.data(), body.size());
     return 1;
 }
@@ -379,7 +380,7 @@ int xhr_get_response(lua_State* L)
 {
     LuaMinXmlHttpRequest* object = self(L, "response");
     const bool done = object->readyState == 4 && !object->errorFlag;
-    const std::string& body = object->body;
+    const std::vector<char>& body = object->body;
     switch (object->responseType) {
     case LuaMinXmlHttpRequest::kJson:
         if (!done)

@@ -1,6 +1,47 @@
 # Writes OUTPUT: a C++ source holding the Lua files listed in MODULES
 # ("name=relative/path.lua" entries below SCRIPT_DIR) as byte arrays, with the
 # table `socket_script_sources` that preload_socket_scripts walks.
+# REPLACEMENTS ("relative/path.lua=/absolute/replacement.lua" entries): the
+# replacement file defines one "local function NAME(", which takes the place
+# of the file's own function of that name (from that line to the first line
+# that is "end"); the build fails unless the file has it exactly once.
+
+# Sets `out` to the hex bytes of the module file, replacements applied.
+function(read_module file out)
+  set(path ${SCRIPT_DIR}/${file})
+  foreach(replacement IN LISTS REPLACEMENTS)
+    string(REGEX MATCH "^[^=]*" target "${replacement}")
+    if(NOT target STREQUAL file)
+      continue()
+    endif()
+    string(REGEX REPLACE "^[^=]*=" "" source "${replacement}")
+    file(READ ${path} text)
+    file(READ ${source} own)
+    if(NOT own MATCHES "local function ([A-Za-z_][A-Za-z0-9_]*)\\(")
+      message(FATAL_ERROR "${source}: no local function")
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    set(head "local function ${name}(")
+    string(FIND "${text}" "${head}" start)
+    string(FIND "${text}" "${head}" last REVERSE)
+    if(start EQUAL -1 OR NOT start EQUAL last)
+      message(FATAL_ERROR "${path}: no single ${head}")
+    endif()
+    string(SUBSTRING "${text}" ${start} -1 rest)
+    string(FIND "${rest}" "\nend\n" length)
+    if(length EQUAL -1)
+      message(FATAL_ERROR "${path}: ${head} has no end")
+    endif()
+    math(EXPR stop "${start} + ${length} + 5")
+    string(SUBSTRING "${text}" 0 ${start} before)
+    string(SUBSTRING "${text}" ${stop} -1 after)
+    set(path ${OUTPUT}.${name}.lua)
+    file(WRITE ${path} "${before}${own}${after}")
+  endforeach()
+  file(READ ${path} hex HEX)
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+
 set(body "// Generated from the Lua files in ${SCRIPT_DIR}; do not edit.\n")
 string(APPEND body "#include \"socket_scripts.h\"\n\nnamespace {\n")
 set(rows "")
@@ -8,7 +49,7 @@ set(index 0)
 foreach(entry IN LISTS MODULES)
   string(REGEX MATCH "^[^=]*" name "${entry}")
   string(REGEX REPLACE "^[^=]*=" "" file "${entry}")
-  file(READ ${SCRIPT_DIR}/${file} hex HEX)
+  read_module(${file} hex)
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")

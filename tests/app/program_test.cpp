@@ -209,6 +209,34 @@ TEST(Program, StopSignalsEndAFrameThatNeverEnds)
     }
 }
 
+// A transfer that the main thread waits for (the single-package updater's
+// version check, against a port that listens and never answers, with a
+// minute to connect) gives way to a stop signal: the check fails and the
+// program ends.
+TEST(Program, StopSignalEndsATransferTheMainThreadWaitsFor)
+{
+    TempFolder project;
+    project.write("src/sdkMain.lua", R"lua(
+local socket = require "socket"
+local server = assert(socket.bind("127.0.0.1", 0))
+local _, port = server:getsockname()
+local base = "http://127.0.0.1:" .. port
+local manager = cc.AssetsManager:new(base .. "/package.zip", base .. "/version", "unused-storage/")
+manager:retain()
+manager:setConnectionTimeout(60)
+release_print("silent: checking")
+release_print("silent: answered " .. tostring(manager:checkUpdate()))
+)lua");
+    Program program(project.path());
+    ASSERT_TRUE(program.spawned());
+    const auto deadline = Clock::now() + kDeadline;
+    ASSERT_TRUE(program.readUntil("[LUA-print] silent: checking\n", deadline)) << program.output();
+    usleep(300000); // into the wait
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.finish(deadline), 0) << program.output();
+    EXPECT_TRUE(hasLine(program.output(), "[LUA-print] silent: answered false")) << program.output();
+}
+
 TEST(Program, DeeplyNestedConfigFailsToParseAndTheStartGoesOn)
 {
     TempFolder project;

@@ -1,6 +1,6 @@
 // The engine's downloader on libcurl against loopback servers: resume from
 // the temporary file, servers that ignore ranges, error codes, and no
-// callback after the downloader is gone.
+// callback after the downloader is gone, size bounds and the total time-out.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -194,4 +194,69 @@ TEST(Downloader, NoCallbackAfterItIsDestroyedInsideItsOwnCallback)
     pumpFrames(30);
     EXPECT_EQ(calls, callsAtDestruction);
     EXPECT_EQ(readFile(folder.file("f1")), "0123456789");
+}
+
+// A task's size bound (its declared length refused up front, a body without
+// length stopped once past it, a resumed file counted whole) and the total
+// time-out of a body that trickles in faster than the stall limit.
+TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
+{
+    const std::string content = makeContent(5000);
+    TestServer server;
+    server.http.Get("/sized", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(content, "application/octet-stream");
+    });
+    server.http.Get("/endless", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
+            return sink.write(content.data(), content.size());
+        });
+    });
+    // Two bytes a second: above the stall limit, far below the minimum rate.
+    server.http.Get("/drip", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(1000, "application/octet-stream",
+                                      [](size_t, size_t, httplib::DataSink& sink) {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                          return sink.write("d", 1);
+                                      });
+    });
+    server.start();
+    gamenet_test::TempFolder folder;
+
+    const int tooLarge = DownloadTask::INTERNAL_TOO_LARGE;
+    struct {
+        const char* route;
+        int64_t bound;
+        size_t partial; // bytes already in the temporary file
+        int internal;   // 0: success
+    } rows[] = {
+        {"/sized", 5000, 0, 0},          {"/sized", 4999, 0, tooLarge},
+        {"/sized", 5000, 1000, 0},       {"/sized", 4999, 1000, tooLarge},
+        {"/endless", 20000, 0, tooLarge}, {"/drip", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.route) + " bound " + std::to_string(row.bound) + " partial " +
+                     std::to_string(row.partial));
+        const std::string path = folder.file("bounded");
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".tmp");
+        if (row.partial)
+            writeFile(path + ".tmp", content.substr(0, row.partial));
+        Outcome outcome;
+        cc::network::DownloaderHints hints;
+        hints.timeoutInSeconds = 1;
+        Downloader downloader(hints);
+        outcome.watch(downloader);
+        downloader.createDownloadFileTask(server.url(row.route), path, "id", row.bound);
+        ASSERT_TRUE(pumpUntil([&] { return outcome.finished() > 0; }, std::chrono::seconds(30)));
+        if (row.internal == 0) {
+            ASSERT_EQ(outcome.successes.size(), 1u);
+            EXPECT_TRUE(readFile(path) == content);
+            continue;
+        }
+        EXPECT_EQ(outcome.errors, std::vector<int>{DownloadTask::ERROR_IMPL_INTERNAL});
+        EXPECT_EQ(outcome.internalErrors, std::vector<int>{row.internal});
+        EXPECT_FALSE(fileExists(path));
+        if (row.internal == tooLarge)
+            EXPECT_FALSE(fileExists(path + ".tmp"));
+    }
 }

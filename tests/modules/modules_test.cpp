@@ -56,6 +56,17 @@ TEST(SocketModules, HttpRequestToALoopbackServer)
     server.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content(request.body, "application/octet-stream");
     });
+    server.Get(R"(/repeat/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        const int count = std::stoi(request.matches[1]);
+        for (int i = 1; i <= count; ++i)
+            response.set_header("X-R", "v" + std::to_string(i));
+        response.set_content("ok", "text/plain");
+    });
+    server.Get("/wide", [](const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 200; ++i)
+            response.set_header("X-W" + std::to_string(i), std::string(2000, 'w'));
+        response.set_content("ok", "text/plain");
+    });
     int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread thread([&server] { server.listen_after_bind(); });

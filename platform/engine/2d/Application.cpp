@@ -95,6 +95,8 @@ void Application::setResourceRootPath(const std::string& rootResDir)
 
 void Application::requestExit() { s_exitRequested = 1; }
 
+bool Application::isExitRequested() { return s_exitRequested != 0; }
+
 int Application::run()
 {
     using Clock = std::chrono::steady_clock;

@@ -87,6 +87,9 @@ public:
     int run();
     // Async-signal-safe: ends run() at its next frame.
     static void requestExit();
+    // A requested exit that run() has not acted on yet (work that blocks the
+    // main thread gives up when it sees one).
+    static bool isExitRequested();
 
     void setResourceRootPath(const std::string& rootResDir);
     const std::string& getResourceRootPath() const { return _resourceRootPath; }

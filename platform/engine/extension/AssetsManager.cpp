@@ -20,7 +20,11 @@ namespace {
 
 const char* const kPackageName = "package.zip";
 // A version file is one short line of text.
-constexpr size_t kMaxVersionBytes = 256;
+constexpr int64_t kMaxVersionBytes = 256;
+// The connection time-out when none is set, and how much longer the whole
+// version file transfer may take.
+constexpr long kDefaultConnectSeconds = 30;
+constexpr long kVersionFileExtraSeconds = 5;
 
 std::string trimmed(const std::string& text)
 {
@@ -121,17 +125,16 @@ network::TransferOptions AssetsManager::versionRequest() const
 {
     network::TransferOptions options;
     options.url = _versionFileUrl;
-    options.connectTimeoutSeconds = long(_connectionTimeout);
+    options.connectTimeoutSeconds = _connectionTimeout > 0 ? long(_connectionTimeout) : kDefaultConnectSeconds;
+    options.timeoutMilliseconds = (options.connectTimeoutSeconds + kVersionFileExtraSeconds) * 1000;
     options.failOnHttpError = true;
-    options.onProgress = [](int64_t total, int64_t received, int64_t, int64_t) {
-        return total <= int64_t(kMaxVersionBytes) && received <= int64_t(kMaxVersionBytes);
-    };
+    options.maxBodyBytes = kMaxVersionBytes;
     return options;
 }
 
 bool AssetsManager::takeVersion(const network::TransferResult& result)
 {
-    if (result.code != 0 || result.body.size() > kMaxVersionBytes) {
+    if (result.code != 0) {
         reportError(ErrorCode::NETWORK);
         return false;
     }

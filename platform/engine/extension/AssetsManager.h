@@ -1,6 +1,7 @@
 // The single-package updater (contract: docs/asset-manager.md). Real: the
-// version file fetched over the engine's HTTP transport (with the
-// connection time-out) and compared with the version stored in the storage
+// version file fetched over the engine's HTTP transport (the connection
+// time-out, and a bound on the whole transfer a few seconds past it) and
+// compared with the version stored in the storage
 // folder, the package zip
 // downloaded through the engine's downloader, checked and unpacked into the
 // storage folder (the archive checks and caps), the version stored after
@@ -49,9 +50,10 @@ public:
                            const char* storagePath = nullptr);
     ~AssetsManager() override;
 
-    // Fetches the version file now, waiting for it; true when its version
-    // differs from the stored one (errors go to the delegate: network, or no
-    // new version).
+    // Fetches the version file now, waiting for it (at most the connection
+    // time-out plus a few seconds, less when the program is asked to stop);
+    // true when its version differs from the stored one (errors go to the
+    // delegate: network, or no new version).
     virtual bool checkUpdate();
     // Checks, downloads and unpacks the package in the background.
     virtual void update();

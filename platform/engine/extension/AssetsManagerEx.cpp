@@ -37,6 +37,9 @@ const char* const kBackupFolder = ".backup";
 // Caps on an archive asset: entries and unpacked bytes.
 constexpr uint64_t kMaxZipEntries = 10000;
 constexpr uint64_t kMaxZipBytes = uint64_t(1) << 30;
+// The most a download without a declared size (an archive, an asset whose
+// manifest gives no size) may bring: what an archive may unpack to.
+constexpr int64_t kMaxUndeclaredBytes = int64_t(kMaxZipBytes);
 
 ZipCaps archiveCaps()
 {
@@ -515,6 +518,7 @@ void AssetsManagerEx::ensureDownloader()
     };
 }
 
+// Version files and manifests: at most a manifest's size.
 void AssetsManagerEx::fetch(const std::string& url, const std::string& target,
                             std::function<void(bool ok, int code)> done)
 {
@@ -526,7 +530,7 @@ void AssetsManagerEx::fetch(const std::string& url, const std::string& target,
     fs::remove(target + ".tmp", error);
     const std::string id = "fetch:" + std::to_string(++counter);
     _fetches[id] = [done](bool ok, int code, const std::string&) { done(ok, code); };
-    _downloader->createDownloadFileTask(url, target, id);
+    _downloader->createDownloadFileTask(url, target, id, int64_t(Manifest::kMaxFileBytes));
 }
 
 bool AssetsManagerEx::hasLocalManifest()
@@ -679,9 +683,12 @@ void AssetsManagerEx::startUpdate(const std::vector<std::string>& keys)
         fs::remove(target + ".tmp", error);
         _running.insert(key);
     }
-    for (const std::string& key : keys)
+    // Each transfer stops once past the size its manifest declares.
+    for (const std::string& key : keys) {
+        const int64_t size = _remoteManifest->getAssets().at(key).size;
         _downloader->createDownloadFileTask(_remoteManifest->getPackageUrl() + key, stagingFolder() + key,
-                                            "asset:" + key);
+                                            "asset:" + key, size > 0 ? size : kMaxUndeclaredBytes);
+    }
 }
 
 void AssetsManagerEx::onAssetDone(const std::string& key, bool ok, int code, const std::string& message)
@@ -922,7 +929,7 @@ void AssetsManagerEx::downloadZipVersion(std::string version)
             _remoteManifest = _localManifest;
         commitAndReport(false);
     };
-    _downloader->createDownloadFileTask(withQuery(url), archive, "zip");
+    _downloader->createDownloadFileTask(withQuery(url), archive, "zip", kMaxUndeclaredBytes);
 }
 
 void AssetsManagerEx::startUpdateZip()

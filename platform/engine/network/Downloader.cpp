@@ -10,11 +10,15 @@
 #include <filesystem>
 
 #include "network/DownloadTexts.h"
+#include "network/HttpLimits.h"
 #include "network/HttpTransport.h"
 
 namespace cc::network {
 
 namespace {
+
+static_assert(DownloadTask::INTERNAL_TIMED_OUT == CURLE_OPERATION_TIMEDOUT);
+static_assert(DownloadTask::INTERNAL_TOO_LARGE == CURLE_FILESIZE_EXCEEDED);
 
 using Clock = std::chrono::steady_clock;
 // Progress reports of one transfer are at least this far apart (the last
@@ -115,12 +119,14 @@ Downloader::~Downloader()
 
 std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std::string& srcUrl,
                                                                       const std::string& storagePath,
-                                                                      const std::string& identifier)
+                                                                      const std::string& identifier,
+                                                                      int64_t maxBytes)
 {
     auto task = std::make_shared<DownloadTask>();
     task->requestURL = srcUrl;
     task->storagePath = storagePath;
     task->identifier = identifier;
+    task->maxBytes = maxBytes > 0 ? maxBytes : 0;
     if (srcUrl.empty() || storagePath.empty()) {
         _delivery.post([task](Downloader& d) {
             d.reportError(*task, DownloadTask::ERROR_INVALID_PARAMS, 0, texts::kInvalidParams);
@@ -150,6 +156,12 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     f->task = std::move(task);
     f->tempPath = f->task->storagePath + _hints.tempFileNameSuffix;
     f->offset = fileSize(f->tempPath);
+    const int64_t maxBytes = f->task->maxBytes;
+    if (maxBytes > 0 && f->offset >= maxBytes) {
+        // Nothing may follow what is there: start afresh.
+        std::remove(f->tempPath.c_str());
+        f->offset = 0;
+    }
     std::error_code ignored;
     const auto folder = std::filesystem::path(f->task->storagePath).parent_path();
     if (!folder.empty())
@@ -160,6 +172,10 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     options.failOnHttpError = true;
     options.connectTimeoutSeconds = long(_hints.timeoutInSeconds);
     options.stallSeconds = long(_hints.timeoutInSeconds);
+    options.timeoutMilliseconds = long(_hints.timeoutInSeconds) * 1000;
+    options.minimumRate = limits::kMinimumDownloadRate;
+    if (maxBytes > 0)
+        options.maxBodyBytes = maxBytes - f->offset;
     options.resumeFrom = f->offset;
     options.onBodyStart = [f](int64_t length) { return f->open(length); };
     options.onBody = [this, f](const char* data, size_t bytes) {
@@ -213,6 +229,8 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
         std::snprintf(text, sizeof text, texts::kHttpStatus, result.status);
         reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, int(result.status), text);
     } else if (result.code != CURLE_OK) {
+        if (result.code == CURLE_FILESIZE_EXCEEDED)
+            std::remove(file->tempPath.c_str());
         reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, result.code, result.error);
     } else {
         if (!file->started) {

@@ -2,8 +2,9 @@
 // HTTP(S) transfers on the transport's worker, resume from the temporary
 // file, the temporary file replacing the storage path only on success, progress,
 // success and error reported on the main thread through the scheduler's
-// main-thread queue. Simplified: file tasks only (no in-memory data tasks),
-// no checksum or background-session options.
+// main-thread queue, a size bound per task, a total time-out per transfer.
+// Simplified: file tasks only (no in-memory data tasks), no checksum or
+// background-session options.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,11 @@ public:
     static constexpr int ERROR_INVALID_PARAMS = -1;
     static constexpr int ERROR_FILE_OP_FAILED = -2;
     static constexpr int ERROR_IMPL_INTERNAL = -3;
+    // The internal code of ERROR_IMPL_INTERNAL for a transfer that ran out
+    // of time (connect, stall or total time-out), and for a file that grew
+    // past its task's bound (curl's codes).
+    static constexpr int INTERNAL_TIMED_OUT = 28;
+    static constexpr int INTERNAL_TOO_LARGE = 63;
 
     DownloadTask() = default;
     virtual ~DownloadTask() = default;
@@ -34,12 +40,18 @@ public:
     std::string identifier;
     std::string requestURL;
     std::string storagePath;
+    // The most bytes the file may hold; 0: no bound.
+    int64_t maxBytes = 0;
 };
 
 struct DownloaderHints {
     // Transfers running at the same time; the others wait in order.
     uint32_t countOfMaxProcessingTasks = 6;
-    // Connect time-out, and the longest stall of a running transfer.
+    // Connect time-out, the longest stall of a running transfer (under a
+    // byte a second), and the fixed part of its total time-out: a transfer
+    // ends when it has run this long plus its length at
+    // limits::kMinimumDownloadRate (the bytes received so far while the
+    // length is unknown).
     uint32_t timeoutInSeconds = 45;
     // The transfer writes "<storagePath><suffix>" and renames it on success.
     std::string tempFileNameSuffix = ".tmp";
@@ -71,9 +83,13 @@ public:
 
     // Starts (or queues) a transfer of the URL into the storage path. An
     // empty URL or path is reported through onTaskError on the main thread.
+    // A file that would pass maxBytes (when not 0; a declared length is
+    // checked before the body) fails with INTERNAL_TOO_LARGE and its
+    // temporary file is removed.
     std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& srcUrl,
                                                                const std::string& storagePath,
-                                                               const std::string& identifier = "");
+                                                               const std::string& identifier = "",
+                                                               int64_t maxBytes = 0);
 
     const DownloaderHints& getHints() const { return _hints; }
 

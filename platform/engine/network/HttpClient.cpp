@@ -1,6 +1,10 @@
 #include "network/HttpClient.h"
 
+#include <curl/curl.h>
+
 #include <utility>
+
+#include "network/HttpLimits.h"
 
 namespace cc::network {
 
@@ -76,11 +80,23 @@ void HttpClient::sendImmediate(HttpRequest* request)
         options.connectTimeoutSeconds = _timeoutForConnect;
         options.timeoutMilliseconds = long(_timeoutForRead) * 1000;
     }
+    // The body goes straight into the buffer the response will hold.
+    auto body = std::make_shared<std::vector<char>>();
+    options.maxBodyBytes = limits::kMaxResponseBytes;
+    options.onBodyStart = [body](int64_t length) {
+        if (length > 0)
+            body->reserve(size_t(length)); // not past the bound: larger lengths fail first
+        return true;
+    };
+    options.onBody = [body](const char* data, size_t size) {
+        body->insert(body->end(), data, data + size);
+        return true;
+    };
     request->retain();
     const uint64_t id = ++_lastSend;
     auto transfer = HttpTransport::getInstance().submit(std::move(options),
                                                         [this, id](TransferResult& result) { deliver(id, result); });
-    _sends[id] = Send{std::move(transfer), request, request->getResponseCallback()};
+    _sends[id] = Send{std::move(transfer), request, request->getResponseCallback(), std::move(body)};
 }
 
 void HttpClient::deliver(uint64_t id, TransferResult& result)
@@ -93,10 +109,12 @@ void HttpClient::deliver(uint64_t id, TransferResult& result)
     auto* response = new HttpResponse(send.request);
     send.request->release();  // the send's reference; the response holds one
     response->setSucceed(result.code == 0);
-    response->setResponseCode(result.status);
+    // An answer refused for its size counts as none.
+    response->setResponseCode(result.code == CURLE_FILESIZE_EXCEEDED ? 0 : result.status);
     if (result.code != 0)
         response->setErrorBuffer(result.errorDetail.empty() ? result.error : result.errorDetail);
-    response->getResponseData()->assign(result.body.begin(), result.body.end());
+    if (result.code != CURLE_FILESIZE_EXCEEDED)
+        response->getResponseData()->swap(*send.body);
     for (const auto& line : result.headerLines)
         response->getResponseHeader()->insert(response->getResponseHeader()->end(), line.begin(), line.end());
     // The callback may destroy the client: nothing of it is used afterwards.

@@ -3,6 +3,8 @@
 // the transport's worker, connect and read time-outs, a per-request bound
 // on the whole transfer; every response reaches its request's callback on
 // the main thread through the scheduler's main-thread queue, once per send.
+// An answer body past limits::kMaxResponseBytes stops its transfer: the
+// request fails ("Maximum file size exceeded") with response code 0.
 // Simplified: no cookies, no TLS settings of its own (curl's defaults), no
 // send queue limit. Used from the main thread.
 #pragma once
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "network/HttpRequest.h"
 #include "network/HttpTransport.h"
@@ -46,6 +49,9 @@ private:
         HttpTransport::Handle transfer;
         HttpRequest* request;  // retained
         HttpRequest::ResponseCallback callback;
+        // Filled by the worker until the transfer ends; handed to the
+        // response whole.
+        std::shared_ptr<std::vector<char>> body;
     };
     std::map<uint64_t, Send> _sends;
     uint64_t _lastSend = 0;

@@ -4,21 +4,28 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "2d/Application.h"
 #include "2d/Director.h"
 #include "base/Scheduler.h"
+#include "network/HttpLimits.h"
 
 namespace cc::network {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Finished handles kept for reuse (their settings reset).
 constexpr size_t kIdleHandles = 4;
+// How often a waiting perform looks for a stop request.
+constexpr auto kStopCheckInterval = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -37,6 +44,10 @@ public:
     curl_slist* headerList = nullptr;
     curl_mime* mime = nullptr;
     bool bodyStarted = false;
+    int64_t received = 0;  // body bytes
+    bool tooLarge = false;  // past maxBodyBytes
+    bool tooSlow = false;   // past the bound grown by minimumRate
+    Clock::time_point started;
     char errorText[CURL_ERROR_SIZE] = {};
 
     // curl's callbacks: nothing may escape them.
@@ -44,15 +55,23 @@ public:
     {
         auto* self = static_cast<Transfer*>(user);
         const size_t bytes = size * count;
+        const int64_t limit = self->options.maxBodyBytes;
         try {
             if (!self->bodyStarted) {
                 self->bodyStarted = true;
-                if (self->options.onBodyStart) {
-                    curl_off_t length = -1;
-                    curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-                    if (!self->options.onBodyStart(int64_t(length)))
-                        return 0;
+                curl_off_t length = -1;
+                curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+                if (limit > 0 && int64_t(length) > limit) {
+                    self->tooLarge = true;
+                    return 0;
                 }
+                if (self->options.onBodyStart && !self->options.onBodyStart(int64_t(length)))
+                    return 0;
+            }
+            self->received += int64_t(bytes);
+            if (limit > 0 && self->received > limit) {
+                self->tooLarge = true;
+                return 0;
             }
             if (self->options.onBody)
                 return self->options.onBody(data, bytes) ? bytes : 0;
@@ -78,6 +97,17 @@ public:
                           curl_off_t uploaded) noexcept
     {
         auto* self = static_cast<Transfer*>(user);
+        if (const int64_t rate = self->options.minimumRate; rate > 0 && self->options.timeoutMilliseconds > 0) {
+            const int64_t length = downloadTotal > 0 ? int64_t(downloadTotal) : int64_t(downloaded);
+            const auto allowed = std::chrono::milliseconds(self->options.timeoutMilliseconds + length / rate * 1000 +
+                                                           length % rate * 1000 / rate);
+            if (Clock::now() - self->started > allowed) {
+                self->tooSlow = true;
+                return 1;
+            }
+        }
+        if (!self->options.onProgress)
+            return 0;
         try {
             return self->options.onProgress(downloadTotal, downloaded, uploadTotal, uploaded) ? 0 : 1;
         } catch (...) {
@@ -146,7 +176,15 @@ TransferResult HttpTransport::perform(TransferOptions options)
 {
     Handle transfer = enqueue(std::move(options), {}, true);
     std::unique_lock<std::mutex> lock(_shared->mutex);
-    _shared->finished.wait(lock, [&] { return transfer->finished; });
+    while (!transfer->finished) {
+        if (Application::isExitRequested()) {
+            lock.unlock();
+            cancel(transfer);
+            lock.lock();
+            break;
+        }
+        _shared->finished.wait_for(lock, kStopCheckInterval);
+    }
     return std::move(transfer->result);
 }
 
@@ -262,6 +300,7 @@ void HttpTransport::start(const Handle& handle)
         return;
     }
     transfer->easy = easy;
+    transfer->started = Clock::now();
     curl_easy_setopt(easy, CURLOPT_URL, options.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -270,8 +309,11 @@ void HttpTransport::start(const Handle& handle)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
-    if (options.followRedirects)
+    if (options.followRedirects) {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits::kMaxRedirects);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, limits::kRedirectSchemes);
+    }
     if (options.failOnHttpError)
         curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     if (!options.userAgent.empty())
@@ -284,7 +326,8 @@ void HttpTransport::start(const Handle& handle)
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     if (options.connectTimeoutSeconds > 0)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-    if (options.timeoutMilliseconds > 0)
+    // With a minimum rate the bound is the progress callback's.
+    if (options.timeoutMilliseconds > 0 && options.minimumRate <= 0)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.timeoutMilliseconds);
     if (options.stallSeconds > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -319,7 +362,7 @@ void HttpTransport::start(const Handle& handle)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
     else if (options.method == Method::DELETE)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-    if (options.onProgress) {
+    if (options.onProgress || options.minimumRate > 0) {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
@@ -347,10 +390,18 @@ void HttpTransport::complete(const Handle& handle, int code)
             curl_slist_free_all(cookies);
         }
     }
+    std::string detail = transfer->errorText;
+    if (transfer->tooLarge) {
+        code = CURLE_FILESIZE_EXCEEDED;
+        detail = "Answer larger than " + std::to_string(transfer->options.maxBodyBytes) + " bytes";
+    } else if (transfer->tooSlow) {
+        code = CURLE_OPERATION_TIMEDOUT;
+        detail = "Transfer slower than " + std::to_string(transfer->options.minimumRate) + " bytes a second";
+    }
     result.code = code;
     if (code != CURLE_OK) {
         result.error = curl_easy_strerror(CURLcode(code));
-        result.errorDetail = transfer->errorText;
+        result.errorDetail = std::move(detail);
     }
     release(transfer);
     markFinished(transfer);

@@ -4,8 +4,9 @@
 // shared between them). A front end fills a TransferOptions record and
 // either submits it, its result reaching the main thread through the
 // scheduler's main-thread queue, or performs it, waiting for the result on
-// the calling thread. The worker starts with the first transfer and stops,
-// dropping what still runs, when the process ends.
+// the calling thread. Every transfer follows at most limits::kMaxRedirects
+// redirects, to http and https only. The worker starts with the first
+// transfer and stops, dropping what still runs, when the process ends.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,14 @@ struct TransferOptions {
     bool failOnHttpError = false;
     long connectTimeoutSeconds = 0;  // 0: curl's default
     long timeoutMilliseconds = 0;    // bound on the whole transfer; 0: none
+    // Bytes a second: when set with a bound on the whole transfer, the bound
+    // grows by the body's length at this speed (by the bytes received while the length
+    // is unknown), so a long body gets its time and a slow one fails.
+    int64_t minimumRate = 0;
+    // Body bytes the transfer may receive (a declared length past it fails
+    // the transfer before the body); past it the transfer fails with
+    // CURLE_FILESIZE_EXCEEDED. 0: no bound.
+    int64_t maxBodyBytes = 0;
     // Fails the transfer when less than a byte a second arrives for this
     // long; 0: never.
     long stallSeconds = 0;
@@ -90,7 +99,9 @@ public:
     // with its result, unless the transfer is cancelled first.
     Handle submit(TransferOptions options, Done done);
     // Any thread but the worker: runs the transfer and waits for its result
-    // (the main-thread queue is not involved).
+    // (the main-thread queue is not involved). A stop request of the program
+    // (Application::requestExit, as on SIGTERM) cancels the transfer: it
+    // then fails as aborted.
     TransferResult perform(TransferOptions options);
     // Main thread: stops the transfer and returns once the worker has let go
     // of it, so that no callback of it runs afterwards (`done` included).

@@ -120,7 +120,11 @@ void ManagerDownload::taskSuccess(const cc::network::DownloadTask& task)
 void ManagerDownload::taskError(const cc::network::DownloadTask& task, int errorCode, int errorCodeInternal,
                                 const std::string& errorStr)
 {
-    if (_retriesLeft > 0) {
+    // A transfer that ran out of time is not tried again: each attempt would
+    // take as long, and the task would hold the manager seventeen times over.
+    const bool timedOut = errorCode == cc::network::DownloadTask::ERROR_IMPL_INTERNAL &&
+                          errorCodeInternal == cc::network::DownloadTask::INTERNAL_TIMED_OUT;
+    if (_retriesLeft > 0 && !timedOut) {
         // The next attempt resumes from the temporary file; the storage path
         // is left alone, so a good file there is never touched.
         startTask();

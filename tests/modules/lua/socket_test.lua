@@ -48,7 +48,24 @@ local function httpRequests()
     t.eq(missing, 404, "unknown path")
 end
 
+-- Headers of one name repeated N times (/repeat/N: "X-R: v1" .. "vN"), and
+-- 200 lines of 2000 bytes (/wide): joined in order under the bounds of one
+-- header block (1,000 lines, 256 KiB), refused past them.
+local function repeatedHeaders()
+    local base = "http://127.0.0.1:" .. HTTP_PORT
+    local values = {}
+    for i = 1, 900 do values[i] = "v" .. i end
+    for _, n in ipairs({ 3, 900 }) do
+        local _, code, headers = http.request(base .. "/repeat/" .. n)
+        t.eq({ code, headers["x-r"] }, { 200, table.concat(values, ", ", 1, n) }, n .. " repeated lines joined")
+    end
+    for _, path in ipairs({ "/repeat/80000", "/wide" }) do
+        t.eq({ http.request(base .. path) }, { nil, "too many response headers" }, path .. " refused")
+    end
+end
+
 tcpPair()
 httpRequests()
+repeatedHeaders()
 
 test_done()
