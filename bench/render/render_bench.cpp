@@ -144,24 +144,32 @@ GLuint compile(GLenum kind, const char* source)
     return shader;
 }
 
+// The bare programs' shader: position, colour and texture coordinates, the
+// colour times the texture.
+GLuint linkQuadProgram()
+{
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, compile(GL_VERTEX_SHADER,
+                                    "attribute vec4 a_position; attribute vec4 a_color; attribute vec2 a_texCoord;\n"
+                                    "uniform mat4 u_mvp; varying vec4 v_color; varying vec2 v_texCoord;\n"
+                                    "void main() { gl_Position = u_mvp * a_position; v_color = a_color;"
+                                    " v_texCoord = a_texCoord; }\n"));
+    glAttachShader(program, compile(GL_FRAGMENT_SHADER,
+                                    "uniform sampler2D u_texture; varying vec4 v_color; varying vec2 v_texCoord;\n"
+                                    "void main() { gl_FragColor = v_color * texture2D(u_texture, v_texCoord); }\n"));
+    glBindAttribLocation(program, 0, "a_position");
+    glBindAttribLocation(program, 1, "a_color");
+    glBindAttribLocation(program, 2, "a_texCoord");
+    glLinkProgram(program);
+    return program;
+}
+
 // The bare program: every quad in one buffer, one draw call a frame.
 class Bare {
 public:
     Bare(Texture2D* texture, const std::vector<Sprite*>& sprites) : _texture(texture->getName())
     {
-        _program = glCreateProgram();
-        glAttachShader(_program, compile(GL_VERTEX_SHADER,
-                                         "attribute vec4 a_position; attribute vec4 a_color; attribute vec2 a_texCoord;\n"
-                                         "uniform mat4 u_mvp; varying vec4 v_color; varying vec2 v_texCoord;\n"
-                                         "void main() { gl_Position = u_mvp * a_position; v_color = a_color;"
-                                         " v_texCoord = a_texCoord; }\n"));
-        glAttachShader(_program, compile(GL_FRAGMENT_SHADER,
-                                         "uniform sampler2D u_texture; varying vec4 v_color; varying vec2 v_texCoord;\n"
-                                         "void main() { gl_FragColor = v_color * texture2D(u_texture, v_texCoord); }\n"));
-        glBindAttribLocation(_program, 0, "a_position");
-        glBindAttribLocation(_program, 1, "a_color");
-        glBindAttribLocation(_program, 2, "a_texCoord");
-        glLinkProgram(_program);
+        _program = linkQuadProgram();
         _mvp = glGetUniformLocation(_program, "u_mvp");
         _sampler = glGetUniformLocation(_program, "u_texture");
         _blend = sprites.front()->getBlendFunc();
@@ -363,19 +371,7 @@ class BareCycling {
 public:
     BareCycling(const std::vector<Sprite*>& load, const std::vector<Sprite*>& cycling) : _cycling(cycling.size())
     {
-        _program = glCreateProgram();
-        glAttachShader(_program, compile(GL_VERTEX_SHADER,
-                                         "attribute vec4 a_position; attribute vec4 a_color; attribute vec2 a_texCoord;\n"
-                                         "uniform mat4 u_mvp; varying vec4 v_color; varying vec2 v_texCoord;\n"
-                                         "void main() { gl_Position = u_mvp * a_position; v_color = a_color;"
-                                         " v_texCoord = a_texCoord; }\n"));
-        glAttachShader(_program, compile(GL_FRAGMENT_SHADER,
-                                         "uniform sampler2D u_texture; varying vec4 v_color; varying vec2 v_texCoord;\n"
-                                         "void main() { gl_FragColor = v_color * texture2D(u_texture, v_texCoord); }\n"));
-        glBindAttribLocation(_program, 0, "a_position");
-        glBindAttribLocation(_program, 1, "a_color");
-        glBindAttribLocation(_program, 2, "a_texCoord");
-        glLinkProgram(_program);
+        _program = linkQuadProgram();
         _mvp = glGetUniformLocation(_program, "u_mvp");
         _blend = load.front()->getBlendFunc();
         _loadTexture = load.front()->getTexture()->getName();

@@ -3,11 +3,22 @@
 // rising along x, six cube faces and an odd-sized face, an animation file.
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "renderer/Image.h"
 #include "temp_folder.h"
+
+// A file's bytes, empty when it cannot be read.
+inline std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 // A PNG of `width` x `height` whose red channel at (x, y) is red(x, y).
 template <class Red>

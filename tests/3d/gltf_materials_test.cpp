@@ -29,14 +29,6 @@ namespace {
 
 const std::string kData = DORVANE_3D_DATA;
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::string captured(const std::function<void()>& run)
 {
     testing::internal::CaptureStdout();
