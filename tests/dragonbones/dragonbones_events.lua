@@ -9,8 +9,13 @@ expect_true(factory:parseDragonBonesData([[{"name":"events","frameRate":24,"vers
   {"name":"fighter","bone":[{"name":"root"}],"slot":[{"name":"body","parent":"root"}],
    "animation":[{"name":"attack","duration":12,"frame":[{"duration":6,"sound":"swish"},{"duration":6,"events":[{"name":"hit"}]}]},
                 {"name":"rest","duration":24}]}]}]], "events") ~= nil, "skeleton data")
+-- A scene of its own, whatever an earlier test left running.
 local scene = cc.Scene:create()
-director:runWithScene(scene)
+if director:getRunningScene() then
+    director:replaceScene(scene)
+else
+    director:runWithScene(scene)
+end
 frame(0)
 
 local display = factory:buildArmatureDisplay("fighter", "events")

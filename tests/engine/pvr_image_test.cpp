@@ -126,7 +126,7 @@ std::string pixelData(const Format& format, int levels)
 {
     std::string out;
     for (int level = 0; level < levels; ++level) {
-        const int side = std::max(kSide >> level, 1);
+        const int side = level < 31 ? std::max(kSide >> level, 1) : 1;
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x)
                 writePixel(out, format.name, levelAt(level, x, y));
