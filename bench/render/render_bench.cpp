@@ -164,39 +164,105 @@ GLuint linkQuadProgram()
     return program;
 }
 
-// The bare program: every quad in one buffer, one draw call a frame.
-class Bare {
+// What the bare programs share: the shader, the quads' vertex and index
+// buffers, and a frame's set-up up to its draw calls.
+class BareQuads {
 public:
-    Bare(Texture2D* texture, const std::vector<Sprite*>& sprites) : _texture(texture->getName())
+    BareQuads(const BareQuads&) = delete;
+    BareQuads& operator=(const BareQuads&) = delete;
+
+protected:
+    explicit BareQuads(const BlendFunc& blend)
+        : _program(linkQuadProgram()), _mvp(glGetUniformLocation(_program, "u_mvp")), _blend(blend)
     {
-        _program = linkQuadProgram();
-        _mvp = glGetUniformLocation(_program, "u_mvp");
-        _sampler = glGetUniformLocation(_program, "u_texture");
-        _blend = sprites.front()->getBlendFunc();
-        for (Sprite* sprite : sprites) {
-            V3F_C4B_T2F_Quad quad = sprite->getQuad();
-            const Mat4 toWorld = sprite->getNodeToWorldTransform();
-            const auto base = static_cast<GLuint>(_vertices.size());
-            for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
-                toWorld.transformPoint(&corner->vertices);
-                _vertices.push_back(*corner);
-                _fromCentre.push_back(
-                    Vec2(corner->vertices.x - sprite->getPositionX(), corner->vertices.y - sprite->getPositionY()));
-            }
-            _indices.insert(_indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
-        }
         glGenBuffers(1, &_vertexBuffer);
         glGenBuffers(1, &_indexBuffer);
+    }
+    ~BareQuads()
+    {
+        glDeleteBuffers(1, &_vertexBuffer);
+        glDeleteBuffers(1, &_indexBuffer);
+        glDeleteProgram(_program);
+    }
+
+    // The sprite's quad in world space, with its two triangles.
+    void addQuad(Sprite* sprite)
+    {
+        V3F_C4B_T2F_Quad quad = sprite->getQuad();
+        const Mat4 toWorld = sprite->getNodeToWorldTransform();
+        const auto base = static_cast<GLuint>(_vertices.size());
+        for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
+            toWorld.transformPoint(&corner->vertices);
+            _vertices.push_back(*corner);
+        }
+        _indices.insert(_indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+    }
+
+    void uploadIndices()
+    {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices.size() * sizeof(GLuint)),
                      _indices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    ~Bare()
+
+    // Clears the frame, then sets the program, the blend and the first
+    // `quads` quads' vertices for the draw calls.
+    void beginFrame(size_t quads)
     {
-        glDeleteBuffers(1, &_vertexBuffer);
-        glDeleteBuffers(1, &_indexBuffer);
-        glDeleteProgram(_program);
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glUseProgram(_program);
+        // Pixels to clip space, y up.
+        const float mvp[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+        glUniformMatrix4fv(_mvp, 1, GL_FALSE, mvp);
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_BLEND);
+        glBlendFunc(_blend.src, _blend.dst);
+        glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * 4 * sizeof(V3F_C4B_T2F)), _vertices.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+        const GLsizei stride = sizeof(V3F_C4B_T2F);
+        for (GLuint i = 0; i < 3; ++i)
+            glEnableVertexAttribArray(i);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+    }
+
+    void endFrame()
+    {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glFinish();
+    }
+
+    GLuint _program;
+    GLint _mvp;
+    BlendFunc _blend;
+    GLuint _vertexBuffer = 0, _indexBuffer = 0;
+    std::vector<V3F_C4B_T2F> _vertices;
+    std::vector<GLuint> _indices;
+};
+
+// The bare program: every quad in one buffer, one draw call a frame.
+class Bare : BareQuads {
+public:
+    Bare(Texture2D* texture, const std::vector<Sprite*>& sprites)
+        : BareQuads(sprites.front()->getBlendFunc()), _texture(texture->getName()),
+          _sampler(glGetUniformLocation(_program, "u_texture"))
+    {
+        for (Sprite* sprite : sprites) {
+            addQuad(sprite);
+            for (size_t i = _vertices.size() - 4; i < _vertices.size(); ++i)
+                _fromCentre.push_back(Vec2(_vertices[i].vertices.x - sprite->getPositionX(),
+                                           _vertices[i].vertices.y - sprite->getPositionY()));
+        }
+        uploadIndices();
     }
 
     // With `centres` (one per sprite, where each is now), the quads are
@@ -210,45 +276,18 @@ public:
                 _vertices[i].vertices.x = centre.x + _fromCentre[i].x;
                 _vertices[i].vertices.y = centre.y + _fromCentre[i].y;
             }
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0, 0, 0.5f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glUseProgram(_program);
-        // Pixels to clip space, y up.
-        const float mvp[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
-        glUniformMatrix4fv(_mvp, 1, GL_FALSE, mvp);
+        beginFrame(_vertices.size() / 4);
         glUniform1i(_sampler, 0);
-        glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, _texture);
-        glEnable(GL_BLEND);
-        glBlendFunc(_blend.src, _blend.dst);
-        glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(V3F_C4B_T2F)), _vertices.data(),
-                     GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-        const GLsizei stride = sizeof(V3F_C4B_T2F);
-        for (GLuint i = 0; i < 3; ++i)
-            glEnableVertexAttribArray(i);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_indices.size()), GL_UNSIGNED_INT, nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glFinish();
+        endFrame();
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
 private:
     GLuint _texture;
-    GLuint _program = 0, _vertexBuffer = 0, _indexBuffer = 0;
-    GLint _mvp = -1, _sampler = -1;
-    BlendFunc _blend;
-    std::vector<V3F_C4B_T2F> _vertices;
+    GLint _sampler;
     std::vector<Vec2> _fromCentre; // each corner's offset from its sprite's position
-    std::vector<GLuint> _indices;
 };
 
 // One engine frame timed beside one frame of the bare program, and their
@@ -367,67 +406,25 @@ BENCHMARK(BM_moving)
 
 // The bare side of BM_draw_after_load: the load's quads in one draw, then
 // each cycling quad in a draw of its own texture.
-class BareCycling {
+class BareCycling : BareQuads {
 public:
-    BareCycling(const std::vector<Sprite*>& load, const std::vector<Sprite*>& cycling) : _cycling(cycling.size())
+    BareCycling(const std::vector<Sprite*>& load, const std::vector<Sprite*>& cycling)
+        : BareQuads(load.front()->getBlendFunc()), _cycling(cycling.size()), _loadQuads(load.size()),
+          _loadTexture(load.front()->getTexture()->getName())
     {
-        _program = linkQuadProgram();
-        _mvp = glGetUniformLocation(_program, "u_mvp");
-        _blend = load.front()->getBlendFunc();
-        _loadTexture = load.front()->getTexture()->getName();
-        for (const auto* list : {&load, &cycling})
-            for (Sprite* sprite : *list) {
-                V3F_C4B_T2F_Quad quad = sprite->getQuad();
-                const Mat4 toWorld = sprite->getNodeToWorldTransform();
-                const auto base = static_cast<GLuint>(_vertices.size());
-                for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
-                    toWorld.transformPoint(&corner->vertices);
-                    _vertices.push_back(*corner);
-                }
-                _indices.insert(_indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
-                if (list == &cycling)
-                    _textures.push_back(sprite->getTexture()->getName());
-            }
-        _loadQuads = load.size();
-        glGenBuffers(1, &_vertexBuffer);
-        glGenBuffers(1, &_indexBuffer);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices.size() * sizeof(GLuint)),
-                     _indices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    ~BareCycling()
-    {
-        glDeleteBuffers(1, &_vertexBuffer);
-        glDeleteBuffers(1, &_indexBuffer);
-        glDeleteProgram(_program);
+        for (Sprite* sprite : load)
+            addQuad(sprite);
+        for (Sprite* sprite : cycling) {
+            addQuad(sprite);
+            _textures.push_back(sprite->getTexture()->getName());
+        }
+        uploadIndices();
     }
 
     double frame(bool withCycling)
     {
         const auto start = Clock::now();
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0, 0, 0.5f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glUseProgram(_program);
-        const float mvp[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
-        glUniformMatrix4fv(_mvp, 1, GL_FALSE, mvp);
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_BLEND);
-        glBlendFunc(_blend.src, _blend.dst);
-        const size_t quads = _loadQuads + (withCycling ? _cycling : 0);
-        glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * 4 * sizeof(V3F_C4B_T2F)), _vertices.data(),
-                     GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-        const GLsizei stride = sizeof(V3F_C4B_T2F);
-        for (GLuint i = 0; i < 3; ++i)
-            glEnableVertexAttribArray(i);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+        beginFrame(_loadQuads + (withCycling ? _cycling : 0));
         glBindTexture(GL_TEXTURE_2D, _loadTexture);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_loadQuads * 6), GL_UNSIGNED_INT, nullptr);
         for (size_t i = 0; withCycling && i < _cycling; ++i) {
@@ -435,20 +432,14 @@ public:
             glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>((_loadQuads + i) * 6 * sizeof(GLuint)));
         }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glFinish();
+        endFrame();
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
 private:
-    size_t _cycling, _loadQuads = 0;
-    GLuint _program = 0, _vertexBuffer = 0, _indexBuffer = 0, _loadTexture = 0;
-    GLint _mvp = -1;
-    BlendFunc _blend;
+    size_t _cycling, _loadQuads;
+    GLuint _loadTexture;
     std::vector<GLuint> _textures;
-    std::vector<V3F_C4B_T2F> _vertices;
-    std::vector<GLuint> _indices;
 };
 
 void BM_draw_after_load(benchmark::State& state)
