@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "tolua_receiver.h"
+#include "tolua_refid.h"
 
 namespace bindings {
 
@@ -37,6 +38,7 @@ const char* const kInvalidSelf = "%s: self is not a valid %s object";
 const char* const kFreedSelf =
     "%s: self is not a valid %s object (it was freed at the end of the frame it was made in: add it to a parent "
     "or retain() it)";
+const char* const kFreedSelfWhy = "%s: self is not a valid %s object (%s)";
 const char* const kUnknownException = "unknown C++ exception";
 const char* const kCountTooSmall = "%s\n     argument #%d is %lld; at least %lld expected.\n";
 const char* const kUnknownPixelLayout = "%s\n     pixel format 0x%X with type 0x%X has no known size.\n";
@@ -163,6 +165,9 @@ int invalid_self(lua_State* L, const char* message, const char* type)
 {
     // A reference-counted receiver of the right class that holds no object:
     // its last holder let it go, most often the frame's autorelease pool.
+    std::string ownType, why;
+    if (refid_freed_note(L, 1, &ownType, &why))
+        return luaL_error(L, kFreedSelfWhy, message, ownType.c_str(), why.c_str());
     const bool freed = is_self_of_type(L, type) && tolua_tousertype(L, 1, nullptr) == nullptr &&
                        is_self_of_type(L, "cc.Ref");
     return luaL_error(L, freed ? kFreedSelf : kInvalidSelf, message, type);

@@ -8,10 +8,12 @@
 #include "deprecated/Scalars.h"
 #include "deprecated/String.h"
 #include "tolua_refid.h"
+#include "base/Ref.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -90,8 +92,10 @@ LuaStack* LuaStack::attachState(lua_State* L)
 
 LuaStack::~LuaStack()
 {
-    if (_state)
+    if (_state) {
+        script_interrupt::unwatch(_state);
         lua_close(_state);
+    }
 }
 
 bool LuaStack::init(const LuaRegistration* registrations)
@@ -105,6 +109,7 @@ bool LuaStack::init(const LuaRegistration* registrations)
     run_registrations(registrations, _state);
     lua_pop(_state, 1);
     installModuleLoader(lua_module_loader);
+    script_interrupt::watch(_state);
     return true;
 }
 
@@ -151,7 +156,27 @@ int LuaStack::reloadModule(const char* moduleName)
     return runString(code.c_str());
 }
 
-int LuaStack::removeScriptObject(cc::Ref* object) { return refid_remove_object(_state, object->_luaID); }
+int LuaStack::removeScriptObject(cc::Ref* object)
+{
+    // Why the object went, for the error of a later call handed its userdata.
+    char freed[192];
+    const uint32_t now = cc::currentFrame();
+    if (cc::isFrameEnding() && object->_madeFrame == now)
+        std::snprintf(freed, sizeof freed,
+                      "it was freed at the end of the frame it was made in, frame %u: add it to a parent or retain() it",
+                      now);
+    else if (cc::isFrameEnding())
+        std::snprintf(freed, sizeof freed,
+                      "it was made in frame %u and freed at the end of frame %u by the frame's autorelease pool: "
+                      "add it to a parent or retain() it",
+                      object->_madeFrame, now);
+    else
+        std::snprintf(freed, sizeof freed,
+                      "it was made in frame %u and freed in frame %u when its last holder let it go: keep it in a "
+                      "parent or retain() it",
+                      object->_madeFrame, now);
+    return refid_remove_object(_state, object->_luaID, freed);
+}
 
 void LuaStack::releaseHandler(int handler) { refid_remove_function(_state, handler); }
 
@@ -259,7 +284,7 @@ void LuaStack::dropCallError(int handlerIndex)
 {
     if (!handlerIndex) {
         const char* message = lua_tostring(_state, -1);
-        cc::log(lua_texts::kScriptError, message ? message : lua_typename(_state, lua_type(_state, -1)));
+        _errors.report(message ? message : lua_typename(_state, lua_type(_state, -1)));
     }
     lua_pop(_state, handlerIndex ? 2 : 1);
 }
@@ -277,7 +302,9 @@ bool LuaStack::protectedCall(int numArgs, int numResults, int* handlerIndex)
 {
     *handlerIndex = insertMessageHandler(numArgs);
     ++_callDepth;
+    script_interrupt::enterCall();
     const int status = lua_pcall(_state, numArgs, numResults, *handlerIndex);
+    script_interrupt::leaveCall();
     --_callDepth;
     if (status != 0) {
         dropCallError(*handlerIndex);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "LuaRegistrations.h"
+#include "ScriptErrorLog.h"
 #include "ScriptValue.h"
 #include "base/Ref.h"
 
@@ -99,6 +100,8 @@ public:
     int loadScriptBuffer(lua_State* L, const char* bytes, size_t length, const char* chunkName);
     // Loads every script of a ZIP archive into package.preload.
     bool loadChunksFromArchive(const std::string& archiveFile);
+    // Says repeats of a script error still counted (the program's end does too).
+    void flushScriptErrors() { _errors.flush(); }
 
 private:
     LuaStack() = default;
@@ -118,6 +121,8 @@ private:
 
     lua_State* _state = nullptr;
     int _callDepth = 0;
+    // Errors of calls the scripts do not report themselves.
+    ScriptErrorLog _errors;
     bool _decryptionEnabled = false;
     std::string _key;
     std::string _sign;

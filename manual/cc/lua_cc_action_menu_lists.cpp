@@ -28,30 +28,31 @@ using bindings::wrong_count;
 
 int argumentCount(lua_State* L) { return lua_gettop(L) - 1; }
 
-// The objects of `type` among the arguments 2 to argc + 1, in order; nil,
-// other values and objects of other classes are skipped.
-template <class T>
-cc::Vector<T*> collectArguments(lua_State* L, int argc, const char* type)
-{
-    cc::Vector<T*> objects;
-    tolua_Error error;
-    for (int i = 2; i <= argc + 1; ++i) {
-        if (!lua_isuserdata(L, i) || !tolua_isusertype(L, i, type, 0, &error))
-            continue;
-        if (T* object = conversions::object_from_userdata<T>(tolua_tousertype(L, i, nullptr)))
-            objects.pushBack(object);
-    }
-    return objects;
-}
-
-// The object at an index when it is one of `type`, else null.
+// The object at an index when it is one of `type`, else null; an object
+// that was freed raises.
 template <class T>
 T* objectOf(lua_State* L, int index, const char* type)
 {
     tolua_Error error;
     if (!lua_isuserdata(L, index) || !tolua_isusertype(L, index, type, 0, &error))
         return nullptr;
-    return conversions::object_from_userdata<T>(tolua_tousertype(L, index, nullptr));
+    void* address = tolua_tousertype(L, index, nullptr);
+    if (!address)
+        refid_check_freed_argument(L, index);
+    return conversions::object_from_userdata<T>(address);
+}
+
+// The objects of `type` among the arguments 2 to argc + 1, in order; nil,
+// other values and objects of other classes are skipped, freed ones raise.
+template <class T>
+cc::Vector<T*> collectArguments(lua_State* L, int argc, const char* type)
+{
+    cc::Vector<T*> objects;
+    for (int i = 2; i <= argc + 1; ++i) {
+        if (T* object = objectOf<T>(L, i, type))
+            objects.pushBack(object);
+    }
+    return objects;
 }
 
 // A text argument: strings and numbers as their text, anything else empty.

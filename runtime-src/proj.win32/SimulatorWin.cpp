@@ -108,6 +108,20 @@ std::string absoluteFolder(const std::string& folder)
     return error ? folder : path.lexically_normal().string();
 }
 
+// A named project folder that is not there is said once, before anything is
+// looked for in it.
+void sayMissingProjectFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return;
+    const bool exists = std::filesystem::exists(folder, error);
+    cc::log("The project folder %s %s: config.json and src/sdkMain.lua are looked for elsewhere", folder.c_str(),
+            exists ? "is not a folder" : "does not exist");
+}
+
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/)
 {
     switch (message) {
@@ -225,6 +239,7 @@ int SimulatorWin::runShell()
         _project.setDebuggerType(kProjectConfigDebuggerCodeIDE);
     }
     _project.setProjectDir(absoluteFolder(_project.getProjectDir()));
+    sayMissingProjectFolder(_project.getProjectDir());
 
     _app = new AppDelegate(programRegistrations());
     RuntimeEngine::getInstance()->setProjectConfig(_project);

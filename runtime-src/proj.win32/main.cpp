@@ -1,9 +1,11 @@
 // The program's entry: the player's process entry, which runs the Windows
-// player shell; SIGINT and SIGTERM end the director, which ends the loop, or
-// end the process when the running frame does not end soon.
+// player shell; SIGINT and SIGTERM end the director, which ends the loop: a
+// script call that is running is stopped with an error that says where, and
+// the process ends when the running frame still does not end soon.
 #include "2d/Application.h"
 #include "base/HeapPolicy.h"
 #include "ProcessEntry.h"
+#include "ScriptErrorLog.h"
 #include "SimulatorWin.h"
 
 #include <csignal>
@@ -18,13 +20,15 @@ namespace {
 const unsigned kStopGraceSeconds = 3;
 volatile sig_atomic_t s_stopSignal = 0;
 
-// Ends the loop at its next frame; a second signal takes the default action,
-// and so does the first one when the frame does not end within the grace (a
-// script stuck in a loop, a call that never returns).
+// Ends the loop at its next frame, stopping a script call that runs; a
+// second signal takes the default action, and so does the first one when the
+// frame does not end within the grace (a script that catches the stop and
+// goes on, a call that never returns).
 void onStopSignal(int number)
 {
     s_stopSignal = number;
     cc::Application::requestExit();
+    script_interrupt::interruptFromSignal(number);
     alarm(kStopGraceSeconds);
 }
 

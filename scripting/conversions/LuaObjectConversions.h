@@ -102,7 +102,8 @@ void push_lua_object(lua_State* L, const char* type, T* object)
 }
 
 // nil reads as a null object; an absent argument or a value of another type
-// fails with *out untouched. The object is borrowed, not retained.
+// fails with *out untouched; an object that was freed raises. The object is
+// borrowed, not retained.
 template <class T>
 bool read_lua_object(lua_State* L, int index, const char* type, T** out, const char* functionName = "")
 {
@@ -110,7 +111,10 @@ bool read_lua_object(lua_State* L, int index, const char* type, T** out, const c
         return false;
     if (!is_lua_usertype(L, index, type, false))
         return false;
-    *out = conversions::object_from_userdata<T>(tolua_tousertype(L, index, nullptr));
+    void* address = tolua_tousertype(L, index, nullptr);
+    if (!address)
+        refid_check_freed_argument(L, index);  // a freed object is no nil
+    *out = conversions::object_from_userdata<T>(address);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "base/Ref.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <typeinfo>
 
@@ -18,6 +19,8 @@ namespace {
 constexpr const char* kPtrMapping = "toluafix_refid_ptr_mapping";
 constexpr const char* kTypeMapping = "toluafix_refid_type_mapping";
 constexpr const char* kFunctionMapping = "toluafix_refid_function_mapping";
+// Userdata of freed objects (weak keys) -> "<class>\n<freed text>".
+constexpr const char* kFreedNotes = "tolua_freed_notes";
 
 // Last handler id handed out; ids are never reused.
 int s_function_ref_id = 0;
@@ -86,6 +89,13 @@ void refid_tables_open(lua_State* L)
         lua_newtable(L);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
+    lua_pushstring(L, kFreedNotes);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 LuaTypeNameMap& lua_type_name_map(lua_State* L)
@@ -160,7 +170,7 @@ void usertype_invalidate(lua_State* L, void* object, const char* type)
     lua_pop(L, 1);
 }
 
-int refid_remove_object(lua_State* L, int refid)
+int refid_remove_object(lua_State* L, int refid, const char* freed)
 {
     if (refid == 0)
         return -1;
@@ -195,6 +205,15 @@ int refid_remove_object(lua_State* L, int refid)
             lua_setfenv(L, -2);
             if (lua_objlen(L, -1) >= sizeof(void*))
                 *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+            if (freed) {
+                push_registry(L, kFreedNotes);
+                if (lua_istable(L, -1)) {
+                    lua_pushvalue(L, -2);
+                    lua_pushfstring(L, "%s\n%s", type.c_str(), freed);
+                    lua_rawset(L, -3);
+                }
+                lua_pop(L, 1);
+            }
             lua_pushlightuserdata(L, ptr);
             lua_pushnil(L);
             lua_rawset(L, -4);
@@ -206,6 +225,109 @@ int refid_remove_object(lua_State* L, int refid)
     }
     lua_settop(L, top);
     return result;
+}
+
+bool refid_freed_note(lua_State* L, int index, std::string* type, std::string* freed)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*) ||
+        *static_cast<void**>(lua_touserdata(L, index)) != nullptr)
+        return false;
+    index = absindex(L, index);
+    push_registry(L, kFreedNotes);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushvalue(L, index);
+    lua_rawget(L, -2);
+    size_t length = 0;
+    const char* note = lua_tolstring(L, -1, &length);
+    const char* split = note ? static_cast<const char*>(std::memchr(note, '\n', length)) : nullptr;
+    if (split) {
+        type->assign(note, split);
+        freed->assign(split + 1, note + length);
+    }
+    lua_pop(L, 2);
+    return split != nullptr;
+}
+
+namespace {
+
+// "<class>:<method>" of the running C function when it was called as a
+// method, the class being the one that defines it; else its name, or "".
+std::string running_function_name(lua_State* L)
+{
+    // A binding may reach the reader through a C function it calls itself:
+    // the nearest C function the script called names the call.
+    lua_Debug ar;
+    bool named = false;
+    for (int level = 0; !named && level < 4 && lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "nS", &ar) || *ar.what != 'C')
+            break;
+        named = ar.name != nullptr;
+    }
+    if (!named)
+        return std::string();
+    if (std::strcmp(ar.namewhat, "method") != 0)
+        return ar.name;
+    const int top = lua_gettop(L);
+    // A class table is its own metatable; an object's class is its metatable.
+    lua_pushvalue(L, 1);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool isClass = lua_isstring(L, -1);
+    lua_pop(L, 1);
+    if (isClass)
+        lua_pushvalue(L, 1);
+    else if (!lua_getmetatable(L, 1))
+        return ar.name;
+    std::string name = ar.name;
+    for (int depth = 0; depth < 64 && lua_istable(L, -1); ++depth) {
+        lua_pushstring(L, ar.name);
+        lua_rawget(L, -2);
+        const bool defines = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (defines) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_isstring(L, -1))
+                name = std::string(lua_tostring(L, -1)) + ":" + ar.name;
+            break;
+        }
+        if (!lua_getmetatable(L, -1))
+            break;
+        lua_remove(L, -2);
+    }
+    lua_settop(L, top);
+    return name;
+}
+
+} // namespace
+
+void refid_check_freed_argument(lua_State* L, int index)
+{
+    std::string type, freed;
+    if (!refid_freed_note(L, index, &type, &freed))
+        return;
+    const std::string function = running_function_name(L);
+    // Where the script made the call, however deep in C the reader runs.
+    lua_Debug ar;
+    bool placed = false;
+    for (int level = 1; !placed && level < 8 && lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "Sl", &ar);
+        if (ar.currentline > 0) {
+            lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
+            placed = true;
+        }
+    }
+    if (!placed)
+        lua_pushliteral(L, "");
+    if (function.empty())
+        lua_pushfstring(L, "argument #%d is not a valid %s object (%s)", index, type.c_str(), freed.c_str());
+    else
+        lua_pushfstring(L, "argument #%d of %s is not a valid %s object (%s)", index, function.c_str(), type.c_str(),
+                        freed.c_str());
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 int refid_ref_function(lua_State* L, int lo)

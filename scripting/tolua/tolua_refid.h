@@ -76,8 +76,18 @@ void usertype_invalidate(lua_State* L, void* object, const char* type = nullptr)
 
 // Detaches the userdata of a destroyed engine object: 0 on success, -1 for
 // id 0 or an inconsistent record, -2 for an unknown id, -3 when no userdata
-// is cached. Stack unchanged.
-int refid_remove_object(lua_State* L, int refid);
+// is cached. A `freed` text ("it was freed ...") is kept with the userdata
+// for the errors of later calls that are handed it. Stack unchanged.
+int refid_remove_object(lua_State* L, int refid, const char* freed = nullptr);
+
+// For a userdata at `index` whose object was freed: true, with its class
+// and the text kept when it was detached.
+bool refid_freed_note(lua_State* L, int index, std::string* type, std::string* freed);
+
+// Raises "argument #<index> of <class>:<method> is not a valid <class>
+// object (<freed text>)" when the value at `index` is such a userdata;
+// returns otherwise.
+void refid_check_freed_argument(lua_State* L, int index);
 
 // Files the function at `lo` under a new handler id (1, 2, ...) and returns
 // it; 0 (nothing filed) when the value is not a function.

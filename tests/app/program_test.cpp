@@ -194,15 +194,50 @@ TEST(Program, StopSignalsEndTheLoop)
 
 // A frame that never ends (a script stuck in a loop) cannot reach the end
 // request: a stop signal then ends the process itself after a short grace.
-TEST(Program, StopSignalsEndAFrameThatNeverEnds)
+// A script stuck in a loop is stopped where it is: the error names the file
+// and line of the loop and carries the traceback, and the program ends.
+TEST(Program, StopSignalsStopAStuckScriptAndSayWhere)
 {
     for (int number : {SIGINT, SIGTERM}) {
         TempFolder project;
-        project.write("src/sdkMain.lua", "release_print('stuck: looping')\nwhile true do end\n");
+        project.write("src/sdkMain.lua", "require 'stuck'\n");
+        project.write("src/stuck.lua", R"lua(local function spin()
+  local n = 0
+  while true do n = n + 1 end
+end
+cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+  release_print('stuck: looping')
+  spin()
+end, 0, false)
+)lua");
         Program program(project.path());
         ASSERT_TRUE(program.spawned());
         const auto deadline = Clock::now() + kDeadline;
         ASSERT_TRUE(program.readUntil("[LUA-print] stuck: looping\n", deadline)) << program.output();
+        usleep(300000);  // into the loop
+        program.signal(number);
+        EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0) << strsignal(number) << "\n" << program.output();
+        // A module's chunk is named by the path its loader found.
+        const std::string said = std::string("[string \"stuck.lua\"]:3: stopped by ") +
+                                 (number == SIGINT ? "SIGINT" : "SIGTERM") +
+                                 ": the script did not return\nstack traceback:\n\t[string \"stuck.lua\"]:3: in "
+                                 "function 'spin'";
+        EXPECT_NE(program.output().find("[LUA ERROR] " + said), std::string::npos) << program.output();
+    }
+}
+
+// A frame stuck in a call that does not return (a long sleep) is ended by
+// the signal's own action once the grace is over.
+TEST(Program, StopSignalsEndAFrameThatNeverEnds)
+{
+    for (int number : {SIGINT, SIGTERM}) {
+        TempFolder project;
+        project.write("src/sdkMain.lua", "release_print('stuck: looping')\nrequire('socket').sleep(600)\n");
+        Program program(project.path());
+        ASSERT_TRUE(program.spawned());
+        const auto deadline = Clock::now() + kDeadline;
+        ASSERT_TRUE(program.readUntil("[LUA-print] stuck: looping\n", deadline)) << program.output();
+        usleep(300000);  // into the sleep
         program.signal(number);
         EXPECT_EQ(program.finish(Clock::now() + kDeadline), 128 + number) << strsignal(number) << "\n"
                                                                          << program.output();
@@ -211,8 +246,8 @@ TEST(Program, StopSignalsEndAFrameThatNeverEnds)
 
 // A transfer that the main thread waits for (the single-package updater's
 // version check, against a port that listens and never answers, with a
-// minute to connect) gives way to a stop signal: the check fails and the
-// program ends.
+// minute to connect) gives way to a stop signal: the check fails, the
+// script is stopped as the call returns, and the program ends.
 TEST(Program, StopSignalEndsATransferTheMainThreadWaitsFor)
 {
     TempFolder project;
@@ -234,7 +269,9 @@ release_print("silent: answered " .. tostring(manager:checkUpdate()))
     usleep(300000); // into the wait
     program.signal(SIGTERM);
     EXPECT_EQ(program.finish(deadline), 0) << program.output();
-    EXPECT_TRUE(hasLine(program.output(), "[LUA-print] silent: answered false")) << program.output();
+    EXPECT_NE(program.output().find("src/sdkMain.lua:10: stopped by SIGTERM: the script did not return"), std::string::npos)
+        << program.output();
+    EXPECT_FALSE(hasLine(program.output(), "[LUA-print] silent: answered false")) << program.output();
 }
 
 TEST(Program, DeeplyNestedConfigFailsToParseAndTheStartGoesOn)

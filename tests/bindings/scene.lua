@@ -86,15 +86,51 @@ local function autorelease_drain()
   expect_eq(tolua.isnull(kept), false, "a retained node lives on")
   kept:release()
   expect_eq(tolua.isnull(kept), true, "the last release destroys it")
-  local freed = " (it was freed at the end of the frame it was made in: add it to a parent or retain() it)"
-  expect_error(function() kept:getTag() end, "cc.Node:getTag: self is not a valid cc.Node object" .. freed,
-               "a destroyed receiver")
-  expect_error(function() dropped:getTag() end, "cc.Node:getTag: self is not a valid cc.Node object" .. freed,
-               "a receiver the frame's pool freed")
+  -- The frame the two nodes were made in, as the error counts frames.
+  local _, said = pcall(function() dropped:getTag() end)
+  local made = tonumber(tostring(said):match("the frame it was made in, frame (%d+):"))
+  expect_true(made ~= nil, "a freed receiver names its frame: " .. tostring(said))
+  expect_error(function() dropped:getTag() end,
+               "cc.Node:getTag: self is not a valid cc.Node object (it was freed at the end of the frame it was made "
+               .. "in, frame " .. made .. ": add it to a parent or retain() it)", "a receiver the frame's pool freed")
+  expect_error(function() kept:getTag() end,
+               "cc.Node:getTag: self is not a valid cc.Node object (it was made in frame " .. made .. " and freed in "
+               .. "frame " .. made + 1 .. " when its last holder let it go: keep it in a parent or retain() it)",
+               "a receiver its last holder let go")
   local touch = cc.Touch:new()
   frames(1)
   expect_error(function() touch:setTouchInfo(0, 1, 2) end,
-               "cc.Touch:setTouchInfo: self is not a valid cc.Touch object" .. freed, "a touch made a frame ago")
+               "cc.Touch:setTouchInfo: self is not a valid cc.Touch object (it was freed at the end of the frame it "
+               .. "was made in, frame " .. made + 1 .. ": add it to a parent or retain() it)", "a touch made a frame ago")
+
+  -- Its own class, and the frames it lived between, whatever method is called.
+  local sprite = cc.Sprite:create()
+  scene:addChild(sprite)
+  frames(3)
+  sprite:removeFromParent()
+  expect_error(function() sprite:getTag() end,
+               "cc.Node:getTag: self is not a valid cc.Sprite object (it was made in frame " .. made + 2 .. " and "
+               .. "freed in frame " .. made + 5 .. " when its last holder let it go: keep it in a parent or retain() it)",
+               "a sprite its parent held for three frames")
+
+  -- An argument that was freed fails as loudly as a receiver; nil stays nil.
+  local walk = cc.RepeatForever:create(cc.RotateBy:create(1, 90))
+  local child = cc.Node:create()
+  frames(1)
+  local hero = cc.Sprite:create()
+  scene:addChild(hero)
+  local gone = " (it was freed at the end of the frame it was made in, frame " .. made + 5
+               .. ": add it to a parent or retain() it)"
+  expect_error(function() hero:runAction(walk) end,
+               "argument #2 of cc.Node:runAction is not a valid cc.RepeatForever object" .. gone, "a freed action")
+  expect_error(function() hero:addChild(child, 1) end,
+               "argument #2 of cc.Node:addChild is not a valid cc.Node object" .. gone, "a freed child")
+  expect_error(function() cc.Sequence:create(cc.DelayTime:create(1), walk) end,
+               "argument #3 of cc.Sequence:create is not a valid cc.RepeatForever object" .. gone,
+               "a freed action in a static function's list")
+  expect_true(pcall(function() hero:runAction(nil) end), "runAction(nil) is taken as nothing")
+  expect_eq(hero:getNumberOfRunningActions(), 0, "nothing runs")
+  hero:removeFromParent()
   -- A receiver of another class is told as before.
   expect_error(function() cc.Node.getTag(cc.Touch:new()) end, "cc.Node:getTag: self is not a valid cc.Node object",
                "a touch is no node")

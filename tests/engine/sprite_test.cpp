@@ -103,15 +103,15 @@ TEST_F(FrameLists, FramesWithoutARectangleAreLeftOutWithOneLine)
         std::string good;
         const char* line;
     } cases[] = {
-        {0, uikit, good, "SpriteFrameCache: the given text: 1 frames without a rectangle not added (lacking height, width)"},
+        {0, uikit, good, "SpriteFrameCache: the given text: 1 frame without a rectangle not added (lacking height, width)"},
         {0, "<key>x</key><real>1</real><key>y</key><real>2</real><key>width</key><real>0</real><key>height</key>"
             "<real>4</real>",
-         good, "SpriteFrameCache: the given text: 1 frames without a rectangle not added (empty rectangles)"},
+         good, "SpriteFrameCache: the given text: 1 frame without a rectangle not added (an empty rectangle)"},
         {2, "<key>offset</key><string>{0,0}</string>", "<key>frame</key><string>{{1,2},{3,4}}</string>",
-         "SpriteFrameCache: the given text: 1 frames without a rectangle not added (lacking frame)"},
+         "SpriteFrameCache: the given text: 1 frame without a rectangle not added (lacking frame)"},
         {3, "<key>textureRect</key><string>{{1,2}}</string><key>aliases</key><array><string>a.png</string></array>",
          "<key>textureRect</key><string>{{1,2},{3,4}}</string>",
-         "SpriteFrameCache: the given text: 1 frames without a rectangle not added (empty rectangles)"},
+         "SpriteFrameCache: the given text: 1 frame without a rectangle not added (an empty rectangle)"},
     };
     Texture2D* texture = blankTexture(16, 16);
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();

@@ -116,6 +116,12 @@ local function plain_methods()
   fu:setSearchPaths({"relative/"})
   expect_eq(fu:getOriginalSearchPaths()[1], "relative/", "original path kept as given")
   expect_eq(fu:getSearchPaths()[1], fu:getDefaultResourceRootPath() .. "relative/", "stored under the root")
+  -- then the folders a relative name falls back to, in the order searched
+  local here = require("lfs").currentdir() .. "/"
+  local listed = fu:getSearchPaths()
+  expect_eq(table.concat(listed, ";", 2),
+            here == fu:getDefaultResourceRootPath() and here or here .. ";" .. here .. "relative/",
+            "the current folder, then the relative path below it")
   fu:setSearchPaths(paths)
   expect_true(rawequal(fu:purgeCachedEntries(), fu), "purgeCachedEntries returns self")
   expect_true(rawequal(fu:listFilesRecursivelyAsync(dir, print), fu), "listFilesRecursivelyAsync returns self")

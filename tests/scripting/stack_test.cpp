@@ -317,3 +317,49 @@ TEST_F(Stack, DuplicateHandlerFilesTheSameFunctionAgain)
     EXPECT_EQ(stack->duplicateHandler(handler), -1);
     EXPECT_EQ(lua_gettop(L), 0);
 }
+
+// One error every frame is said in full once, then counted: a line per
+// window of five seconds, and one when another error comes or the log ends.
+TEST(ScriptErrors, RepeatsOfOneErrorAreCountedAndSaidOncePerWindow)
+{
+    double now = 0;
+    const struct {
+        double at;
+        const char* error;  // null: flush
+        const char* said;
+    } steps[] = {
+        {0, "a.lua:3: boom", "[LUA ERROR] a.lua:3: boom\n"},
+        {1, "a.lua:3: boom", ""},
+        {2.5, "a.lua:3: boom", ""},
+        {4.9, "a.lua:3: boom", ""},
+        {5, "a.lua:3: boom", "[LUA ERROR] the same error 4 more times in the last 5 s\n"},
+        {6, "a.lua:3: boom", ""},
+        {7, "a.lua:4: boom", "[LUA ERROR] the same error 1 more time in the last 2 s\n[LUA ERROR] a.lua:4: boom\n"},
+        {8, "a.lua:3: boom", "[LUA ERROR] a.lua:3: boom\n"},
+        {9, nullptr, ""},
+        {9.5, "a.lua:3: boom", ""},
+        {12, nullptr, "[LUA ERROR] the same error 1 more time in the last 4 s\n"},
+    };
+    ScriptErrorLog log([&now] { return now; });
+    for (const auto& step : steps) {
+        now = step.at;
+        testing::internal::CaptureStdout();
+        if (step.error)
+            log.report(step.error);
+        else
+            log.flush();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), step.said) << "at " << step.at;
+    }
+}
+
+TEST_F(Stack, AFailedCallRepeatedIsLoggedOnceUntilTheCountIsSaid)
+{
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+        luaL_loadstring(L, "error('every frame', 0)");
+        EXPECT_EQ(stack->callFunction(0), 0);
+    }
+    stack->flushScriptErrors();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[LUA ERROR] every frame\n[LUA ERROR] the same error 2 more times in the last 0 s\n");
+}

@@ -107,6 +107,42 @@ TEST_F(ConfigReader, WrongMemberTypesAreIgnoredOneAtATime)
     EXPECT_EQ(reader()->getConsolePort(), 7000);
 }
 
+TEST_F(ConfigReader, WrongTypesAndUnknownKeysAreSaidInOneLineAndTheValueKept)
+{
+    const std::string path = _dir.path() + "/config.json";
+    const struct {
+        const char* text;
+        std::string said;
+    } cases[] = {
+        {R"({"init_cfg": {"width": "480", "height": 320}})",
+         R"("init_cfg" "width" is a string, expected a whole number of at least 0: ignored, the value before it is kept)"},
+        {R"({"init_cfg": {"widht": 480, "height": 320}})",
+         R"("init_cfg" has no key "widht" (its keys: width, height, name, isLandscape, entry, consolePort, debugPort, )"
+         R"(uploadPort, isWindowTop): ignored)"},
+        {R"({"init_cfg": {"isLandscape": "yes"}})",
+         R"("init_cfg" "isLandscape" is a string, expected true or false: ignored, the value before it is kept)"},
+        {R"({"init_cfg": {"consolePort": 0}})",
+         R"("init_cfg" "consolePort" is the number 0, expected a whole number above 0: ignored, the value before it is kept)"},
+        {R"({"init_cfg": {"width": 720.5, "height": 1280}})",
+         R"("init_cfg" "width" is the number 720.5, expected a whole number of at least 0: ignored, the value before it is kept)"},
+        {R"({"init_cfg": [1]})", R"("config" "init_cfg" is an array, expected an object: ignored, the value before it is kept)"},
+        {R"({"simulator_screen_size": [{"title": "Pad", "width": 1, "heigth": 2}]})",
+         R"("simulator_screen_size" has no key "heigth" (its keys: title, width, height): ignored)"},
+    };
+    for (const auto& c : cases) {
+        ConfigJsonReader::destroyInstance();
+        read(kKnownValues);
+        CapturedOutput output;
+        read(c.text);
+        EXPECT_EQ(output.take(), path + ": " + c.said + "\n") << c.text;
+        EXPECT_EQ(reader()->getInitViewSize().width, 400) << c.text;
+        EXPECT_EQ(reader()->getConsolePort(), 7001) << c.text;
+    }
+    CapturedOutput output;
+    read(kKnownValues);
+    EXPECT_EQ(output.take(), "") << "a file of known keys and types says nothing";
+}
+
 TEST_F(ConfigReader, SyntaxErrorIsLoggedAndChangesNothing)
 {
     read(kKnownValues);

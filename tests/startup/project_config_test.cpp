@@ -221,7 +221,7 @@ TEST(ProjectConfigDump, WritesTheConfigurationToTheLog)
     config.setSearchPaths({"res/", "src/"});
     CapturedOutput output;
     config.dump();
-    EXPECT_EQ(output.take(), "313Project Config:\n"
+    EXPECT_EQ(output.take(), "Project Config:\n"
                              "    project dir: \n"
                              "    writable path: $(PROJDIR)\\\n"
                              "    script file: $(PROJDIR)\\\n"

@@ -36,8 +36,13 @@ Reading it:
 - An object made from Lua (`create`, `new`) is freed at the end of the
   frame that made it unless a parent (`addChild`), a cache or `retain()`
   holds it; a call on it afterwards raises "<class>:<method>: self is not a
-  valid <class> object (it was freed at the end of the frame it was made in:
-  add it to a parent or retain() it)". `release()` gives back a `retain()`.
+  valid <class> object (it was freed at the end of the frame it was made in,
+  frame N: add it to a parent or retain() it)", naming the object's own
+  class, and "it was made in frame N and freed in frame M when its last
+  holder let it go" for one a parent or `retain()` held until then. Handing
+  it to a call raises the same, as "argument #2 of cc.Node:runAction is not
+  a valid cc.RepeatForever object (...)"; nil stays nil. `release()` gives
+  back a `retain()`.
 - A method is called on an object (`sprite:setTag(1)`), a static function on
   its class table (`cc.Sprite:create("a.png")`). `new` makes an object.
 - Each form in a method's line is one signature, tried in that order;

@@ -1,5 +1,6 @@
 // Reader of "config.json". Every member is optional; a member of another type
-// than expected is ignored and its field kept.
+// than expected, and a member of "init_cfg" or of a screen size that nothing
+// reads, is said in one line, ignored and its field kept.
 #include "ProjectConfig/ConfigJsonReader.h"
 
 #include "base/JsonText.h"
@@ -9,6 +10,9 @@
 #include <rapidjson/error/en.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 
 const char* const ConfigJsonReader::kDefaultViewName = "Dorvane";
@@ -18,6 +22,12 @@ namespace {
 const char kConfigFileName[] = "config.json";
 const char kReadFailed[] = "read json file %s failed because of %d: %s at line %d, column %d";
 const char kTooDeep[] = "values nested too deeply";
+const char kWrongType[] = "%s: \"%s\" \"%s\" is %s, expected %s: ignored, the value before it is kept";
+const char kUnknownKey[] = "%s: \"%s\" has no key \"%s\" (its keys: %s): ignored";
+const char kInitKeys[] = "width, height, name, isLandscape, entry, consolePort, debugPort, uploadPort, isWindowTop";
+const char kScreenSizeKeys[] = "title, width, height";
+const char kWholeNumber[] = "a whole number of at least 0";
+const char kPort[] = "a whole number above 0";
 
 std::unique_ptr<ConfigJsonReader> instance;
 
@@ -32,26 +42,71 @@ bool isNonNegativeInt(const rapidjson::Value* value)
     return value != nullptr && value->IsInt() && value->GetInt() >= 0;
 }
 
+std::string jsonKind(const rapidjson::Value& value)
+{
+    switch (value.GetType()) {
+    case rapidjson::kNullType: return "null";
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType: return "a boolean";
+    case rapidjson::kObjectType: return "an object";
+    case rapidjson::kArrayType: return "an array";
+    case rapidjson::kStringType: return "a string";
+    default: {
+        char text[48];
+        std::snprintf(text, sizeof text, "the number %.17g", value.GetDouble());
+        return text;
+    }
+    }
+}
+
+// Says, once per member, what a member of `section` should have been.
+struct MemberCheck {
+    const std::string& path;
+    const char* section;
+
+    void wrongType(const rapidjson::Value& object, const char* name, const char* expected) const
+    {
+        if (const rapidjson::Value* value = member(object, name))
+            cc::log(kWrongType, path.c_str(), section, name, jsonKind(*value).c_str(), expected);
+    }
+
+    void unknownKeys(const rapidjson::Value& object, std::initializer_list<const char*> known,
+                     const char* listed) const
+    {
+        for (const auto& entry : object.GetObject()) {
+            const char* name = entry.name.GetString();
+            if (std::none_of(known.begin(), known.end(), [name](const char* key) { return std::strcmp(key, name) == 0; }))
+                cc::log(kUnknownKey, path.c_str(), section, name, listed);
+        }
+    }
+};
+
 // A port is taken only when it is an integer above 0.
-void readPort(const rapidjson::Value& object, const char* name, int& port)
+void readPort(const rapidjson::Value& object, const char* name, int& port, const MemberCheck& check)
 {
     const rapidjson::Value* value = member(object, name);
     if (value != nullptr && value->IsInt() && value->GetInt() > 0)
         port = value->GetInt();
+    else
+        check.wrongType(object, name, kPort);
 }
 
-void readBool(const rapidjson::Value& object, const char* name, bool& field)
+void readBool(const rapidjson::Value& object, const char* name, bool& field, const MemberCheck& check)
 {
     const rapidjson::Value* value = member(object, name);
     if (value != nullptr && value->IsBool())
         field = value->GetBool();
+    else
+        check.wrongType(object, name, "true or false");
 }
 
-void readString(const rapidjson::Value& object, const char* name, std::string& field)
+void readString(const rapidjson::Value& object, const char* name, std::string& field, const MemberCheck& check)
 {
     const rapidjson::Value* value = member(object, name);
     if (value != nullptr && value->IsString())
         field.assign(value->GetString(), value->GetStringLength());
+    else
+        check.wrongType(object, name, "a string");
 }
 
 // The code, what it means and where it stopped, so that the author can find it.
@@ -116,14 +171,22 @@ void ConfigJsonReader::readConfig(const std::string& filePath)
     if (!document.IsObject())
         return;
     _document.Swap(document);
+    const MemberCheck top{path, "config"};
     if (const rapidjson::Value* init = member(_document, "init_cfg"); init != nullptr && init->IsObject())
-        readInitConfig(*init);
+        readInitConfig(*init, path);
+    else
+        top.wrongType(_document, "init_cfg", "an object");
     if (const rapidjson::Value* list = member(_document, "simulator_screen_size"); list != nullptr && list->IsArray())
-        readScreenSizes(*list);
+        readScreenSizes(*list, path);
+    else
+        top.wrongType(_document, "simulator_screen_size", "an array");
 }
 
-void ConfigJsonReader::readInitConfig(const rapidjson::Value& init)
+void ConfigJsonReader::readInitConfig(const rapidjson::Value& init, const std::string& path)
 {
+    const MemberCheck check{path, "init_cfg"};
+    check.unknownKeys(init, {"width", "height", "name", "isLandscape", "entry", "consolePort", "debugPort",
+                             "uploadPort", "isWindowTop"}, kInitKeys);
     // The size is held landscape-shaped: the larger side is the width.
     const rapidjson::Value* width = member(init, "width");
     const rapidjson::Value* height = member(init, "height");
@@ -131,26 +194,43 @@ void ConfigJsonReader::readInitConfig(const rapidjson::Value& init)
         int w = width->GetInt();
         int h = height->GetInt();
         _initViewSize = w >= h ? cc::Size(w, h) : cc::Size(h, w);
+    } else {
+        for (const char* side : {"width", "height"}) {
+            if (!isNonNegativeInt(member(init, side)))
+                check.wrongType(init, side, kWholeNumber);
+        }
     }
-    readString(init, "name", _initViewName);
-    readBool(init, "isLandscape", _isLandscape);
-    readString(init, "entry", _entryFile);
-    readPort(init, "consolePort", _consolePort);
-    readPort(init, "debugPort", _debugPort);
-    readPort(init, "uploadPort", _uploadPort);
-    readBool(init, "isWindowTop", _isWindowTop);
+    readString(init, "name", _initViewName, check);
+    readBool(init, "isLandscape", _isLandscape, check);
+    readString(init, "entry", _entryFile, check);
+    readPort(init, "consolePort", _consolePort, check);
+    readPort(init, "debugPort", _debugPort, check);
+    readPort(init, "uploadPort", _uploadPort, check);
+    readBool(init, "isWindowTop", _isWindowTop, check);
 }
 
-void ConfigJsonReader::readScreenSizes(const rapidjson::Value& list)
+void ConfigJsonReader::readScreenSizes(const rapidjson::Value& list, const std::string& path)
 {
+    const MemberCheck check{path, "simulator_screen_size"};
     for (const auto& item : list.GetArray()) {
-        if (!item.IsObject())
+        if (!item.IsObject()) {
+            cc::log("%s: \"simulator_screen_size\" holds %s, expected an object: ignored", path.c_str(), jsonKind(item).c_str());
             continue;
+        }
+        check.unknownKeys(item, {"title", "width", "height"}, kScreenSizeKeys);
         const rapidjson::Value* title = member(item, "title");
         const rapidjson::Value* width = member(item, "width");
         const rapidjson::Value* height = member(item, "height");
-        if (title != nullptr && title->IsString() && isNonNegativeInt(width) && isNonNegativeInt(height))
+        if (title != nullptr && title->IsString() && isNonNegativeInt(width) && isNonNegativeInt(height)) {
             _screenSizes.push_back({title->GetString(), width->GetInt(), height->GetInt()});
+            continue;
+        }
+        if (title != nullptr && !title->IsString())
+            check.wrongType(item, "title", "a string");
+        for (const char* side : {"width", "height"}) {
+            if (!isNonNegativeInt(member(item, side)))
+                check.wrongType(item, side, kWholeNumber);
+        }
     }
 }
 

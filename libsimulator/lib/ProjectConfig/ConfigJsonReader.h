@@ -47,8 +47,8 @@ public:
 private:
     ConfigJsonReader();
 
-    void readInitConfig(const rapidjson::Value& init);
-    void readScreenSizes(const rapidjson::Value& list);
+    void readInitConfig(const rapidjson::Value& init, const std::string& path);
+    void readScreenSizes(const rapidjson::Value& list, const std::string& path);
 
     std::vector<SimulatorScreenSize> _screenSizes;
     cc::Size _initViewSize;

@@ -192,7 +192,7 @@ std::string ProjectConfig::makeCommandLine(unsigned int mask) const
 
 void ProjectConfig::dump()
 {
-    cc::log("313Project Config:");
+    cc::log("Project Config:");
     cc::log("    project dir: %s", _projectDir.c_str());
     cc::log("    writable path: %s", _writablePath.empty() ? "-" : _writablePath.c_str());
     cc::log("    script file: %s", _scriptFile.c_str());

@@ -233,8 +233,9 @@ void SpriteFrameCache::addFramesFromDictionary(const ValueMap& dictionary, Textu
         std::string keys;
         for (const std::string& key : lacking)
             keys += (keys.empty() ? "" : ", ") + key;
-        log("SpriteFrameCache: %s: %zu frames without a rectangle not added (%s%s)", shown.c_str(), skipped,
-            keys.empty() ? "empty rectangles" : "lacking ", keys.c_str());
+        log("SpriteFrameCache: %s: %zu %s without a rectangle not added (%s%s)", shown.c_str(), skipped,
+            skipped == 1 ? "frame" : "frames", keys.empty() ? (skipped == 1 ? "an empty rectangle" : "empty rectangles") : "lacking ",
+            keys.c_str());
     }
 }
 

@@ -11,6 +11,14 @@
 namespace cc {
 
 static uint32_t s_nextObjectId = 0;
+static uint32_t s_frame = 1;
+static bool s_frameEnding = false;
+// The pool whose drains end frames: the first one made.
+static const AutoreleasePool* s_framePool = nullptr;
+
+uint32_t currentFrame() { return s_frame; }
+
+bool isFrameEnding() { return s_frameEnding; }
 
 namespace {
 
@@ -54,7 +62,7 @@ unsigned int scriptReferenceCount(const Ref* object)
     return found == references.end() ? 0 : found->second;
 }
 
-Ref::Ref() : _ID(++s_nextObjectId) {}
+Ref::Ref() : _ID(++s_nextObjectId), _madeFrame(s_frame) {}
 
 Ref::~Ref()
 {
@@ -89,12 +97,16 @@ Ref* Ref::autorelease()
 
 AutoreleasePool::AutoreleasePool()
 {
+    if (!s_framePool)
+        s_framePool = this;
     PoolManager::getInstance()->push(this);
 }
 
 AutoreleasePool::~AutoreleasePool()
 {
     clear();
+    if (s_framePool == this)
+        s_framePool = nullptr;
     PoolManager::getInstance()->pop();
 }
 
@@ -103,10 +115,16 @@ void AutoreleasePool::clear()
     // Releasing may autorelease new objects into this pool: take the list first.
     std::vector<Ref*> objects;
     objects.swap(_managedObjects);
+    const bool endsFrame = this == s_framePool;
+    const bool wasEnding = s_frameEnding;
+    s_frameEnding = wasEnding || endsFrame;
     for (Ref* object : objects) {
         --object->_autoreleaseCount;
         object->release();
     }
+    s_frameEnding = wasEnding;
+    if (endsFrame)
+        ++s_frame;
     // The storage serves the next frame's objects, unless releasing added some.
     if (_managedObjects.empty()) {
         objects.clear();

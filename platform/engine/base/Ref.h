@@ -28,7 +28,15 @@ public:
     int _luaID = 0;
     // References that autorelease pools hold and release at their next drain.
     unsigned int _autoreleaseCount = 0;
+    // The frame the object was made in (see currentFrame).
+    uint32_t _madeFrame;
 };
+
+// Frames as the first autorelease pool counts them: frame 1 runs until its
+// first drain, and a drain belongs to the frame it ends.
+uint32_t currentFrame();
+// True while the first pool drains, ending the current frame.
+bool isFrameEnding();
 
 class Clonable {
 public:

@@ -196,6 +196,26 @@ void FileUtils::purgeCachedEntries()
     _fullPathCache.clear();
 }
 
+std::vector<std::string> FileUtils::getSearchedFolders() const
+{
+    std::vector<std::string> folders = _searchPaths;
+    const auto add = [&folders](std::string folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    };
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (ec)
+        return folders;
+    const std::string here = withTrailingSlash(cwd.string());
+    add(here);
+    for (const std::string& searchPath : _originalSearchPaths) {
+        if (!isAbsolutePath(searchPath))
+            add(withTrailingSlash(here + searchPath));
+    }
+    return folders;
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& name) const
 {
     if (name.empty())

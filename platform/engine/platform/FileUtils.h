@@ -51,6 +51,10 @@ public:
     void setSearchPaths(const std::vector<std::string>& searchPaths);
     void addSearchPath(const std::string& path, bool front = false);
     const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
+    // Every folder a relative name is looked for in, in the order they are
+    // searched: the search paths, then the current directory and the
+    // relative search paths below it (scripts see this as getSearchPaths).
+    std::vector<std::string> getSearchedFolders() const;
     // The paths as they were given.
     const std::vector<std::string>& getOriginalSearchPaths() const { return _originalSearchPaths; }
 
