@@ -110,8 +110,10 @@ std::string absoluteFolder(const std::string& folder)
 
 // A named project folder that is not there is said once, before anything is
 // looked for in it.
-void sayMissingProjectFolder(const std::string& folder)
+void sayMissingProjectFolder(std::string folder)
 {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     if (folder.empty())
         return;
     std::error_code error;

@@ -409,3 +409,28 @@ TEST(Program, HelpPrintsTheOptionsAndEnds)
 }
 
 } // namespace
+
+// A named project folder that is not there, or is a file, is said once.
+TEST(Program, AProjectFolderThatIsNotThereIsSaid)
+{
+    TempFolder parent;
+    parent.write("file.txt", "not a folder");
+    const struct {
+        std::string folder;
+        const char* said;
+    } cases[] = {
+        {parent.path() + "/missing", "does not exist"},
+        {parent.path() + "/file.txt", "is not a folder"},
+    };
+    for (const auto& c : cases) {
+        Program program(c.folder);
+        ASSERT_TRUE(program.spawned());
+        const std::string line = "The project folder " + c.folder + " " + c.said +
+                                 ": config.json and src/sdkMain.lua are looked for elsewhere\n";
+        EXPECT_TRUE(program.readUntil(line, Clock::now() + kDeadline)) << program.output();
+        ASSERT_TRUE(program.readUntil("[LUA ERROR] cannot open src/sdkMain.lua\n", Clock::now() + kDeadline))
+            << program.output();
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0) << program.output();
+    }
+}
