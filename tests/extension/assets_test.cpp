@@ -203,4 +203,46 @@ TEST(SinglePackageUpdaterTest, CheckUpdateGivesUpOnASilentServer)
     ::close(silent);
 }
 
+// The package may be 1 GiB: a declared length past it is refused before
+// the body (error 1, no progress), one at it is taken (progress 0) until the
+// server cuts it (error 1). Nothing of the package stays in the folder.
+TEST(SinglePackageUpdaterTest, PackageIsBoundedAtOneGiB)
+{
+    using cc::extension::AssetsManager;
+    gamenet_test::TestServer server;
+    server.http.Get("/version.txt", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("2", "text/plain");
+    });
+    // Declares N bytes, sends 1000 and closes.
+    server.http.Get(R"(/package/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content_provider(std::stoull(req.matches[1]), "application/zip",
+                                 [](size_t offset, size_t, httplib::DataSink& sink) {
+                                     const std::string block(1000, 'p');
+                                     return offset == 0 && sink.write(block.data(), block.size());
+                                 });
+    });
+    server.start();
+
+    const struct {
+        const char* declared;
+        bool bodyTaken;
+    } cases[] = {{"1073741825", false}, {"1073741824", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declared);
+        TempFolder folder;
+        std::vector<int> errors;
+        std::vector<int> progress;
+        cc::RefPtr<AssetsManager> manager = AssetsManager::create(
+            server.url(std::string("/package/") + c.declared).c_str(), server.url("/version.txt").c_str(),
+            folder.path().c_str(), [&](int code) { errors.push_back(code); },
+            [&](int percent) { progress.push_back(percent); }, nullptr);
+        manager->update();
+        ASSERT_TRUE(gamenet_test::pumpUntil([&] { return !errors.empty(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(errors, std::vector<int>{int(AssetsManager::ErrorCode::NETWORK)});
+        EXPECT_EQ(progress, c.bodyTaken ? std::vector<int>{0} : std::vector<int>{});
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/package.zip"));
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/package.zip.tmp"));
+    }
+}
+
 } // namespace

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "gamenet/ManagerDownload.h"
 #include "gamenet_support.h"
+#include "network/HttpLimits.h"
 #include "network/Downloader.h"
 #include "test_server.h"
 
@@ -197,8 +199,9 @@ TEST(Downloader, NoCallbackAfterItIsDestroyedInsideItsOwnCallback)
 }
 
 // A task's size bound (its declared length refused up front, a body without
-// length stopped once past it, a resumed file counted whole) and the total
-// time-out of a body that trickles in faster than the stall limit.
+// length stopped once past it, a resumed file counted whole) and the minimum
+// average rate, counted after the time-out (here 1 s) whatever the declared
+// length, of a body that trickles in faster than the stall limit.
 TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
 {
     const std::string content = makeContent(5000);
@@ -211,9 +214,10 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
             return sink.write(content.data(), content.size());
         });
     });
-    // Two bytes a second: above the stall limit, far below the minimum rate.
-    server.http.Get("/drip", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(1000, "application/octet-stream",
+    // Two bytes a second: above the stall limit, far below the minimum rate;
+    // 1000 bytes declared, or 10^12.
+    server.http.Get(R"(/drip/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content_provider(std::stoull(request.matches[1]), "application/octet-stream",
                                       [](size_t, size_t, httplib::DataSink& sink) {
                                           std::this_thread::sleep_for(std::chrono::milliseconds(500));
                                           return sink.write("d", 1);
@@ -231,7 +235,8 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
     } rows[] = {
         {"/sized", 5000, 0, 0},          {"/sized", 4999, 0, tooLarge},
         {"/sized", 5000, 1000, 0},       {"/sized", 4999, 1000, tooLarge},
-        {"/endless", 20000, 0, tooLarge}, {"/drip", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
+        {"/endless", 20000, 0, tooLarge}, {"/drip/1000", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
+        {"/drip/1000000000000", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.route) + " bound " + std::to_string(row.bound) + " partial " +
@@ -259,4 +264,13 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
         if (row.internal == tooLarge)
             EXPECT_FALSE(fileExists(path + ".tmp"));
     }
+}
+
+// docs/network.md: 45 s to connect, to stall, and before the average rate
+// counts, which is 16 KiB a second; ManagerDownload keeps the 45 s.
+TEST(Downloader, DocumentedTimeOutAndRate)
+{
+    EXPECT_EQ(cc::network::DownloaderHints().timeoutInSeconds, 45u);
+    EXPECT_EQ(ManagerDownload::TIMEOUT_SECONDS, 45);
+    EXPECT_EQ(cc::network::limits::kMinimumDownloadRate, 16384);
 }

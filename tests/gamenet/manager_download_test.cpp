@@ -191,3 +191,57 @@ TEST(ManagerDownload, NewTaskReplacesASlowOneWithoutStaleEvents)
     EXPECT_EQ(readFile(folder.file("fast.bin")), fast);
     EXPECT_FALSE(fileExists(folder.file("slow.bin")));
 }
+
+// A task may fetch 2 GiB less one byte (what the state counts): a declared
+// length past it fails at once, without the body and without a retry; one
+// at the bound is taken.
+TEST(ManagerDownload, RefusesAFileLargerThanItsStateCounts)
+{
+    std::atomic<int> hits{0};
+    std::atomic<bool> release{false};
+    TestServer server;
+    // Declares N bytes, sends 1000, then stalls until released (at most 5 s).
+    server.http.Get(R"(/declared/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+        ++hits;
+        response.set_content_provider(std::stoull(request.matches[1]), "application/octet-stream",
+                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset == 0) {
+                                              const std::string block(1000, 'd');
+                                              return sink.write(block.data(), block.size());
+                                          }
+                                          for (int i = 0; i < 500 && !release; ++i)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                          return false;
+                                      });
+    });
+    server.http.Get("/small", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("small", "text/plain");
+    });
+    server.start();
+    TempFolder folder;
+    ManagerDownload* manager = ManagerDownload::getInstance();
+
+    {
+        Recorder recorder(manager);
+        const std::string path = folder.file("past.bin");
+        manager->addTask(server.url("/declared/2147483648"), path);
+        ASSERT_TRUE(pumpUntil([&] { return recorder.ended(); }));
+        pumpFrames(20);
+        EXPECT_EQ(hits.load(), 1);
+        ASSERT_EQ(recorder.events.size(), 1u);
+        EXPECT_EQ(recorder.events[0].code, cc::network::DownloadTask::ERROR_IMPL_INTERNAL);
+        EXPECT_FALSE(fileExists(path + ".tmp"));
+    }
+    {
+        Recorder recorder(manager);
+        manager->addTask(server.url("/declared/2147483647"), folder.file("at.bin"));
+        ASSERT_TRUE(pumpUntil([&] { return !recorder.events.empty(); }));
+        EXPECT_EQ(recorder.events[0].code, ManagerDownload::EVENT_CODE_PROGRESS);
+        EXPECT_EQ(manager->getCurrentTaskTotalBytesExpected(), 2147483647);
+        // Replaced, so that the stalled transfer ends.
+        manager->addTask(server.url("/small"), folder.file("small.txt"));
+        ASSERT_TRUE(pumpUntil([&] { return recorder.ended(); }));
+        EXPECT_EQ(recorder.events.back().code, ManagerDownload::EVENT_CODE_SUCCESS);
+        release = true;
+    }
+}

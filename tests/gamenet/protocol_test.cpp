@@ -150,14 +150,19 @@ TEST(QelNetDataReceive, DecodesWhateverTheByteOrderAndLength)
         {"length 0", full, 0, none},
         {"negative length", full, -1, none},
         {"length beyond the payload", full, 4096, hiOk},
-        // A response that does not parse gives nothing of what was read
-        // before the failure.
-        {"missing required isCompress", "08 07 10 04 1A 02 68 69", kAll, none},
-        {"truncated inside data", "08 07 10 04 1A 05 68 69", kAll, none},
+        // A response that does not parse keeps the fields decoded whole
+        // before the first cut one; the cut field and all after it keep
+        // their defaults.
+        {"missing required isCompress", "08 07 10 04 1A 02 68 69", kAll, {7, 2, "hi", false, ""}},
+        {"truncated inside data", "08 07 10 04 1A 05 68 69", kAll, {7, 2, "", false, ""}},
+        {"bytes field cut short", "08 07 10 04 1A 64 61 62 63", kAll, {7, 2, "", false, ""}},
         {"malformed varint", "08 FF FF FF FF FF FF FF FF FF FF", kAll, none},
         {"varint cut short", "08 FF FF", kAll, none},
-        {"data length past the end", "08 01 10 01 1A FF FF FF 0F 61 62 63 20 01", kAll, none},
-        {"whole response cut inside msg", full, 13, none},
+        {"id cut short after a whole code", "10 04 08 FF FF", kAll, {0, 2, "", false, ""}},
+        {"data length past the end", "08 01 10 01 1A FF FF FF 0F 61 62 63 20 01", kAll, {1, -1, "", false, ""}},
+        {"tag cut short", "08 07 10 04 1A 02 68 69 A0", kAll, {7, 2, "hi", false, ""}},
+        {"whole response cut inside msg", full, 13, {7, 0, "hi", false, ""}},
+        {"flag whole, then msg cut", "08 07 10 00 1A 02 68 69 20 00 2A 05 6F", kAll, {7, 0, "hi", false, ""}},
         {"compressed flag on plain data", "08 07 10 00 1A 02 68 69 20 01", kAll, {7, 0, "", true, ""}},
     };
     for (const auto& row : rows) {

@@ -27,7 +27,7 @@ local function receiving()
     { #payload + 50, 7, -2, "h\0i\0", false, "o" },
     { 0, 0, 0, "", false, "" },
     { -4, 0, 0, "", false, "" },
-    { 9, 0, 0, "", false, "" }, -- cut inside data: does not parse, nothing kept
+    { 9, 7, -2, "", false, "" }, -- cut inside data: the fields before it kept
   }
   for _, case in ipairs(cases) do
     local label = "length " .. case[1]

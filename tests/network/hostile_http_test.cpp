@@ -33,7 +33,8 @@ constexpr int CURLE_FILESIZE_EXCEEDED = 63;
 const std::string kMiB(size_t(1) << 20, 'm');
 
 // Routes: /sized/N (N bytes with their length), /stream/N (N bytes chunked,
-// no length; -1: without end), /loop (a redirect to itself), /to?where=U (a
+// no length; -1: without end), /loop (a redirect to itself), /chain/N (N
+// redirects, then a text), /to?where=U (a
 // redirect to U), /drip/N (N bytes declared, or none when N is 0 (chunked),
 // one byte every 50 ms without end), /slow/N (N bytes declared, sent 100 at
 // a time 25 ms apart).
@@ -70,6 +71,13 @@ public:
         http.Get("/loop", [this](const httplib::Request&, httplib::Response& res) {
             ++redirects;
             res.set_redirect("/loop");
+        });
+        http.Get(R"(/chain/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const int left = std::stoi(req.matches[1]);
+            if (left == 0)
+                res.set_content("text", "text/plain");
+            else
+                res.set_redirect("/chain/" + std::to_string(left - 1));
         });
         http.Get("/to", [](const httplib::Request& req, httplib::Response& res) {
             res.set_redirect(req.get_param_value("where"));
@@ -143,6 +151,7 @@ TEST(HostileHttp, BodyBoundStopsTheTransfer)
     }
 }
 
+// docs/network.md: at most 30 redirects are followed.
 TEST(HostileHttp, RedirectsAreCountedAndKeptToHttp)
 {
     Peer peer;
@@ -151,6 +160,8 @@ TEST(HostileHttp, RedirectsAreCountedAndKeptToHttp)
         int code;
     } cases[] = {
         {"/to?where=/text", CURLE_OK},
+        {"/chain/30", CURLE_OK},
+        {"/chain/31", CURLE_TOO_MANY_REDIRECTS},
         {"/loop", CURLE_TOO_MANY_REDIRECTS},
         {"/to?where=file:///etc/hostname", CURLE_UNSUPPORTED_PROTOCOL},
         {"/to?where=ftp://127.0.0.1/", CURLE_UNSUPPORTED_PROTOCOL},
@@ -163,30 +174,36 @@ TEST(HostileHttp, RedirectsAreCountedAndKeptToHttp)
         if (c.code == CURLE_OK)
             EXPECT_EQ(result.body, "text");
     }
-    // The first request and one per redirect followed.
-    EXPECT_EQ(peer.redirects.load(), limits::kMaxRedirects + 1);
+    // The loop's first request and one per redirect followed.
+    EXPECT_EQ(peer.redirects.load(), 31);
 }
 
-// The bound grows with the body's length at the minimum rate: a body longer
-// than the fixed part allows arrives whole, one slower than the rate fails.
-TEST(HostileHttp, MinimumRateBoundsTheWholeTransfer)
+// Once the window has passed, a transfer whose body averages less than the
+// minimum rate since its start fails, whatever length it declared; a body
+// above the rate runs past the window to its end.
+TEST(HostileHttp, MinimumRateCountsWhatArrivesNotWhatIsDeclared)
 {
     Peer peer;
     const struct {
         const char* path;
         int code;
     } cases[] = {
-        {"/slow/2000", CURLE_OK},  // 0.5 s; allowed 0.2 s + 2000 bytes at 1000 a second
-        {"/drip/1000", CURLE_OPERATION_TIMEDOUT},  // 20 bytes a second; allowed 1.2 s of the 50 it needs
+        {"/slow/4000", CURLE_OK},  // 4000 bytes a second for 1 s
+        {"/drip/1000", CURLE_OPERATION_TIMEDOUT},  // 20 bytes a second
+        {"/drip/1000000000000", CURLE_OPERATION_TIMEDOUT},  // the same, declaring 10^12 bytes
         {"/drip/0", CURLE_OPERATION_TIMEDOUT},  // the same without a length
     };
     for (const auto& c : cases) {
         TransferOptions options;
         options.url = peer.url(c.path);
-        options.timeoutMilliseconds = 200;
-        options.minimumRate = 1000;
+        options.minimumRate = 200;
+        options.minimumRateAfterMilliseconds = 500;
+        // Only a guard: the rate ends the slow ones long before.
+        options.timeoutMilliseconds = 30000;
         const TransferResult result = HttpTransport::getInstance().perform(options);
         EXPECT_EQ(result.code, c.code) << c.path << ": " << result.errorDetail;
+        if (c.code != CURLE_OK)
+            EXPECT_EQ(result.errorDetail, "Transfer slower than 200 bytes a second on average") << c.path;
     }
 }
 

@@ -191,7 +191,7 @@ void AssetsManager::downloadPackage()
             onPackage(false);
         };
     }
-    _downloader->createDownloadFileTask(_packageUrl, archive);
+    _downloader->createDownloadFileTask(_packageUrl, archive, "", kMaxPackageBytes);
 }
 
 // Unpacked into the storage folder, then the version is stored: a package
@@ -200,12 +200,14 @@ void AssetsManager::onPackage(bool ok)
 {
     _downloading = false;
     const std::string archive = _storagePath + kPackageName;
+    std::error_code error;
     if (!ok) {
+        // No download resumes: nothing of it is kept.
+        fs::remove(archive + ".tmp", error);
         reportError(ErrorCode::NETWORK);
         return;
     }
     const bool unpacked = extractZipArchive(archive, _storagePath);
-    std::error_code error;
     fs::remove(archive, error);
     if (!unpacked) {
         reportError(ErrorCode::UNCOMPRESS);

@@ -1,14 +1,14 @@
 // The single-package updater (contract: docs/asset-manager.md). Real: the
 // version file fetched over the engine's HTTP transport (the connection
 // time-out, and a bound on the whole transfer a few seconds past it) and
-// compared with the version stored in the storage
-// folder, the package zip
-// downloaded through the engine's downloader, checked and unpacked into the
-// storage folder (the archive checks and caps), the version stored after
-// success, and the delegate and callbacks told of progress, success and
-// errors.
+// compared with the version stored in the storage folder, the package zip
+// downloaded through the engine's downloader (at most kMaxPackageBytes),
+// checked and unpacked into the storage folder (the archive checks and
+// caps), the version stored after success, and the delegate and callbacks
+// told of progress, success and errors.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +41,9 @@ public:
 
     // Name of the file in the storage folder that holds the current version.
     static const char* const kVersionFileName;
+    // The largest package: 1 GiB, what an archive may unpack to. Past it the
+    // download stops with error 1 and what it wrote is removed.
+    static constexpr int64_t kMaxPackageBytes = int64_t(1) << 30;
 
     static AssetsManager* create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                  ErrorCallback errorCallback, ProgressCallback progressCallback,

@@ -172,8 +172,8 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     options.failOnHttpError = true;
     options.connectTimeoutSeconds = long(_hints.timeoutInSeconds);
     options.stallSeconds = long(_hints.timeoutInSeconds);
-    options.timeoutMilliseconds = long(_hints.timeoutInSeconds) * 1000;
     options.minimumRate = limits::kMinimumDownloadRate;
+    options.minimumRateAfterMilliseconds = long(_hints.timeoutInSeconds) * 1000;
     if (maxBytes > 0)
         options.maxBodyBytes = maxBytes - f->offset;
     options.resumeFrom = f->offset;

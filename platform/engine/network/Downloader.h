@@ -2,7 +2,8 @@
 // HTTP(S) transfers on the transport's worker, resume from the temporary
 // file, the temporary file replacing the storage path only on success, progress,
 // success and error reported on the main thread through the scheduler's
-// main-thread queue, a size bound per task, a total time-out per transfer.
+// main-thread queue, a size bound per task, a minimum average rate per
+// transfer.
 // Simplified: file tasks only (no in-memory data tasks), no checksum or
 // background-session options.
 #pragma once
@@ -48,10 +49,10 @@ struct DownloaderHints {
     // Transfers running at the same time; the others wait in order.
     uint32_t countOfMaxProcessingTasks = 6;
     // Connect time-out, the longest stall of a running transfer (under a
-    // byte a second), and the fixed part of its total time-out: a transfer
-    // ends when it has run this long plus its length at
-    // limits::kMinimumDownloadRate (the bytes received so far while the
-    // length is unknown).
+    // byte a second), and how long a transfer runs before its average rate
+    // counts: from then on it fails whenever it has received less than
+    // limits::kMinimumDownloadRate a second on average since its start,
+    // whatever length it declared.
     uint32_t timeoutInSeconds = 45;
     // The transfer writes "<storagePath><suffix>" and renames it on success.
     std::string tempFileNameSuffix = ".tmp";

@@ -14,8 +14,9 @@ constexpr const char* kRedirectSchemes = "http,https";
 // The largest answer body the HTTP client (and so XMLHttpRequest) keeps.
 constexpr int64_t kMaxResponseBytes = int64_t(64) << 20;
 
-// The least average speed of a download, in bytes a second: its total
-// time-out is the downloader's time-out plus its length at this speed.
+// The least average speed of a download, in bytes a second since its
+// start, counted once it has run the downloader's time-out (45 s unless the
+// caller sets another).
 constexpr int64_t kMinimumDownloadRate = int64_t(16) << 10;
 
 } // namespace cc::network::limits

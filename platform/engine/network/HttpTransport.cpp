@@ -46,7 +46,7 @@ public:
     bool bodyStarted = false;
     int64_t received = 0;  // body bytes
     bool tooLarge = false;  // past maxBodyBytes
-    bool tooSlow = false;   // past the bound grown by minimumRate
+    bool tooSlow = false;   // under minimumRate past its window
     Clock::time_point started;
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -97,11 +97,12 @@ public:
                           curl_off_t uploaded) noexcept
     {
         auto* self = static_cast<Transfer*>(user);
-        if (const int64_t rate = self->options.minimumRate; rate > 0 && self->options.timeoutMilliseconds > 0) {
-            const int64_t length = downloadTotal > 0 ? int64_t(downloadTotal) : int64_t(downloaded);
-            const auto allowed = std::chrono::milliseconds(self->options.timeoutMilliseconds + length / rate * 1000 +
-                                                           length % rate * 1000 / rate);
-            if (Clock::now() - self->started > allowed) {
+        const int64_t rate = self->options.minimumRate;
+        const long window = self->options.minimumRateAfterMilliseconds;
+        if (rate > 0 && window > 0) {
+            const int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        Clock::now() - self->started).count();
+            if (elapsed > window && self->received * 1000 < rate * elapsed) {
                 self->tooSlow = true;
                 return 1;
             }
@@ -326,8 +327,7 @@ void HttpTransport::start(const Handle& handle)
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     if (options.connectTimeoutSeconds > 0)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-    // With a minimum rate the bound is the progress callback's.
-    if (options.timeoutMilliseconds > 0 && options.minimumRate <= 0)
+    if (options.timeoutMilliseconds > 0)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.timeoutMilliseconds);
     if (options.stallSeconds > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -362,7 +362,7 @@ void HttpTransport::start(const Handle& handle)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
     else if (options.method == Method::DELETE)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-    if (options.onProgress || options.minimumRate > 0) {
+    if (options.onProgress || (options.minimumRate > 0 && options.minimumRateAfterMilliseconds > 0)) {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
@@ -396,7 +396,8 @@ void HttpTransport::complete(const Handle& handle, int code)
         detail = "Answer larger than " + std::to_string(transfer->options.maxBodyBytes) + " bytes";
     } else if (transfer->tooSlow) {
         code = CURLE_OPERATION_TIMEDOUT;
-        detail = "Transfer slower than " + std::to_string(transfer->options.minimumRate) + " bytes a second";
+        detail = "Transfer slower than " + std::to_string(transfer->options.minimumRate) +
+                 " bytes a second on average";
     }
     result.code = code;
     if (code != CURLE_OK) {

@@ -46,10 +46,12 @@ struct TransferOptions {
     bool failOnHttpError = false;
     long connectTimeoutSeconds = 0;  // 0: curl's default
     long timeoutMilliseconds = 0;    // bound on the whole transfer; 0: none
-    // Bytes a second: when set with a bound on the whole transfer, the bound
-    // grows by the body's length at this speed (by the bytes received while the length
-    // is unknown), so a long body gets its time and a slow one fails.
+    // Bytes a second, and the time from the start before it counts: from
+    // then on the transfer fails as timed out whenever the body bytes it
+    // received average less than this since its start, whatever length it
+    // declared. Either 0: no minimum.
     int64_t minimumRate = 0;
+    long minimumRateAfterMilliseconds = 0;
     // Body bytes the transfer may receive (a declared length past it fails
     // the transfer before the body); past it the transfer fails with
     // CURLE_FILESIZE_EXCEEDED. 0: no bound.

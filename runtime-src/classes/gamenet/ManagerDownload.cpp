@@ -65,7 +65,7 @@ int ManagerDownload::addTask(const std::string& requestURL, const std::string& s
 
 void ManagerDownload::startTask()
 {
-    _downloader->createDownloadFileTask(_requestURL, _storagePath, kTaskIdentifier);
+    _downloader->createDownloadFileTask(_requestURL, _storagePath, kTaskIdentifier, MAX_TASK_BYTES);
 }
 
 EventListenerDownloadTask* ManagerDownload::createListener(
@@ -120,11 +120,14 @@ void ManagerDownload::taskSuccess(const cc::network::DownloadTask& task)
 void ManagerDownload::taskError(const cc::network::DownloadTask& task, int errorCode, int errorCodeInternal,
                                 const std::string& errorStr)
 {
-    // A transfer that ran out of time is not tried again: each attempt would
-    // take as long, and the task would hold the manager seventeen times over.
-    const bool timedOut = errorCode == cc::network::DownloadTask::ERROR_IMPL_INTERNAL &&
-                          errorCodeInternal == cc::network::DownloadTask::INTERNAL_TIMED_OUT;
-    if (_retriesLeft > 0 && !timedOut) {
+    // A transfer that ran out of time or past the size bound is not tried
+    // again: each attempt would take as long, and the task would hold the
+    // manager seventeen times over.
+    using cc::network::DownloadTask;
+    const bool hopeless = errorCode == DownloadTask::ERROR_IMPL_INTERNAL &&
+                          (errorCodeInternal == DownloadTask::INTERNAL_TIMED_OUT ||
+                           errorCodeInternal == DownloadTask::INTERNAL_TOO_LARGE);
+    if (_retriesLeft > 0 && !hopeless) {
         // The next attempt resumes from the temporary file; the storage path
         // is left alone, so a good file there is never touched.
         startTask();

@@ -1,5 +1,6 @@
 // The game's download manager: one file at a time on the engine's
-// downloader, retried 16 times after a failure, its state kept for polling
+// downloader, retried 16 times after a failure (not after a time-out or a
+// file past MAX_TASK_BYTES), its state kept for polling
 // and its progress, success and final failure announced as
 // EventManagerDownloadTask custom events under the manager's own event name.
 // Main thread only. The download goes to "<path>.tmp" and replaces the
@@ -30,6 +31,9 @@ public:
     static constexpr int RETRY_COUNT = 16;
     static constexpr int MAX_PROCESSING_TASKS = 32;
     static constexpr int TIMEOUT_SECONDS = 45;
+    // The largest file a task may fetch: the most bytes the state and the
+    // events count (2 GiB less one byte). Past it the task fails at once.
+    static constexpr int64_t MAX_TASK_BYTES = INT32_MAX;
 
     static ManagerDownload* getInstance();
 

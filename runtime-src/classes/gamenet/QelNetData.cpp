@@ -1,6 +1,7 @@
 #include "QelNetData.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -8,6 +9,62 @@
 #include "GameNetTexts.h"
 #include "base/ZipUtils.h"
 #include "data.pb.h"
+
+namespace {
+
+// Reads a varint of at most ten bytes at `at`; false when it is cut short or
+// longer.
+bool readVarint(const uint8_t* bytes, size_t size, size_t& at, uint64_t& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 70 && at < size; shift += 7) {
+        const uint8_t byte = bytes[at++];
+        value |= uint64_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The length of the leading run of whole fields: it ends before the first
+// field whose tag or contents are cut or malformed, at a zero tag, and at a
+// group (start or end).
+size_t wholeFieldsLength(const uint8_t* bytes, size_t size)
+{
+    size_t end = 0;
+    while (end < size) {
+        size_t at = end;
+        uint64_t tag = 0;
+        if (!readVarint(bytes, size, at, tag) || tag > UINT32_MAX || (tag >> 3) == 0)
+            return end;
+        uint64_t skip = 0;  // bytes after the tag and any varint
+        switch (tag & 7) {
+        case 0:
+            if (!readVarint(bytes, size, at, skip))
+                return end;
+            skip = 0;
+            break;
+        case 1:
+            skip = 8;
+            break;
+        case 2:
+            if (!readVarint(bytes, size, at, skip))
+                return end;
+            break;
+        case 5:
+            skip = 4;
+            break;
+        default:
+            return end;
+        }
+        if (skip > size - at)
+            return end;
+        end = at + size_t(skip);
+    }
+    return end;
+}
+
+} // namespace
 
 QelNetDataSend::QelNetDataSend(int32_t msgId, std::string data) : _msgId(msgId), _data(std::move(data)) {}
 
@@ -31,11 +88,15 @@ QelNetDataReceive::QelNetDataReceive(const char* payload, size_t payloadSize, in
 {
     const size_t count = length <= 0 ? 0 : std::min(size_t(length), payload ? payloadSize : 0);
     KeshResponse response;
-    // What a failed parse leaves in the message is half a response (a varint
-    // cut short reads as a number): nothing of it is taken.
     if (!response.ParseFromArray(payload, int(count))) {
         cc::log(gamenet::texts::kResponseParseFailed, int(count));
-        return;
+        // The runtime may leave a field that was cut short half read (a cut
+        // varint reads as a number): only the fields before the first cut
+        // one are taken.
+        response.Clear();
+        const size_t whole = wholeFieldsLength(reinterpret_cast<const uint8_t*>(payload), count);
+        if (!response.ParsePartialFromArray(payload, int(whole)))
+            response.Clear();
     }
     _msgId = response.msgid();
     _code = response.code();

@@ -28,10 +28,11 @@ class QelNetDataReceive : public cc::Ref {
 public:
     // Decodes the first `length` bytes of the payload (clamped to the bytes
     // given; a negative length decodes nothing). A payload that does not
-    // parse still makes an object, with every field at its default (id and
-    // code 0, empty data and text, flag false); one whose data does not
-    // inflate keeps its other fields and has empty data. Either failure is
-    // written to the engine log.
+    // parse still makes an object: the fields decoded whole before the
+    // first field that is cut or malformed keep their values, that field
+    // and all after it their defaults (id and code 0, empty data and text,
+    // flag false). One whose data does not inflate keeps its other fields
+    // and has empty data. Either failure is written to the engine log.
     QelNetDataReceive(const char* payload, size_t payloadSize, int32_t length);
     ~QelNetDataReceive() override = default;
 
