@@ -510,24 +510,69 @@ bool sampleVertices(const std::vector<TimelineKey>& keys, float time, std::size_
 
 }  // namespace
 
+namespace {
+
+// How much of a bone's weight the states have taken so far this step: the
+// layer being blended, what the higher layers left of the whole, and what
+// the states of this layer took of that.
+struct BoneShare {
+    int layer = 0;
+    float left = 1.0f;
+    float taken = 0.0f;
+    bool started = false;
+};
+
+// The weight a state of `layer` with fade weight `weight` gets of the bone:
+// the states of one layer share what the higher layers left, each by its
+// fade weight; a lower layer gets what that layer left in turn.
+float takeShare(BoneShare& share, int layer, float weight)
+{
+    if (!share.started) {
+        share.started = true;
+        share.layer = layer;
+    } else if (layer != share.layer) {
+        share.left = std::max(0.0f, share.left - share.taken);
+        share.layer = layer;
+        share.taken = 0.0f;
+    }
+    const float taken = weight * share.left;
+    share.taken += taken;
+    return taken;
+}
+
+bool animates(const BoneTimeline& timeline)
+{
+    return !timeline.translate.empty() || !timeline.rotate.empty() || !timeline.scale.empty();
+}
+
+}  // namespace
+
 void Animation::applyTimelines()
 {
     if (_armature == nullptr)
         return;
     for (Bone* bone : _armature->getBones())
         bone->animationPose = Transform();
-    // Every state adds its bone offsets by its weight; a bone mask keeps a
-    // state to the listed bones. The last state with weight sets the slots'
-    // displays.
-    const AnimationState* shown = nullptr;
-    for (const auto& state : _states) {
-        const float weight = state->weight();
-        if (weight <= 0.0f)
-            continue;
+    // Higher layers first, the newest state first within a layer.
+    std::vector<const AnimationState*> blended;
+    for (auto it = _states.rbegin(); it != _states.rend(); ++it)
+        if ((*it)->weight() > 0.0f)
+            blended.push_back(it->get());
+    std::stable_sort(blended.begin(), blended.end(),
+                     [](const AnimationState* l, const AnimationState* r) { return l->layer > r->layer; });
+    // A state takes the bones it animates (a bone mask keeps it to the
+    // listed ones) by its share of their weight and adds its offsets by that
+    // share; bones no state animates keep the setup pose.
+    std::unordered_map<const Bone*, BoneShare> shares;
+    for (const AnimationState* state : blended) {
         const float time = state->getCurrentTime();
         for (const BoneTimeline& timeline : _boneTimelines[state->name]) {
             Bone* bone = _armature->getBone(timeline.bone);
-            if (bone == nullptr || (!state->_boneMask.empty() && !state->containsBoneMask(timeline.bone)))
+            if (bone == nullptr || !animates(timeline) ||
+                (!state->_boneMask.empty() && !state->containsBoneMask(timeline.bone)))
+                continue;
+            const float weight = takeShare(shares[bone], state->layer, state->weight());
+            if (weight <= 0.0f)
                 continue;
             Transform& pose = bone->animationPose;
             float a = 0.0f, b = 0.0f;
@@ -544,56 +589,68 @@ void Animation::applyTimelines()
                 pose.scaleY += (b - 1.0f) * weight;
             }
         }
-        if (!state->isFadeOut())
-            shown = state.get();
     }
-    // Colours, vertex offsets and the draw order are the shown state's, else
-    // the setup's.
+    // A slot's display index, colour and vertex offsets, and the draw order,
+    // are those of the first state in the same order that is not fading out
+    // and has keys for them; with none, the setup's hold (the display index
+    // where it is).
+    const std::vector<Slot*>& slots = _armature->getSlots();
     std::vector<ColorTransform> colors;
-    std::vector<std::vector<float>> deforms(_armature->getSlots().size());
-    for (Slot* slot : _armature->getSlots())
+    for (Slot* slot : slots)
         colors.push_back(slot->originColor);
-    std::vector<int> order;
-    if (shown != nullptr) {
-        // The first slot of each name.
-        std::unordered_map<std::string, int> slotIndexes;
-        for (std::size_t i = _armature->getSlots().size(); i-- > 0;)
-            slotIndexes[_armature->getSlots()[i]->name] = static_cast<int>(i);
-        auto slotIndex = [&slotIndexes](const std::string& name) {
-            auto found = slotIndexes.find(name);
-            return found != slotIndexes.end() ? found->second : -1;
-        };
-        const float time = shown->getCurrentTime();
-        for (const SlotTimeline& timeline : _slotTimelines[shown->name]) {
+    std::vector<std::vector<float>> deforms(slots.size());
+    std::vector<bool> displaySet(slots.size(), false), colorSet(slots.size(), false), deformSet(slots.size(), false);
+    // The first slot of each name.
+    std::unordered_map<std::string, int> slotIndexes;
+    for (std::size_t i = slots.size(); i-- > 0;)
+        slotIndexes[slots[i]->name] = static_cast<int>(i);
+    auto slotIndex = [&slotIndexes](const std::string& name) {
+        auto found = slotIndexes.find(name);
+        return found != slotIndexes.end() ? found->second : -1;
+    };
+    const std::vector<int>* order = nullptr;
+    static const std::vector<int> setupOrder;
+    for (const AnimationState* state : blended) {
+        if (state->isFadeOut())
+            continue;
+        const float time = state->getCurrentTime();
+        for (const SlotTimeline& timeline : _slotTimelines[state->name]) {
             const int index = slotIndex(timeline.slot);
             if (index < 0)
                 continue;
-            Slot* slot = _armature->getSlots()[index];
             float display = 0.0f, unused = 0.0f;
-            if (sample(timeline.display, time, display, unused))
-                slot->_setDisplayIndex(static_cast<int>(display), true);
-            sampleColor(timeline.color, time, colors[index]);
+            if (!displaySet[index] && !timeline.display.empty()) {
+                displaySet[index] = true;
+                if (sample(timeline.display, time, display, unused))
+                    slots[index]->_setDisplayIndex(static_cast<int>(display), true);
+            }
+            if (!colorSet[index] && !timeline.color.empty()) {
+                colorSet[index] = true;
+                sampleColor(timeline.color, time, colors[index]);
+            }
         }
-        for (const DeformTimeline& timeline : _deformTimelines[shown->name]) {
+        for (const DeformTimeline& timeline : _deformTimelines[state->name]) {
             const int index = slotIndex(timeline.slot);
-            if (index < 0)
+            if (index < 0 || deformSet[index])
                 continue;
-            const DisplayTemplate* display = _armature->getSlots()[index]->currentDisplayData();
+            const DisplayTemplate* display = slots[index]->currentDisplayData();
             // One offset pair per vertex, weighted or not.
-            if (display != nullptr && display->name == timeline.display)
+            if (display != nullptr && display->name == timeline.display) {
+                deformSet[index] = true;
                 sampleVertices(timeline.keys, time, display->vertices.size(), deforms[index]);
+            }
         }
-        const std::vector<ZOrderKey>& zOrder = _zOrderTimelines[shown->name];
-        auto key = std::upper_bound(zOrder.begin(), zOrder.end(), time,
-                                    [](float t, const ZOrderKey& k) { return t < k.time; });
-        if (key != zOrder.begin())
-            order = (key - 1)->offsets;
+        const std::vector<ZOrderKey>& zOrder = _zOrderTimelines[state->name];
+        if (order == nullptr && !zOrder.empty()) {
+            auto key = std::upper_bound(zOrder.begin(), zOrder.end(), time,
+                                        [](float t, const ZOrderKey& k) { return t < k.time; });
+            order = key != zOrder.begin() ? &(key - 1)->offsets : &setupOrder;
+        }
     }
-    _armature->setDrawOrder(order);
-    for (std::size_t i = 0; i < _armature->getSlots().size(); ++i) {
-        Slot* slot = _armature->getSlots()[i];
-        slot->setColor(colors[i]);
-        slot->setDeform(std::move(deforms[i]));
+    _armature->setDrawOrder(order != nullptr ? *order : setupOrder);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        slots[i]->setColor(colors[i]);
+        slots[i]->setDeform(std::move(deforms[i]));
     }
     _armature->updateBones();
 }
