@@ -1,7 +1,7 @@
 // Armature displays drawn by the director on the real headless GL context and
 // read back with glReadPixels, over blue: display poses, slot colours, draw
 // order, skinned and deformed meshes, trimmed and rotated regions, exports in
-// the older form and their slot actions. The atlas is an 8 x 4 image, red on its left half and green on
+// the older form and their slot actions, states on two layers. The atlas is an 8 x 4 image, red on its left half and green on
 // its right: regions "red", "green" and "both"; "turned", the whole image
 // stored turned a quarter clockwise (a 4 x 8 picture, green above red);
 // "trim" and "trim2", red and green 4 x 4 squares trimmed out of 16 x 8
