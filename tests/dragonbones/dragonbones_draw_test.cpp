@@ -1,7 +1,7 @@
 // Armature displays drawn by the director on the real headless GL context and
 // read back with glReadPixels, over blue: display poses, slot colours, draw
 // order, skinned and deformed meshes, trimmed and rotated regions, exports in
-// the older form and their slot actions. The atlas is an 8 x 4 image, red on its left half and green on
+// the older form and their slot actions, states on two layers. The atlas is an 8 x 4 image, red on its left half and green on
 // its right: regions "red", "green" and "both"; "turned", the whole image
 // stored turned a quarter clockwise (a 4 x 8 picture, green above red);
 // "trim" and "trim2", red and green 4 x 4 squares trimmed out of 16 x 8
@@ -424,6 +424,96 @@ TEST_F(DragonBonesDraw, OlderExportsAnimate)
     frame("older_walked");
     // The bone went 18 left and 6 down; the second display shows at half alpha.
     expectPixels({{30, 26, {0, 128, 127}, "half green where the bone went"}, {48, 36, kBlue, "nothing left behind"}});
+}
+
+// Layers, in the editor's layout with defaults left out: "walk" (2 s,
+// looping) takes bone "gun" 10 right and turns it 20 degrees clockwise each
+// second, takes bone "leg" 10 left each second, and shows the leg's slot at
+// half alpha; "aim" holds the gun 20 up, turned 90 degrees the other way;
+// "run" holds it 4 right and 2 down, turned 10 degrees. The gun shows a
+// green square 20 right of the root, the leg a red one 20 left.
+const char* const kLayers = R"({"frameRate":10,"name":"mech","version":"5.5","compatibleVersion":"5.5",
+ "armature":[{"type":"Armature","frameRate":10,"name":"mech",
+  "bone":[{"name":"root"},{"name":"gun","parent":"root","transform":{"x":20}},
+          {"name":"leg","parent":"root","transform":{"x":-20}}],
+  "slot":[{"name":"gun","parent":"gun"},{"name":"leg","parent":"leg"}],
+  "skin":[{"slot":[{"name":"gun","display":[{"name":"green","transform":{"scX":4,"scY":4}}]},
+                   {"name":"leg","display":[{"name":"red","transform":{"scX":4,"scY":4}}]}]}],
+  "animation":[
+   {"duration":20,"playTimes":0,"name":"walk",
+    "bone":[{"name":"gun","translateFrame":[{"duration":20,"tweenEasing":0},{"duration":0,"x":20}],
+                          "rotateFrame":[{"duration":20,"tweenEasing":0},{"duration":0,"rotate":40}]},
+            {"name":"leg","translateFrame":[{"duration":20,"tweenEasing":0},{"duration":0,"x":-20}]}],
+    "slot":[{"name":"leg","colorFrame":[{"duration":20,"value":{"aM":50}}]}]},
+   {"duration":10,"playTimes":0,"name":"aim",
+    "bone":[{"name":"gun","translateFrame":[{"duration":10,"y":-20}],"rotateFrame":[{"duration":10,"rotate":-90}]}]},
+   {"duration":20,"playTimes":0,"name":"run",
+    "bone":[{"name":"gun","translateFrame":[{"duration":20,"x":4,"y":2}],"rotateFrame":[{"duration":20,"rotate":10}]}]}]}]})";
+
+// A higher layer takes the bones it animates: its share of their weight
+// first, the lower layers what it leaves; within a layer the states share by
+// their fade weights. Expected offsets are worked out by hand from the keys.
+TEST(DragonBonesLayers, AHigherLayerTakesItsBonesAndLowerLayersGetWhatIsLeft)
+{
+    const struct {
+        const char* what;
+        bool run;         // "run" fades in over "walk" on layer 0 in 0.4 s, after 1 s of walk
+        float aimFade;    // "aim" on layer 1 after 1 s of walk: its fade-in time (-1: none)
+        float step;       // then one step of this many seconds
+        float x, y, rotation, legX;
+    } cases[] = {
+        // walk at 1.5 s: gun 15 right turned 30, leg 15 left; aim takes the gun whole.
+        {"aim at full weight", false, 0.0f, 0.5f, 0.0f, -20.0f, -90.0f, -15.0f},
+        // walk at 1.1 s (gun 11, 22 degrees; leg -11); aim at a quarter.
+        {"aim a quarter faded in", false, 0.4f, 0.1f, 0.75f * 11.0f, 0.25f * -20.0f, 0.25f * -90.0f + 0.75f * 22.0f,
+         -11.0f},
+        // walk fades out held at 1 s (gun 10, 20 degrees; leg -10) at three
+        // quarters, run fades in at a quarter; the leg's last quarter is the setup's.
+        {"one layer shared by fade weight", true, -1.0f, 0.1f, 0.75f * 10.0f + 0.25f * 4.0f, 0.25f * 2.0f,
+         0.75f * 20.0f + 0.25f * 10.0f, 0.75f * -10.0f},
+        // aim takes a quarter of the gun; walk and run share the rest three to one.
+        {"a layer over a shared layer", true, 0.4f, 0.1f, 0.5625f * 10.0f + 0.1875f * 4.0f,
+         0.25f * -20.0f + 0.1875f * 2.0f, 0.25f * -90.0f + 0.5625f * 20.0f + 0.1875f * 10.0f, 0.75f * -10.0f},
+    };
+    CCFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(kLayers, "mech"), nullptr);
+    for (const auto& c : cases) {
+        Armature* armature = factory.buildArmature("mech", "mech");
+        ASSERT_NE(armature, nullptr);
+        Animation* animation = armature->getAnimation();
+        animation->play("walk");
+        animation->advanceTime(1.0f);
+        if (c.run)
+            animation->fadeIn("run", 0.4f);
+        if (c.aimFade >= 0.0f)
+            animation->fadeIn("aim", c.aimFade, 0, 1, "up", 3);
+        animation->advanceTime(c.step);
+        const Transform& gun = armature->getBone("gun")->animationPose;
+        EXPECT_NEAR(gun.x, c.x, 1e-3f) << c.what;
+        EXPECT_NEAR(gun.y, c.y, 1e-3f) << c.what;
+        EXPECT_NEAR(gun.rotation, c.rotation, 1e-3f) << c.what;
+        EXPECT_NEAR(armature->getBone("leg")->animationPose.x, c.legX, 1e-3f) << c.what;
+        armature->dispose();
+    }
+}
+
+TEST_F(DragonBonesDraw, AHigherLayerTakesItsBonesAndLeavesTheOthersToTheLowerOne)
+{
+    ASSERT_NE(factory.parseDragonBonesData(kLayers, "mech"), nullptr);
+    CCArmatureDisplay* display = show("mech", 48, 32, "mech");
+    ASSERT_NE(display, nullptr);
+    display->getAnimation()->play("walk");
+    display->getArmature()->advanceTime(1.0f);
+    display->getAnimation()->fadeIn("aim", 0.0f, 0, 1, "up", 3);
+    display->getArmature()->advanceTime(0.5f);
+    frame("layers");
+    // The walk has the leg 35 left at half alpha; aim holds the gun 20 up
+    // from its setup place, and the walk no longer moves it right.
+    expectPixels({{13, 32, {128, 0, 127}, "the leg walks, at the walk's half alpha"},
+                  {28, 32, kBlue, "the leg left its setup place"},
+                  {68, 52, kGreen, "aim holds the gun up"},
+                  {86, 52, kBlue, "the walk adds nothing to the gun"},
+                  {68, 32, kBlue, "the gun left its setup place"}});
 }
 
 }  // namespace

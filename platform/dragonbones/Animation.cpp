@@ -1,0 +1,676 @@
+// The kit's blending: animation states (play counts, fades, event keys),
+// the animation player that starts and ends them, and the timelines they
+// sample to pose an armature's bones and slots.
+#include "Armature.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dragonBones {
+
+namespace {
+
+// The point a cubic Bezier piece reaches at t along one axis.
+float cubic(float p0, float p1, float p2, float p3, float t)
+{
+    const float u = 1.0f - t;
+    return u * u * u * p0 + 3.0f * u * u * t * p1 + 3.0f * u * t * t * p2 + t * t * t * p3;
+}
+
+// The curve's height where it has come `progress` across.
+float curveValue(const std::vector<float>& samples, float progress)
+{
+    // Points: (0, 0), the control points, (1, 1); three more for each further piece.
+    std::vector<float> xs{0.0f}, ys{0.0f};
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+        xs.push_back(samples[i]);
+        ys.push_back(samples[i + 1]);
+    }
+    xs.push_back(1.0f);
+    ys.push_back(1.0f);
+    if ((xs.size() - 1) % 3 != 0) {
+        // Not whole cubic pieces: straight lines through the points.
+        for (std::size_t i = 1; i < xs.size(); ++i)
+            if (progress <= xs[i] || i + 1 == xs.size()) {
+                const float span = xs[i] - xs[i - 1];
+                const float t = span > 0.0f ? (progress - xs[i - 1]) / span : 1.0f;
+                return ys[i - 1] + (ys[i] - ys[i - 1]) * std::min(1.0f, std::max(0.0f, t));
+            }
+        return progress;
+    }
+    for (std::size_t i = 0; i + 3 < xs.size(); i += 3) {
+        if (progress > xs[i + 3] && i + 4 < xs.size())
+            continue;
+        // The piece's x grows with t: find t by halving.
+        float low = 0.0f, high = 1.0f;
+        for (int step = 0; step < 24; ++step) {
+            const float middle = (low + high) * 0.5f;
+            if (cubic(xs[i], xs[i + 1], xs[i + 2], xs[i + 3], middle) < progress)
+                low = middle;
+            else
+                high = middle;
+        }
+        return cubic(ys[i], ys[i + 1], ys[i + 2], ys[i + 3], (low + high) * 0.5f);
+    }
+    return progress;
+}
+
+}  // namespace
+
+float easedProgress(const TimelineKey& key, float progress)
+{
+    progress = std::min(1.0f, std::max(0.0f, progress));
+    if (!key.curve.empty())
+        return curveValue(key.curve, progress);
+    const float e = key.easing;
+    if (e == 0.0f || !std::isfinite(e))
+        return progress;
+    if (e < 0.0f)  // slow start
+        return progress + (progress * progress - progress) * std::min(1.0f, -e);
+    if (e <= 1.0f) {  // slow end
+        const float out = 1.0f - (1.0f - progress) * (1.0f - progress);
+        return progress + (out - progress) * e;
+    }
+    // Slow at both ends.
+    const float inOut = progress < 0.5f ? 2.0f * progress * progress
+                                        : 1.0f - 2.0f * (1.0f - progress) * (1.0f - progress);
+    return progress + (inOut - progress) * std::min(1.0f, e - 1.0f);
+}
+
+void AnimationState::post(const char* type, const std::string& eventName)
+{
+    auto* event = new EventObject();
+    event->type = type;
+    event->name = eventName;
+    event->animationName = name;
+    event->armature = _armature;
+    event->animationState = this;
+    queueKitEvent(event);
+}
+
+void AnimationState::postKeys(float from, float to, bool fromStart)
+{
+    auto passed = [&](float time) { return (fromStart ? time >= from : time > from) && time <= to; };
+    if (_actions != nullptr && _armature != nullptr)
+        for (const ActionKey& key : *_actions)
+            if (passed(key.time))
+                for (const ActionTemplate& action : key.actions)
+                    _armature->bufferAction(action);
+    if (_keys == nullptr)
+        return;
+    for (const FrameEvent& key : *_keys)
+        if (passed(key.time))
+            post(key.type.c_str(), key.name);
+}
+
+void AnimationState::fadeOut(float fadeOutTime, bool pausePlayhead)
+{
+    _fadeOutPosted = false;
+    pausePlayheadOnFade = pausePlayhead;
+    if (fadeOutTime <= 0.0f) {
+        _fadeState = 0;
+        _fadeWeight = 0.0f;
+        _playing = false;
+        return;
+    }
+    _fadeState = 1;
+    _fadeTime = 0.0f;
+    fadeTotalTime = fadeOutTime;
+}
+
+void AnimationState::setCurrentTime(float value)
+{
+    _time = std::max(0.0f, value);
+    if (totalTime > 0.0f && _time > totalTime)
+        _time = playTimes > 0 ? totalTime : std::fmod(_time, totalTime);
+}
+
+void AnimationState::addBoneMask(const std::string& boneName, bool)
+{
+    if (!containsBoneMask(boneName))
+        _boneMask.push_back(boneName);
+}
+
+void AnimationState::removeBoneMask(const std::string& boneName, bool)
+{
+    _boneMask.erase(std::remove(_boneMask.begin(), _boneMask.end(), boneName), _boneMask.end());
+}
+
+bool AnimationState::containsBoneMask(const std::string& boneName) const
+{
+    return std::find(_boneMask.begin(), _boneMask.end(), boneName) != _boneMask.end();
+}
+
+void AnimationState::advanceTime(float passedTime, float)
+{
+    if (!std::isfinite(passedTime) || passedTime < 0.0f)
+        passedTime = 0.0f;
+    // The first step posts "fadeIn", and "fadeInComplete" with it when the
+    // state fades in at once; "start" follows the fade's events.
+    const bool firstStep = !_started;
+    if (firstStep) {
+        _started = true;
+        post(EventObject::FADE_IN);
+        if (_fadeState == 0)
+            post(EventObject::FADE_IN_COMPLETE);
+    }
+    if (!_fadeOutPosted) {
+        _fadeOutPosted = true;
+        post(EventObject::FADE_OUT);
+    }
+    if (_fadeState != 0) {
+        _fadeTime += passedTime;
+        const float progress = fadeTotalTime > 0.0f ? std::min(1.0f, _fadeTime / fadeTotalTime) : 1.0f;
+        _fadeWeight = _fadeState < 0 ? progress : 1.0f - progress;
+        if (progress >= 1.0f) {
+            if (_fadeState > 0)
+                _playing = false;
+            post(_fadeState > 0 ? EventObject::FADE_OUT_COMPLETE : EventObject::FADE_IN_COMPLETE);
+            _fadeState = 0;
+        }
+    }
+    if (firstStep && _playing)
+        post(EventObject::START);
+    if (_fadeState > 0 && pausePlayheadOnFade)
+        return;
+    if (!_playing || isCompleted())
+        return;
+    float from = _time;
+    bool fromStart = firstStep && _time <= 0.0f;
+    _time += passedTime;
+    if (totalTime <= 0.0f)
+        return;
+    // Each pass ends in a loop or the end of the play; a huge step posts the
+    // keys of at most a few passes.
+    int passes = 0;
+    while (_time >= totalTime && !isCompleted()) {
+        if (passes == 4 && _time >= 2.0f * totalTime) {
+            // Skip whole passes at once, short of the last play; the time
+            // keeps its place in the pass.
+            double skip = std::floor(static_cast<double>(_time) / totalTime) - 1.0;
+            if (playTimes > 0)
+                skip = std::min(skip, static_cast<double>(playTimes) - _currentPlayTimes - 1.0);
+            if (skip > 0.0) {
+                _currentPlayTimes += static_cast<unsigned>(std::min(skip, 4.0e9));
+                _time = std::fmod(_time, totalTime) + totalTime;
+            }
+        }
+        if (++passes <= 4)
+            postKeys(from, totalTime, fromStart);
+        ++_currentPlayTimes;
+        // Every loop ends with "loopComplete", the last one too; "complete"
+        // follows the last.
+        if (passes <= 4 || isCompleted())
+            post(EventObject::LOOP_COMPLETE);
+        if (isCompleted()) {
+            _time = totalTime;
+            post(EventObject::COMPLETE);
+            return;
+        }
+        _time -= totalTime;
+        from = 0.0f;
+        fromStart = true;
+    }
+    postKeys(from, _time, fromStart);
+}
+
+Animation::~Animation() { forgetScriptObject(this); }
+
+void Animation::init(Armature* armature)
+{
+    if (armature == nullptr || armature->getAnimation() == this)
+        _armature = armature;
+}
+
+void Animation::addAnimation(const std::string& name, float duration, unsigned frameRate,
+                             std::vector<FrameEvent> events, std::vector<BoneTimeline> bones,
+                             std::vector<SlotTimeline> slots)
+{
+    _boneTimelines[name] = std::move(bones);
+    _slotTimelines[name] = std::move(slots);
+    if (_durations.count(name) == 0)
+        _names.push_back(name);
+    _durations[name] = duration;
+    _frameRates[name] = frameRate == 0 ? 24 : frameRate;
+    _events[name] = std::move(events);
+    _playTimes.erase(name);
+    _fadeInTimes.erase(name);
+}
+
+void Animation::setDataDefaults(const std::string& name, int playTimes, float fadeInTime)
+{
+    if (_durations.count(name) == 0)
+        return;
+    _playTimes[name] = std::max(0, playTimes);
+    _fadeInTimes[name] = std::isfinite(fadeInTime) ? std::max(0.0f, fadeInTime) : 0.0f;
+}
+
+void Animation::addTimelines(const std::string& name, std::vector<ZOrderKey> zOrder,
+                             std::vector<DeformTimeline> deforms, std::vector<ActionKey> actions)
+{
+    _zOrderTimelines[name] = std::move(zOrder);
+    _deformTimelines[name] = std::move(deforms);
+    _actionKeys[name] = std::move(actions);
+}
+
+void Animation::reset()
+{
+    _states.clear();
+    _lastState = nullptr;
+    _lastName.clear();
+}
+
+void Animation::stop(const std::string& animationName)
+{
+    if (animationName.empty()) {
+        for (auto& state : _states)
+            state->stop();
+    } else if (AnimationState* state = getState(animationName)) {
+        state->stop();
+    }
+}
+
+AnimationState* Animation::play(const std::string& animationName, int playTimes)
+{
+    if (animationName.empty()) {
+        if (_lastState != nullptr && !_lastState->isCompleted()) {
+            _lastState->play();
+            return _lastState;
+        }
+        if (_names.empty())
+            return nullptr;
+        return fadeIn(_lastName.empty() ? _names.front() : _lastName, 0.0f, playTimes);
+    }
+    return fadeIn(animationName, 0.0f, playTimes);
+}
+
+AnimationState* Animation::fadeIn(const std::string& animationName, float fadeInTime, int playTimes, int layer,
+                                  const std::string& group, int fadeOutMode)
+{
+    auto found = _durations.find(animationName);
+    if (found == _durations.end())
+        return nullptr;
+    if (!(fadeInTime >= 0.0f)) {
+        auto data = _fadeInTimes.find(animationName);
+        fadeInTime = data != _fadeInTimes.end() ? data->second : 0.0f;
+    }
+    if (playTimes < 0) {
+        auto data = _playTimes.find(animationName);
+        playTimes = data != _playTimes.end() ? data->second : 1;
+    }
+    // Mode 0 keeps every state; the others fade out the states of the same
+    // layer (and group, where the mode asks for it). Released states end.
+    for (auto it = _states.begin(); it != _states.end();) {
+        AnimationState& other = **it;
+        const bool sameLayer = other.layer == layer;
+        const bool hit = fadeOutMode == 4 || (fadeOutMode != 0 && sameLayer &&
+                                              (fadeOutMode == 1 || fadeOutMode == 2 || other.group == group));
+        if (hit && fadeInTime <= 0.0f) {
+            if (_lastState == it->get())
+                _lastState = nullptr;
+            it = _states.erase(it);
+            continue;
+        }
+        if (hit)
+            other.fadeOut(fadeInTime, true);
+        ++it;
+    }
+    auto state = std::make_unique<AnimationState>();
+    state->name = animationName;
+    state->group = group;
+    state->layer = layer;
+    state->playTimes = playTimes;
+    state->totalTime = found->second;
+    state->_armature = _armature;
+    state->_keys = &_events[animationName];
+    state->_actions = &_actionKeys[animationName];
+    if (fadeInTime > 0.0f) {
+        state->_fadeState = -1;
+        state->_fadeWeight = 0.0f;
+        state->fadeTotalTime = fadeInTime;
+    }
+    _lastState = state.get();
+    _lastName = animationName;
+    _states.push_back(std::move(state));
+    return _lastState;
+}
+
+AnimationState* Animation::gotoAndPlayByTime(const std::string& animationName, float time, int playTimes)
+{
+    AnimationState* state = fadeIn(animationName, 0.0f, playTimes);
+    if (state != nullptr)
+        state->setCurrentTime(time);
+    return state;
+}
+
+AnimationState* Animation::gotoAndPlayByFrame(const std::string& animationName, unsigned frame, int playTimes)
+{
+    AnimationState* state = fadeIn(animationName, 0.0f, playTimes);
+    if (state != nullptr)
+        state->setCurrentTime(static_cast<float>(frame) / static_cast<float>(_frameRates[animationName]));
+    return state;
+}
+
+AnimationState* Animation::gotoAndPlayByProgress(const std::string& animationName, float progress, int playTimes)
+{
+    AnimationState* state = fadeIn(animationName, 0.0f, playTimes);
+    if (state != nullptr)
+        state->setCurrentTime(state->totalTime * std::min(1.0f, std::max(0.0f, progress)));
+    return state;
+}
+
+AnimationState* Animation::gotoAndStopByTime(const std::string& animationName, float time)
+{
+    AnimationState* state = gotoAndPlayByTime(animationName, time, 1);
+    if (state != nullptr)
+        state->stop();
+    return state;
+}
+
+AnimationState* Animation::gotoAndStopByFrame(const std::string& animationName, unsigned frame)
+{
+    AnimationState* state = gotoAndPlayByFrame(animationName, frame, 1);
+    if (state != nullptr)
+        state->stop();
+    return state;
+}
+
+AnimationState* Animation::gotoAndStopByProgress(const std::string& animationName, float progress)
+{
+    AnimationState* state = gotoAndPlayByProgress(animationName, progress, 1);
+    if (state != nullptr)
+        state->stop();
+    return state;
+}
+
+AnimationState* Animation::getState(const std::string& animationName) const
+{
+    for (auto it = _states.rbegin(); it != _states.rend(); ++it)
+        if ((*it)->name == animationName)
+            return it->get();
+    return nullptr;
+}
+
+bool Animation::isPlaying() const
+{
+    return std::any_of(_states.begin(), _states.end(), [](const auto& state) { return state->isPlaying(); });
+}
+
+bool Animation::isCompleted() const
+{
+    return _lastState != nullptr && _lastState->isCompleted();
+}
+
+namespace {
+
+// The key in force at time and how far its tween to the next key has come
+// (0 when it holds); null before the first key.
+const TimelineKey* keyAt(const std::vector<TimelineKey>& keys, float time, const TimelineKey*& next, float& progress)
+{
+    next = nullptr;
+    progress = 0.0f;
+    if (keys.empty() || time < keys.front().time)
+        return nullptr;
+    auto after = std::upper_bound(keys.begin(), keys.end(), time,
+                                  [](float t, const TimelineKey& key) { return t < key.time; });
+    const TimelineKey& key = *(after - 1);
+    if (key.tween && after != keys.end() && after->time > key.time) {
+        next = &*after;
+        progress = easedProgress(key, (time - key.time) / (after->time - key.time));
+    }
+    return &key;
+}
+
+// The key values at time: held from each key, or moving on to the next one
+// along the key's easing or curve when it tweens; false before the first key.
+bool sample(const std::vector<TimelineKey>& keys, float time, float& a, float& b)
+{
+    const TimelineKey* next = nullptr;
+    float progress = 0.0f;
+    const TimelineKey* key = keyAt(keys, time, next, progress);
+    if (key == nullptr)
+        return false;
+    a = key->a;
+    b = key->b;
+    if (next != nullptr) {
+        a += (next->a - key->a) * progress;
+        b += (next->b - key->b) * progress;
+    }
+    return true;
+}
+
+float mix(float from, float to, float progress) { return from + (to - from) * progress; }
+
+// A rotation key's turn (and skew) at time: tweens turn the shorter way
+// unless the key asks for its turns.
+bool sampleRotation(const std::vector<TimelineKey>& keys, float time, float& rotation, float& skew)
+{
+    const TimelineKey* next = nullptr;
+    float progress = 0.0f;
+    const TimelineKey* key = keyAt(keys, time, next, progress);
+    if (key == nullptr)
+        return false;
+    rotation = key->a;
+    skew = key->b;
+    if (next != nullptr) {
+        float turn = std::remainder(next->a - key->a, 360.0f);
+        if (turn == -180.0f)
+            turn = 180.0f;
+        // Asked turns: clockwise (positive) or not, with further full turns.
+        if (key->clockwise > 0 && turn < 0.0f)
+            turn += 360.0f;
+        else if (key->clockwise < 0 && turn > 0.0f)
+            turn -= 360.0f;
+        if (key->clockwise != 0)
+            turn += 360.0f * static_cast<float>(key->clockwise - (key->clockwise > 0 ? 1 : -1));
+        rotation += (std::isfinite(turn) ? turn : 0.0f) * progress;
+        skew += (next->b - key->b) * progress;
+    }
+    return true;
+}
+
+bool sampleColor(const std::vector<TimelineKey>& keys, float time, ColorTransform& color)
+{
+    const TimelineKey* next = nullptr;
+    float progress = 0.0f;
+    const TimelineKey* key = keyAt(keys, time, next, progress);
+    if (key == nullptr)
+        return false;
+    color = key->color;
+    if (next != nullptr) {
+        const ColorTransform& to = next->color;
+        color.alphaMultiplier = mix(color.alphaMultiplier, to.alphaMultiplier, progress);
+        color.redMultiplier = mix(color.redMultiplier, to.redMultiplier, progress);
+        color.greenMultiplier = mix(color.greenMultiplier, to.greenMultiplier, progress);
+        color.blueMultiplier = mix(color.blueMultiplier, to.blueMultiplier, progress);
+        color.alphaOffset = mix(color.alphaOffset, to.alphaOffset, progress);
+        color.redOffset = mix(color.redOffset, to.redOffset, progress);
+        color.greenOffset = mix(color.greenOffset, to.greenOffset, progress);
+        color.blueOffset = mix(color.blueOffset, to.blueOffset, progress);
+    }
+    return true;
+}
+
+// The offsets of the first `count` vertex values at time.
+bool sampleVertices(const std::vector<TimelineKey>& keys, float time, std::size_t count, std::vector<float>& offsets)
+{
+    const TimelineKey* next = nullptr;
+    float progress = 0.0f;
+    const TimelineKey* key = keyAt(keys, time, next, progress);
+    if (key == nullptr)
+        return false;
+    auto valueOf = [](const TimelineKey& k, std::size_t i) {
+        return i >= k.vertexOffset && i - k.vertexOffset < k.vertices.size() ? k.vertices[i - k.vertexOffset] : 0.0f;
+    };
+    offsets.assign(count, 0.0f);
+    for (std::size_t i = 0; i < count; ++i)
+        offsets[i] = next != nullptr ? mix(valueOf(*key, i), valueOf(*next, i), progress) : valueOf(*key, i);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// How much of a bone's weight the states have taken so far this step: the
+// layer being blended, what the higher layers left of the whole, and what
+// the states of this layer took of that.
+struct BoneShare {
+    int layer = 0;
+    float left = 1.0f;
+    float taken = 0.0f;
+    bool started = false;
+};
+
+// The weight a state of `layer` with fade weight `weight` gets of the bone:
+// the states of one layer share what the higher layers left, each by its
+// fade weight; a lower layer gets what that layer left in turn.
+float takeShare(BoneShare& share, int layer, float weight)
+{
+    if (!share.started) {
+        share.started = true;
+        share.layer = layer;
+    } else if (layer != share.layer) {
+        share.left = std::max(0.0f, share.left - share.taken);
+        share.layer = layer;
+        share.taken = 0.0f;
+    }
+    const float taken = weight * share.left;
+    share.taken += taken;
+    return taken;
+}
+
+bool animates(const BoneTimeline& timeline)
+{
+    return !timeline.translate.empty() || !timeline.rotate.empty() || !timeline.scale.empty();
+}
+
+}  // namespace
+
+void Animation::applyTimelines()
+{
+    if (_armature == nullptr)
+        return;
+    for (Bone* bone : _armature->getBones())
+        bone->animationPose = Transform();
+    // Higher layers first, the newest state first within a layer.
+    std::vector<const AnimationState*> blended;
+    for (auto it = _states.rbegin(); it != _states.rend(); ++it)
+        if ((*it)->weight() > 0.0f)
+            blended.push_back(it->get());
+    std::stable_sort(blended.begin(), blended.end(),
+                     [](const AnimationState* l, const AnimationState* r) { return l->layer > r->layer; });
+    // A state takes the bones it animates (a bone mask keeps it to the
+    // listed ones) by its share of their weight and adds its offsets by that
+    // share; bones no state animates keep the setup pose.
+    std::unordered_map<const Bone*, BoneShare> shares;
+    for (const AnimationState* state : blended) {
+        const float time = state->getCurrentTime();
+        for (const BoneTimeline& timeline : _boneTimelines[state->name]) {
+            Bone* bone = _armature->getBone(timeline.bone);
+            if (bone == nullptr || !animates(timeline) ||
+                (!state->_boneMask.empty() && !state->containsBoneMask(timeline.bone)))
+                continue;
+            const float weight = takeShare(shares[bone], state->layer, state->weight());
+            if (weight <= 0.0f)
+                continue;
+            Transform& pose = bone->animationPose;
+            float a = 0.0f, b = 0.0f;
+            if (sample(timeline.translate, time, a, b)) {
+                pose.x += a * weight;
+                pose.y += b * weight;
+            }
+            if (sampleRotation(timeline.rotate, time, a, b)) {
+                pose.rotation += a * weight;
+                pose.skew += b * weight;
+            }
+            if (sample(timeline.scale, time, a, b)) {
+                pose.scaleX += (a - 1.0f) * weight;
+                pose.scaleY += (b - 1.0f) * weight;
+            }
+        }
+    }
+    // A slot's display index, colour and vertex offsets, and the draw order,
+    // are those of the first state in the same order that is not fading out
+    // and has keys for them; with none, the setup's hold (the display index
+    // where it is).
+    const std::vector<Slot*>& slots = _armature->getSlots();
+    std::vector<ColorTransform> colors;
+    for (Slot* slot : slots)
+        colors.push_back(slot->originColor);
+    std::vector<std::vector<float>> deforms(slots.size());
+    std::vector<bool> displaySet(slots.size(), false), colorSet(slots.size(), false), deformSet(slots.size(), false);
+    // The first slot of each name.
+    std::unordered_map<std::string, int> slotIndexes;
+    for (std::size_t i = slots.size(); i-- > 0;)
+        slotIndexes[slots[i]->name] = static_cast<int>(i);
+    auto slotIndex = [&slotIndexes](const std::string& name) {
+        auto found = slotIndexes.find(name);
+        return found != slotIndexes.end() ? found->second : -1;
+    };
+    const std::vector<int>* order = nullptr;
+    static const std::vector<int> setupOrder;
+    for (const AnimationState* state : blended) {
+        if (state->isFadeOut())
+            continue;
+        const float time = state->getCurrentTime();
+        for (const SlotTimeline& timeline : _slotTimelines[state->name]) {
+            const int index = slotIndex(timeline.slot);
+            if (index < 0)
+                continue;
+            float display = 0.0f, unused = 0.0f;
+            if (!displaySet[index] && !timeline.display.empty()) {
+                displaySet[index] = true;
+                if (sample(timeline.display, time, display, unused))
+                    slots[index]->_setDisplayIndex(static_cast<int>(display), true);
+            }
+            if (!colorSet[index] && !timeline.color.empty()) {
+                colorSet[index] = true;
+                sampleColor(timeline.color, time, colors[index]);
+            }
+        }
+        for (const DeformTimeline& timeline : _deformTimelines[state->name]) {
+            const int index = slotIndex(timeline.slot);
+            if (index < 0 || deformSet[index])
+                continue;
+            const DisplayTemplate* display = slots[index]->currentDisplayData();
+            // One offset pair per vertex, weighted or not.
+            if (display != nullptr && display->name == timeline.display) {
+                deformSet[index] = true;
+                sampleVertices(timeline.keys, time, display->vertices.size(), deforms[index]);
+            }
+        }
+        const std::vector<ZOrderKey>& zOrder = _zOrderTimelines[state->name];
+        if (order == nullptr && !zOrder.empty()) {
+            auto key = std::upper_bound(zOrder.begin(), zOrder.end(), time,
+                                        [](float t, const ZOrderKey& k) { return t < k.time; });
+            order = key != zOrder.begin() ? &(key - 1)->offsets : &setupOrder;
+        }
+    }
+    _armature->setDrawOrder(order != nullptr ? *order : setupOrder);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        slots[i]->setColor(colors[i]);
+        slots[i]->setDeform(std::move(deforms[i]));
+    }
+    _armature->updateBones();
+}
+
+void Animation::advanceTime(float passedTime)
+{
+    passedTime *= timeScale;
+    for (auto& state : _states)
+        state->advanceTime(passedTime, 0.0f);
+    applyTimelines();
+    // States that finished fading out go back to the kit.
+    for (auto it = _states.begin(); it != _states.end();) {
+        if ((*it)->isFadeComplete() && (*it)->weight() <= 0.0f) {
+            if (_lastState == it->get())
+                _lastState = nullptr;
+            it = _states.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace dragonBones
