@@ -235,18 +235,24 @@ bool Scheduler::isScheduled(const std::string& key, const void* target) const
 
 unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval, bool paused)
 {
+    auto timer = std::make_shared<Timer>();
     // Ids count up; after a wrap an id still in use is passed over.
+    auto slot = _scriptEntries.end();
     do {
         ++_nextScriptEntryId;
         ++_entriesVisited;
-    } while (_nextScriptEntryId == 0 || _scriptEntries.count(_nextScriptEntryId) != 0);
-    auto timer = std::make_shared<Timer>();
+        if (_nextScriptEntryId != 0) {
+            const auto added = _scriptEntries.emplace(_nextScriptEntryId, nullptr);
+            if (added.second)
+                slot = added.first;
+        }
+    } while (slot == _scriptEntries.end());
+    slot->second = timer.get();
     timer->scriptEntryId = _nextScriptEntryId;
     timer->scriptHandler = handler;
     timer->scriptPaused = paused;
     timer->interval = std::max(interval, 0.0f);
     timer->repeat = CC_REPEAT_FOREVER;
-    _scriptEntries[timer->scriptEntryId] = timer.get();
     timer->place = _timers.insert(_timers.end(), timer);
     return timer->scriptEntryId;
 }
