@@ -117,6 +117,49 @@ TEST_F(SchedulerFixture, ChangesFromInsideCallbacksAreSafe)
     EXPECT_FALSE(scheduler->isScheduled("b", &targets[1]));
 }
 
+// Within a priority, updates run in the order they were scheduled; one
+// scheduled again goes to the end of its priority. Changes made in a frame
+// show from the next one, except that a cancelled update runs no more.
+TEST_F(SchedulerFixture, UpdatesKeepTheirOrderThroughChangesInAFrame)
+{
+    std::vector<int> calls;
+    auto record = [&calls](int id) { return [&calls, id](float) { calls.push_back(id); }; };
+    bool changed = false;
+    scheduler->schedulePerFrame(record(0), &targets[0], 0, false);
+    scheduler->schedulePerFrame(
+        [&](float) {
+            calls.push_back(1);
+            if (changed)
+                return;
+            changed = true;
+            scheduler->unscheduleUpdate(&targets[2]);
+            scheduler->schedulePerFrame(record(0), &targets[0], 0, false);
+            scheduler->schedulePerFrame(record(3), &targets[3], -1, false);
+        },
+        &targets[1], 0, false);
+    scheduler->schedulePerFrame(record(2), &targets[2], 0, false);
+    const struct {
+        const char* what;
+        bool paused; // target 1
+        std::vector<int> calls;
+    } frames[] = {
+        {"the frame of the changes", false, {0, 1}},
+        {"the next frame", false, {3, 1, 0}},
+        {"target 1 paused", true, {3, 0}},
+        {"target 1 resumed", false, {3, 1, 0}},
+    };
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        if (frame.paused)
+            scheduler->pauseTarget(&targets[1]);
+        else
+            scheduler->resumeTarget(&targets[1]);
+        calls.clear();
+        scheduler->update(0.1f);
+        EXPECT_EQ(calls, frame.calls);
+    }
+}
+
 TEST_F(SchedulerFixture, TimeScaleStretchesElapsedTime)
 {
     float received = 0;
