@@ -147,6 +147,7 @@ public:
             return;
         call("bench_fill", nodes);
         drainPool();
+        lua_gc(L, LUA_GCCOLLECT, 0); // what the script let go of is not counted as resident
         _filled = nodes;
     }
 
