@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +117,49 @@ TEST_F(SchedulerFixture, ChangesFromInsideCallbacksAreSafe)
     EXPECT_FALSE(scheduler->isScheduled("b", &targets[1]));
 }
 
+// Within a priority, updates run in the order they were scheduled; one
+// scheduled again goes to the end of its priority. Changes made in a frame
+// show from the next one, except that a cancelled update runs no more.
+TEST_F(SchedulerFixture, UpdatesKeepTheirOrderThroughChangesInAFrame)
+{
+    std::vector<int> calls;
+    auto record = [&calls](int id) { return [&calls, id](float) { calls.push_back(id); }; };
+    bool changed = false;
+    scheduler->schedulePerFrame(record(0), &targets[0], 0, false);
+    scheduler->schedulePerFrame(
+        [&](float) {
+            calls.push_back(1);
+            if (changed)
+                return;
+            changed = true;
+            scheduler->unscheduleUpdate(&targets[2]);
+            scheduler->schedulePerFrame(record(0), &targets[0], 0, false);
+            scheduler->schedulePerFrame(record(3), &targets[3], -1, false);
+        },
+        &targets[1], 0, false);
+    scheduler->schedulePerFrame(record(2), &targets[2], 0, false);
+    const struct {
+        const char* what;
+        bool paused; // target 1
+        std::vector<int> calls;
+    } frames[] = {
+        {"the frame of the changes", false, {0, 1}},
+        {"the next frame", false, {3, 1, 0}},
+        {"target 1 paused", true, {3, 0}},
+        {"target 1 resumed", false, {3, 1, 0}},
+    };
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        if (frame.paused)
+            scheduler->pauseTarget(&targets[1]);
+        else
+            scheduler->resumeTarget(&targets[1]);
+        calls.clear();
+        scheduler->update(0.1f);
+        EXPECT_EQ(calls, frame.calls);
+    }
+}
+
 TEST_F(SchedulerFixture, TimeScaleStretchesElapsedTime)
 {
     float received = 0;
@@ -200,4 +246,124 @@ TEST(MainThreadQueue, FunctionsFromAnotherThreadRunInTheNextFrame)
         EXPECT_EQ(id, std::this_thread::get_id());
     director->mainLoop(1.0f / 60);
     EXPECT_EQ(ran.load(), 50);
+}
+
+// A time scale that is not a finite number is refused and the scale kept; a
+// frame scaled below zero counts as no time for timers. Either way the timers
+// fire once the scale is 1 again, as they did before.
+TEST_F(SchedulerFixture, AFrameOfBadScaleLeavesTimersRunning)
+{
+    cc_test::ScriptEngineGuard guard;
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float scale;
+        float keptScale;             // what the scheduler holds afterwards
+        std::vector<int> firedAtFrames; // frame 2 runs under the scale
+    } cases[] = {
+        {std::nanf(""), 1.0f, {2, 4, 6, 8}}, // refused: frame 2 counts as 1/8 s
+        {inf, 1.0f, {2, 4, 6, 8}},
+        {-inf, 1.0f, {2, 4, 6, 8}},
+        {-1e30f, -1e30f, {3, 5, 7}}, // finite: frame 2 counts as no time
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale));
+        std::vector<int> fired;
+        int frame = 0;
+        scheduler->setTimeScale(1.0f);
+        scheduler->schedule([&](float dt) { fired.push_back(frame); EXPECT_FLOAT_EQ(dt, 0.25f); }, &targets[0],
+                            0.25f, false, "k");
+        const unsigned int entry = scheduler->scheduleScriptFunc(7, 0.25f, false);
+        guard.engine->events.clear();
+        for (frame = 1; frame <= 8; ++frame) {
+            if (frame == 2) {
+                scheduler->setTimeScale(c.scale);
+                EXPECT_EQ(scheduler->getTimeScale(), c.keptScale);
+            }
+            scheduler->update(0.125f);
+            scheduler->setTimeScale(1.0f);
+        }
+        scheduler->unscheduleAllForTarget(&targets[0]);
+        scheduler->unscheduleScriptEntry(entry);
+        EXPECT_EQ(fired, c.firedAtFrames);
+        ASSERT_EQ(guard.engine->events.size(), c.firedAtFrames.size());
+        for (const auto& event : guard.engine->events)
+            EXPECT_FLOAT_EQ(event.elapsed, 0.25f);
+    }
+}
+
+// A frame whose scaled time overflows to infinity fires a timer once with a
+// finite time, and the timer goes on counting from zero.
+TEST_F(SchedulerFixture, AnOverflowingFrameFiresOnceWithFiniteTime)
+{
+    std::vector<float> fires;
+    scheduler->schedule([&](float dt) { fires.push_back(dt); }, &targets[0], 0.25f, false, "k");
+    scheduler->setTimeScale(1e38f);
+    scheduler->update(8.0f);
+    scheduler->setTimeScale(1.0f);
+    ASSERT_EQ(fires.size(), 1u);
+    EXPECT_TRUE(std::isfinite(fires[0]));
+    scheduler->update(0.25f);
+    EXPECT_EQ(fires.size(), 2u);
+}
+
+// Finding a target's timers and update, or a script entry, looks at that
+// entry alone: removing a target, scheduling its update again, adding and
+// cancelling a keyed timer or a script timer cost the same counted work among
+// 8,000 targets as among 500, also inside a frame that cancelled half of them.
+TEST(SchedulerGrowth, LookupsCostTheSameAmongManyTargets)
+{
+    cc_test::ScriptEngineGuard guard;
+    const char* const operations[] = {"remove a target", "schedule its update again", "add and cancel a keyed timer",
+                                      "add and cancel a script timer"};
+    // Entries visited by each operation, outside a frame and inside one.
+    auto visitsAmong = [](int size) {
+        Scheduler* scheduler = new Scheduler();
+        std::vector<int> owners(size + 1);
+        std::vector<unsigned int> entries;
+        for (int i = 0; i < size; ++i) {
+            scheduler->schedulePerFrame([](float) {}, &owners[i], i % 3 - 1, false);
+            scheduler->schedule([](float) {}, &owners[i], 1.0f, false, "k");
+            entries.push_back(scheduler->scheduleScriptFunc(0, 1.0f, false));
+        }
+        int next = 0; // the target the next removal takes
+        auto measure = [&] {
+            std::vector<std::size_t> visits;
+            auto count = [&](const std::function<void()>& operation) {
+                const std::size_t before = scheduler->getEntriesVisited();
+                operation();
+                visits.push_back(scheduler->getEntriesVisited() - before);
+            };
+            void* target = &owners[size - 1 - next];
+            count([&] { scheduler->unscheduleAllForTarget(&owners[next++]); });
+            count([&] { scheduler->schedulePerFrame([](float) {}, target, 2, false); });
+            count([&] {
+                scheduler->schedule([](float) {}, target, 1.0f, false, "once");
+                scheduler->unschedule("once", target);
+            });
+            count([&] { scheduler->unscheduleScriptEntry(scheduler->scheduleScriptFunc(0, 1.0f, false)); });
+            return visits;
+        };
+        std::vector<std::size_t> outside = measure();
+        std::vector<std::size_t> inside;
+        scheduler->schedulePerFrame(
+            [&](float) {
+                for (int i = 0; i < size / 2; ++i) {
+                    scheduler->unscheduleAllForTarget(&owners[size / 4 + i]);
+                    scheduler->unscheduleScriptEntry(entries[size / 4 + i]);
+                }
+                inside = measure();
+            },
+            &owners[size], Scheduler::PRIORITY_SYSTEM, false);
+        scheduler->update(0.125f);
+        scheduler->release();
+        outside.insert(outside.end(), inside.begin(), inside.end());
+        return outside;
+    };
+    const std::vector<std::size_t> small = visitsAmong(500);
+    const std::vector<std::size_t> large = visitsAmong(8000);
+    for (std::size_t i = 0; i < small.size(); ++i) {
+        SCOPED_TRACE(std::string(operations[i % 4]) + (i < 4 ? ", outside a frame" : ", inside a frame"));
+        EXPECT_GE(small[i], 1u); // the counter sees the lookup
+        EXPECT_LE(large[i], 2 * small[i]) << "among 500: " << small[i] << ", among 8,000: " << large[i];
+    }
 }

@@ -2,6 +2,7 @@
 // count of repeats, the cancel when it runs out, and an aborted timer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "base/Scheduler.h"
@@ -82,4 +83,17 @@ TEST(TimerTest, AnUpdateRunsABoundedNumberOfTimes)
         for (std::size_t i = 0; i < c.runs.size(); ++i)
             EXPECT_FLOAT_EQ(r.runs[i], c.runs[i]) << c.interval << " " << c.dt;
     }
+}
+
+// Updates whose sum passes the largest float run the timer with finite times.
+TEST(TimerTest, ElapsedTimeStaysFinite)
+{
+    Recorder r;
+    r.timer->setupTimerWithInterval(1.0f, cc::CC_REPEAT_FOREVER, 3.3e38f);
+    r.timer->update(0.0f);
+    r.timer->update(2e38f);
+    r.timer->update(2e38f);
+    ASSERT_EQ(r.runs.size(), 2u);
+    EXPECT_FLOAT_EQ(r.runs[0], 3.3e38f) << "the delay run";
+    EXPECT_TRUE(std::isfinite(r.runs[1]));
 }

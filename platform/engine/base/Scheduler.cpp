@@ -1,6 +1,8 @@
 #include "base/Scheduler.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "base/ScriptSupport.h"
 #include "base/Timer.h"
@@ -21,6 +23,7 @@ struct Scheduler::Timer {
     float elapsed = 0;
     bool useDelay = false;
     bool cancelled = false;
+    TimerList::iterator place; // in _timers, while not cancelled
     // Script entries: id > 0, own paused flag, no target.
     unsigned int scriptEntryId = 0;
     unsigned int scriptHandler = 0;
@@ -41,10 +44,81 @@ struct Scheduler::UpdateEntry {
     int priority = 0;
     ccSchedulerFunc callback;
     bool cancelled = false;
+    UpdateList::iterator place; // in its priority's list, while not cancelled
 };
 
 Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
+
+void Scheduler::setTimeScale(float timeScale)
+{
+    if (!std::isfinite(timeScale)) {
+        log("Scheduler::setTimeScale - %g is not a finite number, %g kept", double(timeScale), double(_timeScale));
+        return;
+    }
+    _timeScale = timeScale;
+}
+
+Scheduler::TargetEntries* Scheduler::findTarget(const void* target)
+{
+    ++_entriesVisited;
+    const auto found = _targets.find(target);
+    return found == _targets.end() ? nullptr : &found->second;
+}
+
+Scheduler::Timer* Scheduler::findTimer(const void* target, const std::string& key)
+{
+    TargetEntries* entries = findTarget(target);
+    if (!entries)
+        return nullptr;
+    for (Timer* timer : entries->timers) {
+        ++_entriesVisited;
+        if (timer->key == key)
+            return timer;
+    }
+    return nullptr;
+}
+
+// Takes a timer out of the running order and the indexes; a walk of the
+// frame that still holds it skips it through its flag.
+void Scheduler::dropTimer(Timer& timer, Dropped& dropped)
+{
+    timer.cancelled = true;
+    if (timer.scriptEntryId != 0) {
+        _scriptEntries.erase(timer.scriptEntryId);
+    } else if (TargetEntries* entries = findTarget(timer.target)) {
+        auto& timers = entries->timers; // looked through from the last one added
+        for (auto at = timers.rbegin(); at != timers.rend(); ++at) {
+            ++_entriesVisited;
+            if (*at == &timer) {
+                *at = timers.back();
+                timers.pop_back();
+                break;
+            }
+        }
+    }
+    dropped.push_back(std::move(*timer.place));
+    _timers.erase(timer.place);
+}
+
+void Scheduler::dropUpdate(UpdateEntry& entry, Dropped& dropped)
+{
+    entry.cancelled = true;
+    if (TargetEntries* entries = findTarget(entry.target))
+        entries->update = nullptr;
+    const auto bucket = _updates.find(entry.priority);
+    dropped.push_back(std::move(*entry.place));
+    bucket->second.erase(entry.place);
+    if (bucket->second.empty())
+        _updates.erase(bucket);
+}
+
+void Scheduler::forgetTargetIfEmpty(const void* target)
+{
+    const auto found = _targets.find(target);
+    if (found != _targets.end() && !found->second.update && found->second.timers.empty())
+        _targets.erase(found);
+}
 
 void Scheduler::schedule(const ccSchedulerFunc& callback, void* target, float interval, unsigned int repeat,
                          float delay, bool paused, const std::string& key)
@@ -53,11 +127,9 @@ void Scheduler::schedule(const ccSchedulerFunc& callback, void* target, float in
         return;
     if (paused)
         _pausedTargets.insert(target);
-    for (auto& timer : _timers) {
-        if (!timer->cancelled && timer->target == target && timer->key == key) {
-            timer->interval = interval;
-            return;
-        }
+    if (Timer* existing = findTimer(target, key)) {
+        existing->interval = interval;
+        return;
     }
     auto timer = std::make_shared<Timer>();
     timer->target = target;
@@ -67,7 +139,9 @@ void Scheduler::schedule(const ccSchedulerFunc& callback, void* target, float in
     timer->delay = std::max(delay, 0.0f);
     timer->useDelay = delay > 0.0f;
     timer->repeat = repeat;
-    _timers.push_back(std::move(timer));
+    _targets[target].timers.push_back(timer.get());
+    Timer* added = timer.get();
+    added->place = _timers.insert(_timers.end(), std::move(timer));
 }
 
 void Scheduler::schedule(const ccSchedulerFunc& callback, void* target, float interval, bool paused,
@@ -80,83 +154,116 @@ void Scheduler::schedulePerFrame(const ccSchedulerFunc& callback, void* target, 
 {
     if (!callback || !target)
         return;
-    unscheduleUpdate(target);
+    Dropped dropped;
+    TargetEntries& entries = _targets[target];
+    ++_entriesVisited;
+    if (entries.update)
+        dropUpdate(*entries.update, dropped);
     if (paused)
         _pausedTargets.insert(target);
     auto entry = std::make_shared<UpdateEntry>();
     entry->target = target;
     entry->priority = priority;
     entry->callback = callback;
-    auto at = std::upper_bound(_updates.begin(), _updates.end(), priority,
-                               [](int p, const std::shared_ptr<UpdateEntry>& e) { return p < e->priority; });
-    _updates.insert(at, std::move(entry));
+    entries.update = entry.get();
+    UpdateList& bucket = _updates[priority];
+    UpdateEntry* added = entry.get();
+    added->place = bucket.insert(bucket.end(), std::move(entry));
 }
 
 void Scheduler::unschedule(const std::string& key, void* target)
 {
-    for (auto& timer : _timers)
-        if (timer->target == target && timer->key == key && timer->scriptEntryId == 0)
-            timer->cancelled = true;
-    purgeCancelled();
+    Dropped dropped;
+    if (Timer* timer = findTimer(target, key)) {
+        dropTimer(*timer, dropped);
+        forgetTargetIfEmpty(target);
+    }
 }
 
 void Scheduler::unscheduleUpdate(void* target)
 {
-    for (auto& entry : _updates)
-        if (entry->target == target)
-            entry->cancelled = true;
-    purgeCancelled();
+    Dropped dropped;
+    TargetEntries* entries = findTarget(target);
+    if (entries && entries->update) {
+        dropUpdate(*entries->update, dropped);
+        forgetTargetIfEmpty(target);
+    }
 }
 
 void Scheduler::unscheduleAllForTarget(void* target)
 {
     if (!target)
         return;
-    for (auto& timer : _timers)
-        if (timer->target == target)
-            timer->cancelled = true;
-    for (auto& entry : _updates)
-        if (entry->target == target)
-            entry->cancelled = true;
+    Dropped dropped;
+    if (TargetEntries* entries = findTarget(target)) {
+        if (entries->update)
+            dropUpdate(*entries->update, dropped);
+        while (!entries->timers.empty())
+            dropTimer(*entries->timers.back(), dropped);
+        _targets.erase(target);
+    }
     _pausedTargets.erase(target);
-    purgeCancelled();
 }
 
 void Scheduler::unscheduleAll()
 {
-    for (auto& timer : _timers)
+    Dropped dropped;
+    for (auto& timer : _timers) {
         timer->cancelled = true;
-    for (auto& entry : _updates)
-        entry->cancelled = true;
+        dropped.push_back(std::move(timer));
+    }
+    for (auto& bucket : _updates) {
+        for (auto& entry : bucket.second) {
+            entry->cancelled = true;
+            dropped.push_back(std::move(entry));
+        }
+    }
+    _timers.clear();
+    _updates.clear();
+    _targets.clear();
+    _scriptEntries.clear();
     _pausedTargets.clear();
-    purgeCancelled();
 }
 
 bool Scheduler::isScheduled(const std::string& key, const void* target) const
 {
-    return std::any_of(_timers.begin(), _timers.end(), [&](const std::shared_ptr<Timer>& timer) {
-        return !timer->cancelled && timer->target == target && timer->key == key;
-    });
+    const auto found = _targets.find(target);
+    return found != _targets.end() &&
+           std::any_of(found->second.timers.begin(), found->second.timers.end(),
+                       [&](const Timer* timer) { return timer->key == key; });
 }
 
 unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval, bool paused)
 {
     auto timer = std::make_shared<Timer>();
-    timer->scriptEntryId = ++_nextScriptEntryId;
+    // Ids count up; after a wrap an id still in use is passed over.
+    auto slot = _scriptEntries.end();
+    do {
+        ++_nextScriptEntryId;
+        ++_entriesVisited;
+        if (_nextScriptEntryId != 0) {
+            const auto added = _scriptEntries.emplace(_nextScriptEntryId, nullptr);
+            if (added.second)
+                slot = added.first;
+        }
+    } while (slot == _scriptEntries.end());
+    slot->second = timer.get();
+    timer->scriptEntryId = _nextScriptEntryId;
     timer->scriptHandler = handler;
     timer->scriptPaused = paused;
     timer->interval = std::max(interval, 0.0f);
     timer->repeat = CC_REPEAT_FOREVER;
-    _timers.push_back(timer);
+    timer->place = _timers.insert(_timers.end(), timer);
     return timer->scriptEntryId;
 }
 
 void Scheduler::unscheduleScriptEntry(unsigned int scheduleScriptEntryID)
 {
-    for (auto& timer : _timers)
-        if (timer->scriptEntryId != 0 && timer->scriptEntryId == scheduleScriptEntryID)
-            timer->cancelled = true;
-    purgeCancelled();
+    Dropped dropped;
+    ++_entriesVisited;
+    const auto found = _scriptEntries.find(scheduleScriptEntryID);
+    if (found != _scriptEntries.end())
+        dropTimer(*found->second, dropped);
 }
 
 void Scheduler::pauseTarget(void* target)
@@ -201,16 +308,25 @@ void Scheduler::fireTimer(Timer& timer, float elapsed)
 
 // Advances one timer by dt; fires it as often as its interval fits, at most
 // kMostRunsPerUpdate times, stopping when it runs out of repeats or is
-// cancelled from inside its callback.
+// cancelled from inside its callback. A frame below zero or not a number
+// counts as no time, and the elapsed time stays finite.
 void Scheduler::runTimer(Timer& timer, float dt)
 {
+    if (!(dt > 0.0f))
+        dt = 0.0f;
     const bool forever = timer.repeat == CC_REPEAT_FOREVER;
+    // The frame's walk still holds a timer that ran out, so it lives on
+    // until the walk ends.
     auto finished = [&] {
-        if (!forever && timer.timesExecuted > timer.repeat)
-            timer.cancelled = true;
+        if (!timer.cancelled && !forever && timer.timesExecuted > timer.repeat) {
+            Dropped dropped;
+            dropTimer(timer, dropped);
+            if (timer.scriptEntryId == 0)
+                forgetTargetIfEmpty(timer.target);
+        }
         return timer.cancelled;
     };
-    timer.elapsed += dt;
+    timer.elapsed = std::min(timer.elapsed + dt, std::numeric_limits<float>::max());
     if (timer.useDelay) {
         if (timer.elapsed < timer.delay)
             return;
@@ -240,46 +356,54 @@ void Scheduler::runTimer(Timer& timer, float dt)
     }
 }
 
-void Scheduler::update(float dt)
+// Walks of the frame: entries added by callbacks start with the next frame,
+// and entries cancelled by callbacks are skipped through their flag.
+void Scheduler::runUpdates(std::vector<std::shared_ptr<UpdateEntry>>& walk, float dt)
 {
-    dt *= _timeScale;
-    _updating = true;
-
-    // Snapshots: entries added by callbacks start with the next frame, and
-    // entries cancelled by callbacks are skipped through their flag. The
-    // outermost update keeps its snapshot's storage from frame to frame.
-    static std::vector<std::shared_ptr<UpdateEntry>> kept;
-    static bool keptInUse = false;
-    std::vector<std::shared_ptr<UpdateEntry>> local;
-    struct Snapshot {
-        std::vector<std::shared_ptr<UpdateEntry>>& list;
-        bool ownsKept;
-        // Let go (also when a callback raises) and hand the kept storage back.
-        ~Snapshot()
-        {
-            list.clear();
-            if (ownsKept)
-                keptInUse = false;
-        }
-    } snapshot{keptInUse ? local : kept, !keptInUse};
-    keptInUse = true;
-    auto& updates = snapshot.list;
-    updates.assign(_updates.begin(), _updates.end());
-    for (const auto& entry : updates)
+    for (const auto& bucket : _updates)
+        walk.insert(walk.end(), bucket.second.begin(), bucket.second.end());
+    for (const auto& entry : walk)
         if (!entry->cancelled && !isTargetPaused(entry->target))
             entry->callback(dt);
+}
 
-    const auto timers = _timers;
-    for (const auto& timer : timers) {
+void Scheduler::runTimers(std::vector<std::shared_ptr<Timer>>& walk, float dt)
+{
+    walk.assign(_timers.begin(), _timers.end());
+    for (const auto& timer : walk) {
         if (timer->cancelled)
             continue;
         const bool paused = timer->scriptEntryId ? timer->scriptPaused : isTargetPaused(timer->target);
         if (!paused)
             runTimer(*timer, dt);
     }
+}
 
-    _updating = false;
-    purgeCancelled();
+void Scheduler::update(float dt)
+{
+    dt *= _timeScale;
+    {
+        // The outermost update keeps the walks' storage from frame to frame;
+        // the walks let go of their entries also when a callback raises.
+        std::vector<std::shared_ptr<UpdateEntry>> localUpdates;
+        std::vector<std::shared_ptr<Timer>> localTimers;
+        struct Walks {
+            Scheduler& scheduler;
+            std::vector<std::shared_ptr<UpdateEntry>>& updates;
+            std::vector<std::shared_ptr<Timer>>& timers;
+            bool ownsKept;
+            ~Walks()
+            {
+                updates.clear();
+                timers.clear();
+                if (ownsKept)
+                    scheduler._walking = false;
+            }
+        } walks{*this, _walking ? localUpdates : _updateWalk, _walking ? localTimers : _timerWalk, !_walking};
+        _walking = true;
+        runUpdates(walks.updates, dt);
+        runTimers(walks.timers, dt);
+    }
     runFunctionsInMainThread();
 }
 
@@ -295,16 +419,6 @@ void Scheduler::runFunctionsInMainThread()
     }
     for (auto& function : functions)
         function();
-}
-
-void Scheduler::purgeCancelled()
-{
-    if (_updating)
-        return;
-    _timers.erase(std::remove_if(_timers.begin(), _timers.end(), [](const auto& t) { return t->cancelled; }),
-                  _timers.end());
-    _updates.erase(std::remove_if(_updates.begin(), _updates.end(), [](const auto& e) { return e->cancelled; }),
-                   _updates.end());
 }
 
 } // namespace cc

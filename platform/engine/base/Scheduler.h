@@ -1,19 +1,24 @@
 // The scheduler: per-target timers with keys, per-frame updates ordered by
 // priority, script timer entries and the queue of functions handed to the
 // main thread by worker threads. All of it is real; only the main-thread
-// queue is touched from other threads.
+// queue is touched from other threads. A target's timers and update are
+// found through a hash map by target and a script timer through one by its
+// id, so adding or removing one costs the same however many the game holds.
 #pragma once
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "base/Field.h"
 #include "base/Ref.h"
 
 namespace cc {
@@ -32,7 +37,9 @@ public:
     Scheduler();
     ~Scheduler() override;
 
-    CC_FIELD(float, _timeScale, TimeScale, 1.0f)
+    float getTimeScale() const { return _timeScale; }
+    // A scale that is not a finite number is refused with a log line.
+    void setTimeScale(float timeScale);
 
     // One frame: per-frame updates (lowest priority first), timers, script
     // entries, then the functions queued for the main thread.
@@ -74,19 +81,50 @@ public:
     // Runs the queued functions now (update does this at its end).
     void runFunctionsInMainThread();
 
+    // Entries looked at to find, add or remove timers, updates and script
+    // entries; the frame's own walk is not counted. Tests read it to see that
+    // this work does not grow with the entries the scheduler holds.
+    std::size_t getEntriesVisited() const { return _entriesVisited; }
+
 private:
     struct Timer;
     struct UpdateEntry;
+    using TimerList = std::list<std::shared_ptr<Timer>>;
+    using UpdateList = std::list<std::shared_ptr<UpdateEntry>>;
+    // What one target has scheduled: its per-frame update and its keyed
+    // timers (held by _timers; a target has few).
+    struct TargetEntries {
+        UpdateEntry* update = nullptr;
+        std::vector<Timer*> timers;
+    };
+    // Entries taken out of the lists by one call, let go when the call is
+    // done, so that what their callbacks hold is freed with the lists
+    // consistent.
+    using Dropped = std::vector<std::shared_ptr<void>>;
 
+    TargetEntries* findTarget(const void* target);
+    Timer* findTimer(const void* target, const std::string& key);
+    void dropTimer(Timer& timer, Dropped& dropped);
+    void dropUpdate(UpdateEntry& entry, Dropped& dropped);
+    void forgetTargetIfEmpty(const void* target);
     void runTimer(Timer& timer, float dt);
     void fireTimer(Timer& timer, float elapsed);
-    void purgeCancelled();
+    void runUpdates(std::vector<std::shared_ptr<UpdateEntry>>& walk, float dt);
+    void runTimers(std::vector<std::shared_ptr<Timer>>& walk, float dt);
 
-    std::vector<std::shared_ptr<UpdateEntry>> _updates; // by priority, stable
-    std::vector<std::shared_ptr<Timer>> _timers;        // in scheduling order
+    float _timeScale = 1.0f;
+    std::map<int, UpdateList> _updates; // by priority, each in scheduling order
+    TimerList _timers;                  // in scheduling order
+    std::unordered_map<const void*, TargetEntries> _targets;
+    std::unordered_map<unsigned int, Timer*> _scriptEntries; // held by _timers
     std::unordered_set<const void*> _pausedTargets;
     unsigned int _nextScriptEntryId = 0;
-    bool _updating = false;
+    std::size_t _entriesVisited = 0;
+    // The outermost update walks copies of the lists kept here from frame to
+    // frame; an update run from inside a callback walks copies of its own.
+    std::vector<std::shared_ptr<UpdateEntry>> _updateWalk;
+    std::vector<std::shared_ptr<Timer>> _timerWalk;
+    bool _walking = false;
 
     std::mutex _queueMutex;
     std::vector<std::function<void()>> _functionsToPerform;

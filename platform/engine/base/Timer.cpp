@@ -1,6 +1,8 @@
 #include "base/Timer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/Scheduler.h"
 
@@ -29,7 +31,7 @@ void Timer::update(float dt)
         _timesExecuted = 0;
         return;
     }
-    _elapsed += dt;
+    _elapsed = std::min(_elapsed + dt, std::numeric_limits<float>::max());
     if (_useDelay) {
         if (_elapsed < _delay)
             return;
