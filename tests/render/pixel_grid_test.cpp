@@ -131,12 +131,15 @@ TEST_F(PixelGrid, ANearestFilteredSpriteMatchesItsFilePixelForPixel)
                 ASSERT_EQ(at(frame, place.first + x, place.second + height - 1 - y), colour(x, y))
                     << "file pixel " << x << ", " << y;
         // Nothing of the sprite spills past its edges.
-        if (place.first > 0)
+        if (place.first > 0) {
             EXPECT_EQ(at(frame, place.first - 1, place.second), kBlue);
-        if (place.first + width < kFrameWidth)
+        }
+        if (place.first + width < kFrameWidth) {
             EXPECT_EQ(at(frame, place.first + width, place.second), kBlue);
-        if (place.second + height < kFrameHeight)
+        }
+        if (place.second + height < kFrameHeight) {
             EXPECT_EQ(at(frame, place.first, place.second + height), kBlue);
+        }
     }
 }
 
