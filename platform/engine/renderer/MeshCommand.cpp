@@ -87,6 +87,7 @@ const char* const kFragment =
     "uniform float u_twoSided;\n"
     "uniform float u_textured;\n"
     "uniform float u_premultiplied;\n"
+    "uniform float u_coloured;\n"
     "uniform float u_lit;\n"
     "uniform vec3 u_ambient;\n"
     "uniform int u_directionCount;\n"
@@ -115,7 +116,7 @@ const char* const kFragment =
     "void main() {\n"
     "  vec4 surface = u_surfaceColor;\n"
     "  if (u_textured > 0.5) surface *= texture2D(u_texture, v_texCoord);\n"
-    "  vec4 vertex = v_color;\n"
+    "  vec4 vertex = u_coloured > 0.5 ? v_color : vec4(1.0);\n"
     "  if (u_alphaMode > 0.5 && u_alphaMode < 1.5) vertex.a = 1.0;\n"
     "  if (u_premultiplied > 0.5) vertex.rgb *= vertex.a;\n"
     "  surface *= vertex;\n"
@@ -333,6 +334,7 @@ void MeshCommand::execute(Renderer& /*renderer*/)
     if (!program || !program->getProgram())
         return;
 
+    const bool coloured = _colours && _colours->size() / 4 >= _vertices->size() / kVertexFloats;
     GL::activeTexture(GL_TEXTURE0);
     GL::bindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
     const bool sampled = _texture && _texture->getName() && (_surface.minFilter || _surface.magFilter ||
@@ -352,6 +354,7 @@ void MeshCommand::execute(Renderer& /*renderer*/)
         program->setUniformLocationWith1f(program->getUniformLocation("u_textured"), _texture ? 1.0f : 0.0f);
         program->setUniformLocationWith1f(program->getUniformLocation("u_premultiplied"),
                                           _surface.premultiplied ? 1.0f : 0.0f);
+        program->setUniformLocationWith1f(program->getUniformLocation("u_coloured"), coloured ? 1.0f : 0.0f);
         const Vec4& surface = _surface.colour;
         program->setUniformLocationWith4f(program->getUniformLocation("u_surfaceColor"), surface.x, surface.y,
                                           surface.z, surface.w);
@@ -376,7 +379,6 @@ void MeshCommand::execute(Renderer& /*renderer*/)
     // The optional arrays (colours, the skin's) join the mesh's through the
     // state cache, which switches them off for the next draw that does not
     // name them.
-    const bool coloured = _colours && _colours->size() / 4 >= _vertices->size() / kVertexFloats;
     uint32_t flags = VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_NORMAL | VERTEX_ATTRIB_FLAG_TEX_COORD;
     if (coloured)
         flags |= VERTEX_ATTRIB_FLAG_COLOR;
@@ -400,8 +402,6 @@ void MeshCommand::execute(Renderer& /*renderer*/)
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_colours->size() * sizeof(float)), _colours->data(),
                      GL_STREAM_DRAW);
         glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-    } else {
-        glVertexAttrib4f(GLProgram::VERTEX_ATTRIB_COLOR, 1.0f, 1.0f, 1.0f, 1.0f);
     }
     if (skinned) {
         program->setUniformLocationWith4fv(program->getUniformLocation("u_matrixPalette"), &_palette[0].x,
