@@ -100,6 +100,7 @@ public:
     };
     // The tiles of an image collection by their id in the tile set.
     void setTileImage(uint32_t id, TileImage image) { _tileImages[id] = std::move(image); }
+    const std::map<uint32_t, TileImage>& getTileImages() const { return _tileImages; }
     // The picture of a gid (flip bits ignored) in an image collection; null
     // for a tile without one.
     const TileImage* getTileImage(uint32_t gid) const;

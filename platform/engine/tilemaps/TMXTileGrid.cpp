@@ -35,10 +35,9 @@ Texture2D* tilesetTexture(const TMXTilesetInfo* tileset)
         return nullptr;
     if (!tileset->isImageCollection())
         return pictureTexture(*tileset, tileset->getSourceImage());
-    for (uint32_t id = 0; id < tileset->getTileCount(); ++id)
-        if (const TMXTilesetInfo::TileImage* own = tileset->getTileImage(tileset->getFirstGid() + id))
-            if (Texture2D* texture = pictureTexture(*tileset, own->source))
-                return texture;
+    for (const auto& tile : tileset->getTileImages())
+        if (Texture2D* texture = pictureTexture(*tileset, tile.second.source))
+            return texture;
     return nullptr;
 }
 
