@@ -27,6 +27,37 @@ public:
         return add(bytes, 5123, values.size(), "SCALAR");
     }
 
+    // A COLOR_0 accessor of `values` (0 to 1) stored as `component`: 5126
+    // floats, 5121 or 5123 normalized unsigned bytes or shorts, each element
+    // padded to four bytes as vertex attributes are; its index.
+    unsigned colours(const std::vector<float>& values, int component, const char* type)
+    {
+        const size_t per = type[3] - '0';
+        const size_t size = component == 5126 ? 4 : component == 5123 ? 2 : 1;
+        const size_t stride = (per * size + 3) & ~size_t(3);
+        const size_t count = values.size() / per;
+        std::string bytes(count * stride, '\0');
+        for (size_t e = 0; e < count; ++e)
+            for (size_t c = 0; c < per; ++c) {
+                const float v = values[e * per + c];
+                char* at = &bytes[e * stride + c * size];
+                if (component == 5126) {
+                    std::memcpy(at, &v, 4);
+                } else {
+                    const unsigned stored = static_cast<unsigned>(v * (size == 2 ? 65535 : 255) + 0.5f);
+                    std::memcpy(at, &stored, size);  // little-endian
+                }
+            }
+        _blob.append((4 - _blob.size() % 4) % 4, '\0');
+        _views.push_back("{\"buffer\": 0, \"byteOffset\": " + std::to_string(_blob.size()) + ", \"byteLength\": " +
+                         std::to_string(bytes.size()) + ", \"byteStride\": " + std::to_string(stride) + "}");
+        _blob += bytes;
+        _accessors.push_back("{\"bufferView\": " + std::to_string(_views.size() - 1) + ", \"componentType\": " +
+                             std::to_string(component) + (component == 5126 ? "" : ", \"normalized\": true") +
+                             ", \"count\": " + std::to_string(count) + ", \"type\": \"" + type + "\"}");
+        return static_cast<unsigned>(_accessors.size() - 1);
+    }
+
     // A buffer view of raw bytes (a picture held in the file); its index.
     unsigned view(const std::string& bytes)
     {

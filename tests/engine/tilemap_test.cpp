@@ -614,6 +614,47 @@ TEST_F(TileMaps, MissingTileSetPictureIsLoggedWithTheFileThatNamedIt)
     }
 }
 
+// A map without tile sets (objects only, or a layer whose gids are all 0)
+// has no picture to load: nothing says one does not. A layer with tiles and
+// no tile set to draw them is left out with that reason.
+TEST_F(TileMaps, AMapWithoutTileSetsSaysNoPictureFailsToLoad)
+{
+    const std::string objects = R"(<objectgroup name="spawns"><object id="1" x="8" y="8"/></objectgroup>)";
+    const struct {
+        const char* what;
+        std::vector<uint32_t> gids;
+        const char* line;  // null: no line about the layer
+    } cases[] = {
+        {"empty layer", {0, 0, 0, 0, 0, 0}, nullptr},
+        {"layer with tiles", {0, 2, 0, 0, 0, 0}, "TMX: layer l left out: the map has no tile set for its tiles"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string layer =
+            "<layer name=\"l\" width=\"3\" height=\"2\">" + fx::data(c.gids, "csv") + "</layer>";
+        const std::string text = fx::map("orthogonal", 3, 2, layer + objects);
+        for (bool experimental : {false, true}) {
+            testing::internal::CaptureStdout();
+            TMXObjectGroup* group = nullptr;
+            if (experimental) {
+                auto* map = experimental::TMXTiledMap::createWithXML(text, folder.path());
+                group = map ? map->getObjectGroup("spawns") : nullptr;
+            } else {
+                auto* map = TMXTiledMap::createWithXML(text, folder.path());
+                group = map ? map->getObjectGroup("spawns") : nullptr;
+            }
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_NE(group, nullptr) << "the map loads";
+            EXPECT_EQ(out.find("does not load"), std::string::npos) << out;
+            if (c.line) {
+                EXPECT_NE(out.find(c.line), std::string::npos) << out;
+            } else {
+                EXPECT_EQ(out.find("layer l"), std::string::npos) << out;
+            }
+        }
+    }
+}
+
 TEST(Base64, DecodesAndRefuses)
 {
     const struct {

@@ -67,7 +67,7 @@ TEST_F(Render3D, PerspectiveCameraFartherAwayShowsTheNodeSmaller)
     scene->addChild(sprite);
     // The default camera's eye distance, doubled: the 40-pixel square shows
     // 20 pixels wide around the middle.
-    const float eye = kHeight / 1.1566f;
+    const float eye = kHeight / (2 * std::tan(30 * 3.14159265f / 180));  // 55.426
     Camera* camera = Camera::createPerspective(60, static_cast<float>(kWidth) / kHeight, 1, 1000);
     camera->setCameraFlag(CameraFlag::USER2);
     camera->setPosition3D(Vec3(kWidth / 2.0f, kHeight / 2.0f, 2 * eye));
@@ -235,7 +235,7 @@ TEST_F(Render3D, BillBoardFacesTheCameraFromEitherAngle)
     scene->addChild(plain);
 
     // The default camera, and one of its kind moved 45 degrees around y.
-    const float eye = kHeight / 1.1566f;
+    const float eye = kHeight / (2 * std::tan(30 * 3.14159265f / 180));  // 55.426
     Camera* side = Camera::create();
     side->setCameraFlag(CameraFlag::USER1);
     side->setPosition3D(Vec3(kWidth / 2.0f + eye * 0.7071f, kHeight / 2.0f, eye * 0.7071f));

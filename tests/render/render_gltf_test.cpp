@@ -2,7 +2,8 @@
 // over quads written here (tests/3d/gltf_builder.h) with a 4 x 4 picture of
 // four colours (red top left, green top right, white bottom left, yellow
 // bottom right): colour factors with and without the picture, wrap modes,
-// alpha modes, sides, each primitive's own material, and a quad its node's
+// alpha modes, sides, each primitive's own material, vertex colours in each
+// stored form multiplying the base colour, and a quad its node's
 // channel moves under Animate3D, the animation made frames before it plays.
 #include "2d/Director.h"
 #include "3d/Animation3D.h"
@@ -10,6 +11,8 @@
 #include "3d/Sprite3DCache.h"
 #include "render_3d_fixture.h"
 #include "../3d/gltf_builder.h"
+
+#include <cstring>
 
 namespace {
 
@@ -98,6 +101,79 @@ TEST_F(RenderGltf, ColourFactorsWrapModesAlphaModesAndSides)
         saveFrame((std::string("gltf-") + c.name).c_str());
         for (const Expected& e : c.expected)
             expectNear(e.x, e.y, e.colour);
+        sprite->removeFromParent();
+    }
+}
+
+// A quad of two triangles that share no vertex, each of one COLOR_0 colour:
+// A = (1, 0.5, 0, 0.5) on the upper left, B = (0, 0.25, 1, 1) on the lower
+// right, stored as floats, normalized unsigned bytes or shorts, RGBA or RGB
+// (alpha 1). Without a material (opaque) the colours show as they are; a
+// blended material of factor (0.5, 1, 1, 1) multiplies them, and A's alpha
+// lets half of the blue background through; a white texel of the picture
+// changes nothing.
+TEST_F(RenderGltf, VertexColoursMultiplyTheBaseColour)
+{
+    const std::vector<float> rgba = {1, 0.5f, 0, 0.5f, 1, 0.5f, 0, 0.5f, 1, 0.5f, 0, 0.5f,
+                                     0, 0.25f, 1, 1,   0, 0.25f, 1, 1,   0, 0.25f, 1, 1};
+    std::vector<float> rgb;
+    for (size_t i = 0; i < rgba.size(); ++i)
+        if (i % 4 != 3)
+            rgb.push_back(rgba[i]);
+    const std::string blended =
+        R"("materials": [{"alphaMode": "BLEND", "pbrMetallicRoughness": {"baseColorFactor": [0.5, 1, 1, 1]}}])";
+    const std::string textured =
+        R"("materials": [{"alphaMode": "BLEND", "pbrMetallicRoughness": {"baseColorFactor": [0.5, 1, 1, 1],
+            "baseColorTexture": {"index": 0}}}], "textures": [{"source": 0}], "images": [{"uri": "four.png"}])";
+    const Pixel kOrange{255, 128, 0}, kSky{0, 64, 255}, kOlive{128, 128, 0}, kHalfOlive{64, 64, 128};
+    struct Case {
+        const char* name;
+        int component;
+        const char* type;
+        std::string material;  // empty for none
+        Pixel a, b;
+    };
+    const std::vector<Case> cases = {
+        {"float-rgba", 5126, "VEC4", "", kOrange, kSky},
+        {"float-rgb", 5126, "VEC3", "", kOrange, kSky},
+        {"byte-rgba", 5121, "VEC4", "", kOrange, kSky},
+        {"byte-rgb", 5121, "VEC3", "", kOrange, kSky},
+        {"short-rgba", 5123, "VEC4", "", kOrange, kSky},
+        {"short-rgb", 5123, "VEC3", "", kOrange, kSky},
+        {"float-rgba-blended", 5126, "VEC4", blended, kHalfOlive, kSky},
+        {"float-rgb-blended", 5126, "VEC3", blended, kOlive, kSky},
+        {"byte-rgba-blended", 5121, "VEC4", blended, kHalfOlive, kSky},
+        {"byte-rgb-blended", 5121, "VEC3", blended, kOlive, kSky},
+        {"short-rgba-blended", 5123, "VEC4", blended, kHalfOlive, kSky},
+        {"short-rgb-blended", 5123, "VEC3", blended, kOlive, kSky},
+        {"byte-rgba-textured", 5121, "VEC4", textured, kHalfOlive, kSky},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GltfBuilder b;
+        const unsigned positions =
+            b.floats({-1, 1, 0, -1, -1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0, 1, 1, 0}, "VEC3");
+        const unsigned uvs = b.floats({0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f, 0.25f,
+                                       0.75f}, "VEC2");  // amid the picture's white quarter
+        const unsigned colours = b.colours(std::strcmp(c.type, "VEC4") == 0 ? rgba : rgb, c.component, c.type);
+        const unsigned indices = b.shorts({0, 1, 2, 3, 4, 5});
+        const std::string primitive = "{\"attributes\": {\"POSITION\": " + std::to_string(positions) +
+                                      ", \"TEXCOORD_0\": " + std::to_string(uvs) + ", \"COLOR_0\": " +
+                                      std::to_string(colours) + "}, \"indices\": " + std::to_string(indices) +
+                                      (c.material.empty() ? "" : ", \"material\": 0") + "}";
+        Sprite3D* sprite = Sprite3D::create(b.write(
+            folder, c.name,
+            "\"nodes\": [{\"mesh\": 0}], \"meshes\": [{\"primitives\": [" + primitive + "]}]" +
+                (c.material.empty() ? "" : ", " + c.material)));
+        ASSERT_NE(sprite, nullptr);
+        sprite->setScale(20);
+        sprite->setPosition(48, 32);  // from (28, 12) to (68, 52)
+        scene->addChild(sprite);
+        frame();
+        saveFrame((std::string("gltf-colours-") + c.name).c_str());
+        expectNear(34, 46, c.a);
+        expectNear(62, 18, c.b);
+        expectNear(10, 32, kBlue);
         sprite->removeFromParent();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "2d/CameraBackgroundBrush.h"
@@ -46,6 +47,12 @@ Camera* Camera::createOrthographic(float zoomX, float zoomY, float nearPlane, fl
     return made([&](Camera* c) { return c->initOrthographic(zoomX, zoomY, nearPlane, farPlane); });
 }
 
+float defaultEyeDistance(float height)
+{
+    static const float kTwiceTan30 = static_cast<float>(2.0 * std::tan(3.14159265358979323846 / 6.0));
+    return height / kTwiceTan30;
+}
+
 Camera* Camera::getDefaultCamera()
 {
     Scene* scene = Director::getInstance()->getRunningScene();
@@ -69,7 +76,7 @@ bool Camera::initDefault()
     const Size size = Director::getInstance()->getWinSize();
     const float width = size.width > 0 ? size.width : 1.0f;
     const float height = size.height > 0 ? size.height : 1.0f;
-    const float zeye = height / 1.1566f;
+    const float zeye = defaultEyeDistance(height);
     initPerspective(60.0f, width / height, 10.0f, zeye + height / 2.0f);
     const Vec3 eye(width / 2.0f, height / 2.0f, zeye);
     setPosition3D(eye);

@@ -27,6 +27,12 @@ struct Viewport {
 class FrameBuffer : public Ref {};
 } // namespace experimental
 
+// The default camera's distance from the z = 0 plane of a window `height`
+// points tall: its 60 degree field of view then shows exactly `height`
+// points there, so that plane maps point for point onto the window
+// (height / (2 tan 30 degrees)).
+float defaultEyeDistance(float height);
+
 enum class CameraFlag : uint16_t {
     DEFAULT = 1,
     USER1 = 1 << 1,

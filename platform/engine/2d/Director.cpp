@@ -496,7 +496,7 @@ Vec2 Director::convertToGL(const Vec2& point) const { return Vec2(point.x, getWi
 
 Vec2 Director::convertToUI(const Vec2& point) const { return Vec2(point.x, getWinSize().height - point.y); }
 
-float Director::getZEye() const { return getWinSize().height / 1.1566f; }
+float Director::getZEye() const { return defaultEyeDistance(getWinSize().height); }
 
 void Director::setContentScaleFactor(float scaleFactor)
 {

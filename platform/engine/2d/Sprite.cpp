@@ -173,8 +173,8 @@ void Sprite::setTexture(const std::string& filename)
 
 void Sprite::setTexture(Texture2D* texture)
 {
-    if (_batchNode && texture && _batchNode->getTexture() != texture)
-        return; // a batched sprite keeps the batch's texture
+    if (_batchNode && _batchNode->drawsQuads() && texture && _batchNode->getTexture() != texture)
+        return; // a sprite the batch draws keeps the batch's texture
     _texture = texture;
     updateBlendFunc();
 }

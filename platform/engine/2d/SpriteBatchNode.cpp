@@ -84,8 +84,9 @@ void SpriteBatchNode::updateBlendFunc()
 
 bool SpriteBatchNode::accepts(Node* child) const
 {
+    // Sprites that draw themselves (a tile layer's) may have any texture.
     auto* sprite = dynamic_cast<Sprite*>(child);
-    return sprite && sprite->getTexture() == getTexture();
+    return sprite && (!_drawsQuads || sprite->getTexture() == getTexture());
 }
 
 void SpriteBatchNode::addChild(Node* child, int zOrder, int tag)

@@ -149,6 +149,14 @@ private:
     std::map<std::string, std::string> _files;
 };
 
+// A primitive of the document: its mesh, its place there and its material
+// (-1 for none).
+struct DocumentPrimitive {
+    unsigned mesh;
+    unsigned primitive;
+    int material;
+};
+
 // A file's document and binary chunk, checked.
 class CheckedFile {
 public:
@@ -237,38 +245,46 @@ public:
     // Nodes left out of the import as further users of a skinned mesh with
     // its skin: (node, the node whose meshes it copies), in document order.
     const std::vector<std::pair<unsigned, unsigned>>& instances() const { return _instances; }
+    // The document's primitives in the order the importer's materials name
+    // them (see leaveOutMaterialsAndTargets).
+    const std::vector<DocumentPrimitive>& primitives() const { return _primitives; }
 
 private:
-    // The importer is given each material as its document index (its own
-    // list keeps the order it first meets them in, so the index is read back
-    // from the name) and no textures or pictures: those are read from the
-    // document, each held picture once. Morph targets and weights are not
-    // read: the importer would copy the vertices of every target.
-    static void leaveOutMaterialsAndTargets(rapidjson::Document& copy)
+    // The importer is given one material per primitive, named by the
+    // primitive's place in primitives() (its own list keeps the order it
+    // first meets them in, so the place is read back from the name), and no
+    // textures or pictures: materials, pictures and vertex colours are read
+    // from the document, each held picture once. Morph targets and weights
+    // are not read: the importer would copy the vertices of every target.
+    void leaveOutMaterialsAndTargets(rapidjson::Document& copy)
     {
         auto& allocator = copy.GetAllocator();
         for (const char* key : {"textures", "images", "samplers", "extensionsUsed", "extensionsRequired"})
             copy.RemoveMember(key);
-        auto materials = copy.FindMember("materials");
-        if (materials != copy.MemberEnd()) {
-            Value named(rapidjson::kArrayType);
-            for (rapidjson::SizeType i = 0; i < materials->value.Size(); ++i) {
-                const std::string name = std::to_string(i);
-                Value material(rapidjson::kObjectType);
-                material.AddMember("name", Value(name.c_str(), allocator), allocator);
-                named.PushBack(material, allocator);
-            }
-            materials->value = named;
-        }
         auto nodes = copy.FindMember("nodes");
         for (rapidjson::SizeType i = 0; nodes != copy.MemberEnd() && i < nodes->value.Size(); ++i)
             nodes->value[i].RemoveMember("weights");
+        Value named(rapidjson::kArrayType);
         auto meshes = copy.FindMember("meshes");
         for (rapidjson::SizeType i = 0; meshes != copy.MemberEnd() && i < meshes->value.Size(); ++i) {
             meshes->value[i].RemoveMember("weights");
-            for (Value& primitive : meshes->value[i]["primitives"].GetArray())
+            Value& primitives = meshes->value[i]["primitives"];
+            for (rapidjson::SizeType k = 0; k < primitives.Size(); ++k) {
+                Value& primitive = primitives[k];
                 primitive.RemoveMember("targets");
+                const Value* material = member(primitive, "material");
+                _primitives.push_back({i, k, material ? static_cast<int>(material->GetUint()) : -1});
+                const unsigned place = static_cast<unsigned>(_primitives.size() - 1);
+                primitive.RemoveMember("material");
+                primitive.AddMember("material", place, allocator);
+                const std::string name = std::to_string(place);
+                Value entry(rapidjson::kObjectType);
+                entry.AddMember("name", Value(name.c_str(), allocator), allocator);
+                named.PushBack(entry, allocator);
+            }
         }
+        copy.RemoveMember("materials");
+        copy.AddMember("materials", named, allocator);
     }
 
     // An element's bytes in a buffer view: matrix columns of one- and
@@ -455,6 +471,7 @@ private:
     rapidjson::Document _imported;
     std::vector<unsigned> _importedNodes;
     std::vector<std::pair<unsigned, unsigned>> _instances;
+    std::vector<DocumentPrimitive> _primitives;
 };
 
 // The importer's nodes matched to the document's by walking both trees
@@ -626,19 +643,43 @@ private:
             addBones(node->mChildren[i], parent, used);
     }
 
-    // The document's material of a mesh: the importer's material is named
-    // by its index (see leaveOutMaterialsAndTargets); -1 for its default.
-    int documentMaterial(const aiMesh* mesh) const
+    // The document's primitive a mesh was made from: the importer's
+    // material is named by its place (see leaveOutMaterialsAndTargets); null
+    // when the name does not read.
+    const DocumentPrimitive* documentPrimitive(const aiMesh* mesh) const
     {
         aiString name;
         if (mesh->mMaterialIndex >= _scene->mNumMaterials ||
             _scene->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, name) != AI_SUCCESS)
-            return -1;
+            return nullptr;
         const std::string text = name.C_Str();
-        if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-            return -1;
-        const unsigned long index = std::stoul(text);
-        return index < _model->materials.size() ? static_cast<int>(index) : -1;
+        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+            return nullptr;
+        const unsigned long place = std::stoul(text);
+        return place < _file.primitives().size() ? &_file.primitives()[place] : nullptr;
+    }
+
+    // The primitive's COLOR_0 as r, g, b, a per vertex (alpha 1 for RGB);
+    // empty when it has none or its count is not the mesh's.
+    std::vector<float> vertexColours(const DocumentPrimitive& from, unsigned vertices)
+    {
+        const Value& primitive = (*member((*member(_doc, "meshes"))[from.mesh], "primitives"))[from.primitive];
+        const Value* index = member(*member(primitive, "attributes"), "COLOR_0");
+        if (!index)
+            return {};
+        const Value& accessor = (*member(_doc, "accessors"))[index->GetUint()];
+        const int components = typeComponents(member(accessor, "type")->GetString());
+        std::vector<float> values;
+        if ((components != 3 && components != 4) || member(accessor, "count")->GetUint() != vertices ||
+            !_document.readAccessor(index->GetUint(), Checker::Integers::NORMALISED, &values))
+            return {};
+        if (components == 4)
+            return values;
+        std::vector<float> colours;
+        colours.reserve(static_cast<size_t>(vertices) * 4);
+        for (size_t v = 0; v < vertices; ++v)
+            colours.insert(colours.end(), {values[v * 3], values[v * 3 + 1], values[v * 3 + 2], 1.0f});
+        return colours;
     }
 
     std::string readMeshes(const aiNode* node)
@@ -671,7 +712,12 @@ private:
                    std::to_string(kMaxSkinJoints);
         GltfMesh mesh;
         mesh.name = source->mName.length ? source->mName.C_Str() : node->mName.C_Str();
-        mesh.material = documentMaterial(source);
+        const DocumentPrimitive* primitive = documentPrimitive(source);
+        if (primitive && primitive->material >= 0 &&
+            static_cast<size_t>(primitive->material) < _model->materials.size())
+            mesh.material = primitive->material;
+        if (primitive)
+            mesh.colours = vertexColours(*primitive, source->mNumVertices);
         const bool skinned = source->mNumBones > 0;
         // Unskinned meshes are placed by their node; skinned ones by their bones.
         const Mat4 place = skinned ? Mat4::IDENTITY : globalTransform(node);

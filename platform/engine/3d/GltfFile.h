@@ -1,12 +1,14 @@
 // glTF 2.0 models (text .gltf with its buffers, binary .glb) read with
 // libassimp: meshes with their materials (colour factor, base-colour texture
 // from a file beside the model or a picture held in it, sampler, alpha mode,
-// sides; read from the document itself), the bones that the skins use and
-// the nodes the animations move (with their ancestors) in their rest pose,
-// each skinned mesh's joints and inverse bind matrices, and the animations
-// as bone curves (read from the document itself). Every file is first checked whole (indices, sizes, node tree, the
-// skins' joint indices, the animations' key counts): a file that fails is
-// refused with a log line and never reaches the importer.
+// sides) and vertex colours (COLOR_0 in floats, unsigned bytes or shorts,
+// RGB or RGBA), both read from the document itself; the bones that the
+// skins use and the nodes the animations move (with their ancestors) in
+// their rest pose, each skinned mesh's joints and inverse bind matrices, and
+// the animations as bone curves (read from the document itself). Every file
+// is first checked whole (indices, sizes, node tree, the skins' joint
+// indices, the animations' key counts): a file that fails is refused with a
+// log line and never reaches the importer.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,7 @@ struct GltfMesh {
     std::vector<float> positions;  // x, y, z per vertex (in the model's space when not skinned)
     std::vector<float> normals;    // x, y, z per vertex, or empty
     std::vector<float> texCoords;  // u, v per vertex, or empty
+    std::vector<float> colours;    // r, g, b, a per vertex (COLOR_0, multiplying the base colour), or empty
     std::vector<unsigned short> indices;
     int material = -1;  // the document's material index, -1 for the default
     // Skinned meshes: four palette slots and four weights per vertex, the

@@ -306,6 +306,21 @@ std::vector<float> Mesh::getSkinnedPositions() const
 Mesh::Mesh() = default;
 Mesh::~Mesh() = default;
 
+void Mesh::setVertexColours(const std::vector<float>& colours)
+{
+    const size_t vertices = _positions.size() / 3;
+    const bool had = !_colours.empty();
+    if (vertices == 0 || colours.size() < vertices * 4)
+        _colours.clear();
+    else
+        _colours.assign(colours.begin(), colours.begin() + static_cast<std::ptrdiff_t>(vertices * 4));
+    auto isColour = [](const MeshVertexAttrib& a) { return a.vertexAttrib == GLProgram::VERTEX_ATTRIB_COLOR; };
+    if (had)
+        _attribs.erase(std::remove_if(_attribs.begin(), _attribs.end(), isColour), _attribs.end());
+    if (!_colours.empty())
+        _attribs.push_back(floatAttrib(4, GLProgram::VERTEX_ATTRIB_COLOR));
+}
+
 void Mesh::setMaterial(Material* material) { _material = material; }
 void Mesh::setGLProgramState(GLProgramState* state) { _programState = state; }
 void Mesh::setTexture(Texture2D* texture)
@@ -403,6 +418,7 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
         tint = Vec4(color.x * color.w, color.y * color.w, color.z * color.w, color.w);
         const Vec4& c = surface.colour;
         surface.colour = Vec4(c.x * c.w, c.y * c.w, c.z * c.w, c.w);
+        surface.premultiplied = true;
     }
     for (size_t i = 0; i < passes.size(); ++i) {
         MeshCommand& command = _commands[i];
@@ -416,6 +432,8 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
         command.setDepth(depth);
         if (_skin && !_skinVertices.empty())
             command.setSkin(&_skinVertices, _skin->getMatrixPalette());
+        if (!_colours.empty())
+            command.setVertexColours(&_colours);
         renderer->addCommand(&command, this);
     }
 }

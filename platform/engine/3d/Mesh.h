@@ -1,4 +1,5 @@
-// A mesh of a 3D sprite: named triangles with their vertex attributes, box,
+// A mesh of a 3D sprite: named triangles with their vertex attributes
+// (position, normal, texture coordinates, colour), box,
 // texture, material, program state, blend function and visibility. Real:
 // the data read from the model, the attribute layout, the box, drawing: each
 // draw queues a mesh command per pass (one with the default 3D program,
@@ -70,6 +71,11 @@ public:
     Mesh();
     ~Mesh() override;
 
+    // Colours r, g, b, a per vertex that multiply the surface's colour; a
+    // list shorter than the vertices (or empty) leaves the mesh without.
+    void setVertexColours(const std::vector<float>& colours);
+    bool hasVertexColours() const { return !_colours.empty(); }
+
     CC_FIELD_REF(std::string, _name, Name, {})
     CC_FLAG(_visible, Visible, true)
     CC_FLAG(_force2DQueue, Force2DQueue, false)
@@ -133,6 +139,7 @@ private:
     std::vector<unsigned short> _indices;
     std::vector<float> _vertices;  // interleaved as MeshCommand draws them
     std::vector<float> _skinVertices;  // four slots, four weights per vertex
+    std::vector<float> _colours;       // r, g, b, a per vertex, or empty
     std::vector<MeshCommand> _commands;
     std::vector<MeshVertexAttrib> _attribs;
     AABB _aabb;

@@ -193,13 +193,15 @@ bool Sprite3D::initWithGltf(const std::string& fullPath)
         } else {
             mesh = Mesh::create(source.name, source.positions, source.normals, source.texCoords, source.indices);
         }
+        mesh->setVertexColours(source.colours);
         // A primitive without a material takes the format's default one.
         static const GltfMaterial kDefault;
         const bool named = source.material >= 0 && static_cast<size_t>(source.material) < model->materials.size();
         const GltfMaterial& material = named ? model->materials[source.material] : kDefault;
         mesh->setTexture(loadTexture(*model, material, fullPath));
         mesh->setSurface(surfaceOf(material));
-        mesh->setBlendFunc(_blendFunc);
+        if (_blendFuncSet)
+            mesh->setBlendFunc(_blendFunc);
         _meshes.pushBack(mesh);
     }
     return true;

@@ -17,17 +17,20 @@ const char* const kVertex =
     "attribute vec4 a_position;\n"
     "attribute vec3 a_normal;\n"
     "attribute vec2 a_texCoord;\n"
+    "attribute vec4 a_color;\n"
     "uniform mat4 u_mvp;\n"
     "uniform mat4 u_modelView;\n"
     "uniform mat3 u_normalMatrix;\n"
     "varying vec3 v_position;\n"
     "varying vec3 v_normal;\n"
     "varying vec2 v_texCoord;\n"
+    "varying vec4 v_color;\n"
     "void main() {\n"
     "  gl_Position = u_mvp * a_position;\n"
     "  v_position = (u_modelView * a_position).xyz;\n"
     "  v_normal = u_normalMatrix * a_normal;\n"
     "  v_texCoord = a_texCoord;\n"
+    "  v_color = a_color;\n"
     "}\n";
 
 // The skinned form: each vertex blends up to four bones' matrices, given as
@@ -40,6 +43,7 @@ const char* const kSkinnedVertex =
     "attribute vec2 a_texCoord;\n"
     "attribute vec4 a_blendIndex;\n"
     "attribute vec4 a_blendWeight;\n"
+    "attribute vec4 a_color;\n"
     "uniform vec4 u_matrixPalette[192];\n"
     "uniform mat4 u_mvp;\n"
     "uniform mat4 u_modelView;\n"
@@ -47,6 +51,7 @@ const char* const kSkinnedVertex =
     "varying vec3 v_position;\n"
     "varying vec3 v_normal;\n"
     "varying vec2 v_texCoord;\n"
+    "varying vec4 v_color;\n"
     "void main() {\n"
     "  vec4 r0 = vec4(0.0); vec4 r1 = vec4(0.0); vec4 r2 = vec4(0.0);\n"
     "  for (int i = 0; i < 4; ++i) {\n"
@@ -63,9 +68,12 @@ const char* const kSkinnedVertex =
     "  v_position = (u_modelView * skinned).xyz;\n"
     "  v_normal = u_normalMatrix * n;\n"
     "  v_texCoord = a_texCoord;\n"
+    "  v_color = a_color;\n"
     "}\n";
 
-// Lit per pixel in world space: the ambient colour, plus for each light the
+// The surface is the material's colour times the texture times the vertex
+// colour (premultiplied as the rest is; its alpha ignored where the surface's
+// is). Lit per pixel in world space: the ambient colour, plus for each light the
 // diffuse term max(N.L, 0); point and spot lights fade as 1 - (d / range)^2
 // and spot lights between their outer and inner cones.
 const char* const kFragment =
@@ -78,6 +86,8 @@ const char* const kFragment =
     "uniform float u_alphaCutoff;\n"
     "uniform float u_twoSided;\n"
     "uniform float u_textured;\n"
+    "uniform float u_premultiplied;\n"
+    "uniform float u_coloured;\n"
     "uniform float u_lit;\n"
     "uniform vec3 u_ambient;\n"
     "uniform int u_directionCount;\n"
@@ -97,6 +107,7 @@ const char* const kFragment =
     "varying vec3 v_position;\n"
     "varying vec3 v_normal;\n"
     "varying vec2 v_texCoord;\n"
+    "varying vec4 v_color;\n"
     "float fade(float distance, float range) {\n"
     "  if (range <= 0.0) return 0.0;\n"
     "  float d = distance / range;\n"
@@ -105,6 +116,10 @@ const char* const kFragment =
     "void main() {\n"
     "  vec4 surface = u_surfaceColor;\n"
     "  if (u_textured > 0.5) surface *= texture2D(u_texture, v_texCoord);\n"
+    "  vec4 vertex = u_coloured > 0.5 ? v_color : vec4(1.0);\n"
+    "  if (u_alphaMode > 0.5 && u_alphaMode < 1.5) vertex.a = 1.0;\n"
+    "  if (u_premultiplied > 0.5) vertex.rgb *= vertex.a;\n"
+    "  surface *= vertex;\n"
     "  if (u_alphaMode > 1.5 && surface.a < u_alphaCutoff) discard;\n"
     "  if (u_alphaMode > 0.5) surface.a = 1.0;\n"
     "  vec4 base = u_color * surface;\n"
@@ -137,7 +152,7 @@ const char* const kFragment =
 // Stream buffers shared by every mesh command: each draw uploads its data.
 GLuint streamBuffer(int which)
 {
-    static GLuint buffers[3] = {0, 0, 0};
+    static GLuint buffers[4] = {0, 0, 0, 0};
     if (!buffers[which])
         glGenBuffers(1, &buffers[which]);
     return buffers[which];
@@ -293,6 +308,7 @@ void MeshCommand::init(float globalZOrder, Ref* owner, const std::vector<float>*
     _state = state;
     _programState = programState && programState->getGLProgram() ? programState : nullptr;
     _skinVertices = nullptr;
+    _colours = nullptr;
     _palette.clear();
     _surface = MeshSurface();
 }
@@ -318,6 +334,7 @@ void MeshCommand::execute(Renderer& /*renderer*/)
     if (!program || !program->getProgram())
         return;
 
+    const bool coloured = _colours && _colours->size() / 4 >= _vertices->size() / kVertexFloats;
     GL::activeTexture(GL_TEXTURE0);
     GL::bindTexture(GL_TEXTURE_2D, _texture ? _texture->getName() : 0);
     const bool sampled = _texture && _texture->getName() && (_surface.minFilter || _surface.magFilter ||
@@ -335,6 +352,9 @@ void MeshCommand::execute(Renderer& /*renderer*/)
         program->setUniformLocationWith4f(program->getUniformLocation("u_color"), _colour.x, _colour.y, _colour.z,
                                           _colour.w);
         program->setUniformLocationWith1f(program->getUniformLocation("u_textured"), _texture ? 1.0f : 0.0f);
+        program->setUniformLocationWith1f(program->getUniformLocation("u_premultiplied"),
+                                          _surface.premultiplied ? 1.0f : 0.0f);
+        program->setUniformLocationWith1f(program->getUniformLocation("u_coloured"), coloured ? 1.0f : 0.0f);
         const Vec4& surface = _surface.colour;
         program->setUniformLocationWith4f(program->getUniformLocation("u_surfaceColor"), surface.x, surface.y,
                                           surface.z, surface.w);
@@ -356,29 +376,39 @@ void MeshCommand::execute(Renderer& /*renderer*/)
     GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamBuffer(1));
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices->size() * sizeof(unsigned short)),
                  _indices->data(), GL_STREAM_DRAW);
-    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_NORMAL | VERTEX_ATTRIB_FLAG_TEX_COORD);
+    // The optional arrays (colours, the skin's) join the mesh's through the
+    // state cache, which switches them off for the next draw that does not
+    // name them.
+    uint32_t flags = VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_NORMAL | VERTEX_ATTRIB_FLAG_TEX_COORD;
+    if (coloured)
+        flags |= VERTEX_ATTRIB_FLAG_COLOR;
+    GLint skinAttribs[2] = {-1, -1};
+    if (skinned) {
+        skinAttribs[0] = glGetAttribLocation(program->getProgram(), "a_blendIndex");
+        skinAttribs[1] = glGetAttribLocation(program->getProgram(), "a_blendWeight");
+        for (GLint attrib : skinAttribs)
+            if (attrib >= 0 && attrib < 16)
+                flags |= 1u << attrib;
+    }
+    GL::enableVertexAttribs(flags);
     const GLsizei stride = kVertexFloats * sizeof(float);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(3 * sizeof(float)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(6 * sizeof(float)));
-    GLint skinAttribs[2] = {-1, -1};
+    if (coloured) {
+        GL::bindBuffer(GL_ARRAY_BUFFER, streamBuffer(3));
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_colours->size() * sizeof(float)), _colours->data(),
+                     GL_STREAM_DRAW);
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    }
     if (skinned) {
         program->setUniformLocationWith4fv(program->getUniformLocation("u_matrixPalette"), &_palette[0].x,
                                            static_cast<unsigned int>(_palette.size()));
-        skinAttribs[0] = glGetAttribLocation(program->getProgram(), "a_blendIndex");
-        skinAttribs[1] = glGetAttribLocation(program->getProgram(), "a_blendWeight");
         GL::bindBuffer(GL_ARRAY_BUFFER, streamBuffer(2));
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_skinVertices->size() * sizeof(float)),
                      _skinVertices->data(), GL_STREAM_DRAW);
-        // The skin's arrays join the mesh's through the state cache, which
-        // switches them off for the next draw that does not name them.
-        uint32_t flags = VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_NORMAL | VERTEX_ATTRIB_FLAG_TEX_COORD;
-        for (GLint attrib : skinAttribs)
-            if (attrib >= 0 && attrib < 16)
-                flags |= 1u << attrib;
-        GL::enableVertexAttribs(flags);
         for (int k = 0; k < 2; ++k)
             if (skinAttribs[k] >= 0)
                 glVertexAttribPointer(static_cast<GLuint>(skinAttribs[k]), 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),

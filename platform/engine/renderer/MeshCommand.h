@@ -1,5 +1,5 @@
-// The command that draws a 3D mesh: indexed triangles of positions, normals
-// and texture coordinates under the camera's projection, with a texture, a
+// The command that draws a 3D mesh: indexed triangles of positions, normals,
+// texture coordinates and (optionally) colours under the camera's projection, with a texture, a
 // colour, the lights that reach it (lit per pixel in world space by the
 // default 3D program) or a program state of the mesh's material, and the
 // render state of depth test, depth write, face culling and blending. The
@@ -81,6 +81,9 @@ struct MeshSurface {
     unsigned int magFilter = 0;
     unsigned int wrapS = 0;
     unsigned int wrapT = 0;
+    // The colour, the texture and the draw's colour are premultiplied: the
+    // vertex colours are premultiplied to match.
+    bool premultiplied = false;
 };
 
 class MeshCommand : public RenderCommand {
@@ -108,6 +111,9 @@ public:
     // bones; the default program only).
     void setSkin(const std::vector<float>* skinVertices, const std::vector<Vec4>& palette);
     bool isSkinned() const { return _skinVertices != nullptr; }
+    // Colours r, g, b, a per vertex multiplying the surface of the next draw
+    // (init clears them; without them every vertex is white).
+    void setVertexColours(const std::vector<float>* colours) { _colours = colours; }
     // The surface of the next draw (init resets it to the plain one).
     void setSurface(const MeshSurface& surface) { _surface = surface; }
     const MeshSurface& getSurface() const { return _surface; }
@@ -130,6 +136,7 @@ private:
     std::shared_ptr<const MeshLights> _lights;
     MeshRenderState _state;
     const std::vector<float>* _skinVertices = nullptr;
+    const std::vector<float>* _colours = nullptr;
     std::vector<Vec4> _palette;
     MeshSurface _surface;
 };

@@ -9,23 +9,6 @@
 namespace cc {
 namespace experimental {
 
-namespace {
-
-// The tile set's image, sampled without filtering so that no tile takes in
-// the pixels beside it in the image (a seam at each tile edge).
-Texture2D* textureOf(TMXTilesetInfo* tileset)
-{
-    if (!tileset)
-        return nullptr;
-    const ImageNamedBy namedBy(tileset->getDefiningFile());
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(tileset->getSourceImage());
-    if (texture)
-        texture->setAliasTexParameters();
-    return texture;
-}
-
-} // namespace
-
 TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
     auto* layer = new TMXLayer();
@@ -34,7 +17,7 @@ TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
 
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
-    Texture2D* texture = textureOf(tilesetInfo);
+    Texture2D* texture = tilesetTexture(tilesetInfo);
     if (!texture || !layerInfo || !mapInfo || !Node::init())
         return false;
     _texture = texture;
@@ -49,7 +32,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 void TMXLayer::setTileSet(TMXTilesetInfo* info)
 {
     _grid.tileset = info;
-    if (Texture2D* texture = textureOf(info))
+    if (Texture2D* texture = tilesetTexture(info))
         _texture = texture;
 }
 

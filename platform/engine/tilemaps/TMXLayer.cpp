@@ -16,16 +16,9 @@ TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
 
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
-    Texture2D* texture = nullptr;
-    if (tilesetInfo) {
-        const ImageNamedBy namedBy(tilesetInfo->getDefiningFile());
-        texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->getSourceImage());
-    }
+    Texture2D* texture = tilesetTexture(tilesetInfo);
     if (!texture || !layerInfo || !mapInfo)
         return false;
-    // Tiles sampled with linear filtering take in the pixels beside them in
-    // the tile image (spacing, margin, the next tile): a seam at each edge.
-    texture->setAliasTexParameters();
     // The layer draws its tiles itself; the sprites made for tiles draw alone.
     _drawsQuads = false;
     _grid.assign(tilesetInfo, layerInfo, mapInfo);

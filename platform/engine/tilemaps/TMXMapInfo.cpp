@@ -231,6 +231,8 @@ private:
         }
         _map.setParentElement(TMXParentTile);
         for (const XMLElement* tile = e->FirstChildElement("tile"); tile; tile = tile->NextSiblingElement("tile")) {
+            if (const XMLElement* image = tile->FirstChildElement("image"))
+                readTileImage(tile, image, folder, tileset);
             ValueMap properties;
             readProperties(tile, properties);
             if (properties.empty())
@@ -243,12 +245,31 @@ private:
         return true;
     }
 
-    // The size of a tile set's picture, loaded into the texture cache the
-    // layers draw from; empty when it does not load.
-    static Size pictureSize(const TMXTilesetInfo& tileset)
+    // A tile of an image collection: its picture, and the rectangle of it
+    // that <tile> names with x, y, width and height (each picture's own
+    // origin and size by default).
+    void readTileImage(const XMLElement* tile, const XMLElement* image, const std::string& folder,
+                       TMXTilesetInfo* tileset)
+    {
+        TMXTilesetInfo::TileImage own;
+        own.source = joinPath(folder, attribute(image, "source"));
+        Size size(floatAttribute(image, "width"), floatAttribute(image, "height"));
+        if (!(size.width > 0 && size.height > 0))
+            size = pictureSize(own.source, *tileset);
+        const float x = std::max(0.0f, floatAttribute(tile, "x"));
+        const float y = std::max(0.0f, floatAttribute(tile, "y"));
+        own.rect = Rect(x, y, std::max(0.0f, floatAttribute(tile, "width", size.width - x)),
+                        std::max(0.0f, floatAttribute(tile, "height", size.height - y)));
+        tileset->setTileImage(tile->UnsignedAttribute("id", 0), std::move(own));
+    }
+
+    // The size of a tile set's picture (or a tile's), loaded into the texture
+    // cache the layers draw from; empty when it does not load.
+    static Size pictureSize(const TMXTilesetInfo& tileset) { return pictureSize(tileset.getSourceImage(), tileset); }
+
+    static Size pictureSize(const std::string& path, const TMXTilesetInfo& tileset)
     {
         TextureCache* cache = Director::getInstance()->getTextureCache();
-        const std::string& path = tileset.getSourceImage();
         const ImageNamedBy namedBy(tileset.getDefiningFile());
         Texture2D* texture = cache && !path.empty() ? cache->addImage(path) : nullptr;
         return texture ? texture->getContentSizeInPixels() : Size();
@@ -463,8 +484,27 @@ private:
 
 } // namespace
 
+const TMXTilesetInfo::TileImage* TMXTilesetInfo::getTileImage(uint32_t gid) const
+{
+    if (_tileImages.empty())
+        return nullptr;
+    gid &= TMXTileIdMask;
+    auto found = _tileImages.find(gid >= _firstGid ? gid - _firstGid : 0);
+    return found == _tileImages.end() ? nullptr : &found->second;
+}
+
+const std::string& TMXTilesetInfo::getSourceImageForGID(uint32_t gid) const
+{
+    const TileImage* own = _sourceImage.empty() ? getTileImage(gid) : nullptr;
+    return own ? own->source : _sourceImage;
+}
+
 Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const
 {
+    if (isImageCollection()) {
+        const TileImage* own = getTileImage(gid);
+        return own ? own->rect : Rect();
+    }
     Rect rect;
     rect.size = _tileSize;
     gid &= TMXTileIdMask;
@@ -481,6 +521,8 @@ Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const
 
 uint32_t TMXTilesetInfo::getTileCount() const
 {
+    if (isImageCollection())
+        return _tileImages.rbegin()->first < 0xFFFFFFFFu ? _tileImages.rbegin()->first + 1 : 0xFFFFFFFFu;
     const float stepX = _tileSize.width + float(_spacing);
     const float stepY = _tileSize.height + float(_spacing);
     if (stepX <= 0 || stepY <= 0)

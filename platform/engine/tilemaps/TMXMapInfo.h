@@ -6,12 +6,15 @@
 // kMaxLayerTiles (or whose layers together pass kMaxMapTiles), whose data
 // does not hold exactly width x height tiles, or whose compressed data
 // inflates past that size is refused whole with a logged error. A tile set
-// whose <image> gives no size takes the picture's own. Simplified: image
+// whose <image> gives no size takes the picture's own; an image collection
+// (a picture per tile, optionally a rectangle of it) draws each tile from
+// its own picture. Simplified: image
 // layers are skipped, and infinite maps (chunked data) and zstd-compressed
 // layers are refused, each logged in the map author's words.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,12 +91,35 @@ public:
     // Tiles per row as the tile set states it; 0 when it does not.
     CC_FIELD(int, _columns, Columns, 0)
 
-    // The image rectangle of a gid (flip bits ignored), in rows of the
-    // stated columns, else of as many tiles as fit the image width (at
-    // least one).
+    // A tile of an image collection: its own picture, resolved against the
+    // tile set's file, and the rectangle of it the tile shows (the whole
+    // picture unless the tile names one).
+    struct TileImage {
+        std::string source;
+        Rect rect;
+    };
+    // The tiles of an image collection by their id in the tile set.
+    void setTileImage(uint32_t id, TileImage image) { _tileImages[id] = std::move(image); }
+    const std::map<uint32_t, TileImage>& getTileImages() const { return _tileImages; }
+    // The picture of a gid (flip bits ignored) in an image collection; null
+    // for a tile without one.
+    const TileImage* getTileImage(uint32_t gid) const;
+    // A tile set of single images: no picture of its own, its tiles' instead.
+    bool isImageCollection() const { return _sourceImage.empty() && !_tileImages.empty(); }
+    // The picture a gid is drawn from: its own in an image collection, else
+    // the tile set's.
+    const std::string& getSourceImageForGID(uint32_t gid) const;
+
+    // The image rectangle of a gid (flip bits ignored): in an image
+    // collection the tile's own, else in rows of the stated columns, or of
+    // as many tiles as fit the image width (at least one).
     Rect getRectForGID(uint32_t gid) const;
-    // Tiles in the image; 0 when the image size is unknown.
+    // Tiles in the image (in an image collection, up to its highest id); 0
+    // when the image size is unknown.
     uint32_t getTileCount() const;
+
+private:
+    std::map<uint32_t, TileImage> _tileImages;
 };
 
 class TMXLayerInfo : public Ref {

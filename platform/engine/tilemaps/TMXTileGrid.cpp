@@ -2,12 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "2d/Director.h"
 #include "2d/Sprite.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/Renderer.h"
+#include "renderer/TextureCache.h"
 
 namespace cc {
+
+namespace {
+
+Texture2D* pictureTexture(const TMXTilesetInfo& tileset, const std::string& path)
+{
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    const ImageNamedBy namedBy(tileset.getDefiningFile());
+    Texture2D* texture = cache && !path.empty() ? cache->addImage(path) : nullptr;
+    // Tiles sampled with linear filtering take in the pixels beside them in
+    // the picture (spacing, margin, the next tile): a seam at each edge.
+    if (texture)
+        texture->setAliasTexParameters();
+    return texture;
+}
+
+} // namespace
+
+Texture2D* tilesetTexture(const TMXTilesetInfo* tileset)
+{
+    if (!tileset)
+        return nullptr;
+    if (!tileset->isImageCollection())
+        return pictureTexture(*tileset, tileset->getSourceImage());
+    for (const auto& tile : tileset->getTileImages())
+        if (Texture2D* texture = pictureTexture(*tileset, tile.second.source))
+            return texture;
+    return nullptr;
+}
+
+Texture2D* tileTexture(const TMXTilesetInfo* tileset, uint32_t gid, Texture2D* layerTexture)
+{
+    if (!tileset || !tileset->isImageCollection())
+        return layerTexture;
+    const TMXTilesetInfo::TileImage* own = tileset->getTileImage(gid);
+    return own ? pictureTexture(*tileset, own->source) : nullptr;
+}
 
 void TMXTileGrid::assign(TMXTilesetInfo* set, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
@@ -230,10 +270,10 @@ Sprite* TMXTileGrid::spriteAt(Node* layer, Texture2D* texture, const Vec2& pos)
         return nullptr;
     if (Sprite* existing = madeSprite(layer, size_t(index)))
         return existing;
-    Sprite* tile = Sprite::createWithTexture(texture, Rect());
+    const uint32_t raw = _tiles[size_t(index)];
+    Sprite* tile = Sprite::createWithTexture(tileTexture(tileset, raw, texture), Rect());
     if (!tile)
         return nullptr;
-    const uint32_t raw = _tiles[size_t(index)];
     place(tile, coordinateOf(size_t(index)), raw);
     if (!drawn(raw))
         tile->setVisible(false);
@@ -254,6 +294,8 @@ void TMXTileGrid::refreshSprite(Node* layer, const Vec2& pos)
         layer->removeChild(sprite, true);
         return;
     }
+    if (tileset && tileset->isImageCollection())
+        sprite->setTexture(tileTexture(tileset, raw, nullptr));
     place(sprite, pos, raw);
     if (!drawn(raw))
         sprite->setVisible(false);
@@ -281,45 +323,87 @@ void TMXTileDrawing::draw(Renderer* renderer, Node* layer, const TMXTileGrid& gr
                      {grid.orientation, grid.staggerAxis, grid.staggerIndex, grid.hexSideLength},
                      layer->getChildrenCount(), color, texture, blend};
     if (!_built || !(now == _source)) {
-        _command.initQuads(layer->getGlobalZOrder(), texture, blend, build(layer, grid, texture, color), transform);
+        Batches batches = build(layer, grid, texture, color);
+        _commands.resize(batches.size());
+        for (size_t i = 0; i < batches.size(); ++i) {
+            if (!_commands[i])
+                _commands[i] = std::make_unique<TrianglesCommand>();
+            _commands[i]->initQuads(layer->getGlobalZOrder(), batches[i].first, blend, std::move(batches[i].second),
+                                    transform);
+        }
         _source = now;
         _built = true;
     } else {
-        _command.reinit(layer->getGlobalZOrder(), transform);
+        for (auto& command : _commands)
+            command->reinit(layer->getGlobalZOrder(), transform);
     }
-    if (!_command.getVertices().empty())
-        renderer->addCommand(&_command, layer);
+    for (auto& command : _commands)
+        if (!command->getVertices().empty())
+            renderer->addCommand(command.get(), layer);
 }
 
 // Each tile is placed on a scratch sprite of the layer's colour, whose
 // quad, moved by the sprite's transform, is the tile's.
-std::vector<V3F_C4B_T2F> TMXTileDrawing::build(Node* layer, const TMXTileGrid& grid, Texture2D* texture,
-                                               const Color4B& color)
+TMXTileDrawing::Batches TMXTileDrawing::build(Node* layer, const TMXTileGrid& grid, Texture2D* texture,
+                                              const Color4B& color)
 {
-    std::vector<V3F_C4B_T2F> vertices;
+    Batches batches;
     std::unordered_set<int> drawnBySprites;
     for (Node* child : layer->getChildren())
         if (dynamic_cast<Sprite*>(child) && child->getTag() >= 0)
             drawnBySprites.insert(child->getTag());
     RefPtr<Sprite> scratch = Sprite::createWithTexture(texture, Rect());
     if (!scratch)
-        return vertices;
+        return batches;
     scratch->setColor(Color3B(color.r, color.g, color.b));
     scratch->setOpacity(color.a);
-    // Coordinates sit half a texel inside the tile's edges, so that linear
-    // sampling never reaches the neighbouring tile or the spacing between
-    // tiles, whatever the scale and the (fractional) position.
-    const float halfS = 0.5f / static_cast<float>(std::max(1, texture->getPixelsWide()));
-    const float halfT = 0.5f / static_cast<float>(std::max(1, texture->getPixelsHigh()));
+    // The batch of each texture, found by the tile's local id: an image
+    // collection's tiles each name their picture.
+    const bool collection = grid.tileset && grid.tileset->isImageCollection();
+    std::unordered_map<uint32_t, long> batchOfId;
+    std::unordered_map<const Texture2D*, size_t> batchOfTexture;
+    auto batchFor = [&](uint32_t raw) -> long {
+        if (!collection) {
+            if (batches.empty())
+                batches.emplace_back(texture, std::vector<V3F_C4B_T2F>());
+            return 0;
+        }
+        const uint32_t id = raw & TMXTileIdMask;
+        auto known = batchOfId.find(id);
+        if (known != batchOfId.end())
+            return known->second;
+        Texture2D* own = tileTexture(grid.tileset.get(), raw, texture);
+        long batch = -1;
+        if (own) {
+            auto found = batchOfTexture.emplace(own, batches.size());
+            if (found.second)
+                batches.emplace_back(own, std::vector<V3F_C4B_T2F>());
+            batch = long(found.first->second);
+        }
+        batchOfId.emplace(id, batch);
+        return batch;
+    };
     for (size_t i = 0; i < grid.tileCount(); ++i) {
         const uint32_t raw = grid.rawAt(i);
         if ((raw & TMXTileIdMask) == 0 || !grid.drawn(raw) || drawnBySprites.count(int(i)))
             continue;
+        const long batch = batchFor(raw);
+        if (batch < 0)
+            continue;
+        Texture2D* own = batches[size_t(batch)].first;
+        if (scratch->getTexture() != own)
+            scratch->setTexture(own);
         grid.place(scratch, grid.coordinateOf(i), raw);
         V3F_C4B_T2F_Quad quad = scratch->getQuad();
         const Mat4& toLayer = scratch->getNodeToParentTransform();
+        // Coordinates sit half a texel inside the tile's edges, so that
+        // linear sampling never reaches the neighbouring tile or the spacing
+        // between tiles, whatever the scale and the (fractional) position.
+        const float halfS = 0.5f / static_cast<float>(std::max(1, own->getPixelsWide()));
+        const float halfT = 0.5f / static_cast<float>(std::max(1, own->getPixelsHigh()));
         const float middleS = (quad.tl.texCoords.u + quad.br.texCoords.u) / 2;
         const float middleT = (quad.tl.texCoords.v + quad.br.texCoords.v) / 2;
+        std::vector<V3F_C4B_T2F>& vertices = batches[size_t(batch)].second;
         for (V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
             toLayer.transformPoint(&corner->vertices);
             Tex2F& at = corner->texCoords;
@@ -330,7 +414,7 @@ std::vector<V3F_C4B_T2F> TMXTileDrawing::build(Node* layer, const TMXTileGrid& g
             vertices.push_back(*corner);
         }
     }
-    return vertices;
+    return batches;
 }
 
 } // namespace cc

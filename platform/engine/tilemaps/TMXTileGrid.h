@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,14 @@ class Node;
 class Renderer;
 class Sprite;
 class Texture2D;
+
+// The texture a layer of the tile set is made over, sampled without
+// filtering: the tile set's picture, or in an image collection the first of
+// its tiles' pictures that loads; null when none does.
+Texture2D* tilesetTexture(const TMXTilesetInfo* tileset);
+// The texture a gid draws from: in an image collection its tile's picture
+// (null when it does not load), else `layerTexture`.
+Texture2D* tileTexture(const TMXTilesetInfo* tileset, uint32_t gid, Texture2D* layerTexture);
 
 class TMXTileGrid {
 public:
@@ -111,8 +120,9 @@ private:
     uint64_t _spriteLookupWork = 0;
 };
 
-// The drawing of a layer's tiles from the tile set's texture: one quad per
-// non-empty tile, placed and flipped as its sprite would be, except the
+// The drawing of a layer's tiles from the tile set's texture (an image
+// collection's from each tile's picture, one command per picture): one quad
+// per non-empty tile, placed and flipped as its sprite would be, except the
 // tiles that have their sprite among the layer's children (those draw
 // themselves). The quads are made again only when the gids, the grid's
 // geometry, the layer's children, its colour or the texture change.
@@ -133,11 +143,14 @@ private:
         BlendFunc blend;
         bool operator==(const Source& other) const;
     };
-    std::vector<V3F_C4B_T2F> build(Node* layer, const TMXTileGrid& grid, Texture2D* texture, const Color4B& color);
+    // The quads of each texture the tiles draw from, in the order the
+    // textures are first met.
+    using Batches = std::vector<std::pair<Texture2D*, std::vector<V3F_C4B_T2F>>>;
+    Batches build(Node* layer, const TMXTileGrid& grid, Texture2D* texture, const Color4B& color);
 
     bool _built = false;
     Source _source;
-    TrianglesCommand _command; // holds the quads between builds
+    std::vector<std::unique_ptr<TrianglesCommand>> _commands; // hold the quads between builds
 };
 
 } // namespace cc

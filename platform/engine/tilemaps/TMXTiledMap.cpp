@@ -1,5 +1,7 @@
 #include "tilemaps/TMXTiledMap.h"
 
+#include <algorithm>
+
 #include "base/Autoreleased.h"
 #include "tilemaps/TMXLayer.h"
 
@@ -66,6 +68,12 @@ bool TMXMapNode::buildWithMapInfo(TMXMapInfo* mapInfo, bool ownInfo)
         if (!tileset) { // a layer without tiles draws from the first tile set
             const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
             tileset = tilesets.empty() ? nullptr : tilesets.at(0);
+        }
+        if (!tileset) {  // the map has no tile set: an empty layer has nothing to draw
+            const auto& gids = layerInfo->getTiles();
+            if (std::any_of(gids.begin(), gids.end(), [](uint32_t raw) { return (raw & TMXTileIdMask) != 0; }))
+                log("TMX: layer %s left out: the map has no tile set for its tiles", layerInfo->getName().c_str());
+            continue;
         }
         layerInfo->setTilesHandedOver(ownInfo);
         Node* layer = makeLayer(tileset, layerInfo, mapInfo);

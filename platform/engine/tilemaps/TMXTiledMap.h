@@ -2,7 +2,8 @@
 // layer of the map (tag and local order = the layer's number), keeping the
 // object groups, properties and tile properties. Real: each layer takes the
 // last tile set whose first gid is at or below a gid of the layer; a layer
-// whose tile set image does not load is left out with a logged error.
+// whose tile set image does not load is left out with a logged error, and
+// so is one of a map without tile sets (silently when it holds no tiles).
 #pragma once
 
 #include <string>
