@@ -316,6 +316,35 @@ expect_true(rawequal(second:getChildArmature(), shown) and rawequal(shown:getPar
 expect_eq(first:getChildArmature(), nil, "the first bone let it go")
 shown:setParentBone(nil)
 expect_eq(second:getChildArmature(), nil, "an armature that leaves its parent bone is no longer shown by it")
+-- An armature held only by the bone showing it, given another parent bone or
+-- none: the bone lets it go and it goes once the call is over. Freed inside
+-- the call, it would be filed with the other bone, which writes through the
+-- stale field when it goes: the sanitizer build reports that; in the release
+-- build the next armature made usually takes the freed one's memory and
+-- loses the parent bone it names.
+for _, to in ipairs({"another bone", "none"}) do
+  local from_armature, from = studio_pair()
+  local to_armature, other = studio_pair()
+  local next_armature, next_bone = studio_pair()
+  for _, object in ipairs({from_armature, to_armature, next_armature}) do object:retain() end
+  local shown = ccs.Armature:create()
+  from:setChildArmature(shown)
+  frame() -- only the bone holds it
+  expect_true(alive(shown), "setParentBone with " .. to .. ": the showing bone holds the armature")
+  shown:setParentBone(to == "none" and nil or other)
+  expect_eq(alive(shown), false, "setParentBone with " .. to .. ": the armature went after the call")
+  expect_eq(from:getChildArmature(), nil, "setParentBone with " .. to .. ": the bone let it go")
+  local made = ccs.Armature:create()
+  made:retain()
+  made:setParentBone(next_bone)
+  to_armature:release()
+  frame() -- the other bone goes
+  expect_true(rawequal(made:getParentBone(), next_bone),
+    "setParentBone with " .. to .. ": an armature made next keeps its parent bone")
+  made:release()
+  from_armature:release()
+  next_armature:release()
+end
 
 -- The document's outlets name the root without holding it: a root that went
 -- is left out, the outlets it holds stay.

@@ -636,16 +636,18 @@ void Armature::setParentBone(Bone* parentBone)
 {
     if (parentBone == _parentBone)
         return;
-    if (_parentBone && _parentBone->getChildArmature() == this) {
-        cc::RefPtr<Armature> keep(this);
+    // The bone showing this armature may hold its last reference: it goes
+    // after the call, once the new link is made.
+    cc::RefPtr<Armature> keep(this);
+    if (_parentBone && _parentBone->getChildArmature() == this)
         _parentBone->setChildArmature(nullptr); // links this one to null
-    }
     Bone::link(_parentBone, parentBone);
 }
 
 Armature::~Armature()
 {
-    setParentBone(nullptr);
+    // No bone shows an armature that goes: only the link is left.
+    Bone::link(_parentBone, nullptr);
     // Each forget erases its own entry.
     while (!_linkedAnimations.empty())
         _linkedAnimations.back()->forgetArmature();
