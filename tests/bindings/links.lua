@@ -286,6 +286,30 @@ local loops = {
     return {top, upper, lower, bone}
   end},
 }
+-- A bone shown a display that holds the bone.
+for _, holder in ipairs({
+  {"its own armature", function(armature) return armature end},
+  {"an armature that lists its armature", function(armature)
+    local node = ccs.Armature:create()
+    node:addChild(armature)
+    return node
+  end},
+  {"a node that lists its armature", function(armature)
+    local node = cc.Node:create()
+    node:addChild(armature)
+    return node
+  end},
+}) do
+  loops[#loops + 1] = {"ccs.Bone:addDisplay and changeDisplayWithIndex with " .. holder[1], function(loop)
+    local armature, bone = studio_pair()
+    local display = holder[2](armature)
+    if loop then
+      bone:addDisplay(display, 0)
+      bone:changeDisplayWithIndex(0, true)
+    end
+    return {armature, bone, display}
+  end}
+end
 for _, case in ipairs(loops) do
   for _, loop in ipairs({false, true}) do
     local objects = case[2](loop)
@@ -305,6 +329,31 @@ local labelled = cc.MenuItemLabel:create(cc.Node:create())
 local label = labelled:getLabel()
 labelled:setLabel(labelled)
 expect_true(rawequal(labelled:getLabel(), label), "the item as its own label is refused")
+-- A refused display moves nothing: the bone's armature stays under its
+-- parent and the bone shows what it showed. A display that came to hold the
+-- bone after it was added is not shown either.
+local scene_node = cc.Node:create()
+scene_node:retain()
+local armature, bone = studio_pair()
+scene_node:addChild(armature)
+local shown, late = cc.Node:create(), cc.Node:create()
+bone:addDisplay(shown, 0)
+bone:changeDisplayWithIndex(0, true)
+local function unmoved(what)
+  expect_true(rawequal(armature:getParent(), scene_node), what .. ": the armature stays under its parent")
+  expect_true(rawequal(bone:getDisplayRenderNode(), shown), what .. ": the bone shows what it showed")
+  expect_eq(bone:getDisplayManager():getCurrentDisplayIndex(), 0, what .. ": the shown index stays")
+end
+bone:addDisplay(armature, 1)
+bone:changeDisplayWithIndex(1, true)
+unmoved("the bone's armature as its display")
+bone:addDisplay(late, 1)
+late:addChild(scene_node)
+bone:changeDisplayWithIndex(1, true)
+unmoved("a display that came to hold the bone")
+bone:removeDisplay(1)
+late:removeChild(scene_node)
+scene_node:release()
 -- The armature a bone shows is shown by that bone only.
 local _, first = studio_pair()
 local _, second = studio_pair()

@@ -507,10 +507,8 @@ void Bone::setArmature(Armature* armature)
     _tween->setAnimation(armature ? armature->getAnimation() : nullptr);
 }
 
-// True when `holder` holds `node` through what holds each object above it:
-// a parent node, a bone's armature and parent bone, the bone showing an
-// armature. Links a script set may loop: each object is visited once.
-static bool holds(const cc::Node* holder, const cc::Node* node)
+// Links a script set may loop: each object is visited once.
+bool holdsNode(const cc::Node* holder, const cc::Node* node)
 {
     std::set<const cc::Node*> seen;
     std::vector<const cc::Node*> pending{node};
@@ -538,7 +536,7 @@ void Bone::setChildArmature(Armature* childArmature)
         return;
     // An armature that holds the bone (its own, one above it, or a node
     // holding either) would keep it, and be kept by it, for ever.
-    if (childArmature && holds(childArmature, this)) {
+    if (childArmature && holdsNode(childArmature, this)) {
         cc::log("Bone::setChildArmature - the armature holds the bone: refused");
         return;
     }

@@ -127,9 +127,17 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index)
     }
 }
 
+bool DisplayManager::holdsBone(const cc::Node* node, const char* call) const
+{
+    if (!node || !_bone || !holdsNode(node, _bone))
+        return false;
+    cc::log("DisplayManager::%s - the display holds the bone: refused", call);
+    return true;
+}
+
 void DisplayManager::addDisplay(cc::Node* display, int index)
 {
-    if (!display)
+    if (!display || holdsBone(display, "addDisplay"))
         return;
     DisplayData* data = nullptr;
     if (auto* skin = dynamic_cast<Skin*>(display)) {
@@ -196,8 +204,12 @@ void DisplayManager::changeDisplayWithIndex(int index, bool force)
         return;
     if (index == _displayIndex && !force && !_forceChangeDisplay)
         return;
+    // A display kept before its node came to hold the bone is not shown.
+    cc::Node* node = index < 0 ? nullptr : _decoDisplayList.at(index)->getDisplay();
+    if (node != _shown && holdsBone(node, "changeDisplayWithIndex"))
+        return;
     _displayIndex = index;
-    show(index < 0 ? nullptr : _decoDisplayList.at(index)->getDisplay());
+    show(node);
 }
 
 void DisplayManager::changeDisplayWithName(const std::string& name, bool force)
