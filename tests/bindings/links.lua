@@ -286,6 +286,31 @@ local loops = {
     return {top, upper, lower, bone}
   end},
 }
+-- A menu item's image or label that left the item, then given the item as
+-- its child.
+local slots = {
+  {"MenuItemSprite normal image", function(a, b, c) return cc.MenuItemSprite:create(a, b, c), a end},
+  {"MenuItemSprite selected image", function(a, b, c) return cc.MenuItemSprite:create(a, b, c), b end},
+  {"MenuItemSprite disabled image", function(a, b, c) return cc.MenuItemSprite:create(a, b, c), c end},
+  {"MenuItemLabel label", function(a) return cc.MenuItemLabel:create(a), a end},
+}
+local leaves = {
+  {"removeFromParent", function(node) node:removeFromParent() end},
+  {"setParent(nil)", function(node) node:setParent(nil) end},
+  {"the item's removeAllChildren", function(_, item) item:removeAllChildren() end},
+}
+for _, slot in ipairs(slots) do
+  for _, leave in ipairs(leaves) do
+    loops[#loops + 1] = {slot[1] .. " out by " .. leave[1] .. ", then taking the item", function(loop)
+      local item, node = slot[2](cc.Node:create(), cc.Node:create(), cc.Node:create())
+      if loop then
+        leave[2](node, item)
+        node:addChild(item)
+      end
+      return {item, node}
+    end}
+  end
+end
 -- A bone shown a display that holds the bone.
 for _, holder in ipairs({
   {"its own armature", function(armature) return armature end},
@@ -409,21 +434,23 @@ expect_eq(#outlets, 1, "the root went")
 expect_eq(tolua.type(outlets[1]), "cc.Node", "the outlet stays")
 manager:release()
 
--- A menu item's label and images are its children, held also once a script
--- removes one from the item.
+-- A menu item's label and images are its children, held while the item
+-- lists them: one a script removes from the item is let go, and goes with
+-- the pool; the others stay.
 local labelled, sprited = cc.MenuItemLabel:new(), cc.MenuItemSprite:new()
 labelled:retain()
 sprited:retain()
 labelled:setLabel(cc.Node:create())
 sprited:setNormalImage(cc.Node:create())
 sprited:setSelectedImage(cc.Node:create())
+local removed = {labelled:getLabel(), sprited:getNormalImage()}
 labelled:getLabel():removeFromParent()
-sprited:getNormalImage():removeFromParent()
+sprited:getNormalImage():setParent(nil)
 frame()
-for name, read in pairs({label = labelled:getLabel(), ["normal image"] = sprited:getNormalImage()}) do
-  expect_eq(tolua.type(read), "cc.Node", "the removed " .. name .. " is still held")
-  expect_eq(read:getParent(), nil, "the removed " .. name .. " has no parent")
-end
+expect_eq(labelled:getLabel(), nil, "the removed label left its slot")
+expect_eq(sprited:getNormalImage(), nil, "the removed normal image left its slot")
+expect_eq(alive(removed[1]) or alive(removed[2]), false, "the removed label and image went")
+expect_true(rawequal(sprited:getSelectedImage():getParent(), sprited), "the selected image stays")
 sprited:selected()
 sprited:setNormalImage(cc.Node:create())
 expect_true(rawequal(sprited:getNormalImage():getParent(), sprited), "a new normal image joins the item")
