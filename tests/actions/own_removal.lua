@@ -116,6 +116,10 @@ expect_eq(heard, 1, "a listener removed with its node hears once")
 -- is over, not inside it, and the call finishes its work on it.
 local function alive(object) return (pcall(function() return object:getReferenceCount() end)) end
 local TAG, FLAGS = 5, 4
+-- The manager given to setActionManager: a node freed inside the call would
+-- take it into its freed memory, and it would keep a reference no one
+-- gives back.
+local manager
 local stops = {
   {"cleanup", function(n) n:cleanup() end},
   {"stopAllActions", function(n) n:stopAllActions() end},
@@ -123,7 +127,12 @@ local stops = {
   {"stopActionByTag", function(n) n:stopActionByTag(TAG) end},
   {"stopAllActionsByTag", function(n) n:stopAllActionsByTag(TAG) end},
   {"stopActionsByFlags", function(n) n:stopActionsByFlags(FLAGS) end},
-  {"setActionManager", function(n) n:setActionManager(cc.ActionManager:new()) end},
+  {"setActionManager", function(n)
+    manager = cc.ActionManager:new()
+    local before = manager:getReferenceCount()
+    n:setActionManager(manager)
+    expect_eq(manager:getReferenceCount(), before, "setActionManager: the node that went holds its manager no more")
+  end},
 }
 for _, case in ipairs(stops) do
   local node, child = cc.Node:create(), cc.Node:create()
@@ -143,5 +152,7 @@ for _, case in ipairs(stops) do
   local expected = case[1] == "cleanup" and "node cleanup,child cleanup" or ""
   expect_eq(table.concat(events, ","), expected, case[1] .. ": the events of the call")
 end
+frames(1)
+expect_eq(alive(manager), false, "setActionManager: the manager went with the pool")
 
 test_done()

@@ -286,6 +286,55 @@ local loops = {
     return {top, upper, lower, bone}
   end},
 }
+-- A menu item's image or label that left the item, then given the item as
+-- its child.
+local slots = {
+  {"MenuItemSprite normal image", function(a, b, c) return cc.MenuItemSprite:create(a, b, c), a end},
+  {"MenuItemSprite selected image", function(a, b, c) return cc.MenuItemSprite:create(a, b, c), b end},
+  {"MenuItemSprite disabled image", function(a, b, c) return cc.MenuItemSprite:create(a, b, c), c end},
+  {"MenuItemLabel label", function(a) return cc.MenuItemLabel:create(a), a end},
+}
+local leaves = {
+  {"removeFromParent", function(node) node:removeFromParent() end},
+  {"setParent(nil)", function(node) node:setParent(nil) end},
+  {"the item's removeAllChildren", function(_, item) item:removeAllChildren() end},
+}
+for _, slot in ipairs(slots) do
+  for _, leave in ipairs(leaves) do
+    loops[#loops + 1] = {slot[1] .. " out by " .. leave[1] .. ", then taking the item", function(loop)
+      local item, node = slot[2](cc.Node:create(), cc.Node:create(), cc.Node:create())
+      if loop then
+        leave[2](node, item)
+        node:addChild(item)
+      end
+      return {item, node}
+    end}
+  end
+end
+-- A bone shown a display that holds the bone.
+for _, holder in ipairs({
+  {"its own armature", function(armature) return armature end},
+  {"an armature that lists its armature", function(armature)
+    local node = ccs.Armature:create()
+    node:addChild(armature)
+    return node
+  end},
+  {"a node that lists its armature", function(armature)
+    local node = cc.Node:create()
+    node:addChild(armature)
+    return node
+  end},
+}) do
+  loops[#loops + 1] = {"ccs.Bone:addDisplay and changeDisplayWithIndex with " .. holder[1], function(loop)
+    local armature, bone = studio_pair()
+    local display = holder[2](armature)
+    if loop then
+      bone:addDisplay(display, 0)
+      bone:changeDisplayWithIndex(0, true)
+    end
+    return {armature, bone, display}
+  end}
+end
 for _, case in ipairs(loops) do
   for _, loop in ipairs({false, true}) do
     local objects = case[2](loop)
@@ -305,6 +354,31 @@ local labelled = cc.MenuItemLabel:create(cc.Node:create())
 local label = labelled:getLabel()
 labelled:setLabel(labelled)
 expect_true(rawequal(labelled:getLabel(), label), "the item as its own label is refused")
+-- A refused display moves nothing: the bone's armature stays under its
+-- parent and the bone shows what it showed. A display that came to hold the
+-- bone after it was added is not shown either.
+local scene_node = cc.Node:create()
+scene_node:retain()
+local armature, bone = studio_pair()
+scene_node:addChild(armature)
+local shown, late = cc.Node:create(), cc.Node:create()
+bone:addDisplay(shown, 0)
+bone:changeDisplayWithIndex(0, true)
+local function unmoved(what)
+  expect_true(rawequal(armature:getParent(), scene_node), what .. ": the armature stays under its parent")
+  expect_true(rawequal(bone:getDisplayRenderNode(), shown), what .. ": the bone shows what it showed")
+  expect_eq(bone:getDisplayManager():getCurrentDisplayIndex(), 0, what .. ": the shown index stays")
+end
+bone:addDisplay(armature, 1)
+bone:changeDisplayWithIndex(1, true)
+unmoved("the bone's armature as its display")
+bone:addDisplay(late, 1)
+late:addChild(scene_node)
+bone:changeDisplayWithIndex(1, true)
+unmoved("a display that came to hold the bone")
+bone:removeDisplay(1)
+late:removeChild(scene_node)
+scene_node:release()
 -- The armature a bone shows is shown by that bone only.
 local _, first = studio_pair()
 local _, second = studio_pair()
@@ -316,6 +390,35 @@ expect_true(rawequal(second:getChildArmature(), shown) and rawequal(shown:getPar
 expect_eq(first:getChildArmature(), nil, "the first bone let it go")
 shown:setParentBone(nil)
 expect_eq(second:getChildArmature(), nil, "an armature that leaves its parent bone is no longer shown by it")
+-- An armature held only by the bone showing it, given another parent bone or
+-- none: the bone lets it go and it goes once the call is over. Freed inside
+-- the call, it would be filed with the other bone, which writes through the
+-- stale field when it goes: the sanitizer build reports that; in the release
+-- build the next armature made usually takes the freed one's memory and
+-- loses the parent bone it names.
+for _, to in ipairs({"another bone", "none"}) do
+  local from_armature, from = studio_pair()
+  local to_armature, other = studio_pair()
+  local next_armature, next_bone = studio_pair()
+  for _, object in ipairs({from_armature, to_armature, next_armature}) do object:retain() end
+  local shown = ccs.Armature:create()
+  from:setChildArmature(shown)
+  frame() -- only the bone holds it
+  expect_true(alive(shown), "setParentBone with " .. to .. ": the showing bone holds the armature")
+  shown:setParentBone(to == "none" and nil or other)
+  expect_eq(alive(shown), false, "setParentBone with " .. to .. ": the armature went after the call")
+  expect_eq(from:getChildArmature(), nil, "setParentBone with " .. to .. ": the bone let it go")
+  local made = ccs.Armature:create()
+  made:retain()
+  made:setParentBone(next_bone)
+  to_armature:release()
+  frame() -- the other bone goes
+  expect_true(rawequal(made:getParentBone(), next_bone),
+    "setParentBone with " .. to .. ": an armature made next keeps its parent bone")
+  made:release()
+  from_armature:release()
+  next_armature:release()
+end
 
 -- The document's outlets name the root without holding it: a root that went
 -- is left out, the outlets it holds stay.
@@ -331,21 +434,23 @@ expect_eq(#outlets, 1, "the root went")
 expect_eq(tolua.type(outlets[1]), "cc.Node", "the outlet stays")
 manager:release()
 
--- A menu item's label and images are its children, held also once a script
--- removes one from the item.
+-- A menu item's label and images are its children, held while the item
+-- lists them: one a script removes from the item is let go, and goes with
+-- the pool; the others stay.
 local labelled, sprited = cc.MenuItemLabel:new(), cc.MenuItemSprite:new()
 labelled:retain()
 sprited:retain()
 labelled:setLabel(cc.Node:create())
 sprited:setNormalImage(cc.Node:create())
 sprited:setSelectedImage(cc.Node:create())
+local removed = {labelled:getLabel(), sprited:getNormalImage()}
 labelled:getLabel():removeFromParent()
-sprited:getNormalImage():removeFromParent()
+sprited:getNormalImage():setParent(nil)
 frame()
-for name, read in pairs({label = labelled:getLabel(), ["normal image"] = sprited:getNormalImage()}) do
-  expect_eq(tolua.type(read), "cc.Node", "the removed " .. name .. " is still held")
-  expect_eq(read:getParent(), nil, "the removed " .. name .. " has no parent")
-end
+expect_eq(labelled:getLabel(), nil, "the removed label left its slot")
+expect_eq(sprited:getNormalImage(), nil, "the removed normal image left its slot")
+expect_eq(alive(removed[1]) or alive(removed[2]), false, "the removed label and image went")
+expect_true(rawequal(sprited:getSelectedImage():getParent(), sprited), "the selected image stays")
 sprited:selected()
 sprited:setNormalImage(cc.Node:create())
 expect_true(rawequal(sprited:getNormalImage():getParent(), sprited), "a new normal image joins the item")

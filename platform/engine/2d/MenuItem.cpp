@@ -31,6 +31,17 @@ std::string& fontNameSetting()
 
 enum ImageTag { kNormalTag = 0x8001, kSelectedTag = 0x8002, kDisabledTag = 0x8003 };
 
+// A slot keeps its node only while the item lists it: a node that left could
+// otherwise take the item as its child, and the two would keep each other.
+bool dropIfLeft(const Node* item, RefPtr<Node>& slot)
+{
+    if (!slot || item->listsChild(slot))
+        return false;
+    slot = nullptr;
+    return true;
+}
+
+
 } // namespace
 
 MenuItem* MenuItem::create() { return create(nullptr); }
@@ -113,6 +124,20 @@ void MenuItemLabel::setLabel(Node* label)
     if (_label)
         removeChild(_label, true);
     _label = label;
+}
+
+void MenuItemLabel::removeChild(Node* child, bool cleanup)
+{
+    RefPtr<Node> self(this); // the exit callbacks may drop the item's last holder
+    MenuItem::removeChild(child, cleanup);
+    dropIfLeft(this, _label);
+}
+
+void MenuItemLabel::removeAllChildrenWithCleanup(bool cleanup)
+{
+    RefPtr<Node> self(this);
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
+    dropIfLeft(this, _label);
 }
 
 void MenuItemLabel::setString(const std::string& text)
@@ -281,6 +306,29 @@ void MenuItemSprite::setNormalImage(Node* image)
 }
 void MenuItemSprite::setSelectedImage(Node* image) { replaceImage(_selectedImage, image, kSelectedTag); }
 void MenuItemSprite::setDisabledImage(Node* image) { replaceImage(_disabledImage, image, kDisabledTag); }
+
+void MenuItemSprite::removeChild(Node* child, bool cleanup)
+{
+    RefPtr<Node> self(this); // the exit callbacks may drop the item's last holder
+    MenuItem::removeChild(child, cleanup);
+    dropImagesThatLeft();
+}
+
+void MenuItemSprite::removeAllChildrenWithCleanup(bool cleanup)
+{
+    RefPtr<Node> self(this);
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
+    dropImagesThatLeft();
+}
+
+void MenuItemSprite::dropImagesThatLeft()
+{
+    bool dropped = false;
+    for (RefPtr<Node>* slot : {&_normalImage, &_selectedImage, &_disabledImage})
+        dropped = dropIfLeft(this, *slot) || dropped;
+    if (dropped)
+        updateImagesVisibility();
+}
 
 void MenuItemSprite::updateImagesVisibility()
 {

@@ -64,11 +64,15 @@ public:
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
+    // A label that leaves the item (removed, or given another parent or
+    // none) is let go.
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
     CC_FIELD_REF(Color3B, _disabledColor, DisabledColor, Color3B(126, 126, 126))
 
 protected:
-    RefPtr<Node> _label; // a child, held also when a script removes it
+    RefPtr<Node> _label; // a child, held while the item lists it
     Color3B _colorBackup = Color3B::WHITE;
     float _originalScale = 1.0f;
 };
@@ -121,13 +125,18 @@ public:
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
+    // An image that leaves the item (removed, or given another parent or
+    // none) is let go.
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
 protected:
     // Shows the image that fits the item's state.
     void updateImagesVisibility();
     void replaceImage(RefPtr<Node>& slot, Node* image, int tag);
+    void dropImagesThatLeft();
 
-    // Children, held also when a script removes one.
+    // Children, held while the item lists them.
     RefPtr<Node> _normalImage;
     RefPtr<Node> _selectedImage;
     RefPtr<Node> _disabledImage;

@@ -1,11 +1,11 @@
-// The armature nodes, their displays and their playback.
+// The armature nodes, their bones and their playback (the displays are in
+// DisplayManager.cpp).
 #include "studio/Armature.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-#include "2d/ParticleSystem.h"
 #include "base/Autoreleased.h"
 #include "math/AffineTransform.h"
 #include "studio/ArmatureDataManager.h"
@@ -371,251 +371,6 @@ void ArmatureAnimation::dispatchEvents()
         }
 }
 
-// --- Skin ----------------------------------------------------------------
-
-Skin* Skin::create()
-{
-    auto* skin = new Skin;
-    return cc::autoreleasedIf(skin, skin->init());
-}
-
-Skin* Skin::create(const std::string& fileName)
-{
-    auto* skin = new Skin;
-    if (!skin->initWithFile(fileName)) {
-        skin->release();
-        return nullptr;
-    }
-    skin->_displayName = fileName;
-    skin->autorelease();
-    return skin;
-}
-
-Skin* Skin::createWithSpriteFrameName(const std::string& frameName)
-{
-    auto* skin = new Skin;
-    if (!skin->initWithSpriteFrameName(frameName)) {
-        skin->release();
-        return nullptr;
-    }
-    skin->_displayName = frameName;
-    skin->autorelease();
-    return skin;
-}
-
-Skin::~Skin() { Bone::link(_bone, nullptr); }
-
-void Skin::setBone(Bone* bone) { Bone::link(_bone, bone); }
-
-void Skin::updateArmatureTransform()
-{
-    setPosition(_skinData.x, _skinData.y);
-    setRotation(_skinData.skewX);
-    setScaleX(_skinData.scaleX);
-    setScaleY(_skinData.scaleY);
-}
-
-// --- DisplayManager ------------------------------------------------------
-
-DecorativeDisplay* DecorativeDisplay::create()
-{
-    auto* display = new DecorativeDisplay;
-    display->autorelease();
-    return display;
-}
-
-DisplayManager* DisplayManager::create(Bone* bone)
-{
-    auto* manager = new DisplayManager;
-    return cc::autoreleasedIf(manager, manager->init(bone));
-}
-
-DisplayManager::~DisplayManager() { Bone::link(_bone, nullptr); }
-
-bool DisplayManager::init(Bone* bone)
-{
-    Bone::link(_bone, bone);
-    return true;
-}
-
-void DisplayManager::initDisplayList(BoneData* boneData)
-{
-    _decoDisplayList.clear();
-    if (boneData)
-        for (DisplayData* data : boneData->displayDataList)
-            _decoDisplayList.pushBack(makeDisplay(data));
-}
-
-DecorativeDisplay* DisplayManager::makeDisplay(DisplayData* displayData) const
-{
-    auto* deco = DecorativeDisplay::create();
-    deco->setDisplayData(displayData);
-    cc::Node* node = nullptr;
-    switch (displayData->displayType) {
-    case kDisplaySprite: {
-        Skin* skin = Skin::createWithSpriteFrameName(displayData->displayName);
-        if (!skin) {
-            skin = Skin::create();
-            skin->setDisplayName(displayData->displayName);
-        }
-        if (auto* sprite = dynamic_cast<SpriteDisplayData*>(displayData))
-            skin->setSkinData(sprite->skinData);
-        skin->setBone(_bone);
-        skin->updateArmatureTransform();
-        node = skin;
-        break;
-    }
-    case kDisplayArmature:
-        node = Armature::create(displayData->displayName, _bone);
-        break;
-    case kDisplayParticle: node = cc::ParticleSystemQuad::create(displayData->displayName); break;
-    default: break;
-    }
-    deco->setDisplay(node);
-    return deco;
-}
-
-void DisplayManager::addDisplay(DisplayData* displayData, int index)
-{
-    if (!displayData)
-        return;
-    DecorativeDisplay* deco = makeDisplay(displayData);
-    if (index >= 0 && index < _decoDisplayList.size())
-        _decoDisplayList.replace(index, deco);
-    else
-        _decoDisplayList.pushBack(deco);
-    if (index == _displayIndex) {
-        _displayIndex = -1;
-        changeDisplayWithIndex(index, false);
-    }
-}
-
-void DisplayManager::addDisplay(cc::Node* display, int index)
-{
-    if (!display)
-        return;
-    DisplayData* data = nullptr;
-    if (auto* skin = dynamic_cast<Skin*>(display)) {
-        auto* sprite = SpriteDisplayData::create();
-        sprite->displayName = skin->getDisplayName();
-        skin->setBone(_bone);
-        data = sprite;
-    } else if (auto* armature = dynamic_cast<Armature*>(display)) {
-        data = ArmatureDisplayData::create();
-        data->displayName = armature->getName();
-    } else if (dynamic_cast<cc::ParticleSystem*>(display)) {
-        data = ParticleDisplayData::create();
-    } else {
-        data = DisplayData::create();
-    }
-    auto* deco = DecorativeDisplay::create();
-    deco->setDisplayData(data);
-    deco->setDisplay(display);
-    if (index >= 0 && index < _decoDisplayList.size())
-        _decoDisplayList.replace(index, deco);
-    else
-        _decoDisplayList.pushBack(deco);
-    if (index == _displayIndex) {
-        _displayIndex = -1;
-        changeDisplayWithIndex(index, false);
-    }
-}
-
-void DisplayManager::removeDisplay(int index)
-{
-    if (index < 0 || index >= _decoDisplayList.size())
-        return;
-    if (index == _displayIndex)
-        changeDisplayWithIndex(-1, false);
-    _decoDisplayList.erase(index);
-    if (_displayIndex > index)
-        --_displayIndex;
-}
-
-void DisplayManager::show(cc::Node* node)
-{
-    if (_shown == node)
-        return;
-    if (_shown && _shown->getParent())
-        _shown->removeFromParentAndCleanup(false);
-    if (_bone && _bone->getChildArmature() && _bone->getChildArmature() != node)
-        _bone->setChildArmature(nullptr);
-    _shown = node;
-    if (!node)
-        return;
-    node->setVisible(_visible);
-    if (_bone) {
-        if (node->getParent())
-            node->removeFromParentAndCleanup(false);
-        _bone->addChild(node);
-        if (auto* armature = dynamic_cast<Armature*>(node))
-            _bone->setChildArmature(armature);
-    }
-}
-
-void DisplayManager::changeDisplayWithIndex(int index, bool force)
-{
-    if (index < -1 || index >= _decoDisplayList.size())
-        return;
-    if (index == _displayIndex && !force && !_forceChangeDisplay)
-        return;
-    _displayIndex = index;
-    show(index < 0 ? nullptr : _decoDisplayList.at(index)->getDisplay());
-}
-
-void DisplayManager::changeDisplayWithName(const std::string& name, bool force)
-{
-    for (ssize_t i = 0; i < _decoDisplayList.size(); ++i) {
-        DisplayData* data = _decoDisplayList.at(i)->getDisplayData();
-        if (data && data->displayName == name) {
-            changeDisplayWithIndex(static_cast<int>(i), force);
-            return;
-        }
-    }
-}
-
-cc::Node* DisplayManager::getDisplayRenderNode() const { return _shown; }
-
-DisplayType DisplayManager::getDisplayRenderNodeType() const
-{
-    DecorativeDisplay* deco = getCurrentDecorativeDisplay();
-    return deco && deco->getDisplayData() ? deco->getDisplayData()->displayType : kDisplayNone;
-}
-
-void DisplayManager::setVisible(bool visible)
-{
-    _visible = visible;
-    if (_shown)
-        _shown->setVisible(visible);
-}
-
-cc::Size DisplayManager::getContentSize() const { return _shown ? _shown->getContentSize() : cc::Size::ZERO; }
-
-cc::Rect DisplayManager::getBoundingBox() const { return _shown ? _shown->getBoundingBox() : cc::Rect::ZERO; }
-
-cc::Vec2 DisplayManager::getAnchorPoint() const { return _shown ? _shown->getAnchorPoint() : cc::Vec2::ZERO; }
-
-cc::Vec2 DisplayManager::getAnchorPointInPoints() const
-{
-    return _shown ? _shown->getAnchorPointInPoints() : cc::Vec2::ZERO;
-}
-
-bool DisplayManager::containPoint(const cc::Vec2& point)
-{
-    if (!_shown || !_visible)
-        return false;
-    const cc::Size size = _shown->getContentSize();
-    const cc::Rect box = cc::RectApplyTransform(cc::Rect(0, 0, size.width, size.height),
-                                                _shown->getNodeToWorldTransform());
-    return box.containsPoint(point);
-}
-
-bool DisplayManager::containPoint(float x, float y)
-{
-    cc::Vec2 point(x, y);
-    return containPoint(point);
-}
-
 // --- Bone ----------------------------------------------------------------
 
 Bone* Bone::create()
@@ -752,10 +507,8 @@ void Bone::setArmature(Armature* armature)
     _tween->setAnimation(armature ? armature->getAnimation() : nullptr);
 }
 
-// True when `holder` holds `node` through what holds each object above it:
-// a parent node, a bone's armature and parent bone, the bone showing an
-// armature. Links a script set may loop: each object is visited once.
-static bool holds(const cc::Node* holder, const cc::Node* node)
+// Links a script set may loop: each object is visited once.
+bool holdsNode(const cc::Node* holder, const cc::Node* node)
 {
     std::set<const cc::Node*> seen;
     std::vector<const cc::Node*> pending{node};
@@ -783,7 +536,7 @@ void Bone::setChildArmature(Armature* childArmature)
         return;
     // An armature that holds the bone (its own, one above it, or a node
     // holding either) would keep it, and be kept by it, for ever.
-    if (childArmature && holds(childArmature, this)) {
+    if (childArmature && holdsNode(childArmature, this)) {
         cc::log("Bone::setChildArmature - the armature holds the bone: refused");
         return;
     }
@@ -881,16 +634,18 @@ void Armature::setParentBone(Bone* parentBone)
 {
     if (parentBone == _parentBone)
         return;
-    if (_parentBone && _parentBone->getChildArmature() == this) {
-        cc::RefPtr<Armature> keep(this);
+    // The bone showing this armature may hold its last reference: it goes
+    // after the call, once the new link is made.
+    cc::RefPtr<Armature> keep(this);
+    if (_parentBone && _parentBone->getChildArmature() == this)
         _parentBone->setChildArmature(nullptr); // links this one to null
-    }
     Bone::link(_parentBone, parentBone);
 }
 
 Armature::~Armature()
 {
-    setParentBone(nullptr);
+    // No bone shows an armature that goes: only the link is left.
+    Bone::link(_parentBone, nullptr);
     // Each forget erases its own entry.
     while (!_linkedAnimations.empty())
         _linkedAnimations.back()->forgetArmature();

@@ -244,6 +244,9 @@ public:
 
 private:
     DecorativeDisplay* makeDisplay(DisplayData* displayData) const;
+    // True, with a log line, for a node that holds the bone: shown or kept,
+    // the two would keep each other.
+    bool holdsBone(const cc::Node* node, const char* call) const;
     void show(cc::Node* node);
 
     Bone* _bone = nullptr;
@@ -424,5 +427,10 @@ private:
     friend class BatchNode;
     friend class Bone;
 };
+
+// True when `holder` holds `node` through what holds each object above it:
+// a parent node, a bone's armature and parent bone, the bone showing an
+// armature.
+bool holdsNode(const cc::Node* holder, const cc::Node* node);
 
 } // namespace ccs
