@@ -323,8 +323,8 @@ public:
         }
     }
     bool ended() const { return _status == Z_STREAM_END; }
-    // Whether inflate stopped for want of room, with bytes still to give.
-    bool wantsRoom() const { return _status == Z_BUF_ERROR && _stream.avail_in > 0; }
+    // Whether inflate stopped for want of room (or of input) before the end.
+    bool wantsRoom() const { return _status == Z_BUF_ERROR; }
 
 private:
     std::vector<unsigned char>& _out;
