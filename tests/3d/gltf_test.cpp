@@ -559,10 +559,14 @@ TEST_F(Gltf, ASkinnedMeshUsedByTwoNodesGivesEachItsSkin)
     }
 }
 
+// The small input holds 2000 nodes so that its per-node work outweighs the
+// cost of reading any file: a lookup scanning the nodes read so far then
+// takes 400 times as long and more at 32 times the size (at 250 nodes the
+// fixed cost kept it near 100, under the bound).
 TEST_F(Gltf, ReadingTimeGrowsWithTheChannelsAndSkinnedNodes)
 {
     TempFolder folder;
-    const int n = 250, scale = kGrowthScale;
+    const int n = 2000, scale = kGrowthScale;
     for (bool skinned : {false, true}) {
         SCOPED_TRACE(skinned ? "skinned nodes" : "channels");
         const std::string small = withNodes(folder, "small.gltf", n, skinned);

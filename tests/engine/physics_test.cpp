@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "2d/Node.h"
 #include "2d/Scene.h"
@@ -119,6 +121,42 @@ TEST(Physics, FixedRateCatchesUpAtMostEightStepsAndManualStepsAlwaysRun)
 
     node->removeFromParent();
     EXPECT_EQ(body->getWorld(), nullptr);
+    scene->onExit();
+    scene->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+// A world step runs its substeps as chipmunk steps, at most 16 of them
+// whatever count is set; a frame runs at most 8 world steps, so at most 128
+// chipmunk steps, with or without a fixed rate.
+TEST(Physics, SubstepsStopAtSixteenSoAFrameRunsAtMost128ChipmunkSteps)
+{
+    auto* scene = Scene::createWithPhysics();
+    scene->retain();
+    scene->onEnter();
+    PhysicsWorld* world = scene->getPhysicsWorld();
+    auto* node = Node::create();
+    node->setPhysicsBody(PhysicsBody::createBox(Size(1, 1)));
+    scene->addChild(node);
+    const struct {
+        int set;
+        int kept;
+    } rows[] = {{1, 1}, {5, 5}, {16, 16}, {17, 16}, {0, 1}, {-3, 1}, {1 << 25, 16}, {1000000000, 16},
+                {std::numeric_limits<int>::max(), 16}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.set);
+        world->setSubsteps(row.set);
+        ASSERT_EQ(world->getSubsteps(), row.kept);
+        for (int fixedRate : {0, 60}) {
+            world->setFixedUpdateRate(fixedRate);
+            uint64_t before = world->getSpaceStepsRun();
+            scene->stepPhysicsAndNavigation(1.0f); // a long frame: 8 steps
+            EXPECT_EQ(world->getSpaceStepsRun() - before, uint64_t(8 * row.kept)) << "fixed rate " << fixedRate;
+            before = world->getSpaceStepsRun();
+            world->step(1.0f / 60);
+            EXPECT_EQ(world->getSpaceStepsRun() - before, uint64_t(row.kept));
+        }
+    }
     scene->onExit();
     scene->release();
     PoolManager::getInstance()->getCurrentPool()->clear();

@@ -23,6 +23,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "2d/headless/GLViewImpl.h"
 #include "renderer/Image.h"
+#include "renderer/ImageFormats.h"
 #include "renderer/TextureCache.h"
 #include "temp_folder.h"
 
@@ -364,6 +365,55 @@ TEST(PvrImage, CompressedCutAndHostileFilesAreRefused)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(image->getFailureReason(), c.reason);
         EXPECT_NE(out.find("Image: cannot load " + path + ": " + c.reason), std::string::npos) << out;
+        image->release();
+    }
+}
+
+// A wrapper is judged by the header of the picture inside once its first
+// bytes are out: 16 MB of packed zeros, a header beyond the caps or a second
+// wrapper are refused after at most 64 unpacked bytes, and a gzip wrapper
+// stops at the file size a PVR header gives (1080 bytes for this one).
+TEST(PvrImage, AWrapperStopsAtWhatThePicturesHeaderAllows)
+{
+    TempFolder folder;
+    const std::string whole = pvrV3(kFormats[0], 1, false);
+    const std::string zeros(16 << 20, '\0');
+    // A PNG signature and IHDR chunk naming 100000 x 100000 pixels.
+    const std::string ihdr = {'I', 'H', 'D', 'R', 0, 1, char(0x86), char(0xa0), 0, 1, char(0x86), char(0xa0), 8, 6, 0, 0, 0};
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), uInt(ihdr.size()));
+    const std::string widePng = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12) + ihdr +
+                                std::string{char(crc >> 24), char(crc >> 16 & 0xff), char(crc >> 8 & 0xff), char(crc & 0xff)};
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason; // empty: the picture loads
+        uint64_t unpacked;  // at most
+    } cases[] = {
+        {"zeros.gz", gzip(zeros), "not a picture in a format that is read", 64},
+        {"zeros.ccz", ccz(zeros), "not a picture in a format that is read", 64},
+        {"capped.pvr.gz", gzip(pvrV3(kFormats[0], 1, false, 0, 0xffffffffu, 0xffffffffu) + zeros),
+         "PVR: a picture of 4294967295 x 4294967295 pixels is beyond the size cap", 64},
+        {"wide.png.gz", gzip(widePng + zeros), "a picture of 100000 x 100000 pixels is beyond the size cap", 64},
+        {"twice.pvr.gz", gzip(ccz(whole + zeros)), "a wrapped picture inside another wrapper is not read", 64},
+        {"padded.pvr.gz", gzip(whole + zeros), "", 1080},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write(c.name, c.bytes);
+        Image* image = new Image();
+        const uint64_t before = image_formats::unwrappedBytes();
+        testing::internal::CaptureStdout();
+        const bool loaded = image->initWithImageFile(path);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_LE(image_formats::unwrappedBytes() - before, c.unpacked);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(loaded) << image->getFailureReason();
+            EXPECT_EQ(pixelOf(*image, 3, 3), sourceAt(3, 3));
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(image->getFailureReason(), c.reason);
+            EXPECT_NE(out.find("Image: cannot load " + path + ": " + c.reason), std::string::npos) << out;
+        }
         image->release();
     }
 }

@@ -95,4 +95,10 @@ for _, row in ipairs({{0.05, 0.05}, {1, 8 / 60}, {1e9, 8 / 60}, {3e38, 8 / 60}})
     "speed after a step of " .. row[1] .. " s: " .. falling:getVelocity().y)
   holder:removeFromParent()
 end
+-- A substep count past 16 is taken as 16: a frame stays bounded.
+for _, row in ipairs({{1e9, 16}, {2 ^ 25, 16}, {16, 16}, {3, 3}, {0, 1}}) do
+  world:setSubsteps(row[1])
+  expect_eq(world:getSubsteps(), row[2], "substeps after setSubsteps(" .. row[1] .. ")")
+end
+frames(2)
 test_done()

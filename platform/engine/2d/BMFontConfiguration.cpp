@@ -23,35 +23,38 @@ namespace {
 
 using Pairs = std::unordered_map<std::string, std::string>;
 
-// key=value pairs of one .fnt line; quoted values lose their quotes.
+// key=value pairs of one .fnt line; quoted values lose their quotes. Words
+// without '=' are skipped. One pass, left to right.
 Pairs fntPairs(const std::string& line)
 {
     Pairs out;
+    const size_t size = line.size();
     size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ')
+    while (i < size) {
+        while (i < size && line[i] == ' ')
             ++i;
-        const size_t eq = line.find('=', i);
-        const size_t space = line.find(' ', i);
-        if (eq == std::string::npos)
+        size_t eq = i;
+        while (eq < size && line[eq] != ' ' && line[eq] != '=')
+            ++eq;
+        if (eq == size)
             break;
-        if (space != std::string::npos && space < eq) {
-            i = space + 1;
+        if (line[eq] == ' ') {
+            i = eq + 1;
             continue;
         }
         const std::string key = line.substr(i, eq - i);
         size_t end;
         std::string value;
-        if (eq + 1 < line.size() && line[eq + 1] == '"') {
+        if (eq + 1 < size && line[eq + 1] == '"') {
             end = line.find('"', eq + 2);
             if (end == std::string::npos)
-                end = line.size();
+                end = size;
             value = line.substr(eq + 2, end - eq - 2);
             ++end;
         } else {
             end = line.find(' ', eq + 1);
             if (end == std::string::npos)
-                end = line.size();
+                end = size;
             value = line.substr(eq + 1, end - eq - 1);
         }
         out[key] = value;
@@ -308,25 +311,33 @@ void BMFontConfiguration::purgeCache() { bmFontCache().clear(); }
 Texture2D* BMFontConfiguration::pageTexture() const
 {
     TextureCache* cache = Director::getInstance()->getTextureCache();
-    if (!cache || atlasName.empty())
+    if (!cache || atlasName.empty() || _pageMissing)
         return nullptr;
+    Texture2D* page = loadPage(*cache);
+    // Logged once when it fails; the font's labels then draw no glyphs.
+    _pageMissing = page == nullptr;
+    return page;
+}
+
+Texture2D* BMFontConfiguration::loadPage(TextureCache& cache) const
+{
     const ImageNamedBy namedBy(filePath);
     const bool said = channels[0] >= 0 || channels[1] >= 0 || channels[2] >= 0 || channels[3] >= 0;
     if (!said)
-        return cache->addImage(atlasName);
+        return cache.addImage(atlasName);
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(atlasName);
     const std::string coverageKey = fullPath + "#glyph coverage";
-    if (Texture2D* made = cache->getTextureForKey(coverageKey))
+    if (Texture2D* made = cache.getTextureForKey(coverageKey))
         return made;
     const bool alphaDraws = channels[0] < 0 || holdsDrawing(channels[0]);
     if (alphaDraws && !fullPath.empty())
-        if (Texture2D* page = cache->getTextureForKey(fullPath); page && formatHasAlpha(page->getPixelFormat()))
+        if (Texture2D* page = cache.getTextureForKey(fullPath); page && formatHasAlpha(page->getPixelFormat()))
             return page;
     Image page;
     if (!page.initWithImageFile(atlasName))
         return nullptr;
     if (alphaDraws && page.hasAlpha())
-        return cache->addImage(&page, fullPath);
+        return cache.addImage(&page, fullPath);
     // The colour channel that holds the glyphs, else their outline.
     int from = -1;
     for (int wanted : {kGlyph, kGlyphAndOutline, kOutline})
@@ -334,7 +345,7 @@ Texture2D* BMFontConfiguration::pageTexture() const
             if (channels[c] == wanted)
                 from = c - 1;
     if (from < 0)
-        return cache->addImage(&page, fullPath);
+        return cache.addImage(&page, fullPath);
     // White glyphs whose alpha is the channel's value, premultiplied.
     const size_t stride = page.hasAlpha() ? 4 : 3;
     const size_t pixels = size_t(page.getWidth()) * size_t(page.getHeight());
@@ -345,7 +356,7 @@ Texture2D* BMFontConfiguration::pageTexture() const
     Image glyphs;
     if (!glyphs.initWithRawData(coverage.data(), ssize_t(coverage.size()), page.getWidth(), page.getHeight(), 8, true))
         return nullptr;
-    return cache->addImage(&glyphs, coverageKey);
+    return cache.addImage(&glyphs, coverageKey);
 }
 
 } // namespace cc

@@ -38,6 +38,7 @@ namespace cc {
 
 class FontFreeType;
 class Texture2D;
+class TextureCache;
 
 enum class LabelEffect { NORMAL, OUTLINE, SHADOW, GLOW, ITALICS, BOLD, UNDERLINE, STRIKETHROUGH, ALL };
 
@@ -69,8 +70,13 @@ struct BMFontConfiguration {
     // The page the glyphs are drawn from: the picture itself when its alpha
     // holds them, else white glyphs whose alpha is taken from the colour
     // channel the common line names (a page without alpha). Null when the
-    // picture does not load (logged with the font file that names it).
+    // picture does not load: logged once, with the font file that names it,
+    // and not tried again while the font stays cached.
     Texture2D* pageTexture() const;
+
+private:
+    Texture2D* loadPage(TextureCache& cache) const;
+    mutable bool _pageMissing = false;
 };
 
 // The glyph store behind a label's font; scripts only see that there is one.

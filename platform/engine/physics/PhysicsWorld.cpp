@@ -465,6 +465,7 @@ void PhysicsWorld::spaceStep(float dt)
             placeJointConstraints(joint);
         _locked = true;
         cpSpaceStep(_space, sub);
+        ++_spaceStepsRun;
         _locked = false;
         flushPending();
     }

@@ -6,6 +6,8 @@
 // whose script userdata reads as null once it is deleted.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,8 +74,11 @@ public:
     void setUpdateRate(int rate) { _updateRate = rate > 0 ? rate : 1; }
     int getFixedUpdateRate() const { return _fixedRate; }
     void setFixedUpdateRate(int rate) { _fixedRate = rate > 0 ? rate : 0; }
+    // Chipmunk steps per world step: 1 to kMostSubsteps, a larger count
+    // taken as the most.
+    static constexpr int kMostSubsteps = 16;
     int getSubsteps() const { return _substeps; }
-    void setSubsteps(int steps) { _substeps = steps > 0 ? steps : 1; }
+    void setSubsteps(int steps) { _substeps = std::clamp(steps, 1, kMostSubsteps); }
     bool isAutoStep() const { return _autoStep; }
     void setAutoStep(bool autoStep) { _autoStep = autoStep; }
     int getDebugDrawMask() const { return _debugDrawMask; }
@@ -85,6 +90,9 @@ public:
     // Queues the lines the debug mask asks for, in world coordinates above
     // everything else of the pass; nothing for a null renderer or mask 0.
     void debugDraw(Renderer* renderer);
+
+    // The chipmunk steps run since the world was made.
+    uint64_t getSpaceStepsRun() const { return _spaceStepsRun; }
 
     // A step of `delta` seconds (times the speed), whether auto stepping or not.
     void step(float delta);
@@ -128,6 +136,7 @@ private:
     int _fixedRate = 0;
     float _fixedTime = 0.0f;
     int _substeps = 1;
+    uint64_t _spaceStepsRun = 0;
     bool _autoStep = true;
     bool _locked = false;
     int _debugDrawMask = DEBUGDRAW_NONE;

@@ -360,19 +360,43 @@ Image::Format sniff(const unsigned char* data, size_t size)
     return Image::Format::UNKNOWN;
 }
 
+bool judgeHeader(const unsigned char* data, size_t size, uint64_t& fileSize, std::string& reason)
+{
+    fileSize = 0;
+    if (isWrapped(data, size)) {
+        reason = "a wrapped picture inside another wrapper is not read";
+        return false;
+    }
+    switch (sniff(data, size)) {
+    case Image::Format::UNKNOWN: reason = "not a picture in a format that is read"; return false;
+    case Image::Format::PVR: return pvrFileSize(data, size, fileSize, reason);
+    case Image::Format::WEBP:
+        // "RIFF", the size of what follows the first 8 bytes, "WEBP".
+        fileSize = uint64_t(data[4] | data[5] << 8 | data[6] << 16 | uint64_t(data[7]) << 24) + 8;
+        return true;
+    case Image::Format::PNG:
+        // The signature, then the IHDR chunk: its length, name, width and height (big-endian).
+        if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+            const auto be32 = [](const unsigned char* p) {
+                return int64_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+            };
+            return withinCaps(be32(data + 16), be32(data + 20), reason);
+        }
+        return true;
+    default: return true;
+    }
+}
+
 bool decode(const unsigned char* data, size_t size, Picture& picture, std::string& reason)
 {
     picture = Picture();
     reason.clear();
     if (data && isWrapped(data, size)) {
-        // One wrapper, around a picture that is not wrapped again.
+        // One wrapper, around a picture that is not wrapped again (unwrap
+        // judges the picture's header).
         std::vector<unsigned char> inner;
         if (!unwrap(data, size, inner, reason))
             return false;
-        if (isWrapped(inner.data(), inner.size())) {
-            reason = "a wrapped picture inside another wrapper is not read";
-            return false;
-        }
         return decode(inner.data(), inner.size(), picture, reason);
     }
     picture.format = sniff(data, size);

@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,9 +59,23 @@ bool decode(const unsigned char* data, size_t size, Picture& picture, std::strin
 bool isPvr(const unsigned char* data, size_t size);
 bool decodePvr(const unsigned char* data, size_t size, Picture& picture, std::string& reason);
 
-// A "CCZ!" or gzip wrapper; unwrap inflates it into out.
+// The size of the PVR file whose header the bytes begin with, once the
+// header is one that is read and within the caps; else false and the reason.
+bool pvrFileSize(const unsigned char* data, size_t size, uint64_t& fileSize, std::string& reason);
+
+// A picture judged by its first bytes alone: false with the reason when they
+// are no picture in a format that is read, a wrapper again, or a header that
+// names a picture beyond the caps. fileSize is the size of the whole file
+// when the header gives it (PVR, WebP), else 0.
+bool judgeHeader(const unsigned char* data, size_t size, uint64_t& fileSize, std::string& reason);
+
+// A "CCZ!" or gzip wrapper; unwrap inflates it into out. The picture inside
+// is judged by its header once its first 64 bytes are out; a gzip wrapper
+// stops at the file size that header gives.
 bool isWrapped(const unsigned char* data, size_t size);
 bool unwrap(const unsigned char* data, size_t size, std::vector<unsigned char>& out, std::string& reason);
+// The bytes unwrap has inflated in this process, on every thread.
+uint64_t unwrappedBytes();
 
 // Multiplies the colours of RGBA pixels by their alpha, in place.
 void premultiply(unsigned char* rgba, size_t pixelCount);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -198,16 +199,10 @@ bool readV3(const unsigned char* data, size_t size, PvrHeader& header, std::stri
     return true;
 }
 
-// Reads the pixels of every level after the header into the picture.
-bool readLevels(const unsigned char* data, size_t size, const PvrHeader& header, Picture& picture,
-                std::string& reason)
+// The bytes the levels of a header fill, once its sizes are within the caps.
+bool levelBytes(const PvrHeader& header, uint64_t& needed, std::string& reason)
 {
-    if (header.width <= 0 || header.height <= 0) {
-        reason = "PVR: a picture of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
-                 " pixels is beyond the size cap";
-        return false;
-    }
-    if (header.width > kMaxImageSide || header.height > kMaxImageSide ||
+    if (header.width <= 0 || header.height <= 0 || header.width > kMaxImageSide || header.height > kMaxImageSide ||
         header.width * header.height > kMaxImagePixels) {
         reason = "PVR: a picture of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
                  " pixels is beyond the size cap";
@@ -224,15 +219,31 @@ bool readLevels(const unsigned char* data, size_t size, const PvrHeader& header,
         return false;
     }
     const LayoutInfo& info = infoOf(header.layout);
-    uint64_t needed = 0;
+    needed = 0;
     for (int64_t level = 0; level < header.levels; ++level)
         needed += uint64_t(std::max<int64_t>(header.width >> level, 1)) *
                   uint64_t(std::max<int64_t>(header.height >> level, 1)) * info.bytes;
+    return true;
+}
+
+bool readHeader(const unsigned char* data, size_t size, PvrHeader& header, std::string& reason)
+{
+    return le32(data) == 0x03525650 ? readV3(data, size, header, reason) : readV2(data, size, header, reason);
+}
+
+// Reads the pixels of every level after the header into the picture.
+bool readLevels(const unsigned char* data, size_t size, const PvrHeader& header, Picture& picture,
+                std::string& reason)
+{
+    uint64_t needed = 0;
+    if (!levelBytes(header, needed, reason))
+        return false;
     if (header.dataOffset > size || needed > size - header.dataOffset) {
         reason = "PVR: the file holds " + std::to_string(size) + " bytes, its header names " +
                  std::to_string(header.dataOffset + needed);
         return false;
     }
+    const LayoutInfo& info = infoOf(header.layout);
     const bool alpha = info.alpha;
     const size_t channels = alpha ? 4 : 3;
     const unsigned char* at = data + header.dataOffset;
@@ -255,39 +266,110 @@ bool readLevels(const unsigned char* data, size_t size, const PvrHeader& header,
     return true;
 }
 
-// Inflates a zlib (windowBits 15) or gzip (31) stream, growing the output
-// only as far as the stream really reaches, never past `limit` bytes.
-bool inflateAll(const unsigned char* data, size_t size, int windowBits, size_t limit, std::vector<unsigned char>& out,
-                std::string& reason)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, windowBits) != Z_OK) {
-        reason = "zlib could not start";
+std::atomic<uint64_t> unwrappedTotal{0};
+
+// A zlib (windowBits 15) or gzip (31) stream inflated on demand into out,
+// which grows only as far as the stream really reaches.
+class Inflater {
+public:
+    Inflater(const unsigned char* data, size_t size, int windowBits, std::vector<unsigned char>& out)
+        : _out(out)
+    {
+        _started = inflateInit2(&_stream, windowBits) == Z_OK;
+        _stream.next_in = const_cast<unsigned char*>(data);
+        _stream.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
+        _out.clear();
+    }
+    ~Inflater()
+    {
+        if (_started)
+            inflateEnd(&_stream);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Inflates until out holds `want` bytes or the stream ends; false with
+    // the reason when the stream is damaged or cut short.
+    bool fill(size_t want, std::string& reason)
+    {
+        if (!_started) {
+            reason = "zlib could not start";
+            return false;
+        }
+        while (_status == Z_OK && _out.size() < want) {
+            const size_t before = _out.size();
+            const size_t grow = std::min<size_t>(std::max<size_t>(before, 65536), want - before);
+            _out.resize(before + grow);
+            _stream.next_out = _out.data() + before;
+            _stream.avail_out = static_cast<uInt>(grow);
+            _status = inflate(&_stream, Z_NO_FLUSH);
+            _out.resize(before + grow - _stream.avail_out);
+            unwrappedTotal += _out.size() - before;
+        }
+        if (_status == Z_OK || _status == Z_STREAM_END)
+            return true;
+        reason = "the packed data is cut short or damaged";
         return false;
     }
-    stream.next_in = const_cast<unsigned char*>(data);
-    stream.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
-    out.clear();
-    unsigned char spare = 0;
-    int status = Z_OK;
-    while (status == Z_OK) {
-        // At the limit inflate still runs without room, to reach the end of
-        // a stream that has no more bytes to give.
-        const size_t grow = std::min<size_t>(std::max<size_t>(out.size(), 65536), limit - out.size());
-        const size_t before = out.size();
-        out.resize(before + grow);
-        stream.next_out = grow ? out.data() + before : &spare;
-        stream.avail_out = static_cast<uInt>(grow);
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.resize(before + grow - stream.avail_out);
-        if (status == Z_BUF_ERROR && grow == 0)
-            reason = "the unpacked picture would pass " + std::to_string(limit) + " bytes";
+    // At the limit inflate still runs without room, to reach the end of a
+    // stream that has no more bytes to give.
+    void finish()
+    {
+        unsigned char spare = 0;
+        while (_status == Z_OK) {
+            _stream.next_out = &spare;
+            _stream.avail_out = 0;
+            _status = inflate(&_stream, Z_NO_FLUSH);
+        }
     }
-    inflateEnd(&stream);
-    if (status == Z_STREAM_END)
+    bool ended() const { return _status == Z_STREAM_END; }
+    // Whether inflate stopped for want of room (or of input) before the end.
+    bool wantsRoom() const { return _status == Z_BUF_ERROR; }
+
+private:
+    std::vector<unsigned char>& _out;
+    z_stream _stream{};
+    bool _started = false;
+    int _status = Z_OK;
+};
+
+// The bytes unpacked before the picture inside a wrapper is judged by its header.
+constexpr size_t kHeaderBytes = 64;
+
+// Inflates a wrapper's stream into out, judging the picture by its first
+// bytes: no more than `limit` bytes, nor past the file size the picture's
+// header gives when stopAtHeaderSize. Reasons of the stream are prefixed
+// with the wrapper's name, those of the picture are its own.
+bool inflateWrapped(const unsigned char* data, size_t size, int windowBits, size_t limit, bool stopAtHeaderSize,
+                    const char* wrapper, std::vector<unsigned char>& out, std::string& reason)
+{
+    Inflater inflater(data, size, windowBits, out);
+    if (!inflater.fill(std::min(limit, kHeaderBytes), reason)) {
+        reason = wrapper + (": " + reason);
+        out.clear();
+        return false;
+    }
+    uint64_t fileSize = 0;
+    if (!judgeHeader(out.data(), out.size(), fileSize, reason)) {
+        out.clear();
+        return false;
+    }
+    const bool stops = stopAtHeaderSize && fileSize > 0 && fileSize < limit;
+    if (stops)
+        limit = size_t(fileSize);
+    if (!inflater.fill(limit, reason)) {
+        reason = wrapper + (": " + reason);
+        out.clear();
+        return false;
+    }
+    if (stops)
         return true;
-    if (reason.empty())
-        reason = "the packed data is cut short or damaged";
+    inflater.finish();
+    if (inflater.ended())
+        return true;
+    reason = std::string(wrapper) + ": " +
+             (inflater.wantsRoom() ? "the unpacked picture would pass " + std::to_string(limit) + " bytes"
+                                   : "the packed data is cut short or damaged");
     out.clear();
     return false;
 }
@@ -302,9 +384,20 @@ bool isPvr(const unsigned char* data, size_t size)
 bool decodePvr(const unsigned char* data, size_t size, Picture& picture, std::string& reason)
 {
     PvrHeader header;
-    const bool read = le32(data) == 0x03525650 ? readV3(data, size, header, reason) : readV2(data, size, header, reason);
-    return read && readLevels(data, size, header, picture, reason);
+    return readHeader(data, size, header, reason) && readLevels(data, size, header, picture, reason);
 }
+
+bool pvrFileSize(const unsigned char* data, size_t size, uint64_t& fileSize, std::string& reason)
+{
+    PvrHeader header;
+    uint64_t needed = 0;
+    if (!readHeader(data, size, header, reason) || !levelBytes(header, needed, reason))
+        return false;
+    fileSize = header.dataOffset + needed;
+    return true;
+}
+
+uint64_t unwrappedBytes() { return unwrappedTotal; }
 
 // The largest unpacked picture a wrapper may hold: the biggest picture the
 // caps allow at four bytes a pixel, with its mipmaps and a header.
@@ -332,10 +425,8 @@ bool unwrap(const unsigned char* data, size_t size, std::vector<unsigned char>& 
             reason = "CCZ: an unpacked length of " + std::to_string(length) + " bytes is beyond the size cap";
             return false;
         }
-        if (!inflateAll(data + 16, size - 16, 15, length, out, reason)) {
-            reason = "CCZ: " + reason;
+        if (!inflateWrapped(data + 16, size - 16, 15, length, false, "CCZ", out, reason))
             return false;
-        }
         if (out.size() != length) {
             reason = "CCZ: the data unpacks to " + std::to_string(out.size()) + " bytes, the header names " +
                      std::to_string(length);
@@ -344,11 +435,7 @@ bool unwrap(const unsigned char* data, size_t size, std::vector<unsigned char>& 
         }
         return true;
     }
-    if (!inflateAll(data, size, 15 + 16, kMaxUnpackedSize, out, reason)) {
-        reason = "gzip: " + reason;
-        return false;
-    }
-    return true;
+    return inflateWrapped(data, size, 15 + 16, kMaxUnpackedSize, true, "gzip", out, reason);
 }
 
 bool isWrapped(const unsigned char* data, size_t size)
