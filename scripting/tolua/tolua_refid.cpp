@@ -321,7 +321,9 @@ void refid_check_freed_argument(lua_State* L, int index)
     }
     if (!placed)
         lua_pushliteral(L, "");
-    if (function.empty())
+    if (index == 1 && !function.empty())  // a receiver read as the first argument
+        lua_pushfstring(L, "%s: self is not a valid %s object (%s)", function.c_str(), type.c_str(), freed.c_str());
+    else if (function.empty())
         lua_pushfstring(L, "argument #%d is not a valid %s object (%s)", index, type.c_str(), freed.c_str());
     else
         lua_pushfstring(L, "argument #%d of %s is not a valid %s object (%s)", index, function.c_str(), type.c_str(),

@@ -18,25 +18,8 @@ namespace {
 constexpr int kFrameWidth = 960;
 constexpr int kFrameHeight = 640;
 
-class PixelGrid : public testing::Test {
+class PixelGrid : public RenderAt<kFrameWidth, kFrameHeight> {
 protected:
-    void SetUp() override
-    {
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        view = GLViewImpl::createWithRect("grid", Rect(0, 0, kFrameWidth, kFrameHeight), 1.0f, false);
-        ASSERT_TRUE(view->isOpenGLReady()) << "no headless GL context";
-        director->setOpenGLView(view);
-        director->setClearColor(Color4F(0, 0, 1, 1));
-        scene = Scene::create();
-        director->replaceScene(scene);
-    }
-    void TearDown() override
-    {
-        director->setOpenGLView(nullptr);
-        director->setClearColor(Color4F(0, 0, 0, 0));
-    }
-
     // One frame, read back whole: rgba rows from the bottom.
     std::vector<unsigned char> drawnFrame(const char* name)
     {
@@ -60,10 +43,6 @@ protected:
         const unsigned char* p = &frame[(y * kFrameWidth + x) * 4];
         return {p[0], p[1], p[2]};
     }
-
-    Director* director = Director::getInstance();
-    GLViewImpl* view = nullptr;
-    Scene* scene = nullptr;
 };
 
 TEST_F(PixelGrid, TheDefaultCameraStandsWhereSixtyDegreesShowTheFrameHeight)

@@ -84,13 +84,15 @@ struct Expected {
     return sprite;
 }
 
-class Render : public testing::Test {
+// A headless view of width x height pixels cleared to blue, and a fresh scene.
+template <int width, int height>
+class RenderAt : public testing::Test {
 protected:
     void SetUp() override
     {
         GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
         GLView::setGLContextAttrs(attrs);
-        view = GLViewImpl::createWithRect("render", Rect(0, 0, kWidth, kHeight), 1.0f, false);
+        view = GLViewImpl::createWithRect("render", Rect(0, 0, width, height), 1.0f, false);
         ASSERT_TRUE(view->isOpenGLReady()) << "no headless GL context";
         director->setOpenGLView(view);
         director->setClearColor(Color4F(0, 0, 1, 1));
@@ -108,7 +110,7 @@ protected:
     void showInRed(Label* label)
     {
         label->setTextColor(Color4B(255, 0, 0, 255));
-        label->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+        label->setPosition(width / 2.0f, height / 2.0f);
         scene->addChild(label);
         frame();
     }
@@ -117,5 +119,7 @@ protected:
     GLViewImpl* view = nullptr;
     Scene* scene = nullptr;
 };
+
+using Render = RenderAt<kWidth, kHeight>;
 
 } // namespace

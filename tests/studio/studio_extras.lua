@@ -28,6 +28,7 @@ expect_eq(tolua.type(cache:createActionFromJson("scenes/hero.csb")), "ccs.Action
 -- Frame events under their own class, and the last frame, over frames.
 local root = cc.CSLoader:createNode("scenes/hero.csb")
 local action = cc.CSLoader:createTimeline("scenes/hero.csb")
+action:retain()  -- used after its node is gone
 local events, lasts = {}, 0
 action:setFrameEventCallFunc(function(frame)
   events[#events + 1] = tolua.type(frame) .. ":" .. frame:getEvent() .. "@" .. action:getCurrentFrame()
@@ -58,6 +59,7 @@ action:setLastFrameCallFunc(function() end)
 collectgarbage()
 collectgarbage()
 expect_eq(weak.first, nil, "the replaced handler is released")
+action:release()
 
 -- A script's widget class: made by its create function, its custom
 -- properties handed over as compact JSON.
