@@ -2,7 +2,7 @@
 // threads of its own (Mesa's llvmpipe) returns from a headless swap at once:
 // without a bound the main thread runs ahead and the driver keeps every
 // queued frame's commands, vertices and textures until its threads reach
-// them (over a gigabyte for a scene of 20,000 sprites, and frames that slow
+// them (over a gigabyte for a scene of 17,000 sprites, and frames that slow
 // down while the queue grows).
 //
 // Each swap ends a frame here: a fence is put after it, and the fence of the
