@@ -57,6 +57,7 @@
 #include "tilemaps/TMXTiledMap.h"
 #include "tmx_fixture.h"
 
+#include "bare_quads.h"
 #include "support/EngineVsBare.h"
 #include "support/ShortRun.h"
 
@@ -64,6 +65,7 @@ namespace {
 
 using namespace cc;
 using Clock = std::chrono::steady_clock;
+using bench::BareQuads;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
@@ -136,124 +138,11 @@ Frame engineFrame()
     return {std::chrono::duration<double>(Clock::now() - start).count(), renderer->getDrawCalls()};
 }
 
-GLuint compile(GLenum kind, const char* source)
-{
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
-// The bare programs' shader: position, colour and texture coordinates, the
-// colour times the texture.
-GLuint linkQuadProgram()
-{
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER,
-                                    "attribute vec4 a_position; attribute vec4 a_color; attribute vec2 a_texCoord;\n"
-                                    "uniform mat4 u_mvp; varying vec4 v_color; varying vec2 v_texCoord;\n"
-                                    "void main() { gl_Position = u_mvp * a_position; v_color = a_color;"
-                                    " v_texCoord = a_texCoord; }\n"));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER,
-                                    "uniform sampler2D u_texture; varying vec4 v_color; varying vec2 v_texCoord;\n"
-                                    "void main() { gl_FragColor = v_color * texture2D(u_texture, v_texCoord); }\n"));
-    glBindAttribLocation(program, 0, "a_position");
-    glBindAttribLocation(program, 1, "a_color");
-    glBindAttribLocation(program, 2, "a_texCoord");
-    glLinkProgram(program);
-    return program;
-}
-
-// What the bare programs share: the shader, the quads' vertex and index
-// buffers, and a frame's set-up up to its draw calls.
-class BareQuads {
-public:
-    BareQuads(const BareQuads&) = delete;
-    BareQuads& operator=(const BareQuads&) = delete;
-
-protected:
-    explicit BareQuads(const BlendFunc& blend)
-        : _program(linkQuadProgram()), _mvp(glGetUniformLocation(_program, "u_mvp")), _blend(blend)
-    {
-        glGenBuffers(1, &_vertexBuffer);
-        glGenBuffers(1, &_indexBuffer);
-    }
-    ~BareQuads()
-    {
-        glDeleteBuffers(1, &_vertexBuffer);
-        glDeleteBuffers(1, &_indexBuffer);
-        glDeleteProgram(_program);
-    }
-
-    // The sprite's quad in world space, with its two triangles.
-    void addQuad(Sprite* sprite)
-    {
-        V3F_C4B_T2F_Quad quad = sprite->getQuad();
-        const Mat4 toWorld = sprite->getNodeToWorldTransform();
-        const auto base = static_cast<GLuint>(_vertices.size());
-        for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
-            toWorld.transformPoint(&corner->vertices);
-            _vertices.push_back(*corner);
-        }
-        _indices.insert(_indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
-    }
-
-    void uploadIndices()
-    {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices.size() * sizeof(GLuint)),
-                     _indices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-
-    // Clears the frame, then sets the program, the blend and the first
-    // `quads` quads' vertices for the draw calls.
-    void beginFrame(size_t quads)
-    {
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0, 0, 0.5f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glUseProgram(_program);
-        // Pixels to clip space, y up.
-        const float mvp[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
-        glUniformMatrix4fv(_mvp, 1, GL_FALSE, mvp);
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_BLEND);
-        glBlendFunc(_blend.src, _blend.dst);
-        glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * 4 * sizeof(V3F_C4B_T2F)), _vertices.data(),
-                     GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-        const GLsizei stride = sizeof(V3F_C4B_T2F);
-        for (GLuint i = 0; i < 3; ++i)
-            glEnableVertexAttribArray(i);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
-    }
-
-    void endFrame()
-    {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glFinish();
-    }
-
-    GLuint _program;
-    GLint _mvp;
-    BlendFunc _blend;
-    GLuint _vertexBuffer = 0, _indexBuffer = 0;
-    std::vector<V3F_C4B_T2F> _vertices;
-    std::vector<GLuint> _indices;
-};
-
 // The bare program: every quad in one buffer, one draw call a frame.
 class Bare : BareQuads {
 public:
     Bare(Texture2D* texture, const std::vector<Sprite*>& sprites)
-        : BareQuads(sprites.front()->getBlendFunc()), _texture(texture->getName()),
+        : BareQuads(sprites.front()->getBlendFunc(), kWidth, kHeight), _texture(texture->getName()),
           _sampler(glGetUniformLocation(_program, "u_texture"))
     {
         for (Sprite* sprite : sprites) {
@@ -409,7 +298,7 @@ BENCHMARK(BM_moving)
 class BareCycling : BareQuads {
 public:
     BareCycling(const std::vector<Sprite*>& load, const std::vector<Sprite*>& cycling)
-        : BareQuads(load.front()->getBlendFunc()), _cycling(cycling.size()), _loadQuads(load.size()),
+        : BareQuads(load.front()->getBlendFunc(), kWidth, kHeight), _cycling(cycling.size()), _loadQuads(load.size()),
           _loadTexture(load.front()->getTexture()->getName())
     {
         for (Sprite* sprite : load)

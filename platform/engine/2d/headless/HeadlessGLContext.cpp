@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "2d/GLView.h"
+#include "renderer/FramesInFlight.h"
 #include "renderer/GLContextKind.h"
 
 namespace cc {
@@ -164,10 +165,11 @@ void HeadlessGLContext::swapBuffers(void* surface)
     if (!surface || !_display)
         return;
     // A swap of a pbuffer does nothing, not even the flush that a window's
-    // swap implies: without one the driver keeps every frame's commands, and
-    // the textures they name, queued until some read forces them out.
+    // swap implies, nor does it wait for the driver: the frame is flushed
+    // here, and the frames it may still hold are bounded.
     glFlush();
     eglSwapBuffers(display(_display), static_cast<EGLSurface>(surface));
+    GL::FramesInFlight::getInstance().frameEnded();
 }
 
 } // namespace cc
