@@ -192,6 +192,9 @@ HttpServer::HttpServer(bool keepAlive) : _impl(std::make_unique<Impl>())
     if (_impl->port <= 0)
         throw std::runtime_error("no port for the test HTTP server");
     _impl->thread = std::thread([this] { _impl->server.listen_after_bind(); });
+    // A stop before the listening loop runs would be lost, and the join wait forever.
+    while (!_impl->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HttpServer::~HttpServer()
