@@ -10,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,32 +154,9 @@ TEST(WebSocketTest, SendsBothFrameKindsAndClosesCleanly)
     EXPECT_EQ(recorder.events, std::string("open;text:hi;binary:\0x\0;close;", 30));
 }
 
-// A server that accepts the connection and never answers the handshake.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(_fd, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        _port = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(_fd); }
-    std::string url() const { return "ws://127.0.0.1:" + std::to_string(_port) + "/"; }
-
-private:
-    int _fd;
-    int _port;
-};
-
 TEST(WebSocketTest, DestroyedWhileConnectingReturnsAtOnceAndReportsNothing)
 {
-    SilentServer server;
+    nettest::SilentServer server;
     Recorder recorder;
     const auto start = std::chrono::steady_clock::now();
     {
@@ -225,7 +199,7 @@ struct SizeRecorder : Recorder {
 TEST(WebSocketTest, AMessageUpToTheCapArrivesAndOneByteMoreIsAnError)
 {
     nettest::EchoServer server;
-    const size_t cap = WebSocket::kMaxMessageBytes;
+    const size_t cap = 33554432;  // 32 MiB
     struct Case {
         size_t size;
         std::string events;
@@ -251,7 +225,14 @@ TEST(WebSocketTest, CloseWhileConnectingClosesOnceOpenWithoutAnError)
     nettest::EchoServer server;
     Recorder recorder;
     WebSocket socket;
+    const size_t started = WebSocket::counts().connectionsStarted;
     socket.init(recorder, server.url());
+    // Once the network thread has started the connection (no frame runs, so
+    // the socket still says CONNECTING), the close waits for it to open.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (WebSocket::counts().connectionsStarted == started && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(socket.getReadyState(), WebSocket::State::CONNECTING);
     socket.closeAsync();
     EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSING);
     ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; }));

@@ -4,10 +4,14 @@
 #include <websocketpp/config/asio.hpp>
 #include <websocketpp/server.hpp>
 
+#include <websocketpp/base64/base64.hpp>
+#include <websocketpp/sha1/sha1.hpp>
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -188,6 +192,9 @@ HttpServer::HttpServer(bool keepAlive) : _impl(std::make_unique<Impl>())
     if (_impl->port <= 0)
         throw std::runtime_error("no port for the test HTTP server");
     _impl->thread = std::thread([this] { _impl->server.listen_after_bind(); });
+    // A stop before the listening loop runs would be lost, and the join wait forever.
+    while (!_impl->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HttpServer::~HttpServer()
@@ -201,17 +208,161 @@ std::string HttpServer::url(const std::string& path) const
     return "http://127.0.0.1:" + std::to_string(_impl->port) + path;
 }
 
-int closedPort()
+namespace {
+
+// A socket bound to an ephemeral port of 127.0.0.1; the port goes to `port`.
+int boundSocket(int& port, int receiveBuffer = 0)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Set before listening, so that accepted sockets have it too.
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+// Waits until `fd` is ready for `events`; false after `end`.
+bool waitFor(int fd, short events, std::chrono::steady_clock::time_point end)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return false;
+    pollfd entry{fd, events, 0};
+    return ::poll(&entry, 1, int(left.count())) == 1;
+}
+
+} // namespace
+
+int closedPort()
+{
+    int port = 0;
+    ::close(boundSocket(port));
+    return port;
+}
+
+SilentServer::SilentServer() : _fd(boundSocket(_port)) { ::listen(_fd, 1024); }
+
+SilentServer::~SilentServer() { ::close(_fd); }
+
+std::string SilentServer::url(const std::string& scheme) const
+{
+    return scheme + "://127.0.0.1:" + std::to_string(_port) + "/";
+}
+
+RawPeer::RawPeer() : _listener(boundSocket(_port, 4096)) { ::listen(_listener, 1); }
+
+RawPeer::~RawPeer()
+{
+    if (_client >= 0)
+        ::close(_client);
+    ::close(_listener);
+}
+
+std::string RawPeer::url() const { return "ws://127.0.0.1:" + std::to_string(_port) + "/"; }
+
+bool RawPeer::accept(std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    if (!waitFor(_listener, POLLIN, end))
+        return false;
+    _client = ::accept(_listener, nullptr, nullptr);
+    if (_client < 0)
+        return false;
+    std::string request;
+    char c;
+    while (request.size() < 8192 && request.find("\r\n\r\n") == std::string::npos) {
+        if (!read(&c, 1, end))
+            return false;
+        request += c;
+    }
+    const std::string field = "Sec-WebSocket-Key: ";
+    const size_t at = request.find(field);
+    if (at == std::string::npos)
+        return false;
+    const size_t from = at + field.size();
+    const std::string key = request.substr(from, request.find("\r\n", from) - from) +
+                            "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[20];
+    websocketpp::sha1::calc(key.data(), key.size(), digest);
+    return write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Accept: " +
+                 websocketpp::base64_encode(digest, sizeof digest) + "\r\n\r\n");
+}
+
+std::string RawPeer::frame(int opcode, const std::string& payload)
+{
+    std::string bytes(1, char(0x80 | opcode));
+    const size_t length = payload.size();
+    if (length < 126) {
+        bytes += char(length);
+    } else if (length < 65536) {
+        bytes += char(126);
+        bytes += char(length >> 8);
+        bytes += char(length & 0xff);
+    } else {
+        bytes += char(127);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes += char((length >> shift) & 0xff);
+    }
+    return bytes + payload;
+}
+
+bool RawPeer::write(const std::string& bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t written = ::send(_client, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (written <= 0)
+            return false;
+        done += size_t(written);
+    }
+    return true;
+}
+
+bool RawPeer::read(char* into, size_t length, std::chrono::steady_clock::time_point end)
+{
+    for (size_t done = 0; done < length;) {
+        if (!waitFor(_client, POLLIN, end))
+            return false;
+        const ssize_t got = ::recv(_client, into + done, length - done, 0);
+        if (got <= 0)
+            return false;
+        done += size_t(got);
+    }
+    return true;
+}
+
+bool RawPeer::readFrame(int& opcode, std::string& payload, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    unsigned char head[2];
+    if (!read(reinterpret_cast<char*>(head), 2, end))
+        return false;
+    opcode = head[0] & 0x0f;
+    uint64_t length = head[1] & 0x7f;
+    if (length >= 126) {
+        unsigned char extended[8];
+        const size_t size = length == 126 ? 2 : 8;
+        if (!read(reinterpret_cast<char*>(extended), size, end))
+            return false;
+        length = 0;
+        for (size_t i = 0; i < size; ++i)
+            length = (length << 8) | extended[i];
+    }
+    char mask[4] = {0, 0, 0, 0};
+    if ((head[1] & 0x80) && !read(mask, 4, end))
+        return false;
+    payload.resize(size_t(length));
+    if (length > 0 && !read(&payload[0], payload.size(), end))
+        return false;
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = char(payload[i] ^ mask[i % 4]);
+    return true;
 }
 
 } // namespace nettest

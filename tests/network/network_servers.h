@@ -1,9 +1,12 @@
 // Loopback servers that the network tests start themselves: a WebSocket
 // echo server on websocketpp (plain or over TLS) and a small HTTP server on
-// cpp-httplib, each on an ephemeral port of 127.0.0.1 with its own thread.
+// cpp-httplib, each on an ephemeral port of 127.0.0.1 with its own thread; a
+// server that never answers and a hand-driven WebSocket peer, both run by
+// the test's own calls.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,5 +65,49 @@ private:
 
 // A port on 127.0.0.1 that nothing listens on.
 int closedPort();
+
+// Listens on 127.0.0.1 and never accepts: connections complete in the
+// kernel's backlog and get no answer.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    // "ws" or "wss", the address, the port.
+    std::string url(const std::string& scheme = "ws") const;
+
+private:
+    int _fd;
+    int _port;
+};
+
+// The server end of one WebSocket connection, driven by the test's calls on
+// blocking sockets: it reads only when asked, so it can be a peer that never
+// reads. Its receive buffer is small, so what it does not read soon fills it.
+class RawPeer {
+public:
+    RawPeer();
+    ~RawPeer();
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    std::string url() const;
+    // Accepts one client and answers its opening handshake.
+    bool accept(std::chrono::seconds limit = std::chrono::seconds(10));
+    // An unmasked frame with FIN set, as a server sends it.
+    static std::string frame(int opcode, const std::string& payload);
+    bool write(const std::string& bytes);
+    // Reads the client's next frame and unmasks it; false at the end of the
+    // stream or after `limit`.
+    bool readFrame(int& opcode, std::string& payload, std::chrono::seconds limit = std::chrono::seconds(10));
+
+private:
+    bool read(char* into, size_t length, std::chrono::steady_clock::time_point end);
+    int _listener;
+    int _client = -1;
+    int _port;
+};
 
 } // namespace nettest

@@ -1,7 +1,7 @@
 // "wss://" against TLS servers that the test starts with certificates made
 // for it: the same events as "ws://", and every certificate the client must
-// not trust refused with an error event and a log line. HTTPS through the
-// HTTP transport verifies its peer too.
+// not trust refused with an error event and a log line; each trust source
+// read once. HTTPS through the HTTP transport verifies its peer too.
 #include "2d/Director.h"
 #include "network/HttpClient.h"
 #include "network/WebSocket.h"
@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,6 +123,47 @@ TEST_F(SecureWebSocketTest, UntrustedPeersGiveAnErrorEventAndALogLine)
             << c.url << " logged: " << output;
         EXPECT_NE(output.find(c.reason), std::string::npos) << c.url << " logged: " << output;
     }
+}
+
+TEST_F(SecureWebSocketTest, EachTrustSourceIsReadOncePerProcessAndShared)
+{
+    // A CA file no other test names, so its first read is this test's.
+    const std::string caFile = folder->file("read-once-ca.pem");
+    std::filesystem::copy_file(certificates->caFile, caFile, std::filesystem::copy_options::overwrite_existing);
+    nettest::SilentServer silent;
+    nettest::EchoServer good(certificates->localhost.certificate, certificates->localhost.key);
+    nettest::EchoServer otherHost(certificates->otherHost.certificate, certificates->otherHost.key);
+    const size_t readBefore = WebSocket::counts().trustStoresRead;
+    constexpr int kSilent = 40;
+    std::vector<Recorder> recorders(2 * kSilent);
+    std::vector<std::unique_ptr<WebSocket>> waiting;
+    for (int i = 0; i < 2 * kSilent; ++i) {
+        waiting.push_back(std::make_unique<WebSocket>());
+        waiting.back()->init(recorders[size_t(i)], silent.url("wss"), nullptr, i < kSilent ? "" : caFile);
+    }
+    // Sockets sharing the file's context still each get their own verdict.
+    struct Case {
+        std::string url;
+        std::string events;
+    } cases[] = {
+        {good.url("localhost"), "open;"},
+        {otherHost.url("localhost"), "error;close;"},
+        {good.url("127.0.0.1"), "open;"},
+    };
+    for (const Case& c : cases) {
+        Recorder recorder;
+        WebSocket socket;
+        testing::internal::CaptureStdout();
+        socket.init(recorder, c.url, nullptr, caFile);
+        const bool settled = pumpUntil([&] { return socket.getReadyState() != WebSocket::State::CONNECTING; });
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(settled) << c.url;
+        EXPECT_EQ(recorder.events, c.events) << c.url;
+    }
+    // The system's store at most once in the process, and the file once.
+    const size_t read = WebSocket::counts().trustStoresRead - readBefore;
+    EXPECT_GE(read, 1u);
+    EXPECT_LE(read, 2u);
 }
 
 TEST_F(SecureWebSocketTest, HttpsVerifiesThePeer)

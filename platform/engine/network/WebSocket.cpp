@@ -6,12 +6,16 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/ssl/host_name_verification.hpp>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <exception>
-#include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,6 +29,16 @@ namespace {
 using PlainClient = websocketpp::client<websocketpp::config::asio_client>;
 using TlsClient = websocketpp::client<websocketpp::config::asio_tls_client>;
 using SslContext = asio::ssl::context;
+using Message = websocketpp::config::asio_client::message_type;
+static_assert(std::is_same_v<Message, websocketpp::config::asio_tls_client::message_type>,
+              "one pong maker serves both kinds of connection");
+
+// How often a pong owed for the latest ping looks again whether the pong
+// before it has been written.
+constexpr long kPongRetryMilliseconds = 20;
+
+std::atomic<size_t> s_connectionsStarted{0};
+std::atomic<size_t> s_trustStoresRead{0};
 
 bool isTimeout(const std::error_code& ec)
 {
@@ -45,43 +59,78 @@ bool isProtocolText(const std::string& text)
 // The one network thread: one event loop runs every socket's connection,
 // through one plain and one TLS client endpoint, both touched on that thread
 // only. Made with the first socket and never freed, since a socket may be
-// destroyed after the program's statics; the thread is joined at exit.
+// destroyed after the program's statics; an exit handler stops the thread
+// and drops every connection and TLS context before OpenSSL's clean-up.
 class NetworkLoop {
 public:
+    // A trust source read into a TLS context: the system's store or a CA file.
+    struct Trust {
+        std::shared_ptr<SslContext> context;
+        std::string loadError;  // why the certificates could not be read
+    };
+
     // The loop with its thread running; null when the thread cannot be
     // started (a later call tries again) or the program is ending.
     static NetworkLoop* running()
     {
-        static NetworkLoop* const loop = new NetworkLoop();
-        // Stops the thread before the libraries' own clean-up at exit.
-        static const struct Stopper {
-            ~Stopper() { loop->stop(); }
-        } stopper;
-        static_cast<void>(stopper);
+        static NetworkLoop* const loop = create();
         return loop->start() ? loop : nullptr;
     }
 
     template <class Work>
     void post(Work work)
     {
-        asio::post(_context, std::move(work));
+        asio::post(*_context, std::move(work));
     }
 
     template <class Client>
     Client& client();
 
-    // Makes the TLS context of the connection being created: the endpoint
-    // asks for it while the connection is made, with no way to tell whose.
-    std::function<std::shared_ptr<asio::ssl::context>()> tlsContextOfNext;
+    // Network thread: the context of connections that trust `caFile` (a full
+    // path; empty for the system's store), read on first use and shared.
+    const Trust& trust(const std::string& caFile);
+
+    // Network thread: a pong frame of `payload`, masked as a client's.
+    Message::ptr makePong(const std::string& payload)
+    {
+        Message::ptr pong = _messages->get_message();
+        if (!pong || _framing.prepare_pong(payload, pong))
+            return nullptr;
+        return pong;
+    }
+
+    // The TLS context of the connection being created: the endpoint asks for
+    // it while the connection is made, with no way to tell whose.
+    std::shared_ptr<SslContext> nextTlsContext;
 
 private:
-    NetworkLoop() : _work(asio::make_work_guard(_context))
+    using Framing = websocketpp::processor::hybi13<websocketpp::config::asio_client>;
+
+    NetworkLoop()
+        : _context(std::in_place), _work(std::in_place, _context->get_executor()),
+          _messages(std::make_shared<Message::con_msg_man_type>()), _framing(false, false, _messages, _random)
     {
         setUp(_plain);
         setUp(_tls);
-        _tls.set_tls_init_handler([this](websocketpp::connection_hdl) {
-            return tlsContextOfNext ? tlsContextOfNext() : nullptr;
-        });
+        _tls.set_tls_init_handler([this](websocketpp::connection_hdl) { return nextTlsContext; });
+    }
+
+    static NetworkLoop* create()
+    {
+        // Exit handlers run in the reverse order of their registration, and
+        // OpenSSL registers its clean-up when it is first set up: set it up
+        // now, so that the handler registered below runs before it. The
+        // error categories the thread may still use are made now for the
+        // same reason (statics are destroyed like exit handlers).
+        OPENSSL_init_ssl(0, nullptr);
+        websocketpp::error::get_category();
+        websocketpp::transport::error::get_category();
+        websocketpp::transport::asio::error::get_category();
+        websocketpp::transport::asio::socket::get_socket_category();
+        websocketpp::processor::error::get_processor_category();
+        static NetworkLoop* const loop = new NetworkLoop();
+        std::atexit([] { loop->stop(); });
+        return loop;
     }
 
     template <class Client>
@@ -89,7 +138,7 @@ private:
     {
         client.clear_access_channels(websocketpp::log::alevel::all);
         client.clear_error_channels(websocketpp::log::elevel::all);
-        client.init_asio(&_context);
+        client.init_asio(&*_context);
         client.set_max_message_size(WebSocket::kMaxMessageBytes);
     }
 
@@ -111,7 +160,7 @@ private:
     {
         for (;;) {
             try {
-                _context.run();
+                _context->run();
                 return;
             } catch (...) {
                 // A handler threw: its connection is gone, the others go on.
@@ -119,18 +168,30 @@ private:
         }
     }
 
+    // Main thread, at exit: joins the thread, then destroys every connection
+    // still held by the event loop and the shared TLS contexts.
     void stop()
     {
+        if (_stopped)
+            return;
         _stopped = true;
-        _context.stop();
+        _context->stop();
         if (_thread.joinable())
             _thread.join();
+        _work.reset();
+        _context.reset();
+        nextTlsContext.reset();
+        _trusts.clear();
     }
 
-    asio::io_context _context;
-    asio::executor_work_guard<asio::io_context::executor_type> _work;
+    std::optional<asio::io_context> _context;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work;
     PlainClient _plain;
     TlsClient _tls;
+    std::map<std::string, Trust> _trusts;
+    websocketpp::config::asio_client::rng_type _random;
+    Message::con_msg_man_type::ptr _messages;
+    Framing _framing;
     std::thread _thread;
     bool _stopped = false;
 };
@@ -147,23 +208,33 @@ TlsClient& NetworkLoop::client<TlsClient>()
     return _tls;
 }
 
-// The TLS context of one secure connection: the peer verified against the CA
-// file, or the system's trust store, and against the host the URL names. Why
-// a certificate was refused goes to `refusal`, which outlives the handshake.
-std::shared_ptr<SslContext> makeTlsContext(std::string& refusal, const std::string& caFile, const std::string& host)
+const NetworkLoop::Trust& NetworkLoop::trust(const std::string& caFile)
 {
-    auto context = std::make_shared<SslContext>(SslContext::tls_client);
-    context->set_options(SslContext::default_workarounds | SslContext::no_sslv2 | SslContext::no_sslv3 |
-                         SslContext::no_tlsv1 | SslContext::no_tlsv1_1);
+    auto found = _trusts.find(caFile);
+    if (found != _trusts.end())
+        return found->second;
+    Trust trust;
+    trust.context = std::make_shared<SslContext>(SslContext::tls_client);
+    trust.context->set_options(SslContext::default_workarounds | SslContext::no_sslv2 | SslContext::no_sslv3 |
+                               SslContext::no_tlsv1 | SslContext::no_tlsv1_1);
     std::error_code ec;
     if (caFile.empty())
-        context->set_default_verify_paths(ec);
+        trust.context->set_default_verify_paths(ec);
     else
-        context->load_verify_file(caFile, ec);
+        trust.context->load_verify_file(caFile, ec);
+    ++s_trustStoresRead;
     if (ec)
-        refusal = "the trusted certificates could not be loaded: " + ec.message();
-    context->set_verify_mode(asio::ssl::verify_peer);
-    context->set_verify_callback([&refusal, host](bool preverified, asio::ssl::verify_context& verify) {
+        trust.loadError = "the trusted certificates could not be loaded: " + ec.message();
+    trust.context->set_verify_mode(asio::ssl::verify_peer);
+    return _trusts.emplace(caFile, std::move(trust)).first->second;
+}
+
+// Checks the peer of one secure connection against its trust and the host
+// the URL names. Why a certificate was refused goes to `refusal`, which
+// outlives the handshake.
+void verifyPeer(asio::ssl::stream<asio::ip::tcp::socket>& stream, std::string& refusal, const std::string& host)
+{
+    stream.set_verify_callback([&refusal, host](bool preverified, asio::ssl::verify_context& verify) {
         if (!preverified) {
             if (refusal.empty())
                 refusal = X509_verify_cert_error_string(X509_STORE_CTX_get_error(verify.native_handle()));
@@ -175,15 +246,15 @@ std::shared_ptr<SslContext> makeTlsContext(std::string& refusal, const std::stri
         }
         return true;
     });
-    return context;
 }
 
 } // namespace
 
 // One socket's connection as both threads see it. The socket is reached under
 // the lock, so a report is queued whole or not at all once the socket goes;
-// everything else belongs to the network thread. The connection's handlers
-// hold the session, the session only a handle of the connection.
+// `abandoned` is set on the main thread; everything else belongs to the
+// network thread. The connection's handlers hold the session, the session
+// only a handle of the connection.
 struct WebSocket::Session : std::enable_shared_from_this<WebSocket::Session> {
     Session(WebSocket* owner, bool isSecure) : socket(owner), secure(isSecure) {}
 
@@ -202,6 +273,7 @@ struct WebSocket::Session : std::enable_shared_from_this<WebSocket::Session> {
     {
         std::lock_guard<std::mutex> lock(mutex);
         socket = nullptr;
+        abandoned = true;
     }
 
     // Network thread: `use(connection)` while the connection exists.
@@ -228,6 +300,53 @@ struct WebSocket::Session : std::enable_shared_from_this<WebSocket::Session> {
             con.close(status, "", ignored);
     }
 
+    // Network thread: whether `bytes` more fit behind the write in progress;
+    // when they do not, the connection ends at once (a closing frame would
+    // wait behind the queue) and the socket reports error, then close.
+    template <class Connection>
+    bool fits(Connection& con, size_t bytes)
+    {
+        if (con.get_buffered_amount() + bytes <= kMaxQueuedBytes)
+            return true;
+        report([](WebSocket& socket) {
+            log("WebSocket: %s: the peer does not take what is sent (more than %zu bytes waiting); closing", socket._url.c_str(),
+                kMaxQueuedBytes);
+        });
+        con.terminate(websocketpp::error::make_error_code(websocketpp::error::send_queue_full));
+        return false;
+    }
+
+    // Network thread: a ping's payload. The pong goes out at once, unless
+    // the pong before it still waits to be written: then only the latest
+    // ping is answered, once that one has gone.
+    template <class Connection>
+    void answerPing(NetworkLoop& loop, Connection& con, std::string payload)
+    {
+        owedPong = std::move(payload);
+        if (!owesPong) {
+            owesPong = true;
+            payOwedPong(loop, con);
+        }
+    }
+
+    template <class Connection>
+    void payOwedPong(NetworkLoop& loop, Connection& con)
+    {
+        if (con.get_state() != websocketpp::session::state::open)
+            return;
+        if (!lastPong.expired()) {
+            con.set_timer(kPongRetryMilliseconds, [self = shared_from_this(), &loop](const std::error_code& ec) {
+                if (!ec)
+                    self->withConnection(loop, [&](auto& later) { self->payOwedPong(loop, later); });
+            });
+            return;
+        }
+        owesPong = false;
+        Message::ptr pong = loop.makePong(owedPong);
+        if (pong && fits(con, owedPong.size()) && !con.send(pong))
+            lastPong = pong;
+    }
+
     template <class Client>
     void connect(NetworkLoop& loop, const std::string& url, const std::vector<std::string>& protocols,
                  const std::string& caFile);
@@ -235,33 +354,46 @@ struct WebSocket::Session : std::enable_shared_from_this<WebSocket::Session> {
     std::mutex mutex;
     WebSocket* socket;
     const bool secure;
+    // Closed or destroyed: a connection not started yet is not made.
+    std::atomic<bool> abandoned{false};
     websocketpp::connection_hdl handle;
     // Why the server's certificate was refused; empty when it was not.
     std::string refusal;
     // Set when the socket asked to close (normal) or went (going away).
     websocketpp::close::status::value closeStatus = websocketpp::close::status::blank;
+    // The last pong queued, alive until written; the payload of the latest
+    // ping not answered yet.
+    std::weak_ptr<Message> lastPong;
+    std::string owedPong;
+    bool owesPong = false;
 };
 
 template <class Client>
 void WebSocket::Session::connect(NetworkLoop& loop, const std::string& url, const std::vector<std::string>& protocols,
                                  const std::string& caFile)
 {
+    if (abandoned) {
+        report([](WebSocket& socket) { socket.closed(); });
+        return;
+    }
     Client& client = loop.client<Client>();
     auto self = shared_from_this();
     if constexpr (std::is_same_v<Client, TlsClient>) {
-        loop.tlsContextOfNext = [self, caFile, host = websocketpp::uri(url).get_host()] {
-            return makeTlsContext(self->refusal, caFile, host);
-        };
+        const NetworkLoop::Trust& trust = loop.trust(caFile);
+        refusal = trust.loadError;
+        loop.nextTlsContext = trust.context;
     }
     std::error_code ec;
     typename Client::connection_ptr con = client.get_connection(url, ec);
-    loop.tlsContextOfNext = nullptr;
+    loop.nextTlsContext = nullptr;
     for (size_t i = 0; !ec && i < protocols.size(); ++i)
         con->add_subprotocol(protocols[i], ec);
     if (ec) {
         report([](WebSocket& socket) { socket.fail(ErrorCode::CONNECTION_FAILURE); });
         return;
     }
+    if constexpr (std::is_same_v<Client, TlsClient>)
+        verifyPeer(con->get_socket(), refusal, websocketpp::uri(url).get_host());
     handle = con->get_handle();
     Client* endpoint = &client;
     con->set_open_handler([self, endpoint](websocketpp::connection_hdl hdl) {
@@ -292,6 +424,10 @@ void WebSocket::Session::connect(NetworkLoop& loop, const std::string& url, cons
             data.isBinary = binary;
             socket._delegate->onMessage(&socket, data);
         });
+    });
+    con->set_ping_handler([self, endpoint, &loop](websocketpp::connection_hdl hdl, std::string payload) {
+        self->answerPing(loop, *endpoint->get_con_from_hdl(hdl), std::move(payload));
+        return false;  // answered above
     });
     con->set_close_handler([self, endpoint](websocketpp::connection_hdl hdl) {
         // A connection lost or timed out, or closed by this side for a
@@ -326,6 +462,7 @@ void WebSocket::Session::connect(NetworkLoop& loop, const std::string& url, cons
             socket.fail(code);
         });
     });
+    ++s_connectionsStarted;
     client.connect(con);
 }
 
@@ -380,7 +517,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
             else
                 session->connect<PlainClient>(*loop, url, offered, caFile);
         } catch (const std::exception&) {
-            loop->tlsContextOfNext = nullptr;
+            loop->nextTlsContext = nullptr;
             // No memory for the connection: reported like any that fails.
             session->report([](WebSocket& socket) { socket.fail(ErrorCode::CONNECTION_FAILURE); });
         }
@@ -410,7 +547,8 @@ void WebSocket::sendFrame(std::string message, bool binary)
     loop->post([loop, session = _session, message = std::move(message), binary] {
         session->withConnection(*loop, [&](auto& con) {
             // Refused only when the connection is no longer open.
-            con.send(message, binary ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::text);
+            if (con.get_state() == websocketpp::session::state::open && session->fits(con, message.size()))
+                con.send(message, binary ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::text);
         });
     });
 }
@@ -420,6 +558,7 @@ void WebSocket::closeAsync()
     if (!_session || (_state != State::OPEN && _state != State::CONNECTING))
         return;
     _state = State::CLOSING;
+    _session->abandoned = true;
     if (NetworkLoop* loop = NetworkLoop::running()) {
         loop->post([loop, session = _session] {
             session->withConnection(*loop, [&](auto& con) { session->closeWith(con, websocketpp::close::status::normal); });
@@ -449,6 +588,14 @@ void WebSocket::closed()
         return;
     _state = State::CLOSED;
     _delegate->onClose(this);
+}
+
+WebSocket::Counts WebSocket::counts()
+{
+    Counts counts;
+    counts.connectionsStarted = s_connectionsStarted;
+    counts.trustStoresRead = s_trustStoresRead;
+    return counts;
 }
 
 } // namespace cc::network

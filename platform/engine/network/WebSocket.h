@@ -7,6 +7,11 @@
 // "wss://" runs the same connection over TLS: the server's certificate is
 // checked against the CA file given to init (else the system's trust store)
 // and against the URL's host; a failed check is an error event with a log line.
+// Each trust source (the system's store, a CA file) is read once per process
+// and shared by the connections that name it. A ping is answered by a pong,
+// the latest one only while an earlier pong still waits to be written; what a
+// socket may queue for sending is bounded. The network thread is stopped, and
+// every TLS context dropped, by an exit handler that runs before OpenSSL's.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +31,17 @@ public:
     // A message (all its frames) longer than this is refused: the connection
     // is closed with status 1009 and the socket reports error, then close.
     static constexpr size_t kMaxMessageBytes = size_t(32) << 20;
+    // Messages queued for sending behind the write in progress may hold this
+    // many bytes; a send past it (a peer that does not read) ends the
+    // connection: the socket reports error, then close.
+    static constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
+
+    // Work of the network thread for every socket of the process so far.
+    struct Counts {
+        size_t connectionsStarted = 0;  // connections handed to the network
+        size_t trustStoresRead = 0;     // the system's store or a CA file read
+    };
+    static Counts counts();
 
     // One received message; the bytes live for the delegate call only.
     struct Data {
@@ -49,7 +65,8 @@ public:
     WebSocket();
     // Nothing reaches the delegate afterwards. An open connection is closed
     // (status 1001) on the network thread; one still connecting is closed
-    // once it opens, or ends with its time-out. Returns at once.
+    // once it opens, or ends with its time-out; one the network thread has
+    // not started yet is never made. Returns at once.
     virtual ~WebSocket();
     WebSocket(const WebSocket&) = delete;
     WebSocket& operator=(const WebSocket&) = delete;
@@ -66,7 +83,8 @@ public:
     // Queued for the connection; dropped unless the socket is open.
     void send(const std::string& message);
     void send(const unsigned char* binaryMsg, unsigned int len);
-    // Starts the closing handshake; onClose follows when it ends.
+    // Starts the closing handshake; onClose follows when it ends. A
+    // connection the network thread has not started yet is never made.
     void closeAsync();
     // Same as closeAsync: the main loop never waits for the network.
     void close() { closeAsync(); }
