@@ -37,7 +37,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,13 +45,13 @@
 #include "2d/headless/GLViewImpl.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
-#include "base/HeapPolicy.h"
 #include "renderer/FramesInFlight.h"
 #include "renderer/Texture2D.h"
 #include "SkeletonRenderer.h"
 #include "SkeletonTriangles.h"
 
 #include "bare_quads.h"
+#include "engine_stage.h"
 #include "support/ProcessCost.h"
 #include "support/ShortRun.h"
 
@@ -65,22 +64,7 @@ constexpr int kWidth = 1500;
 constexpr int kHeight = 750;
 constexpr int kWarmFrames = 30;
 
-Director* stage()
-{
-    static Director* director = [] {
-        keepFreedHeap(); // as the program runs
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        auto* view = GLViewImpl::createWithRect("frames bench", Rect(0, 0, kWidth, kHeight), 1.0f, false);
-        if (!view->isOpenGLReady())
-            throw std::runtime_error("no headless GL context");
-        Director* d = Director::getInstance();
-        d->setOpenGLView(view);
-        d->setClearColor(Color4F(0, 0, 0.5f, 1));
-        return d;
-    }();
-    return director;
-}
+Director* stage() { return bench::engineStage("frames bench", kWidth, kHeight); }
 
 void show(Scene* scene)
 {

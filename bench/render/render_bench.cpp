@@ -37,7 +37,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,7 +47,6 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
-#include "base/HeapPolicy.h"
 #include "base/Ref.h"
 #include "renderer/FontFreeType.h"
 #include "renderer/Renderer.h"
@@ -58,6 +56,7 @@
 #include "tmx_fixture.h"
 
 #include "bare_quads.h"
+#include "engine_stage.h"
 #include "support/EngineVsBare.h"
 #include "support/ShortRun.h"
 
@@ -71,22 +70,7 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr float kSide = 16;
 
-Director* stage()
-{
-    static Director* director = [] {
-        keepFreedHeap(); // as the program runs
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        auto* view = GLViewImpl::createWithRect("render bench", Rect(0, 0, kWidth, kHeight), 1.0f, false);
-        if (!view->isOpenGLReady())
-            throw std::runtime_error("no headless GL context");
-        Director* d = Director::getInstance();
-        d->setOpenGLView(view);
-        d->setClearColor(Color4F(0, 0, 0.5f, 1));
-        return d;
-    }();
-    return director;
-}
+Director* stage() { return bench::engineStage("render bench", kWidth, kHeight); }
 
 // A texture of side x side pixels: cells of 16 x 16 in colours from the seed,
 // half of the cells' corners transparent.
