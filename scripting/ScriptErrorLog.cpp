@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -59,6 +60,19 @@ namespace {
 std::atomic<lua_State*> s_state{nullptr};
 std::atomic<int> s_calls{0};
 volatile sig_atomic_t s_signal = 0;
+// When the signal came, in nanoseconds of the monotonic clock.
+std::atomic<long long> s_signalAt{0};
+// A call that ends within this time of the signal is left to end by itself.
+constexpr long long kGraceNanoseconds = 1000000000;
+// Instructions between two looks at the clock.
+constexpr int kHookInstructions = 1000;
+
+long long monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a signal handler
+    return static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 const char* signalName(int number)
 {
@@ -99,9 +113,13 @@ void pushTraceback(lua_State* L)
 
 void stopHook(lua_State* L, lua_Debug*)
 {
+    if (s_calls.load() == 0) {
+        lua_sethook(L, nullptr, 0, 0);  // the call ended before the hook ran
+        return;
+    }
+    if (monotonicNanoseconds() - s_signalAt.load() < kGraceNanoseconds)
+        return;  // it may still end by itself
     lua_sethook(L, nullptr, 0, 0);
-    if (s_calls.load() == 0)
-        return;  // the call ended before the hook ran
     // The place of the innermost Lua code: where the script was stuck.
     lua_Debug ar;
     const char* where = "";
@@ -135,7 +153,14 @@ void unwatch(lua_State* L)
 
 void enterCall() { s_calls.fetch_add(1); }
 
-void leaveCall() { s_calls.fetch_sub(1); }
+void leaveCall()
+{
+    // The calls ended by themselves: nothing is left to stop.
+    if (s_calls.fetch_sub(1) == 1 && s_signal != 0) {
+        if (lua_State* L = s_state.load())
+            lua_sethook(L, nullptr, 0, 0);
+    }
+}
 
 bool interruptFromSignal(int signalNumber)
 {
@@ -143,8 +168,9 @@ bool interruptFromSignal(int signalNumber)
     if (!L || s_calls.load() == 0 || s_signal != 0)
         return false;
     s_signal = signalNumber;
+    s_signalAt.store(monotonicNanoseconds());
     // Lua allows setting a hook from a signal handler.
-    lua_sethook(L, stopHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+    lua_sethook(L, stopHook, LUA_MASKCOUNT, kHookInstructions);
     return true;
 }
 

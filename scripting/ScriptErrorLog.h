@@ -47,8 +47,9 @@ void unwatch(lua_State* L);
 void enterCall();
 void leaveCall();
 // From a signal handler: when a call is running, and only for the process's
-// first stop signal, stops the script at its next instruction with an error
-// that names the signal and carries the Lua traceback. True when it did.
+// first stop signal, stops the script with an error that names the signal
+// and carries the Lua traceback, once the call has run on for a second after
+// the signal (a call that ends sooner is left alone). True when it armed.
 bool interruptFromSignal(int signalNumber);
 
 } // namespace script_interrupt

@@ -247,7 +247,7 @@ TEST(Program, StopSignalsEndAFrameThatNeverEnds)
 // A transfer that the main thread waits for (the single-package updater's
 // version check, against a port that listens and never answers, with a
 // minute to connect) gives way to a stop signal: the check fails, the
-// script is stopped as the call returns, and the program ends.
+// script goes on to its end, and the program ends.
 TEST(Program, StopSignalEndsATransferTheMainThreadWaitsFor)
 {
     TempFolder project;
@@ -269,9 +269,10 @@ release_print("silent: answered " .. tostring(manager:checkUpdate()))
     usleep(300000); // into the wait
     program.signal(SIGTERM);
     EXPECT_EQ(program.finish(deadline), 0) << program.output();
-    EXPECT_NE(program.output().find("src/sdkMain.lua:10: stopped by SIGTERM: the script did not return"), std::string::npos)
+    EXPECT_TRUE(hasLine(program.output(), "[LUA-print] silent: answered false")) << program.output();
+    EXPECT_EQ(program.output().find("stopped by SIGTERM"), std::string::npos)
+        << "a call that returns within the grace is left alone\n"
         << program.output();
-    EXPECT_FALSE(hasLine(program.output(), "[LUA-print] silent: answered false")) << program.output();
 }
 
 TEST(Program, DeeplyNestedConfigFailsToParseAndTheStartGoesOn)
