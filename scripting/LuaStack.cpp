@@ -158,24 +158,9 @@ int LuaStack::reloadModule(const char* moduleName)
 
 int LuaStack::removeScriptObject(cc::Ref* object)
 {
-    // Why the object went, for the error of a later call handed its userdata.
-    char freed[192];
-    const uint32_t now = cc::currentFrame();
-    if (cc::isFrameEnding() && object->_madeFrame == now)
-        std::snprintf(freed, sizeof freed,
-                      "it was freed at the end of the frame it was made in, frame %u: add it to a parent or retain() it",
-                      now);
-    else if (cc::isFrameEnding())
-        std::snprintf(freed, sizeof freed,
-                      "it was made in frame %u and freed at the end of frame %u by the frame's autorelease pool: "
-                      "add it to a parent or retain() it",
-                      object->_madeFrame, now);
-    else
-        std::snprintf(freed, sizeof freed,
-                      "it was made in frame %u and freed in frame %u when its last holder let it go: keep it in a "
-                      "parent or retain() it",
-                      object->_madeFrame, now);
-    return refid_remove_object(_state, object->_luaID, freed);
+    // When the object was made and went, for the error of a later call handed its userdata.
+    const FreedFrames freed{object->_madeFrame, cc::currentFrame(), cc::isFrameEnding()};
+    return refid_remove_object(_state, object->_luaID, &freed);
 }
 
 void LuaStack::releaseHandler(int handler) { refid_remove_function(_state, handler); }

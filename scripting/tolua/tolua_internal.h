@@ -2,6 +2,8 @@
 // module events, and the type tests that several files use.
 #pragma once
 
+#include <cstdint>
+
 #include "tolua_refid.h"
 
 #include <tolua++.h>
@@ -95,6 +97,16 @@ constexpr const char* kCInstance = ".c_instance";
 constexpr const char* kSelf = ".self";
 
 // Absolute form of a stack index (pseudo-indices unchanged).
+// The block of an object's userdata: the object's address, then the frames
+// it was made and freed in, written when the engine object goes (freed stays
+// 0 while it lives; its top bit says the frame's autorelease pool let it go).
+struct UserdataBlock {
+    void* object;
+    uint32_t madeFrame;
+    uint32_t freedFrame;
+};
+constexpr uint32_t kFreedByFramePool = 0x80000000u;
+
 inline int absindex(lua_State* L, int i)
 {
     return (i < 0 && i > LUA_REGISTRYINDEX) ? lua_gettop(L) + i + 1 : i;

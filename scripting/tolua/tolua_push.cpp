@@ -2,6 +2,8 @@
 // userdata cache and type upgrade, and the value root that keeps the
 // userdata of live engine objects.
 #include "tolua_internal.h"
+
+#include <new>
 #include "tolua_refid.h"
 
 using namespace tolua_detail;
@@ -49,7 +51,7 @@ void push_usertype_with_root_flag(lua_State* L, void* object, const char* type, 
     lua_rawget(L, ubox);                      // mt ubox cached
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
-        *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = object;
+        new (lua_newuserdata(L, sizeof(UserdataBlock))) UserdataBlock{object, 0, 0};
         lua_pushlightuserdata(L, object);
         lua_pushvalue(L, -2);
         lua_rawset(L, ubox);

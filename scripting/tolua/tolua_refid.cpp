@@ -19,8 +19,6 @@ namespace {
 constexpr const char* kPtrMapping = "toluafix_refid_ptr_mapping";
 constexpr const char* kTypeMapping = "toluafix_refid_type_mapping";
 constexpr const char* kFunctionMapping = "toluafix_refid_function_mapping";
-// Userdata of freed objects (weak keys) -> "<class>\n<freed text>".
-constexpr const char* kFreedNotes = "tolua_freed_notes";
 
 // Last handler id handed out; ids are never reused.
 int s_function_ref_id = 0;
@@ -89,13 +87,6 @@ void refid_tables_open(lua_State* L)
         lua_newtable(L);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
-    lua_pushstring(L, kFreedNotes);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushstring(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 LuaTypeNameMap& lua_type_name_map(lua_State* L)
@@ -170,7 +161,7 @@ void usertype_invalidate(lua_State* L, void* object, const char* type)
     lua_pop(L, 1);
 }
 
-int refid_remove_object(lua_State* L, int refid, const char* freed)
+int refid_remove_object(lua_State* L, int refid, const FreedFrames* freed)
 {
     if (refid == 0)
         return -1;
@@ -205,14 +196,10 @@ int refid_remove_object(lua_State* L, int refid, const char* freed)
             lua_setfenv(L, -2);
             if (lua_objlen(L, -1) >= sizeof(void*))
                 *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
-            if (freed) {
-                push_registry(L, kFreedNotes);
-                if (lua_istable(L, -1)) {
-                    lua_pushvalue(L, -2);
-                    lua_pushfstring(L, "%s\n%s", type.c_str(), freed);
-                    lua_rawset(L, -3);
-                }
-                lua_pop(L, 1);
+            if (freed && lua_objlen(L, -1) >= sizeof(UserdataBlock)) {
+                auto* block = static_cast<UserdataBlock*>(lua_touserdata(L, -1));
+                block->madeFrame = freed->made;
+                block->freedFrame = (freed->freed & ~kFreedByFramePool) | (freed->byFramePool ? kFreedByFramePool : 0);
             }
             lua_pushlightuserdata(L, ptr);
             lua_pushnil(L);
@@ -229,26 +216,34 @@ int refid_remove_object(lua_State* L, int refid, const char* freed)
 
 bool refid_freed_note(lua_State* L, int index, std::string* type, std::string* freed)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*) ||
-        *static_cast<void**>(lua_touserdata(L, index)) != nullptr)
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(UserdataBlock))
         return false;
-    index = absindex(L, index);
-    push_registry(L, kFreedNotes);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
+    const auto* block = static_cast<const UserdataBlock*>(lua_touserdata(L, index));
+    if (block->object || block->freedFrame == 0 || !lua_getmetatable(L, index))
         return false;
-    }
-    lua_pushvalue(L, index);
-    lua_rawget(L, -2);
-    size_t length = 0;
-    const char* note = lua_tolstring(L, -1, &length);
-    const char* split = note ? static_cast<const char*>(std::memchr(note, '\n', length)) : nullptr;
-    if (split) {
-        type->assign(note, split);
-        freed->assign(split + 1, note + length);
-    }
-    lua_pop(L, 2);
-    return split != nullptr;
+    lua_rawget(L, LUA_REGISTRYINDEX);  // the class the object was pushed as: its own
+    const char* name = lua_tostring(L, -1);
+    type->assign(name ? name : "?");
+    lua_pop(L, 1);
+    const uint32_t made = block->madeFrame;
+    const uint32_t gone = block->freedFrame & ~kFreedByFramePool;
+    char text[192];
+    if ((block->freedFrame & kFreedByFramePool) && made == gone)
+        std::snprintf(text, sizeof text,
+                      "it was freed at the end of the frame it was made in, frame %u: add it to a parent or retain() it",
+                      gone);
+    else if (block->freedFrame & kFreedByFramePool)
+        std::snprintf(text, sizeof text,
+                      "it was made in frame %u and freed at the end of frame %u by the frame's autorelease pool: add "
+                      "it to a parent or retain() it",
+                      made, gone);
+    else
+        std::snprintf(text, sizeof text,
+                      "it was made in frame %u and freed in frame %u when its last holder let it go: keep it in a "
+                      "parent or retain() it",
+                      made, gone);
+    freed->assign(text);
+    return true;
 }
 
 namespace {

@@ -74,14 +74,22 @@ void value_root_remove(lua_State* L, void* object);
 // type's objects is used. Stack unchanged.
 void usertype_invalidate(lua_State* L, void* object, const char* type = nullptr);
 
+// When a destroyed object was made and freed, and whether the frame's
+// autorelease pool let it go.
+struct FreedFrames {
+    uint32_t made;
+    uint32_t freed;
+    bool byFramePool;
+};
+
 // Detaches the userdata of a destroyed engine object: 0 on success, -1 for
 // id 0 or an inconsistent record, -2 for an unknown id, -3 when no userdata
-// is cached. A `freed` text ("it was freed ...") is kept with the userdata
-// for the errors of later calls that are handed it. Stack unchanged.
-int refid_remove_object(lua_State* L, int refid, const char* freed = nullptr);
+// is cached. The `freed` frames are kept in the userdata for the errors of
+// later calls that are handed it. Stack unchanged.
+int refid_remove_object(lua_State* L, int refid, const FreedFrames* freed = nullptr);
 
 // For a userdata at `index` whose object was freed: true, with its class
-// and the text kept when it was detached.
+// and why it went ("it was freed ...").
 bool refid_freed_note(lua_State* L, int index, std::string* type, std::string* freed);
 
 // Raises "argument #<index> of <class>:<method> is not a valid <class>
