@@ -266,14 +266,8 @@ std::string running_function_name(lua_State* L)
     if (std::strcmp(ar.namewhat, "method") != 0)
         return ar.name;
     const int top = lua_gettop(L);
-    // A class table is its own metatable; an object's class is its metatable.
-    lua_pushvalue(L, 1);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    const bool isClass = lua_isstring(L, -1);
-    lua_pop(L, 1);
-    if (isClass)
-        lua_pushvalue(L, 1);
-    else if (!lua_getmetatable(L, 1))
+    // The class of an object, or of a class table, is its metatable.
+    if (!lua_getmetatable(L, 1))
         return ar.name;
     std::string name = ar.name;
     for (int depth = 0; depth < 64 && lua_istable(L, -1); ++depth) {

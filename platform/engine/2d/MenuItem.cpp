@@ -41,7 +41,6 @@ bool dropIfLeft(const Node* item, RefPtr<Node>& slot)
     return true;
 }
 
-
 } // namespace
 
 MenuItem* MenuItem::create() { return create(nullptr); }
