@@ -11,9 +11,11 @@
 #include "2d/Node.h"
 #include "2d/ProtectedNode.h"
 #include "RecordingScriptEngine.h"
+#include "base/RefPtr.h"
 #include "base/Component.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
+#include "thread_time.h"
 
 using namespace cc;
 
@@ -519,4 +521,71 @@ TEST_F(NodeFixture, ListedChildGivenAnotherParentLeavesTheList)
     EXPECT_EQ(parent->getChildrenCount(), 0);
     EXPECT_EQ(child->getParent(), nullptr);
     parent->onExit();
+}
+
+// Each child knows its place: removals in any order, after a sort and after
+// a child went back to the end, take the child named and leave the others
+// in their order.
+TEST_F(NodeFixture, RemovalTakesTheNamedChildWhateverTheListDid)
+{
+    Node* parent = make();
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 6; ++i) {
+        nodes.push_back(make());
+        nodes.back()->setName(std::string(1, static_cast<char>('a' + i)));
+        parent->addChild(nodes.back(), 5 - i); // drawn in the reverse order
+    }
+    auto names = [&] {
+        std::string out;
+        for (Node* n : parent->getChildren())
+            out += n->getName();
+        return out;
+    };
+    parent->sortAllChildren();
+    EXPECT_EQ(names(), "fedcba");
+    parent->removeChild(nodes[4]); // e, second in the list
+    EXPECT_EQ(names(), "fdcba");
+    nodes[0]->removeFromParent(); // a, the last
+    EXPECT_EQ(names(), "fdcb");
+    parent->addChild(nodes[4], 9); // e again, appended
+    parent->removeChild(nodes[3]);
+    EXPECT_EQ(names(), "fcbe");
+    parent->sortAllChildren();
+    EXPECT_EQ(names(), "fcbe");
+    nodes[4]->setParent(nullptr);
+    nodes[5]->removeFromParent();
+    EXPECT_EQ(names(), "cb");
+    EXPECT_EQ(nodes[5]->getParent(), nullptr);
+    parent->removeChild(nodes[5]); // no longer listed: nothing happens
+    EXPECT_EQ(names(), "cb");
+}
+
+// Removing a child costs the same among 1,000 siblings as among 32,000 when
+// the list has nothing to move (the last child goes, and comes back).
+TEST(NodeGrowth, RemovingAChildDoesNotSearchItsSiblings)
+{
+    struct Crowd {
+        Node* parent = new Node();
+        explicit Crowd(int size)
+        {
+            for (int i = 0; i < size; ++i) {
+                Node* child = new Node();
+                parent->addChild(child);
+                child->release();
+            }
+        }
+        ~Crowd() { parent->release(); }
+        void removeTheLastAndAddItBack(int times)
+        {
+            for (int i = 0; i < times; ++i) {
+                RefPtr<Node> last(parent->getChildren().back());
+                parent->removeChild(last.get(), true);
+                parent->addChild(last.get());
+            }
+        }
+    };
+    Crowd small(1000), large(1000 * kGrowthScale);
+    const GrowthTimes times = bestGrowthTimes(
+        5, [&] { small.removeTheLastAndAddItBack(2000); }, [&] { large.removeTheLastAndAddItBack(2000); });
+    EXPECT_LT(times.ratio(), 4.0) << "among 1,000: " << times.small << " s, among 32,000: " << times.large << " s";
 }

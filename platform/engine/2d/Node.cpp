@@ -156,10 +156,21 @@ void Node::linkWeak(Node*& field, Node* node)
         node->_weakFields.push_back(&field);
 }
 
-bool Node::listsChild(const Node* child) const
+bool Node::listsChild(const Node* child) const { return childIndex(child) >= 0; }
+
+ssize_t Node::childIndex(const Node* child) const
 {
-    // From the back: a child being added was appended last.
-    return std::find(_children.rbegin(), _children.rend(), child) != _children.rend();
+    const ssize_t noted = child->_indexInParent;
+    if (_children.at(noted) == child)
+        return noted;
+    return _children.getIndex(const_cast<Node*>(child));
+}
+
+void Node::numberChildren(ssize_t from)
+{
+    const std::vector<Node*>& children = _children.getData();
+    for (size_t i = static_cast<size_t>(std::max<ssize_t>(from, 0)); i < children.size(); ++i)
+        children[i]->_indexInParent = static_cast<ssize_t>(i);
 }
 
 void Node::addChild(Node* child) { addChild(child, child ? child->_localZOrder : 0); }
@@ -192,6 +203,7 @@ void Node::insertChild(Node* child, int z)
     _reorderChildDirty = true;
     ChildrenWalk::willChange(_children);
     _children.pushBack(child);
+    child->_indexInParent = _children.size() - 1;
     child->_setLocalZOrder(z);
     child->updateOrderOfArrival();
     child->setParent(this);
@@ -292,10 +304,7 @@ void Node::detachChild(Node* child, bool doCleanup)
 
 void Node::removeChild(Node* child, bool cleanup)
 {
-    if (!child || _children.empty())
-        return;
-    const ssize_t index = _children.getIndex(child);
-    if (index < 0)
+    if (!child || childIndex(child) < 0)
         return;
     // A callback of the child's exit may remove the child again: the first
     // removal finishes it.
@@ -306,8 +315,13 @@ void Node::removeChild(Node* child, bool cleanup)
     RefPtr<Node> self(this);
     RefPtr<Node> held(child);
     detachChild(child, cleanup);
+    // The exit callbacks may have moved the child in the list.
+    const ssize_t index = childIndex(child);
+    if (index < 0)
+        return;
     ChildrenWalk::willChange(_children);
-    _children.eraseObject(child);
+    _children.erase(index);
+    numberChildren(index);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup)
@@ -344,6 +358,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
     ChildrenWalk::willChange(_children);
     for (Node* child : detached)
         _children.eraseObject(child);
+    numberChildren(0);
 }
 
 void Node::reorderChild(Node* child, int localZOrder)
@@ -361,6 +376,7 @@ void Node::sortAllChildren()
         return;
     ChildrenWalk::willChange(_children);
     sortInDrawingOrder(_children);
+    numberChildren(0);
     _reorderChildDirty = false;
 }
 

@@ -303,6 +303,11 @@ protected:
     void drawOrderChanged(bool withDescendants);
     void insertChild(Node* child, int z);
     void detachChild(Node* child, bool doCleanup);
+    // The child's index in _children, or -1: its own note when that still
+    // holds, else a search.
+    ssize_t childIndex(const Node* child) const;
+    // Notes each child's index from `from` on.
+    void numberChildren(ssize_t from);
     void markTransformDirty()
     {
         _transformDirty = true;
@@ -373,6 +378,9 @@ protected:
 
     Node* _parent = nullptr;
     bool _parentHeld = false; // _parent does not list the node: retained
+    // The node's place in its parent's list as the list last numbered it;
+    // a hint, checked before use, since getChildren() hands the list out.
+    ssize_t _indexInParent = -1;
     std::vector<Node**> _weakFields; // set through linkWeak
     void* _userData = nullptr;
     RefPtr<Ref> _userObject;
