@@ -9,11 +9,13 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "2d/Director.h"
 #include "RecordingScriptEngine.h"
 #include "base/Scheduler.h"
+#include "thread_time.h"
 
 using namespace cc;
 
@@ -308,62 +310,79 @@ TEST_F(SchedulerFixture, AnOverflowingFrameFiresOnceWithFiniteTime)
 
 // Finding a target's timers and update, or a script entry, looks at that
 // entry alone: removing a target, scheduling its update again, adding and
-// cancelling a keyed timer or a script timer cost the same counted work among
-// 8,000 targets as among 500, also inside a frame that cancelled half of them.
+// cancelling a keyed timer or a script timer take the same time among 64,000
+// targets as among 2,000 (thread time, best of five), outside a frame and
+// inside one that cancelled half of them first. A scan of the entries costs
+// 32 times as much at the larger size.
 TEST(SchedulerGrowth, LookupsCostTheSameAmongManyTargets)
 {
     cc_test::ScriptEngineGuard guard;
-    const char* const operations[] = {"remove a target", "schedule its update again", "add and cancel a keyed timer",
-                                      "add and cancel a script timer"};
-    // Entries visited by each operation, outside a frame and inside one.
-    auto visitsAmong = [](int size) {
-        Scheduler* scheduler = new Scheduler();
-        std::vector<int> owners(size + 1);
-        std::vector<unsigned int> entries;
-        for (int i = 0; i < size; ++i) {
-            scheduler->schedulePerFrame([](float) {}, &owners[i], i % 3 - 1, false);
-            scheduler->schedule([](float) {}, &owners[i], 1.0f, false, "k");
-            entries.push_back(scheduler->scheduleScriptFunc(0, 1.0f, false));
-        }
-        int next = 0; // the target the next removal takes
-        auto measure = [&] {
-            std::vector<std::size_t> visits;
-            auto count = [&](const std::function<void()>& operation) {
-                const std::size_t before = scheduler->getEntriesVisited();
-                operation();
-                visits.push_back(scheduler->getEntriesVisited() - before);
-            };
-            void* target = &owners[size - 1 - next];
-            count([&] { scheduler->unscheduleAllForTarget(&owners[next++]); });
-            count([&] { scheduler->schedulePerFrame([](float) {}, target, 2, false); });
-            count([&] {
-                scheduler->schedule([](float) {}, target, 1.0f, false, "once");
-                scheduler->unschedule("once", target);
-            });
-            count([&] { scheduler->unscheduleScriptEntry(scheduler->scheduleScriptFunc(0, 1.0f, false)); });
-            return visits;
-        };
-        std::vector<std::size_t> outside = measure();
-        std::vector<std::size_t> inside;
-        scheduler->schedulePerFrame(
-            [&](float) {
-                for (int i = 0; i < size / 2; ++i) {
-                    scheduler->unscheduleAllForTarget(&owners[size / 4 + i]);
-                    scheduler->unscheduleScriptEntry(entries[size / 4 + i]);
-                }
-                inside = measure();
-            },
-            &owners[size], Scheduler::PRIORITY_SYSTEM, false);
-        scheduler->update(0.125f);
-        scheduler->release();
-        outside.insert(outside.end(), inside.begin(), inside.end());
-        return outside;
+    constexpr int kTimes = 200; // operations timed in one run
+    // Operation i of a run on a scheduler of owners.size() - 1 targets, each
+    // with an update, a timer keyed "k" and a script timer. The targets it
+    // takes lie outside the half a frame cancels.
+    using Operation = std::function<void(Scheduler*, std::vector<int>&, int)>;
+    const std::pair<const char*, Operation> operations[] = {
+        {"remove a target", [](Scheduler* s, std::vector<int>& owners, int i) { s->unscheduleAllForTarget(&owners[i]); }},
+        {"schedule its update again",
+         [](Scheduler* s, std::vector<int>& owners, int i) {
+             s->schedulePerFrame([](float) {}, &owners[owners.size() - 2 - i], 2, false);
+         }},
+        {"add and cancel a keyed timer",
+         [](Scheduler* s, std::vector<int>& owners, int i) {
+             void* target = &owners[owners.size() - 2 - i];
+             s->schedule([](float) {}, target, 1.0f, false, "once");
+             s->unschedule("once", target);
+         }},
+        {"add and cancel a script timer",
+         [](Scheduler* s, std::vector<int>&, int) {
+             s->unscheduleScriptEntry(s->scheduleScriptFunc(0, 1.0f, false));
+         }},
     };
-    const std::vector<std::size_t> small = visitsAmong(500);
-    const std::vector<std::size_t> large = visitsAmong(8000);
-    for (std::size_t i = 0; i < small.size(); ++i) {
-        SCOPED_TRACE(std::string(operations[i % 4]) + (i < 4 ? ", outside a frame" : ", inside a frame"));
-        EXPECT_GE(small[i], 1u); // the counter sees the lookup
-        EXPECT_LE(large[i], 2 * small[i]) << "among 500: " << small[i] << ", among 8,000: " << large[i];
-    }
+    auto bestTimeAmong = [&](int size, const Operation& operation, bool insideFrame) {
+        double best = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            Scheduler* scheduler = new Scheduler();
+            std::vector<int> owners(size + 1);
+            std::vector<unsigned int> entries;
+            for (int i = 0; i < size; ++i) {
+                scheduler->schedulePerFrame([](float) {}, &owners[i], i % 3 - 1, false);
+                scheduler->schedule([](float) {}, &owners[i], 1.0f, false, "k");
+                entries.push_back(scheduler->scheduleScriptFunc(0, 1.0f, false));
+            }
+            // A first round, untimed, pays what the allocator owes for the
+            // entries freed before it.
+            auto timed = [&] {
+                for (int i = kTimes; i < 2 * kTimes; ++i)
+                    operation(scheduler, owners, i);
+                const double start = threadSeconds();
+                for (int i = 0; i < kTimes; ++i)
+                    operation(scheduler, owners, i);
+                best = std::min(best, threadSeconds() - start);
+            };
+            if (insideFrame) {
+                scheduler->schedulePerFrame(
+                    [&](float) {
+                        for (int i = size / 4; i < size * 3 / 4; ++i) {
+                            scheduler->unscheduleAllForTarget(&owners[i]);
+                            scheduler->unscheduleScriptEntry(entries[i]);
+                        }
+                        timed();
+                    },
+                    &owners[size], Scheduler::PRIORITY_SYSTEM, false);
+                scheduler->update(0.125f);
+            } else {
+                timed();
+            }
+            scheduler->release();
+        }
+        return best;
+    };
+    for (const auto& [name, operation] : operations)
+        for (bool insideFrame : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (insideFrame ? ", inside a frame" : ", outside a frame"));
+            const double small = bestTimeAmong(2000, operation, insideFrame);
+            const double large = bestTimeAmong(2000 * kGrowthScale, operation, insideFrame);
+            EXPECT_LT(large, 6 * small) << "among 2,000: " << small << " s, among 64,000: " << large << " s";
+        }
 }

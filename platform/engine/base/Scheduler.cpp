@@ -61,7 +61,6 @@ void Scheduler::setTimeScale(float timeScale)
 
 Scheduler::TargetEntries* Scheduler::findTarget(const void* target)
 {
-    ++_entriesVisited;
     const auto found = _targets.find(target);
     return found == _targets.end() ? nullptr : &found->second;
 }
@@ -72,7 +71,6 @@ Scheduler::Timer* Scheduler::findTimer(const void* target, const std::string& ke
     if (!entries)
         return nullptr;
     for (Timer* timer : entries->timers) {
-        ++_entriesVisited;
         if (timer->key == key)
             return timer;
     }
@@ -89,7 +87,6 @@ void Scheduler::dropTimer(Timer& timer, Dropped& dropped)
     } else if (TargetEntries* entries = findTarget(timer.target)) {
         auto& timers = entries->timers; // looked through from the last one added
         for (auto at = timers.rbegin(); at != timers.rend(); ++at) {
-            ++_entriesVisited;
             if (*at == &timer) {
                 *at = timers.back();
                 timers.pop_back();
@@ -156,7 +153,6 @@ void Scheduler::schedulePerFrame(const ccSchedulerFunc& callback, void* target, 
         return;
     Dropped dropped;
     TargetEntries& entries = _targets[target];
-    ++_entriesVisited;
     if (entries.update)
         dropUpdate(*entries.update, dropped);
     if (paused)
@@ -240,7 +236,6 @@ unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval,
     auto slot = _scriptEntries.end();
     do {
         ++_nextScriptEntryId;
-        ++_entriesVisited;
         if (_nextScriptEntryId != 0) {
             const auto added = _scriptEntries.emplace(_nextScriptEntryId, nullptr);
             if (added.second)
@@ -260,7 +255,6 @@ unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval,
 void Scheduler::unscheduleScriptEntry(unsigned int scheduleScriptEntryID)
 {
     Dropped dropped;
-    ++_entriesVisited;
     const auto found = _scriptEntries.find(scheduleScriptEntryID);
     if (found != _scriptEntries.end())
         dropTimer(*found->second, dropped);

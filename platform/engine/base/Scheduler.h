@@ -81,11 +81,6 @@ public:
     // Runs the queued functions now (update does this at its end).
     void runFunctionsInMainThread();
 
-    // Entries looked at to find, add or remove timers, updates and script
-    // entries; the frame's own walk is not counted. Tests read it to see that
-    // this work does not grow with the entries the scheduler holds.
-    std::size_t getEntriesVisited() const { return _entriesVisited; }
-
 private:
     struct Timer;
     struct UpdateEntry;
@@ -119,7 +114,6 @@ private:
     std::unordered_map<unsigned int, Timer*> _scriptEntries; // held by _timers
     std::unordered_set<const void*> _pausedTargets;
     unsigned int _nextScriptEntryId = 0;
-    std::size_t _entriesVisited = 0;
     // The outermost update walks copies of the lists kept here from frame to
     // frame; an update run from inside a callback walks copies of its own.
     std::vector<std::shared_ptr<UpdateEntry>> _updateWalk;
