@@ -559,14 +559,15 @@ TEST_F(Gltf, ASkinnedMeshUsedByTwoNodesGivesEachItsSkin)
     }
 }
 
-// The small input holds 2000 nodes so that its per-node work outweighs the
-// cost of reading any file: a lookup scanning the nodes read so far then
-// takes 400 times as long and more at 32 times the size (at 250 nodes the
-// fixed cost kept it near 100, under the bound).
+// Reading costs a fixed 7 ms and about 1.5 us a node, so the small input
+// holds 8,000 nodes and the large one 8 times that: a linear reader takes at
+// most 8 times as long, while a lookup scanning the nodes read so far, even at
+// a tenth of a nanosecond a node, takes 20 times as long and more. (At 2,000
+// nodes against 64,000 the fixed cost hid a scan of half a nanosecond.)
 TEST_F(Gltf, ReadingTimeGrowsWithTheChannelsAndSkinnedNodes)
 {
     TempFolder folder;
-    const int n = 2000, scale = kGrowthScale;
+    const int n = 8000, scale = 8;
     for (bool skinned : {false, true}) {
         SCOPED_TRACE(skinned ? "skinned nodes" : "channels");
         const std::string small = withNodes(folder, "small.gltf", n, skinned);
@@ -591,7 +592,7 @@ TEST_F(Gltf, ReadingTimeGrowsWithTheChannelsAndSkinnedNodes)
             };
         };
         const GrowthTimes times = bestGrowthTimes(3, reading(small), reading(large));
-        EXPECT_LT(times.ratio(), kGrowthBound)
+        EXPECT_LT(times.ratio(), 2 * scale)
             << n << " in " << times.small << " s, " << scale * n << " in " << times.large << " s";
     }
 }
