@@ -33,7 +33,10 @@ trap 'rm -rf "$folder"' EXIT
 program="$folder/dorvane"
 cp "$built" "$program"
 status=0
-DORVANE_SOAK_FRAMES="$frames" "$program" -workdir tests/soak >"$log" 2>&1 || status=$?
+# A 48 x 32 frame: the game still draws every node, scaled to a tenth, so
+# the GL driver fills a hundredth of the pixels; its fill is not what the
+# soak watches.
+DORVANE_SOAK_FRAMES="$frames" "$program" -workdir tests/soak -resolution 48x32 >"$log" 2>&1 || status=$?
 grep -E '^(\[LUA-print\] )?soak:' "$log" || true
 
 fail() {

@@ -35,6 +35,10 @@ local function residentKb()
 end
 
 local director = cc.Director:getInstance()
+-- The scene is 480 x 320 points whatever the frame: scripts/soak.sh runs it
+-- in a small frame, where every node is still drawn but the driver fills few
+-- pixels.
+director:getOpenGLView():setDesignResolutionSize(480, 320, 0)
 local scheduler = director:getScheduler()
 local handlers = ScriptHandlerMgr:getInstance()
 local NODE_HANDLER = 0
