@@ -201,13 +201,16 @@ void ConfigJsonReader::readInitConfig(const rapidjson::Value& init, const std::s
     } else if (width != nullptr || height != nullptr) {
         // The two sides are taken only together: one that is ignored or
         // missing leaves the other unused.
-        for (const char* side : {"width", "height"}) {
-            const rapidjson::Value* value = member(init, side);
-            const char* other = side[0] == 'w' ? "height" : "width";
-            if (value == nullptr)
-                cc::log(kSideMissing, path.c_str(), side, other);
-            else if (!isNonNegativeInt(value))
-                cc::log(kSideIgnored, path.c_str(), side, jsonKind(*value).c_str(), kWholeNumber, other);
+        const struct {
+            const char* side;
+            const rapidjson::Value* value;
+            const char* other;
+        } sides[] = {{"width", width, "height"}, {"height", height, "width"}};
+        for (const auto& s : sides) {
+            if (s.value == nullptr)
+                cc::log(kSideMissing, path.c_str(), s.side, s.other);
+            else if (!isNonNegativeInt(s.value))
+                cc::log(kSideIgnored, path.c_str(), s.side, jsonKind(*s.value).c_str(), kWholeNumber, s.other);
         }
     }
     readString(init, "name", _initViewName, check);
