@@ -1,8 +1,10 @@
 #include "BorderImage.h"
 
 #include <algorithm>
+#include <string>
 
 #include "renderer/Image.h"
+#include "renderer/ImageNamedBy.h"
 #include "renderer/Texture2D.h"
 
 namespace {
@@ -48,6 +50,9 @@ bool BorderImage::addPieceImage(const std::vector<PieceInfo>& pieces)
     if (pieces.empty())
         return false;
     for (const PieceInfo& info : pieces) {
+        // A picture that does not load is logged with the piece that named it.
+        const std::string namedBy = "BorderImage:addPieceImage, piece " + std::to_string(info.id);
+        cc::ImageNamedBy naming(namedBy);
         cc::Image image;
         image.initWithImageFile(info.path);
         PieceMask piece;

@@ -45,8 +45,9 @@ public:
     BorderImage() = default;
 
     // Loads and encodes each picture, replacing a piece of the same id; a
-    // picture that does not load leaves an empty mask and a zero-size
-    // rectangle. False for an empty list.
+    // picture that does not load is logged with its name and the piece's id
+    // and leaves an empty mask and a zero-size rectangle. False for an empty
+    // list.
     bool addPieceImage(const std::vector<PieceInfo>& pieces);
     // Builds the texture over the union of the pieces' rectangles (ids with
     // no stored piece are skipped) and calls back once, synchronously. An

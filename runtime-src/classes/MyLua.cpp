@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -10,6 +11,8 @@
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
 #include "2d/GLView.h"
+#include "base/Ref.h"
+#include "base/Scheduler.h"
 #include "MyLuaStackBlur.h"
 #include "base/EventListenerCustom.h"
 #include "renderer/CustomCommand.h"
@@ -19,6 +22,11 @@
 namespace {
 
 constexpr unsigned int kBlurRadius = 5;
+
+const char kDropped[] =
+    "MyLua:GaussianBlur: a capture is armed already; this request is dropped and its handler never called";
+const char kRefused[] = "MyLua:GaussianBlur: factor %d is outside 1 to %d (the frame is %d x %d pixels): "
+                        "nothing is captured, the handler gets false and nil";
 
 cc::CustomCommand blurCaptureCommand;
 cc::EventListenerCustom* pendingListener = nullptr;
@@ -56,14 +64,20 @@ struct BusyScope {
 
 bool MyLua::isCaptureArmed() { return pendingListener != nullptr; }
 
-bool MyLua::scheduleScreenBlur(const BlurCallback& callback, int factor)
+MyLua::Request MyLua::scheduleScreenBlur(const BlurCallback& callback, int factor)
 {
-    if (pendingListener)
-        return false;
+    if (pendingListener) {
+        cc::log(kDropped);
+        return Request::Dropped;
+    }
     int width, height;
     framePixelSize(&width, &height);
-    if (!leavesPixels(width, height, factor))
-        return false;
+    if (!leavesPixels(width, height, factor)) {
+        cc::log(kRefused, factor, std::min(width, height), width, height);
+        cc::Director::getInstance()->getScheduler()->performFunctionInMainThread(
+            [callback] { callback(false, nullptr); });
+        return Request::Refused;
+    }
 
     blurCaptureCommand.init(std::numeric_limits<float>::max());
     blurCaptureCommand.func = [callback, factor] { captureBlurredScreen(callback, factor); };
@@ -76,7 +90,7 @@ bool MyLua::scheduleScreenBlur(const BlurCallback& callback, int factor)
             director->getRenderer()->addCommand(&blurCaptureCommand);
             director->getRenderer()->render();
         });
-    return true;
+    return Request::Armed;
 }
 
 // Takes the callback by value: a handler that arms the next capture replaces

@@ -15,10 +15,18 @@ public:
     // (true, autoreleased image) on success, (false, null) on failure.
     using BlurCallback = std::function<void(bool, cc::Image*)>;
 
-    // Arms a capture of the frame after the next draw. False, with nothing
-    // armed and the callback dropped, while a capture is armed, for a factor
-    // below 1 and for one that leaves no pixel of the current frame.
-    static bool scheduleScreenBlur(const BlurCallback& callback, int factor);
+    enum class Request {
+        Armed,
+        // A capture was armed already: this one is dropped, its callback never called.
+        Dropped,
+        // The factor is below 1 or leaves no pixel of the current frame: the
+        // callback gets (false, null) in the next frame.
+        Refused,
+    };
+
+    // Arms a capture of the frame after the next draw; a request that is
+    // dropped or refused arms nothing and logs one line saying why.
+    static Request scheduleScreenBlur(const BlurCallback& callback, int factor);
     // The capture itself, run by the renderer inside the after-draw event.
     static void captureBlurredScreen(BlurCallback callback, int factor);
     static bool isCaptureArmed();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "2d/Director.h"
@@ -144,7 +145,7 @@ TEST_F(ScreenBlur, UniformFrameStaysUniformAtTheReducedSize)
 {
     frame(1000, 600, {{0, 0, 1000, 600, 200, 100, 50}});
     Capture capture;
-    ASSERT_TRUE(MyLua::scheduleScreenBlur(recordInto(&capture), 3));
+    ASSERT_EQ(MyLua::Request::Armed, MyLua::scheduleScreenBlur(recordInto(&capture), 3));
     EXPECT_TRUE(MyLua::isCaptureArmed());
     EXPECT_EQ(capture.calls, 0) << "nothing before the next draw";
     drawFrame();
@@ -165,7 +166,7 @@ TEST_F(ScreenBlur, TopOfTheScreenIsTheFirstRow)
     // GL rows count from the bottom: the red band is the top of the screen.
     frame(64, 64, {{0, 48, 64, 16, 255, 0, 0}, {0, 16, 64, 32, 0, 255, 0}, {0, 0, 64, 16, 0, 0, 255}});
     Capture capture;
-    ASSERT_TRUE(MyLua::scheduleScreenBlur(recordInto(&capture), 2));
+    ASSERT_EQ(MyLua::Request::Armed, MyLua::scheduleScreenBlur(recordInto(&capture), 2));
     drawFrame();
     ASSERT_TRUE(capture.ok);
     ASSERT_EQ(capture.height, 32);
@@ -181,7 +182,7 @@ TEST_F(ScreenBlur, ASpotSpreadsSymmetricallyWithinTheRadius)
     // One white pixel at GL (20, 20) is row 40 - 1 - 20 = 19 of the image.
     frame(40, 40, {{20, 20, 1, 1, 255, 255, 255}});
     Capture capture;
-    ASSERT_TRUE(MyLua::scheduleScreenBlur(recordInto(&capture), 1));
+    ASSERT_EQ(MyLua::Request::Armed, MyLua::scheduleScreenBlur(recordInto(&capture), 1));
     drawFrame();
     ASSERT_TRUE(capture.ok);
     const int cx = 20, cy = 19, radius = 5;
@@ -205,23 +206,41 @@ TEST_F(ScreenBlur, ASpotSpreadsSymmetricallyWithinTheRadius)
     EXPECT_GT(capture.at(cx, cy - 2).r, 0);
 }
 
+// A request while one is armed is dropped (its callback never called); a
+// factor below 1 or past the frame is answered (false, null) in the next
+// frame. Each says why in one line.
 TEST_F(ScreenBlur, OneCaptureArmedAtATimeAndFactorsThatLeaveNoPixelRefused)
 {
     frame(30, 20, {{0, 0, 30, 20, 10, 20, 30}});
-    Capture first, second, refused;
-    ASSERT_TRUE(MyLua::scheduleScreenBlur(recordInto(&first), 4));
-    EXPECT_FALSE(MyLua::scheduleScreenBlur(recordInto(&second), 4));
+    Capture first, second;
+    ASSERT_EQ(MyLua::Request::Armed, MyLua::scheduleScreenBlur(recordInto(&first), 4));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(MyLua::Request::Dropped, MyLua::scheduleScreenBlur(recordInto(&second), 4));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "MyLua:GaussianBlur: a capture is armed already; this request is dropped and its handler never "
+              "called\n");
     drawFrame();
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(second.calls, 0);
 
     for (int factor : {0, -2, 21}) {
-        EXPECT_FALSE(MyLua::scheduleScreenBlur(recordInto(&refused), factor)) << "factor " << factor;
+        SCOPED_TRACE(factor);
+        Capture refused;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(MyLua::Request::Refused, MyLua::scheduleScreenBlur(recordInto(&refused), factor));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "MyLua:GaussianBlur: factor " + std::to_string(factor) +
+                      " is outside 1 to 20 (the frame is 30 x 20 pixels): nothing is captured, the handler gets "
+                      "false and nil\n");
         EXPECT_FALSE(MyLua::isCaptureArmed());
+        EXPECT_EQ(refused.calls, 0) << "answered in the next frame, not inside the request";
+        drawFrame();
+        EXPECT_EQ(refused.calls, 1);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.pixels.empty());
     }
-    ASSERT_TRUE(MyLua::scheduleScreenBlur(recordInto(&second), 20));
+    ASSERT_EQ(MyLua::Request::Armed, MyLua::scheduleScreenBlur(recordInto(&second), 20));
     drawFrame();
-    EXPECT_EQ(refused.calls, 0);
     ASSERT_EQ(second.calls, 1);
     EXPECT_EQ(second.width, 1);
     EXPECT_EQ(second.height, 1);

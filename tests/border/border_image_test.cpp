@@ -2,11 +2,13 @@
 // texture read back from the GL context, and the piece bookkeeping.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "BorderImage.h"
 #include "border_support.h"
+#include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 
 using border_test::TempFolder;
@@ -209,11 +211,82 @@ TEST_F(BorderImageTest, PiecesAreStoredReplacedAndKeptWhenTheirPictureFails)
     EXPECT_EQ(border.getPiece(1)->rect, cc::Rect(2, 3, 2, 1));
     EXPECT_EQ(border.getPiece(1)->mask, (std::vector<uint8_t>{0x00, 0x02}));
 
+    testing::internal::CaptureStdout();
     ASSERT_TRUE(border.addPieceImage({picture("q.png", 0, 0, 1, 1, {9}, 1),
                                       PieceInfo{folder.file("missing.png"), cc::Vec2(5, 5), 2}}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Image: cannot load " + folder.file("missing.png") +
+                                                          " (named by BorderImage:addPieceImage, piece 2): no such file\n");
     EXPECT_EQ(border.getPiece(1)->rect, cc::Rect(0, 0, 1, 1));
     EXPECT_EQ(border.getPiece(1)->mask, (std::vector<uint8_t>{0x09}));
     ASSERT_NE(border.getPiece(2), nullptr);
     EXPECT_EQ(border.getPiece(2)->rect, cc::Rect(5, 5, 0, 0));
     EXPECT_TRUE(border.getPiece(2)->mask.empty());
+}
+
+// The ring of docs/game-services.md: a 3 x 3 map of 16-pixel cells, each
+// piece's picture its cell and 4 pixels around it (255 inside the cell, 128
+// beyond). The border of the middle piece is its picture's rectangle,
+// filled where the eight others reach in: their cells' 255 in the outer
+// band, their edges' 128 in the inner band (two at a corner add up), the
+// middle clear. The page's picture (alpha as grey, 8 times larger, top row
+// first, on a margin) is this texture; DORVANE_WRITE_DOC_PICTURES=1 writes it anew.
+TEST_F(BorderImageTest, TheRingOfThePageIsWhatGetTextureComposes)
+{
+    std::vector<uint8_t> mask;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            mask.push_back(x >= 4 && x < 20 && y >= 4 && y < 20 ? 255 : 128);
+    border_test::writeMaskPng(folder.file("piece.png"), 24, 24, mask);
+    std::vector<PieceInfo> pieces;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            pieces.push_back({folder.file("piece.png"), cc::Vec2(column * 16.0f - 4, row * 16.0f - 4), row * 3 + column + 1});
+    BorderImage border;
+    ASSERT_TRUE(border.addPieceImage(pieces));
+
+    const Delivery ring = textureOf(border, {5});
+    ASSERT_EQ(ring.width, 24);
+    ASSERT_EQ(ring.height, 24);
+    EXPECT_EQ(ring.x, 12);
+    EXPECT_EQ(ring.y, 12);
+    const auto band = [](int i) { return i < 4 || i >= 20 ? 2 : i < 8 || i >= 16 ? 1 : 0; };
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            // Outer band: a neighbour's cell; inner band: one edge, or two at a corner.
+            const int outer = band(x) == 2 || band(y) == 2;
+            const int edges = (band(x) == 1) + (band(y) == 1);
+            const int want = outer ? 255 : edges == 2 ? 255 : edges == 1 ? 128 : 0;
+            ASSERT_EQ(ring.cells[size_t(y) * 24 + x], want) << "cell " << x << ", " << y;
+        }
+    EXPECT_EQ(textureOf(border, {1, 2, 3, 4, 5, 6, 7, 8, 9}).cells, std::vector<uint8_t>(56 * 56, 0))
+        << "every piece chosen: nothing else reaches in";
+
+    // On a dark blue margin one cell wide, so that the outer band shows on a white page.
+    constexpr int kScale = 8;
+    const int side = 26 * kScale;
+    std::vector<uint8_t> picture;
+    for (int row = side - 1; row >= 0; --row)
+        for (int column = 0; column < side; ++column) {
+            const int cellX = column / kScale - 1, cellY = row / kScale - 1;
+            if (cellX < 0 || cellY < 0 || cellX >= 24 || cellY >= 24) {
+                picture.insert(picture.end(), {40, 40, 80, 255});
+                continue;
+            }
+            const uint8_t grey = ring.cells[size_t(cellY) * 24 + cellX];
+            picture.insert(picture.end(), {grey, grey, grey, 255});
+        }
+    const std::string page = std::string(DORVANE_SOURCE_DIR) + "/docs/pictures/border-image-ring.png";
+    if (const char* write = std::getenv("DORVANE_WRITE_DOC_PICTURES"); write && std::string(write) == "1") {
+        cc::Image image;
+        ASSERT_TRUE(image.initWithRawData(picture.data(), ssize_t(picture.size()), side, side, 8, false));
+        ASSERT_TRUE(image.saveToFile(page, true));
+    }
+    cc::Image shown;
+    ASSERT_TRUE(shown.initWithImageFile(page)) << "the page's picture";
+    ASSERT_EQ(shown.getWidth(), side);
+    ASSERT_EQ(shown.getHeight(), side);
+    const size_t channels = size_t(shown.getDataLen()) / (size_t(side) * side);
+    for (size_t i = 0; i < size_t(side) * side; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            ASSERT_EQ(shown.getData()[i * channels + c], picture[i * 4 + c]) << "the page's picture differs at pixel " << i;
 }

@@ -85,14 +85,22 @@ TEST(GaussianBlurLua, DefaultFactorOneCaptureAndNoOps)
         captured = nil
         late = {}
         MyLua:GaussianBlur(function() late[#late + 1] = "text factor" end, "x")
-        MyLua:GaussianBlur(function() late[#late + 1] = "factor 0" end, 0)
-        MyLua:GaussianBlur(function() late[#late + 1] = "too large" end, 601)
+        for _, factor in ipairs({0, -2, 601}) do
+          MyLua:GaussianBlur(function(...)
+            local ok, image = ...
+            late[#late + 1] = string.format("factor %d: %d values, %s, %s", factor, select("#", ...),
+                                            tostring(ok), tostring(image))
+          end, factor)
+        end
+        expect_eq(#late, 0, "refusals are answered in the next frame")
         test_done()
     )lua"));
-    EXPECT_EQ(filedHandlers(L), handlers) << "refused handlers are released";
     drawFrame();
+    EXPECT_EQ(filedHandlers(L), handlers) << "refused handlers are released";
     ASSERT_TRUE(lua_harness::runString(L, R"lua(
-        expect_eq(#late, 0, "no capture was armed")
+        expect_eq(table.concat(late, "; "), "factor 0: 2 values, false, nil; factor -2: 2 values, false, nil; "
+                  .. "factor 601: 2 values, false, nil", "refused factors get false and nil, the text one nothing")
+        late = {}
         MyLua:GaussianBlur(function(ok, image) late[#late + 1] = image end, 3)
         test_done()
     )lua"));

@@ -383,3 +383,20 @@ TEST_F(DispatcherFixture, SpawningNodesBesideManyButtonsLooksAtNoButton)
                                  << ", beside " << 16 * kButtons << ": " << many;
     }
 }
+
+// Priority 0 is the scene graph's: a fixed-priority listener asking for it is
+// refused with the reason and the way out, and hears nothing.
+TEST_F(DispatcherFixture, FixedPriorityZeroIsRefusedWithItsReason)
+{
+    EventListenerCustom* listener = recorder("zero");
+    testing::internal::CaptureStdout();
+    dispatcher->addEventListenerWithFixedPriority(listener, 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "EventDispatcher: invalid fixed-priority listener: priority 0 is the scene graph's "
+                    "(addEventListenerWithSceneGraphPriority); use another number, below 0 to run before the "
+                    "scene graph's listeners, above 0 after them\n");
+    EventCustom event("ev");
+    dispatcher->dispatchEvent(&event);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(listener->isRegistered());
+}

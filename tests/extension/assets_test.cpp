@@ -55,6 +55,34 @@ TEST_F(AssetsTest, ComparatorVerifierChannelAndArchives) { EXPECT_TRUE(runFile("
 
 TEST_F(AssetsTest, SinglePackageUpdater) { EXPECT_TRUE(runFile("assets_package.lua")); }
 
+// A game as the program starts it: the resource root is the program's
+// folder, the current directory the project, and the search paths "src/" and
+// "res/" (relative: found in the project). An update, and the next start on
+// its cached manifest, put the storage folder in front and keep the
+// project's own files found.
+TEST_F(AssetsTest, UpdateKeepsTheProjectsFolders)
+{
+    // The scripts are read from this folder, which stops being the current one.
+    const std::string tests = std::filesystem::current_path().string() + "/";
+    lua_pushstring(L, tests.c_str());
+    lua_setglobal(L, "tests_folder");
+    const std::string project = folder.mkdirs("project");
+    folder.write("project/res/mask.png", "picture");
+    folder.write("project/src/motd.lua", "return 'shipped'");
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    const std::string root = files->getDefaultResourceRootPath();
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    files->setDefaultResourceRootPath(folder.mkdirs("program"));
+    std::filesystem::current_path(project);
+    files->setSearchPaths({"src/", "res/"});
+    lua_pushstring(L, (project + "/").c_str());
+    lua_setglobal(L, "project_root");
+
+    EXPECT_TRUE(runFile(tests + "assets_project_folders.lua"));
+    std::filesystem::current_path(cwd);
+    files->setDefaultResourceRootPath(root);
+}
+
 // update() leaves the version file to the background (checkUpdate alone
 // waits for it), and a manager destroyed meanwhile hears nothing.
 TEST(SinglePackageUpdaterTest, UpdateReturnsBeforeTheVersionFileArrives)

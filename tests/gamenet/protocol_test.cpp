@@ -174,6 +174,45 @@ TEST(QelNetDataReceive, DecodesWhateverTheByteOrderAndLength)
     }
 }
 
+// A response that does not parse says in one line which field failed and
+// why; one that parses says nothing.
+TEST(QelNetDataReceive, AResponseThatDoesNotParseSaysWhichFieldAndWhy)
+{
+    const struct {
+        const char* payload;
+        const char* said;  // after "QelNetDataReceive: response does not parse (N bytes): "
+    } rows[] = {
+        {"08 07 10 00 1A 02 68 69 22 01 31", "field 4: wire type 2 where a varint is expected (required isCompress, skipped)"},
+        {"08 07 10 04 1A 02 68 69", "field 4: missing (required isCompress)"},
+        {"10 00 1A 00 20 00", "field 1: missing (required msgId)"},
+        {"08 07 10 04 1A 05 68 69", "field 3: 5 bytes announced, 2 left"},
+        {"08 FF FF", "field 1: the varint is cut short or longer than 10 bytes"},
+        {"08 FF FF FF FF FF FF FF FF FF FF", "field 1: the varint is cut short or longer than 10 bytes"},
+        {"08 07 10 04 1A 02 68 69 A0", "byte 8: the tag is cut short or longer than 10 bytes"},
+        {"08 07 00 10 00", "byte 2: tag 0 names no field (field numbers start at 1)"},
+        {"08 07 1B 1C 10 00", "field 3: wire type 3 (a group), which these messages never hold"},
+        {"08 07 0E", "field 1: wire type 6 is no wire type"},
+        {"08 07 10 00 1A 00 20 00 2A", "field 5: its length is cut short"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.payload);
+        const std::string payload = bytes(row.payload);
+        testing::internal::CaptureStdout();
+        receive(payload, int(payload.size()))->release();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "QelNetDataReceive: response does not parse (" +
+                                                             std::to_string(payload.size()) + " bytes): " +
+                                                             row.said + "\n");
+    }
+    for (const char* good : {"08 07 10 00 1A 02 68 69 20 00 2A 02 6F 6B", "0A 01 FF 08 07 10 00 1A 00 20 00",
+                             "08 07 10 00 1A 00 20 00 28 05 48 05"}) {
+        SCOPED_TRACE(good);
+        const std::string payload = bytes(good);
+        testing::internal::CaptureStdout();
+        receive(payload, int(payload.size()))->release();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a response that parses says nothing";
+    }
+}
+
 TEST(QelNetDataReceive, InflatesGzipDataWithinTheCap)
 {
     std::string plain;

@@ -5,6 +5,7 @@
 #include "platform/FileUtils.h"
 
 #include <functional>
+#include <vector>
 #include <rapidjson/error/error.h>
 
 namespace {
@@ -110,31 +111,49 @@ TEST_F(ConfigReader, WrongMemberTypesAreIgnoredOneAtATime)
 TEST_F(ConfigReader, WrongTypesAndUnknownKeysAreSaidInOneLineAndTheValueKept)
 {
     const std::string path = _dir.path() + "/config.json";
+    // What each file says, one line per entry.
     const struct {
         const char* text;
-        std::string said;
+        std::vector<std::string> said;
     } cases[] = {
         {R"({"init_cfg": {"width": "480", "height": 320}})",
-         R"("init_cfg" "width" is a string, expected a whole number of at least 0: ignored, the value before it is kept)"},
+         {R"("init_cfg" "width" is a string, expected a whole number of at least 0: ignored, and so is "height" )"
+          R"((width and height are taken only as a pair): the size keeps its value)"}},
+        {R"({"init_cfg": {"height": 320}})",
+         {R"("init_cfg" has no "width": "height" is ignored (width and height are taken only as a pair): )"
+          R"(the size keeps its value)"}},
+        {R"({"init_cfg": {"width": -1, "height": true}})",
+         {R"("init_cfg" "width" is the number -1, expected a whole number of at least 0: ignored, and so is )"
+          R"("height" (width and height are taken only as a pair): the size keeps its value)",
+          R"("init_cfg" "height" is a boolean, expected a whole number of at least 0: ignored, and so is )"
+          R"("width" (width and height are taken only as a pair): the size keeps its value)"}},
         {R"({"init_cfg": {"widht": 480, "height": 320}})",
-         R"("init_cfg" has no key "widht" (its keys: width, height, name, isLandscape, entry, consolePort, debugPort, )"
-         R"(uploadPort, isWindowTop): ignored)"},
+         {R"("init_cfg" has no key "widht" (its keys: width, height, name, isLandscape, entry, consolePort, )"
+          R"(debugPort, uploadPort, isWindowTop): ignored)",
+          R"("init_cfg" has no "width": "height" is ignored (width and height are taken only as a pair): )"
+          R"(the size keeps its value)"}},
         {R"({"init_cfg": {"isLandscape": "yes"}})",
-         R"("init_cfg" "isLandscape" is a string, expected true or false: ignored, the value before it is kept)"},
+         {R"("init_cfg" "isLandscape" is a string, expected true or false: ignored, the value before it is kept)"}},
         {R"({"init_cfg": {"consolePort": 0}})",
-         R"("init_cfg" "consolePort" is the number 0, expected a whole number above 0: ignored, the value before it is kept)"},
+         {R"("init_cfg" "consolePort" is the number 0, expected a whole number above 0: ignored, the value before )"
+          R"(it is kept)"}},
         {R"({"init_cfg": {"width": 720.5, "height": 1280}})",
-         R"("init_cfg" "width" is the number 720.5, expected a whole number of at least 0: ignored, the value before it is kept)"},
-        {R"({"init_cfg": [1]})", R"("config" "init_cfg" is an array, expected an object: ignored, the value before it is kept)"},
+         {R"("init_cfg" "width" is the number 720.5, expected a whole number of at least 0: ignored, and so is )"
+          R"("height" (width and height are taken only as a pair): the size keeps its value)"}},
+        {R"({"init_cfg": [1]})",
+         {R"("config" "init_cfg" is an array, expected an object: ignored, the value before it is kept)"}},
         {R"({"simulator_screen_size": [{"title": "Pad", "width": 1, "heigth": 2}]})",
-         R"("simulator_screen_size" has no key "heigth" (its keys: title, width, height): ignored)"},
+         {R"("simulator_screen_size" has no key "heigth" (its keys: title, width, height): ignored)"}},
     };
     for (const auto& c : cases) {
         ConfigJsonReader::destroyInstance();
         read(kKnownValues);
         CapturedOutput output;
         read(c.text);
-        EXPECT_EQ(output.take(), path + ": " + c.said + "\n") << c.text;
+        std::string said;
+        for (const std::string& line : c.said)
+            said += path + ": " + line + "\n";
+        EXPECT_EQ(output.take(), said) << c.text;
         EXPECT_EQ(reader()->getInitViewSize().width, 400) << c.text;
         EXPECT_EQ(reader()->getConsolePort(), 7001) << c.text;
     }

@@ -23,6 +23,10 @@ const char kConfigFileName[] = "config.json";
 const char kReadFailed[] = "read json file %s failed because of %d: %s at line %d, column %d";
 const char kTooDeep[] = "values nested too deeply";
 const char kWrongType[] = "%s: \"%s\" \"%s\" is %s, expected %s: ignored, the value before it is kept";
+const char kSideIgnored[] = "%s: \"init_cfg\" \"%s\" is %s, expected %s: ignored, and so is \"%s\" (width and "
+                            "height are taken only as a pair): the size keeps its value";
+const char kSideMissing[] = "%s: \"init_cfg\" has no \"%s\": \"%s\" is ignored (width and height are taken only "
+                            "as a pair): the size keeps its value";
 const char kUnknownKey[] = "%s: \"%s\" has no key \"%s\" (its keys: %s): ignored";
 const char kInitKeys[] = "width, height, name, isLandscape, entry, consolePort, debugPort, uploadPort, isWindowTop";
 const char kScreenSizeKeys[] = "title, width, height";
@@ -194,10 +198,19 @@ void ConfigJsonReader::readInitConfig(const rapidjson::Value& init, const std::s
         int w = width->GetInt();
         int h = height->GetInt();
         _initViewSize = w >= h ? cc::Size(w, h) : cc::Size(h, w);
-    } else {
-        for (const char* side : {"width", "height"}) {
-            if (!isNonNegativeInt(member(init, side)))
-                check.wrongType(init, side, kWholeNumber);
+    } else if (width != nullptr || height != nullptr) {
+        // The two sides are taken only together: one that is ignored or
+        // missing leaves the other unused.
+        const struct {
+            const char* side;
+            const rapidjson::Value* value;
+            const char* other;
+        } sides[] = {{"width", width, "height"}, {"height", height, "width"}};
+        for (const auto& s : sides) {
+            if (s.value == nullptr)
+                cc::log(kSideMissing, path.c_str(), s.side, s.other);
+            else if (!isNonNegativeInt(s.value))
+                cc::log(kSideIgnored, path.c_str(), s.side, jsonKind(*s.value).c_str(), kWholeNumber, s.other);
         }
     }
     readString(init, "name", _initViewName, check);

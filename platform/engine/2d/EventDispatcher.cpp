@@ -166,7 +166,13 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority)
 {
-    if (!listener || fixedPriority == 0 || !listener->checkAvailable() || listener->isRegistered()) {
+    if (fixedPriority == 0) {
+        log("EventDispatcher: invalid fixed-priority listener: priority 0 is the scene graph's "
+            "(addEventListenerWithSceneGraphPriority); use another number, below 0 to run before "
+            "the scene graph's listeners, above 0 after them");
+        return;
+    }
+    if (!listener || !listener->checkAvailable() || listener->isRegistered()) {
         log("EventDispatcher: invalid fixed-priority listener");
         return;
     }

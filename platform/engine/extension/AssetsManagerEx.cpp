@@ -363,15 +363,26 @@ void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
         return;
     }
     _localManifest = cached;
-    std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
-    std::vector<std::string> added;
-    for (const std::string& relative : cached->getSearchPaths())
-        added.push_back(_storagePath + relative);
-    added.push_back(_storagePath);
-    for (auto it = added.rbegin(); it != added.rend(); ++it)
-        if (std::find(paths.begin(), paths.end(), *it) == paths.end())
-            paths.insert(paths.begin(), *it);
-    FileUtils::getInstance()->setSearchPaths(paths);
+    putInFrontOfSearchPaths(*cached);
+}
+
+void AssetsManagerEx::putInFrontOfSearchPaths(const Manifest& manifest) const
+{
+    FileUtils* files = FileUtils::getInstance();
+    std::vector<std::string> front;
+    for (const std::string& relative : manifest.getSearchPaths())
+        front.push_back(_storagePath + relative);
+    front.push_back(_storagePath);
+    // The list as given, not as resolved: a relative entry is also looked
+    // for under the current directory (the project), which a resolved copy
+    // would lose.
+    std::vector<std::string> paths = front;
+    for (const std::string& path : files->getOriginalSearchPaths()) {
+        const std::string folder = path.empty() || path.back() == '/' ? path : path + "/";
+        if (std::find(front.begin(), front.end(), folder) == front.end())
+            paths.push_back(path);
+    }
+    files->setSearchPaths(paths);
 }
 
 int AssetsManagerEx::compareVersions(const std::string& versionA, const std::string& versionB)
@@ -872,16 +883,7 @@ bool AssetsManagerEx::commit()
     fs::remove_all(staging, error);
     fs::remove_all(_storagePath + kFetchFolder, error);
 
-    std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
-    std::vector<std::string> added;
-    for (const std::string& relative : _remoteManifest->getSearchPaths())
-        added.push_back(_storagePath + relative);
-    added.push_back(_storagePath);
-    for (auto it = added.rbegin(); it != added.rend(); ++it) {
-        paths.erase(std::remove(paths.begin(), paths.end(), *it), paths.end());
-        paths.insert(paths.begin(), *it);
-    }
-    FileUtils::getInstance()->setSearchPaths(paths);
+    putInFrontOfSearchPaths(*_remoteManifest);
     return true;
 }
 

@@ -211,6 +211,10 @@ public:
 
 private:
     void loadLocalManifest(const std::string& manifestUrl);
+    // Puts the manifest's search paths, then the storage folder, in front of
+    // the search paths; every other entry stays as it was given, so a
+    // relative one ("src/") keeps meaning a folder of the project.
+    void putInFrontOfSearchPaths(const Manifest& manifest) const;
     // False (and the no-local-manifest event) without a local manifest.
     bool hasLocalManifest();
     // Checking, downloading or unpacking.

@@ -3,7 +3,7 @@
 
 namespace gamenet::texts {
 
-constexpr const char* kResponseParseFailed = "QelNetDataReceive: response does not parse (%d bytes)";
+constexpr const char* kResponseParseFailed = "QelNetDataReceive: response does not parse (%d bytes): %s";
 constexpr const char* kResponseNotGzip = "QelNetDataReceive: compressed data is no gzip stream (%zu bytes)";
 constexpr const char* kResponseInflateFailed =
     "QelNetDataReceive: compressed data does not inflate within %zu bytes (%zu bytes)";

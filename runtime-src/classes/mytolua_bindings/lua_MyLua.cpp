@@ -16,9 +16,9 @@ constexpr int kDefaultFactor = 4;
 
 // MyLua:GaussianBlur(handler [, factor]) arms a capture whose result goes to
 // the handler as (ok, cc.Image or nil). A handler that is no function makes
-// the call do nothing; a factor that cannot be read, is below 1 or leaves
-// no pixel arms nothing and releases the handler, as does a call while a
-// capture is armed. Returns nothing.
+// the call do nothing, and so does a factor that cannot be read; a factor
+// below 1 or that leaves no pixel gets (false, nil) in the next frame; a
+// call while a capture is armed is dropped. Returns nothing.
 int lua_MyLua_GaussianBlur(lua_State* L)
 {
     const int argc = lua_gettop(L);
@@ -26,11 +26,14 @@ int lua_MyLua_GaussianBlur(lua_State* L)
     if (!handler)
         return 0;
     int factor = kDefaultFactor;
-    const bool armed = (argc != 3 || read_lua_int32(L, 3, &factor, "lua_MyLua_GaussianBlur")) &&
-                       MyLua::scheduleScreenBlur(
-                           [handler](bool flag, cc::Image* image) { sendBlurResultToLua(handler, flag, image); },
-                           factor);
-    if (!armed)
+    if (argc == 3 && !read_lua_int32(L, 3, &factor, "lua_MyLua_GaussianBlur")) {
+        LuaEngine::getInstance()->releaseHandler(handler);
+        return 0;
+    }
+    const auto request = MyLua::scheduleScreenBlur(
+        [handler](bool flag, cc::Image* image) { sendBlurResultToLua(handler, flag, image); }, factor);
+    // A refused request's handler is released by its (false, nil) call.
+    if (request == MyLua::Request::Dropped)
         LuaEngine::getInstance()->releaseHandler(handler);
     return 0;
 }
