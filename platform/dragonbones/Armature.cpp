@@ -566,6 +566,7 @@ void Armature::_addBoneToBoneList(Bone* bone)
     bone->armature = this;
     _bones.push_back(bone);
     _boneNames.emplace(bone->name, bone);
+    listsChanged();
 }
 
 void Armature::_removeBoneFromBoneList(Bone* bone)
@@ -574,6 +575,7 @@ void Armature::_removeBoneFromBoneList(Bone* bone)
         return;
     bone->armature = nullptr;
     _bones.erase(std::remove(_bones.begin(), _bones.end(), bone), _bones.end());
+    listsChanged();
     if (auto named = _boneNames.find(bone->name); named != _boneNames.end() && named->second == bone) {
         _boneNames.erase(named);
         // The next bone of that name, if any, is found by it now.
@@ -771,6 +773,7 @@ void Armature::_addSlotToSlotList(Slot* slot)
         slot->_armature->_removeSlotFromSlotList(slot);
     slot->_armature = this;
     _slots.push_back(slot);
+    listsChanged();
     // A bone of another armature goes with it; this one's of that name takes its place.
     slot->setParent(hadBone ? getBone(boneName) : nullptr);
     slot->_moveDisplay(this);
@@ -789,6 +792,7 @@ void Armature::_removeSlotFromSlotList(Slot* slot)
     if (found == _slots.end())
         return;
     _slots.erase(found);
+    listsChanged();
     slot->_armature = nullptr;
     slot->setParent(nullptr);
     slot->_moveDisplay(nullptr);
