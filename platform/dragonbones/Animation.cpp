@@ -671,13 +671,17 @@ void Animation::applyTimelines()
     const std::vector<Bone*>& bones = _armature->getBones();
     for (Bone* bone : bones)
         bone->animationPose = Transform();
-    // Higher layers first, the newest state first within a layer.
+    // Higher layers first, the newest state first within a layer (the
+    // states stand highest layer first, oldest first within a layer).
     _blended.clear();
-    for (auto it = _states.rbegin(); it != _states.rend(); ++it)
-        if ((*it)->weight() > 0.0f && (*it)->_clip != nullptr)
-            _blended.push_back(it->get());
-    std::stable_sort(_blended.begin(), _blended.end(),
-                     [](const AnimationState* l, const AnimationState* r) { return l->layer > r->layer; });
+    for (std::size_t end = 0; end < _states.size();) {
+        const std::size_t begin = end;
+        while (end < _states.size() && _states[end]->layer == _states[begin]->layer)
+            ++end;
+        for (std::size_t i = end; i-- > begin;)
+            if (_states[i]->weight() > 0.0f && _states[i]->_clip != nullptr)
+                _blended.push_back(_states[i].get());
+    }
     for (AnimationState* state : _blended)
         bind(*state->_clip);
     // A state takes the bones it animates (a bone mask keeps it to the

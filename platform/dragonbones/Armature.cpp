@@ -487,11 +487,15 @@ void Armature::setDrawOrder(const std::vector<int>& offsets)
     const int count = static_cast<int>(_slots.size());
     // Setup order first; each listed slot moves by its offset and the others
     // fill the places left, keeping their order.
-    std::vector<Slot*> setup(_slots);
-    std::stable_sort(setup.begin(), setup.end(),
-                     [](const Slot* l, const Slot* r) { return l->setupIndex < r->setupIndex; });
-    std::vector<Slot*> order(count, nullptr);
-    std::vector<bool> moved(count, false);
+    std::vector<Slot*>& setup = _setupOrder;
+    setup.assign(_slots.begin(), _slots.end());
+    auto bySetup = [](const Slot* l, const Slot* r) { return l->setupIndex < r->setupIndex; };
+    if (!std::is_sorted(setup.begin(), setup.end(), bySetup))
+        std::stable_sort(setup.begin(), setup.end(), bySetup);
+    std::vector<Slot*>& order = _drawOrder;
+    order.assign(count, nullptr);
+    std::vector<char>& moved = _moved;
+    moved.assign(count, 0);
     for (std::size_t i = 0; i + 1 < offsets.size(); i += 2) {
         const int from = offsets[i];
         if (from < 0 || from >= count || moved[from])
@@ -500,7 +504,7 @@ void Armature::setDrawOrder(const std::vector<int>& offsets)
         if (to < 0 || to >= count || order[to] != nullptr)
             continue;
         order[to] = setup[from];
-        moved[from] = true;
+        moved[from] = 1;
     }
     int next = 0;
     for (int i = 0; i < count; ++i) {

@@ -609,6 +609,9 @@ private:
     bool _disposed = false;
     std::vector<IKTemplate> _constraints;
     std::vector<ActionTemplate> _actions;
+    // What each step's draw order reuses.
+    std::vector<Slot*> _setupOrder, _drawOrder;
+    std::vector<char> _moved;
     void applyConstraint(const IKTemplate& constraint);
     void release();
     void updateBonePoses();
