@@ -8,8 +8,11 @@
 //
 // BM_spine_bones/n and BM_dragonbones/n: n skeletons of the rig in a grid.
 // "us_per_bone" is the frame's main-thread CPU less an empty frame's
-// ("empty_ms", timed after the case), over the bones shown; "vs_spine" the DragonBones figure over the Spine one of
-// the same n (run BM_spine_bones first, as the default order does).
+// ("empty_ms", timed after the case), over the bones shown;
+// "step_us_per_bone" that of one more animation step of every skeleton
+// alone, outside the frame (the kit's own work). "vs_spine" and
+// "step_vs_spine" are the DragonBones figures over the Spine ones of the
+// same n (run BM_spine_bones first, as the default order does).
 // Resident memory is the process's: run one case alone (--benchmark_filter)
 // for its own figure.
 #include <GL/glew.h>
@@ -17,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -137,16 +141,23 @@ double emptyFrameCpu()
     return total / (4 * kWarmFrames);
 }
 
+struct BoneCosts {
+    double frame = 0, step = 0;  // seconds a bone
+};
+
 // Each Spine figure per bone, by n, for the DragonBones ratio.
-std::map<int, double>& spineCosts()
+std::map<int, BoneCosts>& spineCosts()
 {
-    static std::map<int, double> costs;
+    static std::map<int, BoneCosts> costs;
     return costs;
 }
 
 // Places the nodes in a grid, shows the scene, warms it up and times its
-// frames; reports the cost a bone.
-double runFrames(benchmark::State& state, Scene* scene, const std::vector<Node*>& nodes)
+// frames, and beside each frame one more animation step of every skeleton
+// alone (`step`, the kit's own work: states, timelines, bone poses and the
+// display nodes placed); reports the costs a bone.
+BoneCosts runFrames(benchmark::State& state, Scene* scene, const std::vector<Node*>& nodes,
+                    const std::function<void()>& step)
 {
     const int columns = nodes.size() < 16 ? static_cast<int>(nodes.size()) : 16;
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -157,20 +168,25 @@ double runFrames(benchmark::State& state, Scene* scene, const std::vector<Node*>
     stage()->replaceScene(scene);
     for (int i = 0; i < kWarmFrames; ++i)
         frameCpu();
-    double cpu = 0;
+    double cpu = 0, stepCpu = 0;
     for (auto _ : state) {
         const double frame = frameCpu();
         state.SetIterationTime(frame);
         cpu += frame;
+        const double start = bench::threadCpuSeconds();
+        step();
+        stepCpu += bench::threadCpuSeconds() - start;
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["rss_mb"] = bench::residentMegabytes();
     const double empty = emptyFrameCpu();
-    const double perBone = (cpu / frames - empty) / (static_cast<double>(nodes.size()) * kBones);
+    const double bones = static_cast<double>(nodes.size()) * kBones;
+    const BoneCosts costs{(cpu / frames - empty) / bones, stepCpu / frames / bones};
     state.counters["cpu_ms"] = cpu * 1e3 / frames;
     state.counters["empty_ms"] = empty * 1e3;
-    state.counters["us_per_bone"] = perBone * 1e6;
-    return perBone;
+    state.counters["us_per_bone"] = costs.frame * 1e6;
+    state.counters["step_us_per_bone"] = costs.step * 1e6;
+    return costs;
 }
 
 void BM_spine_bones(benchmark::State& state)
@@ -181,6 +197,7 @@ void BM_spine_bones(benchmark::State& state)
     const std::string json = rigFolder().file("rig.json"), atlas = rigFolder().file("rig.atlas");
     Scene* scene = Scene::create();
     std::vector<Node*> nodes;
+    std::vector<spine::SkeletonAnimation*> skeletons;
     for (int i = 0; i < count; ++i) {
         auto* node = spine::SkeletonAnimation::createWithJsonFile(json, atlas, 1.0f);
         if (!node) {
@@ -190,8 +207,12 @@ void BM_spine_bones(benchmark::State& state)
         node->setAnimation(0, "walk", true);
         node->update(0.1f * static_cast<float>(i % 7));  // out of step with each other
         nodes.push_back(node);
+        skeletons.push_back(node);
     }
-    spineCosts()[count] = runFrames(state, scene, nodes);
+    spineCosts()[count] = runFrames(state, scene, nodes, [&skeletons] {
+        for (spine::SkeletonAnimation* node : skeletons)
+            node->update(1.0f / 60);
+    });
 }
 BENCHMARK(BM_spine_bones)
     ->Arg(bench::sized(8, 2))
@@ -213,6 +234,7 @@ void BM_dragonbones(benchmark::State& state)
     }
     Scene* scene = Scene::create();
     std::vector<Node*> nodes;
+    std::vector<dragonBones::Armature*> armatures;
     for (int i = 0; i < count; ++i) {
         dragonBones::CCArmatureDisplay* display = factory->buildArmatureDisplay("rig", "rig");
         if (!display) {
@@ -221,11 +243,17 @@ void BM_dragonbones(benchmark::State& state)
         }
         display->getAnimation()->gotoAndPlayByTime("walk", 0.1f * static_cast<float>(i % 7), 0);
         nodes.push_back(display);
+        armatures.push_back(display->getArmature());
     }
-    const double perBone = runFrames(state, scene, nodes);
+    const BoneCosts costs = runFrames(state, scene, nodes, [&armatures] {
+        for (dragonBones::Armature* armature : armatures)
+            armature->advanceTime(1.0f / 60);
+    });
     const auto spine = spineCosts().find(count);
-    if (spine != spineCosts().end() && spine->second > 0)
-        state.counters["vs_spine"] = perBone / spine->second;
+    if (spine != spineCosts().end() && spine->second.frame > 0 && spine->second.step > 0) {
+        state.counters["vs_spine"] = costs.frame / spine->second.frame;
+        state.counters["step_vs_spine"] = costs.step / spine->second.step;
+    }
 }
 BENCHMARK(BM_dragonbones)
     ->Arg(bench::sized(8, 2))
