@@ -129,17 +129,36 @@ void AnimationState::setCurrentTime(float value)
 
 namespace {
 
-// The named bone and every bone below it (parents come before their
-// children in the list); empty when the armature has no such bone.
+// The named bone and every bone below it, wherever they stand in the list;
+// empty when the armature has no such bone.
 std::unordered_set<const Bone*> boneAndBelow(const Armature* armature, const std::string& boneName)
 {
     std::unordered_set<const Bone*> below;
     const Bone* root = armature != nullptr ? armature->getBone(boneName) : nullptr;
     if (root == nullptr)
         return below;
-    below.insert(root);
-    for (const Bone* bone : armature->getBones())
-        if (bone->parent != nullptr && below.count(bone->parent) != 0)
+    // Each bone's way up ends at the root, at a bone already judged, or at
+    // the top (or after as many steps as there are bones: a loop); every
+    // bone on the way is judged with it.
+    std::unordered_map<const Bone*, bool> judged{{root, true}};
+    std::vector<const Bone*> way;
+    const std::size_t limit = armature->getBones().size();
+    for (const Bone* bone : armature->getBones()) {
+        way.clear();
+        bool under = false;
+        for (const Bone* up = bone; up != nullptr && way.size() <= limit; up = up->parent) {
+            auto known = judged.find(up);
+            if (known != judged.end()) {
+                under = known->second;
+                break;
+            }
+            way.push_back(up);
+        }
+        for (const Bone* passed : way)
+            judged.emplace(passed, under);
+    }
+    for (const auto& [bone, under] : judged)
+        if (under)
             below.insert(bone);
     return below;
 }
