@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace dragonBones {
 
@@ -90,15 +92,15 @@ void AnimationState::post(const char* type, const std::string& eventName)
 
 void AnimationState::postKeys(float from, float to, bool fromStart)
 {
+    if (_clip == nullptr)
+        return;
     auto passed = [&](float time) { return (fromStart ? time >= from : time > from) && time <= to; };
-    if (_actions != nullptr && _armature != nullptr)
-        for (const ActionKey& key : *_actions)
+    if (_armature != nullptr)
+        for (const ActionKey& key : _clip->actions)
             if (passed(key.time))
                 for (const ActionTemplate& action : key.actions)
                     _armature->bufferAction(action);
-    if (_keys == nullptr)
-        return;
-    for (const FrameEvent& key : *_keys)
+    for (const FrameEvent& key : _clip->events)
         if (passed(key.time))
             post(key.type.c_str(), key.name);
 }
@@ -125,15 +127,93 @@ void AnimationState::setCurrentTime(float value)
         _time = playTimes > 0 ? totalTime : std::fmod(_time, totalTime);
 }
 
-void AnimationState::addBoneMask(const std::string& boneName, bool)
+namespace {
+
+// The named bone and every bone below it, wherever they stand in the list;
+// empty when the armature has no such bone.
+std::unordered_set<const Bone*> boneAndBelow(const Armature* armature, const std::string& boneName)
 {
-    if (!containsBoneMask(boneName))
-        _boneMask.push_back(boneName);
+    std::unordered_set<const Bone*> below;
+    const Bone* root = armature != nullptr ? armature->getBone(boneName) : nullptr;
+    if (root == nullptr)
+        return below;
+    // Each bone's way up ends at the root, at a bone already judged, or at
+    // the top (or after as many steps as there are bones: a loop); every
+    // bone on the way is judged with it.
+    std::unordered_map<const Bone*, bool> judged{{root, true}};
+    std::vector<const Bone*> way;
+    const std::size_t limit = armature->getBones().size();
+    for (const Bone* bone : armature->getBones()) {
+        way.clear();
+        bool under = false;
+        for (const Bone* up = bone; up != nullptr && way.size() <= limit; up = up->parent) {
+            auto known = judged.find(up);
+            if (known != judged.end()) {
+                under = known->second;
+                break;
+            }
+            way.push_back(up);
+        }
+        for (const Bone* passed : way)
+            judged.emplace(passed, under);
+    }
+    for (const auto& [bone, under] : judged)
+        if (under)
+            below.insert(bone);
+    return below;
 }
 
-void AnimationState::removeBoneMask(const std::string& boneName, bool)
+}  // namespace
+
+void AnimationState::addBoneMask(const std::string& boneName, bool recursive)
 {
-    _boneMask.erase(std::remove(_boneMask.begin(), _boneMask.end(), boneName), _boneMask.end());
+    _maskBoundTo = 0;
+    std::unordered_set<std::string> masked(_boneMask.begin(), _boneMask.end());
+    if (masked.insert(boneName).second)
+        _boneMask.push_back(boneName);
+    if (!recursive)
+        return;
+    // In the armature's order, so that the mask lists parents first.
+    const std::unordered_set<const Bone*> below = boneAndBelow(_armature, boneName);
+    for (const Bone* bone : below.empty() ? std::vector<Bone*>() : _armature->getBones())
+        if (below.count(bone) != 0 && masked.insert(bone->name).second)
+            _boneMask.push_back(bone->name);
+}
+
+void AnimationState::removeBoneMask(const std::string& boneName, bool recursive)
+{
+    _maskBoundTo = 0;
+    const std::unordered_set<const Bone*> below =
+        recursive ? boneAndBelow(_armature, boneName) : std::unordered_set<const Bone*>();
+    if (_boneMask.empty() && !below.empty()) {
+        // No mask is every bone: the mask becomes every bone but these.
+        std::unordered_set<std::string> masked;
+        for (const Bone* bone : _armature->getBones())
+            if (below.count(bone) == 0 && masked.insert(bone->name).second)
+                _boneMask.push_back(bone->name);
+        return;
+    }
+    std::unordered_set<std::string> removed{boneName};
+    for (const Bone* bone : below)
+        removed.insert(bone->name);
+    _boneMask.erase(std::remove_if(_boneMask.begin(), _boneMask.end(),
+                                   [&removed](const std::string& name) { return removed.count(name) != 0; }),
+                    _boneMask.end());
+}
+
+const std::vector<char>* AnimationState::maskedBones()
+{
+    if (_boneMask.empty() || _armature == nullptr)
+        return nullptr;
+    if (_maskBoundTo != _armature->listVersion()) {
+        const std::unordered_set<std::string> names(_boneMask.begin(), _boneMask.end());
+        const std::vector<Bone*>& bones = _armature->getBones();
+        _maskedBones.assign(bones.size(), 0);
+        for (std::size_t i = 0; i < bones.size(); ++i)
+            _maskedBones[i] = names.count(bones[i]->name) != 0;
+        _maskBoundTo = _armature->listVersion();
+    }
+    return &_maskedBones;
 }
 
 bool AnimationState::containsBoneMask(const std::string& boneName) const
@@ -226,31 +306,40 @@ void Animation::addAnimation(const std::string& name, float duration, unsigned f
                              std::vector<FrameEvent> events, std::vector<BoneTimeline> bones,
                              std::vector<SlotTimeline> slots)
 {
-    _boneTimelines[name] = std::move(bones);
-    _slotTimelines[name] = std::move(slots);
-    if (_durations.count(name) == 0)
+    auto [found, added] = _clips.try_emplace(name);
+    if (added)
         _names.push_back(name);
-    _durations[name] = duration;
-    _frameRates[name] = frameRate == 0 ? 24 : frameRate;
-    _events[name] = std::move(events);
-    _playTimes.erase(name);
-    _fadeInTimes.erase(name);
+    AnimationClip& clip = found->second;
+    clip.bones = std::move(bones);
+    clip.slots = std::move(slots);
+    clip.duration = duration;
+    clip.frameRate = frameRate == 0 ? 24 : frameRate;
+    clip.events = std::move(events);
+    clip.playTimes = 1;
+    clip.fadeInTime = 0.0f;
+    clip.boundTo = 0;
 }
 
 void Animation::setDataDefaults(const std::string& name, int playTimes, float fadeInTime)
 {
-    if (_durations.count(name) == 0)
+    auto found = _clips.find(name);
+    if (found == _clips.end())
         return;
-    _playTimes[name] = std::max(0, playTimes);
-    _fadeInTimes[name] = std::isfinite(fadeInTime) ? std::max(0.0f, fadeInTime) : 0.0f;
+    found->second.playTimes = std::max(0, playTimes);
+    found->second.fadeInTime = std::isfinite(fadeInTime) ? std::max(0.0f, fadeInTime) : 0.0f;
 }
 
 void Animation::addTimelines(const std::string& name, std::vector<ZOrderKey> zOrder,
                              std::vector<DeformTimeline> deforms, std::vector<ActionKey> actions)
 {
-    _zOrderTimelines[name] = std::move(zOrder);
-    _deformTimelines[name] = std::move(deforms);
-    _actionKeys[name] = std::move(actions);
+    auto found = _clips.find(name);
+    if (found == _clips.end())
+        return;
+    AnimationClip& clip = found->second;
+    clip.zOrder = std::move(zOrder);
+    clip.deforms = std::move(deforms);
+    clip.actions = std::move(actions);
+    clip.boundTo = 0;
 }
 
 void Animation::reset()
@@ -287,17 +376,14 @@ AnimationState* Animation::play(const std::string& animationName, int playTimes)
 AnimationState* Animation::fadeIn(const std::string& animationName, float fadeInTime, int playTimes, int layer,
                                   const std::string& group, int fadeOutMode)
 {
-    auto found = _durations.find(animationName);
-    if (found == _durations.end())
+    auto found = _clips.find(animationName);
+    if (found == _clips.end())
         return nullptr;
-    if (!(fadeInTime >= 0.0f)) {
-        auto data = _fadeInTimes.find(animationName);
-        fadeInTime = data != _fadeInTimes.end() ? data->second : 0.0f;
-    }
-    if (playTimes < 0) {
-        auto data = _playTimes.find(animationName);
-        playTimes = data != _playTimes.end() ? data->second : 1;
-    }
+    AnimationClip& clip = found->second;
+    if (!(fadeInTime >= 0.0f))
+        fadeInTime = clip.fadeInTime;
+    if (playTimes < 0)
+        playTimes = clip.playTimes;
     // Mode 0 keeps every state; the others fade out the states of the same
     // layer (and group, where the mode asks for it). Released states end.
     for (auto it = _states.begin(); it != _states.end();) {
@@ -320,10 +406,10 @@ AnimationState* Animation::fadeIn(const std::string& animationName, float fadeIn
     state->group = group;
     state->layer = layer;
     state->playTimes = playTimes;
-    state->totalTime = found->second;
+    state->totalTime = clip.duration;
     state->_armature = _armature;
-    state->_keys = &_events[animationName];
-    state->_actions = &_actionKeys[animationName];
+    state->_clip = &clip;
+    state->_serial = ++_madeStates;
     if (fadeInTime > 0.0f) {
         state->_fadeState = -1;
         state->_fadeWeight = 0.0f;
@@ -331,7 +417,11 @@ AnimationState* Animation::fadeIn(const std::string& animationName, float fadeIn
     }
     _lastState = state.get();
     _lastName = animationName;
-    _states.push_back(std::move(state));
+    // After the states of its layer and the higher ones: each step advances
+    // them, and so hands out their events, in this order.
+    auto place = std::find_if(_states.begin(), _states.end(),
+                              [layer](const std::unique_ptr<AnimationState>& other) { return other->layer < layer; });
+    _states.insert(place, std::move(state));
     return _lastState;
 }
 
@@ -347,7 +437,7 @@ AnimationState* Animation::gotoAndPlayByFrame(const std::string& animationName, 
 {
     AnimationState* state = fadeIn(animationName, 0.0f, playTimes);
     if (state != nullptr)
-        state->setCurrentTime(static_cast<float>(frame) / static_cast<float>(_frameRates[animationName]));
+        state->setCurrentTime(static_cast<float>(frame) / static_cast<float>(state->_clip->frameRate));
     return state;
 }
 
@@ -385,10 +475,12 @@ AnimationState* Animation::gotoAndStopByProgress(const std::string& animationNam
 
 AnimationState* Animation::getState(const std::string& animationName) const
 {
-    for (auto it = _states.rbegin(); it != _states.rend(); ++it)
-        if ((*it)->name == animationName)
-            return it->get();
-    return nullptr;
+    // The newest of that name.
+    AnimationState* newest = nullptr;
+    for (const auto& state : _states)
+        if (state->name == animationName && (newest == nullptr || state->_serial > newest->_serial))
+            newest = state.get();
+    return newest;
 }
 
 bool Animation::isPlaying() const
@@ -512,20 +604,12 @@ bool sampleVertices(const std::vector<TimelineKey>& keys, float time, std::size_
 
 namespace {
 
-// How much of a bone's weight the states have taken so far this step: the
-// layer being blended, what the higher layers left of the whole, and what
-// the states of this layer took of that.
-struct BoneShare {
-    int layer = 0;
-    float left = 1.0f;
-    float taken = 0.0f;
-    bool started = false;
-};
-
-// The weight a state of `layer` with fade weight `weight` gets of the bone:
+// The weight a state of `layer` with fade weight `weight` gets of a bone:
 // the states of one layer share what the higher layers left, each by its
-// fade weight; a lower layer gets what that layer left in turn.
-float takeShare(BoneShare& share, int layer, float weight)
+// fade weight; a lower layer gets what that layer left in turn. A colour's
+// shares stop at the whole.
+template <class Share>
+float takeShare(Share& share, int layer, float weight, bool capped)
 {
     if (!share.started) {
         share.started = true;
@@ -535,9 +619,17 @@ float takeShare(BoneShare& share, int layer, float weight)
         share.layer = layer;
         share.taken = 0.0f;
     }
-    const float taken = weight * share.left;
+    float taken = weight * share.left;
+    if (capped)
+        taken = std::max(0.0f, std::min(taken, share.left - share.taken));
     share.taken += taken;
     return taken;
+}
+
+template <class Share>
+float takenOf(const Share& share)
+{
+    return share.started ? 1.0f - share.left + share.taken : 0.0f;
 }
 
 bool animates(const BoneTimeline& timeline)
@@ -545,36 +637,89 @@ bool animates(const BoneTimeline& timeline)
     return !timeline.translate.empty() || !timeline.rotate.empty() || !timeline.scale.empty();
 }
 
+// sum += color * weight, channel by channel.
+void addColor(ColorTransform& sum, const ColorTransform& color, float weight)
+{
+    sum.alphaMultiplier += color.alphaMultiplier * weight;
+    sum.redMultiplier += color.redMultiplier * weight;
+    sum.greenMultiplier += color.greenMultiplier * weight;
+    sum.blueMultiplier += color.blueMultiplier * weight;
+    sum.alphaOffset += color.alphaOffset * weight;
+    sum.redOffset += color.redOffset * weight;
+    sum.greenOffset += color.greenOffset * weight;
+    sum.blueOffset += color.blueOffset * weight;
+}
+
 }  // namespace
+
+void Animation::bind(AnimationClip& clip)
+{
+    if (clip.boundTo == _armature->listVersion())
+        return;
+    const std::vector<Bone*>& bones = _armature->getBones();
+    const std::vector<Slot*>& slots = _armature->getSlots();
+    std::unordered_map<const Bone*, int> boneIndexes;
+    for (std::size_t i = 0; i < bones.size(); ++i)
+        boneIndexes.emplace(bones[i], static_cast<int>(i));
+    // The first slot of each name.
+    std::unordered_map<std::string, int> slotIndexes;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        slotIndexes.emplace(slots[i]->name, static_cast<int>(i));
+    auto slotIndex = [&slotIndexes](const std::string& name) {
+        auto found = slotIndexes.find(name);
+        return found != slotIndexes.end() ? found->second : -1;
+    };
+    clip.boneIndexes.clear();
+    for (const BoneTimeline& timeline : clip.bones) {
+        const Bone* bone = animates(timeline) ? _armature->getBone(timeline.bone) : nullptr;
+        clip.boneIndexes.push_back(bone != nullptr ? boneIndexes.at(bone) : -1);
+    }
+    clip.slotIndexes.clear();
+    for (const SlotTimeline& timeline : clip.slots)
+        clip.slotIndexes.push_back(slotIndex(timeline.slot));
+    clip.deformIndexes.clear();
+    for (const DeformTimeline& timeline : clip.deforms)
+        clip.deformIndexes.push_back(slotIndex(timeline.slot));
+    clip.boundTo = _armature->listVersion();
+}
 
 void Animation::applyTimelines()
 {
     if (_armature == nullptr)
         return;
-    for (Bone* bone : _armature->getBones())
+    const std::vector<Bone*>& bones = _armature->getBones();
+    for (Bone* bone : bones)
         bone->animationPose = Transform();
-    // Higher layers first, the newest state first within a layer.
-    std::vector<const AnimationState*> blended;
-    for (auto it = _states.rbegin(); it != _states.rend(); ++it)
-        if ((*it)->weight() > 0.0f)
-            blended.push_back(it->get());
-    std::stable_sort(blended.begin(), blended.end(),
-                     [](const AnimationState* l, const AnimationState* r) { return l->layer > r->layer; });
+    // Higher layers first, the newest state first within a layer (the
+    // states stand highest layer first, oldest first within a layer).
+    _blended.clear();
+    for (std::size_t end = 0; end < _states.size();) {
+        const std::size_t begin = end;
+        while (end < _states.size() && _states[end]->layer == _states[begin]->layer)
+            ++end;
+        for (std::size_t i = end; i-- > begin;)
+            if (_states[i]->weight() > 0.0f && _states[i]->_clip != nullptr)
+                _blended.push_back(_states[i].get());
+    }
+    for (AnimationState* state : _blended)
+        bind(*state->_clip);
     // A state takes the bones it animates (a bone mask keeps it to the
     // listed ones) by its share of their weight and adds its offsets by that
     // share; bones no state animates keep the setup pose.
-    std::unordered_map<const Bone*, BoneShare> shares;
-    for (const AnimationState* state : blended) {
+    _boneShares.assign(bones.size(), Share());
+    for (AnimationState* state : _blended) {
+        const AnimationClip& clip = *state->_clip;
+        const std::vector<char>* masked = state->maskedBones();
         const float time = state->getCurrentTime();
-        for (const BoneTimeline& timeline : _boneTimelines[state->name]) {
-            Bone* bone = _armature->getBone(timeline.bone);
-            if (bone == nullptr || !animates(timeline) ||
-                (!state->_boneMask.empty() && !state->containsBoneMask(timeline.bone)))
+        for (std::size_t i = 0; i < clip.bones.size(); ++i) {
+            const int index = clip.boneIndexes[i];
+            if (index < 0 || (masked != nullptr && !(*masked)[index]))
                 continue;
-            const float weight = takeShare(shares[bone], state->layer, state->weight());
+            const float weight = takeShare(_boneShares[index], state->layer, state->weight(), false);
             if (weight <= 0.0f)
                 continue;
-            Transform& pose = bone->animationPose;
+            const BoneTimeline& timeline = clip.bones[i];
+            Transform& pose = bones[index]->animationPose;
             float a = 0.0f, b = 0.0f;
             if (sample(timeline.translate, time, a, b)) {
                 pose.x += a * weight;
@@ -590,67 +735,68 @@ void Animation::applyTimelines()
             }
         }
     }
-    // A slot's display index, colour and vertex offsets, and the draw order,
-    // are those of the first state in the same order that is not fading out
-    // and has keys for them; with none, the setup's hold (the display index
-    // where it is).
+    // A slot's colour blends like a bone: the states with colour keys for it
+    // take their shares of it in the same order (a fading state by its fade
+    // weight), and the setup colour has the rest. Its display index and
+    // vertex offsets, and the draw order, are those of the first state in
+    // that order that is not fading out and has keys for them; with none,
+    // the setup's hold (the display index where it is).
     const std::vector<Slot*>& slots = _armature->getSlots();
-    std::vector<ColorTransform> colors;
-    for (Slot* slot : slots)
-        colors.push_back(slot->originColor);
-    std::vector<std::vector<float>> deforms(slots.size());
-    std::vector<bool> displaySet(slots.size(), false), colorSet(slots.size(), false), deformSet(slots.size(), false);
-    // The first slot of each name.
-    std::unordered_map<std::string, int> slotIndexes;
-    for (std::size_t i = slots.size(); i-- > 0;)
-        slotIndexes[slots[i]->name] = static_cast<int>(i);
-    auto slotIndex = [&slotIndexes](const std::string& name) {
-        auto found = slotIndexes.find(name);
-        return found != slotIndexes.end() ? found->second : -1;
-    };
+    const std::size_t count = slots.size();
+    _colorShares.assign(count, Share());
+    _colors.assign(count, ColorTransform{0, 0, 0, 0, 0, 0, 0, 0});
+    _deforms.resize(count);
+    for (std::vector<float>& deform : _deforms)
+        deform.clear();
+    _displaySet.assign(count, 0);
+    _deformSet.assign(count, 0);
     const std::vector<int>* order = nullptr;
     static const std::vector<int> setupOrder;
-    for (const AnimationState* state : blended) {
-        if (state->isFadeOut())
-            continue;
+    for (AnimationState* state : _blended) {
+        const AnimationClip& clip = *state->_clip;
         const float time = state->getCurrentTime();
-        for (const SlotTimeline& timeline : _slotTimelines[state->name]) {
-            const int index = slotIndex(timeline.slot);
+        const bool fadingOut = state->isFadeOut();
+        for (std::size_t i = 0; i < clip.slots.size(); ++i) {
+            const int index = clip.slotIndexes[i];
             if (index < 0)
                 continue;
+            const SlotTimeline& timeline = clip.slots[i];
             float display = 0.0f, unused = 0.0f;
-            if (!displaySet[index] && !timeline.display.empty()) {
-                displaySet[index] = true;
+            if (!fadingOut && !_displaySet[index] && !timeline.display.empty()) {
+                _displaySet[index] = 1;
                 if (sample(timeline.display, time, display, unused))
                     slots[index]->_setDisplayIndex(static_cast<int>(display), true);
             }
-            if (!colorSet[index] && !timeline.color.empty()) {
-                colorSet[index] = true;
-                sampleColor(timeline.color, time, colors[index]);
-            }
+            ColorTransform color;
+            if (!timeline.color.empty() && sampleColor(timeline.color, time, color))
+                addColor(_colors[index], color, takeShare(_colorShares[index], state->layer, state->weight(), true));
         }
-        for (const DeformTimeline& timeline : _deformTimelines[state->name]) {
-            const int index = slotIndex(timeline.slot);
-            if (index < 0 || deformSet[index])
+        if (fadingOut)
+            continue;
+        for (std::size_t i = 0; i < clip.deforms.size(); ++i) {
+            const int index = clip.deformIndexes[i];
+            if (index < 0 || _deformSet[index])
                 continue;
+            const DeformTimeline& timeline = clip.deforms[i];
             const DisplayTemplate* display = slots[index]->currentDisplayData();
             // One offset pair per vertex, weighted or not.
             if (display != nullptr && display->name == timeline.display) {
-                deformSet[index] = true;
-                sampleVertices(timeline.keys, time, display->vertices.size(), deforms[index]);
+                _deformSet[index] = 1;
+                sampleVertices(timeline.keys, time, display->vertices.size(), _deforms[index]);
             }
         }
-        const std::vector<ZOrderKey>& zOrder = _zOrderTimelines[state->name];
-        if (order == nullptr && !zOrder.empty()) {
-            auto key = std::upper_bound(zOrder.begin(), zOrder.end(), time,
+        if (order == nullptr && !clip.zOrder.empty()) {
+            auto key = std::upper_bound(clip.zOrder.begin(), clip.zOrder.end(), time,
                                         [](float t, const ZOrderKey& k) { return t < k.time; });
-            order = key != zOrder.begin() ? &(key - 1)->offsets : &setupOrder;
+            order = key != clip.zOrder.begin() ? &(key - 1)->offsets : &setupOrder;
         }
     }
     _armature->setDrawOrder(order != nullptr ? *order : setupOrder);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        slots[i]->setColor(colors[i]);
-        slots[i]->setDeform(std::move(deforms[i]));
+    for (std::size_t i = 0; i < count; ++i) {
+        ColorTransform& color = _colors[i];
+        addColor(color, slots[i]->originColor, 1.0f - takenOf(_colorShares[i]));
+        slots[i]->setColor(color);
+        slots[i]->setDeform(std::move(_deforms[i]));
     }
     _armature->updateBones();
 }

@@ -487,11 +487,15 @@ void Armature::setDrawOrder(const std::vector<int>& offsets)
     const int count = static_cast<int>(_slots.size());
     // Setup order first; each listed slot moves by its offset and the others
     // fill the places left, keeping their order.
-    std::vector<Slot*> setup(_slots);
-    std::stable_sort(setup.begin(), setup.end(),
-                     [](const Slot* l, const Slot* r) { return l->setupIndex < r->setupIndex; });
-    std::vector<Slot*> order(count, nullptr);
-    std::vector<bool> moved(count, false);
+    std::vector<Slot*>& setup = _setupOrder;
+    setup.assign(_slots.begin(), _slots.end());
+    auto bySetup = [](const Slot* l, const Slot* r) { return l->setupIndex < r->setupIndex; };
+    if (!std::is_sorted(setup.begin(), setup.end(), bySetup))
+        std::stable_sort(setup.begin(), setup.end(), bySetup);
+    std::vector<Slot*>& order = _drawOrder;
+    order.assign(count, nullptr);
+    std::vector<char>& moved = _moved;
+    moved.assign(count, 0);
     for (std::size_t i = 0; i + 1 < offsets.size(); i += 2) {
         const int from = offsets[i];
         if (from < 0 || from >= count || moved[from])
@@ -500,7 +504,7 @@ void Armature::setDrawOrder(const std::vector<int>& offsets)
         if (to < 0 || to >= count || order[to] != nullptr)
             continue;
         order[to] = setup[from];
-        moved[from] = true;
+        moved[from] = 1;
     }
     int next = 0;
     for (int i = 0; i < count; ++i) {
@@ -566,6 +570,7 @@ void Armature::_addBoneToBoneList(Bone* bone)
     bone->armature = this;
     _bones.push_back(bone);
     _boneNames.emplace(bone->name, bone);
+    listsChanged();
 }
 
 void Armature::_removeBoneFromBoneList(Bone* bone)
@@ -574,6 +579,7 @@ void Armature::_removeBoneFromBoneList(Bone* bone)
         return;
     bone->armature = nullptr;
     _bones.erase(std::remove(_bones.begin(), _bones.end(), bone), _bones.end());
+    listsChanged();
     if (auto named = _boneNames.find(bone->name); named != _boneNames.end() && named->second == bone) {
         _boneNames.erase(named);
         // The next bone of that name, if any, is found by it now.
@@ -771,6 +777,7 @@ void Armature::_addSlotToSlotList(Slot* slot)
         slot->_armature->_removeSlotFromSlotList(slot);
     slot->_armature = this;
     _slots.push_back(slot);
+    listsChanged();
     // A bone of another armature goes with it; this one's of that name takes its place.
     slot->setParent(hadBone ? getBone(boneName) : nullptr);
     slot->_moveDisplay(this);
@@ -789,6 +796,7 @@ void Armature::_removeSlotFromSlotList(Slot* slot)
     if (found == _slots.end())
         return;
     _slots.erase(found);
+    listsChanged();
     slot->_armature = nullptr;
     slot->setParent(nullptr);
     slot->_moveDisplay(nullptr);

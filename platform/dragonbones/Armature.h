@@ -332,6 +332,24 @@ private:
     bool _kitOwned = false;         // made by a factory: released with its armature
 };
 
+// An animation the player knows: its data, and the places in the armature's
+// lists of the bone or slot each of its timelines moves (-1 for none), found
+// once for each change of those lists.
+struct AnimationClip {
+    float duration = 0.0f;
+    unsigned frameRate = 24;
+    int playTimes = 1;  // what the data asks for (0 for ever)
+    float fadeInTime = 0.0f;
+    std::vector<FrameEvent> events;
+    std::vector<BoneTimeline> bones;
+    std::vector<SlotTimeline> slots;
+    std::vector<ZOrderKey> zOrder;
+    std::vector<DeformTimeline> deforms;
+    std::vector<ActionKey> actions;
+    std::vector<int> boneIndexes, slotIndexes, deformIndexes;
+    unsigned boundTo = 0;  // the armature's lists the places are of; 0 none
+};
+
 class AnimationState : public BaseObject {
 public:
     ~AnimationState() override
@@ -376,10 +394,13 @@ private:
     void post(const char* type, const std::string& eventName = "");
     // The event keys in (from, to] of one pass; from 0 inclusive at the start.
     void postKeys(float from, float to, bool fromStart);
+    // Whether the bone at each place of the armature's list is in the mask
+    // (null for no mask), found again when the mask or the list changed.
+    const std::vector<char>* maskedBones();
 
     Armature* _armature = nullptr;
-    const std::vector<FrameEvent>* _keys = nullptr;
-    const std::vector<ActionKey>* _actions = nullptr;
+    AnimationClip* _clip = nullptr;
+    unsigned _serial = 0;  // the order the player made its states in
     bool _started = false;
     bool _fadeOutPosted = true;
     bool _playing = true;
@@ -389,6 +410,8 @@ private:
     float _fadeTime = 0.0f;
     float _fadeWeight = 1.0f;
     std::vector<std::string> _boneMask;
+    std::vector<char> _maskedBones;
+    unsigned _maskBoundTo = 0;  // the armature's lists the places are of; 0 none
 };
 
 class Animation : public BaseObject {
@@ -415,7 +438,7 @@ public:
     AnimationState* gotoAndStopByFrame(const std::string& animationName, unsigned frame = 0);
     AnimationState* gotoAndStopByProgress(const std::string& animationName, float progress = 0.0f);
     AnimationState* getState(const std::string& animationName) const;
-    bool hasAnimation(const std::string& animationName) const { return _durations.count(animationName) != 0; }
+    bool hasAnimation(const std::string& animationName) const { return _clips.count(animationName) != 0; }
     bool isPlaying() const;
     bool isCompleted() const;
     const std::string& getLastAnimationName() const { return _lastName; }
@@ -438,23 +461,32 @@ public:
     float timeScale = 1.0f;
 
 private:
+    // Highest layer first, in the order they were made within a layer.
     std::vector<std::unique_ptr<AnimationState>> _states;
-    std::map<std::string, float> _durations;
-    std::map<std::string, unsigned> _frameRates;
-    std::map<std::string, int> _playTimes;
-    std::map<std::string, float> _fadeInTimes;
+    unsigned _madeStates = 0;
+    std::map<std::string, AnimationClip> _clips;
     friend class Armature;
-    std::map<std::string, std::vector<FrameEvent>> _events;
-    std::map<std::string, std::vector<BoneTimeline>> _boneTimelines;
-    std::map<std::string, std::vector<SlotTimeline>> _slotTimelines;
-    std::map<std::string, std::vector<ZOrderKey>> _zOrderTimelines;
-    std::map<std::string, std::vector<DeformTimeline>> _deformTimelines;
-    std::map<std::string, std::vector<ActionKey>> _actionKeys;
+    // Finds the places of the clip's bones and slots in the armature's lists
+    // when they changed since it last did.
+    void bind(AnimationClip& clip);
     // Poses the armature's bones and slots from the states' timelines.
     void applyTimelines();
     std::vector<std::string> _names;
     std::string _lastName;
     AnimationState* _lastState = nullptr;
+    // What each step reuses: the states in blending order, the shares of
+    // each bone and slot colour taken, the slots' colours and offsets.
+    struct Share {
+        int layer = 0;
+        float left = 1.0f;
+        float taken = 0.0f;
+        bool started = false;
+    };
+    std::vector<AnimationState*> _blended;
+    std::vector<Share> _boneShares, _colorShares;
+    std::vector<ColorTransform> _colors;
+    std::vector<std::vector<float>> _deforms;
+    std::vector<char> _displaySet, _deformSet;
     Armature* _armature = nullptr;
 };
 
@@ -531,6 +563,8 @@ public:
     void _addBoneToBoneList(Bone* bone);
     void _removeBoneFromBoneList(Bone* bone);
     const std::vector<Bone*>& getBones() const { return _bones; }
+    // Changes each time a bone or slot joins or leaves the lists (never 0).
+    unsigned listVersion() const { return _listVersion; }
     // Each bone's pose in the armature from its parents' (parents first),
     // then the slots' displays placed on their bones.
     void updateBones();
@@ -570,9 +604,14 @@ private:
     bool _flipY = false;
     unsigned _cacheFrameRate = 0;
     unsigned _invalidations = 0;
+    unsigned _listVersion = 1;
+    void listsChanged() { _listVersion = _listVersion + 1 != 0 ? _listVersion + 1 : 1; }
     bool _disposed = false;
     std::vector<IKTemplate> _constraints;
     std::vector<ActionTemplate> _actions;
+    // What each step's draw order reuses.
+    std::vector<Slot*> _setupOrder, _drawOrder;
+    std::vector<char> _moved;
     void applyConstraint(const IKTemplate& constraint);
     void release();
     void updateBonePoses();

@@ -244,9 +244,10 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop, float alpha, bo
     }
 }
 
-void Animation::collectEvents(float lastTime, float time, bool loop, std::vector<const EventKey*>& out) const
+void Animation::collectEvents(float lastTime, float time, bool loop, std::vector<const EventKey*>& out,
+                              std::vector<std::size_t>& loopEnds) const
 {
-    if (_events.empty() || !(time > lastTime) || !std::isfinite(time))
+    if (!(time > lastTime) || !std::isfinite(time))
         return;
     auto span = [&](float from, float to, bool includeFrom) {
         for (const EventKey& key : _events)
@@ -267,6 +268,8 @@ void Animation::collectEvents(float lastTime, float time, bool loop, std::vector
     for (int pass = 0; pass <= passes; ++pass) {
         const float to = pass == passes ? static_cast<float>(std::fmod(static_cast<double>(time), duration)) : _duration;
         span(from, to, includeFrom);
+        if (pass < passes)
+            loopEnds.push_back(out.size());
         from = 0;
         includeFrom = true;
     }

@@ -195,8 +195,8 @@ void AnimationState::clearTracks()
 }
 
 // The entry's time moves on by delta: its animation events in the time
-// passed, then a complete event when it reached the end of its animation
-// (each loop, or once).
+// passed, in time order, with a complete event where it reached the end of
+// its animation (each loop's end, or once).
 void AnimationState::advance(TrackEntry* entry, float delta)
 {
     const float last = entry->_trackLast;
@@ -207,17 +207,21 @@ void AnimationState::advance(TrackEntry* entry, float delta)
     const float now = entry->_trackTime;
     entry->_trackLast = now;
     std::vector<const EventKey*> keys;
-    entry->_animation->collectEvents(last, now, entry->_loop, keys);
-    for (const EventKey* key : keys)
-        post(entry, EventType::Event, key);
+    std::vector<std::size_t> loopEnds;
+    entry->_animation->collectEvents(last, now, entry->_loop, keys, loopEnds);
     const float end = entry->getAnimationEnd();
-    bool complete;
-    if (entry->_loop && end > 0)
-        complete = std::floor(now / end) > std::floor(std::max(last, 0.0f) / end);
-    else
-        complete = last < end && now >= end;
-    if (complete)
-        post(entry, EventType::Complete);
+    if (!entry->_loop || end <= 0) {
+        loopEnds.clear();
+        if (last < end && now >= end)
+            loopEnds.push_back(keys.size());
+    }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= keys.size(); ++i) {
+        for (; next < loopEnds.size() && loopEnds[next] == i; ++next)
+            post(entry, EventType::Complete);
+        if (i < keys.size())
+            post(entry, EventType::Event, keys[i]);
+    }
 }
 
 void AnimationState::update(float delta)

@@ -278,8 +278,11 @@ public:
     // Poses the skeleton at `time`, mixed with weight alpha into its current
     // pose; attachments and draw order change only when `attachments` is set.
     void apply(Skeleton& skeleton, float time, bool loop, float alpha, bool attachments) const;
-    // The event keys in (lastTime, time], in order, across loop ends.
-    void collectEvents(float lastTime, float time, bool loop, std::vector<const EventKey*>& out) const;
+    // The event keys in (lastTime, time], in order, across loop ends; for
+    // each loop end passed (of those whose keys are given), how many keys
+    // came before it.
+    void collectEvents(float lastTime, float time, bool loop, std::vector<const EventKey*>& out,
+                       std::vector<std::size_t>& loopEnds) const;
 
 private:
     std::string _name;

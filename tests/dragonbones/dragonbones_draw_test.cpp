@@ -1,7 +1,8 @@
 // Armature displays drawn by the director on the real headless GL context and
 // read back with glReadPixels, over blue: display poses, slot colours, draw
 // order, skinned and deformed meshes, trimmed and rotated regions, exports in
-// the older form and their slot actions, states on two layers. The atlas is an 8 x 4 image, red on its left half and green on
+// the older form and their slot actions, states on two layers, a colour that
+// fades. The atlas is an 8 x 4 image, red on its left half and green on
 // its right: regions "red", "green" and "both"; "turned", the whole image
 // stored turned a quarter clockwise (a 4 x 8 picture, green above red);
 // "trim" and "trim2", red and green 4 x 4 squares trimmed out of 16 x 8
@@ -241,6 +242,37 @@ TEST_F(DragonBonesDraw, AnimationsPlayTheCountOfTheirData)
                   {58, 44, kBlue, "the loop is not held at its end"},
                   {58, 20, kRed, "played once, it holds its end"},
                   {28, 20, kBlue, "the single play left its start"}});
+}
+
+// A red square whose "idle" (1 s, looping) keys nothing and whose "hide"
+// keys its alpha to 0, as the editor writes it.
+const char* const kFade = R"({"frameRate":10,"name":"fade","version":"5.5","compatibleVersion":"5.5",
+ "armature":[{"type":"Armature","frameRate":10,"name":"dot","bone":[{"name":"root"}],
+  "slot":[{"name":"dot","parent":"root"}],
+  "skin":[{"slot":[{"name":"dot","display":[{"name":"red","transform":{"scX":4,"scY":4}}]}]}],
+  "animation":[{"duration":10,"playTimes":0,"name":"idle"},
+               {"duration":5,"name":"hide","slot":[{"name":"dot","colorFrame":[{"duration":5,"value":{"aM":0}}]}]}]}]})";
+
+TEST_F(DragonBonesDraw, ASlotFadesOutWithTheStateThatHidesIt)
+{
+    ASSERT_NE(factory.parseDragonBonesData(kFade, "fade"), nullptr);
+    CCArmatureDisplay* display = show("dot", 48, 32, "fade");
+    ASSERT_NE(display, nullptr);
+    display->getAnimation()->play("idle");
+    display->getArmature()->advanceTime(0.1f);
+    display->getAnimation()->fadeIn("hide", 0.5f, 0);
+    const struct {
+        float step;
+        Pixel colour;
+        const char* what;
+    } steps[] = {{0.1f, {204, 0, 51}, "a fifth of the fade: alpha 0.8"},
+                 {0.15f, {128, 0, 127}, "half-way: alpha 0.5"},
+                 {0.25f, kBlue, "the fade done: hidden"}};
+    for (const auto& s : steps) {
+        display->getArmature()->advanceTime(s.step);
+        frame("fade");
+        expectPixels({{48, 32, s.colour, s.what}});
+    }
 }
 
 TEST_F(DragonBonesDraw, DisplaysStandOffTheirBonesInTheirSlotsColours)

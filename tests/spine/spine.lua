@@ -139,8 +139,9 @@ expect_eq(take(), "start walk 0 0", "start: no event data")
 skeleton:update(0.5)
 expect_eq(take(), "event walk 0 0 step/1/0.5/left", "user event")
 skeleton:update(2.0)
-expect_eq(take(), "event walk 0 2 step/2/0.5/right; event walk 0 2 step/1/0.5/left; event walk 0 2 step/2/0.5/right; "
-    .. "event walk 0 2 step/1/0.5/left; complete walk 0 2", "2.5 s of a 1 s loop")
+-- Each loop's events, then its completion, in time order.
+expect_eq(take(), "event walk 0 2 step/2/0.5/right; complete walk 0 2; event walk 0 2 step/1/0.5/left; "
+    .. "event walk 0 2 step/2/0.5/right; complete walk 0 2; event walk 0 2 step/1/0.5/left", "2.5 s of a 1 s loop")
 -- The generated setter leaves the listener of a Lua handler in place.
 skeleton:setCompleteListener(nil)
 skeleton:setMix("walk", "run", 0.2)

@@ -82,10 +82,16 @@ TEST(SpineKit, LoopingTrackFiresItsEventsAndCompletesEachLoop)
     EXPECT_EQ(kit.take(), Lines{"event walk step/1/left"});
     // Across the loop end: the second key, the completion, the next loop's first key.
     kit.step(0.8f);
-    EXPECT_EQ(kit.take(), (Lines{"event walk step/2/right", "event walk step/1/left", "complete walk"}));
+    EXPECT_EQ(kit.take(), (Lines{"event walk step/2/right", "complete walk", "event walk step/1/left"}));
     EXPECT_FLOAT_EQ(kit.state->getCurrent(0)->getTrackTime(), 1.3f);
     // The arm turns with the animation time, wrapped to the loop.
     EXPECT_NEAR(kit.skeleton->findBone("arm")->rotation, 27.0f, 1e-3f);
+    // A step over more than a loop: each loop's keys, then its completion.
+    kit.step(2.2f);
+    EXPECT_EQ(kit.take(), (Lines{"event walk step/2/right", "complete walk", "event walk step/1/left",
+                                 "event walk step/2/right", "complete walk", "event walk step/1/left"}));
+    kit.step(1.0f);
+    EXPECT_EQ(kit.take(), (Lines{"event walk step/2/right", "complete walk", "event walk step/1/left"}));
     EXPECT_EQ(kit.state->setAnimation(0, "missing", true), nullptr);
     EXPECT_EQ(kit.state->setAnimation(-1, "walk", true), nullptr);
     EXPECT_EQ(kit.state->setAnimation(1 << 20, "walk", true), nullptr);
@@ -100,8 +106,8 @@ TEST(SpineKit, HugeStepsFireABoundedNumberOfEvents)
     for (float delta : {1e8f, 1e8f, 3e38f, 1.0f}) {
         kit.step(delta);
         const std::vector<std::string> fired = kit.take();
-        // Two keys per loop for at most 65 loops, and one completion.
-        EXPECT_LE(fired.size(), 131u) << delta;
+        // Two keys per loop for at most 65 loops, and the last 64 loops' completions.
+        EXPECT_LE(fired.size(), 194u) << delta;
     }
     EXPECT_TRUE(std::isfinite(kit.state->getCurrent(0)->getTrackTime()));
 }
