@@ -36,44 +36,81 @@ bool looksLikeTga(const unsigned char* data, size_t size)
     return colourMap <= 1 && knownKind && knownDepth && width > 0 && height > 0;
 }
 
-// True when width x height fits the caps; otherwise sets the reason.
-bool withinCaps(int64_t width, int64_t height, std::string& reason)
-{
-    if (width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-        width * height <= kMaxImagePixels)
-        return true;
-    reason = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels is beyond the size cap";
-    return false;
-}
-
-void allocate(Picture& picture, int64_t width, int64_t height, bool alpha)
-{
-    picture.width = static_cast<int>(width);
-    picture.height = static_cast<int>(height);
-    picture.alpha = alpha;
-    picture.pixels.resize(static_cast<size_t>(width * height * (alpha ? 4 : 3)));
-}
-
 // ---- PNG -----------------------------------------------------------------
+
+// The encoded bytes libpng reads from.
+struct PngSource {
+    const unsigned char* data;
+    size_t size;
+    size_t at;
+};
+
+void readPngBytes(png_structp png, png_bytep out, size_t length)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->at)
+        png_error(png, "the file is cut short");
+    std::memcpy(out, source->data + source->at, length);
+    source->at += length;
+}
+
+// libpng's complaints become the reason; its warnings are dropped.
+void keepPngError(png_structp png, png_const_charp message)
+{
+    *static_cast<std::string*>(png_get_error_ptr(png)) = std::string("PNG: ") + message;
+    png_longjmp(png, 1);
+}
+
+void dropPngWarning(png_structp, png_const_charp) {}
+
+// Reads the rows of the picture as 8-bit RGB or RGBA samples as they are
+// stored: palettes, low depths and tRNS expanded, 16-bit samples scaled,
+// grey made colour, and no gamma correction (gAMA, sRGB and iCCP are not
+// applied). libpng reports errors by longjmp: nothing in this frame needs
+// destroying; the pixels and row pointers live in the caller's frame.
+bool readPngRows(png_structp png, png_infop info, PngSource* source, Picture* picture, std::vector<png_bytep>* rows,
+                 std::string* reason)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, source, readPngBytes);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (!withinCaps(width, height, *reason))
+        return false;
+    const int colourType = png_get_color_type(png, info);
+    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * (alpha ? 4 : 3)) {
+        *reason = "PNG: the pixel layout does not read";
+        return false;
+    }
+    allocate(*picture, width, height, alpha);
+    rows->resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        (*rows)[y] = picture->pixels.data() + size_t(y) * width * (alpha ? 4 : 3);
+    png_read_image(png, rows->data());
+    return true;
+}
 
 bool decodePng(const unsigned char* data, size_t size, Picture& picture, std::string& reason)
 {
-    PngImage png;
-    if (!png_image_begin_read_from_memory(&png.image, data, size)) {
-        reason = std::string("PNG: ") + png.image.message;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, keepPngError, dropPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        reason = "PNG: libpng could not start";
         return false;
     }
-    if (!withinCaps(png.image.width, png.image.height, reason))
-        return false;
-    const bool alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    png.image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    allocate(picture, png.image.width, png.image.height, alpha);
-    if (!png_image_finish_read(&png.image, nullptr, picture.pixels.data(), 0, nullptr)) {
-        reason = std::string("PNG: ") + png.image.message;
-        return false;
-    }
-    return true;
+    PngSource source{data, size, 0};
+    std::vector<png_bytep> rows;
+    const bool read = readPngRows(png, info, &source, &picture, &rows, &reason);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return read;
 }
 
 // ---- WebP ----------------------------------------------------------------
@@ -292,6 +329,24 @@ void writeToFile(void* context, void* data, int size)
 
 } // namespace
 
+bool withinCaps(int64_t width, int64_t height, std::string& reason)
+{
+    if (width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+        width * height <= kMaxImagePixels)
+        return true;
+    reason = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels is beyond the size cap";
+    return false;
+}
+
+void allocate(Picture& picture, int64_t width, int64_t height, bool alpha)
+{
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.alpha = alpha;
+    picture.pixels.resize(static_cast<size_t>(width * height * (alpha ? 4 : 3)));
+}
+
 void premultiply(unsigned char* rgba, size_t pixelCount)
 {
     for (size_t i = 0; i < pixelCount; ++i, rgba += 4) {
@@ -405,9 +460,9 @@ bool decode(const unsigned char* data, size_t size, Picture& picture, std::strin
     case Image::Format::PNG: ok = decodePng(data, size, picture, reason); break;
     case Image::Format::WEBP: ok = decodeWebp(data, size, picture, reason); break;
     case Image::Format::TIFF: ok = decodeTiff(data, size, picture, reason); break;
-    case Image::Format::JPEG:
     case Image::Format::TGA:
-    case Image::Format::BMP:
+    case Image::Format::BMP: ok = decodeBitmap(data, size, picture, reason); break;
+    case Image::Format::JPEG:
     case Image::Format::GIF:
     case Image::Format::PPM: ok = decodeWithStb(data, size, picture, reason); break;
     case Image::Format::PVR: ok = decodePvr(data, size, picture, reason); break;

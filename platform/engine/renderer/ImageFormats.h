@@ -1,7 +1,8 @@
 // Decoding of encoded pictures, the format chosen by the bytes alone: PNG
-// through libpng, WebP through libwebp, TIFF through libtiff, JPEG
-// (baseline and progressive), TGA, BMP, GIF (its first frame) and binary
-// PNM through stb_image, and PVR textures with uncompressed pixels
+// through libpng (the samples as stored: no gamma correction), WebP through
+// libwebp, TIFF through libtiff, JPEG (baseline and progressive), GIF (its
+// first frame) and binary PNM through stb_image, TGA and BMP by our own
+// reader (ImageBitmaps.cpp), and PVR textures with uncompressed pixels
 // (ImagePvr.cpp); any of them may come inside a "CCZ!" (zlib) or gzip
 // wrapper. Every decoder reads the picture's size first and refuses one
 // beyond the caps of Image.h before any pixel is allocated.
@@ -45,6 +46,15 @@ struct PngImage {
     PngImage(const PngImage&) = delete;
     PngImage& operator=(const PngImage&) = delete;
 };
+
+// True when width x height fits the caps of Image.h; otherwise sets the
+// reason.
+bool withinCaps(int64_t width, int64_t height, std::string& reason);
+// Sizes the picture's pixels: RGBA when alpha, RGB otherwise.
+void allocate(Picture& picture, int64_t width, int64_t height, bool alpha);
+
+// TGA and BMP pictures (ImageBitmaps.cpp), as picture.format says.
+bool decodeBitmap(const unsigned char* data, size_t size, Picture& picture, std::string& reason);
 
 // The format the bytes announce, UNKNOWN when none.
 Image::Format sniff(const unsigned char* data, size_t size);
