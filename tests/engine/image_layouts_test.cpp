@@ -498,8 +498,8 @@ TEST(ImageLayouts, EachFormatGivesThePixelsItsFileStores)
     std::vector<Case> cases = tgaCases();
     for (std::vector<Case> more : {bmpCases(), pngCases()})
         cases.insert(cases.end(), more.begin(), more.end());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each case on its own: a case that stops early leaves the others run.
+    const auto check = [](const Case& c) {
         image_formats::Picture picture;
         std::string reason;
         ASSERT_TRUE(image_formats::decode(bytes(c.file), c.file.size(), picture, reason)) << reason;
@@ -515,6 +515,10 @@ TEST(ImageLayouts, EachFormatGivesThePixelsItsFileStores)
                 const Rgba got{p[0], p[1], p[2], channels == 4 ? p[3] : 255};
                 EXPECT_EQ(got, c.expected(x, y)) << "at " << x << ", " << y;
             }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
     }
 }
 
