@@ -549,6 +549,8 @@ TEST(ImageLayouts, WhatAFormatDoesNotAllowIsRefusedWithTheReason)
         {"BMP JPEG inside", bmpHead({40, 24, 4, 1, 0, {}}, 0) + "\xff\xd8\xff", "BMP: JPEG compression of 24-bit pixels is not read"},
         {"BMP RLE8 without its end", bmpHead({40, 8, 1, 1, 4, {}}, 4) + std::string{5, 3, 0, 0},
          "BMP: the RLE data is cut short"},
+        {"BMP RLE8 absolute run padded past the end", bmpHead({40, 8, 1, 1, 4, {}}, 5) + std::string{0, 3, 1, 2, 3},
+         "BMP: the RLE data is cut short"},
         {"BMP index outside its palette", badIndex, "BMP: pixel index 4 is outside the 4-colour palette"},
         {"BMP rows cut short", bmpHead({40, 24, 0, 1, 0, {}}, fullRows.size()) + fullRows.substr(0, fullRows.size() - 1),
          "BMP: the file is cut short"},

@@ -215,13 +215,15 @@ bool unpackRle(const unsigned char* data, size_t size, size_t at, bool four, int
                std::vector<uint8_t>& indices, std::string& reason)
 {
     int64_t x = 0, y = 0;
+    // An absolute run's padding may reach past the end.
+    auto left = [&] { return at < size ? size - at : 0; };
     auto put = [&](unsigned index) {
         if (x < width && y < height)
             indices[size_t(y * width + x)] = uint8_t(index);
         ++x;
     };
     while (y < height) {
-        if (2 > size - at) {
+        if (left() < 2) {
             reason = "BMP: the RLE data is cut short";
             return false;
         }
@@ -235,7 +237,7 @@ bool unpackRle(const unsigned char* data, size_t size, size_t at, bool four, int
         } else if (value == 1) {
             break;
         } else if (value == 2) {
-            if (2 > size - at) {
+            if (left() < 2) {
                 reason = "BMP: the RLE data is cut short";
                 return false;
             }
@@ -243,7 +245,7 @@ bool unpackRle(const unsigned char* data, size_t size, size_t at, bool four, int
             at += 2;
         } else {
             const size_t bytes = four ? (value + 1) / 2 : value;
-            if (bytes > size - at) {
+            if (left() < bytes) {
                 reason = "BMP: the RLE data is cut short";
                 return false;
             }
