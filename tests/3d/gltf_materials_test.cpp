@@ -145,7 +145,8 @@ TEST_F(GltfMaterials, APictureManyMaterialsNameIsKeptOnce)
 }
 
 // A quad whose primitive has n morph targets, each naming its positions:
-// the importer builds the quad's four vertices whatever n is.
+// the importer builds the quad's four vertices whatever n is, and a file
+// with targets says once that they are not read.
 TEST_F(GltfMaterials, MorphTargetsAreLeftOutOfTheImport)
 {
     for (int n : {0, 1, 500}) {
@@ -161,10 +162,18 @@ TEST_F(GltfMaterials, MorphTargetsAreLeftOutOfTheImport)
                                          "\"nodes\": [{\"mesh\": 0}], \"meshes\": [{\"primitives\": [{" + quad +
                                              ", \"targets\": [" + targets + "]}], \"weights\": [" + weights + "]}]");
         GltfModel model;
-        ASSERT_TRUE(readGltfModel(path, &model));
+        testing::internal::CaptureStdout();
+        const bool read = readGltfModel(path, &model);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(read) << out;
         EXPECT_EQ(model.importedVertices, 4u);
         ASSERT_EQ(model.meshes.size(), 1u);
         EXPECT_EQ(model.meshes[0].positions.size(), 12u);
+        const std::string line = "glTF file " + path + ": morph targets are not read (meshes keep their base shape)";
+        const size_t first = out.find(line);
+        EXPECT_EQ(first != std::string::npos, n > 0) << out;
+        if (first != std::string::npos)
+            EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "said twice: " << out;
     }
 }
 

@@ -418,6 +418,101 @@ TEST(PvrImage, AWrapperStopsAtWhatThePicturesHeaderAllows)
     }
 }
 
+// A gzip stream of head, then `count` copies of unit, then tail, deflated
+// piece by piece so that the bare bytes are never held whole.
+std::string gzipOfRepeats(const std::string& head, const std::string& unit, size_t count, const std::string& tail)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out;
+    std::vector<unsigned char> buffer(1 << 16);
+    auto feed = [&](const std::string& bytes, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        stream.avail_in = static_cast<uInt>(bytes.size());
+        do {
+            stream.next_out = buffer.data();
+            stream.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&stream, flush);
+            out.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    };
+    feed(head, Z_NO_FLUSH);
+    for (size_t i = 0; i < count; ++i)
+        feed(unit, Z_NO_FLUSH);
+    feed(tail, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The process's peak resident memory in KiB; resetPeak sets it to what is
+// resident now.
+long peakKib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::string be32Bytes(uint32_t v) { return {char(v >> 24), char(v >> 16 & 0xff), char(v >> 8 & 0xff), char(v & 0xff)}; }
+
+// A PNG chunk with its CRC.
+std::string pngChunk(const std::string& name, const std::string& body)
+{
+    const std::string named = name + body;
+    return be32Bytes(uint32_t(body.size())) + named +
+           be32Bytes(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(named.data()), uInt(named.size()))));
+}
+
+// A gzip-wrapped PNG, JPEG or WebP of 16 x 16 pixels followed by 160 MiB
+// that packs to about 160 KB costs what its header allows, not what the
+// wrapper inflates to: the load is refused with the reason, and the peak
+// resident memory grows by less than 48 MiB (inflated whole, the 160 MiB
+// would pass it). So is a JPEG whose frame header hides behind 5 MiB of
+// other segments.
+TEST(PvrImage, AWrappedPictureCostsWhatItsHeaderAllows)
+{
+    const std::string zeros(1 << 20, '\0');
+    const size_t megabytes = 160;
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) +
+                            pngChunk("IHDR", be32Bytes(16) + be32Bytes(16) + std::string{8, 6, 0, 0, 0}) +
+                            be32Bytes(uint32_t(megabytes << 20)) + "zzZz";
+    // SOI, then a baseline frame header: 8-bit samples, 16 x 16, 3 components.
+    const std::string sof = std::string("\xff\xd8\xff\xc0\0\x11\x08\0\x10\0\x10\x03\x01\x22\0\x02\x11\x01\x03\x11\x01", 21);
+    const std::string comment = std::string("\xff\xfe\xff\xff", 4) + std::string(65533, '\0');
+    // RIFF of nearly 4 GiB around a lossless 16 x 16 picture's header.
+    const std::string webp = std::string("RIFF\xf0\xff\xff\xffWEBPVP8L\x40\0\0\0\x2f\x0f\xc0\x03\0", 26);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"past.png.gz", gzipOfRepeats(png, zeros, megabytes, ""),
+         "gzip: the unpacked picture passes 4195474 bytes, the most a PNG of 16 x 16 pixels can take"},
+        {"past.jpg.gz", gzipOfRepeats(sof, comment, megabytes * 16, "\xff\xd9"),
+         "gzip: the unpacked picture passes 4200448 bytes, the most a JPEG of 16 x 16 pixels can take"},
+        {"past.webp.gz", gzipOfRepeats(webp, zeros, megabytes, ""),
+         "WebP: its RIFF size of 4294967288 bytes is more than a WebP of 16 x 16 pixels can take (4196352)"},
+        {"late.jpg.gz", gzipOfRepeats("\xff\xd8", comment, 80, sof.substr(2)),
+         "gzip: no picture header in the first 4194304 unpacked bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.bytes.size(), size_t(1) << 20);
+        Image image;
+        resetPeak();
+        const long before = peakKib();
+        EXPECT_FALSE(image.initWithImageData(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                             ssize_t(c.bytes.size())));
+        const long grown = peakKib() - before;
+        EXPECT_EQ(image.getFailureReason(), c.reason);
+        EXPECT_LT(grown, 48 << 10) << "KiB";
+    }
+}
+
 // Any other picture inside a wrapper reads as it does bare.
 TEST(PvrImage, WrappersHoldOtherPictures)
 {

@@ -473,6 +473,10 @@ TEST_F(TileMaps, PartsThatAreNotDrawnAreSaidOncePerMap)
 <chunk x="0" y="0" width="3" height="2">1,1,1,1,1,1</chunk></data></layer>)";
     const std::string zstd = R"(<layer name="z" width="3" height="2"><data encoding="base64" compression="zstd">KLUv/SAYwQAAAQ==</data></layer>)";
     const std::string sky = R"(<imagelayer name="sky"><image source="sky.png"/></imagelayer>)";
+    const std::string animated =
+        R"(<tile id="0"><animation><frame tileid="1" duration="100"/><frame tileid="0" duration="100"/></animation></tile>)";
+    const std::string tileObjects = R"(<objectgroup name="things"><object id="1" gid="2" x="0" y="8" width="16" height="8"/>
+<object id="2" gid="3" x="16" y="8" width="16" height="8"/><object id="3" x="0" y="0"/></objectgroup>)";
     const struct {
         const char* what;
         std::string text;
@@ -488,6 +492,10 @@ TEST_F(TileMaps, PartsThatAreNotDrawnAreSaidOncePerMap)
         {"hexagonal 60-degree turns",
          fx::map("hexagonal", 3, 2, set + layer + layer, " hexsidelength=\"4\" staggeraxis=\"y\""), true,
          "TMX: hexagonal tiles turned by 60 degrees are not drawn in "},
+        {"animated tiles", fx::map("orthogonal", 3, 2, fx::tileset(1, "tiles.png", animated + animated) + layer), true,
+         "TMX: tile animations are not played (each tile shows its own picture) in "},
+        {"tile objects", fx::map("orthogonal", 3, 2, set + layer + tileObjects + tileObjects), true,
+         "TMX: tile objects (objects with a gid) are not drawn in "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

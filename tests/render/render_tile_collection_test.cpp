@@ -2,7 +2,8 @@
 // GL context, over a map and an external tile set written as the map editor
 // writes them (1.9 and later): tiles that take a rectangle of a shared
 // picture (x, y, width, height on <tile>), a tile that takes its whole
-// picture and is taller than the map's cells, and an id left unused.
+// picture and is taller than the map's cells, an id left unused, and
+// rectangles past their pictures.
 #include "render_3d_fixture.h"
 
 #include <string>
@@ -105,6 +106,51 @@ TEST_F(RenderTileCollection, EachTileDrawsFromItsRectangleOfItsPicture)
     scene->addChild(experimental);
     frame();
     expectPixels(kDrawn);
+}
+
+// A rectangle past its picture is cut to it: one a <tile> names past its
+// 16 x 16 picture, and one that an <image> claiming 30000 x 30000 pixels
+// gives an 8 x 16 picture. Each tile set says so once, and the tiles cover
+// their cells and nothing more.
+TEST_F(RenderTileCollection, RectanglesPastTheirPicturesAreCutToThem)
+{
+    const std::string file = folder.write("sets/past.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.10" orientation="orthogonal" width="3" height="2" tilewidth="8" tileheight="8">
+ <tileset firstgid="1" name="named" tilewidth="8" tileheight="8" columns="0">
+  <tile id="0" x="8" y="8" width="30000" height="30000"><image width="16" height="16" source="sheet.png"/></tile>
+ </tileset>
+ <tileset firstgid="2" name="claimed" tilewidth="8" tileheight="16" columns="0">
+  <tile id="0"><image width="30000" height="30000" source="post.png"/></tile>
+ </tileset>
+ <layer name="named" width="3" height="2"><data encoding="csv">0,0,0,1,1,0</data></layer>
+ <layer name="claimed" width="3" height="2"><data encoding="csv">0,0,0,0,0,2</data></layer>
+</map>
+)");
+    testing::internal::CaptureStdout();
+    TMXTiledMap* map = TMXTiledMap::create(file);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getLayer("named")->getTileSet()->getRectForGID(1), Rect(8, 8, 8, 8));
+    map->setScale(2);
+    map->setPosition(10, 10);
+    scene->addChild(map);
+    frame();
+    frame();
+    Sprite* post = map->getLayer("claimed")->getTileAt(Vec2(2, 1));
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(post->getTextureRect(), Rect(0, 0, 8, 16));
+    const std::string out = testing::internal::GetCapturedStdout();
+    saveFrame("tiles-collection-cut");
+    // Yellow quarters over 10..42 x 10..26, the post over 42..58 x 10..42.
+    expectPixels({{18, 18, kYellow}, {34, 18, kYellow}, {50, 18, kMagenta}, {50, 34, kCyan}, {18, 34, kBlue},
+                  {34, 34, kBlue}, {60, 18, kBlue}, {18, 60, kBlue}, {90, 60, kBlue}});
+    for (const std::string line : {"TMX: tile set 'named': a tile's rectangle passes its 16 x 16 picture and is cut "
+                                   "to it in " + file,
+                                   "TMX: tile set 'claimed': a tile's rectangle passes its 8 x 16 picture and is cut "
+                                   "to it in " + file}) {
+        const size_t first = out.find(line);
+        EXPECT_NE(first, std::string::npos) << out;
+        EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "said twice: " << out;
+    }
 }
 
 } // namespace

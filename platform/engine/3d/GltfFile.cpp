@@ -894,6 +894,27 @@ std::string checkGltfDocument(const std::string& bytes, const std::string& folde
     return CheckedFile().check(bytes, folder);
 }
 
+namespace {
+
+// Whether a mesh primitive of the document has morph targets.
+bool hasMorphTargets(const Value& doc)
+{
+    const Value* meshes = member(doc, "meshes");
+    if (!meshes || !meshes->IsArray())
+        return false;
+    for (const Value& mesh : meshes->GetArray()) {
+        const Value* primitives = mesh.IsObject() ? member(mesh, "primitives") : nullptr;
+        for (rapidjson::SizeType i = 0; primitives && primitives->IsArray() && i < primitives->Size(); ++i) {
+            const Value* targets = (*primitives)[i].IsObject() ? member((*primitives)[i], "targets") : nullptr;
+            if (targets && targets->IsArray() && !targets->Empty())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool readGltfModel(const std::string& fullPath, GltfModel* model, std::string* error)
 {
     *model = GltfModel();
@@ -919,6 +940,8 @@ bool readGltfModel(const std::string& fullPath, GltfModel* model, std::string* e
             if (name.IsString() && logged.insert(name.GetString()).second)
                 log("glTF file %s: the extension %s is not read", fullPath.c_str(), name.GetString());
     }
+    if (hasMorphTargets(file.doc()))
+        log("glTF file %s: morph targets are not read (meshes keep their base shape)", fullPath.c_str());
     Assimp::Importer importer;
     importer.SetIOHandler(file.importedFiles(fullPath));
     const aiScene* scene =

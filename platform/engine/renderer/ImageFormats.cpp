@@ -7,6 +7,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -36,44 +37,81 @@ bool looksLikeTga(const unsigned char* data, size_t size)
     return colourMap <= 1 && knownKind && knownDepth && width > 0 && height > 0;
 }
 
-// True when width x height fits the caps; otherwise sets the reason.
-bool withinCaps(int64_t width, int64_t height, std::string& reason)
-{
-    if (width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-        width * height <= kMaxImagePixels)
-        return true;
-    reason = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels is beyond the size cap";
-    return false;
-}
-
-void allocate(Picture& picture, int64_t width, int64_t height, bool alpha)
-{
-    picture.width = static_cast<int>(width);
-    picture.height = static_cast<int>(height);
-    picture.alpha = alpha;
-    picture.pixels.resize(static_cast<size_t>(width * height * (alpha ? 4 : 3)));
-}
-
 // ---- PNG -----------------------------------------------------------------
+
+// The encoded bytes libpng reads from.
+struct PngSource {
+    const unsigned char* data;
+    size_t size;
+    size_t at;
+};
+
+void readPngBytes(png_structp png, png_bytep out, size_t length)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->at)
+        png_error(png, "the file is cut short");
+    std::memcpy(out, source->data + source->at, length);
+    source->at += length;
+}
+
+// libpng's complaints become the reason; its warnings are dropped.
+void keepPngError(png_structp png, png_const_charp message)
+{
+    *static_cast<std::string*>(png_get_error_ptr(png)) = std::string("PNG: ") + message;
+    png_longjmp(png, 1);
+}
+
+void dropPngWarning(png_structp, png_const_charp) {}
+
+// Reads the rows of the picture as 8-bit RGB or RGBA samples as they are
+// stored: palettes, low depths and tRNS expanded, 16-bit samples scaled,
+// grey made colour, and no gamma correction (gAMA, sRGB and iCCP are not
+// applied). libpng reports errors by longjmp: nothing in this frame needs
+// destroying; the pixels and row pointers live in the caller's frame.
+bool readPngRows(png_structp png, png_infop info, PngSource* source, Picture* picture, std::vector<png_bytep>* rows,
+                 std::string* reason)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, source, readPngBytes);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (!withinCaps(width, height, *reason))
+        return false;
+    const int colourType = png_get_color_type(png, info);
+    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * (alpha ? 4 : 3)) {
+        *reason = "PNG: the pixel layout does not read";
+        return false;
+    }
+    allocate(*picture, width, height, alpha);
+    rows->resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        (*rows)[y] = picture->pixels.data() + size_t(y) * width * (alpha ? 4 : 3);
+    png_read_image(png, rows->data());
+    return true;
+}
 
 bool decodePng(const unsigned char* data, size_t size, Picture& picture, std::string& reason)
 {
-    PngImage png;
-    if (!png_image_begin_read_from_memory(&png.image, data, size)) {
-        reason = std::string("PNG: ") + png.image.message;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, keepPngError, dropPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        reason = "PNG: libpng could not start";
         return false;
     }
-    if (!withinCaps(png.image.width, png.image.height, reason))
-        return false;
-    const bool alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    png.image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    allocate(picture, png.image.width, png.image.height, alpha);
-    if (!png_image_finish_read(&png.image, nullptr, picture.pixels.data(), 0, nullptr)) {
-        reason = std::string("PNG: ") + png.image.message;
-        return false;
-    }
-    return true;
+    PngSource source{data, size, 0};
+    std::vector<png_bytep> rows;
+    const bool read = readPngRows(png, info, &source, &picture, &rows, &reason);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return read;
 }
 
 // ---- WebP ----------------------------------------------------------------
@@ -292,6 +330,24 @@ void writeToFile(void* context, void* data, int size)
 
 } // namespace
 
+bool withinCaps(int64_t width, int64_t height, std::string& reason)
+{
+    if (width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+        width * height <= kMaxImagePixels)
+        return true;
+    reason = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels is beyond the size cap";
+    return false;
+}
+
+void allocate(Picture& picture, int64_t width, int64_t height, bool alpha)
+{
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.alpha = alpha;
+    picture.pixels.resize(static_cast<size_t>(width * height * (alpha ? 4 : 3)));
+}
+
 void premultiply(unsigned char* rgba, size_t pixelCount)
 {
     for (size_t i = 0; i < pixelCount; ++i, rgba += 4) {
@@ -360,29 +416,233 @@ Image::Format sniff(const unsigned char* data, size_t size)
     return Image::Format::UNKNOWN;
 }
 
-bool judgeHeader(const unsigned char* data, size_t size, uint64_t& fileSize, std::string& reason)
+namespace {
+
+uint32_t be32At(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t le32At(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16At(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+
+std::string pictureOf(const char* format, int64_t width, int64_t height)
 {
-    fileSize = 0;
+    return std::string("a ") + format + " of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// PNG: the filtered rows of every interlace pass, stored in deflate's stored
+// blocks at worst, split into IDAT chunks of at least a hundred bytes.
+bool judgePng(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason)
+{
+    // The signature, then the IHDR chunk: length, name, width, height, depth, colour type.
+    if (size < 29 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return true; // the decoder says what is wrong
+    const int64_t width = be32At(data + 16), height = be32At(data + 20);
+    if (!withinCaps(width, height, reason))
+        return false;
+    const unsigned depth = data[24], colourType = data[25];
+    const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const uint64_t bits = uint64_t(channels) * std::min(depth, 16u);
+    uint64_t filtered = 0;
+    if (data[28] == 1) {
+        static const int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& pass : kPasses) {
+            const int64_t columns = (width - pass[0] + pass[2] - 1) / pass[2];
+            const int64_t rows = (height - pass[1] + pass[3] - 1) / pass[3];
+            if (columns > 0 && rows > 0)
+                filtered += uint64_t(rows) * (1 + (uint64_t(columns) * bits + 7) / 8);
+        }
+    } else {
+        filtered = uint64_t(height) * (1 + (uint64_t(width) * bits + 7) / 8);
+    }
+    judged.most = filtered + filtered / 8 + kMetadataRoom;
+    judged.what = pictureOf("PNG", width, height);
+    return true;
+}
+
+// JPEG: the frame header (SOF) follows other segments; every sample coded at
+// its worst (16-bit Huffman codes with 11-bit values, each byte stuffed) takes
+// under 8 bytes, 12 with 12-bit samples, on blocks of up to 16 x 16 pixels.
+bool judgeJpeg(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason)
+{
+    size_t at = 2;
+    for (;;) {
+        while (at < size && data[at] == 0xff && at + 1 < size && data[at + 1] == 0xff)
+            ++at; // fill bytes
+        if (at + 4 > size) {
+            judged.wants = at + 4;
+            return true;
+        }
+        if (data[at] != 0xff) {
+            reason = "JPEG: the header is broken";
+            return false;
+        }
+        const unsigned marker = data[at + 1];
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            at += 2; // no length
+            continue;
+        }
+        if (marker == 0xda || marker == 0xd9) {
+            reason = "JPEG: no frame header before its scans";
+            return false;
+        }
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (!frame) {
+            at += 2 + length;
+            continue;
+        }
+        if (at + 10 > size) {
+            judged.wants = at + 10;
+            return true;
+        }
+        const unsigned precision = data[at + 4];
+        const int64_t height = data[at + 5] << 8 | data[at + 6], width = data[at + 7] << 8 | data[at + 8];
+        const unsigned components = data[at + 9];
+        if (!withinCaps(width, height, reason))
+            return false;
+        const uint64_t samples = uint64_t((width + 15) / 16 * 16) * uint64_t((height + 15) / 16 * 16) * components;
+        judged.most = samples * (precision > 8 ? 12 : 8) + kMetadataRoom;
+        judged.what = pictureOf("JPEG", width, height);
+        return true;
+    }
+}
+
+// WebP: its RIFF size, no more than a lossless picture coded at its worst
+// (four 15-bit codes a pixel, under 8 bytes) and its other chunks.
+bool judgeWebp(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason)
+{
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) {
+        reason = "WebP: not a readable picture";
+        return false;
+    }
+    if (!withinCaps(features.width, features.height, reason))
+        return false;
+    judged.what = pictureOf("WebP", features.width, features.height);
+    const uint64_t riff = uint64_t(le32At(data + 4)) + 8;
+    judged.most = uint64_t(features.width) * uint64_t(features.height) * 8 + kMetadataRoom;
+    if (riff > judged.most) {
+        reason = "WebP: its RIFF size of " + std::to_string(riff) + " bytes is more than " + judged.what +
+                 " can take (" + std::to_string(judged.most) + ")";
+        return false;
+    }
+    judged.most = riff;
+    judged.restIsUnread = true;
+    return true;
+}
+
+// BMP: rows as stored, or RLE at its worst (two bytes a pixel and an end of
+// line a row).
+bool judgeBmp(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason)
+{
+    if (size < 30)
+        return true;
+    const uint32_t headerSize = le32At(data + 14);
+    int64_t width = 0, height = 0;
+    unsigned bits = 0;
+    if (headerSize == 12) {
+        width = le16At(data + 18), height = le16At(data + 20), bits = le16At(data + 24);
+    } else {
+        width = int32_t(le32At(data + 18)), height = int32_t(le32At(data + 22)), bits = le16At(data + 28);
+        height = height < 0 ? -height : height;
+    }
+    if (!withinCaps(width, height, reason))
+        return false;
+    const uint64_t row = std::max<uint64_t>((uint64_t(width) * std::min(bits, 64u) + 31) / 32 * 4, uint64_t(width) * 2 + 2);
+    judged.most = row * uint64_t(height) + kMetadataRoom;
+    judged.what = pictureOf("BMP", width, height);
+    return true;
+}
+
+// TGA: RLE at its worst, a packet header to each pixel.
+bool judgeTga(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason)
+{
+    const int64_t width = le16At(data + 12), height = le16At(data + 14);
+    if (!withinCaps(width, height, reason))
+        return false;
+    judged.most = uint64_t(width) * uint64_t(height) * (1 + (data[16] + 7) / 8) + kMetadataRoom;
+    judged.what = pictureOf("TGA", width, height);
+    (void)size;
+    return true;
+}
+
+// GIF: the first frame is all that is read; its codes are at most 12 bits a
+// pixel, in blocks of 255 bytes.
+bool judgeGif(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason)
+{
+    if (size < 10)
+        return true;
+    const int64_t width = le16At(data + 6), height = le16At(data + 8);
+    if (!withinCaps(width, height, reason))
+        return false;
+    judged.most = uint64_t(width) * uint64_t(height) * 2 + kMetadataRoom;
+    judged.restIsUnread = true;
+    judged.what = pictureOf("GIF", width, height);
+    return true;
+}
+
+// Binary PNM: "P5" or "P6", width, height and the largest value as text
+// (comments between), one white space, then the samples.
+bool judgePnm(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason)
+{
+    size_t at = 2;
+    int64_t numbers[3] = {};
+    for (int64_t& number : numbers) {
+        for (;;) {
+            while (at < size && std::isspace(data[at]))
+                ++at;
+            if (at < size && data[at] == '#') {
+                while (at < size && data[at] != '\n')
+                    ++at;
+                continue;
+            }
+            break;
+        }
+        if (at >= size) {
+            judged.wants = size + 64;
+            return true;
+        }
+        if (!std::isdigit(data[at])) {
+            reason = "PNM: the header is broken";
+            return false;
+        }
+        while (at < size && std::isdigit(data[at]) && number <= kMaxImagePixels)
+            number = number * 10 + (data[at++] - '0');
+    }
+    if (at >= size) {
+        judged.wants = size + 64;
+        return true;
+    }
+    if (!withinCaps(numbers[0], numbers[1], reason))
+        return false;
+    const uint64_t channels = data[1] == '6' ? 3 : 1, sampleBytes = numbers[2] > 255 ? 2 : 1;
+    judged.most = at + 1 + uint64_t(numbers[0]) * uint64_t(numbers[1]) * channels * sampleBytes;
+    judged.restIsUnread = true;
+    judged.what = pictureOf("PNM", numbers[0], numbers[1]);
+    return true;
+}
+
+} // namespace
+
+bool judgeHeader(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason)
+{
+    judged = HeaderJudgement();
     if (isWrapped(data, size)) {
         reason = "a wrapped picture inside another wrapper is not read";
         return false;
     }
     switch (sniff(data, size)) {
     case Image::Format::UNKNOWN: reason = "not a picture in a format that is read"; return false;
-    case Image::Format::PVR: return pvrFileSize(data, size, fileSize, reason);
-    case Image::Format::WEBP:
-        // "RIFF", the size of what follows the first 8 bytes, "WEBP".
-        fileSize = uint64_t(data[4] | data[5] << 8 | data[6] << 16 | uint64_t(data[7]) << 24) + 8;
-        return true;
-    case Image::Format::PNG:
-        // The signature, then the IHDR chunk: its length, name, width and height (big-endian).
-        if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
-            const auto be32 = [](const unsigned char* p) {
-                return int64_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
-            };
-            return withinCaps(be32(data + 16), be32(data + 20), reason);
-        }
-        return true;
+    case Image::Format::PVR:
+        judged.restIsUnread = true;
+        judged.what = "a PVR";
+        return pvrFileSize(data, size, judged.most, reason);
+    case Image::Format::WEBP: return judgeWebp(data, size, judged, reason);
+    case Image::Format::PNG: return judgePng(data, size, judged, reason);
+    case Image::Format::JPEG: return judgeJpeg(data, size, judged, reason);
+    case Image::Format::BMP: return judgeBmp(data, size, judged, reason);
+    case Image::Format::TGA: return judgeTga(data, size, judged, reason);
+    case Image::Format::GIF: return judgeGif(data, size, judged, reason);
+    case Image::Format::PPM: return judgePnm(data, size, judged, reason);
     default: return true;
     }
 }
@@ -405,9 +665,9 @@ bool decode(const unsigned char* data, size_t size, Picture& picture, std::strin
     case Image::Format::PNG: ok = decodePng(data, size, picture, reason); break;
     case Image::Format::WEBP: ok = decodeWebp(data, size, picture, reason); break;
     case Image::Format::TIFF: ok = decodeTiff(data, size, picture, reason); break;
-    case Image::Format::JPEG:
     case Image::Format::TGA:
-    case Image::Format::BMP:
+    case Image::Format::BMP: ok = decodeBitmap(data, size, picture, reason); break;
+    case Image::Format::JPEG:
     case Image::Format::GIF:
     case Image::Format::PPM: ok = decodeWithStb(data, size, picture, reason); break;
     case Image::Format::PVR: ok = decodePvr(data, size, picture, reason); break;

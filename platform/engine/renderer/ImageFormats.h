@@ -1,7 +1,8 @@
 // Decoding of encoded pictures, the format chosen by the bytes alone: PNG
-// through libpng, WebP through libwebp, TIFF through libtiff, JPEG
-// (baseline and progressive), TGA, BMP, GIF (its first frame) and binary
-// PNM through stb_image, and PVR textures with uncompressed pixels
+// through libpng (the samples as stored: no gamma correction), WebP through
+// libwebp, TIFF through libtiff, JPEG (baseline and progressive), GIF (its
+// first frame) and binary PNM through stb_image, TGA and BMP by our own
+// reader (ImageBitmaps.cpp), and PVR textures with uncompressed pixels
 // (ImagePvr.cpp); any of them may come inside a "CCZ!" (zlib) or gzip
 // wrapper. Every decoder reads the picture's size first and refuses one
 // beyond the caps of Image.h before any pixel is allocated.
@@ -46,6 +47,15 @@ struct PngImage {
     PngImage& operator=(const PngImage&) = delete;
 };
 
+// True when width x height fits the caps of Image.h; otherwise sets the
+// reason.
+bool withinCaps(int64_t width, int64_t height, std::string& reason);
+// Sizes the picture's pixels: RGBA when alpha, RGB otherwise.
+void allocate(Picture& picture, int64_t width, int64_t height, bool alpha);
+
+// TGA and BMP pictures (ImageBitmaps.cpp), as picture.format says.
+bool decodeBitmap(const unsigned char* data, size_t size, Picture& picture, std::string& reason);
+
 // The format the bytes announce, UNKNOWN when none.
 Image::Format sniff(const unsigned char* data, size_t size);
 
@@ -63,15 +73,37 @@ bool decodePvr(const unsigned char* data, size_t size, Picture& picture, std::st
 // header is one that is read and within the caps; else false and the reason.
 bool pvrFileSize(const unsigned char* data, size_t size, uint64_t& fileSize, std::string& reason);
 
+// What the first bytes of a picture tell of its whole file.
+struct HeaderJudgement {
+    // The most bytes the file can hold for the picture its header names:
+    // the pixels as the format stores them at its worst packing, with
+    // kMetadataRoom for everything else; 0 when the header does not tell
+    // (TIFF, whose directory may lie anywhere).
+    uint64_t most = 0;
+    // Nothing past `most` is ever read (PVR, WebP, PNM and the first frame
+    // of a GIF), so a longer stream is cut there rather than refused.
+    bool restIsUnread = false;
+    // The bytes needed before the header can be judged (a JPEG's frame
+    // header comes after its other segments); 0 once judged.
+    size_t wants = 0;
+    // The picture, for reasons: "a PNG of 16 x 16 pixels".
+    std::string what;
+};
+
+// Room for what a file holds beside its pixels (metadata, profiles,
+// palettes, comments).
+constexpr uint64_t kMetadataRoom = 4u << 20;
+
 // A picture judged by its first bytes alone: false with the reason when they
 // are no picture in a format that is read, a wrapper again, or a header that
-// names a picture beyond the caps. fileSize is the size of the whole file
-// when the header gives it (PVR, WebP), else 0.
-bool judgeHeader(const unsigned char* data, size_t size, uint64_t& fileSize, std::string& reason);
+// names a picture beyond the caps.
+bool judgeHeader(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason);
 
 // A "CCZ!" or gzip wrapper; unwrap inflates it into out. The picture inside
-// is judged by its header once its first 64 bytes are out; a gzip wrapper
-// stops at the file size that header gives.
+// is judged by its header once its first 64 bytes are out (more for a JPEG
+// whose frame header comes later, up to kMetadataRoom), and the stream is
+// inflated no further than the most that header allows: past it a gzip
+// stream is cut where nothing more is read, and refused otherwise.
 bool isWrapped(const unsigned char* data, size_t size);
 bool unwrap(const unsigned char* data, size_t size, std::vector<unsigned char>& out, std::string& reason);
 // The bytes unwrap has inflated in this process, on every thread.

@@ -337,41 +337,48 @@ private:
 constexpr size_t kHeaderBytes = 64;
 
 // Inflates a wrapper's stream into out, judging the picture by its first
-// bytes: no more than `limit` bytes, nor past the file size the picture's
-// header gives when stopAtHeaderSize. Reasons of the stream are prefixed
-// with the wrapper's name, those of the picture are its own.
+// bytes: no more than `limit` bytes, nor past the most the picture's header
+// allows, where a gzip stream (stopAtHeaderSize) is cut when nothing past it
+// is read. Reasons of the stream are prefixed with the wrapper's name, those
+// of the picture are its own.
 bool inflateWrapped(const unsigned char* data, size_t size, int windowBits, size_t limit, bool stopAtHeaderSize,
                     const char* wrapper, std::vector<unsigned char>& out, std::string& reason)
 {
     Inflater inflater(data, size, windowBits, out);
-    if (!inflater.fill(std::min(limit, kHeaderBytes), reason)) {
-        reason = wrapper + (": " + reason);
+    auto refuse = [&](const std::string& why) {
+        reason = why;
         out.clear();
         return false;
+    };
+    HeaderJudgement judged;
+    for (size_t want = std::min(limit, kHeaderBytes);;) {
+        if (!inflater.fill(want, reason))
+            return refuse(wrapper + (": " + reason));
+        if (!judgeHeader(out.data(), out.size(), judged, reason))
+            return refuse(reason);
+        if (judged.wants == 0 || out.size() < want || want == limit)
+            break; // judged, or the stream ended first: the decoder says what is missing
+        if (judged.wants > kMetadataRoom)
+            return refuse(std::string(wrapper) + ": no picture header in the first " + std::to_string(kMetadataRoom) +
+                          " unpacked bytes");
+        want = std::min(limit, std::max(judged.wants, want * 2));
     }
-    uint64_t fileSize = 0;
-    if (!judgeHeader(out.data(), out.size(), fileSize, reason)) {
-        out.clear();
-        return false;
-    }
-    const bool stops = stopAtHeaderSize && fileSize > 0 && fileSize < limit;
-    if (stops)
-        limit = size_t(fileSize);
-    if (!inflater.fill(limit, reason)) {
-        reason = wrapper + (": " + reason);
-        out.clear();
-        return false;
-    }
-    if (stops)
+    const bool bounded = judged.most > 0 && judged.most < limit;
+    if (bounded)
+        limit = size_t(judged.most);
+    if (!inflater.fill(limit, reason))
+        return refuse(wrapper + (": " + reason));
+    if (bounded && judged.restIsUnread && stopAtHeaderSize)
         return true;
     inflater.finish();
     if (inflater.ended())
         return true;
-    reason = std::string(wrapper) + ": " +
-             (inflater.wantsRoom() ? "the unpacked picture would pass " + std::to_string(limit) + " bytes"
-                                   : "the packed data is cut short or damaged");
-    out.clear();
-    return false;
+    if (!inflater.wantsRoom())
+        return refuse(std::string(wrapper) + ": the packed data is cut short or damaged");
+    if (bounded)
+        return refuse(std::string(wrapper) + ": the unpacked picture passes " + std::to_string(limit) +
+                      " bytes, the most " + judged.what + " can take");
+    return refuse(std::string(wrapper) + ": the unpacked picture would pass " + std::to_string(limit) + " bytes");
 }
 
 } // namespace

@@ -233,6 +233,9 @@ private:
         for (const XMLElement* tile = e->FirstChildElement("tile"); tile; tile = tile->NextSiblingElement("tile")) {
             if (const XMLElement* image = tile->FirstChildElement("image"))
                 readTileImage(tile, image, folder, tileset);
+            if (const XMLElement* animation = tile->FirstChildElement("animation");
+                animation && animation->FirstChildElement("frame"))
+                notDrawn("tile animations are not played (each tile shows its own picture)");
             ValueMap properties;
             readProperties(tile, properties);
             if (properties.empty())
@@ -260,6 +263,10 @@ private:
         const float y = std::max(0.0f, floatAttribute(tile, "y"));
         own.rect = Rect(x, y, std::max(0.0f, floatAttribute(tile, "width", size.width - x)),
                         std::max(0.0f, floatAttribute(tile, "height", size.height - y)));
+        // The layers cut it again to the picture they draw from, should the
+        // <image> size be wrong.
+        if (size.width > 0 && size.height > 0)
+            own.rect = tileset->cutToPicture(own.rect, size);
         tileset->setTileImage(tile->UnsignedAttribute("id", 0), std::move(own));
     }
 
@@ -459,8 +466,10 @@ private:
             object["height"] = Value(height);
             object["rotation"] = Value(floatAttribute(o, "rotation"));
             object["visible"] = Value(o->IntAttribute("visible", 1) != 0);
-            if (o->Attribute("gid"))
+            if (o->Attribute("gid")) {
                 object["gid"] = Value(double(o->UnsignedAttribute("gid", 0)));
+                notDrawn("tile objects (objects with a gid) are not drawn");
+            }
             if (const XMLElement* polygon = o->FirstChildElement("polygon"))
                 object["points"] = Value(readPoints(attribute(polygon, "points")));
             if (const XMLElement* polyline = o->FirstChildElement("polyline"))
@@ -517,6 +526,20 @@ Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const
     rect.origin.x = float(gid % perRow) * step + float(_margin);
     rect.origin.y = float(gid / uint32_t(perRow)) * (_tileSize.height + float(_spacing)) + float(_margin);
     return rect;
+}
+
+Rect TMXTilesetInfo::cutToPicture(const Rect& rect, const Size& picture) const
+{
+    const float x = std::min(rect.origin.x, picture.width);
+    const float y = std::min(rect.origin.y, picture.height);
+    const Rect cut(x, y, std::min(rect.size.width, picture.width - x), std::min(rect.size.height, picture.height - y));
+    if (!_cutSaid && !cut.equals(rect)) {
+        _cutSaid = true;
+        log("TMX: tile set '%s': a tile's rectangle passes its %g x %g picture and is cut to it%s%s", _name.c_str(),
+            double(picture.width), double(picture.height), _definingFile.empty() ? "" : " in ",
+            _definingFile.c_str());
+    }
+    return cut;
 }
 
 uint32_t TMXTilesetInfo::getTileCount() const

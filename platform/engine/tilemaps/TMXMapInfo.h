@@ -117,9 +117,13 @@ public:
     // Tiles in the image (in an image collection, up to its highest id); 0
     // when the image size is unknown.
     uint32_t getTileCount() const;
+    // The part of a tile's rectangle that lies on its picture of `picture`
+    // pixels; the first rectangle of the tile set that is cut is logged.
+    Rect cutToPicture(const Rect& rect, const Size& picture) const;
 
 private:
     std::map<uint32_t, TileImage> _tileImages;
+    mutable bool _cutSaid = false;
 };
 
 class TMXLayerInfo : public Ref {

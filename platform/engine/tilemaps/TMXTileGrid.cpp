@@ -210,8 +210,16 @@ Size TMXTileGrid::contentSize() const
 
 void TMXTileGrid::place(Sprite* sprite, const Vec2& pos, uint32_t gid) const
 {
-    if (tileset)
+    if (tileset && tileset->isImageCollection()) {
+        // An image collection's tile is drawn from the part of its rectangle
+        // on the picture, whatever size its <image> gave.
+        const Texture2D* texture = sprite->getTexture();
+        const Rect rect = tileset->getRectForGID(gid);
+        const Size picture = texture ? Size(float(texture->getPixelsWide()), float(texture->getPixelsHigh())) : Size();
+        sprite->setTextureRect(picture.width > 0 && picture.height > 0 ? tileset->cutToPicture(rect, picture) : rect);
+    } else if (tileset) {
         sprite->setTextureRect(tileset->getRectForGID(gid));
+    }
     Vec2 position = positionAt(pos);
     if (tileset)
         position += Vec2(tileset->getTileOffset().x, -tileset->getTileOffset().y);
