@@ -363,12 +363,13 @@ bool writeZeroEntryZip(const std::string& path, const std::string& name, uint64_
     const uint64_t blocks = size / kBlock;
     std::string data;
     std::string repeated;
+    const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(kBlock));
     uLong crc = crc32(0, nullptr, 0);
     for (uint64_t i = 0; i < blocks; ++i) {
         if (i < 2)
             repeated = squeeze(kBlock, Z_FULL_FLUSH);
         data += repeated;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(kBlock));
+        crc = crc32_combine(crc, blockCrc, static_cast<z_off_t>(kBlock));
     }
     const size_t rest = static_cast<size_t>(size % kBlock);
     data += squeeze(rest, Z_FINISH);
