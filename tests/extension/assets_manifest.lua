@@ -21,7 +21,13 @@ run.manager:update()
 expect_true(support.wait_for(run, FINISHED, FAILED), "the update ends")
 expect_eq(support.codes(run):gsub("[56],", ""), NEW_VERSION .. "," .. FINISHED, "new version, then finished")
 expect_eq(#support.of(run, UPDATED), 3, "three assets updated")
-expect_eq(#support.of(run, PROGRESS), 3, "progress per asset")
+-- Progress while each asset's bytes arrive, then once per asset done.
+local done, count = {}, 0
+for _, event in ipairs(support.of(run, PROGRESS)) do
+  expect_true(new[event[2]] ~= nil, "progress names an asset of the update")
+  if event[4] == 100 and not done[event[2]] then done[event[2]], count = true, count + 1 end
+end
+expect_eq(count, 3, "every asset reaches 100 per cent")
 expect_eq(ext.read(storage .. "a.txt"), "A2", "changed asset")
 expect_eq(ext.read(storage .. "sub/b.txt"), "B", "new asset in a folder")
 expect_eq(ext.read(storage .. "unz/c.txt"), "C", "archive unpacked")

@@ -63,7 +63,8 @@ function support.manager(bundle, storage)
   local record = {events = {}, manager = manager}
   local listener = cc.EventListenerAssetsManagerEx:create(manager, function(event)
     expect_true(event:getAssetsManagerEx() == manager, "the event names its manager")
-    record.events[#record.events + 1] = {event:getEventCode(), event:getAssetId(), event:getMessage()}
+    record.events[#record.events + 1] = {event:getEventCode(), event:getAssetId(), event:getMessage(),
+                                         event:getPercentByFile()}
   end)
   cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
   record.listener = listener

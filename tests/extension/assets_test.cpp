@@ -9,8 +9,11 @@
 #include "base/RefPtr.h"
 #include "extension/AssetsManager.h"
 #include "extension/AssetsManagerEx.h"
+#include "peak_memory.h"
 #include "platform/FileUtils.h"
 #include "temp_folder.h"
+#include "thread_time.h"
+#include "zip_fixture.h"
 
 #include <arpa/inet.h>
 #include <lua.hpp>
@@ -18,9 +21,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +212,94 @@ TEST(AssetsManagerExBoundsTest, TransfersStopPastTheirBound)
     }
 }
 
+// docs/network.md: while an asset's bytes arrive, event 5 names it with its
+// share so far (here one byte every 300 ms: a report for each), and a
+// manifest that cannot be fetched logs its address, without the query, and
+// the cause beside event 1 with curl's code.
+TEST(AssetsManagerExBoundsTest, ProgressWhileBytesArriveAndFailuresSayWhy)
+{
+    using cc::extension::AssetsManagerEx;
+    using Code = cc::extension::EventAssetsManagerEx::EventCode;
+    gamenet_test::TestServer server;
+    std::string remote;
+    server.http.Get("/project.manifest", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(remote, "application/json");
+    });
+    server.http.Get("/pkg/slow.txt", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(5, "text/plain", [](size_t offset, size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return sink.write(&"hello"[offset], 1);
+        });
+    });
+    server.start();
+    remote = R"({"version": "1.1", "packageUrl": ")" + server.url("/pkg/") +
+             R"(", "assets": {"slow.txt": {"md5": "5d41402abc4b2a76b9719d911017c592", "size": 5}}})";
+    const int closedPort = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        ::close(fd);
+        return int(ntohs(address.sin_port));
+    }();
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/project.manifest";
+
+    const struct {
+        std::string manifestUrl;
+        Code end;
+        const char* line;  // the log line expected, "" none
+    } cases[] = {{server.url("/project.manifest"), Code::UPDATE_FINISHED, ""},
+                 {refused + "?token=secret", Code::MANIFEST_DOWNLOAD_ERROR, "connection refused"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.manifestUrl);
+        TempFolder folder;
+        const std::string storage = folder.path() + "/";
+        const std::string bundled = storage + "bundled.manifest";
+        cc::FileUtils::getInstance()->writeStringToFile(R"({"version": "1.0", "packageUrl": ")" + server.url("/pkg/") +
+                                                            R"(", "manifestUrl": ")" + c.manifestUrl +
+                                                            R"(", "assets": {}})",
+                                                        bundled);
+        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+        cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
+        std::vector<float> shares;  // percent by file of the slow asset before it is in
+        std::vector<std::pair<int, int>> ends;
+        bool updated = false;
+        auto* listener = cc::extension::EventListenerAssetsManagerEx::create(
+            manager.get(), [&](cc::extension::EventAssetsManagerEx* event) {
+                const auto code = Code(event->getEventCode());
+                if (code == Code::ASSET_UPDATED)
+                    updated = true;
+                if (code == Code::UPDATE_PROGRESSION && event->getAssetId() == "slow.txt" && !updated)
+                    shares.push_back(event->getPercentByFile());
+                if (code == Code::UPDATE_FINISHED || code == Code::UPDATE_FAILED ||
+                    code == Code::MANIFEST_DOWNLOAD_ERROR)
+                    ends.emplace_back(event->getEventCode(), event->getCURLECode());
+            });
+        cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+        testing::internal::CaptureStdout();
+        manager->update();
+        const bool done = gamenet_test::pumpUntil([&] { return !ends.empty(); }, std::chrono::seconds(30));
+        const std::string log = testing::internal::GetCapturedStdout();
+        cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+        ASSERT_TRUE(done);
+        if (c.end == Code::UPDATE_FINISHED) {
+            EXPECT_EQ(ends, (std::vector<std::pair<int, int>>{{int(c.end), 0}}));
+            ASSERT_GE(shares.size(), 3u) << "progress while the bytes came";
+            EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+            EXPECT_GT(shares.front(), 0.0f);
+            EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+            continue;
+        }
+        EXPECT_EQ(ends, (std::vector<std::pair<int, int>>{{int(c.end), 7 /* could not connect */}}));
+        EXPECT_NE(log.find("AssetsManagerEx: " + refused + " failed: " + c.line + "\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+    }
+}
+
 // The version check that the calling thread waits for gives up on a server
 // that takes the connection and never answers: false and a network error,
 // a few seconds after the connection time-out.
@@ -270,6 +366,130 @@ TEST(SinglePackageUpdaterTest, PackageIsBoundedAtOneGiB)
         EXPECT_EQ(progress, c.bodyTaken ? std::vector<int>{0} : std::vector<int>{});
         EXPECT_FALSE(std::filesystem::exists(folder.path() + "/package.zip"));
         EXPECT_FALSE(std::filesystem::exists(folder.path() + "/package.zip.tmp"));
+    }
+}
+
+// An archive of one entry of `size` zero bytes made cheaply: deflate's
+// output for 16 MiB of zeros, ended by a full flush so that it stands
+// alone, repeated (a few KiB a MiB).
+bool writeZeroEntryZip(const std::string& path, const std::string& name, uint64_t size)
+{
+    constexpr size_t kBlock = size_t(16) << 20;
+    const std::string zeros(kBlock, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    const auto squeeze = [&](size_t bytes, int flush) {
+        std::string out(deflateBound(&stream, bytes) + 64, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(bytes);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, flush);
+        out.resize(out.size() - stream.avail_out);
+        return out;
+    };
+    const uint64_t blocks = size / kBlock;
+    std::string data;
+    std::string repeated;
+    const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(kBlock));
+    uLong crc = crc32(0, nullptr, 0);
+    for (uint64_t i = 0; i < blocks; ++i) {
+        if (i < 2)
+            repeated = squeeze(kBlock, Z_FULL_FLUSH);
+        data += repeated;
+        crc = crc32_combine(crc, blockCrc, static_cast<z_off_t>(kBlock));
+    }
+    const size_t rest = static_cast<size_t>(size % kBlock);
+    data += squeeze(rest, Z_FINISH);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(rest));
+    deflateEnd(&stream);
+
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    zip_fileinfo info{};
+    const bool ok = zip &&
+                    zipOpenNewFileInZip2_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9,
+                                            1, 0) == ZIP_OK &&
+                    zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK &&
+                    zipCloseFileInZipRaw64(zip, size, crc) == ZIP_OK;
+    return zip && zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+std::vector<std::string> filesBelow(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        if (!entry.is_directory())
+            files.push_back(entry.path().lexically_relative(folder).string());
+    return files;
+}
+
+// docs/asset-manager.md: a package unpacks on a thread of its own, each
+// entry through one buffer, to at most 10,000 entries and 1 GiB. Measured
+// as the player pays it: the main thread's processor time per frame (under
+// 100 ms) and the growth of the resident peak (a 256 MiB entry costs under
+// 64 MiB). Past a cap: error 3, and nothing of the package in the folder.
+TEST(SinglePackageUpdaterTest, PackageUnpacksOffTheMainThreadInPiecesWithinItsCaps)
+{
+    using cc::extension::AssetsManager;
+    TempFolder source;
+    std::vector<ZipEntry> empties(10001);
+    for (size_t i = 0; i < empties.size(); ++i)
+        empties[i].name = "many/" + std::to_string(i);
+    ASSERT_TRUE(writeZip(source.path() + "/10001.zip", empties));
+    empties.pop_back();
+    ASSERT_TRUE(writeZip(source.path() + "/10000.zip", empties));
+    ASSERT_TRUE(writeZeroEntryZip(source.path() + "/256MiB.zip", "big.bin", uint64_t(256) << 20));
+    ASSERT_TRUE(writeZeroEntryZip(source.path() + "/1GiB+1.zip", "big.bin", (uint64_t(1) << 30) + 1));
+    EXPECT_EQ(AssetsManager::kMaxUnpackedEntries, 10000u);
+    EXPECT_EQ(AssetsManager::kMaxUnpackedBytes, uint64_t(1) << 30);
+
+    gamenet_test::TestServer server;
+    server.http.Get("/version.txt", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("2", "text/plain");
+    });
+    server.http.Get(R"(/(.+\.zip))", [&](const httplib::Request& req, httplib::Response& res) {
+        std::ifstream in(source.path() + "/" + req.matches[1].str(), std::ios::binary);
+        res.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "application/zip");
+    });
+    server.start();
+
+    const struct {
+        const char* package;
+        size_t files;  // unpacked, or 0: refused with error 3
+    } cases[] = {{"256MiB.zip", 1}, {"1GiB+1.zip", 0}, {"10000.zip", 10000}, {"10001.zip", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        TempFolder folder;
+        std::vector<int> errors;
+        bool succeeded = false;
+        cc::RefPtr<AssetsManager> manager = AssetsManager::create(
+            server.url(std::string("/") + c.package).c_str(), server.url("/version.txt").c_str(),
+            folder.path().c_str(), [&](int code) { errors.push_back(code); }, nullptr, [&] { succeeded = true; });
+        PeakGrowth growth;
+        double longestFrame = 0;
+        manager->update();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!succeeded && errors.empty() && std::chrono::steady_clock::now() < deadline) {
+            const double start = threadSeconds();
+            cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+            longestFrame = std::max(longestFrame, threadSeconds() - start);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_LT(longestFrame, 0.1);
+        EXPECT_LT(growth.bytes(), int64_t(64) << 20);
+        std::vector<std::string> files = filesBelow(folder.path());
+        if (c.files == 0) {
+            EXPECT_EQ(errors, std::vector<int>{int(AssetsManager::ErrorCode::UNCOMPRESS)});
+            EXPECT_EQ(files, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_TRUE(succeeded);
+        EXPECT_EQ(files.size(), c.files + 1);  // and the version file
+        EXPECT_EQ(manager->getVersion(), "2");
+        if (c.files == 1) {
+            EXPECT_EQ(std::filesystem::file_size(folder.path() + "/big.bin"), uint64_t(256) << 20);
+        }
     }
 }
 

@@ -200,8 +200,8 @@ TEST(Downloader, NoCallbackAfterItIsDestroyedInsideItsOwnCallback)
 
 // A task's size bound (its declared length refused up front, a body without
 // length stopped once past it, a resumed file counted whole) and the minimum
-// average rate, counted after the time-out (here 1 s) whatever the declared
-// length, of a body that trickles in faster than the stall limit.
+// rate, held to for the time-out (here 1 s) in a row whatever the declared
+// length and whatever came before: a drip fails, after a fast start too.
 TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
 {
     const std::string content = makeContent(5000);
@@ -223,6 +223,19 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
                                           return sink.write("d", 1);
                                       });
     });
+    // 1 MiB at once, then the drip: an average since the start would let it
+    // run 64 s at 16 KiB a second; the last seconds' speed ends it.
+    server.http.Get("/fast-then-drip", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(size_t(1) << 30, "application/octet-stream",
+                                      [](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset >= (size_t(1) << 20)) {
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                              return sink.write("d", 1);
+                                          }
+                                          const std::string fast((size_t(1) << 20) - offset, 'f');
+                                          return sink.write(fast.data(), fast.size());
+                                      });
+    });
     server.start();
     gamenet_test::TempFolder folder;
 
@@ -237,6 +250,7 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
         {"/sized", 5000, 1000, 0},       {"/sized", 4999, 1000, tooLarge},
         {"/endless", 20000, 0, tooLarge}, {"/drip/1000", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
         {"/drip/1000000000000", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
+        {"/fast-then-drip", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.route) + " bound " + std::to_string(row.bound) + " partial " +
@@ -266,8 +280,8 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
     }
 }
 
-// docs/network.md: 45 s to connect, to stall, and before the average rate
-// counts, which is 16 KiB a second; ManagerDownload keeps the 45 s.
+// docs/network.md: 45 s to connect, and at most 45 s in a row under 16 KiB a
+// second; ManagerDownload keeps the 45 s.
 TEST(Downloader, DocumentedTimeOutAndRate)
 {
     EXPECT_EQ(cc::network::DownloaderHints().timeoutInSeconds, 45u);

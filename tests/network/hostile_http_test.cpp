@@ -6,6 +6,7 @@
 #include "LuaMinXmlHttpRequest.h"
 #include "network/HttpLimits.h"
 #include "network/HttpTransport.h"
+#include "peak_memory.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -36,8 +37,9 @@ const std::string kMiB(size_t(1) << 20, 'm');
 // no length; -1: without end), /loop (a redirect to itself), /chain/N (N
 // redirects, then a text), /to?where=U (a
 // redirect to U), /drip/N (N bytes declared, or none when N is 0 (chunked),
-// one byte every 50 ms without end), /slow/N (N bytes declared, sent 100 at
-// a time 25 ms apart).
+// one byte every 50 ms without end), /fast-then-drip/N (N bytes at once,
+// then the drip), /slow/N (N bytes declared, sent 100 at a time 25 ms
+// apart).
 class Peer {
 public:
     Peer()
@@ -94,6 +96,17 @@ public:
                                          [drip](size_t, size_t, httplib::DataSink& sink) { return drip(0, sink); });
             else
                 res.set_chunked_content_provider("application/octet-stream", drip);
+        });
+        // N bytes at once, then the drip; N + 10^6 declared.
+        http.Get(R"(/fast-then-drip/(\d+))", [drip](const httplib::Request& req, httplib::Response& res) {
+            const size_t fast = std::stoull(req.matches[1]);
+            res.set_content_provider(fast + 1000000, "application/octet-stream",
+                                     [drip, fast](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset >= fast)
+                                             return drip(0, sink);
+                                         const std::string block(fast - offset, 'f');
+                                         return sink.write(block.data(), block.size());
+                                     });
         });
         http.Get(R"(/slow/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content_provider(std::stoull(req.matches[1]), "application/octet-stream",
@@ -178,60 +191,41 @@ TEST(HostileHttp, RedirectsAreCountedAndKeptToHttp)
     EXPECT_EQ(peer.redirects.load(), 31);
 }
 
-// Once the window has passed, a transfer whose body averages less than the
-// minimum rate since its start fails, whatever length it declared; a body
-// above the rate runs past the window to its end.
-TEST(HostileHttp, MinimumRateCountsWhatArrivesNotWhatIsDeclared)
+// The minimum rate as libcurl's low-speed limit judges it (here 200 bytes a
+// second for 2 s in a row): a drip fails whatever length it declared, and so
+// does one after a fast start (1 MiB, which an average since the start
+// would let drip for 5,000 s), while a body above the rate runs to its end.
+// The guard that ends a row whose rule is gone aborts it (code 42), so a
+// row passes only through the rule it is about.
+TEST(HostileHttp, MinimumRateIsJudgedOverTheLastSecondsNotSinceTheStart)
 {
     Peer peer;
     const struct {
         const char* path;
         int code;
     } cases[] = {
-        {"/slow/4000", CURLE_OK},  // 4000 bytes a second for 1 s
+        {"/slow/8000", CURLE_OK},  // 4000 bytes a second for 2 s
         {"/drip/1000", CURLE_OPERATION_TIMEDOUT},  // 20 bytes a second
         {"/drip/1000000000000", CURLE_OPERATION_TIMEDOUT},  // the same, declaring 10^12 bytes
         {"/drip/0", CURLE_OPERATION_TIMEDOUT},  // the same without a length
+        {"/fast-then-drip/1048576", CURLE_OPERATION_TIMEDOUT},
     };
     for (const auto& c : cases) {
         TransferOptions options;
         options.url = peer.url(c.path);
-        options.minimumRate = 200;
-        options.minimumRateAfterMilliseconds = 500;
-        // Only a guard: the rate ends the slow ones long before.
-        options.timeoutMilliseconds = 30000;
+        options.lowSpeedBytes = 200;
+        options.lowSpeedSeconds = 2;
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        options.onProgress = [guard](int64_t, int64_t, int64_t, int64_t) {
+            return std::chrono::steady_clock::now() < guard;
+        };
         const TransferResult result = HttpTransport::getInstance().perform(options);
         EXPECT_EQ(result.code, c.code) << c.path << ": " << result.errorDetail;
         if (c.code != CURLE_OK)
-            EXPECT_EQ(result.errorDetail, "Transfer slower than 200 bytes a second on average") << c.path;
+            EXPECT_EQ(result.errorDetail, "Operation too slow. Less than 200 bytes/sec transferred the last 2 seconds")
+                << c.path;
     }
 }
-
-// Resident-set peak growth of the process from here on, in bytes.
-class PeakGrowth {
-public:
-    PeakGrowth()
-    {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        _start = read("VmRSS:");
-    }
-    int64_t bytes() const { return read("VmHWM:") - _start; }
-
-private:
-    static int64_t read(const std::string& key)
-    {
-        std::ifstream status("/proc/self/status");
-        std::string word;
-        while (status >> word)
-            if (word == key) {
-                int64_t kb = 0;
-                status >> kb;
-                return kb * 1024;
-            }
-        return 0;
-    }
-    int64_t _start = 0;
-};
 
 // The script object's answer: kept once, whatever the path it took; an
 // answer past the bound costs no more than the bound and fails the request.

@@ -2,7 +2,8 @@
 // anything is written: an unsafe name (SafePath), an entry stored as a
 // symbolic link or an archive beyond its caps refuses the whole archive.
 // Files and folders are then made below the destination one component at a
-// time, never following a symbolic link.
+// time, never following a symbolic link, each file inflated through one
+// buffer.
 #include "base/ZipFile.h"
 
 #include <fcntl.h>
@@ -75,41 +76,67 @@ bool listEntries(unzFile zip, const ZipCaps& caps, ZipListing& listing)
     return status == UNZ_END_OF_LIST_OF_FILE;
 }
 
-bool writeEntry(unzFile zip, const std::string& root, const std::string& name, uint64_t maxBytes)
+bool writeAll(int fd, const unsigned char* data, size_t size)
 {
-    std::vector<unsigned char> bytes;
-    if (!readCurrentZipEntry(zip, bytes, static_cast<size_t>(maxBytes)))
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Inflates the current entry into its file a piece at a time: memory is the
+// one buffer, whatever the entry's size. The entry must give exactly its
+// declared size and checksum.
+bool writeEntry(unzFile zip, const std::string& root, const std::string& name, uint64_t maxBytes,
+                std::vector<unsigned char>& buffer, const std::atomic<bool>* stop)
+{
+    uint64_t declared = 0;
+    if (!openCurrentZipEntry(zip, maxBytes, declared))
         return false;
     const int fd = SafePath::openConfined(root, name, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0)
+    if (fd < 0) {
+        unzCloseCurrentFile(zip);
         return false;
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
     }
-    return ::close(fd) == 0 && written == bytes.size();
+    uint64_t written = 0;
+    bool ok = true;
+    int n;
+    while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+        written += static_cast<uint64_t>(n);
+        if (written > declared || (stop && stop->load(std::memory_order_relaxed)) ||
+            !writeAll(fd, buffer.data(), static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    // unzCloseCurrentFile reports a CRC mismatch of an entry read to its end.
+    const bool closed = unzCloseCurrentFile(zip) == UNZ_OK;
+    return ::close(fd) == 0 && ok && n == 0 && closed && written == declared;
 }
 
 // Writes the listed entries, each checked again against the archive.
-bool extractListed(unzFile zip, const std::string& root, const ZipCaps& caps, const ZipListing& listing)
+bool extractListed(unzFile zip, const std::string& root, const ZipCaps& caps, const ZipListing& listing,
+                   const std::atomic<bool>* stop = nullptr)
 {
+    std::vector<unsigned char> buffer(kZipWriteChunk);
     size_t index = 0;
     int status = unzGoToFirstFile(zip);
     for (; status == UNZ_OK; status = unzGoToNextFile(zip), ++index) {
         unz_file_info64 info;
         ZipListedEntry entry;
         if (index >= listing.size() || !readEntryName(zip, info, entry) || entry.name != listing[index].name ||
-            entry.folder != listing[index].folder)
+            entry.folder != listing[index].folder || (stop && stop->load(std::memory_order_relaxed)))
             return false;
         if (entry.folder) {
             const int fd = SafePath::openConfinedFolder(root, entry.name, true);
             if (fd < 0)
                 return false;
             ::close(fd);
-        } else if (!writeEntry(zip, root, entry.name, caps.maxEntryBytes)) {
+        } else if (!writeEntry(zip, root, entry.name, caps.maxEntryBytes, buffer, stop)) {
             return false;
         }
     }
@@ -136,7 +163,7 @@ bool extractListedZipArchive(const std::string& archivePath, const std::string& 
 }
 
 bool extractZipArchive(const std::string& archivePath, const std::string& destinationFolder, const ZipCaps& caps,
-                       ZipListing* listing)
+                       ZipListing* listing, const std::atomic<bool>* stop)
 {
     ZipListing own;
     ZipListing& entries = listing ? *listing : own;
@@ -146,7 +173,7 @@ bool extractZipArchive(const std::string& archivePath, const std::string& destin
         entries.clear();
         return false;
     }
-    return extractListed(zip.get(), destinationFolder.empty() ? "." : destinationFolder, caps, entries);
+    return extractListed(zip.get(), destinationFolder.empty() ? "." : destinationFolder, caps, entries, stop);
 }
 
 } // namespace cc

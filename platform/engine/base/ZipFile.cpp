@@ -60,7 +60,7 @@ int errorMemory(voidpf, voidpf) { return 0; }
 
 } // namespace
 
-bool readCurrentZipEntry(unzFile zip, std::vector<unsigned char>& out, size_t maxBytes)
+bool openCurrentZipEntry(unzFile zip, uint64_t maxBytes, uint64_t& size)
 {
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
@@ -76,8 +76,17 @@ bool readCurrentZipEntry(unzFile zip, std::vector<unsigned char>& out, size_t ma
         return false;
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return false;
+    size = info.uncompressed_size;
+    return true;
+}
+
+bool readCurrentZipEntry(unzFile zip, std::vector<unsigned char>& out, size_t maxBytes)
+{
+    uint64_t size = 0;
+    if (!openCurrentZipEntry(zip, maxBytes, size))
+        return false;
     out.clear();
-    out.reserve(static_cast<size_t>(info.uncompressed_size));
+    out.reserve(static_cast<size_t>(size));
     unsigned char chunk[64 * 1024];
     int n;
     bool ok = true;

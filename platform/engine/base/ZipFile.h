@@ -2,6 +2,7 @@
 // in memory (ZipFile), and the safe extraction of a file on disk into a folder.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,16 +61,24 @@ using ZipListing = std::vector<ZipListedEntry>;
 // archive is unreadable or unsafe.
 bool listZipArchive(const std::string& archivePath, const ZipCaps& caps, ZipListing& listing);
 // Writes every entry below destinationFolder (which must exist); nothing is
-// written for an unsafe archive. False when the archive is unsafe or an
-// entry could not be written whole. listing, when given, receives the
-// entries.
+// written for an unsafe archive. Each entry is inflated into its file
+// through one buffer of kZipWriteChunk bytes, never past its declared size.
+// False when the archive is unsafe, an entry could not be written whole or
+// stop was set on the way (checked between pieces). listing, when given,
+// receives the entries.
+constexpr size_t kZipWriteChunk = size_t(256) << 10;
 bool extractZipArchive(const std::string& archivePath, const std::string& destinationFolder,
-                       const ZipCaps& caps = ZipCaps(), ZipListing* listing = nullptr);
+                       const ZipCaps& caps = ZipCaps(), ZipListing* listing = nullptr,
+                       const std::atomic<bool>* stop = nullptr);
 // The same for an archive already listed with these caps: its entries must
 // still be the listed ones.
 bool extractListedZipArchive(const std::string& archivePath, const std::string& destinationFolder,
                              const ZipCaps& caps, const ZipListing& listing);
 
+// Opens the current entry of an open archive for reading when its declared
+// size is at most maxBytes and one its stored bytes can hold (stored or
+// deflated entries only); size receives the declared size.
+bool openCurrentZipEntry(unzFile zip, uint64_t maxBytes, uint64_t& size);
 // Reads the current entry of an open archive into out, refusing more than
 // maxBytes; false when the entry cannot be read whole.
 bool readCurrentZipEntry(unzFile zip, std::vector<unsigned char>& out, size_t maxBytes);

@@ -1,13 +1,22 @@
 #include "extension/AssetsManager.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
+#include <unordered_set>
 
+#include "base/SafePath.h"
 #include "base/ZipFile.h"
 #include "network/Downloader.h"
 #include "network/HttpTransport.h"
+#include "network/TransferFailure.h"
 #include "platform/FileUtils.h"
 
 namespace cc::extension {
@@ -19,6 +28,9 @@ const char* const AssetsManager::kVersionFileName = "version";
 namespace {
 
 const char* const kPackageName = "package.zip";
+// Where the package is unpacked before its entries move into place; a
+// package naming it is refused.
+const char* const kUnpackFolder = ".unpacking";
 // A version file is one short line of text.
 constexpr int64_t kMaxVersionBytes = 256;
 // The connection time-out when none is set, and how much longer the whole
@@ -35,7 +47,76 @@ std::string trimmed(const std::string& text)
     return text.substr(start, end - start + 1);
 }
 
+// Moves the unpacked entries from staging into the storage folder, one
+// component at a time without following links. An entry listed twice was
+// unpacked once, over itself: it moves once.
+bool moveIntoPlace(const std::string& staging, const std::string& storage, const ZipListing& listing)
+{
+    std::unordered_set<std::string> moved;
+    for (const ZipListedEntry& entry : listing) {
+        if (entry.folder) {
+            const int fd = SafePath::openConfinedFolder(storage, entry.name, true);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+            continue;
+        }
+        if (!moved.insert(entry.name).second)
+            continue;
+        std::string leaf;
+        std::string target;
+        const int from = SafePath::openConfinedParent(staging, entry.name, false, leaf);
+        const int to = from < 0 ? -1 : SafePath::openConfinedParent(storage, entry.name, true, target);
+        const bool ok = to >= 0 && ::renameat(from, leaf.c_str(), to, target.c_str()) == 0;
+        if (from >= 0)
+            ::close(from);
+        if (to >= 0)
+            ::close(to);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// Worker thread: the downloaded package unpacked into a fresh staging folder
+// (caps checked before anything is written), the archive removed, then the
+// entries moved into the storage folder. The staging folder goes whatever
+// the outcome, so a refused or broken package leaves nothing behind.
+bool unpackPackage(const std::string& storage, const std::atomic<bool>& stop)
+{
+    const std::string archive = storage + kPackageName;
+    const std::string staging = storage + kUnpackFolder;
+    std::error_code error;
+    fs::remove_all(staging, error);
+    ZipCaps caps;
+    caps.maxEntries = AssetsManager::kMaxUnpackedEntries;
+    caps.maxTotalBytes = AssetsManager::kMaxUnpackedBytes;
+    ZipListing listing;
+    bool ok = fs::create_directory(staging, error) && extractZipArchive(archive, staging, caps, &listing, &stop);
+    fs::remove(archive, error);
+    for (const ZipListedEntry& entry : listing)
+        if (ok && SafePath::components(entry.name).front() == kUnpackFolder)
+            ok = false;
+    ok = ok && !stop && moveIntoPlace(staging, storage, listing);
+    fs::remove_all(staging, error);
+    return ok;
+}
+
 } // namespace
+
+// The unpacking thread; the manager joins it when it ends or when the
+// manager goes (which stops it between pieces).
+struct AssetsManager::Unpacking {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    ~Unpacking()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
 
 AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                      ErrorCallback errorCallback, ProgressCallback progressCallback,
@@ -57,8 +138,10 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
 
 AssetsManager::~AssetsManager()
 {
+    _delivery.detach();
     network::HttpTransport::getInstance().cancel(_versionCheck);
     _downloader.reset();
+    _unpacking.reset();
 }
 
 void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate)
@@ -135,6 +218,8 @@ network::TransferOptions AssetsManager::versionRequest() const
 bool AssetsManager::takeVersion(const network::TransferResult& result)
 {
     if (result.code != 0) {
+        log("AssetsManager: %s failed: %s", network::addressForLog(_versionFileUrl).c_str(),
+            network::failureCause(result).c_str());
         reportError(ErrorCode::NETWORK);
         return false;
     }
@@ -187,29 +272,44 @@ void AssetsManager::downloadPackage()
                 reportProgress(static_cast<int>(received * 100 / expected));
         };
         _downloader->onFileTaskSuccess = [this](const network::DownloadTask&) { onPackage(true); };
-        _downloader->onTaskError = [this](const network::DownloadTask&, int, int, const std::string&) {
+        _downloader->onTaskError = [this](const network::DownloadTask& task, int, int, const std::string&) {
+            log("AssetsManager: %s failed: %s", network::addressForLog(task.requestURL).c_str(),
+                task.failure.c_str());
             onPackage(false);
         };
     }
     _downloader->createDownloadFileTask(_packageUrl, archive, "", kMaxPackageBytes);
 }
 
-// Unpacked into the storage folder, then the version is stored: a package
-// that does not unpack leaves the stored version as it was.
+// Unpacked off the main thread; then the version is stored: a package that
+// does not unpack leaves the stored version as it was.
 void AssetsManager::onPackage(bool ok)
 {
-    _downloading = false;
     const std::string archive = _storagePath + kPackageName;
-    std::error_code error;
     if (!ok) {
+        _downloading = false;
         // No download resumes: nothing of it is kept.
+        std::error_code error;
         fs::remove(archive + ".tmp", error);
         reportError(ErrorCode::NETWORK);
         return;
     }
-    const bool unpacked = extractZipArchive(archive, _storagePath);
-    fs::remove(archive, error);
-    if (!unpacked) {
+    _unpacking = std::make_unique<Unpacking>();
+    _unpacking->thread = std::thread([this, job = _unpacking.get(), storage = _storagePath] {
+        const bool unpacked = unpackPackage(storage, job->stop);
+        _delivery.post([unpacked](AssetsManager& manager) { manager.onUnpacked(unpacked); });
+    });
+}
+
+void AssetsManager::onUnpacked(bool ok)
+{
+    _unpacking.reset();
+    _downloading = false;
+    if (!ok) {
+        log("AssetsManager: the package from %s does not unpack: unreadable, an unsafe entry name, more than %llu "
+            "entries or %llu bytes, or no room to write it",
+            network::addressForLog(_packageUrl).c_str(), static_cast<unsigned long long>(kMaxUnpackedEntries),
+            static_cast<unsigned long long>(kMaxUnpackedBytes));
         reportError(ErrorCode::UNCOMPRESS);
         return;
     }

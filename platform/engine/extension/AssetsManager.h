@@ -3,9 +3,10 @@
 // time-out, and a bound on the whole transfer a few seconds past it) and
 // compared with the version stored in the storage folder, the package zip
 // downloaded through the engine's downloader (at most kMaxPackageBytes),
-// checked and unpacked into the storage folder (the archive checks and
-// caps), the version stored after success, and the delegate and callbacks
-// told of progress, success and errors.
+// checked and unpacked on a thread of its own (the archive checks, the caps
+// below, a piece at a time) into a staging folder whose entries then move
+// into the storage folder, the version stored after success, and the
+// delegate and callbacks told of progress, success and errors.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "2d/Node.h"
 #include "base/RefPtr.h"
 #include "network/HttpTransport.h"
+#include "network/MainThreadDelivery.h"
 
 namespace cc::network {
 class Downloader;
@@ -44,6 +46,11 @@ public:
     // The largest package: 1 GiB, what an archive may unpack to. Past it the
     // download stops with error 1 and what it wrote is removed.
     static constexpr int64_t kMaxPackageBytes = int64_t(1) << 30;
+    // What the package may unpack to, as the manifest updater's archives:
+    // 1 GiB of files and 10,000 entries. Past either it is refused whole
+    // with error 3 before anything is written.
+    static constexpr uint64_t kMaxUnpackedBytes = uint64_t(1) << 30;
+    static constexpr uint64_t kMaxUnpackedEntries = 10000;
 
     static AssetsManager* create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                  ErrorCallback errorCallback, ProgressCallback progressCallback,
@@ -87,6 +94,9 @@ private:
     bool takeVersion(const network::TransferResult& result);
     void downloadPackage();
     void onPackage(bool ok);
+    void onUnpacked(bool ok);
+
+    struct Unpacking;
 
     std::string _packageUrl;
     std::string _versionFileUrl;
@@ -101,6 +111,8 @@ private:
     ProgressCallback _progressCallback;
     SuccessCallback _successCallback;
     std::unique_ptr<network::Downloader> _downloader;
+    std::unique_ptr<Unpacking> _unpacking;
+    network::MainThreadDelivery<AssetsManager> _delivery{this};
 };
 
 } // namespace cc::extension

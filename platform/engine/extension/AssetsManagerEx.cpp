@@ -20,6 +20,7 @@
 #include "base/SafePath.h"
 #include "base/ZipFile.h"
 #include "network/Downloader.h"
+#include "network/TransferFailure.h"
 #include "platform/FileUtils.h"
 
 namespace cc::extension {
@@ -506,6 +507,7 @@ void AssetsManagerEx::ensureDownloader()
         done(true, 0, "");
     };
     _downloader->onTaskError = [this](const network::DownloadTask& task, int, int internal, const std::string& text) {
+        log("AssetsManagerEx: %s failed: %s", network::addressForLog(task.requestURL).c_str(), task.failure.c_str());
         const std::string& id = task.identifier;
         if (id.compare(0, 6, "asset:") == 0) {
             onAssetDone(id.substr(6), false, internal, text);
@@ -520,11 +522,13 @@ void AssetsManagerEx::ensureDownloader()
     };
     _downloader->onTaskProgress = [this](const network::DownloadTask& task, int64_t, int64_t received,
                                          int64_t expected) {
+        const float byFile = expected > 0 ? 100.0f * static_cast<float>(received) / static_cast<float>(expected) : 0;
         if (task.identifier == "zip") {
             _zipBytesExpected = expected;
-            const float percent =
-                expected > 0 ? 100.0f * static_cast<float>(received) / static_cast<float>(expected) : 0;
-            dispatch(EventAssetsManagerEx::EventCode::UPDATE_PROGRESSION, "", "", 0, percent);
+            dispatch(EventAssetsManagerEx::EventCode::UPDATE_PROGRESSION, "", "", 0, byFile);
+        } else if (task.identifier.compare(0, 6, "asset:") == 0 && _running.count(task.identifier.substr(6))) {
+            // An asset on its way: its own share in the percent by file.
+            dispatch(EventAssetsManagerEx::EventCode::UPDATE_PROGRESSION, task.identifier.substr(6), "", 0, byFile);
         }
     };
 }

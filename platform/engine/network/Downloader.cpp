@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "network/DownloadTexts.h"
 #include "network/HttpLimits.h"
 #include "network/HttpTransport.h"
+#include "network/TransferFailure.h"
 
 namespace cc::network {
 
@@ -128,6 +130,7 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
     task->identifier = identifier;
     task->maxBytes = maxBytes > 0 ? maxBytes : 0;
     if (srcUrl.empty() || storagePath.empty()) {
+        task->failure = texts::kInvalidParams;
         _delivery.post([task](Downloader& d) {
             d.reportError(*task, DownloadTask::ERROR_INVALID_PARAMS, 0, texts::kInvalidParams);
         });
@@ -171,9 +174,8 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     options.url = f->task->requestURL;
     options.failOnHttpError = true;
     options.connectTimeoutSeconds = long(_hints.timeoutInSeconds);
-    options.stallSeconds = long(_hints.timeoutInSeconds);
-    options.minimumRate = limits::kMinimumDownloadRate;
-    options.minimumRateAfterMilliseconds = long(_hints.timeoutInSeconds) * 1000;
+    options.lowSpeedBytes = limits::kMinimumDownloadRate;
+    options.lowSpeedSeconds = long(_hints.timeoutInSeconds);
     if (maxBytes > 0)
         options.maxBodyBytes = maxBytes - f->offset;
     options.resumeFrom = f->offset;
@@ -205,7 +207,7 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
     auto it = std::find_if(_running.begin(), _running.end(), [f](const auto& file) { return file.get() == f; });
     std::shared_ptr<FileTransfer> file = std::move(*it);
     _running.erase(it);
-    const DownloadTask& task = *file->task;
+    DownloadTask& task = *file->task;
     // Every callback may destroy this downloader.
     auto alive = _delivery.watch();
     if (result.code == CURLE_RANGE_ERROR && file->offset > 0 && !file->started) {
@@ -220,17 +222,20 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
         file->file = nullptr;
     }
     if (file->fileError) {
-        reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, file->fileError,
-                    format(file->fileErrorText, file->tempPath));
+        const std::string text = format(file->fileErrorText, file->tempPath);
+        task.failure = text + ": " + std::strerror(file->fileError);
+        reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, file->fileError, text);
     } else if (result.code == CURLE_HTTP_RETURNED_ERROR) {
         if (result.status == 416) // the range lies past the file: start afresh next time
             std::remove(file->tempPath.c_str());
         char text[64];
         std::snprintf(text, sizeof text, texts::kHttpStatus, result.status);
+        task.failure = failureCause(result);
         reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, int(result.status), text);
     } else if (result.code != CURLE_OK) {
         if (result.code == CURLE_FILESIZE_EXCEEDED)
             std::remove(file->tempPath.c_str());
+        task.failure = failureCause(result);
         reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, result.code, result.error);
     } else {
         if (!file->started) {
@@ -246,6 +251,7 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
             return;
         if (std::rename(file->tempPath.c_str(), task.storagePath.c_str()) != 0) {
             const int error = errno;
+            task.failure = format(texts::kCannotRename, file->tempPath, task.storagePath) + ": " + std::strerror(error);
             reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, error,
                         format(texts::kCannotRename, file->tempPath, task.storagePath));
         } else if (auto callback = onFileTaskSuccess) {

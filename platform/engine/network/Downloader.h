@@ -2,8 +2,7 @@
 // HTTP(S) transfers on the transport's worker, resume from the temporary
 // file, the temporary file replacing the storage path only on success, progress,
 // success and error reported on the main thread through the scheduler's
-// main-thread queue, a size bound per task, a minimum average rate per
-// transfer.
+// main-thread queue, a size bound per task, a minimum rate per transfer.
 // Simplified: file tasks only (no in-memory data tasks), no checksum or
 // background-session options.
 #pragma once
@@ -43,16 +42,18 @@ public:
     std::string storagePath;
     // The most bytes the file may hold; 0: no bound.
     int64_t maxBytes = 0;
+    // Set before onTaskError: why the transfer failed, in the words of
+    // failureCause (TransferFailure.h), for the owner's log line.
+    std::string failure;
 };
 
 struct DownloaderHints {
     // Transfers running at the same time; the others wait in order.
     uint32_t countOfMaxProcessingTasks = 6;
-    // Connect time-out, the longest stall of a running transfer (under a
-    // byte a second), and how long a transfer runs before its average rate
-    // counts: from then on it fails whenever it has received less than
-    // limits::kMinimumDownloadRate a second on average since its start,
-    // whatever length it declared.
+    // Connect time-out, and how long a transfer may run below
+    // limits::kMinimumDownloadRate bytes a second in a row (libcurl's
+    // low-speed limit: the speed of the last few seconds, waiting for the
+    // answer included) before it fails, whatever length it declared.
     uint32_t timeoutInSeconds = 45;
     // The transfer writes "<storagePath><suffix>" and renames it on success.
     std::string tempFileNameSuffix = ".tmp";

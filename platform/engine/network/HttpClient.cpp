@@ -4,7 +4,9 @@
 
 #include <utility>
 
+#include "base/Ref.h"
 #include "network/HttpLimits.h"
+#include "network/TransferFailure.h"
 
 namespace cc::network {
 
@@ -35,6 +37,16 @@ TransferOptions::Method methodOf(HttpRequest::Type type)
         return TransferOptions::Method::DELETE;
     default:
         return TransferOptions::Method::GET;
+    }
+}
+
+const char* methodName(TransferOptions::Method method)
+{
+    switch (method) {
+    case TransferOptions::Method::POST: return "POST";
+    case TransferOptions::Method::PUT: return "PUT";
+    case TransferOptions::Method::DELETE: return "DELETE";
+    default: return "GET";
     }
 }
 
@@ -96,7 +108,8 @@ void HttpClient::sendImmediate(HttpRequest* request)
     const uint64_t id = ++_lastSend;
     auto transfer = HttpTransport::getInstance().submit(std::move(options),
                                                         [this, id](TransferResult& result) { deliver(id, result); });
-    _sends[id] = Send{std::move(transfer), request, request->getResponseCallback(), std::move(body)};
+    _sends[id] = Send{std::move(transfer), request, request->getResponseCallback(), std::move(body),
+                      methodName(methodOf(request->getRequestType())), request->getUrl()};
 }
 
 void HttpClient::deliver(uint64_t id, TransferResult& result)
@@ -106,6 +119,9 @@ void HttpClient::deliver(uint64_t id, TransferResult& result)
         return;
     Send send = std::move(it->second);
     _sends.erase(it);
+    if (result.code != 0 || result.status >= 400)
+        log("HttpClient: %s %s failed: %s", send.method, addressForLog(send.url).c_str(),
+            (result.code != 0 ? failureCause(result) : "HTTP status " + std::to_string(result.status)).c_str());
     auto* response = new HttpResponse(send.request);
     send.request->release();  // the send's reference; the response holds one
     response->setSucceed(result.code == 0);

@@ -52,6 +52,9 @@ private:
         // Filled by the worker until the transfer ends; handed to the
         // response whole.
         std::shared_ptr<std::vector<char>> body;
+        // As sent, for the log line of a failure.
+        const char* method;
+        std::string url;
     };
     std::map<uint64_t, Send> _sends;
     uint64_t _lastSend = 0;

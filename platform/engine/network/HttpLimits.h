@@ -14,9 +14,10 @@ constexpr const char* kRedirectSchemes = "http,https";
 // The largest answer body the HTTP client (and so XMLHttpRequest) keeps.
 constexpr int64_t kMaxResponseBytes = int64_t(64) << 20;
 
-// The least average speed of a download, in bytes a second since its
-// start, counted once it has run the downloader's time-out (45 s unless the
-// caller sets another).
+// The least speed of a download, in bytes a second: a transfer below it for
+// the downloader's time-out in a row (45 s unless the caller sets another)
+// fails, as libcurl's low-speed limit judges it (the speed of the last few
+// seconds, so bytes that came early buy nothing later).
 constexpr int64_t kMinimumDownloadRate = int64_t(16) << 10;
 
 } // namespace cc::network::limits

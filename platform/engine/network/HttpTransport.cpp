@@ -20,8 +20,6 @@ namespace cc::network {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Finished handles kept for reuse (their settings reset).
 constexpr size_t kIdleHandles = 4;
 // How often a waiting perform looks for a stop request.
@@ -46,8 +44,6 @@ public:
     bool bodyStarted = false;
     int64_t received = 0;  // body bytes
     bool tooLarge = false;  // past maxBodyBytes
-    bool tooSlow = false;   // under minimumRate past its window
-    Clock::time_point started;
     char errorText[CURL_ERROR_SIZE] = {};
 
     // curl's callbacks: nothing may escape them.
@@ -97,16 +93,6 @@ public:
                           curl_off_t uploaded) noexcept
     {
         auto* self = static_cast<Transfer*>(user);
-        const int64_t rate = self->options.minimumRate;
-        const long window = self->options.minimumRateAfterMilliseconds;
-        if (rate > 0 && window > 0) {
-            const int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        Clock::now() - self->started).count();
-            if (elapsed > window && self->received * 1000 < rate * elapsed) {
-                self->tooSlow = true;
-                return 1;
-            }
-        }
         if (!self->options.onProgress)
             return 0;
         try {
@@ -301,7 +287,6 @@ void HttpTransport::start(const Handle& handle)
         return;
     }
     transfer->easy = easy;
-    transfer->started = Clock::now();
     curl_easy_setopt(easy, CURLOPT_URL, options.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -329,9 +314,9 @@ void HttpTransport::start(const Handle& handle)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     if (options.timeoutMilliseconds > 0)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.timeoutMilliseconds);
-    if (options.stallSeconds > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
+    if (options.lowSpeedBytes > 0 && options.lowSpeedSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, long(options.lowSpeedBytes));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
     }
     if (options.resumeFrom > 0)
         curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(options.resumeFrom));
@@ -362,7 +347,7 @@ void HttpTransport::start(const Handle& handle)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
     else if (options.method == Method::DELETE)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-    if (options.onProgress || (options.minimumRate > 0 && options.minimumRateAfterMilliseconds > 0)) {
+    if (options.onProgress) {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
@@ -383,6 +368,7 @@ void HttpTransport::complete(const Handle& handle, int code)
     TransferResult& result = transfer->result;
     if (CURL* easy = transfer->easy) {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &result.osError);
         curl_slist* cookies = nullptr;
         if (transfer->options.cookieEngine && curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
             for (curl_slist* entry = cookies; entry; entry = entry->next)
@@ -394,10 +380,6 @@ void HttpTransport::complete(const Handle& handle, int code)
     if (transfer->tooLarge) {
         code = CURLE_FILESIZE_EXCEEDED;
         detail = "Answer larger than " + std::to_string(transfer->options.maxBodyBytes) + " bytes";
-    } else if (transfer->tooSlow) {
-        code = CURLE_OPERATION_TIMEDOUT;
-        detail = "Transfer slower than " + std::to_string(transfer->options.minimumRate) +
-                 " bytes a second on average";
     }
     result.code = code;
     if (code != CURLE_OK) {

@@ -46,19 +46,17 @@ struct TransferOptions {
     bool failOnHttpError = false;
     long connectTimeoutSeconds = 0;  // 0: curl's default
     long timeoutMilliseconds = 0;    // bound on the whole transfer; 0: none
-    // Bytes a second, and the time from the start before it counts: from
-    // then on the transfer fails as timed out whenever the body bytes it
-    // received average less than this since its start, whatever length it
-    // declared. Either 0: no minimum.
-    int64_t minimumRate = 0;
-    long minimumRateAfterMilliseconds = 0;
+    // The least speed, judged as libcurl's low-speed limit judges it: the
+    // transfer fails as timed out once it has moved fewer than
+    // lowSpeedBytes a second (over the last few seconds) for lowSpeedSeconds
+    // in a row, waiting for an answer included. Bytes that came early buy
+    // nothing later. Either 0: no minimum.
+    int64_t lowSpeedBytes = 0;
+    long lowSpeedSeconds = 0;
     // Body bytes the transfer may receive (a declared length past it fails
     // the transfer before the body); past it the transfer fails with
     // CURLE_FILESIZE_EXCEEDED. 0: no bound.
     int64_t maxBodyBytes = 0;
-    // Fails the transfer when less than a byte a second arrives for this
-    // long; 0: never.
-    long stallSeconds = 0;
     // Asks for the body from this byte on (a range request).
     int64_t resumeFrom = 0;
 
@@ -80,6 +78,7 @@ struct TransferResult {
     std::string error;        // curl's text for the code; empty for success
     std::string errorDetail;  // curl's description of this failure, if any
     long status = 0;          // HTTP status; 0 when no status line arrived
+    long osError = 0;         // errno of a failed connect or socket call; 0: none
     std::string body;         // unless the options had onBody
     std::vector<std::string> headerLines;  // as received, line ends kept
     std::vector<std::string> cookies;      // with the cookie engine on

@@ -5,7 +5,9 @@
 
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
+#include "base/Ref.h"
 #include "network/Downloader.h"
+#include "network/TransferFailure.h"
 
 namespace {
 
@@ -134,6 +136,9 @@ void ManagerDownload::taskError(const cc::network::DownloadTask& task, int error
         --_retriesLeft;
         return;
     }
+    cc::log("ManagerDownload: %s failed after %d attempt%s: %s (event code %d)",
+            cc::network::addressForLog(task.requestURL).c_str(), RETRY_COUNT + 1 - _retriesLeft,
+            _retriesLeft == RETRY_COUNT ? "" : "s", task.failure.c_str(), errorCode);
     onError(&task, errorCode, errorCodeInternal, errorStr);
     dispatch(errorCode, 0, -1);
 }

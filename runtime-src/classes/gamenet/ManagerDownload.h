@@ -2,7 +2,9 @@
 // downloader, retried 16 times after a failure (not after a time-out or a
 // file past MAX_TASK_BYTES), its state kept for polling
 // and its progress, success and final failure announced as
-// EventManagerDownloadTask custom events under the manager's own event name.
+// EventManagerDownloadTask custom events under the manager's own event name;
+// the final failure is also logged once, with the address (no query) and
+// the cause.
 // Main thread only. The download goes to "<path>.tmp" and replaces the
 // storage path only on success: a file already at the storage path survives
 // every failure unchanged.
