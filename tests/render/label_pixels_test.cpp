@@ -15,6 +15,7 @@
 
 #include "2d/Label.h"
 #include "renderer/FontFreeType.h"
+#include "renderer/Renderer.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -330,6 +331,109 @@ TEST_F(LabelRender, BitmapFontLabelDrawsItsGlyphsFromTheAtlas)
         {x + 30, top - 25, kGreen},
     });
     std::system(("rm -rf " + dir).c_str());
+}
+
+} // namespace
+
+namespace {
+
+// Every pixel of the frame, bottom row first.
+std::vector<unsigned char> wholeFrame()
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+int coveredPixels(const std::vector<unsigned char>& frame)
+{
+    int covered = 0;
+    for (size_t i = 0; i < frame.size(); i += 4)
+        covered += !(frame[i] == 0 && frame[i + 1] == 0 && frame[i + 2] == 255);
+    return covered;
+}
+
+TEST_F(LabelRender, ChangedTextDrawsAsAFreshLabelWithThatText)
+{
+    const std::string ttf = FontFreeType::kDefaultFontFile;
+    struct Case {
+        const char* name;
+        std::function<Label*(const std::string&)> make;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"plain", [&](const std::string& t) { return Label::createWithTTF(t, ttf, 18); }, "Score 1234"},
+        {"system font", [](const std::string& t) { return Label::createWithSystemFont(t, "", 16); }, "Hp 97/100"},
+        {"styles",
+         [&](const std::string& t) {
+             Label* l = Label::createWithTTF(t, ttf, 16);
+             l->enableBold();
+             l->enableItalics();
+             l->enableUnderline();
+             l->enableStrikethrough();
+             return l;
+         },
+         "Wavy Aj"},
+        {"outline and shadow",
+         [&](const std::string& t) {
+             Label* l = Label::createWithTTF(t, ttf, 16);
+             l->enableOutline(Color4B(255, 255, 255, 255), 2);
+             l->enableShadow(Color4B(0, 255, 0, 255), Size(2, -2));
+             return l;
+         },
+         "Gold 42"},
+        {"glow and blurred shadow",
+         [&](const std::string& t) {
+             Label* l = Label::createWithTTF(t, ttf, 16);
+             l->enableGlow(Color4B(255, 255, 0, 255));
+             l->enableShadow(Color4B(0, 255, 0, 255), Size(3, -3), 2);
+             return l;
+         },
+         "Ko 7"},
+        {"fallback glyphs", [&](const std::string& t) { return Label::createWithTTF(t, ttf, 16); },
+         "\xe5\x88\x86 \xed\x95\x9c 9"},
+        {"wrapped and centred",
+         [&](const std::string& t) {
+             Label* l = Label::createWithTTF(t, ttf, 12, Size(60, 50), TextHAlignment::CENTER,
+                                            TextVAlignment::CENTER);
+             return l;
+         },
+         "one two three four five"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Shown with another text first, then changed.
+        Label* changed = c.make("Before: xyz 0");
+        ASSERT_NE(changed, nullptr);
+        showInRed(changed);
+        changed->setString(c.text);
+        frame();
+        const std::vector<unsigned char> afterChange = wholeFrame();
+        changed->removeFromParent();
+
+        Label* fresh = c.make(c.text);
+        showInRed(fresh);
+        const std::vector<unsigned char> afresh = wholeFrame();
+        fresh->removeFromParent();
+
+        EXPECT_GT(coveredPixels(afresh), 20);
+        EXPECT_TRUE(afterChange == afresh) << "the changed label draws otherwise";
+    }
+}
+
+TEST_F(LabelRender, LabelsOfOneFontDrawTheirLettersFromOneAtlasInOneCall)
+{
+    // Forty labels of one face and size, each with its own text.
+    for (int i = 0; i < 40; ++i) {
+        Label* label = Label::createWithTTF("n" + std::to_string(i * 37), FontFreeType::kDefaultFontFile, 10);
+        label->setTextColor(Color4B(255, 0, 0, 255));
+        label->setPosition(8.0f + static_cast<float>(i % 5) * 18, 6.0f + static_cast<float>(i / 5) * 7);
+        scene->addChild(label);
+    }
+    director->getRenderer()->resetDrawCalls();
+    frame();
+    EXPECT_EQ(director->getRenderer()->getDrawCalls(), 1u);
+    EXPECT_GT(coveredPixels(wholeFrame()), 400);
 }
 
 } // namespace

@@ -182,6 +182,7 @@ bool Label::setTTFConfig(const TTFConfig& config)
     }
     resetFont(Kind::TTF);
     _font = font;
+    _fontAtlas = font->atlas();
     _ttfConfig = config;
     _italics = config.italics;
     _bold = config.bold;
@@ -478,7 +479,7 @@ void Label::updateContent()
 {
     _stale = false;
     _textBitmap.clear();
-    _textTexture = nullptr;
+    _quadsBuilt = false;
     _effectTexture = nullptr;
     _shadowTexture = nullptr;
     removeLetters();
@@ -740,28 +741,131 @@ std::vector<Label::StyleLine> Label::styleLines(float baseline, float underlineB
     return out;
 }
 
-// The text's coverage from the layout's letter places, rows from the top:
-// width wide, plus what bold and italics reach beyond it.
-std::vector<unsigned char> Label::renderText(int width, int height) const
+bool Label::textFrame(int* wide, int* high) const
 {
+    // The text is cut to at most kMostTextPixels wide and high.
+    const int width = static_cast<int>(std::clamp(std::ceil(_contentSize.width), 0.0f, kMostTextPixels));
+    const int height = static_cast<int>(std::clamp(std::ceil(_contentSize.height), 0.0f, kMostTextPixels));
+    if (!_font || _text.empty() || width <= 0 || height <= 0)
+        return false;
     const int ascender = _font->getAscender();
     const int lean = _italics ? static_cast<int>(std::ceil(static_cast<float>(ascender) * kItalicSlant)) : 0;
+    *wide = width + lean + (_bold ? static_cast<int>(kBoldShift) : 0);
+    *high = height;
+    return true;
+}
+
+namespace {
+
+// The rectangle of frame pixels [x1, x2) x [y1, y2) (rows from the label's
+// top) showing the atlas page's pixels from (u, v) on.
+V3F_C4B_T2F_Quad frameQuad(float labelHeight, int x1, int y1, int x2, int y2, float u, float v, float pageWide,
+                           float pageHigh, const Color4B& color)
+{
+    const float left = static_cast<float>(x1), right = static_cast<float>(x2);
+    const float top = labelHeight - static_cast<float>(y1), bottom = labelHeight - static_cast<float>(y2);
+    const float u1 = u / pageWide, u2 = (u + static_cast<float>(x2 - x1)) / pageWide;
+    const float v1 = v / pageHigh, v2 = (v + static_cast<float>(y2 - y1)) / pageHigh;
+    V3F_C4B_T2F_Quad quad;
+    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(u1, v2)};
+    quad.br = {Vec3(right, bottom, 0), color, Tex2F(u2, v2)};
+    quad.tl = {Vec3(left, top, 0), color, Tex2F(u1, v1)};
+    quad.tr = {Vec3(right, top, 0), color, Tex2F(u2, v1)};
+    return quad;
+}
+
+} // namespace
+
+void Label::buildGlyphQuads()
+{
+    _quadsBuilt = true;
+    _pageQuads.clear();
+    _textWide = _textHigh = 0;
+    int wide = 0, high = 0;
+    if (!textFrame(&wide, &high))
+        return;
+    _textWide = wide;
+    _textHigh = high;
+    FontAtlas* atlas = _font->atlas();
+    atlas->ensureFirstPage(); // the lines' patch
+    const int ascender = _font->getAscender();
+    const float slant = _italics ? kItalicSlant : 0.0f;
     const int bold = _bold ? static_cast<int>(kBoldShift) : 0;
-    const int wide = width + lean + bold, high = height;
-    std::vector<unsigned char> bitmap(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
-    for (const LetterPlace& place : _places)
-        if (place.visible)
-            _font->drawGlyph(place.codePoint, static_cast<int>(std::lround(place.x)),
-                             static_cast<int>(std::lround(place.top)) + ascender, _italics ? kItalicSlant : 0.0f,
-                             &bitmap, wide, high);
-    if (bold) {
-        // The letters again, moved sideways: each pixel takes the larger of
-        // itself and its left neighbours within the shift.
-        for (int y = 0; y < high; ++y) {
-            unsigned char* row = bitmap.data() + static_cast<size_t>(y) * static_cast<size_t>(wide);
-            for (int x = wide - 1; x > 0; --x)
-                for (int k = 1; k <= bold && k <= x; ++k)
-                    row[x] = std::max(row[x], row[x - k]);
+    _quadsColor = drawColor();
+    const float labelHeight = _contentSize.height;
+    for (const LetterPlace& place : _places) {
+        if (!place.visible)
+            continue;
+        const FontAtlas::Glyph& glyph = _font->glyph(place.codePoint, slant, bold);
+        if (glyph.page < 0)
+            continue;
+        // Where the glyph's bitmap lands in the frame, one blank pixel more
+        // all round (the atlas's gap), so that filtering sees what it saw
+        // around the glyph in one picture of the whole text; cut to the frame.
+        const int x0 = static_cast<int>(std::lround(place.x)) + glyph.left - 1;
+        const int y0 = static_cast<int>(std::lround(place.top)) + ascender - glyph.top - 1;
+        const int x1 = std::max(x0, 0), y1 = std::max(y0, 0);
+        const int x2 = std::min(x0 + glyph.width + 2, wide), y2 = std::min(y0 + glyph.height + 2, high);
+        if (x1 >= x2 || y1 >= y2)
+            continue;
+        if (static_cast<size_t>(glyph.page) >= _pageQuads.size())
+            _pageQuads.resize(static_cast<size_t>(glyph.page) + 1);
+        const float u = static_cast<float>(glyph.x - 1 + x1 - x0), v = static_cast<float>(glyph.y - 1 + y1 - y0);
+        TrianglesCommand::appendQuad(&_pageQuads[static_cast<size_t>(glyph.page)],
+                                     frameQuad(labelHeight, x1, y1, x2, y2, u, v,
+                                               static_cast<float>(atlas->pageWidth(glyph.page)),
+                                               static_cast<float>(atlas->pageHeight(glyph.page)), _quadsColor));
+    }
+    // Underline and strike lines: the atlas's solid patch over their pixels.
+    int below = 0, thickness = 1;
+    _font->underline(&below, &thickness);
+    for (const StyleLine& line : styleLines(static_cast<float>(ascender), static_cast<float>(below),
+                                            static_cast<float>(thickness))) {
+        const int x1 = std::clamp(static_cast<int>(std::lround(line.left)), 0, wide);
+        const int x2 = std::min(wide, static_cast<int>(std::lround(line.right)));
+        const int y1 = std::max(0, static_cast<int>(std::lround(line.top)));
+        const int y2 = std::min(high, y1 + static_cast<int>(line.thickness));
+        if (x1 >= x2 || y1 >= y2)
+            continue;
+        if (_pageQuads.empty())
+            _pageQuads.resize(1);
+        V3F_C4B_T2F_Quad quad = frameQuad(labelHeight, x1, y1, x2, y2, 0, 0, 1, 1, _quadsColor);
+        const Tex2F solid(FontAtlas::kSolidX / static_cast<float>(atlas->pageWidth(0)),
+                          FontAtlas::kSolidY / static_cast<float>(atlas->pageHeight(0)));
+        for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr})
+            corner->texCoords = solid;
+        TrianglesCommand::appendQuad(&_pageQuads[0], quad);
+    }
+}
+
+const std::vector<unsigned char>& Label::textCoverage()
+{
+    if (!_textBitmap.empty() || _textWide <= 0 || _textHigh <= 0 || !_font)
+        return _textBitmap;
+    const int wide = _textWide, high = _textHigh;
+    std::vector<unsigned char>& bitmap = _textBitmap;
+    bitmap.assign(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
+    FontAtlas* atlas = _font->atlas();
+    const int ascender = _font->getAscender();
+    const float slant = _italics ? kItalicSlant : 0.0f;
+    const int bold = _bold ? static_cast<int>(kBoldShift) : 0;
+    // Each glyph's coverage where the letter stands; the larger value wins.
+    for (const LetterPlace& place : _places) {
+        if (!place.visible)
+            continue;
+        const FontAtlas::Glyph& glyph = _font->glyph(place.codePoint, slant, bold);
+        if (glyph.page < 0)
+            continue;
+        const int x0 = static_cast<int>(std::lround(place.x)) + glyph.left;
+        const int y0 = static_cast<int>(std::lround(place.top)) + ascender - glyph.top;
+        const unsigned char* page = atlas->pixels(glyph.page);
+        const int pageWide = atlas->pageWidth(glyph.page);
+        for (int row = std::max(0, -y0); row < glyph.height && y0 + row < high; ++row) {
+            const unsigned char* in = page + static_cast<size_t>(glyph.y + row) * static_cast<size_t>(pageWide) +
+                                      static_cast<size_t>(glyph.x);
+            unsigned char* out = bitmap.data() + static_cast<size_t>(y0 + row) * static_cast<size_t>(wide);
+            for (int col = std::max(0, -x0); col < glyph.width && x0 + col < wide; ++col)
+                out[x0 + col] = std::max(out[x0 + col], in[col]);
         }
     }
     int below = 0, thickness = 1;
@@ -777,41 +881,6 @@ std::vector<unsigned char> Label::renderText(int width, int height) const
                       bitmap.begin() + static_cast<std::ptrdiff_t>(y) * wide + std::max(x1, x2), 255);
     }
     return bitmap;
-}
-
-std::vector<V3F_C4B_T2F> Label::textVertices(Texture2D** texture)
-{
-    // The rendered text is at most kMostTextPixels wide and high.
-    const int width = static_cast<int>(std::clamp(std::ceil(_contentSize.width), 0.0f, kMostTextPixels));
-    const int height = static_cast<int>(std::clamp(std::ceil(_contentSize.height), 0.0f, kMostTextPixels));
-    if (!_font || _text.empty() || width <= 0 || height <= 0)
-        return {};
-    if (!_textTexture) {
-        const std::vector<unsigned char> bitmap = renderText(width, height);
-        const int wide = static_cast<int>(bitmap.size() / static_cast<size_t>(height));
-        if (wide <= 0)
-            return {};
-        auto* made = new Texture2D();
-        _textTexture = made;
-        made->release();
-        if (!made->initWithData(bitmap.data(), static_cast<ssize_t>(bitmap.size()), Texture2D::PixelFormat::A8, wide,
-                                height, Size(static_cast<float>(wide), static_cast<float>(height))))
-            return {};
-        _textBitmap = bitmap;
-    }
-    *texture = _textTexture;
-    const float wide = static_cast<float>(_textTexture->getPixelsWide());
-    const float high = static_cast<float>(_textTexture->getPixelsHigh());
-    // The bitmap's top row is the top of the label.
-    const float bottom = _contentSize.height - high;
-    V3F_C4B_T2F_Quad quad;
-    quad.bl = {Vec3(0, bottom, 0), drawColor(), Tex2F(0, 1)};
-    quad.br = {Vec3(wide, bottom, 0), drawColor(), Tex2F(1, 1)};
-    quad.tl = {Vec3(0, bottom + high, 0), drawColor(), Tex2F(0, 0)};
-    quad.tr = {Vec3(wide, bottom + high, 0), drawColor(), Tex2F(1, 0)};
-    std::vector<V3F_C4B_T2F> vertices;
-    TrianglesCommand::appendQuad(&vertices, quad);
-    return vertices;
 }
 
 Label::EffectShape Label::drawnEffect() const
@@ -854,11 +923,11 @@ std::vector<V3F_C4B_T2F> maskQuad(float left, float bottom, float right, float t
 std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
 {
     const EffectShape shape = drawnEffect();
-    if (shape.effect == LabelEffect::NORMAL || !_textTexture || _textBitmap.empty()) {
+    if (shape.effect == LabelEffect::NORMAL || textCoverage().empty()) {
         _effectTexture = nullptr;
         return {};
     }
-    const int textWide = _textTexture->getPixelsWide(), textHigh = _textTexture->getPixelsHigh();
+    const int textWide = _textWide, textHigh = _textHigh;
     // One blank pixel beyond the reach keeps the mask's edge clear.
     const int border = shape.reach + 1;
     const int wide = textWide + 2 * border, high = textHigh + 2 * border;
@@ -984,42 +1053,76 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
     // Without a GL context there is nothing to render the text into.
     if (!renderer || !TrianglesCommand::programFor(nullptr))
         return;
-    const bool rendered = _kind == Kind::SYSTEM || _kind == Kind::TTF;
+    if (_kind == Kind::SYSTEM || _kind == Kind::TTF) {
+        drawText(renderer, transform);
+        return;
+    }
     Texture2D* texture = nullptr;
     std::vector<V3F_C4B_T2F> lines;
-    std::vector<V3F_C4B_T2F> vertices = rendered ? textVertices(&texture) : atlasVertices(&texture, &lines);
+    std::vector<V3F_C4B_T2F> vertices = atlasVertices(&texture, &lines);
     if (vertices.empty())
         return;
-    const bool premultiplied = rendered || texture->hasPremultipliedAlpha();
-    const BlendFunc blend = premultiplied ? _blendFunc : BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    auto queue = [&](TrianglesCommand& command, Texture2D* from, std::vector<V3F_C4B_T2F> drawn) {
-        command.init(_globalZOrder, from, blend, std::move(drawn), transform);
-        command.useProgram(_glProgram, _glProgramState);
-        renderer->addCommand(&command, this);
-    };
-    // Beneath the letters, from the bottom: the shadow, the outline or glow.
-    std::vector<V3F_C4B_T2F> shadow;
-    Texture2D* shadowTexture = texture;
-    if (_shadowEnabled && rendered && _shadowBlurRadius >= 1.0f)
-        shadow = blurredShadowVertices(&shadowTexture);
-    else if (_shadowEnabled)
-        shadow = shadowOf(vertices, premultiplied);
-    Texture2D* mask = nullptr;
-    std::vector<V3F_C4B_T2F> effect = rendered ? effectVertices(&mask) : std::vector<V3F_C4B_T2F>();
-    if (effect.empty() && shadowTexture == texture) {
+    const BlendFunc blend = texture->hasPremultipliedAlpha() ? _blendFunc : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    // The shadow beneath the letters, in the same draw.
+    if (_shadowEnabled) {
+        std::vector<V3F_C4B_T2F> shadow = shadowOf(vertices, texture->hasPremultipliedAlpha());
         vertices.insert(vertices.begin(), shadow.begin(), shadow.end());
-    } else {
-        if (!shadow.empty())
-            queue(_shadowCommand, shadowTexture, std::move(shadow));
-        if (!effect.empty())
-            queue(_effectCommand, mask, std::move(effect));
     }
-    queue(_trianglesCommand, texture, std::move(vertices));
+    _trianglesCommand.init(_globalZOrder, texture, blend, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    renderer->addCommand(&_trianglesCommand, this);
     // Lines of letters that are images: solid quads of the white texture.
     if (!lines.empty() && whiteTexture()) {
         _linesCommand.init(_globalZOrder, whiteTexture(), blend, std::move(lines), transform);
         renderer->addCommand(&_linesCommand, this);
     }
+}
+
+void Label::drawText(Renderer* renderer, const Mat4& transform)
+{
+    if (!_font)
+        return;
+    if (!_quadsBuilt)
+        buildGlyphQuads();
+    if (_pageQuads.empty())
+        return;
+    const Color4B color = drawColor();
+    if (!(color == _quadsColor)) {
+        _quadsColor = color;
+        for (auto& quads : _pageQuads)
+            for (V3F_C4B_T2F& vertex : quads)
+                vertex.colors = color;
+    }
+    FontAtlas* atlas = _font->atlas();
+    const size_t pages = _pageQuads.size();
+    for (auto* commands : {&_pageCommands, &_pageShadowCommands})
+        while (commands->size() < pages)
+            commands->push_back(std::make_unique<TrianglesCommand>());
+    auto queue = [&](TrianglesCommand& command, Texture2D* from, std::vector<V3F_C4B_T2F> drawn) {
+        command.init(_globalZOrder, from, _blendFunc, std::move(drawn), transform);
+        command.useProgram(_glProgram, _glProgramState);
+        renderer->addCommand(&command, this);
+    };
+    // Beneath the letters, from the bottom: the shadow, the outline or glow.
+    // A shadow of the same page as the letters merges with them into one draw.
+    if (_shadowEnabled && _shadowBlurRadius >= 1.0f) {
+        Texture2D* mask = nullptr;
+        std::vector<V3F_C4B_T2F> shadow = blurredShadowVertices(&mask);
+        if (!shadow.empty())
+            queue(_shadowCommand, mask, std::move(shadow));
+    } else if (_shadowEnabled) {
+        for (size_t page = 0; page < pages; ++page)
+            if (!_pageQuads[page].empty())
+                queue(*_pageShadowCommands[page], atlas->texture(static_cast<int>(page)),
+                      shadowOf(_pageQuads[page], true));
+    }
+    Texture2D* mask = nullptr;
+    std::vector<V3F_C4B_T2F> effect = effectVertices(&mask);
+    if (!effect.empty())
+        queue(_effectCommand, mask, std::move(effect));
+    for (size_t page = 0; page < pages; ++page)
+        if (!_pageQuads[page].empty())
+            queue(*_pageCommands[page], atlas->texture(static_cast<int>(page)), _pageQuads[page]);
 }
 
 Color4B Label::effectDrawColor(const Color4F& color, bool premultiplied) const
@@ -1033,10 +1136,10 @@ Color4B Label::effectDrawColor(const Color4F& color, bool premultiplied) const
 std::vector<V3F_C4B_T2F> Label::blurredShadowVertices(Texture2D** texture)
 {
     constexpr int kMostBlur = 64;
-    if (!_textTexture || _textBitmap.empty())
+    if (textCoverage().empty())
         return {};
     const int blur = std::min(static_cast<int>(_shadowBlurRadius), kMostBlur);
-    const int textWide = _textTexture->getPixelsWide(), textHigh = _textTexture->getPixelsHigh();
+    const int textWide = _textWide, textHigh = _textHigh;
     const int border = blur + 1;
     const int wide = textWide + 2 * border, high = textHigh + 2 * border;
     if (!_shadowTexture || _shadowTextureBlur != blur) {
