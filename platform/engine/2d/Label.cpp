@@ -787,36 +787,43 @@ void Label::buildGlyphQuads()
     _textWide = wide;
     _textHigh = high;
     FontAtlas* atlas = _font->atlas();
-    atlas->ensureFirstPage(); // the lines' patch
     const int ascender = _font->getAscender();
     const float slant = _italics ? kItalicSlant : 0.0f;
     const int bold = _bold ? static_cast<int>(kBoldShift) : 0;
     _quadsColor = drawColor();
     const float labelHeight = _contentSize.height;
+    // The frame's pixels [x0, x0 + w) x [y0, y0 + h) showing the page's from
+    // (u, v) on, one to one, cut to the frame; with a fixed u, that column
+    // stretched across.
+    auto show = [&](int page, int x0, int y0, int w, int h, int u, int v, const float* fixedU = nullptr) {
+        const int x1 = std::max(x0, 0), y1 = std::max(y0, 0);
+        const int x2 = std::min(x0 + w, wide), y2 = std::min(y0 + h, high);
+        if (x1 >= x2 || y1 >= y2)
+            return;
+        if (static_cast<size_t>(page) >= _pageQuads.size())
+            _pageQuads.resize(static_cast<size_t>(page) + 1);
+        const float pageWide = static_cast<float>(atlas->pageWidth(page));
+        V3F_C4B_T2F_Quad quad =
+            frameQuad(labelHeight, x1, y1, x2, y2, static_cast<float>(u + x1 - x0), static_cast<float>(v + y1 - y0),
+                      pageWide, static_cast<float>(atlas->pageHeight(page)), _quadsColor);
+        if (fixedU)
+            for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr})
+                corner->texCoords.u = *fixedU / pageWide;
+        TrianglesCommand::appendQuad(&_pageQuads[static_cast<size_t>(page)], quad);
+    };
+    // Each glyph one blank pixel wider all round (the atlas's gap), so that
+    // filtering sees what it saw around the glyph in one picture of the text.
     for (const LetterPlace& place : _places) {
         if (!place.visible)
             continue;
         const FontAtlas::Glyph& glyph = _font->glyph(place.codePoint, slant, bold);
-        if (glyph.page < 0)
-            continue;
-        // Where the glyph's bitmap lands in the frame, one blank pixel more
-        // all round (the atlas's gap), so that filtering sees what it saw
-        // around the glyph in one picture of the whole text; cut to the frame.
-        const int x0 = static_cast<int>(std::lround(place.x)) + glyph.left - 1;
-        const int y0 = static_cast<int>(std::lround(place.top)) + ascender - glyph.top - 1;
-        const int x1 = std::max(x0, 0), y1 = std::max(y0, 0);
-        const int x2 = std::min(x0 + glyph.width + 2, wide), y2 = std::min(y0 + glyph.height + 2, high);
-        if (x1 >= x2 || y1 >= y2)
-            continue;
-        if (static_cast<size_t>(glyph.page) >= _pageQuads.size())
-            _pageQuads.resize(static_cast<size_t>(glyph.page) + 1);
-        const float u = static_cast<float>(glyph.x - 1 + x1 - x0), v = static_cast<float>(glyph.y - 1 + y1 - y0);
-        TrianglesCommand::appendQuad(&_pageQuads[static_cast<size_t>(glyph.page)],
-                                     frameQuad(labelHeight, x1, y1, x2, y2, u, v,
-                                               static_cast<float>(atlas->pageWidth(glyph.page)),
-                                               static_cast<float>(atlas->pageHeight(glyph.page)), _quadsColor));
+        if (glyph.page >= 0)
+            show(glyph.page, static_cast<int>(std::lround(place.x)) + glyph.left - 1,
+                 static_cast<int>(std::lround(place.top)) + ascender - glyph.top - 1, glyph.width + 2,
+                 glyph.height + 2, glyph.x - 1, glyph.y - 1);
     }
-    // Underline and strike lines: the atlas's solid patch over their pixels.
+    // Underline and strike lines from a solid bar of their thickness with a
+    // blank pixel all round: its ends one to one, its middle column stretched.
     int below = 0, thickness = 1;
     _font->underline(&below, &thickness);
     for (const StyleLine& line : styleLines(static_cast<float>(ascender), static_cast<float>(below),
@@ -827,14 +834,24 @@ void Label::buildGlyphQuads()
         const int y2 = std::min(high, y1 + static_cast<int>(line.thickness));
         if (x1 >= x2 || y1 >= y2)
             continue;
-        if (_pageQuads.empty())
-            _pageQuads.resize(1);
-        V3F_C4B_T2F_Quad quad = frameQuad(labelHeight, x1, y1, x2, y2, 0, 0, 1, 1, _quadsColor);
-        const Tex2F solid(FontAtlas::kSolidX / static_cast<float>(atlas->pageWidth(0)),
-                          FontAtlas::kSolidY / static_cast<float>(atlas->pageHeight(0)));
-        for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr})
-            corner->texCoords = solid;
-        TrianglesCommand::appendQuad(&_pageQuads[0], quad);
+        const FontAtlas::Glyph& bar = atlas->bar(y2 - y1);
+        if (bar.page < 0)
+            continue;
+        const int h = bar.height + 2;
+        if (x2 - x1 < 2) {
+            show(bar.page, x1 - 1, y1 - 1, 3, h, bar.x - 1, bar.y - 1);
+            continue;
+        }
+        // An end at the frame's edge is stretched too: one picture of the
+        // text repeated its edge there.
+        const bool leftEdge = x1 == 0, rightEdge = x2 == wide;
+        if (!leftEdge)
+            show(bar.page, x1 - 1, y1 - 1, 2, h, bar.x - 1, bar.y - 1);
+        const int from = leftEdge ? x1 : x1 + 1, to = rightEdge ? x2 : x2 - 1;
+        const float middle = static_cast<float>(bar.x) + 1.5f;
+        show(bar.page, from, y1 - 1, to - from, h, bar.x + 1, bar.y - 1, &middle);
+        if (!rightEdge)
+            show(bar.page, x2 - 1, y1 - 1, 2, h, bar.x + 2, bar.y - 1);
     }
 }
 

@@ -7,13 +7,6 @@
 
 namespace cc {
 
-namespace {
-
-// The solid patch: 3 x 3 pixels one pixel in from page 0's corner.
-constexpr int kSolidSide = 3;
-
-} // namespace
-
 FontAtlas::~FontAtlas()
 {
     for (Page& page : _pages)
@@ -32,16 +25,14 @@ void FontAtlas::addPage(int width, int height)
     _pages.push_back(std::move(page));
 }
 
-void FontAtlas::ensureFirstPage()
+const FontAtlas::Glyph& FontAtlas::bar(int thickness)
 {
-    if (!_pages.empty())
-        return;
-    addPage(kPageSide, kPageSide);
-    Page& page = _pages.front();
-    for (int y = 1; y <= kSolidSide; ++y)
-        std::fill_n(page.pixels.begin() + y * page.width + 1, kSolidSide, 255);
-    page.shelfX = 1 + kSolidSide + kGap;
-    page.dirtyBottom = 1 + kSolidSide;
+    thickness = std::clamp(thickness, 1, 64);
+    auto found = _bars.find(thickness);
+    if (found != _bars.end())
+        return found->second;
+    const std::vector<unsigned char> solid(static_cast<size_t>(3 * thickness), 255);
+    return _bars.emplace(thickness, add(solid.data(), 3, thickness, 0, 0)).first->second;
 }
 
 bool FontAtlas::place(Page& page, int w, int h, int* x, int* y)
@@ -67,7 +58,8 @@ FontAtlas::Glyph FontAtlas::add(const unsigned char* coverage, int width, int he
     glyph.top = top;
     if (!coverage || width <= 0 || height <= 0)
         return glyph;
-    ensureFirstPage();
+    if (_pages.empty())
+        addPage(kPageSide, kPageSide);
     int x = kGap, y = kGap;
     if (width + 2 * kGap > kPageSide || height + 2 * kGap > kPageSide) {
         // Too large for a shared page: one of its own.

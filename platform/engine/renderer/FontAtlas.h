@@ -4,12 +4,14 @@
 // of kPageSide square are packed in shelves with kGap blank pixels around
 // each glyph (a quad may reach one pixel past its glyph, and filtering half
 // a pixel more, and still read nothing of a neighbour); a glyph larger than
-// a page gets a page of its own. Page 0 holds a small solid patch for lines
-// drawn in the letters' colour. A glyph never moves once placed. The pixels
+// a page gets a page of its own. Solid bars (3 pixels wide, one per
+// thickness) serve for lines drawn in the letters' colour. A glyph never
+// moves once placed. The pixels
 // stay in memory (effect masks are grown from them) and go to the GPU as
 // rows are added.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "base/Ref.h"
@@ -47,10 +49,9 @@ public:
     // The page's texture with every glyph added so far; null without a GL
     // context.
     Texture2D* texture(int page);
-    // The solid patch's centre on page 0 (made with the page), in pixels.
-    static constexpr float kSolidX = 2.5f, kSolidY = 2.5f;
-    // Makes page 0 when there is none yet.
-    void ensureFirstPage();
+    // A solid bar of full coverage, 3 pixels wide and thickness high (from
+    // 1 to 64), placed on first use.
+    const Glyph& bar(int thickness);
 
 private:
     struct Page {
@@ -65,6 +66,7 @@ private:
     bool place(Page& page, int w, int h, int* x, int* y);
 
     std::vector<Page> _pages;
+    std::map<int, Glyph> _bars;
 };
 
 } // namespace cc
