@@ -6,9 +6,8 @@
 // a pixel more, and still read nothing of a neighbour); a glyph larger than
 // a page gets a page of its own. Solid bars (3 pixels wide, one per
 // thickness) serve for lines drawn in the letters' colour. A glyph never
-// moves once placed. The pixels
-// stay in memory (effect masks are grown from them) and go to the GPU as
-// rows are added.
+// moves once placed. The pixels stay in memory (effect masks are grown from
+// them) and go to the GPU as rows are added.
 #pragma once
 
 #include <map>
