@@ -710,6 +710,7 @@ void Label::buildGlyphQuads()
     const int bold = _bold ? static_cast<int>(kBoldShift) : 0;
     _quadsColor = drawColor();
     const float labelHeight = _contentSize.height;
+    _quadsTop = labelHeight;
     // The frame's pixels [x0, x0 + w) x [y0, y0 + h) showing the page's from
     // (u, v) on, one to one, cut to the frame; with a fixed u, that column
     // stretched across.
@@ -943,6 +944,14 @@ void Label::drawText(Renderer* renderer, const Mat4& transform)
         buildGlyphQuads();
     if (_pageQuads.empty())
         return;
+    // The text stands at the top of the content, which a script may resize.
+    if (_contentSize.height != _quadsTop) {
+        const float shift = _contentSize.height - _quadsTop;
+        _quadsTop = _contentSize.height;
+        for (auto& quads : _pageQuads)
+            for (V3F_C4B_T2F& vertex : quads)
+                vertex.vertices.y += shift;
+    }
     const Color4B color = drawColor();
     if (!(color == _quadsColor)) {
         _quadsColor = color;

@@ -338,6 +338,7 @@ private:
     std::vector<std::vector<V3F_C4B_T2F>> _pageQuads;
     bool _quadsBuilt = false;
     Color4B _quadsColor;
+    float _quadsTop = 0.0f; // the content height they were laid out under
     int _textWide = 0;
     int _textHigh = 0;
     std::vector<unsigned char> _textBitmap;
