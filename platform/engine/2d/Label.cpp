@@ -182,6 +182,7 @@ bool Label::setTTFConfig(const TTFConfig& config)
     }
     resetFont(Kind::TTF);
     _font = font;
+    _fontAtlas = font->atlas();
     _ttfConfig = config;
     _italics = config.italics;
     _bold = config.bold;
@@ -478,7 +479,7 @@ void Label::updateContent()
 {
     _stale = false;
     _textBitmap.clear();
-    _textTexture = nullptr;
+    _quadsBuilt = false;
     _effectTexture = nullptr;
     _shadowTexture = nullptr;
     removeLetters();
@@ -623,88 +624,6 @@ void Label::removeAllChildrenWithCleanup(bool cleanup)
     Node::removeAllChildrenWithCleanup(cleanup);
 }
 
-// Masks of the effects.
-
-std::vector<unsigned char> growCoverage(const std::vector<unsigned char>& coverage, int wide, int high, int radius,
-                                        int border)
-{
-    radius = std::max(radius, 0);
-    border = std::max(border, 0);
-    const int outWide = std::max(wide, 0) + 2 * border;
-    const int outHigh = std::max(high, 0) + 2 * border;
-    std::vector<unsigned char> out(static_cast<size_t>(outWide) * static_cast<size_t>(outHigh), 0);
-    if (wide <= 0 || high <= 0 || coverage.size() < static_cast<size_t>(wide) * static_cast<size_t>(high))
-        return out;
-    // The half width of the disc's row dy away from its centre.
-    std::vector<int> half(static_cast<size_t>(radius) + 1);
-    const double reach = (radius + 0.5) * (radius + 0.5);
-    for (int dy = 0; dy <= radius; ++dy)
-        half[static_cast<size_t>(dy)] = static_cast<int>(std::floor(std::sqrt(reach - dy * dy)));
-    // spans[w][x]: the largest value of the source row within w of x, in
-    // frame columns.
-    std::vector<std::vector<unsigned char>> spans(static_cast<size_t>(radius) + 1,
-                                                  std::vector<unsigned char>(static_cast<size_t>(outWide)));
-    for (int sy = 0; sy < high; ++sy) {
-        const unsigned char* row = coverage.data() + static_cast<size_t>(sy) * static_cast<size_t>(wide);
-        if (std::all_of(row, row + wide, [](unsigned char v) { return v == 0; }))
-            continue;
-        std::fill(spans[0].begin(), spans[0].end(), 0);
-        std::copy(row, row + wide, spans[0].begin() + border);
-        for (int w = 1; w <= radius; ++w) {
-            const auto& narrower = spans[static_cast<size_t>(w) - 1];
-            auto& wider = spans[static_cast<size_t>(w)];
-            for (int x = 0; x < outWide; ++x) {
-                unsigned char v = narrower[static_cast<size_t>(x)];
-                if (x > 0)
-                    v = std::max(v, narrower[static_cast<size_t>(x) - 1]);
-                if (x + 1 < outWide)
-                    v = std::max(v, narrower[static_cast<size_t>(x) + 1]);
-                wider[static_cast<size_t>(x)] = v;
-            }
-        }
-        for (int dy = -radius; dy <= radius; ++dy) {
-            const int y = sy + border + dy;
-            if (y < 0 || y >= outHigh)
-                continue;
-            const auto& span = spans[static_cast<size_t>(half[static_cast<size_t>(std::abs(dy))])];
-            unsigned char* target = out.data() + static_cast<size_t>(y) * static_cast<size_t>(outWide);
-            for (int x = 0; x < outWide; ++x)
-                target[x] = std::max(target[x], span[static_cast<size_t>(x)]);
-        }
-    }
-    return out;
-}
-
-void blurCoverage(std::vector<unsigned char>* mask, int wide, int high, int radius)
-{
-    if (!mask || radius <= 0 || wide <= 0 || high <= 0 ||
-        mask->size() < static_cast<size_t>(wide) * static_cast<size_t>(high))
-        return;
-    std::vector<unsigned char>& m = *mask;
-    const int window = 2 * radius + 1;
-    std::vector<int> line;
-    // A running sum along count values from first, step apart.
-    auto pass = [&](size_t first, size_t step, int count) {
-        line.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
-            line[static_cast<size_t>(i)] = m[first + static_cast<size_t>(i) * step];
-        int sum = 0;
-        for (int i = 0; i < std::min(radius, count); ++i)
-            sum += line[static_cast<size_t>(i)];
-        for (int i = 0; i < count; ++i) {
-            if (i + radius < count)
-                sum += line[static_cast<size_t>(i + radius)];
-            if (i - radius - 1 >= 0)
-                sum -= line[static_cast<size_t>(i - radius - 1)];
-            m[first + static_cast<size_t>(i) * step] = static_cast<unsigned char>((sum + window / 2) / window);
-        }
-    };
-    for (int y = 0; y < high; ++y)
-        pass(static_cast<size_t>(y) * static_cast<size_t>(wide), 1, wide);
-    for (int x = 0; x < wide; ++x)
-        pass(static_cast<size_t>(x), static_cast<size_t>(wide), high);
-}
-
 Color4B Label::drawColor() const
 {
     // Premultiplied: the blend function of labels expects it.
@@ -740,28 +659,149 @@ std::vector<Label::StyleLine> Label::styleLines(float baseline, float underlineB
     return out;
 }
 
-// The text's coverage from the layout's letter places, rows from the top:
-// width wide, plus what bold and italics reach beyond it.
-std::vector<unsigned char> Label::renderText(int width, int height) const
+bool Label::textFrame(int* wide, int* high) const
 {
+    // The text is cut to at most kMostTextPixels wide and high.
+    const int width = static_cast<int>(std::clamp(std::ceil(_contentSize.width), 0.0f, kMostTextPixels));
+    const int height = static_cast<int>(std::clamp(std::ceil(_contentSize.height), 0.0f, kMostTextPixels));
+    if (!_font || _text.empty() || width <= 0 || height <= 0)
+        return false;
     const int ascender = _font->getAscender();
     const int lean = _italics ? static_cast<int>(std::ceil(static_cast<float>(ascender) * kItalicSlant)) : 0;
+    *wide = width + lean + (_bold ? static_cast<int>(kBoldShift) : 0);
+    *high = height;
+    return true;
+}
+
+namespace {
+
+// The rectangle of frame pixels [x1, x2) x [y1, y2) (rows from the label's
+// top) showing the atlas page's pixels from (u, v) on.
+V3F_C4B_T2F_Quad frameQuad(float labelHeight, int x1, int y1, int x2, int y2, float u, float v, float pageWide,
+                           float pageHigh, const Color4B& color)
+{
+    const float left = static_cast<float>(x1), right = static_cast<float>(x2);
+    const float top = labelHeight - static_cast<float>(y1), bottom = labelHeight - static_cast<float>(y2);
+    const float u1 = u / pageWide, u2 = (u + static_cast<float>(x2 - x1)) / pageWide;
+    const float v1 = v / pageHigh, v2 = (v + static_cast<float>(y2 - y1)) / pageHigh;
+    V3F_C4B_T2F_Quad quad;
+    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(u1, v2)};
+    quad.br = {Vec3(right, bottom, 0), color, Tex2F(u2, v2)};
+    quad.tl = {Vec3(left, top, 0), color, Tex2F(u1, v1)};
+    quad.tr = {Vec3(right, top, 0), color, Tex2F(u2, v1)};
+    return quad;
+}
+
+} // namespace
+
+void Label::buildGlyphQuads()
+{
+    _quadsBuilt = true;
+    _pageQuads.clear();
+    _textWide = _textHigh = 0;
+    int wide = 0, high = 0;
+    if (!textFrame(&wide, &high))
+        return;
+    _textWide = wide;
+    _textHigh = high;
+    FontAtlas* atlas = _font->atlas();
+    const int ascender = _font->getAscender();
+    const float slant = _italics ? kItalicSlant : 0.0f;
     const int bold = _bold ? static_cast<int>(kBoldShift) : 0;
-    const int wide = width + lean + bold, high = height;
-    std::vector<unsigned char> bitmap(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
-    for (const LetterPlace& place : _places)
-        if (place.visible)
-            _font->drawGlyph(place.codePoint, static_cast<int>(std::lround(place.x)),
-                             static_cast<int>(std::lround(place.top)) + ascender, _italics ? kItalicSlant : 0.0f,
-                             &bitmap, wide, high);
-    if (bold) {
-        // The letters again, moved sideways: each pixel takes the larger of
-        // itself and its left neighbours within the shift.
-        for (int y = 0; y < high; ++y) {
-            unsigned char* row = bitmap.data() + static_cast<size_t>(y) * static_cast<size_t>(wide);
-            for (int x = wide - 1; x > 0; --x)
-                for (int k = 1; k <= bold && k <= x; ++k)
-                    row[x] = std::max(row[x], row[x - k]);
+    _quadsColor = drawColor();
+    const float labelHeight = _contentSize.height;
+    _quadsTop = labelHeight;
+    // The frame's pixels [x0, x0 + w) x [y0, y0 + h) showing the page's from
+    // (u, v) on, one to one, cut to the frame; with a fixed u, that column
+    // stretched across.
+    auto show = [&](int page, int x0, int y0, int w, int h, int u, int v, const float* fixedU = nullptr) {
+        const int x1 = std::max(x0, 0), y1 = std::max(y0, 0);
+        const int x2 = std::min(x0 + w, wide), y2 = std::min(y0 + h, high);
+        if (x1 >= x2 || y1 >= y2)
+            return;
+        if (static_cast<size_t>(page) >= _pageQuads.size())
+            _pageQuads.resize(static_cast<size_t>(page) + 1);
+        const float pageWide = static_cast<float>(atlas->pageWidth(page));
+        V3F_C4B_T2F_Quad quad =
+            frameQuad(labelHeight, x1, y1, x2, y2, static_cast<float>(u + x1 - x0), static_cast<float>(v + y1 - y0),
+                      pageWide, static_cast<float>(atlas->pageHeight(page)), _quadsColor);
+        if (fixedU)
+            for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr})
+                corner->texCoords.u = *fixedU / pageWide;
+        TrianglesCommand::appendQuad(&_pageQuads[static_cast<size_t>(page)], quad);
+    };
+    // Each glyph one blank pixel wider all round (the atlas's gap), so that
+    // filtering sees what it saw around the glyph in one picture of the text.
+    for (const LetterPlace& place : _places) {
+        if (!place.visible)
+            continue;
+        const FontAtlas::Glyph& glyph = _font->glyph(place.codePoint, slant, bold);
+        if (glyph.page >= 0)
+            show(glyph.page, static_cast<int>(std::lround(place.x)) + glyph.left - 1,
+                 static_cast<int>(std::lround(place.top)) + ascender - glyph.top - 1, glyph.width + 2,
+                 glyph.height + 2, glyph.x - 1, glyph.y - 1);
+    }
+    // Underline and strike lines from a solid bar of their thickness with a
+    // blank pixel all round: its ends one to one, its middle column stretched.
+    int below = 0, thickness = 1;
+    _font->underline(&below, &thickness);
+    for (const StyleLine& line : styleLines(static_cast<float>(ascender), static_cast<float>(below),
+                                            static_cast<float>(thickness))) {
+        const int x1 = std::clamp(static_cast<int>(std::lround(line.left)), 0, wide);
+        const int x2 = std::min(wide, static_cast<int>(std::lround(line.right)));
+        const int y1 = std::max(0, static_cast<int>(std::lround(line.top)));
+        const int y2 = std::min(high, y1 + static_cast<int>(line.thickness));
+        if (x1 >= x2 || y1 >= y2)
+            continue;
+        const FontAtlas::Glyph& bar = atlas->bar(y2 - y1);
+        if (bar.page < 0)
+            continue;
+        const int h = bar.height + 2;
+        if (x2 - x1 < 2) {
+            show(bar.page, x1 - 1, y1 - 1, 3, h, bar.x - 1, bar.y - 1);
+            continue;
+        }
+        // An end at the frame's edge is stretched too: one picture of the
+        // text repeated its edge there.
+        const bool leftEdge = x1 == 0, rightEdge = x2 == wide;
+        if (!leftEdge)
+            show(bar.page, x1 - 1, y1 - 1, 2, h, bar.x - 1, bar.y - 1);
+        const int from = leftEdge ? x1 : x1 + 1, to = rightEdge ? x2 : x2 - 1;
+        const float middle = static_cast<float>(bar.x) + 1.5f;
+        show(bar.page, from, y1 - 1, to - from, h, bar.x + 1, bar.y - 1, &middle);
+        if (!rightEdge)
+            show(bar.page, x2 - 1, y1 - 1, 2, h, bar.x + 2, bar.y - 1);
+    }
+}
+
+const std::vector<unsigned char>& Label::textCoverage()
+{
+    if (!_textBitmap.empty() || _textWide <= 0 || _textHigh <= 0 || !_font)
+        return _textBitmap;
+    const int wide = _textWide, high = _textHigh;
+    std::vector<unsigned char>& bitmap = _textBitmap;
+    bitmap.assign(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
+    FontAtlas* atlas = _font->atlas();
+    const int ascender = _font->getAscender();
+    const float slant = _italics ? kItalicSlant : 0.0f;
+    const int bold = _bold ? static_cast<int>(kBoldShift) : 0;
+    // Each glyph's coverage where the letter stands; the larger value wins.
+    for (const LetterPlace& place : _places) {
+        if (!place.visible)
+            continue;
+        const FontAtlas::Glyph& glyph = _font->glyph(place.codePoint, slant, bold);
+        if (glyph.page < 0)
+            continue;
+        const int x0 = static_cast<int>(std::lround(place.x)) + glyph.left;
+        const int y0 = static_cast<int>(std::lround(place.top)) + ascender - glyph.top;
+        const unsigned char* page = atlas->pixels(glyph.page);
+        const int pageWide = atlas->pageWidth(glyph.page);
+        for (int row = std::max(0, -y0); row < glyph.height && y0 + row < high; ++row) {
+            const unsigned char* in = page + static_cast<size_t>(glyph.y + row) * static_cast<size_t>(pageWide) +
+                                      static_cast<size_t>(glyph.x);
+            unsigned char* out = bitmap.data() + static_cast<size_t>(y0 + row) * static_cast<size_t>(wide);
+            for (int col = std::max(0, -x0); col < glyph.width && x0 + col < wide; ++col)
+                out[x0 + col] = std::max(out[x0 + col], in[col]);
         }
     }
     int below = 0, thickness = 1;
@@ -777,119 +817,6 @@ std::vector<unsigned char> Label::renderText(int width, int height) const
                       bitmap.begin() + static_cast<std::ptrdiff_t>(y) * wide + std::max(x1, x2), 255);
     }
     return bitmap;
-}
-
-std::vector<V3F_C4B_T2F> Label::textVertices(Texture2D** texture)
-{
-    // The rendered text is at most kMostTextPixels wide and high.
-    const int width = static_cast<int>(std::clamp(std::ceil(_contentSize.width), 0.0f, kMostTextPixels));
-    const int height = static_cast<int>(std::clamp(std::ceil(_contentSize.height), 0.0f, kMostTextPixels));
-    if (!_font || _text.empty() || width <= 0 || height <= 0)
-        return {};
-    if (!_textTexture) {
-        const std::vector<unsigned char> bitmap = renderText(width, height);
-        const int wide = static_cast<int>(bitmap.size() / static_cast<size_t>(height));
-        if (wide <= 0)
-            return {};
-        auto* made = new Texture2D();
-        _textTexture = made;
-        made->release();
-        if (!made->initWithData(bitmap.data(), static_cast<ssize_t>(bitmap.size()), Texture2D::PixelFormat::A8, wide,
-                                height, Size(static_cast<float>(wide), static_cast<float>(height))))
-            return {};
-        _textBitmap = bitmap;
-    }
-    *texture = _textTexture;
-    const float wide = static_cast<float>(_textTexture->getPixelsWide());
-    const float high = static_cast<float>(_textTexture->getPixelsHigh());
-    // The bitmap's top row is the top of the label.
-    const float bottom = _contentSize.height - high;
-    V3F_C4B_T2F_Quad quad;
-    quad.bl = {Vec3(0, bottom, 0), drawColor(), Tex2F(0, 1)};
-    quad.br = {Vec3(wide, bottom, 0), drawColor(), Tex2F(1, 1)};
-    quad.tl = {Vec3(0, bottom + high, 0), drawColor(), Tex2F(0, 0)};
-    quad.tr = {Vec3(wide, bottom + high, 0), drawColor(), Tex2F(1, 0)};
-    std::vector<V3F_C4B_T2F> vertices;
-    TrianglesCommand::appendQuad(&vertices, quad);
-    return vertices;
-}
-
-Label::EffectShape Label::drawnEffect() const
-{
-    // Wider outlines and glows are drawn this wide.
-    constexpr int kMostReach = 64;
-    EffectShape shape;
-    if (_kind != Kind::SYSTEM && _kind != Kind::TTF)
-        return shape;
-    if (_currentEffect == LabelEffect::OUTLINE && _outlineSize > 0) {
-        shape.effect = LabelEffect::OUTLINE;
-        shape.reach = std::min(_outlineSize, kMostReach);
-    } else if (_currentEffect == LabelEffect::GLOW) {
-        // A quarter of the font size, at least 2 pixels.
-        const float size = _kind == Kind::TTF ? _ttfConfig.fontSize : _systemFontSize;
-        shape.effect = LabelEffect::GLOW;
-        shape.reach = std::clamp(static_cast<int>(std::lround(size / 4.0f)), 2, kMostReach);
-    }
-    return shape;
-}
-
-
-namespace {
-
-// A whole effect mask (its picture rows from the top) over the rectangle.
-std::vector<V3F_C4B_T2F> maskQuad(float left, float bottom, float right, float top, const Color4B& color)
-{
-    V3F_C4B_T2F_Quad quad;
-    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(0, 1)};
-    quad.br = {Vec3(right, bottom, 0), color, Tex2F(1, 1)};
-    quad.tl = {Vec3(left, top, 0), color, Tex2F(0, 0)};
-    quad.tr = {Vec3(right, top, 0), color, Tex2F(1, 0)};
-    std::vector<V3F_C4B_T2F> vertices;
-    TrianglesCommand::appendQuad(&vertices, quad);
-    return vertices;
-}
-
-} // namespace
-
-std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
-{
-    const EffectShape shape = drawnEffect();
-    if (shape.effect == LabelEffect::NORMAL || !_textTexture || _textBitmap.empty()) {
-        _effectTexture = nullptr;
-        return {};
-    }
-    const int textWide = _textTexture->getPixelsWide(), textHigh = _textTexture->getPixelsHigh();
-    // One blank pixel beyond the reach keeps the mask's edge clear.
-    const int border = shape.reach + 1;
-    const int wide = textWide + 2 * border, high = textHigh + 2 * border;
-    if (!_effectTexture || !(_effectShape == shape)) {
-        std::vector<unsigned char> mask;
-        if (shape.effect == LabelEffect::OUTLINE) {
-            mask = growCoverage(_textBitmap, textWide, textHigh, shape.reach, border);
-        } else {
-            // Grown by half the reach, then blurred over the other half: full
-            // at the letters, fading to nothing at the reach.
-            const int grow = (shape.reach + 1) / 2;
-            mask = growCoverage(_textBitmap, textWide, textHigh, grow, border);
-            blurCoverage(&mask, wide, high, shape.reach - grow);
-        }
-        auto* made = new Texture2D();
-        _effectTexture = made;
-        made->release();
-        _effectShape = shape;
-        if (!made->initWithData(mask.data(), static_cast<ssize_t>(mask.size()), Texture2D::PixelFormat::A8, wide, high,
-                                Size(static_cast<float>(wide), static_cast<float>(high)))) {
-            _effectTexture = nullptr;
-            return {};
-        }
-    }
-    *texture = _effectTexture;
-    // The mask's frame around the text's quad.
-    const float left = static_cast<float>(-border);
-    const float bottom = _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border);
-    const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
-    const Color4B color = effectDrawColor(_effectColor, true);
-    return maskQuad(left, bottom, right, top, color);
 }
 
 std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture, std::vector<V3F_C4B_T2F>* lines)
@@ -984,37 +911,24 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
     // Without a GL context there is nothing to render the text into.
     if (!renderer || !TrianglesCommand::programFor(nullptr))
         return;
-    const bool rendered = _kind == Kind::SYSTEM || _kind == Kind::TTF;
+    if (_kind == Kind::SYSTEM || _kind == Kind::TTF) {
+        drawText(renderer, transform);
+        return;
+    }
     Texture2D* texture = nullptr;
     std::vector<V3F_C4B_T2F> lines;
-    std::vector<V3F_C4B_T2F> vertices = rendered ? textVertices(&texture) : atlasVertices(&texture, &lines);
+    std::vector<V3F_C4B_T2F> vertices = atlasVertices(&texture, &lines);
     if (vertices.empty())
         return;
-    const bool premultiplied = rendered || texture->hasPremultipliedAlpha();
-    const BlendFunc blend = premultiplied ? _blendFunc : BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    auto queue = [&](TrianglesCommand& command, Texture2D* from, std::vector<V3F_C4B_T2F> drawn) {
-        command.init(_globalZOrder, from, blend, std::move(drawn), transform);
-        command.useProgram(_glProgram, _glProgramState);
-        renderer->addCommand(&command, this);
-    };
-    // Beneath the letters, from the bottom: the shadow, the outline or glow.
-    std::vector<V3F_C4B_T2F> shadow;
-    Texture2D* shadowTexture = texture;
-    if (_shadowEnabled && rendered && _shadowBlurRadius >= 1.0f)
-        shadow = blurredShadowVertices(&shadowTexture);
-    else if (_shadowEnabled)
-        shadow = shadowOf(vertices, premultiplied);
-    Texture2D* mask = nullptr;
-    std::vector<V3F_C4B_T2F> effect = rendered ? effectVertices(&mask) : std::vector<V3F_C4B_T2F>();
-    if (effect.empty() && shadowTexture == texture) {
+    const BlendFunc blend = texture->hasPremultipliedAlpha() ? _blendFunc : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    // The shadow beneath the letters, in the same draw.
+    if (_shadowEnabled) {
+        std::vector<V3F_C4B_T2F> shadow = shadowOf(vertices, texture->hasPremultipliedAlpha());
         vertices.insert(vertices.begin(), shadow.begin(), shadow.end());
-    } else {
-        if (!shadow.empty())
-            queue(_shadowCommand, shadowTexture, std::move(shadow));
-        if (!effect.empty())
-            queue(_effectCommand, mask, std::move(effect));
     }
-    queue(_trianglesCommand, texture, std::move(vertices));
+    _trianglesCommand.init(_globalZOrder, texture, blend, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
+    renderer->addCommand(&_trianglesCommand, this);
     // Lines of letters that are images: solid quads of the white texture.
     if (!lines.empty() && whiteTexture()) {
         _linesCommand.init(_globalZOrder, whiteTexture(), blend, std::move(lines), transform);
@@ -1022,62 +936,59 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
     }
 }
 
-Color4B Label::effectDrawColor(const Color4F& color, bool premultiplied) const
+void Label::drawText(Renderer* renderer, const Mat4& transform)
 {
-    const float alpha = color.a * static_cast<float>(_displayedOpacity) / 255.0f;
-    const float share = premultiplied ? alpha : 1.0f;
-    auto byte = [](float value) { return static_cast<GLubyte>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return Color4B(byte(color.r * share), byte(color.g * share), byte(color.b * share), byte(alpha));
-}
-
-std::vector<V3F_C4B_T2F> Label::blurredShadowVertices(Texture2D** texture)
-{
-    constexpr int kMostBlur = 64;
-    if (!_textTexture || _textBitmap.empty())
-        return {};
-    const int blur = std::min(static_cast<int>(_shadowBlurRadius), kMostBlur);
-    const int textWide = _textTexture->getPixelsWide(), textHigh = _textTexture->getPixelsHigh();
-    const int border = blur + 1;
-    const int wide = textWide + 2 * border, high = textHigh + 2 * border;
-    if (!_shadowTexture || _shadowTextureBlur != blur) {
-        // The letters' coverage spread over the radius: two box passes make a
-        // soft edge that fades to nothing at the radius.
-        std::vector<unsigned char> mask = growCoverage(_textBitmap, textWide, textHigh, 0, border);
-        blurCoverage(&mask, wide, high, (blur + 1) / 2);
-        blurCoverage(&mask, wide, high, blur / 2);
-        auto* made = new Texture2D();
-        _shadowTexture = made;
-        made->release();
-        _shadowTextureBlur = blur;
-        if (!made->initWithData(mask.data(), static_cast<ssize_t>(mask.size()), Texture2D::PixelFormat::A8, wide, high,
-                                Size(static_cast<float>(wide), static_cast<float>(high)))) {
-            _shadowTexture = nullptr;
-            return {};
-        }
+    if (!_font)
+        return;
+    if (!_quadsBuilt)
+        buildGlyphQuads();
+    if (_pageQuads.empty())
+        return;
+    // The text stands at the top of the content, which a script may resize.
+    if (_contentSize.height != _quadsTop) {
+        const float shift = _contentSize.height - _quadsTop;
+        _quadsTop = _contentSize.height;
+        for (auto& quads : _pageQuads)
+            for (V3F_C4B_T2F& vertex : quads)
+                vertex.vertices.y += shift;
     }
-    *texture = _shadowTexture;
-    const float left = static_cast<float>(-border) + _shadowOffset.width;
-    const float bottom =
-        _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border) + _shadowOffset.height;
-    const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
-    const Color4B color = effectDrawColor(_shadowColor, true);
-    return maskQuad(left, bottom, right, top, color);
-}
-
-// The letters again in the shadow colour, moved by the shadow offset (the
-// blur radius applies to rendered text only: see blurredShadowVertices).
-std::vector<V3F_C4B_T2F> Label::shadowOf(const std::vector<V3F_C4B_T2F>& letters, bool premultiplied) const
-{
-    const Color4B shade = effectDrawColor(_shadowColor, premultiplied);
-    std::vector<V3F_C4B_T2F> vertices;
-    vertices.reserve(letters.size());
-    for (V3F_C4B_T2F vertex : letters) {
-        vertex.vertices.x += _shadowOffset.width;
-        vertex.vertices.y += _shadowOffset.height;
-        vertex.colors = shade;
-        vertices.push_back(vertex);
+    const Color4B color = drawColor();
+    if (!(color == _quadsColor)) {
+        _quadsColor = color;
+        for (auto& quads : _pageQuads)
+            for (V3F_C4B_T2F& vertex : quads)
+                vertex.colors = color;
     }
-    return vertices;
+    FontAtlas* atlas = _font->atlas();
+    const size_t pages = _pageQuads.size();
+    for (auto* commands : {&_pageCommands, &_pageShadowCommands})
+        while (commands->size() < pages)
+            commands->push_back(std::make_unique<TrianglesCommand>());
+    auto queue = [&](TrianglesCommand& command, Texture2D* from, std::vector<V3F_C4B_T2F> drawn) {
+        command.init(_globalZOrder, from, _blendFunc, std::move(drawn), transform);
+        command.useProgram(_glProgram, _glProgramState);
+        renderer->addCommand(&command, this);
+    };
+    // Beneath the letters, from the bottom: the shadow, the outline or glow.
+    // A shadow of the same page as the letters merges with them into one draw.
+    if (_shadowEnabled && _shadowBlurRadius >= 1.0f) {
+        Texture2D* mask = nullptr;
+        std::vector<V3F_C4B_T2F> shadow = blurredShadowVertices(&mask);
+        if (!shadow.empty())
+            queue(_shadowCommand, mask, std::move(shadow));
+    } else if (_shadowEnabled) {
+        for (size_t page = 0; page < pages; ++page)
+            if (!_pageQuads[page].empty())
+                queue(*_pageShadowCommands[page], atlas->texture(static_cast<int>(page)),
+                      shadowOf(_pageQuads[page], true));
+    }
+    Texture2D* mask = nullptr;
+    std::vector<V3F_C4B_T2F> effect = effectVertices(&mask);
+    if (!effect.empty())
+        queue(_effectCommand, mask, std::move(effect));
+    for (size_t page = 0; page < pages; ++page)
+        if (!_pageQuads[page].empty())
+            queue(*_pageCommands[page], atlas->texture(static_cast<int>(page)), _pageQuads[page]);
 }
 
 std::string Label::getDescription() const

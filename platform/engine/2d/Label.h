@@ -7,12 +7,14 @@
 // line-break-without-space, and inside a word wider than the line). The
 // content size is the dimensions where given, else the widest line and the
 // lines' height. Layout is lazy: setters mark it stale, readers redo it.
-// Drawing: TrueType and system-font text is rendered with FreeType into an
-// A8 texture (made again after the layout changes) drawn as one quad in the
-// text colour; bitmap-font and char-map labels draw a quad per letter from
-// their atlas. The shadow is the letters again beneath them. Outlines (system
-// and TrueType) and glows (TrueType) are drawn beneath the letters from a
-// second A8 mask grown out of the text bitmap. Text styles are synthesised
+// Drawing: TrueType and system-font labels draw a quad per letter in the
+// text colour from their font's atlas (each glyph rendered once per face,
+// size and style, shared by every label of that font), cut to the label's
+// frame; bitmap-font and char-map labels draw a quad per letter from their
+// atlas. The shadow is the letters again beneath them. Outlines (system and
+// TrueType) and glows (TrueType), and blurred shadows, are drawn beneath the
+// letters from an A8 mask grown out of the text's coverage (made from the
+// atlas's glyphs when the layout or the effect changes). Text styles are synthesised
 // in the same font, so the metrics stay: bold draws the letters again one
 // pixel to the right and adds one pixel to each advance, italics lean the
 // letters by tan 12 degrees, underline and strikethrough are lines in the
@@ -32,6 +34,7 @@
 #include "base/Types.h"
 #include "records/TTFConfig.h"
 #include "records/TextAlignment.h"
+#include "renderer/FontAtlas.h"
 #include "renderer/TrianglesCommand.h"
 
 namespace cc {
@@ -78,9 +81,6 @@ private:
     Texture2D* loadPage(TextureCache& cache) const;
     mutable bool _pageMissing = false;
 };
-
-// The glyph store behind a label's font; scripts only see that there is one.
-class FontAtlas : public Ref {};
 
 // The masks outlines and glows are drawn from: 8-bit coverage, rows from
 // the top, like the rendered text.
@@ -298,12 +298,19 @@ private:
     };
     EffectShape drawnEffect() const;
 
-    // The vertices of the text in its texture, and that texture; empty for
-    // a label with nothing to draw.
-    std::vector<V3F_C4B_T2F> textVertices(Texture2D** texture);
+    // Rendered text: the letters from the font's atlas, with the shadow,
+    // outline or glow beneath them.
+    void drawText(Renderer* renderer, const Mat4& transform);
+    // The frame the text is cut to, as wide as the content plus what bold
+    // and italics reach beyond it; false with nothing to draw.
+    bool textFrame(int* wide, int* high) const;
+    // The letters' and lines' quads per atlas page, in the text colour.
+    void buildGlyphQuads();
+    // The text's coverage in its frame, rows from the top: made from the
+    // atlas's glyphs on first need after each layout.
+    const std::vector<unsigned char>& textCoverage();
     // Also gives the underline and strike lines' solid quads.
     std::vector<V3F_C4B_T2F> atlasVertices(Texture2D** texture, std::vector<V3F_C4B_T2F>* lines);
-    std::vector<unsigned char> renderText(int width, int height) const;
     // An underline or strike line, in the layout's terms: x across, top
     // from the label's top down.
     struct StyleLine {
@@ -325,10 +332,16 @@ private:
     // premultiplied for premultiplied textures.
     Color4B effectDrawColor(const Color4F& color, bool premultiplied) const;
 
-    // The rendered text, its texture and the mask made from it; all dropped
-    // by each layout, the mask also when the drawn effect changes.
+    // The letters' quads per atlas page, the colour they carry and the
+    // frame; the text's coverage and the masks made from it. All dropped by
+    // each layout, the masks also when the drawn effect changes.
+    std::vector<std::vector<V3F_C4B_T2F>> _pageQuads;
+    bool _quadsBuilt = false;
+    Color4B _quadsColor;
+    float _quadsTop = 0.0f; // the content height they were laid out under
+    int _textWide = 0;
+    int _textHigh = 0;
     std::vector<unsigned char> _textBitmap;
-    RefPtr<Texture2D> _textTexture;
     RefPtr<Texture2D> _effectTexture;
     EffectShape _effectShape; // what _effectTexture was made for
     RefPtr<Texture2D> _shadowTexture;
@@ -337,6 +350,9 @@ private:
     TrianglesCommand _effectCommand;
     TrianglesCommand _trianglesCommand;
     TrianglesCommand _linesCommand;
+    // One per atlas page the text uses.
+    std::vector<std::unique_ptr<TrianglesCommand>> _pageCommands;
+    std::vector<std::unique_ptr<TrianglesCommand>> _pageShadowCommands;
 };
 
 } // namespace cc

@@ -67,7 +67,14 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     _pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
     _texture = new Texture2D();
     _texture->release(); // the RefPtr holds it
-    upload();
+    // Clear to start with; the texture holds the bottom row first, as the
+    // framebuffer draws it (its sprite shows it flipped).
+    _texture->initWithData(_pixels.data(), static_cast<ssize_t>(_pixels.size()), Texture2D::PixelFormat::RGBA8888, w,
+                           h, Size(static_cast<float>(w), static_cast<float>(h)));
+    if (framebuffer()) { // the texture is the picture
+        std::vector<unsigned char>().swap(_pixels);
+        _drawnSinceRead = true;
+    }
     Sprite* sprite = Sprite::createWithTexture(_texture);
     if (sprite) {
         // What is drawn into the texture holds colours multiplied by alpha.
@@ -80,24 +87,41 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     return true;
 }
 
-void RenderTexture::fill(const Color4F& color)
+unsigned int RenderTexture::framebuffer()
 {
-    _drawnSinceRead = false; // every pixel is replaced
-    const unsigned char rgba[4] = {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
-    for (size_t i = 0; i < _pixels.size(); i += 4)
-        std::copy(rgba, rgba + 4, _pixels.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!_framebuffer && _texture && _texture->getName() && glGenFramebuffers) {
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glGenFramebuffers(1, &_framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+            glDeleteFramebuffers(1, &_framebuffer);
+            _framebuffer = 0;
+            return 0;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    }
+    return _framebuffer;
 }
 
-// The texture holds the bottom row first, as the framebuffer draws it (its
-// sprite shows it flipped).
-void RenderTexture::upload()
+bool RenderTexture::intoTexture(const std::function<void()>& draw)
 {
-    if (!_texture || _pixels.empty())
-        return;
-    const Size size(static_cast<float>(_width), static_cast<float>(_height));
-    const std::vector<unsigned char> rows = flippedRows(_pixels, _width);
-    _texture->initWithData(rows.data(), static_cast<ssize_t>(rows.size()), Texture2D::PixelFormat::RGBA8888, _width,
-                           _height, size);
+    const unsigned int target = framebuffer();
+    if (!target)
+        return false;
+    GLint previousFramebuffer = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, _width, _height);
+    draw();
+    _drawnSinceRead = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    return true;
 }
 
 void RenderTexture::begin()
@@ -109,18 +133,9 @@ void RenderTexture::begin()
 
 void RenderTexture::drawInto(std::vector<RenderCommand*> commands)
 {
-    if (commands.empty() || !_texture || !_texture->getName() || !glGenFramebuffers)
+    if (commands.empty())
         return;
-    GLint previousFramebuffer = 0;
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    if (!_framebuffer)
-        glGenFramebuffers(1, &_framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-        glViewport(0, 0, _width, _height);
+    intoTexture([&] {
         Director* director = Director::getInstance();
         Mat4 projection;
         Mat4::createOrthographicOffCenter(0, static_cast<float>(_width), 0, static_cast<float>(_height), -1024, 1024,
@@ -130,23 +145,20 @@ void RenderTexture::drawInto(std::vector<RenderCommand*> commands)
         if (Renderer* renderer = director->getRenderer())
             renderer->run(std::move(commands), projection);
         director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-        _drawnSinceRead = true;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    });
 }
 
 // The pixels are read back from the texture only when asked for, so a
 // texture drawn every frame and only shown costs no read.
 void RenderTexture::readBack() const
 {
-    if (!_drawnSinceRead)
+    if (!_drawnSinceRead || !_framebuffer)
         return;
     _drawnSinceRead = false;
     GLint previousFramebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-    std::vector<unsigned char> rows(_pixels.size());
+    std::vector<unsigned char> rows(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     _pixels = flippedRows(rows, _width);
@@ -178,16 +190,32 @@ void RenderTexture::end()
     _begun = false;
     Renderer* renderer = Director::getInstance()->getRenderer();
     std::vector<RenderCommand*> drawn = renderer ? renderer->takeCommandsAfter(_queuedAtBegin) : std::vector<RenderCommand*>();
-    readBack(); // what an earlier end drew, unless a clear has replaced it
-    upload();
     drawInto(std::move(drawn));
 }
 
+// A clear inside begin and end comes before what is drawn there, which is
+// rendered at end.
 void RenderTexture::clear(float r, float g, float b, float a)
 {
-    fill(Color4F(r, g, b, a));
-    if (!_begun)
-        upload();
+    const auto value = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    const bool cleared = intoTexture([&] {
+        GLfloat previousColour[4] = {0, 0, 0, 0};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, previousColour);
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        if (scissor)
+            glDisable(GL_SCISSOR_TEST);
+        glClearColor(value(r), value(g), value(b), value(a));
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(previousColour[0], previousColour[1], previousColour[2], previousColour[3]);
+        if (scissor)
+            glEnable(GL_SCISSOR_TEST);
+    });
+    if (cleared || _pixels.empty())
+        return;
+    // No GL context: the picture in memory.
+    const unsigned char rgba[4] = {channel(r), channel(g), channel(b), channel(a)};
+    for (size_t i = 0; i < _pixels.size(); i += 4)
+        std::copy(rgba, rgba + 4, _pixels.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 Image* RenderTexture::newImage(bool flipImage)
@@ -245,10 +273,10 @@ void RenderTexture::setSprite(Sprite* sprite) { _sprite = sprite; }
 
 void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
-    if (_autoDraw && !_pixels.empty()) {
+    if (_autoDraw && _texture) {
         begin();
         if (_clearFlags)
-            fill(_clearColor);
+            clear(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
         end();
     }
     Node::visit(renderer, parentTransform, parentFlags);

@@ -1,10 +1,12 @@
 // The render texture: a node that renders into a texture between begin and
-// end, shown through its own sprite. The pixels it holds (cleared to the
-// clear colour by beginWithClear, clear and an auto-draw frame) are kept in
-// RGBA8888; at end, what was drawn between begin and end (nodes visited
-// there) is rendered into its GL texture through a framebuffer, with the
-// texture's pixels as the view (0, 0 at the bottom left), and read back, so
-// images and saved files show it.
+// end, shown through its own sprite. The picture is its RGBA8888 GL texture:
+// clears (beginWithClear, clear and an auto-draw frame) are GL clears of its
+// framebuffer, and at end what was drawn between begin and end (nodes
+// visited there) is rendered into it through that framebuffer, with the
+// texture's pixels as the view (0, 0 at the bottom left). The pixels come
+// back to memory only when asked for (newImage, saveToFile, getPixels), once
+// per change. Without a GL context the picture is kept in memory instead, so
+// clears and images still hold.
 #pragma once
 
 #include <functional>
@@ -75,8 +77,12 @@ public:
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
 private:
-    void fill(const Color4F& color);
-    void upload();
+    // The framebuffer drawing into the texture, made on first need; 0
+    // without a GL context.
+    unsigned int framebuffer();
+    // Binds the framebuffer and its view for the call, then gives the
+    // previous ones back; false without one.
+    bool intoTexture(const std::function<void()>& draw);
     // Renders the commands into the texture.
     void drawInto(std::vector<RenderCommand*> commands);
     // Brings the pixels up to what was last drawn into the texture.
@@ -85,8 +91,10 @@ private:
     int _width = 0;
     int _height = 0;
     Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;
-    mutable std::vector<unsigned char> _pixels; // RGBA8888, rows from the top
-    mutable bool _drawnSinceRead = false;        // the texture is newer than _pixels
+    // RGBA8888, rows from the top: the picture without a GL context, else
+    // the last read back.
+    mutable std::vector<unsigned char> _pixels;
+    mutable bool _drawnSinceRead = false; // the texture is newer than _pixels
     RefPtr<Texture2D> _texture;
     RefPtr<Node> _sprite;
     bool _keepMatrix = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/Utf8.h"
 #include "platform/FileUtils.h"
@@ -54,6 +55,8 @@ FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize)
         }
     }
     font->_face = face;
+    font->_atlas = new FontAtlas();
+    font->_atlas->release(); // the RefPtr holds it
     font->_pixelSize = static_cast<unsigned int>(std::lround(fontSize));
     FT_Set_Pixel_Sizes(face, 0, font->_pixelSize);
     font->_lineHeight = static_cast<int>(face->size->metrics.height >> 6);
@@ -280,6 +283,41 @@ void FontFreeType::drawGlyph(unsigned long codePoint, int penX, int baseline, fl
             out = std::max(out, g->bitmap.buffer[row * static_cast<unsigned int>(g->bitmap.pitch) + col]);
         }
     }
+}
+
+const FontAtlas::Glyph& FontFreeType::glyph(unsigned long codePoint, float slant, int embolden) const
+{
+    embolden = std::clamp(embolden, 0, 8);
+    uint32_t slantBits = 0;
+    std::memcpy(&slantBits, &slant, sizeof slantBits);
+    const GlyphKey key{codePoint, slantBits, embolden};
+    auto found = _glyphs.find(key);
+    if (found != _glyphs.end())
+        return found->second;
+    FT_Face face = faceOf(faceFor(codePoint));
+    FT_Matrix shear = {0x10000, static_cast<FT_Fixed>(std::lround(slant * 65536.0f)), 0, 0x10000};
+    if (slant != 0.0f)
+        FT_Set_Transform(face, &shear, nullptr);
+    const bool loaded = FT_Load_Char(face, codePoint, FT_LOAD_RENDER) == 0;
+    if (slant != 0.0f)
+        FT_Set_Transform(face, nullptr, nullptr);
+    FontAtlas::Glyph placed;
+    if (loaded) {
+        const FT_GlyphSlot g = face->glyph;
+        const int high = static_cast<int>(g->bitmap.rows), source = static_cast<int>(g->bitmap.width);
+        const int wide = source > 0 ? source + embolden : 0;
+        std::vector<unsigned char> coverage(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
+        for (int row = 0; row < high; ++row) {
+            const unsigned char* in = g->bitmap.buffer + static_cast<ptrdiff_t>(row) * g->bitmap.pitch;
+            unsigned char* out = coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(wide);
+            for (int x = 0; x < wide; ++x)
+                for (int k = 0; k <= embolden; ++k)
+                    if (x - k >= 0 && x - k < source)
+                        out[x] = std::max(out[x], in[x - k]);
+        }
+        placed = _atlas->add(coverage.data(), wide, high, g->bitmap_left, g->bitmap_top);
+    }
+    return _glyphs.emplace(key, placed).first->second;
 }
 
 void FontFreeType::underline(int* below, int* thickness) const

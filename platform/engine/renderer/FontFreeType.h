@@ -8,13 +8,16 @@
 // that stays within a label line's ascent and descent).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/RefPtr.h"
 #include "math/Math.h"
 #include "records/TextAlignment.h"
+#include "renderer/FontAtlas.h"
 
 namespace cc {
 
@@ -64,6 +67,13 @@ public:
     // coverage wins. Parts outside the bitmap are cut.
     void drawGlyph(unsigned long codePoint, int penX, int baseline, float slant, std::vector<unsigned char>* bitmap,
                    int wide, int high) const;
+    // The character's coverage on the font's atlas, rendered on first use
+    // (as drawGlyph renders it, with its origin on the pen and the
+    // baseline), then widened by embolden pixels: each value the largest of
+    // itself and the embolden values left of it.
+    const FontAtlas::Glyph& glyph(unsigned long codePoint, float slant, int embolden) const;
+    // The atlas the glyphs are placed on, shared by the font's labels.
+    FontAtlas* atlas() const { return _atlas; }
     // The underline's centre below the baseline and its thickness, in whole
     // pixels (the thickness at least 1).
     void underline(int* below, int* thickness) const;
@@ -89,6 +99,24 @@ private:
     int _lineHeight = 0;
     int _ascender = 0;
     mutable std::unordered_map<unsigned long, long> _advances;
+    // Placed glyphs by code point, slant (its bits) and embolden.
+    struct GlyphKey {
+        unsigned long codePoint;
+        uint32_t slant;
+        int embolden;
+        bool operator==(const GlyphKey& o) const
+        {
+            return codePoint == o.codePoint && slant == o.slant && embolden == o.embolden;
+        }
+    };
+    struct GlyphKeyHash {
+        size_t operator()(const GlyphKey& k) const
+        {
+            return std::hash<unsigned long>()(k.codePoint * 31u + k.slant * 7u + static_cast<unsigned>(k.embolden));
+        }
+    };
+    mutable std::unordered_map<GlyphKey, FontAtlas::Glyph, GlyphKeyHash> _glyphs;
+    RefPtr<FontAtlas> _atlas;
 };
 
 } // namespace cc

@@ -149,6 +149,18 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     return true;
 }
 
+bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int width, int height)
+{
+    const GLFormat* entry = glFormatOf(_pixelFormat);
+    if (!entry || !_name || !data || offsetX < 0 || offsetY < 0 || width <= 0 || height <= 0 ||
+        offsetX > _pixelsWide - width || offsetY > _pixelsHigh - height)
+        return false;
+    GL::bindTexture(GL_TEXTURE_2D, _name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, offsetX, offsetY, width, height, entry->format_, entry->type, data);
+    return true;
+}
+
 bool Texture2D::initWithImage(Image* image) { return initWithImage(image, s_defaultAlphaPixelFormat); }
 
 bool Texture2D::initWithImage(Image* image, PixelFormat format)

@@ -73,6 +73,10 @@ public:
     // or data shorter than the pixels need.
     bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
                       const Size& contentSize);
+    // Replaces the rectangle of width x height pixels at (offsetX, offsetY)
+    // (rows from the first) with the data, rows packed, in the texture's
+    // format; false outside the texture or without one.
+    bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);
     // The image in the default alpha pixel format, or in the format given
     // (AUTO: the image's own), converted from its RGBA8888 or RGB888 pixels.
     bool initWithImage(Image* image);

@@ -1,0 +1,144 @@
+// What a render texture redrawn every frame costs on the headless context
+// (run with LP_NUM_THREADS=2, as the game runs here), through the director's
+// frame loop after warm-up: main-thread CPU (the thread's clock) and wall
+// time per frame, and resident memory.
+//
+// BM_render_texture/side/clear: a render texture of side x side pixels shown
+// in the middle of a 1500 x 750 frame, in alternating rounds of frames where
+// one 32 x 32 sprite is drawn into it (begin, or beginWithClear when clear
+// is 1; the sprite's visit; end), at a new place each frame, and frames
+// where it is left alone. "drawn_cpu_ms" and "alone_cpu_ms" are the
+// main-thread CPU per frame of each, "vs_alone" their ratio (the peer: the
+// same texture left alone), "drawn_x4" the drawn frame's CPU over that of
+// the side half as long (a quarter of the area; when it ran before in the
+// same process). Resident memory is the process's: run one case alone
+// (--benchmark_filter) for its own figure.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "2d/Director.h"
+#include "2d/RenderTexture.h"
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
+#include "renderer/Texture2D.h"
+
+#include "engine_stage.h"
+#include "support/ProcessCost.h"
+#include "support/ShortRun.h"
+
+namespace {
+
+using namespace cc;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1500;
+constexpr int kHeight = 750;
+
+Director* stage() { return bench::engineStage("render texture bench", kWidth, kHeight); }
+
+struct Cost {
+    double wall = 0, cpu = 0;
+};
+
+template <class Fn>
+Cost measure(Fn&& run)
+{
+    const auto start = Clock::now();
+    const double cpu = bench::threadCpuSeconds();
+    run();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), bench::threadCpuSeconds() - cpu};
+}
+
+double perHalfSide(bool clear, int side, double cpu)
+{
+    static std::map<std::pair<bool, int>, double> seen;
+    seen[{clear, side}] = cpu;
+    const auto half = seen.find({clear, side / 2});
+    return half == seen.end() ? 0 : cpu / half->second;
+}
+
+// A 32 x 32 opaque orange square.
+Sprite* square()
+{
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < 32 * 32; ++i)
+        pixels.insert(pixels.end(), {255, 160, 0, 255});
+    auto* texture = new Texture2D();
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::RGBA8888, 32,
+                          32, Size(32, 32));
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    texture->release();
+    return sprite;
+}
+
+void BM_render_texture(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const bool clear = state.range(1) != 0;
+    Director* director = stage();
+    Scene* scene = Scene::create();
+    RenderTexture* target = RenderTexture::create(side, side);
+    target->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+    scene->addChild(target);
+    Sprite* brush = square();
+    brush->retain();
+    director->replaceScene(scene);
+    int serial = 0;
+    auto draw = [&] {
+        ++serial;
+        brush->setPosition(static_cast<float>((serial * 37) % side), static_cast<float>((serial * 53) % side));
+        if (clear)
+            target->beginWithClear(0.1f, 0.2f, 0.3f, 1.0f);
+        else
+            target->begin();
+        brush->visit();
+        target->end();
+    };
+    auto frame = [&] { director->mainLoop(1.0f / 60); };
+    for (int i = 0; i < 30; ++i) {
+        draw();
+        frame();
+    }
+    const int rounds = bench::sized(4, 1), perRound = bench::sized(15, 3);
+    Cost drawn, alone;
+    int frames = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            const Cost d = measure([&] {
+                for (int f = 0; f < perRound; ++f) {
+                    draw();
+                    frame();
+                }
+            });
+            const Cost a = measure([&] {
+                for (int f = 0; f < perRound; ++f)
+                    frame();
+            });
+            drawn.wall += d.wall, drawn.cpu += d.cpu;
+            alone.wall += a.wall, alone.cpu += a.cpu;
+            state.SetIterationTime(d.wall);
+        }
+        frames += rounds * perRound;
+    }
+    state.counters["drawn_ms"] = drawn.wall * 1e3 / frames;
+    state.counters["drawn_cpu_ms"] = drawn.cpu * 1e3 / frames;
+    state.counters["alone_ms"] = alone.wall * 1e3 / frames;
+    state.counters["alone_cpu_ms"] = alone.cpu * 1e3 / frames;
+    state.counters["vs_alone"] = drawn.cpu / alone.cpu;
+    state.counters["drawn_x4"] = perHalfSide(clear, side, drawn.cpu / frames);
+    state.counters["rss_mb"] = bench::residentMegabytes();
+    brush->release();
+    director->replaceScene(Scene::create());
+    director->mainLoop(1.0f / 60);
+}
+BENCHMARK(BM_render_texture)
+    ->ArgsProduct({{bench::sized(256, 64), bench::sized(512, 128), bench::sized(1024, 256)}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
