@@ -263,7 +263,8 @@ end, 0, false)
         const char* traceback;
     } cases[] = {
         {"one signal", kSpin, {}, 1, {"3"}, kSpinSaid},
-        {"two signals at once", kSpin, {}, 2, {"3"}, kSpinSaid},
+        // The second after the first was taken, within the grace: the same request.
+        {"a second signal within the grace", kSpin, {}, 2, {"3"}, kSpinSaid},
         // As docs/first-game.md runs a CI check: timeout signals the program, then its process group.
         {"under timeout", kSpin, {"timeout", "600"}, 1, {"3"}, kSpinSaid},
         {"a coroutine", kCoroutine, {}, 1, {"3"}, kCoroutineSaid},
@@ -281,8 +282,11 @@ end, 0, false)
             ASSERT_TRUE(program.readUntil("[LUA-print] stuck: looping\n", deadline)) << c.name << "\n"
                                                                                      << program.output();
             usleep(300000);  // into the loop
-            for (int i = 0; i < c.signals; ++i)
+            for (int i = 0; i < c.signals; ++i) {
+                if (i > 0)
+                    usleep(100000);
                 program.signal(number);
+            }
             EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0)
                 << c.name << ", " << strsignal(number) << "\n" << program.output();
             const std::string& out = program.output();
