@@ -319,6 +319,7 @@ void leaveCall()
     if (s_calls.fetch_sub(1) == 1) {
         s_raised = false;
         s_taken = false;
+        s_seenIndex.store(-1);  // what the next call does is its own
     }
 }
 
