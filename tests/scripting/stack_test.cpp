@@ -144,6 +144,42 @@ TEST_F(Stack, ErrorsReachTheMessageHandlerElseTheLog)
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// The stack's own coroutine.resume and coroutine.wrap (which let a stop
+// signal reach a running coroutine) behave as Lua's.
+TEST_F(Stack, CoroutinesResumeAndWrapAsLuaDoes)
+{
+    ASSERT_TRUE(lua_harness::runString(L, R"lua(
+        local co
+        co = coroutine.create(function(a, b)
+          local c = coroutine.yield(a + b, "first")
+          expect_eq(coroutine.status(co), "running", "running inside")
+          return c * 2
+        end)
+        local ok, sum, word = coroutine.resume(co, 1, 2)
+        expect_true(ok and sum == 3 and word == "first", "yielded values")
+        expect_eq(coroutine.status(co), "suspended", "suspended")
+        local ok2, doubled = coroutine.resume(co, 21)
+        expect_true(ok2 and doubled == 42, "returned values")
+        expect_eq(coroutine.status(co), "dead", "dead")
+        local again, said = coroutine.resume(co)
+        expect_true(not again and said == "cannot resume dead coroutine", "a dead one")
+        local broken = coroutine.create(function() error({code = 7}) end)
+        local failed, object = coroutine.resume(broken)
+        expect_true(not failed and object.code == 7, "an error object comes back")
+        expect_error(function() coroutine.resume(42) end, "bad argument #1 to 'resume' (coroutine expected)", "no thread")
+
+        local gen = coroutine.wrap(function(n) for i = 1, n do coroutine.yield(i) end return "end" end)
+        expect_eq(gen(2), 1, "first")
+        expect_eq(gen(), 2, "second")
+        expect_eq(gen(), "end", "last")
+        expect_error(function() gen() end, "cannot resume dead coroutine", "wrapped, dead")
+        local raising = coroutine.wrap(function() error("inside", 0) end)
+        expect_error_at(function() raising() end, "inside", "the caller's place comes first")
+        expect_error(function() coroutine.wrap(print) end, "bad argument #1 to 'wrap' (Lua function expected)", "C function")
+        test_done()
+    )lua"));
+}
+
 // A handler that raises hides nothing: the error it was given and its own
 // are logged; a handler put right takes the errors again.
 TEST_F(Stack, AFailingMessageHandlerHidesNoError)
