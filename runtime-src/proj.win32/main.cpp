@@ -37,11 +37,11 @@ void endAtOnce(int number)
 // The first stop signal ends the loop at its next frame and stops a script
 // call that runs on; one more within a second is the same request (GNU
 // timeout signals the program, then its process group); a later one, or the
-// end of the grace when the frame has not ended (a script that catches the
-// stop and goes on, a call that never returns), ends the process at once.
+// end of the grace when the frame has not ended (an error handler that
+// loops, a call that never returns), ends the process at once.
 void onStopSignal(int number)
 {
-    // The scripts' thread handles it, where their state is still.
+    // Handled on the scripts' thread, whose Lua state then stands still.
     if (!pthread_equal(pthread_self(), s_mainThread)) {
         pthread_kill(s_mainThread, number);
         return;
