@@ -9,8 +9,11 @@ constexpr const char* kAssertFailed = "ASSERT FAILED ON LUA EXECUTE: %s";
 constexpr const char* kAssertUnknown = "unknown";
 // A failed call with no "__G__TRACKBACK__" to report it.
 constexpr const char* kScriptError = "[LUA ERROR] %s";
-// The same failure again: how often, and over how many seconds.
-constexpr const char* kScriptErrorRepeats = "[LUA ERROR] the same error %ld more %s in the last %ld s";
+// The same failure again: how often, over how many seconds, and which (": "
+// and its first line) when it is not the error said last.
+constexpr const char* kScriptErrorRepeats = "[LUA ERROR] the same error %ld more %s in the last %ld s%s";
+// A "__G__TRACKBACK__" that raised while it handled an error (logged before it).
+constexpr const char* kHandlerFailed = "__G__TRACKBACK__ raised an error of its own: ";
 // A signed script whose body does not decrypt.
 constexpr const char* kCannotDecrypt = "cannot decrypt script '%s'";
 // A script file that is missing or unreadable (Lua's own loadfile words).

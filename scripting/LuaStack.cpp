@@ -3,6 +3,7 @@
 
 #include "LuaErrors.h"
 #include "LuaRegistrations.h"
+#include "ScriptInterrupt.h"
 #include "ScriptLoader.h"
 #include "deprecated/Array.h"
 #include "deprecated/Scalars.h"
@@ -110,6 +111,7 @@ bool LuaStack::init(const LuaRegistration* registrations)
     lua_pop(_state, 1);
     installModuleLoader(lua_module_loader);
     script_interrupt::watch(_state);
+    ScriptErrorLog::setProcessLog(&_errors);
     return true;
 }
 
@@ -176,7 +178,7 @@ int LuaStack::runString(const char* code)
 {
     if (luaL_loadstring(_state, code) != 0) {
         // A chunk that does not compile: its message is logged, not dropped.
-        dropCallError(0);
+        dropCallError(0, LUA_ERRSYNTAX);
         return 0;
     }
     return callFunction(0);
@@ -260,17 +262,72 @@ int LuaStack::insertMessageHandler(int numArgs)
         lua_pop(_state, 1);
         return 0;
     }
+    pushHandlerCaller();
     const int index = -numArgs - 2;
     lua_insert(_state, index);
     return lua_gettop(_state) + index + 1;
 }
 
-void LuaStack::dropCallError(int handlerIndex)
+namespace {
+
+// The registry key of the caller of the last "__G__TRACKBACK__" seen.
+char s_handlerCallerKey;
+
+} // namespace
+
+void LuaStack::pushHandlerCaller()
 {
-    if (!handlerIndex) {
-        const char* message = lua_tostring(_state, -1);
-        _errors.report(message ? message : lua_typename(_state, lua_type(_state, -1)));
+    lua_pushlightuserdata(_state, &s_handlerCallerKey);
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_iscfunction(_state, -1)) {
+        lua_getupvalue(_state, -1, 1);
+        const bool same = lua_rawequal(_state, -1, -3) != 0;
+        lua_pop(_state, 1);
+        if (same) {
+            lua_remove(_state, -2);
+            return;
+        }
     }
+    lua_pop(_state, 1);
+    // Made once per handler function, not per call.
+    lua_pushlightuserdata(_state, this);
+    lua_pushcclosure(_state, callMessageHandler, 2);
+    lua_pushlightuserdata(_state, &s_handlerCallerKey);
+    lua_pushvalue(_state, -2);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+}
+
+int LuaStack::callMessageHandler(lua_State* L)
+{
+    // A raised stop reaches the game's handler once, where it was raised first.
+    const bool stop = script_interrupt::stopRaised();
+    if (stop && !script_interrupt::takeStopForHandler())
+        return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    if (lua_pcall(L, 1, 1, 0) == 0)
+        return 1;
+    // The handler failed: nothing else will say the error it was given, nor its
+    // own (unless that is a stop raised in it, which the outermost call says).
+    auto* stack = static_cast<LuaStack*>(lua_touserdata(L, lua_upvalueindex(2)));
+    stack->_errors.report(errorText(L, 1));
+    if (stop || !script_interrupt::stopRaised())
+        stack->_errors.report(lua_texts::kHandlerFailed + errorText(L, -1));
+    lua_settop(L, 1);
+    return 1;
+}
+
+std::string LuaStack::errorText(lua_State* L, int index)
+{
+    const char* message = lua_tostring(L, index);
+    return message ? message : lua_typename(L, lua_type(L, index));
+}
+
+void LuaStack::dropCallError(int handlerIndex, int status)
+{
+    // A handler sees run-time errors only: errors in it and memory errors are said here.
+    if (!handlerIndex || status == LUA_ERRERR || status == LUA_ERRMEM)
+        _errors.report(errorText(_state, -1));
     lua_pop(_state, handlerIndex ? 2 : 1);
 }
 
@@ -289,10 +346,17 @@ bool LuaStack::protectedCall(int numArgs, int numResults, int* handlerIndex)
     ++_callDepth;
     script_interrupt::enterCall();
     const int status = lua_pcall(_state, numArgs, numResults, *handlerIndex);
+    const bool stopped = script_interrupt::stopRaised();
+    // A stop is said once, by the outermost call, unless a handler took it.
+    if (stopped && _callDepth == 1 && !script_interrupt::stopTakenByHandler())
+        _errors.report(script_interrupt::stopMessage());
     script_interrupt::leaveCall();
     --_callDepth;
     if (status != 0) {
-        dropCallError(*handlerIndex);
+        if (stopped)
+            lua_pop(_state, *handlerIndex ? 2 : 1);
+        else
+            dropCallError(*handlerIndex, status);
         return false;
     }
     return true;

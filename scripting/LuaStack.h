@@ -108,8 +108,16 @@ private:
     // The message handler's index when "__G__TRACKBACK__" is a function and
     // was inserted below the function at -(numArgs + 1), else 0.
     int insertMessageHandler(int numArgs);
-    // Pops the error message, and the handler when there is one.
-    void dropCallError(int handlerIndex);
+    // Replaces the handler function on top with the C function that calls it
+    // (callMessageHandler), kept while the handler stays the same function.
+    void pushHandlerCaller();
+    // The message handler of every call: calls the game's handler (upvalue
+    // 1) and, when that raises, logs the error it was given and its own.
+    static int callMessageHandler(lua_State* L);
+    static std::string errorText(lua_State* L, int index);
+    // Logs the error message of a failed call no handler saw, then pops it,
+    // and the handler when there is one.
+    void dropCallError(int handlerIndex, int status);
     // Puts the handler's function below the numArgs arguments on top; false,
     // with nothing pushed, when no function is filed under the id.
     bool insertHandlerFunction(int handler, int numArgs);

@@ -44,7 +44,7 @@ int LuaStack::runScriptFile(const char* filename)
     const std::string chunkName = "@" + fullPath;
     if (loadScriptBuffer(_state, reinterpret_cast<const char*>(data.getBytes()),
                          static_cast<size_t>(data.getSize()), chunkName.c_str()) != 0) {
-        dropCallError(0);
+        dropCallError(0, LUA_ERRSYNTAX);
         return 0;
     }
     return callFunction(0);
@@ -118,7 +118,7 @@ bool LuaStack::loadChunksFromArchive(const std::string& archiveFile)
                              file.c_str()) == 0)
             lua_setfield(_state, -2, file.c_str());
         else
-            dropCallError(0);
+            dropCallError(0, LUA_ERRSYNTAX);
     }
     lua_pop(_state, 2);
     return true;

@@ -3,13 +3,14 @@
 #include "LuaErrors.h"
 #include "base/Ref.h"
 
-#include <lua.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <ctime>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -18,160 +19,137 @@ double steadySeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The first line of an error: its place and message, without the traceback.
+std::string_view firstLine(const std::string& text)
+{
+    return std::string_view(text).substr(0, text.find('\n'));
+}
+
+long wholeSeconds(double seconds) { return std::lround(std::max(seconds, 0.0)); }
+
+std::atomic<ScriptErrorLog*> s_processLog{nullptr};
+
+void flushProcessLog()
+{
+    if (ScriptErrorLog* log = s_processLog.load())
+        log->flush();
+}
+
+// Writes the text whole, without stdio (safe in a signal handler).
+void writeOut(std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+        if (n <= 0)
+            return;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void writeNumber(long value)
+{
+    char digits[24];
+    size_t at = sizeof digits;
+    unsigned long rest = value < 0 ? 0 : static_cast<unsigned long>(value);
+    do {
+        digits[--at] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    writeOut(std::string_view(digits + at, sizeof digits - at));
+}
+
 } // namespace
 
 ScriptErrorLog::ScriptErrorLog(Clock clock) : _clock(clock ? std::move(clock) : Clock(steadySeconds)) {}
 
-ScriptErrorLog::~ScriptErrorLog() { flush(); }
+ScriptErrorLog::~ScriptErrorLog()
+{
+    ScriptErrorLog* self = this;
+    s_processLog.compare_exchange_strong(self, nullptr);
+    flush();
+}
 
 void ScriptErrorLog::report(const std::string& text)
 {
     const double now = _clock();
-    if (text == _last && !_last.empty()) {
-        ++_repeats;
-        if (now - _windowStart >= kRepeatWindowSeconds)
-            sayRepeats(now);
-        return;
+    _busy = true;
+    // Errors not seen for a window: their counts are said, and they are new again.
+    while (!_counted.empty() && now - _counted.front().lastSeen >= kRepeatWindowSeconds)
+        forget(_counted.begin(), now);
+    const auto found = _byText.find(text);
+    if (found != _byText.end()) {
+        Counted& counted = *found->second;
+        ++counted.repeats;
+        counted.lastSeen = now;
+        _counted.splice(_counted.end(), _counted, found->second);
+        if (now - counted.windowStart >= kRepeatWindowSeconds)
+            sayRepeats(counted, now);
+    } else {
+        cc::log(lua_texts::kScriptError, text.c_str());
+        _lastSaid = text;
+        if (_counted.size() >= kMaxCounted)
+            forget(_counted.begin(), now);
+        _counted.push_back(Counted{text, 0, now, now});
+        _byText.emplace(_counted.back().text, std::prev(_counted.end()));
     }
-    flush();
-    cc::log(lua_texts::kScriptError, text.c_str());
-    _last = text;
-    _windowStart = now;
+    _busy = false;
 }
 
 void ScriptErrorLog::flush()
 {
-    if (_repeats > 0)
-        sayRepeats(_clock());
+    const double now = _clock();
+    _busy = true;
+    for (Counted& counted : _counted)
+        if (counted.repeats > 0)
+            sayRepeats(counted, now);
+    _busy = false;
 }
 
-void ScriptErrorLog::sayRepeats(double now)
+void ScriptErrorLog::sayRepeats(Counted& counted, double now)
 {
-    const long seconds = std::lround(std::max(now - _windowStart, 0.0));
-    cc::log(lua_texts::kScriptErrorRepeats, _repeats, _repeats == 1 ? "time" : "times", seconds);
-    _repeats = 0;
-    _windowStart = now;
+    // "The same error" is the one said last; another is named.
+    const std::string named = counted.text == _lastSaid ? std::string() : ": " + std::string(firstLine(counted.text));
+    cc::log(lua_texts::kScriptErrorRepeats, counted.repeats, counted.repeats == 1 ? "time" : "times",
+            wholeSeconds(now - counted.windowStart), named.c_str());
+    _lastSaid = counted.text;
+    counted.repeats = 0;
+    counted.windowStart = now;
 }
 
-namespace script_interrupt {
-
-namespace {
-
-std::atomic<lua_State*> s_state{nullptr};
-std::atomic<int> s_calls{0};
-volatile sig_atomic_t s_signal = 0;
-// When the signal came, in nanoseconds of the monotonic clock.
-std::atomic<long long> s_signalAt{0};
-// A call that ends within this time of the signal is left to end by itself.
-constexpr long long kGraceNanoseconds = 1000000000;
-// Instructions between two looks at the clock.
-constexpr int kHookInstructions = 1000;
-
-long long monotonicNanoseconds()
+void ScriptErrorLog::forget(Entry entry, double now)
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a signal handler
-    return static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if (entry->repeats > 0)
+        sayRepeats(*entry, now);
+    _byText.erase(entry->text);
+    _counted.erase(entry);
 }
 
-const char* signalName(int number)
+void ScriptErrorLog::setProcessLog(ScriptErrorLog* log)
 {
-    switch (number) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    default: return "a signal";
-    }
+    static const bool registered = std::atexit(flushProcessLog) == 0;
+    (void)registered;
+    s_processLog.store(log);
 }
 
-// "\n\t<where>: in <what>" for every level, as debug.traceback words it.
-void pushTraceback(lua_State* L)
+void ScriptErrorLog::sayCountsFromSignal()
 {
-    luaL_Buffer buffer;
-    luaL_buffinit(L, &buffer);
-    luaL_addstring(&buffer, "stack traceback:");
-    lua_Debug ar;
-    for (int level = 0; level < 64 && lua_getstack(L, level, &ar); ++level) {
-        lua_getinfo(L, "Sln", &ar);
-        lua_pushfstring(L, "\n\t%s:", ar.short_src);
-        luaL_addvalue(&buffer);
-        if (ar.currentline > 0) {
-            lua_pushfstring(L, "%d:", ar.currentline);
-            luaL_addvalue(&buffer);
-        }
-        if (*ar.namewhat != '\0')
-            lua_pushfstring(L, " in function '%s'", ar.name);
-        else if (*ar.what == 'm')
-            lua_pushliteral(L, " in main chunk");
-        else if (*ar.what == 'C' || *ar.what == 't')
-            lua_pushliteral(L, " ?");
-        else
-            lua_pushfstring(L, " in function <%s:%d>", ar.short_src, ar.linedefined);
-        luaL_addvalue(&buffer);
-    }
-    luaL_pushresult(&buffer);
-}
-
-void stopHook(lua_State* L, lua_Debug*)
-{
-    if (s_calls.load() == 0) {
-        lua_sethook(L, nullptr, 0, 0);  // the call ended before the hook ran
+    const ScriptErrorLog* log = s_processLog.load();
+    if (!log || log->_busy)
         return;
-    }
-    if (monotonicNanoseconds() - s_signalAt.load() < kGraceNanoseconds)
-        return;  // it may still end by itself
-    lua_sethook(L, nullptr, 0, 0);
-    // The place of the innermost Lua code: where the script was stuck.
-    lua_Debug ar;
-    const char* where = "";
-    int line = 0;
-    for (int level = 0; level < 64 && lua_getstack(L, level, &ar); ++level) {
-        lua_getinfo(L, "Sl", &ar);
-        if (ar.currentline > 0) {
-            where = ar.short_src;
-            line = ar.currentline;
-            break;
+    const double now = log->_clock();
+    // The words of lua_texts::kScriptErrorRepeats.
+    for (const Counted& counted : log->_counted) {
+        if (counted.repeats <= 0)
+            continue;
+        writeOut("[LUA ERROR] the same error ");
+        writeNumber(counted.repeats);
+        writeOut(counted.repeats == 1 ? " more time in the last " : " more times in the last ");
+        writeNumber(wholeSeconds(now - counted.windowStart));
+        writeOut(" s");
+        if (counted.text != log->_lastSaid) {
+            writeOut(": ");
+            writeOut(firstLine(counted.text));
         }
-    }
-    const char* name = signalName(s_signal);
-    if (line > 0)
-        lua_pushfstring(L, "%s:%d: stopped by %s: the script did not return\n", where, line, name);
-    else
-        lua_pushfstring(L, "stopped by %s: the script did not return\n", name);
-    pushTraceback(L);
-    lua_concat(L, 2);
-    lua_error(L);
-}
-
-} // namespace
-
-void watch(lua_State* L) { s_state.store(L); }
-
-void unwatch(lua_State* L)
-{
-    s_state.compare_exchange_strong(L, nullptr);
-}
-
-void enterCall() { s_calls.fetch_add(1); }
-
-void leaveCall()
-{
-    // The calls ended by themselves: nothing is left to stop.
-    if (s_calls.fetch_sub(1) == 1 && s_signal != 0) {
-        if (lua_State* L = s_state.load())
-            lua_sethook(L, nullptr, 0, 0);
+        writeOut("\n");
     }
 }
-
-bool interruptFromSignal(int signalNumber)
-{
-    lua_State* L = s_state.load();
-    if (!L || s_calls.load() == 0 || s_signal != 0)
-        return false;
-    s_signal = signalNumber;
-    s_signalAt.store(monotonicNanoseconds());
-    // Lua allows setting a hook from a signal handler.
-    lua_sethook(L, stopHook, LUA_MASKCOUNT, kHookInstructions);
-    return true;
-}
-
-} // namespace script_interrupt

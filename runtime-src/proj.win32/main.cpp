@@ -1,12 +1,15 @@
 // The program's entry: the player's process entry, which runs the Windows
 // player shell; SIGINT and SIGTERM end the director, which ends the loop: a
-// script call that is running is stopped with an error that says where, and
-// the process ends when the running frame still does not end soon.
+// script call that runs on is stopped with an error that says where, and the
+// process ends when the running frame still does not end soon.
 #include "2d/Application.h"
 #include "base/HeapPolicy.h"
 #include "ProcessEntry.h"
 #include "ScriptErrorLog.h"
+#include "ScriptInterrupt.h"
 #include "SimulatorWin.h"
+
+#include <pthread.h>
 
 #include <csignal>
 #include <cstdio>
@@ -19,36 +22,64 @@ namespace {
 // Seconds a stop signal gives the loop to reach its next frame.
 const unsigned kStopGraceSeconds = 3;
 volatile sig_atomic_t s_stopSignal = 0;
+pthread_t s_mainThread;
 
-// Ends the loop at its next frame, stopping a script call that runs; a
-// second signal takes the default action, and so does the first one when the
-// frame does not end within the grace (a script that catches the stop and
-// goes on, a call that never returns).
+// Says where the script was and what is still counted, then ends the
+// process by the signal's own action.
+void endAtOnce(int number)
+{
+    ScriptErrorLog::sayCountsFromSignal();
+    script_interrupt::sayWhereStopped();
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+// The first stop signal ends the loop at its next frame and stops a script
+// call that runs on; one more within a second is the same request (GNU
+// timeout signals the program, then its process group); a later one, or the
+// end of the grace when the frame has not ended (an error handler that
+// loops, a call that never returns), ends the process at once.
 void onStopSignal(int number)
 {
-    s_stopSignal = number;
-    cc::Application::requestExit();
-    script_interrupt::interruptFromSignal(number);
-    alarm(kStopGraceSeconds);
+    // Handled on the scripts' thread, whose Lua state then stands still.
+    if (!pthread_equal(pthread_self(), s_mainThread)) {
+        pthread_kill(s_mainThread, number);
+        return;
+    }
+    switch (script_interrupt::takeStopSignal(number)) {
+    case script_interrupt::StopRequest::Stop:
+        s_stopSignal = number;
+        cc::Application::requestExit();
+        alarm(kStopGraceSeconds);
+        break;
+    case script_interrupt::StopRequest::Same: break;
+    case script_interrupt::StopRequest::EndNow: endAtOnce(number); break;
+    }
 }
 
 void onStopGraceOver(int)
 {
+    if (!pthread_equal(pthread_self(), s_mainThread)) {
+        pthread_kill(s_mainThread, SIGALRM);
+        return;
+    }
     if (s_stopSignal != 0)
-        raise(s_stopSignal);
+        endAtOnce(s_stopSignal);
 }
 
 void installStopSignals()
 {
+    s_mainThread = pthread_self();
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaddset(&action.sa_mask, SIGALRM);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    struct sigaction grace = {};
+    struct sigaction grace = action;
     grace.sa_handler = onStopGraceOver;
-    sigemptyset(&grace.sa_mask);
     sigaction(SIGALRM, &grace, nullptr);
 }
 

@@ -248,46 +248,67 @@ bool refid_freed_note(lua_State* L, int index, std::string* type, std::string* f
 
 namespace {
 
-// "<class>:<method>" of the running C function when it was called as a
-// method, the class being the one that defines it; else its name, or "".
+// "<class>:<key>" when the class table on top holds the function at
+// `function` under a text key, else "".
+std::string key_in_class(lua_State* L, int function)
+{
+    std::string name;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function)) {
+            lua_pushvalue(L, -3);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_isstring(L, -1))
+                name = std::string(lua_tostring(L, -1)) + ":" + lua_tostring(L, -3);
+            lua_pop(L, 3);
+            return name;
+        }
+        lua_pop(L, 1);
+    }
+    return name;
+}
+
+// The method the function on top is of the receiver (argument 1: an object,
+// or a class table), named after the first class up its chain that holds it;
+// "" when none does. Pops the function.
+std::string method_of_receiver(lua_State* L)
+{
+    const int function = lua_gettop(L);
+    std::string name;
+    // The class of an object is its metatable; a class table is its own class.
+    if (function > 1 && (lua_istable(L, 1) ? (lua_pushvalue(L, 1), true) : lua_getmetatable(L, 1) != 0)) {
+        for (int depth = 0; depth < 64 && lua_istable(L, -1); ++depth) {
+            name = key_in_class(L, function);
+            if (!name.empty() || !lua_getmetatable(L, -1))
+                break;
+            lua_remove(L, -2);
+        }
+    }
+    lua_settop(L, function - 1);
+    return name;
+}
+
+// The name of the running C function: the method it is of the receiver's
+// class, however it was called (obj:method(), pcall(obj.method, obj)); else
+// the name it was called by, or "".
 std::string running_function_name(lua_State* L)
 {
     // A binding may reach the reader through a C function it calls itself:
     // the nearest C function the script called names the call.
     lua_Debug ar;
-    bool named = false;
-    for (int level = 0; !named && level < 4 && lua_getstack(L, level, &ar); ++level) {
-        if (!lua_getinfo(L, "nS", &ar) || *ar.what != 'C')
-            break;
-        named = ar.name != nullptr;
-    }
-    if (!named)
-        return std::string();
-    if (std::strcmp(ar.namewhat, "method") != 0)
-        return ar.name;
-    const int top = lua_gettop(L);
-    // The class of an object, or of a class table, is its metatable.
-    if (!lua_getmetatable(L, 1))
-        return ar.name;
-    std::string name = ar.name;
-    for (int depth = 0; depth < 64 && lua_istable(L, -1); ++depth) {
-        lua_pushstring(L, ar.name);
-        lua_rawget(L, -2);
-        const bool defines = lua_isfunction(L, -1);
-        lua_pop(L, 1);
-        if (defines) {
-            lua_pushvalue(L, -1);
-            lua_rawget(L, LUA_REGISTRYINDEX);
-            if (lua_isstring(L, -1))
-                name = std::string(lua_tostring(L, -1)) + ":" + ar.name;
+    for (int level = 0; level < 4 && lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "nSf", &ar);
+        if (*ar.what != 'C') {
+            lua_pop(L, 1);
             break;
         }
-        if (!lua_getmetatable(L, -1))
-            break;
-        lua_remove(L, -2);
+        const std::string method = method_of_receiver(L);
+        if (!method.empty())
+            return method;
+        if (ar.name)
+            return ar.name;
     }
-    lua_settop(L, top);
-    return name;
+    return std::string();
 }
 
 } // namespace

@@ -36,9 +36,12 @@ class Program {
 public:
     explicit Program(const std::string& project) : Program({"-workdir", project}) {}
 
-    // The program with these arguments, started in `cwd` (empty: this process's).
+    // The program with these arguments, started in `cwd` (empty: this
+    // process's), through the launcher's command line when one is given
+    // (signal() then reaches the launcher).
     Program(const std::vector<std::string>& arguments, const std::string& cwd = std::string(),
-            const std::function<void(const std::string&)>& prepareCopy = nullptr)
+            const std::function<void(const std::string&)>& prepareCopy = nullptr,
+            const std::vector<std::string>& launcher = {})
     {
         if (prepareCopy)
             prepareCopy(_copy.folder());
@@ -51,13 +54,14 @@ public:
         posix_spawn_file_actions_addclose(&actions, fds[1]);
         if (!cwd.empty())
             posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        std::vector<std::string> args = {_copy.path()};
+        std::vector<std::string> args = launcher;
+        args.push_back(_copy.path());
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        _spawned = posix_spawn(&_pid, _copy.path().c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        _spawned = posix_spawnp(&_pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         _out = fds[0];
@@ -192,16 +196,23 @@ TEST(Program, StopSignalsEndTheLoop)
     }
 }
 
+size_t countOf(const std::string& output, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+const char* signalName(int number) { return number == SIGINT ? "SIGINT" : "SIGTERM"; }
+
 // A frame that never ends (a script stuck in a loop) cannot reach the end
-// request: a stop signal then ends the process itself after a short grace.
-// A script stuck in a loop is stopped where it is: the error names the file
-// and line of the loop and carries the traceback, and the program ends.
+// request: the script is stopped where it is, however the stop comes and
+// wherever the loop runs. The error names the file and line of the loop,
+// carries the traceback, is said once, and the program ends with 0.
 TEST(Program, StopSignalsStopAStuckScriptAndSayWhere)
 {
-    for (int number : {SIGINT, SIGTERM}) {
-        TempFolder project;
-        project.write("src/sdkMain.lua", "require 'stuck'\n");
-        project.write("src/stuck.lua", R"lua(local function spin()
+    const char* const kSpin = R"lua(local function spin()
   local n = 0
   while true do n = n + 1 end
 end
@@ -209,49 +220,165 @@ cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
   release_print('stuck: looping')
   spin()
 end, 0, false)
-)lua");
-        Program program(project.path());
-        ASSERT_TRUE(program.spawned());
-        const auto deadline = Clock::now() + kDeadline;
-        ASSERT_TRUE(program.readUntil("[LUA-print] stuck: looping\n", deadline)) << program.output();
-        usleep(300000);  // into the loop
-        program.signal(number);
-        EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0) << strsignal(number) << "\n" << program.output();
-        // A module's chunk is named by the path its loader found.
-        const std::string said = std::string("[string \"stuck.lua\"]:3: stopped by ") +
-                                 (number == SIGINT ? "SIGINT" : "SIGTERM") +
-                                 ": the script did not return\nstack traceback:\n\t[string \"stuck.lua\"]:3: in "
-                                 "function 'spin'";
-        EXPECT_NE(program.output().find("[LUA ERROR] " + said), std::string::npos) << program.output();
+)lua";
+    const char* const kSpinSaid = "[string \"stuck.lua\"]:3: in function 'spin'";
+    // Made before the signal, resumed by the timer: Lua keeps a hook per coroutine.
+    const char* const kCoroutine = R"lua(local spin = coroutine.wrap(function()
+  local n = 0
+  while true do n = n + 1 end
+end)
+cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+  release_print('stuck: looping')
+  spin()
+end, 0, false)
+)lua";
+    const char* const kNested = R"lua(local inner = coroutine.create(function()
+  local n = 0
+  while true do n = n + 1 end
+end)
+local outer = coroutine.wrap(function() release_print('stuck: ' .. tostring(coroutine.resume(inner))) end)
+cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+  release_print('stuck: looping')
+  outer()
+end, 0, false)
+)lua";
+    const char* const kCoroutineSaid = "[string \"stuck.lua\"]:3: in function <[string \"stuck.lua\"]:1>";
+    // The loop calls the engine, which calls back into the script.
+    const char* const kCallback = R"lua(local dispatcher = cc.Director:getInstance():getEventDispatcher()
+dispatcher:addEventListenerWithFixedPriority(cc.EventListenerCustom:create("probe", function()
+  local s = 0
+  for i = 1, 1000 do s = s + i end
+end), 1)
+cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+  release_print('stuck: looping')
+  while true do dispatcher:dispatchEvent(cc.EventCustom:new("probe")) end
+end, 0, false)
+)lua";
+    const struct {
+        const char* name;
+        const char* script;
+        std::vector<std::string> launcher;
+        int signals;
+        std::vector<std::string> places;  // where the stop may be said
+        const char* traceback;
+    } cases[] = {
+        {"one signal", kSpin, {}, 1, {"3"}, kSpinSaid},
+        // The second after the first was taken, within the grace: the same request.
+        {"a second signal within the grace", kSpin, {}, 2, {"3"}, kSpinSaid},
+        // As docs/first-game.md runs a CI check: timeout signals the program, then its process group.
+        {"under timeout", kSpin, {"timeout", "600"}, 1, {"3"}, kSpinSaid},
+        {"a coroutine", kCoroutine, {}, 1, {"3"}, kCoroutineSaid},
+        {"a coroutine resumed in a coroutine", kNested, {}, 1, {"3"}, kCoroutineSaid},
+        {"a callback inside the loop", kCallback, {}, 1, {"4", "8"}, ""},
+    };
+    for (const auto& c : cases) {
+        for (int number : {SIGINT, SIGTERM}) {
+            TempFolder project;
+            project.write("src/sdkMain.lua", "require 'stuck'\n");
+            project.write("src/stuck.lua", c.script);
+            Program program({"-workdir", project.path()}, std::string(), nullptr, c.launcher);
+            ASSERT_TRUE(program.spawned());
+            const auto deadline = Clock::now() + kDeadline;
+            ASSERT_TRUE(program.readUntil("[LUA-print] stuck: looping\n", deadline)) << c.name << "\n"
+                                                                                     << program.output();
+            usleep(300000);  // into the loop
+            for (int i = 0; i < c.signals; ++i) {
+                if (i > 0)
+                    usleep(100000);
+                program.signal(number);
+            }
+            EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0)
+                << c.name << ", " << strsignal(number) << "\n" << program.output();
+            const std::string& out = program.output();
+            const std::string stopped = std::string("stopped by ") + signalName(number);
+            EXPECT_EQ(countOf(out, stopped), 1u) << c.name << ": said once\n" << out;
+            bool placed = false;
+            // A module's chunk is named by the path its loader found.
+            for (const std::string& line : c.places)
+                placed = placed || out.find("[LUA ERROR] [string \"stuck.lua\"]:" + line + ": " + stopped +
+                                            ": the script did not return\nstack traceback:\n") != std::string::npos;
+            EXPECT_TRUE(placed) << c.name << "\n" << out;
+            EXPECT_NE(out.find(std::string("stack traceback:\n\t") + c.traceback), std::string::npos)
+                << c.name << "\n" << out;
+        }
     }
 }
 
-// A frame stuck in a call that does not return (a long sleep) is ended by
-// the signal's own action once the grace is over.
+// A script that will not be stopped (its error handler loops, where no hook
+// runs) is ended at once by a signal that comes after the grace, and by its
+// own signal 3 s later; either way the line saying where it was comes first.
+// A call that does not return to Lua (a long sleep) ends the same way, said
+// without a place.
 TEST(Program, StopSignalsEndAFrameThatNeverEnds)
 {
-    for (int number : {SIGINT, SIGTERM}) {
-        TempFolder project;
-        project.write("src/sdkMain.lua", "release_print('stuck: looping')\nrequire('socket').sleep(600)\n");
-        Program program(project.path());
-        ASSERT_TRUE(program.spawned());
-        const auto deadline = Clock::now() + kDeadline;
-        ASSERT_TRUE(program.readUntil("[LUA-print] stuck: looping\n", deadline)) << program.output();
-        usleep(300000);  // into the sleep
-        program.signal(number);
-        EXPECT_EQ(program.finish(Clock::now() + kDeadline), 128 + number) << strsignal(number) << "\n"
-                                                                         << program.output();
+    const struct {
+        const char* name;
+        const char* script;
+        int again;  // a second signal after the grace
+        const char* said;
+    } cases[] = {
+        {"a handler that loops", R"lua(local function spin()
+  local n = 0
+  while true do n = n + 1 end
+end
+release_print('stuck: looping')
+xpcall(spin, function() while true do end end)
+)lua",
+         1, "[LUA ERROR] [string \"stuck.lua\"]:3: stopped by %s: the script did not return\nstack traceback:\n"},
+        {"a handler that loops, no second signal", nullptr, 0, nullptr},
+        {"a long sleep", "release_print('stuck: looping')\nrequire('socket').sleep(600)\n", 0,
+         "[LUA ERROR] stopped by %s: the script did not return\n"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const char* script = c.script ? c.script : cases[i - 1].script;
+        const char* said = c.said ? c.said : cases[i - 1].said;
+        for (int number : {SIGINT, SIGTERM}) {
+            TempFolder project;
+            project.write("src/sdkMain.lua", "require 'stuck'\n");
+            project.write("src/stuck.lua", script);
+            Program program(project.path());
+            ASSERT_TRUE(program.spawned());
+            const auto deadline = Clock::now() + kDeadline;
+            ASSERT_TRUE(program.readUntil("[LUA-print] stuck: looping\n", deadline)) << program.output();
+            usleep(300000);  // into the loop or the sleep
+            program.signal(number);
+            if (c.again) {
+                usleep(1500000);  // past the grace
+                program.signal(number);
+            }
+            EXPECT_EQ(program.finish(Clock::now() + kDeadline), 128 + number)
+                << c.name << ", " << strsignal(number) << "\n" << program.output();
+            char line[256];
+            std::snprintf(line, sizeof line, said, signalName(number));
+            EXPECT_NE(program.output().find(line), std::string::npos) << c.name << "\n" << program.output();
+        }
     }
 }
 
-// A transfer that the main thread waits for (the single-package updater's
-// version check, against a port that listens and never answers, with a
-// minute to connect) gives way to a stop signal: the check fails, the
-// script goes on to its end, and the program ends.
-TEST(Program, StopSignalEndsATransferTheMainThreadWaitsFor)
+// A stop signal that lands in an ordinary call leaves it alone when it ends
+// within the grace: a handler that goes on for a few thousand instructions
+// after the signal (an ordinary Ctrl-C), and a transfer that the main thread
+// waits for (the single-package updater's version check, against a port that
+// listens and never answers, with a minute to connect), which gives way to
+// the signal: the check fails, the script goes on to its end, the program ends.
+TEST(Program, StopSignalsLeaveACallThatEndsWithinTheGraceAlone)
 {
-    TempFolder project;
-    project.write("src/sdkMain.lua", R"lua(
+    const struct {
+        const char* name;
+        const char* script;
+        bool signalHere;  // else the script signals itself
+    } cases[] = {
+        {"a handler the signal lands in", R"lua(
+cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+  os.execute("kill -TERM $PPID")
+  local s = 0
+  for i = 1, 20000 do s = s + i end
+  release_print("silent: done " .. s)
+end, 0, false)
+)lua",
+         false},
+        {"a transfer the main thread waits for", R"lua(
 local socket = require "socket"
 local server = assert(socket.bind("127.0.0.1", 0))
 local _, port = server:getsockname()
@@ -260,19 +387,82 @@ local manager = cc.AssetsManager:new(base .. "/package.zip", base .. "/version",
 manager:retain()
 manager:setConnectionTimeout(60)
 release_print("silent: checking")
-release_print("silent: answered " .. tostring(manager:checkUpdate()))
-)lua");
-    Program program(project.path());
-    ASSERT_TRUE(program.spawned());
-    const auto deadline = Clock::now() + kDeadline;
-    ASSERT_TRUE(program.readUntil("[LUA-print] silent: checking\n", deadline)) << program.output();
-    usleep(300000); // into the wait
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.finish(deadline), 0) << program.output();
-    EXPECT_TRUE(hasLine(program.output(), "[LUA-print] silent: answered false")) << program.output();
-    EXPECT_EQ(program.output().find("stopped by SIGTERM"), std::string::npos)
-        << "a call that returns within the grace is left alone\n"
-        << program.output();
+local answered = manager:checkUpdate()
+local s = 0
+for i = 1, 20000 do s = s + i end
+release_print("silent: answered " .. tostring(answered))
+)lua",
+         true},
+    };
+    for (const auto& c : cases) {
+        TempFolder project;
+        project.write("src/sdkMain.lua", c.script);
+        Program program(project.path());
+        ASSERT_TRUE(program.spawned());
+        const auto deadline = Clock::now() + kDeadline;
+        if (c.signalHere) {
+            ASSERT_TRUE(program.readUntil("[LUA-print] silent: checking\n", deadline)) << program.output();
+            usleep(300000);  // into the wait
+            program.signal(SIGTERM);
+        }
+        EXPECT_EQ(program.finish(deadline), 0) << c.name << "\n" << program.output();
+        const std::string& out = program.output();
+        EXPECT_TRUE(hasLine(out, c.signalHere ? "[LUA-print] silent: answered false"
+                                              : "[LUA-print] silent: done 200010000"))
+            << c.name << "\n" << out;
+        EXPECT_EQ(out.find("stopped by SIGTERM"), std::string::npos)
+            << c.name << ": a call that returns within the grace is left alone\n" << out;
+    }
+}
+
+// What is still counted when the program ends is said, however it ends.
+TEST(Program, RepeatedErrorsStillCountedAreSaidAtTheEnd)
+{
+    const char* const kGame = R"lua(
+local raised = 0
+local scheduler = cc.Director:getInstance():getScheduler()
+scheduler:scheduleScriptFunc(function() raised = raised + 1; error("timer A is broken") end, 0, false)
+local frames = 0
+scheduler:scheduleScriptFunc(function()
+  frames = frames + 1
+  if frames == 30 then
+    release_print("counts: raised " .. raised)
+    %s
+  end
+end, 0, false)
+)lua";
+    for (const char* ending : {"cc.Director:getInstance():endToLua()", "os.exit(0)", ""}) {
+        TempFolder project;
+        char script[1024];
+        std::snprintf(script, sizeof script, kGame, ending);
+        project.write("src/sdkMain.lua", "require 'game'\n");
+        project.write("src/game.lua", script);
+        Program program(project.path());
+        ASSERT_TRUE(program.spawned());
+        const auto deadline = Clock::now() + kDeadline;
+        if (!*ending) {
+            ASSERT_TRUE(program.readUntil("[LUA-print] counts: raised 30\n", deadline)) << program.output();
+            program.signal(SIGTERM);
+        }
+        EXPECT_EQ(program.finish(deadline), 0) << ending << "\n" << program.output();
+        const std::string& out = program.output();
+        const std::string error = "[string \"game.lua\"]:4: timer A is broken";
+        EXPECT_EQ(countOf(out, "[LUA ERROR] " + error + "\n"), 1u) << ending << "\n" << out;
+        // "[LUA ERROR] the same error N more times in the last S s", one per window.
+        long repeats = 0, lines = 0;
+        std::istringstream said(out);
+        for (std::string line; std::getline(said, line);) {
+            const std::string prefix = "[LUA ERROR] the same error ";
+            if (line.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            ++lines;
+            repeats += std::stol(line.substr(prefix.size()));
+            EXPECT_EQ(line.compare(line.size() - 2, 2, " s"), 0) << ending << ": the error said last\n" << out;
+        }
+        EXPECT_GE(lines, 1) << ending << ": no count line\n" << out;
+        if (*ending)
+            EXPECT_EQ(repeats, 29) << ending << ": 30 raised, one said in full\n" << out;
+    }
 }
 
 TEST(Program, DeeplyNestedConfigFailsToParseAndTheStartGoesOn)
@@ -433,5 +623,6 @@ TEST(Program, AProjectFolderThatIsNotThereIsSaid)
             << program.output();
         program.signal(SIGTERM);
         EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0) << program.output();
+        EXPECT_EQ(countOf(program.output(), line), 1u) << program.output();
     }
 }

@@ -121,13 +121,20 @@ local function autorelease_drain()
   scene:addChild(hero)
   local gone = " (it was freed at the end of the frame it was made in, frame " .. made + 5
                .. ": add it to a parent or retain() it)"
-  expect_error(function() hero:runAction(walk) end,
-               "argument #2 of cc.Node:runAction is not a valid cc.RepeatForever object" .. gone, "a freed action")
-  expect_error(function() hero:addChild(child, 1) end,
-               "argument #2 of cc.Node:addChild is not a valid cc.Node object" .. gone, "a freed child")
-  expect_error(function() cc.Sequence:create(cc.DelayTime:create(1), walk) end,
-               "argument #3 of cc.Sequence:create is not a valid cc.RepeatForever object" .. gone,
-               "a freed action in a static function's list")
+  -- The error points at the script's line, and names the bound method however it was called.
+  expect_error_at(function() hero:runAction(walk) end,
+                  "argument #2 of cc.Node:runAction is not a valid cc.RepeatForever object" .. gone, "a freed action")
+  expect_error_at(function() local _, said = pcall(hero.runAction, hero, walk); error(said, 0) end,
+                  "argument #2 of cc.Node:runAction is not a valid cc.RepeatForever object" .. gone,
+                  "a freed action, the method called through pcall")
+  expect_error_at(function() hero:addChild(child, 1) end,
+                  "argument #2 of cc.Node:addChild is not a valid cc.Node object" .. gone, "a freed child")
+  expect_error_at(function() cc.Sequence:create(cc.DelayTime:create(1), walk) end,
+                  "argument #3 of cc.Sequence:create is not a valid cc.RepeatForever object" .. gone,
+                  "a freed action in a static function's list")
+  expect_error_at(function() local _, said = pcall(cc.Sequence.create, cc.Sequence, walk); error(said, 0) end,
+                  "argument #2 of cc.Sequence:create is not a valid cc.RepeatForever object" .. gone,
+                  "a freed action, the static function called through pcall")
   expect_true(pcall(function() hero:runAction(nil) end), "runAction(nil) is taken as nothing")
   expect_eq(hero:getNumberOfRunningActions(), 0, "nothing runs")
   hero:removeFromParent()

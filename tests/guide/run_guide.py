@@ -144,7 +144,56 @@ def check_guide(page, program):
         again = re.search(r"^\[LUA-print\] runs: (\d+)$", output, re.M)
         if code != 0 or not again or again.group(1) != "2":
             fail("the second run did not count run 2", output)
+
+        check_stuck_game(page, folder)
     print("the guide's game ran as written")
+
+
+def check_stuck_game(page, folder):
+    """The page's CI line, as written, on the game with a timer stuck in a
+    loop: the signal that ends it (sent to timeout, which passes it on as
+    when its time is up) stops the loop and says where."""
+    with open(page, encoding="utf-8") as f:
+        ci = re.search(r"^ {4}((?:\w+=\S+ )*timeout \d+ build/bin/dorvane -workdir " + GAME + ")$", f.read(), re.M)
+    if not ci:
+        fail("the page has no CI line that runs the game under timeout")
+    words = ci.group(1).split()
+    env = dict(os.environ)
+    while "=" in words[0]:
+        name, value = words.pop(0).split("=", 1)
+        env[name] = value
+    with open(os.path.join(folder, GAME, "src", "sdkMain.lua"), "a", encoding="utf-8") as f:
+        f.write("\ncc.Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+                "    release_print('stuck: looping')\n"
+                "    while true do end\n"
+                "end, 0, false)\n")
+    game = subprocess.Popen(words, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            encoding="utf-8", errors="replace")
+    lines = []
+    looping = threading.Event()
+
+    def read():
+        for line in game.stdout:
+            lines.append(line)
+            if line.startswith("[LUA-print] stuck: looping"):
+                looping.set()
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    if looping.wait(LIMIT):
+        time.sleep(0.3)  # into the loop
+        game.send_signal(signal.SIGTERM)
+    try:
+        code = game.wait(LIMIT)
+    except subprocess.TimeoutExpired:
+        game.kill()
+        code = game.wait()
+    reader.join()
+    output = "".join(lines)
+    if not re.search(r":\d+: stopped by SIGTERM: the script did not return\n", output):
+        fail("the CI line did not say where the stuck game was stopped", output)
+    if code != 1:
+        fail("the CI line ended a stuck check with code %d, not the handler's 1" % code, output)
 
 
 def recipes(text):

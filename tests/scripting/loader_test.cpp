@@ -151,7 +151,9 @@ TEST_F(ScriptLoading, AScriptThatDoesNotLoadLogsWhy)
     const std::string deep = std::string(3, 'f') + "/" + std::string(80, 'd') + "/src/";
     dir.write(deep + "broken.lua", "x = = 1");
     dir.write(deep + "raises.lua", "local x = 1\nerror('boom')\n");
-    for (const auto& [given, cause] : {std::pair<std::string, std::string>{"broken.lua", ":1: unexpected symbol near '='"},
+    // Another file than above: the same error again would be counted, not said.
+    dir.write("unfinished.lua", "x = = 1");
+    for (const auto& [given, cause] : {std::pair<std::string, std::string>{"unfinished.lua", ":1: unexpected symbol near '='"},
                                        {deep + "broken.lua", ":1: unexpected symbol near '='"},
                                        {deep + "raises.lua", ":2: boom"}}) {
         testing::internal::CaptureStdout();

@@ -144,6 +144,82 @@ TEST_F(Stack, ErrorsReachTheMessageHandlerElseTheLog)
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// The stack's own coroutine.resume and coroutine.wrap (which let a stop
+// signal reach a running coroutine) behave as Lua's.
+TEST_F(Stack, CoroutinesResumeAndWrapAsLuaDoes)
+{
+    ASSERT_TRUE(lua_harness::runString(L, R"lua(
+        local co
+        co = coroutine.create(function(a, b)
+          local c = coroutine.yield(a + b, "first")
+          expect_eq(coroutine.status(co), "running", "running inside")
+          return c * 2
+        end)
+        local ok, sum, word = coroutine.resume(co, 1, 2)
+        expect_true(ok and sum == 3 and word == "first", "yielded values")
+        expect_eq(coroutine.status(co), "suspended", "suspended")
+        local ok2, doubled = coroutine.resume(co, 21)
+        expect_true(ok2 and doubled == 42, "returned values")
+        expect_eq(coroutine.status(co), "dead", "dead")
+        local again, said = coroutine.resume(co)
+        expect_true(not again and said == "cannot resume dead coroutine", "a dead one")
+        local broken = coroutine.create(function() error({code = 7}) end)
+        local failed, object = coroutine.resume(broken)
+        expect_true(not failed and object.code == 7, "an error object comes back")
+        expect_error(function() coroutine.resume(42) end, "bad argument #1 to 'resume' (coroutine expected)", "no thread")
+
+        local gen = coroutine.wrap(function(n) for i = 1, n do coroutine.yield(i) end return "end" end)
+        expect_eq(gen(2), 1, "first")
+        expect_eq(gen(), 2, "second")
+        expect_eq(gen(), "end", "last")
+        expect_error(function() gen() end, "cannot resume dead coroutine", "wrapped, dead")
+        local raising = coroutine.wrap(function() error("inside", 0) end)
+        expect_error_at(function() raising() end, "inside", "the caller's place comes first")
+        expect_error(function() coroutine.wrap(print) end, "bad argument #1 to 'wrap' (Lua function expected)", "C function")
+        test_done()
+    )lua"));
+}
+
+// A handler that raises hides nothing: the error it was given and its own
+// are logged; a handler put right takes the errors again.
+TEST_F(Stack, AFailingMessageHandlerHidesNoError)
+{
+    luaL_dostring(L, "function __G__TRACKBACK__(m) local t = nil; return t.field end");
+    testing::internal::CaptureStdout();
+    luaL_loadstring(L, "error('the real error', 0)");
+    EXPECT_EQ(stack->callFunction(0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[LUA ERROR] the real error\n"
+              "[LUA ERROR] __G__TRACKBACK__ raised an error of its own: [string \"function __G__TRACKBACK__(m) local t = "
+              "nil;...\"]:1: attempt to index local 't' (a nil value)\n");
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    luaL_dostring(L, "function __G__TRACKBACK__(m) reported = m end");
+    testing::internal::CaptureStdout();
+    luaL_loadstring(L, "error('seen by the handler', 0)");
+    EXPECT_EQ(stack->callFunction(0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    lua_getglobal(L, "reported");
+    EXPECT_STREQ(lua_tostring(L, -1), "seen by the handler");
+    lua_settop(L, 0);
+}
+
+// The distinct errors counted at once are bounded: the one seen longest ago
+// makes room, and is logged in full when it comes again.
+TEST(ScriptErrors, ManyDistinctErrorsKeepABoundedCount)
+{
+    ScriptErrorLog log([] { return 0.0; });
+    testing::internal::CaptureStdout();
+    for (size_t i = 0; i <= ScriptErrorLog::kMaxCounted; ++i)
+        log.report("error " + std::to_string(i));
+    log.report("error 0");
+    log.report("error " + std::to_string(ScriptErrorLog::kMaxCounted));
+    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string last = "[LUA ERROR] error 0\n";
+    ASSERT_GE(said.size(), last.size());
+    EXPECT_EQ(said.substr(said.size() - last.size()), last) << "the oldest was forgotten; the newest is counted";
+}
+
 // A chunk that does not compile is logged as a failed call is, and leaves the
 // stack as it found it; with a message handler defined too, since the
 // handler never sees a chunk that was not loaded.
@@ -319,9 +395,12 @@ TEST_F(Stack, DuplicateHandlerFilesTheSameFunctionAgain)
 }
 
 // One error every frame is said in full once, then counted: a line per
-// window of five seconds, and one when another error comes or the log ends.
-TEST(ScriptErrors, RepeatsOfOneErrorAreCountedAndSaidOncePerWindow)
+// window of five seconds, or when the log ends; errors that take turns are
+// each counted (a count line names its error when another was said since),
+// and one not seen for a window is said in full again.
+TEST(ScriptErrors, RepeatsOfEachErrorAreCountedAndSaidOncePerWindow)
 {
+    const char* const kCrash = "b.lua:9: crash\nstack traceback:\n\tb.lua:9: in function 'f'";
     double now = 0;
     const struct {
         double at;
@@ -334,11 +413,24 @@ TEST(ScriptErrors, RepeatsOfOneErrorAreCountedAndSaidOncePerWindow)
         {4.9, "a.lua:3: boom", ""},
         {5, "a.lua:3: boom", "[LUA ERROR] the same error 4 more times in the last 5 s\n"},
         {6, "a.lua:3: boom", ""},
-        {7, "a.lua:4: boom", "[LUA ERROR] the same error 1 more time in the last 2 s\n[LUA ERROR] a.lua:4: boom\n"},
-        {8, "a.lua:3: boom", "[LUA ERROR] a.lua:3: boom\n"},
-        {9, nullptr, ""},
-        {9.5, "a.lua:3: boom", ""},
-        {12, nullptr, "[LUA ERROR] the same error 1 more time in the last 4 s\n"},
+        // Another line, and an error with a traceback; the three take turns.
+        {7, "a.lua:4: boom", "[LUA ERROR] a.lua:4: boom\n"},
+        {7.5, "a.lua:3: boom", ""},
+        {8, kCrash, "[LUA ERROR] b.lua:9: crash\nstack traceback:\n\tb.lua:9: in function 'f'\n"},
+        {8.5, "a.lua:4: boom", ""},
+        {9, "a.lua:3: boom", ""},
+        {10, "a.lua:3: boom", "[LUA ERROR] the same error 4 more times in the last 5 s: a.lua:3: boom\n"},
+        {10.5, kCrash, ""},
+        {11, nullptr,
+         "[LUA ERROR] the same error 1 more time in the last 4 s: a.lua:4: boom\n"
+         "[LUA ERROR] the same error 1 more time in the last 3 s: b.lua:9: crash\n"},
+        {12, kCrash, ""},
+        // Not seen for a window: said in full again.
+        {13.5, "a.lua:4: boom", "[LUA ERROR] a.lua:4: boom\n"},
+        {16, "a.lua:3: boom", "[LUA ERROR] a.lua:3: boom\n"},
+        // A count left when its error stops is said once the window has passed.
+        {17, "a.lua:4: boom", "[LUA ERROR] the same error 1 more time in the last 6 s: b.lua:9: crash\n"},
+        {18.5, nullptr, "[LUA ERROR] the same error 1 more time in the last 5 s: a.lua:4: boom\n"},
     };
     ScriptErrorLog log([&now] { return now; });
     for (const auto& step : steps) {

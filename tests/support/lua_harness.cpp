@@ -30,6 +30,15 @@ function expect_error(fn, text, label)
     error(string.format("%s: expected the error %s, got %s", label or "?", show(text), show(message)), 2)
   end
 end
+function expect_error_at(fn, text, label)
+  local info = debug.getinfo(fn, "S")
+  local expected = info.short_src .. ":" .. info.linedefined .. ": " .. text
+  local ok, message = pcall(fn)
+  if ok then error(string.format("%s: expected the error %s, got none", label or "?", show(expected)), 2) end
+  if message ~= expected then
+    error(string.format("%s: expected the error %s, got %s", label or "?", show(expected), show(message)), 2)
+  end
+end
 function expect_cases(label, rows, fn)
   for i, row in ipairs(rows) do
     local actual = fn(unpack(row, 1, #row - 1))

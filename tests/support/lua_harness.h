@@ -10,6 +10,8 @@
 //   expect_true(value, label)
 //   expect_error(fn, text, label)           fn must raise; the message without
 //                                           its "file:line: " prefix equals text
+//   expect_error_at(fn, text, label)        fn, written on one line, must raise
+//                                           "<its file>:<that line>: " .. text
 //   expect_cases(label, rows, fn)           each row {input..., expected}:
 //                                           fn(input...) equals expected
 //   keys(t)                                 t's keys as sorted text joined by ","
