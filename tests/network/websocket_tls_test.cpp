@@ -93,12 +93,13 @@ TEST_F(SecureWebSocketTest, EchoesBothFrameKindsInOrderAndClosesFromEitherSide)
     }
 }
 
-TEST_F(SecureWebSocketTest, UntrustedPeersGiveAnErrorEventAndALogLine)
+TEST_F(SecureWebSocketTest, UntrustedOrSilentPeersGiveAnErrorEventAndALogLine)
 {
     nettest::EchoServer good(certificates->localhost.certificate, certificates->localhost.key);
     nettest::EchoServer expired(certificates->expired.certificate, certificates->expired.key);
     nettest::EchoServer otherHost(certificates->otherHost.certificate, certificates->otherHost.key);
     nettest::HttpServer plain;
+    nettest::SilentServer silent;
     const std::string plainUrl = "wss" + plain.url("/").substr(4);
     struct Case {
         std::string url;
@@ -112,6 +113,7 @@ TEST_F(SecureWebSocketTest, UntrustedPeersGiveAnErrorEventAndALogLine)
         {expired.url("localhost"), certificates->caFile, "certificate has expired"},
         {otherHost.url("localhost"), certificates->caFile, "not issued to localhost"},
         {plainUrl, certificates->caFile, "TLS handshake failed"},
+        {silent.url("wss"), certificates->caFile, "the TLS handshake timed out"},  // after 5 s
     };
     for (const Case& c : cases) {
         Recorder recorder;

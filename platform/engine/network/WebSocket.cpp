@@ -39,10 +39,17 @@ constexpr long kPongRetryMilliseconds = 20;
 
 std::atomic<size_t> s_connectionsStarted{0};
 
+bool isTlsHandshakeTimeout(const std::error_code& ec)
+{
+    namespace socket = websocketpp::transport::asio::socket;
+    return ec == socket::make_error_code(socket::error::tls_handshake_timeout);
+}
+
 bool isTimeout(const std::error_code& ec)
 {
     return ec == websocketpp::error::make_error_code(websocketpp::error::open_handshake_timeout) ||
-           ec == websocketpp::transport::error::make_error_code(websocketpp::transport::error::timeout);
+           ec == websocketpp::transport::error::make_error_code(websocketpp::transport::error::timeout) ||
+           isTlsHandshakeTimeout(ec);
 }
 
 bool isSecure(const std::string& url) { return url.compare(0, 6, "wss://") == 0; }
@@ -60,6 +67,8 @@ std::string causeOf(Connection& con)
     const std::error_code transport = con.get_transport_ec();
     if (failure == websocketpp::error::make_error_code(websocketpp::error::open_handshake_timeout))
         return "the opening handshake timed out";
+    if (isTlsHandshakeTimeout(failure) || isTlsHandshakeTimeout(transport))
+        return "the TLS handshake timed out";
     if (isTimeout(failure))
         return "timed out connecting";
     // asio's errors are of its own category, not the standard library's.
