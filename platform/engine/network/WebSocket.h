@@ -31,11 +31,12 @@ public:
     // A message (all its frames) longer than this is refused: the connection
     // is closed with status 1009 and the socket reports error, then close.
     static constexpr size_t kMaxMessageBytes = size_t(32) << 20;
-    // What the messages of a socket not written yet (queued or in the write
-    // in progress) may cost: each counts its payload and a fixed overhead,
-    // what a queued message costs besides its payload (its frame header, its
-    // record and its place in the queues). A send past it (a peer that does
-    // not read) ends the connection: the socket reports error, then close.
+    // What the messages of a socket not written yet (from their send: on
+    // their way to the network thread, queued, or in the write in progress)
+    // may cost: each counts its payload and a fixed overhead, what a queued
+    // message costs besides its payload (its frame header, its record and
+    // its place in the queues). A send past it (a peer that does not read)
+    // ends the connection: the socket reports error, then close.
     static constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
     static constexpr size_t kQueuedMessageOverhead = 320;
 
