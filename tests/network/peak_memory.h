@@ -6,7 +6,24 @@
 #include <fstream>
 #include <string>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NETTEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define NETTEST_ADDRESS_SANITIZER 1
+#endif
+
 namespace nettest {
+
+// The sanitizer build keeps freed blocks aside (its quarantine, 256 MiB by
+// default) before it reuses them: the peak may grow by that much more.
+#ifdef NETTEST_ADDRESS_SANITIZER
+constexpr int64_t kQuarantineBytes = int64_t(256) << 20;
+#else
+constexpr int64_t kQuarantineBytes = 0;
+#endif
 
 class PeakGrowth {
 public:

@@ -146,7 +146,7 @@ TEST(HostileWebSocketPeers, APeerThatDoesNotReadHoldsUnderTwiceTheSendBoundWhate
         EXPECT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; }, std::chrono::seconds(20)))
             << size << "-byte messages: the socket is still open after " << count;
         EXPECT_EQ(recorder.events, "open;error;close;") << size;
-        EXPECT_LT(growth.bytes(), int64_t(2 * WebSocket::kMaxQueuedBytes)) << size << "-byte messages";
+        EXPECT_LT(growth.bytes(), int64_t(2 * WebSocket::kMaxQueuedBytes) + nettest::kQuarantineBytes) << size << "-byte messages";
     }
 }
 
