@@ -3,6 +3,7 @@
 // handler filed for the object under kind 30.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -14,6 +15,11 @@
 class LuaMinXmlHttpRequest : public cc::Ref {
 public:
     enum ResponseType { kText = 0, kArrayBuffer = 1, kJson = 4 };
+    // The longest body that `response` gives as a table of bytes (16 bytes
+    // of memory a byte: at most 512 MiB); a longer one gives nil.
+    static constexpr size_t kMaxByteTableBytes = size_t(32) << 20;
+    // Where the byte table of the current body stands: made once per answer.
+    enum class ByteTable { kNotMade, kMade, kRefused };
 
     LuaMinXmlHttpRequest();
     // Empties both header maps, releases the engine request and the handler
@@ -43,6 +49,7 @@ public:
     std::string url;
     std::string method;
     std::vector<char> body;  // of the last response with status 200, taken from it
+    ByteTable byteTable = ByteTable::kNotMade;
 
 private:
     void parseResponseHeaderLine(const std::string& line);

@@ -176,6 +176,7 @@ void LuaMinXmlHttpRequest::handleHttpResponse(cc::network::HttpResponse* respons
             // Taken, not copied: the response is not read again.
             body.swap(*response->getResponseData());
             response->getResponseData()->clear();
+            byteTable = ByteTable::kNotMade;
         } else {
             // The server's answer stays visible (404, 500, ...).
             status = static_cast<int>(code);
@@ -376,6 +377,79 @@ int xhr_get_responseText(lua_State* L)
     return 1;
 }
 
+// The registry's table from a request's userdata to the byte table of its
+// answer; its keys are weak, so an entry goes with the userdata.
+const char* const kByteTables = "cc.XMLHttpRequest byte tables";
+
+// [-0, +1] The byte table of the request's answer at 1 (its userdata).
+int makeByteTable(lua_State* L)
+{
+    const auto* object = static_cast<const LuaMinXmlHttpRequest*>(lua_touserdata(L, 2));
+    const std::vector<char>& body = object->body;
+    lua_createtable(L, static_cast<int>(body.size()), 0);
+    for (size_t i = 0; i < body.size(); ++i) {
+        lua_pushinteger(L, static_cast<unsigned char>(body[i]));
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, kByteTables);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kByteTables);
+    }
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return 1;
+}
+
+// `response` as bytes: the table is made once per answer and every read of
+// that answer gives it; an answer past the bound, or whose table does not fit
+// in memory, gives nothing, with a log line.
+int pushByteTable(lua_State* L, LuaMinXmlHttpRequest& object)
+{
+    using ByteTable = LuaMinXmlHttpRequest::ByteTable;
+    if (object.byteTable == ByteTable::kRefused)
+        return 0;
+    if (object.byteTable == ByteTable::kMade) {
+        lua_getfield(L, LUA_REGISTRYINDEX, kByteTables);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_rawget(L, -2);
+            lua_remove(L, -2);
+            if (lua_istable(L, -1))
+                return 1;
+        }
+        lua_pop(L, 1);
+        // The userdata was collected and made again: the table went with it.
+    }
+    const size_t count = object.body.size();
+    if (count > LuaMinXmlHttpRequest::kMaxByteTableBytes) {
+        object.byteTable = ByteTable::kRefused;
+        cc::log("XMLHttpRequest: %s: an answer of %zu bytes is not given as bytes (more than %zu); response is nil, "
+                "responseText holds it",
+                object.url.substr(0, object.url.find_first_of("?#")).c_str(), count,
+                LuaMinXmlHttpRequest::kMaxByteTableBytes);
+        return 0;
+    }
+    lua_pushcfunction(L, makeByteTable);
+    lua_pushvalue(L, 1);
+    lua_pushlightuserdata(L, &object);
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        cc::log("XMLHttpRequest: an answer of %zu bytes is not given as bytes: %s", count, lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return 0;
+    }
+    object.byteTable = ByteTable::kMade;
+    return 1;
+}
+
 int xhr_get_response(lua_State* L)
 {
     LuaMinXmlHttpRequest* object = self(L, "response");
@@ -390,12 +464,7 @@ int xhr_get_response(lua_State* L)
     case LuaMinXmlHttpRequest::kArrayBuffer:
         if (!done || !LuaEngine::getInstance()->getLuaStack())
             return 0;
-        lua_createtable(L, static_cast<int>(body.size()), 0);
-        for (size_t i = 0; i < body.size(); ++i) {
-            lua_pushinteger(L, static_cast<unsigned char>(body[i]));
-            lua_rawseti(L, -2, static_cast<int>(i + 1));
-        }
-        return 1;
+        return pushByteTable(L, *object);
     default:
         lua_pushlstring(L, body.data(), body.size());
         return 1;

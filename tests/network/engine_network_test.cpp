@@ -171,15 +171,37 @@ TEST(WebSocketTest, DestroyedWhileConnectingReturnsAtOnceAndReportsNothing)
     EXPECT_EQ(recorder.events, "");
 }
 
-TEST(WebSocketTest, UnusableAddressesReportErrorThenClose)
+// A connection that cannot be made reports error, then close, and logs one
+// line naming the URL without its query and the cause.
+TEST(WebSocketTest, FailedConnectionsReportErrorThenCloseAndLogTheirCause)
 {
-    const std::string urls[] = {"wss://127.0.0.1:1/", "no url", "ws://127.0.0.1:" + std::to_string(nettest::closedPort())};
-    for (const std::string& url : urls) {
+    nettest::HttpServer http;
+    nettest::SilentServer silent;
+    const std::string closed = "ws://127.0.0.1:" + std::to_string(nettest::closedPort());
+    const struct {
+        std::string url;
+        std::string logged;  // the URL as logged, then the cause
+    } cases[] = {
+        {closed + "/chat?token=s3cret#part", closed + "/chat: connection refused"},
+        {"wss" + closed.substr(2) + "/", "wss" + closed.substr(2) + "/: connection refused"},
+        {"no url", "no url: not a ws:// or wss:// URL"},
+        {"ws" + http.url("/missing?token=s3cret").substr(4), "ws" + http.url("/missing").substr(4) +
+                                                                 ": the server refused the handshake with HTTP status 404"},
+        {silent.url() + "?token=s3cret", silent.url() + ": the opening handshake timed out"},
+    };
+    for (const auto& c : cases) {
         Recorder recorder;
         WebSocket socket;
-        socket.init(recorder, url);
-        ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; })) << url;
-        EXPECT_EQ(recorder.events, "error;close;") << url;
+        testing::internal::CaptureStdout();
+        socket.init(recorder, c.url);
+        const bool ended = pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; },
+                                     std::chrono::seconds(15));  // the handshake's 5 s time-out
+        const std::string output = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ended) << c.url;
+        EXPECT_EQ(recorder.events, "error;close;") << c.url;
+        const std::string line = "WebSocket: cannot connect to " + c.logged + "\n";
+        EXPECT_NE(output.find(line), std::string::npos) << c.url << " logged: " << output;
+        EXPECT_EQ(output.find("s3cret"), std::string::npos) << output;
     }
 }
 

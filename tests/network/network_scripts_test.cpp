@@ -225,6 +225,20 @@ TEST_F(NetworkScripts, SecureWebSocketWithTheScriptsCaFile)
 
 TEST_F(NetworkScripts, XmlHttpRequestExchanges) { EXPECT_TRUE(lua_harness::runFile(scriptState(), "xhr_requests.lua")); }
 
+// docs/network.md: an answer past 32 MiB (33,554,432 bytes) is not given as
+// bytes, with one log line however often it is read.
+TEST_F(NetworkScripts, XmlHttpRequestBytesAreMadeOncePerAnswerAndBounded)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(lua_harness::runFile(scriptState(), "xhr_bytes.lua"));
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string line = "XMLHttpRequest: " + http.url("/bytes/33554433") +
+                             ": an answer of 33554433 bytes is not given as bytes (more than 33554432)";
+    const size_t first = output.find(line);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(line, first + 1), std::string::npos) << "logged more than once: " << output;
+}
+
 TEST_F(NetworkScripts, XmlHttpRequestStateAndFailures)
 {
     EXPECT_TRUE(lua_harness::runFile(scriptState(), "xhr_state.lua"));

@@ -180,6 +180,12 @@ HttpServer::HttpServer(bool keepAlive) : _impl(std::make_unique<Impl>())
     server.Get("/bytes", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string("\x00\x01\xff", 3), "application/octet-stream");
     });
+    server.Get(R"(/bytes/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        std::string bytes(std::stoul(request.matches[1]), '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i % 251);
+        response.set_content(bytes, "application/octet-stream");
+    });
     // Answers go out at once, not after the peer's delayed acknowledgement.
     server.set_tcp_nodelay(true);
     // A connection kept alive holds the server's stop for its keep-alive time.

@@ -46,7 +46,8 @@ private:
 // "two"), POST|PUT /echo (200, the body as sent, "X-Method" the method,
 // "X-Custom" the request's X-Custom header), DELETE /thing (200 "gone"),
 // GET /missing (404 "nope"), GET /broken (500 "bad"), GET /slow (200 "late"
-// after 600 ms), GET /data.json (200 {"a":1}), GET /bytes (200, the bytes 0 1 255).
+// after 600 ms), GET /data.json (200 {"a":1}), GET /bytes (200, the bytes 0 1 255),
+// GET /bytes/N (200, N bytes, byte i is i % 251).
 class HttpServer {
 public:
     // Without keep-alive every request has a connection of its own, so the

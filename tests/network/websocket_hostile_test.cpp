@@ -4,6 +4,7 @@
 #include "2d/Director.h"
 #include "network/WebSocket.h"
 #include "network_servers.h"
+#include "peak_memory.h"
 #include "pump_frames.h"
 
 #include <gtest/gtest.h>
@@ -117,9 +118,36 @@ TEST(HostileWebSocketPeers, SendingToAPeerThatDoesNotReadEndsPast64MiBQueued)
     }
     ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; }));
     EXPECT_EQ(recorder.events, "open;error;close;");
-    // 64 MiB queued, plus what the kernel and the write in progress took.
+    // 63 messages of 1 MiB (each counted with 320 bytes more) fit the 64 MiB
+    // bound, plus what the kernel took.
     EXPECT_GT(sent, 64);
     EXPECT_LT(sent, 100);
+}
+
+// docs/network.md: a socket's unwritten messages may cost 64 MiB, each
+// counted as its bytes and 320 more, so whatever their size a peer that
+// never reads holds well under twice that before the socket ends.
+TEST(HostileWebSocketPeers, APeerThatDoesNotReadHoldsUnderTwiceTheSendBoundWhateverTheMessageSize)
+{
+    for (const size_t size : {size_t(0), size_t(16), size_t(1000), size_t(64) << 10}) {
+        nettest::RawPeer peer;
+        Recorder recorder;
+        WebSocket socket;
+        openTo(peer, socket, recorder);
+        const std::string message(size, 'x');
+        // Twice as many as the bound lets through.
+        const size_t count = 2 * WebSocket::kMaxQueuedBytes / (size + WebSocket::kQueuedMessageOverhead);
+        nettest::PeakGrowth growth;
+        for (size_t sent = 0; sent < count && socket.getReadyState() == WebSocket::State::OPEN;) {
+            for (const size_t batch = std::min(count, sent + 10000); sent < batch; ++sent)
+                socket.send(message);
+            cc::Director::getInstance()->mainLoop(1.0f / 60);
+        }
+        EXPECT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; }, std::chrono::seconds(20)))
+            << size << "-byte messages: the socket is still open after " << count;
+        EXPECT_EQ(recorder.events, "open;error;close;") << size;
+        EXPECT_LT(growth.bytes(), int64_t(2 * WebSocket::kMaxQueuedBytes) + nettest::kQuarantineBytes) << size << "-byte messages";
+    }
 }
 
 TEST(WebSocketBursts, SocketsClosedOrDestroyedBeforeTheirConnectionStartsMakeNone)
@@ -174,13 +202,15 @@ int runExitChild(const std::string& url, const char* how)
     return status;
 }
 
-TEST(WebSocketExit, AProgramEndingWhileSecureSocketsConnectExitsWithStatusZero)
+// The child checks, in an exit handler that runs after OpenSSL's clean-up,
+// that no network thread is left: status 3 when one is.
+TEST(WebSocketExit, AProgramEndingWhileSecureSocketsConnectStopsTheNetworkFirst)
 {
     nettest::SilentServer server;
     for (const char* how : {"exit", "return"}) {
         const int status = runExitChild(server.url("wss"), how);
         ASSERT_TRUE(WIFEXITED(status)) << how << ": ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << how;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << how << (WEXITSTATUS(status) == 3 ? ": a thread outlived the exit clean-up" : "");
     }
 }
 

@@ -1,7 +1,7 @@
 // "wss://" against TLS servers that the test starts with certificates made
 // for it: the same events as "ws://", and every certificate the client must
 // not trust refused with an error event and a log line; each trust source
-// read once. HTTPS through the HTTP transport verifies its peer too.
+// read once, as the file system sees it. HTTPS through the HTTP transport verifies its peer too.
 #include "2d/Director.h"
 #include "network/HttpClient.h"
 #include "network/WebSocket.h"
@@ -11,8 +11,12 @@
 #include "test_certificates.h"
 
 #include <gtest/gtest.h>
+#include <openssl/x509.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -89,12 +93,13 @@ TEST_F(SecureWebSocketTest, EchoesBothFrameKindsInOrderAndClosesFromEitherSide)
     }
 }
 
-TEST_F(SecureWebSocketTest, UntrustedPeersGiveAnErrorEventAndALogLine)
+TEST_F(SecureWebSocketTest, UntrustedOrSilentPeersGiveAnErrorEventAndALogLine)
 {
     nettest::EchoServer good(certificates->localhost.certificate, certificates->localhost.key);
     nettest::EchoServer expired(certificates->expired.certificate, certificates->expired.key);
     nettest::EchoServer otherHost(certificates->otherHost.certificate, certificates->otherHost.key);
     nettest::HttpServer plain;
+    nettest::SilentServer silent;
     const std::string plainUrl = "wss" + plain.url("/").substr(4);
     struct Case {
         std::string url;
@@ -108,6 +113,7 @@ TEST_F(SecureWebSocketTest, UntrustedPeersGiveAnErrorEventAndALogLine)
         {expired.url("localhost"), certificates->caFile, "certificate has expired"},
         {otherHost.url("localhost"), certificates->caFile, "not issued to localhost"},
         {plainUrl, certificates->caFile, "TLS handshake failed"},
+        {silent.url("wss"), certificates->caFile, "the TLS handshake timed out"},  // after 5 s
     };
     for (const Case& c : cases) {
         Recorder recorder;
@@ -125,15 +131,61 @@ TEST_F(SecureWebSocketTest, UntrustedPeersGiveAnErrorEventAndALogLine)
     }
 }
 
+// Counts the times a file is opened, by anyone, from the kernel's notices.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path) : _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // Closes watched too: the kernel merges an event into the one before
+        // it when they are alike and unread, so opens alone would show as one.
+        if (_fd >= 0 && inotify_add_watch(_fd, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE) < 0) {
+            close(_fd);
+            _fd = -1;
+        }
+    }
+    ~OpenWatch()
+    {
+        if (_fd >= 0)
+            close(_fd);
+    }
+    bool watching() const { return _fd >= 0; }
+    // Opens noticed since the last call.
+    int opens()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                count += (event->mask & IN_OPEN) != 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    int _fd;
+};
+
+// The system's trust store as OpenSSL finds it: the bundle file.
+std::string systemTrustFile()
+{
+    const char* named = std::getenv(X509_get_default_cert_file_env());
+    return named ? named : X509_get_default_cert_file();
+}
+
 TEST_F(SecureWebSocketTest, EachTrustSourceIsReadOncePerProcessAndShared)
 {
     // A CA file no other test names, so its first read is this test's.
     const std::string caFile = folder->file("read-once-ca.pem");
     std::filesystem::copy_file(certificates->caFile, caFile, std::filesystem::copy_options::overwrite_existing);
+    OpenWatch fileOpens(caFile);
+    ASSERT_TRUE(fileOpens.watching());
+    OpenWatch storeOpens(systemTrustFile());
     nettest::SilentServer silent;
     nettest::EchoServer good(certificates->localhost.certificate, certificates->localhost.key);
     nettest::EchoServer otherHost(certificates->otherHost.certificate, certificates->otherHost.key);
-    const size_t readBefore = WebSocket::counts().trustStoresRead;
     constexpr int kSilent = 40;
     std::vector<Recorder> recorders(2 * kSilent);
     std::vector<std::unique_ptr<WebSocket>> waiting;
@@ -160,10 +212,12 @@ TEST_F(SecureWebSocketTest, EachTrustSourceIsReadOncePerProcessAndShared)
         ASSERT_TRUE(settled) << c.url;
         EXPECT_EQ(recorder.events, c.events) << c.url;
     }
-    // The system's store at most once in the process, and the file once.
-    const size_t read = WebSocket::counts().trustStoresRead - readBefore;
-    EXPECT_GE(read, 1u);
-    EXPECT_LE(read, 2u);
+    // 43 secure connections: the file opened once, the system's store at
+    // most once (an earlier test may have read it already).
+    EXPECT_EQ(fileOpens.opens(), 1);
+    if (storeOpens.watching()) {
+        EXPECT_LE(storeOpens.opens(), 1) << systemTrustFile();
+    }
 }
 
 TEST_F(SecureWebSocketTest, HttpsVerifiesThePeer)

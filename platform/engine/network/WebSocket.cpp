@@ -38,15 +38,56 @@ static_assert(std::is_same_v<Message, websocketpp::config::asio_tls_client::mess
 constexpr long kPongRetryMilliseconds = 20;
 
 std::atomic<size_t> s_connectionsStarted{0};
-std::atomic<size_t> s_trustStoresRead{0};
+
+bool isTlsHandshakeTimeout(const std::error_code& ec)
+{
+    namespace socket = websocketpp::transport::asio::socket;
+    return ec == socket::make_error_code(socket::error::tls_handshake_timeout);
+}
 
 bool isTimeout(const std::error_code& ec)
 {
     return ec == websocketpp::error::make_error_code(websocketpp::error::open_handshake_timeout) ||
-           ec == websocketpp::transport::error::make_error_code(websocketpp::transport::error::timeout);
+           ec == websocketpp::transport::error::make_error_code(websocketpp::transport::error::timeout) ||
+           isTlsHandshakeTimeout(ec);
 }
 
 bool isSecure(const std::string& url) { return url.compare(0, 6, "wss://") == 0; }
+
+// The URL as a log line shows it: without its query or fragment, which may
+// carry a token.
+std::string forLog(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+
+// Why a connection could not be made, in the words of a log line: refused,
+// unreachable, timed out, the handshake refused, or the library's own text.
+template <class Connection>
+std::string causeOf(Connection& con)
+{
+    const std::error_code failure = con.get_ec();
+    const std::error_code transport = con.get_transport_ec();
+    if (failure == websocketpp::error::make_error_code(websocketpp::error::open_handshake_timeout))
+        return "the opening handshake timed out";
+    if (isTlsHandshakeTimeout(failure) || isTlsHandshakeTimeout(transport))
+        return "the TLS handshake timed out";
+    if (isTimeout(failure))
+        return "timed out connecting";
+    // asio's errors are of its own category, not the standard library's.
+    for (const std::error_code& ec : {transport, failure}) {
+        if (ec == asio::error::connection_refused || ec == std::errc::connection_refused)
+            return "connection refused";
+        if (ec == asio::error::host_unreachable || ec == asio::error::network_unreachable ||
+            ec == std::errc::host_unreachable || ec == std::errc::network_unreachable)
+            return "unreachable";
+        if (ec == asio::error::timed_out || ec == std::errc::timed_out)
+            return "timed out connecting";
+    }
+    const int status = con.get_response_code();
+    if (status != 0 && status != int(websocketpp::http::status_code::switching_protocols))
+        return "the server refused the handshake with HTTP status " + std::to_string(status);
+    if (transport && transport != failure)
+        return failure.message() + ": " + transport.message();
+    return failure.message();
+}
 
 // What the handshake can offer: a non-empty HTTP token.
 bool isProtocolText(const std::string& text)
@@ -90,14 +131,30 @@ public:
     // path; empty for the system's store), read on first use and shared.
     const Trust& trust(const std::string& caFile);
 
-    // Network thread: a pong frame of `payload`, masked as a client's.
-    Message::ptr makePong(const std::string& payload)
+    // Network thread: `out` made a pong of `payload`, masked as a client's.
+    bool preparePong(const std::string& payload, const Message::ptr& out) { return !_framing.prepare_pong(payload, out); }
+
+    // Network thread: `out` made a data frame of `payload`, masked as a
+    // client's; the bytes are masked in place and moved, not copied. False
+    // for a text that is not UTF-8, which the library would refuse too.
+    bool prepareData(std::string& payload, bool binary, Message& out)
     {
-        Message::ptr pong = _messages->get_message();
-        if (!pong || _framing.prepare_pong(payload, pong))
-            return nullptr;
-        return pong;
+        namespace frame = websocketpp::frame;
+        const frame::opcode::value opcode = binary ? frame::opcode::binary : frame::opcode::text;
+        if (!binary && !websocketpp::utf8_validator::validate(payload))
+            return false;
+        frame::masking_key_type key;
+        key.i = _random();
+        frame::byte_mask(payload.begin(), payload.end(), key);
+        out.set_header(frame::prepare_header(frame::basic_header(opcode, payload.size(), true, true),
+                                             frame::extended_header(payload.size(), key.i)));
+        out.get_raw_payload().swap(payload);
+        out.set_opcode(opcode);
+        out.set_prepared(true);
+        return true;
     }
+
+    const Message::con_msg_man_type::ptr& messages() const { return _messages; }
 
     // The TLS context of the connection being created: the endpoint asks for
     // it while the connection is made, with no way to tell whose.
@@ -222,7 +279,6 @@ const NetworkLoop::Trust& NetworkLoop::trust(const std::string& caFile)
         trust.context->set_default_verify_paths(ec);
     else
         trust.context->load_verify_file(caFile, ec);
-    ++s_trustStoresRead;
     if (ec)
         trust.loadError = "the trusted certificates could not be loaded: " + ec.message();
     trust.context->set_verify_mode(asio::ssl::verify_peer);
@@ -300,20 +356,59 @@ struct WebSocket::Session : std::enable_shared_from_this<WebSocket::Session> {
             con.close(status, "", ignored);
     }
 
-    // Network thread: whether `bytes` more fit behind the write in progress;
-    // when they do not, the connection ends at once (a closing frame would
-    // wait behind the queue) and the socket reports error, then close.
-    template <class Connection>
-    bool fits(Connection& con, size_t bytes)
+    // Any thread: counts `cost` more against the bound on what the socket's
+    // messages not written yet may cost; false, counting nothing, when it
+    // does not fit.
+    bool reserve(size_t cost)
     {
-        if (con.get_buffered_amount() + bytes <= kMaxQueuedBytes)
-            return true;
+        size_t now = unwrittenCost.load(std::memory_order_relaxed);
+        do {
+            if (cost > kMaxQueuedBytes - now)
+                return false;
+        } while (!unwrittenCost.compare_exchange_weak(now, now + cost, std::memory_order_relaxed));
+        return true;
+    }
+    void unreserve(size_t cost) { unwrittenCost.fetch_sub(cost, std::memory_order_relaxed); }
+
+    // Any thread, once per socket: true for the first caller after the bound
+    // was passed, which then ends the connection.
+    bool firstToOverflow() { return !overflowed.exchange(true); }
+
+    // Network thread: ends the connection of a peer that does not take what
+    // is sent, at once (a closing frame would wait behind the queue); the
+    // socket reports error, then close.
+    template <class Connection>
+    void overflow(Connection& con)
+    {
         report([](WebSocket& socket) {
-            log("WebSocket: %s: the peer does not take what is sent (more than %zu bytes waiting); closing", socket._url.c_str(),
-                kMaxQueuedBytes);
+            log("WebSocket: %s: the peer does not take what is sent (more than %zu bytes waiting); closing",
+                forLog(socket._url).c_str(), kMaxQueuedBytes);
         });
         con.terminate(websocketpp::error::make_error_code(websocketpp::error::send_queue_full));
-        return false;
+    }
+
+    // A frame handed to the connection, holding the cost reserved for it
+    // until the connection lets it go (written, or dropped with the
+    // connection).
+    struct Unwritten {
+        Unwritten(std::shared_ptr<Session> owner, const Message::con_msg_man_type::ptr& manager, size_t reserved)
+            : message(manager), session(std::move(owner)), cost(reserved)
+        {
+        }
+        ~Unwritten() { session->unreserve(cost); }
+        Unwritten(const Unwritten&) = delete;
+        Unwritten& operator=(const Unwritten&) = delete;
+
+        Message message;
+        const std::shared_ptr<Session> session;
+        const size_t cost;
+    };
+
+    // Network thread: an empty frame that takes over `reserved`.
+    Message::ptr frameHolding(NetworkLoop& loop, size_t reserved)
+    {
+        auto frame = std::make_shared<Unwritten>(shared_from_this(), loop.messages(), reserved);
+        return Message::ptr(frame, &frame->message);
     }
 
     // Network thread: a ping's payload. The pong goes out at once, unless
@@ -342,8 +437,14 @@ struct WebSocket::Session : std::enable_shared_from_this<WebSocket::Session> {
             return;
         }
         owesPong = false;
-        Message::ptr pong = loop.makePong(owedPong);
-        if (pong && fits(con, owedPong.size()) && !con.send(pong))
+        const size_t cost = owedPong.size() + kQueuedMessageOverhead;
+        if (!reserve(cost)) {
+            if (firstToOverflow())
+                overflow(con);
+            return;
+        }
+        Message::ptr pong = frameHolding(loop, cost);
+        if (loop.preparePong(owedPong, pong) && !con.send(pong))
             lastPong = pong;
     }
 
@@ -366,6 +467,10 @@ struct WebSocket::Session : std::enable_shared_from_this<WebSocket::Session> {
     std::weak_ptr<Message> lastPong;
     std::string owedPong;
     bool owesPong = false;
+    // What the socket's messages cost from their send until written: on
+    // their way to the network thread, queued, or in the write in progress.
+    std::atomic<size_t> unwrittenCost{0};
+    std::atomic<bool> overflowed{false};
 };
 
 template <class Client>
@@ -389,7 +494,7 @@ void WebSocket::Session::connect(NetworkLoop& loop, const std::string& url, cons
     for (size_t i = 0; !ec && i < protocols.size(); ++i)
         con->add_subprotocol(protocols[i], ec);
     if (ec) {
-        report([](WebSocket& socket) { socket.fail(ErrorCode::CONNECTION_FAILURE); });
+        report([cause = ec.message()](WebSocket& socket) { socket.failConnecting(cause); });
         return;
     }
     if constexpr (std::is_same_v<Client, TlsClient>)
@@ -444,23 +549,9 @@ void WebSocket::Session::connect(NetworkLoop& loop, const std::string& url, cons
     });
     con->set_fail_handler([self, endpoint](websocketpp::connection_hdl hdl) {
         auto failed = endpoint->get_con_from_hdl(hdl);
-        const std::error_code failure = failed->get_ec();
-        const ErrorCode code = isTimeout(failure) ? ErrorCode::TIME_OUT : ErrorCode::CONNECTION_FAILURE;
-        std::string reason;
-        if (std::is_same_v<Client, TlsClient>) {
-            const std::error_code transport = failed->get_transport_ec();
-            if (!self->refusal.empty())
-                reason = "certificate refused: " + self->refusal;
-            else if (transport && transport != failure)
-                reason = failure.message() + ": " + transport.message();
-            else
-                reason = failure.message();
-        }
-        self->report([code, reason = std::move(reason)](WebSocket& socket) {
-            if (!reason.empty() && socket._state == State::CONNECTING)
-                log("WebSocket: cannot connect to %s: %s", socket._url.c_str(), reason.c_str());
-            socket.fail(code);
-        });
+        const ErrorCode code = isTimeout(failed->get_ec()) ? ErrorCode::TIME_OUT : ErrorCode::CONNECTION_FAILURE;
+        std::string cause = self->refusal.empty() ? causeOf(*failed) : "certificate refused: " + self->refusal;
+        self->report([code, cause = std::move(cause)](WebSocket& socket) { socket.failConnecting(cause, code); });
     });
     ++s_connectionsStarted;
     client.connect(con);
@@ -492,20 +583,26 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     _state = State::CONNECTING;
 
     const bool secure = isSecure(url);
-    bool usable = websocketpp::uri(url).get_valid();
     std::vector<std::string> offered = protocols ? *protocols : std::vector<std::string>();
-    usable = usable && std::all_of(offered.begin(), offered.end(), isProtocolText);
+    std::string unusable;
     std::string caFile;
-    if (usable && secure && !caFilePath.empty()) {
+    if (!websocketpp::uri(url).get_valid()) {
+        unusable = "not a ws:// or wss:// URL";
+    } else if (!std::all_of(offered.begin(), offered.end(), isProtocolText)) {
+        unusable = "a protocol text the handshake cannot carry";
+    } else if (secure && !caFilePath.empty()) {
         FileUtils* files = FileUtils::getInstance();
         if (files->isFileExist(caFilePath))
             caFile = files->fullPathForFilename(caFilePath);
         else
-            log("WebSocket: cannot connect to %s: the CA file \"%s\" cannot be read", url.c_str(), caFilePath.c_str());
-        usable = !caFile.empty();
+            unusable = "the CA file \"" + caFilePath + "\" cannot be read";
     }
-    NetworkLoop* loop = usable ? NetworkLoop::running() : nullptr;
+    NetworkLoop* loop = unusable.empty() ? NetworkLoop::running() : nullptr;
     if (!loop) {
+        if (unusable.empty())
+            unusable = "no network thread could be started";
+        // Logged now, reported in a later frame as any failure is.
+        log("WebSocket: cannot connect to %s: %s", forLog(url).c_str(), unusable.c_str());
         _delivery.post([](WebSocket& socket) { socket.fail(ErrorCode::CONNECTION_FAILURE); });
         return false;
     }
@@ -519,7 +616,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
         } catch (const std::exception&) {
             loop->nextTlsContext = nullptr;
             // No memory for the connection: reported like any that fails.
-            session->report([](WebSocket& socket) { socket.fail(ErrorCode::CONNECTION_FAILURE); });
+            session->report([](WebSocket& socket) { socket.failConnecting("no memory for the connection"); });
         }
     });
     return true;
@@ -544,11 +641,25 @@ void WebSocket::sendFrame(std::string message, bool binary)
     NetworkLoop* loop = NetworkLoop::running();
     if (!loop)
         return;
-    loop->post([loop, session = _session, message = std::move(message), binary] {
+    // Counted from here, so that sends faster than the network thread takes
+    // them are bounded too; past the bound the connection ends.
+    const size_t cost = message.size() + kQueuedMessageOverhead;
+    if (_session->overflowed)
+        return;  // the connection is ending
+    if (!_session->reserve(cost)) {
+        if (_session->firstToOverflow()) {
+            loop->post([loop, session = _session] {
+                session->withConnection(*loop, [&](auto& con) { session->overflow(con); });
+            });
+        }
+        return;
+    }
+    loop->post([loop, session = _session, message = std::move(message), binary, cost]() mutable {
+        Message::ptr frame = session->frameHolding(*loop, cost);
         session->withConnection(*loop, [&](auto& con) {
-            // Refused only when the connection is no longer open.
-            if (con.get_state() == websocketpp::session::state::open && session->fits(con, message.size()))
-                con.send(message, binary ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::text);
+            // Dropped as the library drops it: a text that is not UTF-8.
+            if (con.get_state() == websocketpp::session::state::open && loop->prepareData(message, binary, *frame))
+                con.send(frame);
         });
     });
 }
@@ -582,6 +693,13 @@ void WebSocket::fail(ErrorCode code)
     _delegate->onClose(this);
 }
 
+void WebSocket::failConnecting(const std::string& cause, ErrorCode code)
+{
+    if (_state == State::CONNECTING)
+        log("WebSocket: cannot connect to %s: %s", forLog(_url).c_str(), cause.c_str());
+    fail(code);
+}
+
 void WebSocket::closed()
 {
     if (_state == State::CLOSED)
@@ -594,7 +712,6 @@ WebSocket::Counts WebSocket::counts()
 {
     Counts counts;
     counts.connectionsStarted = s_connectionsStarted;
-    counts.trustStoresRead = s_trustStoresRead;
     return counts;
 }
 

@@ -6,11 +6,11 @@
 // through the scheduler's main-thread queue. No call waits for the network.
 // "wss://" runs the same connection over TLS: the server's certificate is
 // checked against the CA file given to init (else the system's trust store)
-// and against the URL's host; a failed check is an error event with a log line.
-// Each trust source (the system's store, a CA file) is read once per process
+// and against the URL's host. A connection that fails is an error event with
+// a log line naming the URL (without its query) and the cause. Each trust source (the system's store, a CA file) is read once per process
 // and shared by the connections that name it. A ping is answered by a pong,
 // the latest one only while an earlier pong still waits to be written; what a
-// socket may queue for sending is bounded. The network thread is stopped, and
+// socket's unwritten messages cost is bounded. The network thread is stopped, and
 // every TLS context dropped, by an exit handler that runs before OpenSSL's.
 #pragma once
 
@@ -31,15 +31,18 @@ public:
     // A message (all its frames) longer than this is refused: the connection
     // is closed with status 1009 and the socket reports error, then close.
     static constexpr size_t kMaxMessageBytes = size_t(32) << 20;
-    // Messages queued for sending behind the write in progress may hold this
-    // many bytes; a send past it (a peer that does not read) ends the
-    // connection: the socket reports error, then close.
+    // What the messages of a socket not written yet (from their send: on
+    // their way to the network thread, queued, or in the write in progress)
+    // may cost: each counts its payload and a fixed overhead, what a queued
+    // message costs besides its payload (its frame header, its record and
+    // its place in the queues). A send past it (a peer that does not read)
+    // ends the connection: the socket reports error, then close.
     static constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
+    static constexpr size_t kQueuedMessageOverhead = 320;
 
     // Work of the network thread for every socket of the process so far.
     struct Counts {
         size_t connectionsStarted = 0;  // connections handed to the network
-        size_t trustStoresRead = 0;     // the system's store or a CA file read
     };
     static Counts counts();
 
@@ -100,6 +103,8 @@ private:
     struct Session;
     void sendFrame(std::string message, bool binary);
     void fail(ErrorCode code);
+    // A connection that could not be made: the log line, then fail.
+    void failConnecting(const std::string& cause, ErrorCode code = ErrorCode::CONNECTION_FAILURE);
     void closed();
 
     State _state = State::CLOSED;

@@ -1,0 +1,54 @@
+// The process's resident-set peak, as the kernel keeps it ("VmHWM" in
+// /proc/self/status), started afresh from the current size.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NETTEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define NETTEST_ADDRESS_SANITIZER 1
+#endif
+
+namespace nettest {
+
+// The sanitizer build keeps freed blocks aside (its quarantine, 256 MiB by
+// default) before it reuses them: the peak may grow by that much more.
+#ifdef NETTEST_ADDRESS_SANITIZER
+constexpr int64_t kQuarantineBytes = int64_t(256) << 20;
+#else
+constexpr int64_t kQuarantineBytes = 0;
+#endif
+
+class PeakGrowth {
+public:
+    PeakGrowth()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        _start = read("VmRSS:");
+    }
+    // How far the peak rose above the size at construction, in bytes.
+    int64_t bytes() const { return read("VmHWM:") - _start; }
+
+private:
+    static int64_t read(const std::string& key)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string word;
+        while (status >> word)
+            if (word == key) {
+                int64_t kb = 0;
+                status >> kb;
+                return kb * 1024;
+            }
+        return 0;
+    }
+    int64_t _start = 0;
+};
+
+} // namespace nettest
