@@ -15,7 +15,6 @@
 // own figure.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,26 +31,13 @@
 namespace {
 
 using namespace cc;
-using Clock = std::chrono::steady_clock;
+using bench::Cost;
 
 constexpr int kWidth = 1500;
 constexpr int kHeight = 750;
 constexpr int kLength = 30;
 
 Director* stage() { return bench::engineStage("label frames bench", kWidth, kHeight); }
-
-struct Cost {
-    double wall = 0, cpu = 0;
-};
-
-template <class Fn>
-Cost measure(Fn&& run)
-{
-    const auto start = Clock::now();
-    const double cpu = bench::threadCpuSeconds();
-    run();
-    return {std::chrono::duration<double>(Clock::now() - start).count(), bench::threadCpuSeconds() - cpu};
-}
 
 // 30 characters from the printable ASCII ones, starting at the offset.
 std::string textAt(int offset)
@@ -106,22 +92,9 @@ void BM_labels(benchmark::State& state)
     Cost changing, still;
     int frames = 0;
     for (auto _ : state) {
-        for (int r = 0; r < rounds; ++r) {
-            const Cost c = measure([&] {
-                for (int f = 0; f < perRound; ++f) {
-                    change();
-                    frame();
-                }
-            });
-            const Cost s = measure([&] {
-                for (int f = 0; f < perRound; ++f)
-                    frame();
-            });
-            changing.wall += c.wall, changing.cpu += c.cpu;
-            still.wall += s.wall, still.cpu += s.cpu;
-            state.SetIterationTime(c.wall);
-        }
-        frames += rounds * perRound;
+        const double before = changing.wall;
+        frames += bench::pairedFrames(rounds, perRound, change, frame, changing, still);
+        state.SetIterationTime(changing.wall - before);
     }
     state.counters["change_ms"] = changing.wall * 1e3 / frames;
     state.counters["change_cpu_ms"] = changing.cpu * 1e3 / frames;

@@ -58,7 +58,6 @@
 namespace {
 
 using namespace cc;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1500;
 constexpr int kHeight = 750;
@@ -90,25 +89,8 @@ Texture2D* tile(uint32_t seed)
     return texture;
 }
 
-// Wall and main-thread CPU seconds of what `run` does.
-struct Cost {
-    double wall = 0, cpu = 0;
-    Cost& operator+=(const Cost& o)
-    {
-        wall += o.wall;
-        cpu += o.cpu;
-        return *this;
-    }
-};
-
-template <class Fn>
-Cost measure(Fn&& run)
-{
-    const auto start = Clock::now();
-    const double cpu = bench::threadCpuSeconds();
-    run();
-    return {std::chrono::duration<double>(Clock::now() - start).count(), bench::threadCpuSeconds() - cpu};
-}
+using bench::Cost;
+using bench::measure;
 
 Cost engineFrame()
 {

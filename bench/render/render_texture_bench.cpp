@@ -15,7 +15,6 @@
 // (--benchmark_filter) for its own figure.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <map>
 #include <utility>
 #include <vector>
@@ -33,25 +32,12 @@
 namespace {
 
 using namespace cc;
-using Clock = std::chrono::steady_clock;
+using bench::Cost;
 
 constexpr int kWidth = 1500;
 constexpr int kHeight = 750;
 
 Director* stage() { return bench::engineStage("render texture bench", kWidth, kHeight); }
-
-struct Cost {
-    double wall = 0, cpu = 0;
-};
-
-template <class Fn>
-Cost measure(Fn&& run)
-{
-    const auto start = Clock::now();
-    const double cpu = bench::threadCpuSeconds();
-    run();
-    return {std::chrono::duration<double>(Clock::now() - start).count(), bench::threadCpuSeconds() - cpu};
-}
 
 double perHalfSide(bool clear, int side, double cpu)
 {
@@ -107,22 +93,9 @@ void BM_render_texture(benchmark::State& state)
     Cost drawn, alone;
     int frames = 0;
     for (auto _ : state) {
-        for (int r = 0; r < rounds; ++r) {
-            const Cost d = measure([&] {
-                for (int f = 0; f < perRound; ++f) {
-                    draw();
-                    frame();
-                }
-            });
-            const Cost a = measure([&] {
-                for (int f = 0; f < perRound; ++f)
-                    frame();
-            });
-            drawn.wall += d.wall, drawn.cpu += d.cpu;
-            alone.wall += a.wall, alone.cpu += a.cpu;
-            state.SetIterationTime(d.wall);
-        }
-        frames += rounds * perRound;
+        const double before = drawn.wall;
+        frames += bench::pairedFrames(rounds, perRound, draw, frame, drawn, alone);
+        state.SetIterationTime(drawn.wall - before);
     }
     state.counters["drawn_ms"] = drawn.wall * 1e3 / frames;
     state.counters["drawn_cpu_ms"] = drawn.cpu * 1e3 / frames;

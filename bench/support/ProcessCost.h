@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,5 +38,47 @@ inline double statusMegabytes(const char* name)
 }
 
 inline double residentMegabytes() { return statusMegabytes("VmRSS"); }
+
+// Wall and main-thread CPU seconds of what `run` does.
+struct Cost {
+    double wall = 0, cpu = 0;
+    Cost& operator+=(const Cost& o)
+    {
+        wall += o.wall;
+        cpu += o.cpu;
+        return *this;
+    }
+};
+
+template <class Fn>
+Cost measure(Fn&& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = threadCpuSeconds();
+    run();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), threadCpuSeconds() - cpu};
+}
+
+// Rounds of `perRound` frames with `work` done before each, then as many
+// without it, in turn, so that a busy spell of the machine weighs on both
+// alike; adds each side's cost to `with` and `without` and returns the frames
+// of one side.
+template <class Work, class Frame>
+int pairedFrames(int rounds, int perRound, Work&& work, Frame&& frame, Cost& with, Cost& without)
+{
+    for (int r = 0; r < rounds; ++r) {
+        with += measure([&] {
+            for (int f = 0; f < perRound; ++f) {
+                work();
+                frame();
+            }
+        });
+        without += measure([&] {
+            for (int f = 0; f < perRound; ++f)
+                frame();
+        });
+    }
+    return rounds * perRound;
+}
 
 } // namespace bench

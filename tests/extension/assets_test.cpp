@@ -7,6 +7,7 @@
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
 #include "base/RefPtr.h"
+#include "closed_port.h"
 #include "extension/AssetsManager.h"
 #include "extension/AssetsManagerEx.h"
 #include "peak_memory.h"
@@ -234,17 +235,7 @@ TEST(AssetsManagerExBoundsTest, ProgressWhileBytesArriveAndFailuresSayWhy)
     server.start();
     remote = R"({"version": "1.1", "packageUrl": ")" + server.url("/pkg/") +
              R"(", "assets": {"slow.txt": {"md5": "5d41402abc4b2a76b9719d911017c592", "size": 5}}})";
-    const int closedPort = [] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        ::close(fd);
-        return int(ntohs(address.sin_port));
-    }();
+    const int closedPort = closedLoopbackPort();
     const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/project.manifest";
 
     const struct {

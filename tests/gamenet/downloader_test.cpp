@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "closed_port.h"
 #include "gamenet/ManagerDownload.h"
 #include "gamenet_support.h"
 #include "network/HttpLimits.h"
@@ -58,20 +59,6 @@ struct Outcome {
     }
     size_t finished() const { return successes.size() + errors.size(); }
 };
-
-// A loopback port that was free a moment ago: nothing listens there.
-int unusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 } // namespace
 
@@ -131,7 +118,7 @@ TEST(Downloader, ReportsNegativeErrorCodes)
     gamenet_test::TempFolder folder;
     writeFile(folder.file("plain"), "a file, not a folder");
 
-    const int closedPort = unusedPort();
+    const int closedPort = closedLoopbackPort();
     struct {
         const char* name;
         std::string url;

@@ -15,28 +15,12 @@
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
 #include "gamenet/ManagerDownload.h"
+#include "closed_port.h"
 #include "gamenet_support.h"
 #include "network/HttpClient.h"
 #include "test_server.h"
 
 using namespace gamenet_test;
-
-namespace {
-
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-} // namespace
 
 TEST(FailureLines, ManagerDownloadNamesTheAddressAndTheCauseOnce)
 {
@@ -46,7 +30,7 @@ TEST(FailureLines, ManagerDownloadNamesTheAddressAndTheCauseOnce)
     });
     server.start();
     TempFolder folder;
-    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/file.bin";
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/file.bin";
     const struct {
         std::string url;
         std::string line;
@@ -93,7 +77,7 @@ TEST(FailureLines, HttpClientNamesTheAddressAndTheCause)
         response.set_content("fine", "text/plain");
     });
     server.start();
-    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/api";
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/api";
     const std::string plain = server.url("/fine");
     const std::string secure = "https" + plain.substr(4);
     const struct {

@@ -172,7 +172,7 @@ TEST(WebSocketTest, DestroyedWhileConnectingReturnsAtOnceAndReportsNothing)
 }
 
 // A connection that cannot be made reports error, then close, and logs one
-// line naming the URL without its query and the cause.
+// line naming the URL without its query or user information and the cause.
 TEST(WebSocketTest, FailedConnectionsReportErrorThenCloseAndLogTheirCause)
 {
     nettest::HttpServer http;
@@ -183,6 +183,7 @@ TEST(WebSocketTest, FailedConnectionsReportErrorThenCloseAndLogTheirCause)
         std::string logged;  // the URL as logged, then the cause
     } cases[] = {
         {closed + "/chat?token=s3cret#part", closed + "/chat: connection refused"},
+        {"ws://user:s3cret@" + closed.substr(5) + "/chat", closed + "/chat: not a ws:// or wss:// URL"},
         {"wss" + closed.substr(2) + "/", "wss" + closed.substr(2) + "/: connection refused"},
         {"no url", "no url: not a ws:// or wss:// URL"},
         {"ws" + http.url("/missing?token=s3cret").substr(4), "ws" + http.url("/missing").substr(4) +

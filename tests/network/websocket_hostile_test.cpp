@@ -137,7 +137,7 @@ TEST(HostileWebSocketPeers, APeerThatDoesNotReadHoldsUnderTwiceTheSendBoundWhate
         const std::string message(size, 'x');
         // Twice as many as the bound lets through.
         const size_t count = 2 * WebSocket::kMaxQueuedBytes / (size + WebSocket::kQueuedMessageOverhead);
-        nettest::PeakGrowth growth;
+        PeakGrowth growth;
         for (size_t sent = 0; sent < count && socket.getReadyState() == WebSocket::State::OPEN;) {
             for (const size_t batch = std::min(count, sent + 10000); sent < batch; ++sent)
                 socket.send(message);
@@ -146,7 +146,7 @@ TEST(HostileWebSocketPeers, APeerThatDoesNotReadHoldsUnderTwiceTheSendBoundWhate
         EXPECT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; }, std::chrono::seconds(20)))
             << size << "-byte messages: the socket is still open after " << count;
         EXPECT_EQ(recorder.events, "open;error;close;") << size;
-        EXPECT_LT(growth.bytes(), int64_t(2 * WebSocket::kMaxQueuedBytes) + nettest::kQuarantineBytes) << size << "-byte messages";
+        EXPECT_LT(growth.bytes(), int64_t(2 * WebSocket::kMaxQueuedBytes) + kQuarantineBytes) << size << "-byte messages";
     }
 }
 

@@ -7,6 +7,23 @@
 #include <fstream>
 #include <string>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PEAK_MEMORY_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PEAK_MEMORY_ADDRESS_SANITIZER 1
+#endif
+
+// The sanitizer build keeps freed blocks aside (its quarantine, 256 MiB by
+// default) before it reuses them: the peak may grow by that much more.
+#ifdef PEAK_MEMORY_ADDRESS_SANITIZER
+constexpr int64_t kQuarantineBytes = int64_t(256) << 20;
+#else
+constexpr int64_t kQuarantineBytes = 0;
+#endif
+
 class PeakGrowth {
 public:
     PeakGrowth()
