@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "network/TransferFailure.h"
 #include "platform/FileUtils.h"
 
 namespace cc::network {
@@ -53,10 +54,6 @@ bool isTimeout(const std::error_code& ec)
 }
 
 bool isSecure(const std::string& url) { return url.compare(0, 6, "wss://") == 0; }
-
-// The URL as a log line shows it: without its query or fragment, which may
-// carry a token.
-std::string forLog(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
 // Why a connection could not be made, in the words of a log line: refused,
 // unreachable, timed out, the handshake refused, or the library's own text.
@@ -382,7 +379,7 @@ struct WebSocket::Session : std::enable_shared_from_this<WebSocket::Session> {
     {
         report([](WebSocket& socket) {
             log("WebSocket: %s: the peer does not take what is sent (more than %zu bytes waiting); closing",
-                forLog(socket._url).c_str(), kMaxQueuedBytes);
+                addressForLog(socket._url).c_str(), kMaxQueuedBytes);
         });
         con.terminate(websocketpp::error::make_error_code(websocketpp::error::send_queue_full));
     }
@@ -602,7 +599,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
         if (unusable.empty())
             unusable = "no network thread could be started";
         // Logged now, reported in a later frame as any failure is.
-        log("WebSocket: cannot connect to %s: %s", forLog(url).c_str(), unusable.c_str());
+        log("WebSocket: cannot connect to %s: %s", addressForLog(url).c_str(), unusable.c_str());
         _delivery.post([](WebSocket& socket) { socket.fail(ErrorCode::CONNECTION_FAILURE); });
         return false;
     }
@@ -696,7 +693,7 @@ void WebSocket::fail(ErrorCode code)
 void WebSocket::failConnecting(const std::string& cause, ErrorCode code)
 {
     if (_state == State::CONNECTING)
-        log("WebSocket: cannot connect to %s: %s", forLog(_url).c_str(), cause.c_str());
+        log("WebSocket: cannot connect to %s: %s", addressForLog(_url).c_str(), cause.c_str());
     fail(code);
 }
 

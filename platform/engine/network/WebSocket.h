@@ -7,7 +7,7 @@
 // "wss://" runs the same connection over TLS: the server's certificate is
 // checked against the CA file given to init (else the system's trust store)
 // and against the URL's host. A connection that fails is an error event with
-// a log line naming the URL (without its query) and the cause. Each trust source (the system's store, a CA file) is read once per process
+// a log line naming the URL (without its query or user information) and the cause. Each trust source (the system's store, a CA file) is read once per process
 // and shared by the connections that name it. A ping is answered by a pong,
 // the latest one only while an earlier pong still waits to be written; what a
 // socket's unwritten messages cost is bounded. The network thread is stopped, and
