@@ -188,10 +188,12 @@ bool holdsNode(const Node* holder, const Node* node)
         return false;
     if (isSelfOrAncestor(holder, node))
         return true;
-    // Links a script set may join: each node is walked once.
-    std::unordered_set<const Node*> seen{holder};
     std::vector<const Node*> pending;
     holder->appendHeldNodes(pending);
+    if (pending.empty())
+        return false; // a leaf: nothing more to walk
+    // Links a script set may join: each node is walked once.
+    std::unordered_set<const Node*> seen{holder};
     while (!pending.empty()) {
         const Node* held = pending.back();
         pending.pop_back();
