@@ -83,7 +83,7 @@ do
   world:removeJoint(joint)
   expect_eq(#body:getJoints(), 0, "joint gone")
   expect_freed(function() joint:getTag() end,
-    "cc.PhysicsJoint:getTag: self is not a valid cc.PhysicsJoint object", "freed joint")
+    "cc.PhysicsJoint:getTag: self is not a valid cc.PhysicsJointDistance object", "freed joint")
 end
 
 -- Contact begin and separate fire once each; masks decide who is told.
