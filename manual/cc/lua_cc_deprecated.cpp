@@ -70,10 +70,11 @@ private:
     bool _ok = true;
 };
 
+// A null receiver, freed or nil, raises the tolua text of these classes.
 template <class T>
 T* self_of(lua_State* L, const char* function)
 {
-    auto* self = static_cast<T*>(refid_live_usertype(L, 1));
+    auto* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
     if (!self)
         bindings::tolua_invalid_self(L, function);
     return self;

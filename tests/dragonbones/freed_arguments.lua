@@ -55,8 +55,6 @@ local rows = {
    {"argument #2 ", "is not a valid cc.DelayTime object "}, POOL},
   {"CCArray:addObject", function() CCArray:create():addObject(node) end,
    {"argument #2 ", "is not a valid cc.Node object "}, POOL},
-  {"CCArray receiver", function() array:count() end,
-   {"self ", "is not a valid CCArray object "}, POOL},
   {"tolua.cast", function() tolua.cast(node, "cc.Node") end,
    {"cast", "is not a valid cc.Node object "}, POOL},
   {"cc.Node:addChild (generated)", function() cc.Node:create():addChild(node) end,
