@@ -351,7 +351,6 @@ int lua_cc_TableView_create(lua_State* L)
     const int argc = argCount(L);
     if (argc != 1 && argc != 2)
         return bindings::wrong_count(L, bindings::kWrongCountNamed, "'create' function of TableView", argc, 1);
-    auto* source = new LUA_TableViewDataSource();
     cc::Size size;
     if (!read_lua_size(L, 2, &size, "cc.TableView:create"))
         size = cc::Size::ZERO;
@@ -359,8 +358,9 @@ int lua_cc_TableView_create(lua_State* L)
     if (argc == 2) {
         tolua_Error error;
         if (tolua_isusertype(L, 3, "cc.Node", 0, &error))
-            container = static_cast<cc::Node*>(refid_live_usertype(L, 3));
+            container = static_cast<cc::Node*>(refid_live_usertype(L, 3));  // a freed one raises
     }
+    auto* source = new LUA_TableViewDataSource();
     TableView* view = TableView::create(source, size, container);
     if (!view) {
         source->release();

@@ -10,7 +10,8 @@ local function frame() director:mainLoop(1 / 60) end
 local function alive(object) return (pcall(function() return object:getReferenceCount() end)) end
 
 local running = director:getRunningScene()
-if not running then
+local started = not running
+if started then
   running = cc.Scene:create()
   director:runWithScene(running)
   frame()
@@ -110,6 +111,7 @@ for _, row in ipairs(rows) do
   end
 end
 list_holder_rows = #rows
+running = nil
 
 -- The same loops through the other setters that put a node inside another.
 local function toggle_keeping(node)
@@ -135,5 +137,12 @@ scene:addChild(transition)
 expect_true(rawequal(transition:getParent(), scene), "a scene unrelated to the transition lists it")
 expect_eq(transition:initWithDuration(1, scene), false, "the scene that lists the transition is not its incoming scene")
 expect_eq(transition:initWithDuration(1, transition), false, "a transition is not its own incoming scene")
+
+-- The director runs no scene for later users, as it found it.
+if started then
+  director:endToLua()
+  frame()
+  director:startAnimation()
+end
 
 test_done()
