@@ -39,6 +39,7 @@ const char* const kFreedSelf =
     "%s: self is not a valid %s object (it was freed at the end of the frame it was made in: add it to a parent "
     "or retain() it)";
 const char* const kFreedSelfWhy = "%s: self is not a valid %s object (%s)";
+const char* const kForeignSelf = "%s: self is not a valid %s object (it is %s of another library)";
 const char* const kUnknownException = "unknown C++ exception";
 const char* const kCountTooSmall = "%s\n     argument #%d is %lld; at least %lld expected.\n";
 const char* const kUnknownPixelLayout = "%s\n     pixel format 0x%X with type 0x%X has no known size.\n";
@@ -161,6 +162,33 @@ bool is_self_of_type(lua_State* L, const char* type)
     return tolua_is_receiver(L, type);
 }
 
+namespace {
+
+// For a full userdata at `index` that no class of this binding library made
+// (its metatable names none): true, with what it is, as its own __tostring
+// says, else "a userdata".
+bool foreign_userdata(lua_State* L, int index, std::string* what)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        return false;
+    if (lua_getmetatable(L, index)) {
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const bool ours = lua_type(L, -1) == LUA_TSTRING;
+        lua_pop(L, 1);
+        if (ours)
+            return false;
+    }
+    what->assign("a userdata");
+    if (luaL_callmeta(L, index, "__tostring")) {
+        if (lua_type(L, -1) == LUA_TSTRING)
+            what->assign(std::string("a userdata \"") + lua_tostring(L, -1) + "\"");
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+} // namespace
+
 int invalid_self(lua_State* L, const char* message, const char* type)
 {
     // A reference-counted receiver of the right class that holds no object:
@@ -168,6 +196,8 @@ int invalid_self(lua_State* L, const char* message, const char* type)
     std::string ownType, why;
     if (refid_freed_note(L, 1, &ownType, &why))
         return luaL_error(L, kFreedSelfWhy, message, ownType.c_str(), why.c_str());
+    if (foreign_userdata(L, 1, &why))
+        return luaL_error(L, kForeignSelf, message, type, why.c_str());
     const bool freed = is_self_of_type(L, type) && tolua_tousertype(L, 1, nullptr) == nullptr &&
                        is_self_of_type(L, "cc.Ref");
     return luaL_error(L, freed ? kFreedSelf : kInvalidSelf, message, type);

@@ -4,6 +4,7 @@
 
 #include "ScriptHandlerMgr.h"
 #include "tolua_refid.h"
+#include "base/Ref.h"
 #include "deprecated/NotificationCenter.h"
 
 #include <lua.hpp>
@@ -47,8 +48,10 @@ void LuaEngine::removeScriptObject(cc::Ref* object)
 
 void LuaEngine::removePlainObject(void* object)
 {
-    if (_stack)
-        usertype_invalidate(_stack->getLuaState(), object);
+    if (!_stack)
+        return;
+    const FreedFrames freed{0, cc::currentFrame(), false};
+    usertype_invalidate(_stack->getLuaState(), object, nullptr, &freed);
 }
 
 void LuaEngine::releaseHandler(int handler) { _stack->releaseHandler(handler); }

@@ -16,7 +16,7 @@ using HandlerKind = ScriptHandlerMgr::HandlerKind;
 
 ScriptHandlerMgr* selfOrRaise(lua_State* L, const char* message)
 {
-    auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
+    auto* self = static_cast<ScriptHandlerMgr*>(refid_live_usertype(L, 1));
     if (!self)
         tolua_error(L, message, nullptr);
     return self;
@@ -44,7 +44,7 @@ int ScriptHandlerMgr_registerScriptHandler(lua_State* L)
         return 0;
     }
     ScriptHandlerMgr* self = selfOrRaise(L, lua_texts::kRegisterSelf);
-    auto* object = static_cast<cc::Ref*>(tolua_tousertype(L, 2, nullptr));
+    auto* object = static_cast<cc::Ref*>(refid_live_usertype(L, 2));
     const int handler = refid_ref_function(L, 3);
     const auto kind = static_cast<HandlerKind>(lua_number_to_int(tolua_tonumber(L, 4, 0)));
     self->registerScriptHandler(object, handler, kind);
@@ -60,7 +60,7 @@ int ScriptHandlerMgr_unregisterScriptHandler(lua_State* L)
         return 0;
     }
     ScriptHandlerMgr* self = selfOrRaise(L, lua_texts::kUnregisterSelf);
-    auto* object = static_cast<cc::Ref*>(tolua_tousertype(L, 2, nullptr));
+    auto* object = static_cast<cc::Ref*>(refid_live_usertype(L, 2));
     const auto kind = static_cast<HandlerKind>(lua_number_to_int(tolua_tonumber(L, 3, 0)));
     self->unregisterScriptHandler(object, kind);
     return 1;
@@ -75,7 +75,7 @@ int ScriptHandlerMgr_removeObjectAllHandlers(lua_State* L)
         return 0;
     }
     ScriptHandlerMgr* self = selfOrRaise(L, lua_texts::kRemoveAllSelf);
-    self->removeObjectAllHandlers(static_cast<cc::Ref*>(tolua_tousertype(L, 2, nullptr)));
+    self->removeObjectAllHandlers(static_cast<cc::Ref*>(refid_live_usertype(L, 2)));
     return 1;
 }
 

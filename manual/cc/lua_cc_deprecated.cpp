@@ -70,6 +70,7 @@ private:
     bool _ok = true;
 };
 
+// A null receiver, freed or nil, raises the tolua text of these classes.
 template <class T>
 T* self_of(lua_State* L, const char* function)
 {
@@ -79,8 +80,8 @@ T* self_of(lua_State* L, const char* function)
     return self;
 }
 
-Ref* object_at(lua_State* L, int index) { return static_cast<Ref*>(tolua_tousertype(L, index, nullptr)); }
-__Array* array_at(lua_State* L, int index) { return static_cast<__Array*>(tolua_tousertype(L, index, nullptr)); }
+Ref* object_at(lua_State* L, int index) { return static_cast<Ref*>(refid_live_usertype(L, index)); }
+__Array* array_at(lua_State* L, int index) { return static_cast<__Array*>(refid_live_usertype(L, index)); }
 
 int int_at(lua_State* L, int index) { return lua_number_to_int(tolua_tonumber(L, index, 0)); }
 
@@ -689,7 +690,7 @@ int deprecated_tolua_cast(lua_State* L)
     if (found != casts.end())
         name = found->second;
 
-    void* object = lua_islightuserdata(L, 1) ? tolua_touserdata(L, 1, nullptr) : tolua_tousertype(L, 1, nullptr);
+    void* object = lua_islightuserdata(L, 1) ? tolua_touserdata(L, 1, nullptr) : refid_live_usertype(L, 1);
     if (object && given && castable(L, name.c_str()))
         tolua_pushusertype(L, object, name.c_str());
     else
@@ -814,8 +815,8 @@ int sequence_createWithTwoActions(lua_State* L)
     Tests tests(L);
     if (!tests.classTable("cc.Sequence").object("cc.FiniteTimeAction").object("cc.FiniteTimeAction").passed())
         return tests.fail("createWithTwoActions");
-    auto* one = static_cast<cc::FiniteTimeAction*>(tolua_tousertype(L, 2, nullptr));
-    auto* two = static_cast<cc::FiniteTimeAction*>(tolua_tousertype(L, 3, nullptr));
+    auto* one = static_cast<cc::FiniteTimeAction*>(refid_live_usertype(L, 2));
+    auto* two = static_cast<cc::FiniteTimeAction*>(refid_live_usertype(L, 3));
     return push_object(L, cc::Sequence::createWithTwoActions(one, two), "cc.Sequence");
 }
 

@@ -3,6 +3,7 @@
 // cc.AutoPolygon:generatePolygon, the rect and filename variables of
 // cc.PolygonInfo, and the collectors of the polygon objects Lua owns.
 #include "lua_cc_manual.h"
+#include "tolua_refid.h"
 
 #include <tolua++.h>
 
@@ -132,7 +133,7 @@ int lua_cc_AutoPolygon_generatePolygon(lua_State* L)
     return 1;
 }
 
-cc::PolygonInfo* polygonSelf(lua_State* L) { return static_cast<cc::PolygonInfo*>(tolua_tousertype(L, 1, nullptr)); }
+cc::PolygonInfo* polygonSelf(lua_State* L) { return static_cast<cc::PolygonInfo*>(refid_live_usertype(L, 1)); }
 
 int lua_cc_PolygonInfo_getRect(lua_State* L)
 {

@@ -351,7 +351,6 @@ int lua_cc_TableView_create(lua_State* L)
     const int argc = argCount(L);
     if (argc != 1 && argc != 2)
         return bindings::wrong_count(L, bindings::kWrongCountNamed, "'create' function of TableView", argc, 1);
-    auto* source = new LUA_TableViewDataSource();
     cc::Size size;
     if (!read_lua_size(L, 2, &size, "cc.TableView:create"))
         size = cc::Size::ZERO;
@@ -359,8 +358,9 @@ int lua_cc_TableView_create(lua_State* L)
     if (argc == 2) {
         tolua_Error error;
         if (tolua_isusertype(L, 3, "cc.Node", 0, &error))
-            container = static_cast<cc::Node*>(tolua_tousertype(L, 3, nullptr));
+            container = static_cast<cc::Node*>(refid_live_usertype(L, 3));  // a freed one raises
     }
+    auto* source = new LUA_TableViewDataSource();
     TableView* view = TableView::create(source, size, container);
     if (!view) {
         source->release();
@@ -432,7 +432,7 @@ int lua_cc_EventListenerAssetsManagerEx_create(lua_State* L)
     AssetsManagerEx* manager = nullptr;
     tolua_Error error;
     if (tolua_isusertype(L, 2, "cc.AssetsManagerEx", 0, &error))
-        manager = static_cast<AssetsManagerEx*>(tolua_tousertype(L, 2, nullptr));
+        manager = static_cast<AssetsManagerEx*>(refid_live_usertype(L, 2));
     // The handler id lives as long as the listener's callback.
     auto ref = LuaHandlerRef::make(L, refid_ref_function(L, 3));
     auto* listener = EventListenerAssetsManagerEx::create(manager, [ref](EventAssetsManagerEx* event) {

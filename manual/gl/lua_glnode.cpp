@@ -54,7 +54,7 @@ int lua_GLNode_setShaderProgram(lua_State* L)
     GLNode* node = to_node(L, 1);
     if (!node)
         tolua_error(L, "invalid 'self' in function 'setShaderProgram'", nullptr);
-    auto* program = static_cast<cc::GLProgram*>(static_cast<cc::Ref*>(tolua_tousertype(L, 2, nullptr)));
+    auto* program = static_cast<cc::GLProgram*>(static_cast<cc::Ref*>(refid_live_usertype(L, 2)));
     node->setGLProgram(program);
     return 0;
 }

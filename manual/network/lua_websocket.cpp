@@ -10,6 +10,7 @@
 #include "deprecated/String.h"
 #include "lua_binding_support.h"
 #include "lua_network_manual.h"
+#include "tolua_refid.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -160,7 +161,7 @@ int ws_createByProtocolArray(lua_State* L)
         !tolua_isusertype(L, 3, "CCArray", 0, &err) || !tolua_isnoobj(L, 4, &err))
         return bindings::error_in_function(L, "createByProtocolArray", &err);
     std::vector<std::string> protocols;
-    if (auto* array = static_cast<cc::__Array*>(tolua_tousertype(L, 3, nullptr))) {
+    if (auto* array = static_cast<cc::__Array*>(refid_live_usertype(L, 3))) {
         for (cc::Ref* element : *array) {
             if (!element)
                 break;
@@ -178,7 +179,7 @@ LuaWebSocket* selfWithNoMore(lua_State* L, int noValue, const char* function)
     tolua_Error err;
     if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnoobj(L, noValue, &err))
         bindings::error_in_function(L, function, &err);
-    return static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
+    return static_cast<LuaWebSocket*>(refid_live_usertype(L, 1));
 }
 
 int ws_getReadyState(lua_State* L)
@@ -200,7 +201,7 @@ int ws_sendString(lua_State* L)
     tolua_Error err;
     if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isstring(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
         return bindings::error_in_function(L, "sendString", &err);
-    auto* self = static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
+    auto* self = static_cast<LuaWebSocket*>(refid_live_usertype(L, 1));
     size_t count = 0;
     const char* bytes = lua_tolstring(L, 2, &count);
     if (!self || !bytes)
@@ -229,7 +230,7 @@ int ws_registerScriptHandler(lua_State* L)
     if (!tolua_isusertype(L, 1, kType, 0, &err) || !is_lua_function(L, 2, "LUA_FUNCTION", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err))
         return bindings::error_in_function(L, "registerScriptHandler", &err);
-    auto* self = static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
+    auto* self = static_cast<LuaWebSocket*>(refid_live_usertype(L, 1));
     if (!self)
         return 0;
     Kind kind;
@@ -249,7 +250,7 @@ int ws_unregisterScriptHandler(lua_State* L)
     tolua_Error err;
     if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
         return bindings::error_in_function(L, "unregisterScriptHandler", &err);
-    auto* self = static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
+    auto* self = static_cast<LuaWebSocket*>(refid_live_usertype(L, 1));
     Kind kind;
     if (self && kindAt(L, 2, &kind))
         ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, kind);
@@ -261,7 +262,7 @@ LuaWebSocket* propertySelf(lua_State* L, const char* name)
     tolua_Error err;
     if (!tolua_isusertype(L, 1, kType, 0, &err))
         bindings::error_in_function(L, name, &err);
-    return static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
+    return static_cast<LuaWebSocket*>(refid_live_usertype(L, 1));
 }
 
 int ws_get_url(lua_State* L)

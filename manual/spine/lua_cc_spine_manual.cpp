@@ -45,7 +45,7 @@ constexpr int kEventKindCount = 6;
 // The skeleton at index 1 (nil, or an object that is no skeleton, gives null).
 SkeletonAnimation* to_skeleton(lua_State* L)
 {
-    auto* object = static_cast<cc::Ref*>(tolua_tousertype(L, 1, nullptr));
+    auto* object = static_cast<cc::Ref*>(refid_live_usertype(L, 1));
     return dynamic_cast<SkeletonAnimation*>(object);
 }
 

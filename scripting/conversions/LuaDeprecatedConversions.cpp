@@ -66,7 +66,7 @@ cc::Ref* object_at(lua_State* L, int index)
     tolua_Error error;
     if (!tolua_isusertype(L, index, "cc.Ref", 0, &error))
         return nullptr;
-    return static_cast<cc::Ref*>(tolua_tousertype(L, index, nullptr));
+    return static_cast<cc::Ref*>(refid_live_usertype(L, index));
 }
 
 // The container object of the value at the absolute index, or null.
@@ -210,7 +210,7 @@ bool read_lua_varargs_array(lua_State* L, int count, cc::__Array** out)
                 *out = array;
                 return false;
             }
-            if (auto* object = static_cast<cc::Ref*>(tolua_tousertype(L, i, nullptr)))
+            if (auto* object = static_cast<cc::Ref*>(refid_live_usertype(L, i)))
                 array->addObject(object);
             break;
         }

@@ -106,6 +106,8 @@ struct UserdataBlock {
     uint32_t freedFrame;
 };
 constexpr uint32_t kFreedByFramePool = 0x80000000u;
+// A plain object (no Ref) the engine freed: no made frame.
+constexpr uint32_t kFreedPlain = 0x40000000u;
 
 inline int absindex(lua_State* L, int i)
 {

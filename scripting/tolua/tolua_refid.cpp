@@ -139,7 +139,7 @@ int refid_push_object(lua_State* L, uint32_t id, int* luaID, cc::Ref* object, co
     return 0;
 }
 
-void usertype_invalidate(lua_State* L, void* object, const char* type)
+void usertype_invalidate(lua_State* L, void* object, const char* type, const FreedFrames* freed)
 {
     if (!L || !object)
         return;
@@ -152,6 +152,11 @@ void usertype_invalidate(lua_State* L, void* object, const char* type)
         lua_rawget(L, -2);
         if (lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1)) {
             *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+            if (freed && lua_objlen(L, -1) >= sizeof(UserdataBlock)) {
+                auto* block = static_cast<UserdataBlock*>(lua_touserdata(L, -1));
+                block->madeFrame = 0;
+                block->freedFrame = (freed->freed & ~(kFreedByFramePool | kFreedPlain)) | kFreedPlain;
+            }
             lua_pushlightuserdata(L, object);
             lua_pushnil(L);
             lua_rawset(L, -4);
@@ -222,13 +227,21 @@ bool refid_freed_note(lua_State* L, int index, std::string* type, std::string* f
     if (block->object || block->freedFrame == 0 || !lua_getmetatable(L, index))
         return false;
     lua_rawget(L, LUA_REGISTRYINDEX);  // the class the object was pushed as: its own
-    const char* name = lua_tostring(L, -1);
-    type->assign(name ? name : "?");
+    // Another library's userdata (its metatable names no class of ours) is
+    // no freed object, whatever its bytes hold.
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        return false;
+    }
+    type->assign(lua_tostring(L, -1));
     lua_pop(L, 1);
     const uint32_t made = block->madeFrame;
-    const uint32_t gone = block->freedFrame & ~kFreedByFramePool;
+    const uint32_t gone = block->freedFrame & ~(kFreedByFramePool | kFreedPlain);
     char text[192];
-    if ((block->freedFrame & kFreedByFramePool) && made == gone)
+    if (block->freedFrame & kFreedPlain)
+        std::snprintf(text, sizeof text,
+                      "it was freed in frame %u by the engine or its kit, disposed or let go by its owner", gone);
+    else if ((block->freedFrame & kFreedByFramePool) && made == gone)
         std::snprintf(text, sizeof text,
                       "it was freed at the end of the frame it was made in, frame %u: add it to a parent or retain() it",
                       gone);

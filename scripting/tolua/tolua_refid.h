@@ -68,12 +68,6 @@ void value_root_add(lua_State* L, void* object);
 // Clears the "tolua_value_root" entry of the object's address.
 void value_root_remove(lua_State* L, void* object);
 
-// Makes the cached userdata of a plain object the engine frees read as null
-// (its address cleared, its cache entry dropped), so a later object at the
-// same address gets a userdata of its own. With a type, the cache of that
-// type's objects is used. Stack unchanged.
-void usertype_invalidate(lua_State* L, void* object, const char* type = nullptr);
-
 // When a destroyed object was made and freed, and whether the frame's
 // autorelease pool let it go.
 struct FreedFrames {
@@ -82,20 +76,39 @@ struct FreedFrames {
     bool byFramePool;
 };
 
+// Makes the cached userdata of a plain object the engine frees read as null
+// (its address cleared, its cache entry dropped), so a later object at the
+// same address gets a userdata of its own. With a type, the cache of that
+// type's objects is used. With `freed`, its frame is kept in the userdata
+// for the errors of later calls handed it (a plain object is no Ref: its
+// made frame is not known). Stack unchanged.
+void usertype_invalidate(lua_State* L, void* object, const char* type = nullptr, const FreedFrames* freed = nullptr);
+
 // Detaches the userdata of a destroyed engine object: 0 on success, -1 for
 // id 0 or an inconsistent record, -2 for an unknown id, -3 when no userdata
 // is cached. The `freed` frames are kept in the userdata for the errors of
 // later calls that are handed it. Stack unchanged.
 int refid_remove_object(lua_State* L, int refid, const FreedFrames* freed = nullptr);
 
-// For a userdata at `index` whose object was freed: true, with its class
-// and why it went ("it was freed ...").
+// For a userdata of this binding library at `index` whose object was freed:
+// true, with its class and why it went ("it was freed ...").
 bool refid_freed_note(lua_State* L, int index, std::string* type, std::string* freed);
 
 // Raises "argument #<index> of <class>:<method> is not a valid <class>
 // object (<freed text>)" when the value at `index` is such a userdata;
 // returns otherwise.
 void refid_check_freed_argument(lua_State* L, int index);
+
+// The object of the userdata at `index`, as tolua_tousertype reads it, but a
+// freed object raises refid_check_freed_argument's error instead of reading
+// as null. For the hand-written readers, after their type test.
+inline void* refid_live_usertype(lua_State* L, int index)
+{
+    void* object = tolua_tousertype(L, index, nullptr);
+    if (!object)
+        refid_check_freed_argument(L, index);
+    return object;
+}
 
 // Files the function at `lo` under a new handler id (1, 2, ...) and returns
 // it; 0 (nothing filed) when the value is not a function.

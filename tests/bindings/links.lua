@@ -355,8 +355,8 @@ local label = labelled:getLabel()
 labelled:setLabel(labelled)
 expect_true(rawequal(labelled:getLabel(), label), "the item as its own label is refused")
 -- A refused display moves nothing: the bone's armature stays under its
--- parent and the bone shows what it showed. A display that came to hold the
--- bone after it was added is not shown either.
+-- parent and the bone shows what it showed. A display kept cannot come to
+-- hold the bone afterwards.
 local scene_node = cc.Node:create()
 scene_node:retain()
 local armature, bone = studio_pair()
@@ -374,10 +374,11 @@ bone:changeDisplayWithIndex(1, true)
 unmoved("the bone's armature as its display")
 bone:addDisplay(late, 1)
 late:addChild(scene_node)
-bone:changeDisplayWithIndex(1, true)
-unmoved("a display that came to hold the bone")
+expect_eq(scene_node:getParent(), nil, "a kept display does not take the node that holds the bone")
+late:setParent(scene_node)
+expect_eq(late:getParent(), nil, "nor take it as a parent it holds")
+unmoved("a kept display that tried to hold the bone")
 bone:removeDisplay(1)
-late:removeChild(scene_node)
 scene_node:release()
 -- The armature a bone shows is shown by that bone only.
 local _, first = studio_pair()

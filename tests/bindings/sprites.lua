@@ -90,6 +90,13 @@ local function batch_children()
     batch:removeChild(a, true)
     expect_eq(b:getAtlasIndex(), 0, "indexes close up")
     expect_eq(a:getBatchNode(), nil, "left the batch")
+    -- The batch files only its own sprites: one it does not hold would stay
+    -- in its list past its end, and be written to when the batch goes.
+    for _, outsider in ipairs({a, stranger, cc.Sprite:createWithTexture(batch:getTexture())}) do
+        expect_eq(batch:rebuildIndexInOrder(outsider, 5), 5, "an outsider is refused")
+        expect_eq(#batch:getDescendants(), 1, "an outsider is not filed")
+    end
+    expect_eq(batch:rebuildIndexInOrder(b, 0), 1, "its own sprite is filed")
     batch:setBlendFunc(770, 771)
     expect_eq(batch:getBlendFunc().src, 770, "batch two-number form")
     expect_error(function() cc.SpriteBatchNode:create("x", 1, 2) end,

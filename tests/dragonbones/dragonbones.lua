@@ -169,8 +169,13 @@ expect_true(fading:isFadeOut(), "the same layer fades out")
 db.CCFactory:getClock():advanceTime(0.3)
 expect_eq(animation:getState("walk"), nil, "the faded-out state went back to the kit")
 expect_eq(tolua.isnull(fading), true, "a state the kit released reads as null")
-expect_error(function() fading:getName() end,
-    "db.AnimationState:getName: self is not a valid db.AnimationState object", "a released state refuses calls")
+do
+    local ok, message = pcall(function() fading:getName() end)
+    message = tostring(message)
+    expect_true(not ok and message:find("db.AnimationState:getName: self is not a valid db.AnimationState object "
+        .. "(it was freed in frame ", 1, true) and message:find(" by the engine or its kit, disposed or let go by its "
+        .. "owner)", 1, true), "a released state refuses calls and says how it went: " .. message)
+end
 expect_eq(animation:gotoAndPlayByFrame("nothing", -1), nil, "unknown animation")
 local frame = animation:gotoAndStopByFrame("idle", 12)
 expect_eq(frame:getCurrentTime(), 0.5, "frame 12 at 24 frames a second")

@@ -15,6 +15,7 @@
 #include "2d/Sprite.h"
 #include "Factory.h"
 #include "game_lua_state.h"
+#include "lua_module_openers.h"
 #include "platform/FileUtils.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
@@ -666,6 +667,14 @@ protected:
 TEST_F(DragonBonesScripts, ScriptCases)
 {
     EXPECT_TRUE(lua_harness::runFile(L, "dragonbones.lua"));
+}
+
+// With the engine modules whose hand-written readers the script calls.
+TEST_F(DragonBonesScripts, FreedObjectsRaiseInEveryReader)
+{
+    bind_network_module(L);
+    bind_extension_module(L);
+    EXPECT_TRUE(lua_harness::runFile(L, "freed_arguments.lua"));
 }
 
 TEST_F(DragonBonesScripts, EventsCallTheScriptsFunctionsInOrder)

@@ -22,6 +22,13 @@ TEST_F(ExtensionTest, TypeMapsNameEveryClass)
 
 TEST_F(ExtensionTest, ControlsOnInjectedTouches) { EXPECT_TRUE(runFile("controls.lua")); }
 
+// Each method of each control and widget made by `new`, before its init.
+TEST_F(ExtensionTest, UninitialisedControlsAndWidgetsTakeEveryCall)
+{
+    ASSERT_EQ(bind_ui_module(L), 1);
+    EXPECT_TRUE(runFile("unready_objects.lua"));
+}
+
 TEST_F(ExtensionTest, ScrollViewOffsetsZoomAndHandlers) { EXPECT_TRUE(runFile("scroll_view.lua")); }
 
 TEST_F(ExtensionTest, ScrollViewGlidesAfterAFlick) { EXPECT_TRUE(runFile("scroll_flick.lua")); }

@@ -3,6 +3,15 @@
 -- plain objects that read as null once the engine frees them.
 local director = cc.Director:getInstance()
 local function frames(n) for _ = 1, n do director:mainLoop(1 / 60) end end
+-- A plain object the engine freed: the call raises its freed text, which
+-- says the frame it went in.
+local function expect_freed(fn, text, label)
+  local ok, message = pcall(fn)
+  message = tostring(message):gsub("^[^:]*:%d+: ", "")
+  expect_true(not ok and message:find(text .. " (it was freed in frame ", 1, true) == 1
+    and message:find(" by the engine or its kit, disposed or let go by its owner)", 1, true) ~= nil,
+    label .. ": " .. message)
+end
 
 local function new_scene()
   local scene = cc.Scene:createWithPhysics()
@@ -73,8 +82,8 @@ do
   -- Removed with destruction: the kept userdata reads as null.
   world:removeJoint(joint)
   expect_eq(#body:getJoints(), 0, "joint gone")
-  expect_error(function() joint:getTag() end,
-    "cc.PhysicsJoint:getTag: self is not a valid cc.PhysicsJoint object", "freed joint")
+  expect_freed(function() joint:getTag() end,
+    "cc.PhysicsJoint:getTag: self is not a valid cc.PhysicsJointDistance object", "freed joint")
 end
 
 -- Contact begin and separate fire once each; masks decide who is told.
@@ -113,7 +122,7 @@ do
   expect_true(counts.pre > 0 and counts.post > 0, "solve events")
   expect_eq(data.POINT_MAX, 4, "contact data")
   expect_true(#data.points >= 1 and #data.points <= 4, "contact points")
-  expect_error(function() kept_solve:getFriction() end,
+  expect_freed(function() kept_solve:getFriction() end,
     "cc.PhysicsContactPreSolve:getFriction: self is not a valid cc.PhysicsContactPreSolve object", "solve record kept")
   reported:setVelocity({x = 0, y = 400})
   world:setGravity({x = 0, y = 0})
@@ -199,7 +208,7 @@ do
   new_scene()
   collectgarbage()
   frames(2)
-  expect_error(function() world:getGravity() end,
+  expect_freed(function() world:getGravity() end,
     "cc.PhysicsWorld:getGravity: self is not a valid cc.PhysicsWorld object", "freed world")
 end
 

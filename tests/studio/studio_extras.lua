@@ -19,9 +19,10 @@ expect_error(function() ccs.ActionTimelineCache:getInstance(1) end,
 -- destroyInstance frees the cache: the handle a script kept reads as no
 -- object, and getInstance makes a new cache.
 ccs.ActionTimelineCache:destroyInstance()
-expect_error(function() cache:purge() end,
-             "ccs.ActionTimelineCache:purge: self is not a valid ccs.ActionTimelineCache object",
-             "the kept cache after destroyInstance")
+local ok, message = pcall(function() cache:purge() end)
+message = tostring(message):gsub("^[^:]*:%d+: ", "")
+expect_true(not ok and message:find("ccs.ActionTimelineCache:purge: self is not a valid ccs.ActionTimelineCache "
+  .. "object (it was freed in frame ", 1, true) == 1, "the kept cache after destroyInstance: " .. message)
 cache = ccs.ActionTimelineCache:getInstance()
 expect_eq(tolua.type(cache:createActionFromJson("scenes/hero.csb")), "ccs.ActionTimeline", "the new cache")
 

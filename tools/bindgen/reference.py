@@ -41,8 +41,10 @@ Reading it:
   class, and "it was made in frame N and freed in frame M when its last
   holder let it go" for one a parent or `retain()` held until then. Handing
   it to a call raises the same, as "argument #2 of cc.Node:runAction is not
-  a valid cc.RepeatForever object (...)"; nil stays nil. `release()` gives
-  back a `retain()`.
+  a valid cc.RepeatForever object (...)"; nil stays nil. An object the
+  engine or a kit frees itself (a disposed DragonBones armature, a physics
+  joint) reads "it was freed in frame N by the engine or its kit, disposed
+  or let go by its owner". `release()` gives back a `retain()`.
 - A method is called on an object (`sprite:setTag(1)`), a static function on
   its class table (`cc.Sprite:create("a.png")`). `new` makes an object.
 - Each form in a method's line is one signature, tried in that order;

@@ -44,19 +44,22 @@ bool ClippingNode::init(Node* stencil)
     return true;
 }
 
+void ClippingNode::appendHeldNodes(std::vector<const Node*>& out) const
+{
+    Node::appendHeldNodes(out);
+    if (_stencil)
+        out.push_back(_stencil.get());
+}
+
 void ClippingNode::setStencil(Node* stencil)
 {
     if (_stencil == stencil)
         return;
     // The stencil runs with this node: one that holds this node would enter
     // and exit it again without end.
-    for (const Node* node = stencil; node;) {
-        if (isSelfOrAncestor(node, this)) {
-            log("ClippingNode::setStencil - the stencil is the node itself or one of its parents");
-            return;
-        }
-        const auto* clipping = dynamic_cast<const ClippingNode*>(node);
-        node = clipping ? clipping->getStencil() : nullptr;
+    if (holdsNode(stencil, this)) {
+        log("ClippingNode::setStencil - the stencil is the node itself or holds it");
+        return;
     }
     if (_stencil && _running) {
         _stencil->onExitTransitionDidStart();

@@ -106,14 +106,14 @@ bool MenuItemLabel::initWithLabel(Node* label, const ccMenuCallback& callback)
 void MenuItemLabel::setLabel(Node* label)
 {
     // A label that has a parent is refused: the item holds its label as a
-    // child. So is one addChild refuses (the item itself or one of its
-    // parents: the two would keep each other).
+    // child. So is one addChild refuses (the item itself or one that holds
+    // it: the two would keep each other).
     if (label == _label || (label && label->getParent()))
         return;
     if (label) {
         addChild(label);
         if (label->getParent() != this) {
-            log("MenuItemLabel::setLabel - the label is the item itself or one of its parents: refused");
+            log("MenuItemLabel::setLabel - the label is the item itself or holds it: refused");
             return;
         }
         label->setAnchorPoint(Vec2::ZERO);
@@ -279,14 +279,14 @@ void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image, int tag)
 {
     // An image shows in one place only: one that has a parent (another slot
     // of this item included) is refused, so no slot outlives its node. So is
-    // one addChild refuses (the item itself or one of its parents: the two
+    // one addChild refuses (the item itself or one that holds it: the two
     // would keep each other).
     if (image == slot || (image && image->getParent()))
         return;
     if (image) {
         addChild(image, 0, tag);
         if (image->getParent() != this) {
-            log("MenuItemSprite - the image is the item itself or one of its parents: refused");
+            log("MenuItemSprite - the image is the item itself or holds it: refused");
             return;
         }
         image->setAnchorPoint(Vec2::ZERO);
@@ -433,15 +433,13 @@ bool MenuItemToggle::initWithItem(MenuItem* item)
 
 // A sub item that holds this toggle (it is the toggle, one of its parents, or
 // a toggle with such a sub item) would make the walks over sub items endless.
-bool MenuItemToggle::holdsThis(const MenuItem* item) const
+bool MenuItemToggle::holdsThis(const MenuItem* item) const { return holdsNode(item, this); }
+
+// Sub-items not shown are held as well as the shown one.
+void MenuItemToggle::appendHeldNodes(std::vector<const Node*>& out) const
 {
-    if (isSelfOrAncestor(item, this))
-        return true;
-    if (const auto* toggle = dynamic_cast<const MenuItemToggle*>(item))
-        for (const MenuItem* sub : toggle->_subItems)
-            if (holdsThis(sub))
-                return true;
-    return false;
+    MenuItem::appendHeldNodes(out);
+    out.insert(out.end(), _subItems.begin(), _subItems.end());
 }
 
 void MenuItemToggle::addSubItem(MenuItem* item)

@@ -178,6 +178,7 @@ public:
     void unselected() override;
     void setEnabled(bool enabled) override;
     void cleanup() override;
+    void appendHeldNodes(std::vector<const Node*>& out) const override;
 
 protected:
     bool holdsThis(const MenuItem* item) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <unordered_set>
 
 #include "2d/ActionManager.h"
 #include "2d/Director.h"
@@ -114,12 +115,20 @@ void Node::setParent(Node* parent)
         log("Node::setParent - the parent is the node itself or one of its children");
         return;
     }
+    // A parent that does not list the node is held by it: one that holds the
+    // node through a list (a toggle's sub-items, a bone's displays) would
+    // keep it and be kept by it. A node in a list leaves it first.
+    const bool listed = _parent && !_parentHeld && _parent->listsChild(this);
+    if (parent && !listed && !parent->listsChild(this) && holdsNode(parent, this)) {
+        log("Node::setParent - the parent holds the node: refused");
+        return;
+    }
     if (isDetaching(this)) {
         log("Node::setParent - the node is leaving its parent: refused");
         return; // the removal under way unlinks it
     }
     RefPtr<Node> self(this); // the list may have held the last reference
-    if (_parent && !_parentHeld && _parent->listsChild(this)) {
+    if (listed) {
         auto* owner = dynamic_cast<ProtectedNode*>(_parent);
         if (owner && owner->getProtectedChildren().contains(this))
             owner->removeProtectedChild(this, false);
@@ -135,6 +144,10 @@ void Node::setParent(Node* parent)
             return;
         if (parent && isSelfOrAncestor(this, parent)) {
             log("Node::setParent - the parent is the node itself or one of its children");
+            return;
+        }
+        if (parent && !parent->listsChild(this) && holdsNode(parent, this)) {
+            log("Node::setParent - the parent holds the node: refused");
             return;
         }
     }
@@ -173,14 +186,44 @@ void Node::numberChildren(ssize_t from)
         children[i]->_indexInParent = static_cast<ssize_t>(i);
 }
 
+void Node::appendHeldNodes(std::vector<const Node*>& out) const
+{
+    out.insert(out.end(), _children.begin(), _children.end());
+    if (_parentHeld)
+        out.push_back(_parent);
+}
+
+bool holdsNode(const Node* holder, const Node* node)
+{
+    if (!holder || !node)
+        return false;
+    if (isSelfOrAncestor(holder, node))
+        return true;
+    std::vector<const Node*> pending;
+    holder->appendHeldNodes(pending);
+    if (pending.empty())
+        return false; // a leaf: nothing more to walk
+    // Links a script set may join: each node is walked once.
+    std::unordered_set<const Node*> seen{holder};
+    while (!pending.empty()) {
+        const Node* held = pending.back();
+        pending.pop_back();
+        if (held == node)
+            return true;
+        if (held && seen.insert(held).second)
+            held->appendHeldNodes(pending);
+    }
+    return false;
+}
+
 void Node::addChild(Node* child) { addChild(child, child ? child->_localZOrder : 0); }
 
 void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child ? child->_tag : INVALID_TAG); }
 
 void Node::addChild(Node* child, int localZOrder, int tag)
 {
-    if (!child || child->_parent || isSelfOrAncestor(child, this)) {
-        log("Node::addChild - child is null, already added, the node itself or one of its parents");
+    if (!child || child->_parent || holdsNode(child, this)) {
+        log("Node::addChild - child is null, already added, the node itself or one that holds it");
         return;
     }
     child->setTag(tag);
@@ -189,8 +232,8 @@ void Node::addChild(Node* child, int localZOrder, int tag)
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name)
 {
-    if (!child || child->_parent || isSelfOrAncestor(child, this)) {
-        log("Node::addChild - child is null, already added, the node itself or one of its parents");
+    if (!child || child->_parent || holdsNode(child, this)) {
+        log("Node::addChild - child is null, already added, the node itself or one that holds it");
         return;
     }
     child->setName(name);

@@ -82,6 +82,10 @@ public:
     // True when the node lists child among its children (its own lists: a
     // protected node's protected children count too).
     virtual bool listsChild(const Node* child) const;
+    // Adds to out every node this one holds: its children, the parent it
+    // holds, and the nodes its class draws, visits or keeps through lists of
+    // its own. The loop checks walk these (holdsNode in NodeAncestry.h).
+    virtual void appendHeldNodes(std::vector<const Node*>& out) const;
     // Points a field of another object at the node without holding it: the
     // node clears the field when it goes. The field's object links it to null
     // before it goes itself.

@@ -26,6 +26,12 @@ ProtectedNode::~ProtectedNode()
             child->setParent(nullptr);
 }
 
+void ProtectedNode::appendHeldNodes(std::vector<const Node*>& out) const
+{
+    Node::appendHeldNodes(out);
+    out.insert(out.end(), _protectedChildren.begin(), _protectedChildren.end());
+}
+
 bool ProtectedNode::listsChild(const Node* child) const
 {
     return std::find(_protectedChildren.rbegin(), _protectedChildren.rend(), child) != _protectedChildren.rend() ||
@@ -41,8 +47,8 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder)
 
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
 {
-    if (!child || child->getParent() || isSelfOrAncestor(child, this)) {
-        log("ProtectedNode::addProtectedChild - child is null, already added, the node itself or one of its parents");
+    if (!child || child->getParent() || holdsNode(child, this)) {
+        log("ProtectedNode::addProtectedChild - child is null, already added, the node itself or one that holds it");
         return;
     }
     _reorderProtectedChildDirty = true;

@@ -189,6 +189,12 @@ void SpriteBatchNode::reorderBatch(bool reorder) { _reorderChildDirty = reorder;
 
 // Atlas order is drawing order: children by z, each followed by its own
 // sprite children.
+void SpriteBatchNode::appendHeldNodes(std::vector<const Node*>& out) const
+{
+    Node::appendHeldNodes(out);
+    out.insert(out.end(), _descendants.begin(), _descendants.end());
+}
+
 void SpriteBatchNode::updateAtlasIndexes()
 {
     _descendants.clear();
@@ -196,14 +202,35 @@ void SpriteBatchNode::updateAtlasIndexes()
     ssize_t index = 0;
     for (Node* child : _children)
         if (auto* sprite = dynamic_cast<Sprite*>(child))
-            index = rebuildIndexInOrder(sprite, index);
+            index = fileInOrder(sprite, index);
     _reorderChildDirty = false;
 }
 
+bool SpriteBatchNode::descendsFromThis(const Node* node) const
+{
+    for (const Node* up = node; up != this; up = up->getParent()) {
+        const Node* parent = up->getParent();
+        if (!parent || !parent->listsChild(up))
+            return false;
+    }
+    return true;
+}
+
+// The batch keeps bare pointers to what it files: a sprite it does not hold
+// would be drawn, and written to, after it went.
 ssize_t SpriteBatchNode::rebuildIndexInOrder(Sprite* parent, ssize_t index)
 {
     if (!parent)
         return index;
+    if (!descendsFromThis(parent)) {
+        log("SpriteBatchNode::rebuildIndexInOrder - the sprite is not one of the batch node's: refused");
+        return index;
+    }
+    return fileInOrder(parent, index);
+}
+
+ssize_t SpriteBatchNode::fileInOrder(Sprite* parent, ssize_t index)
+{
     auto place = [&](Sprite* sprite) {
         sprite->setAtlasIndex(index++);
         if (std::find(_descendants.begin(), _descendants.end(), sprite) == _descendants.end())
@@ -211,12 +238,12 @@ ssize_t SpriteBatchNode::rebuildIndexInOrder(Sprite* parent, ssize_t index)
     };
     for (Node* child : parent->getChildren())
         if (auto* sprite = dynamic_cast<Sprite*>(child); sprite && child->getLocalZOrder() < 0)
-            index = rebuildIndexInOrder(sprite, index);
+            index = fileInOrder(sprite, index);
     if (parent != static_cast<Node*>(this))
         place(parent);
     for (Node* child : parent->getChildren())
         if (auto* sprite = dynamic_cast<Sprite*>(child); sprite && child->getLocalZOrder() >= 0)
-            index = rebuildIndexInOrder(sprite, index);
+            index = fileInOrder(sprite, index);
     return index;
 }
 
@@ -270,12 +297,15 @@ SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int
 {
     if (!child || listsDescendant(child))
         return this;
+    // Filed only once listed: a child addChild refuses is not the batch's.
+    Node::addChild(child, z, aTag);
+    if (child->getParent() != this)
+        return this;
     child->setAtlasIndex(z);
     _rewriteQuads = true;
     auto at = std::find_if(_descendants.begin(), _descendants.end(),
                            [&](Sprite* s) { return s->getAtlasIndex() >= z; });
     _descendants.insert(at, child);
-    Node::addChild(child, z, aTag);
     child->setBatchNode(this);
     return this;
 }

@@ -64,6 +64,9 @@ public:
     void reserveCapacity(ssize_t newCapacity);
     void reorderBatch(bool reorder);
 
+    // Files the sprite (the batch itself, or one of its descendants: another
+    // is refused) and its sprite children in drawing order from index on;
+    // returns the index after them.
     ssize_t rebuildIndexInOrder(Sprite* parent, ssize_t index);
     ssize_t highestAtlasIndexInChild(Sprite* sprite);
     ssize_t lowestAtlasIndexInChild(Sprite* sprite);
@@ -80,11 +83,16 @@ public:
     std::string getDescription() const override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    void appendHeldNodes(std::vector<const Node*>& out) const override;
     using Node::draw;
     using Node::visit;
 
 protected:
     bool accepts(Node* child) const;
+    // True when node is listed by the batch or, below it, by one of its
+    // descendants.
+    bool descendsFromThis(const Node* node) const;
+    ssize_t fileInOrder(Sprite* parent, ssize_t index);
     void updateAtlasIndexes();
     void updateBlendFunc();
     // The quads of the sprite and its sprite children, in atlas order.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "2d/Director.h"
+#include "2d/NodeAncestry.h"
 #include "2d/Sprite.h"
 #include "actions/ActionEase.h"
 #include "actions/ActionInterval.h"
@@ -35,17 +36,32 @@ TransitionScene* TransitionScene::create(float t, Scene* scene) { return createT
 
 bool TransitionScene::initWithDuration(float t, Scene* scene)
 {
+    // The transition holds and visits both scenes: one that holds it would
+    // be visited inside its own visit.
+    Scene* running = Director::getInstance()->getRunningScene();
+    for (const Scene* held : {scene, running})
+        if (held && holdsNode(held, this)) {
+            log("TransitionScene::initWithDuration - a scene holds the transition: refused");
+            return false;
+        }
     if (!Scene::init())
         return false;
     _duration = std::isfinite(t) && t > 0.0f ? t : 0.0f;
     _inScene = scene;
-    Scene* running = Director::getInstance()->getRunningScene();
     if (running)
         _outScene = running;
     else
         _outScene = Scene::create();
     sceneOrder();
     return true;
+}
+
+void TransitionScene::appendHeldNodes(std::vector<const Node*>& out) const
+{
+    Scene::appendHeldNodes(out);
+    for (const Scene* scene : {_inScene.get(), _outScene.get()})
+        if (scene)
+            out.push_back(scene);
 }
 
 void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)

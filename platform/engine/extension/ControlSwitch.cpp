@@ -65,6 +65,8 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
 
 void ControlSwitch::layoutThumb()
 {
+    if (!_thumbSprite)
+        return; // not initialised: no parts to lay out
     const Size size = getContentSize();
     const float thumbWidth = _thumbSprite->getContentSize().width;
     const float middle = _on ? size.width - thumbWidth / 2 : thumbWidth / 2;

@@ -70,12 +70,12 @@ void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t
 bool ScrollView::init() { return initWithViewSize(Size(200, 200), nullptr); }
 
 // Why `container` cannot be this view's container, or null when it can: the
-// view itself or one of its parents would make the tree a loop, and a node
+// view itself or a node that holds it would make the tree a loop, and a node
 // another parent holds would be kept here as a bare pointer.
 static const char* containerRefusal(const ScrollView* view, const Node* container)
 {
-    if (isSelfOrAncestor(container, view))
-        return "the container is the view itself or one of its parents";
+    if (holdsNode(container, view))
+        return "the container is the view itself or holds it";
     if (container->getParent() && container->getParent() != view)
         return "the container already has another parent";
     return nullptr;

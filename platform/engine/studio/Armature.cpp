@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "2d/NodeAncestry.h"
 #include "base/Autoreleased.h"
 #include "math/AffineTransform.h"
 #include "studio/ArmatureDataManager.h"
@@ -508,7 +509,7 @@ void Bone::setArmature(Armature* armature)
 }
 
 // Links a script set may loop: each object is visited once.
-bool holdsNode(const cc::Node* holder, const cc::Node* node)
+bool holdsThroughBones(const cc::Node* holder, const cc::Node* node)
 {
     std::set<const cc::Node*> seen;
     std::vector<const cc::Node*> pending{node};
@@ -527,7 +528,27 @@ bool holdsNode(const cc::Node* holder, const cc::Node* node)
             pending.push_back(armature->getParentBone());
         }
     }
-    return false;
+    return cc::holdsNode(holder, node);
+}
+
+void Bone::appendHeldNodes(std::vector<const cc::Node*>& out) const
+{
+    cc::Node::appendHeldNodes(out);
+    out.insert(out.end(), _childBones.begin(), _childBones.end());
+    if (_childArmature)
+        out.push_back(_childArmature.get());
+    for (const DecorativeDisplay* deco : _displayManager->getDecorativeDisplayList())
+        if (deco && deco->getDisplay())
+            out.push_back(deco->getDisplay());
+    if (const cc::Node* shown = _displayManager->getDisplayRenderNode())
+        out.push_back(shown);
+}
+
+void Armature::appendHeldNodes(std::vector<const cc::Node*>& out) const
+{
+    cc::Node::appendHeldNodes(out);
+    for (const auto& entry : _boneDic)
+        out.push_back(entry.second);
 }
 
 void Bone::setChildArmature(Armature* childArmature)
@@ -536,7 +557,7 @@ void Bone::setChildArmature(Armature* childArmature)
         return;
     // An armature that holds the bone (its own, one above it, or a node
     // holding either) would keep it, and be kept by it, for ever.
-    if (childArmature && holdsNode(childArmature, this)) {
+    if (childArmature && holdsThroughBones(childArmature, this)) {
         cc::log("Bone::setChildArmature - the armature holds the bone: refused");
         return;
     }

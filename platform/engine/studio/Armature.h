@@ -277,6 +277,8 @@ public:
     cc::Node* getDisplayRenderNode() { return _displayManager->getDisplayRenderNode(); }
     DisplayType getDisplayRenderNodeType() { return _displayManager->getDisplayRenderNodeType(); }
     DisplayManager* getDisplayManager() const { return _displayManager; }
+    // Its child bones, the armature it shows and every display it keeps.
+    void appendHeldNodes(std::vector<const cc::Node*>& out) const override;
 
     // A bone already under another parent, the bone itself or one of its
     // parents is refused.
@@ -373,6 +375,8 @@ public:
     void changeBoneParent(Bone* bone, const std::string& parentName);
     virtual void removeBone(Bone* bone, bool recursion);
     const cc::Map<std::string, Bone*>& getBoneDic() const { return _boneDic; }
+    // Its bones, listed as children or not.
+    void appendHeldNodes(std::vector<const cc::Node*>& out) const override;
     // The topmost bone whose shown display holds the world point.
     virtual Bone* getBoneAtPoint(float x, float y) const;
 
@@ -428,9 +432,10 @@ private:
     friend class Bone;
 };
 
-// True when `holder` holds `node` through what holds each object above it:
-// a parent node, a bone's armature and parent bone, the bone showing an
-// armature.
-bool holdsNode(const cc::Node* holder, const cc::Node* node);
+// True when `holder` holds `node`: through what holds each object above it
+// (a parent node, a bone's armature and parent bone, the bone linked to an
+// armature), or through what each node holds (cc::holdsNode: a bone's
+// displays too, shown or kept).
+bool holdsThroughBones(const cc::Node* holder, const cc::Node* node);
 
 } // namespace ccs

@@ -129,7 +129,7 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index)
 
 bool DisplayManager::holdsBone(const cc::Node* node, const char* call) const
 {
-    if (!node || !_bone || !holdsNode(node, _bone))
+    if (!node || !_bone || !holdsThroughBones(node, _bone))
         return false;
     cc::log("DisplayManager::%s - the display holds the bone: refused", call);
     return true;
