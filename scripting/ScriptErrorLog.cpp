@@ -1,9 +1,8 @@
 #include "ScriptErrorLog.h"
 
 #include "LuaErrors.h"
+#include "ScriptInterrupt.h"
 #include "base/Ref.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,8 @@
 #include <cstring>
 
 namespace {
+
+using script_interrupt::writeOut;
 
 double steadySeconds()
 {
@@ -33,17 +34,6 @@ void flushProcessLog()
 {
     if (ScriptErrorLog* log = s_processLog.load())
         log->flush();
-}
-
-// Writes the text whole, without stdio (safe in a signal handler).
-void writeOut(std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-        if (n <= 0)
-            return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
 }
 
 void writeNumber(long value)

@@ -63,17 +63,6 @@ const char* signalName(int number)
     }
 }
 
-// Writes the text whole, without stdio (safe in a signal handler).
-void writeOut(std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-        if (n <= 0)
-            return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
 // "\n\t<where>: in <what>" for every level, as debug.traceback words it.
 void pushTraceback(lua_State* L)
 {
@@ -362,6 +351,16 @@ void sayWhereStopped()
     writeOut("[LUA ERROR] stopped by ");
     writeOut(signalName(s_signal));
     writeOut(": the script did not return\n");
+}
+
+void writeOut(std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+        if (n <= 0)
+            return;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
 }
 
 } // namespace script_interrupt

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct lua_State;
 
@@ -44,5 +45,9 @@ bool stopTakenByHandler();
 // runs: "[LUA ERROR] <file>:<line>: stopped by ..." with the traceback, as
 // last seen after the signal, or without a place when no Lua code ran since.
 void sayWhereStopped();
+
+// Writes the text whole to standard output, without stdio: safe in a signal
+// handler and at the program's end.
+void writeOut(std::string_view text);
 
 } // namespace script_interrupt
