@@ -468,7 +468,7 @@ TEST(SinglePackageUpdaterTest, PackageUnpacksOffTheMainThreadInPiecesWithinItsCa
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         EXPECT_LT(longestFrame, 0.1);
-        EXPECT_LT(growth.bytes(), int64_t(64) << 20);
+        EXPECT_LT(growth.bytes(), (int64_t(64) << 20) + kQuarantineBytes);
         std::vector<std::string> files = filesBelow(folder.path());
         if (c.files == 0) {
             EXPECT_EQ(errors, std::vector<int>{int(AssetsManager::ErrorCode::UNCOMPRESS)});

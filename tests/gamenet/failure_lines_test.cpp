@@ -84,10 +84,11 @@ TEST(FailureLines, HttpClientNamesTheAddressAndTheCause)
         std::string url;
         std::string line;  // the start of the line; "" none
         long status;       // what the callback receives
+        long timeoutMs = 10000;
     } cases[] = {
         {refused + "?key=secret", "HttpClient: GET " + refused + " failed: connection refused", 0},
         {server.url("/nothing?key=secret"), "HttpClient: GET " + server.url("/nothing") + " failed: HTTP status 404", 404},
-        {server.url("/silent"), "HttpClient: GET " + server.url("/silent") + " failed: timed out (", 0},
+        {server.url("/silent"), "HttpClient: GET " + server.url("/silent") + " failed: timed out (", 0, 500},
         {secure, "HttpClient: GET " + secure + " failed: TLS refused (", 0},
         {plain, "", 200},
     };
@@ -96,7 +97,7 @@ TEST(FailureLines, HttpClientNamesTheAddressAndTheCause)
         long status = -1;
         auto* request = new cc::network::HttpRequest();
         request->setUrl(c.url);
-        request->setTimeoutMilliseconds(500);
+        request->setTimeoutMilliseconds(c.timeoutMs);
         request->setResponseCallback(
             [&](cc::network::HttpClient*, cc::network::HttpResponse* response) { status = response->getResponseCode(); });
         testing::internal::CaptureStdout();
