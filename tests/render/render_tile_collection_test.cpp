@@ -143,7 +143,7 @@ TEST_F(RenderTileCollection, RectanglesPastTheirPicturesAreCutToThem)
     // Yellow quarters over 10..42 x 10..26, the post over 42..58 x 10..42.
     expectPixels({{18, 18, kYellow}, {34, 18, kYellow}, {50, 18, kMagenta}, {50, 34, kCyan}, {18, 34, kBlue},
                   {34, 34, kBlue}, {60, 18, kBlue}, {18, 60, kBlue}, {90, 60, kBlue}});
-    for (const std::string line : {"TMX: tile set 'named': a tile's rectangle passes its 16 x 16 picture and is cut "
+    for (const std::string& line : {"TMX: tile set 'named': a tile's rectangle passes its 16 x 16 picture and is cut "
                                    "to it in " + file,
                                    "TMX: tile set 'claimed': a tile's rectangle passes its 8 x 16 picture and is cut "
                                    "to it in " + file}) {

@@ -659,6 +659,23 @@ std::vector<Label::StyleLine> Label::styleLines(float baseline, float underlineB
     return out;
 }
 
+std::vector<Label::PixelSpan> Label::styleLinePixels(int ascender, int wide, int high) const
+{
+    int below = 0, thickness = 1;
+    _font->underline(&below, &thickness);
+    std::vector<PixelSpan> spans;
+    for (const StyleLine& line :
+         styleLines(static_cast<float>(ascender), static_cast<float>(below), static_cast<float>(thickness))) {
+        const int x1 = std::clamp(static_cast<int>(std::lround(line.left)), 0, wide);
+        const int x2 = std::min(wide, static_cast<int>(std::lround(line.right)));
+        const int y1 = std::max(0, static_cast<int>(std::lround(line.top)));
+        const int y2 = std::min(high, y1 + static_cast<int>(line.thickness));
+        if (x1 < x2 && y1 < y2)
+            spans.push_back({x1, x2, y1, y2});
+    }
+    return spans;
+}
+
 bool Label::textFrame(int* wide, int* high) const
 {
     // The text is cut to at most kMostTextPixels wide and high.
@@ -743,16 +760,7 @@ void Label::buildGlyphQuads()
     }
     // Underline and strike lines from a solid bar of their thickness with a
     // blank pixel all round: its ends one to one, its middle column stretched.
-    int below = 0, thickness = 1;
-    _font->underline(&below, &thickness);
-    for (const StyleLine& line : styleLines(static_cast<float>(ascender), static_cast<float>(below),
-                                            static_cast<float>(thickness))) {
-        const int x1 = std::clamp(static_cast<int>(std::lround(line.left)), 0, wide);
-        const int x2 = std::min(wide, static_cast<int>(std::lround(line.right)));
-        const int y1 = std::max(0, static_cast<int>(std::lround(line.top)));
-        const int y2 = std::min(high, y1 + static_cast<int>(line.thickness));
-        if (x1 >= x2 || y1 >= y2)
-            continue;
+    for (const auto& [x1, x2, y1, y2] : styleLinePixels(ascender, wide, high)) {
         const FontAtlas::Glyph& bar = atlas->bar(y2 - y1);
         if (bar.page < 0)
             continue;
@@ -804,18 +812,10 @@ const std::vector<unsigned char>& Label::textCoverage()
                 out[x0 + col] = std::max(out[x0 + col], in[col]);
         }
     }
-    int below = 0, thickness = 1;
-    _font->underline(&below, &thickness);
-    for (const StyleLine& line : styleLines(static_cast<float>(ascender), static_cast<float>(below),
-                                            static_cast<float>(thickness))) {
-        const int x1 = std::clamp(static_cast<int>(std::lround(line.left)), 0, wide);
-        const int x2 = std::min(wide, static_cast<int>(std::lround(line.right)));
-        const int y1 = std::max(0, static_cast<int>(std::lround(line.top)));
-        const int y2 = std::min(high, y1 + static_cast<int>(line.thickness));
+    for (const auto& [x1, x2, y1, y2] : styleLinePixels(ascender, wide, high))
         for (int y = y1; y < y2; ++y)
             std::fill(bitmap.begin() + static_cast<std::ptrdiff_t>(y) * wide + x1,
-                      bitmap.begin() + static_cast<std::ptrdiff_t>(y) * wide + std::max(x1, x2), 255);
-    }
+                      bitmap.begin() + static_cast<std::ptrdiff_t>(y) * wide + x2, 255);
     return bitmap;
 }
 

@@ -319,6 +319,12 @@ private:
     // The lines the styles ask for, given the baseline's depth below each
     // line's top and the underline's centre below the baseline.
     std::vector<StyleLine> styleLines(float baseline, float underlineBelow, float thickness) const;
+    // The same lines in whole pixels of a wide x high picture of the text
+    // whose baseline lies `ascender` rows down, cut to it; none empty.
+    struct PixelSpan {
+        int x1, x2, y1, y2;
+    };
+    std::vector<PixelSpan> styleLinePixels(int ascender, int wide, int high) const;
     void setStyle(bool* flag, bool enabled);
     // The quad of the outline or glow mask around the rendered text, and the
     // mask; empty without one.

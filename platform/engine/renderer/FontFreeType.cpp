@@ -255,36 +255,6 @@ std::vector<unsigned char> FontFreeType::render(const std::string& text, int wid
     return bitmap;
 }
 
-void FontFreeType::drawGlyph(unsigned long codePoint, int penX, int baseline, float slant,
-                             std::vector<unsigned char>* bitmap, int wide, int high) const
-{
-    if (!bitmap || wide <= 0 || high <= 0 || bitmap->size() < static_cast<size_t>(wide) * static_cast<size_t>(high))
-        return;
-    FT_Face face = faceOf(faceFor(codePoint));
-    // A shear about the baseline: x grows by slant times the height.
-    FT_Matrix shear = {0x10000, static_cast<FT_Fixed>(std::lround(slant * 65536.0f)), 0, 0x10000};
-    if (slant != 0.0f)
-        FT_Set_Transform(face, &shear, nullptr);
-    const bool loaded = FT_Load_Char(face, codePoint, FT_LOAD_RENDER) == 0;
-    if (slant != 0.0f)
-        FT_Set_Transform(face, nullptr, nullptr);
-    if (!loaded)
-        return;
-    const FT_GlyphSlot g = face->glyph;
-    for (unsigned int row = 0; row < g->bitmap.rows; ++row) {
-        const int y = baseline - g->bitmap_top + static_cast<int>(row);
-        if (y < 0 || y >= high)
-            continue;
-        for (unsigned int col = 0; col < g->bitmap.width; ++col) {
-            const int x = penX + g->bitmap_left + static_cast<int>(col);
-            if (x < 0 || x >= wide)
-                continue;
-            unsigned char& out = (*bitmap)[static_cast<size_t>(y) * static_cast<size_t>(wide) + static_cast<size_t>(x)];
-            out = std::max(out, g->bitmap.buffer[row * static_cast<unsigned int>(g->bitmap.pitch) + col]);
-        }
-    }
-}
-
 const FontAtlas::Glyph& FontFreeType::glyph(unsigned long codePoint, float slant, int embolden) const
 {
     embolden = std::clamp(embolden, 0, 8);
@@ -295,6 +265,7 @@ const FontAtlas::Glyph& FontFreeType::glyph(unsigned long codePoint, float slant
     if (found != _glyphs.end())
         return found->second;
     FT_Face face = faceOf(faceFor(codePoint));
+    // A shear about the baseline: x grows by slant times the height.
     FT_Matrix shear = {0x10000, static_cast<FT_Fixed>(std::lround(slant * 65536.0f)), 0, 0x10000};
     if (slant != 0.0f)
         FT_Set_Transform(face, &shear, nullptr);

@@ -61,16 +61,10 @@ public:
     // what still does not fit is cut.
     std::vector<unsigned char> render(const std::string& text, int width, int height, TextHAlignment hAlign,
                                       TextVAlignment vAlign, Size* renderedSize, bool wrap = false) const;
-    // Draws one character's coverage into an 8-bit bitmap of wide x high
-    // (rows from the top) with its origin at penX on the baseline row,
-    // leaning right by slant pixels per pixel above the baseline; the larger
-    // coverage wins. Parts outside the bitmap are cut.
-    void drawGlyph(unsigned long codePoint, int penX, int baseline, float slant, std::vector<unsigned char>* bitmap,
-                   int wide, int high) const;
     // The character's coverage on the font's atlas, rendered on first use
-    // (as drawGlyph renders it, with its origin on the pen and the
-    // baseline), then widened by embolden pixels: each value the largest of
-    // itself and the embolden values left of it.
+    // (its origin on the pen and the baseline, leaning right by slant pixels
+    // per pixel above the baseline), then widened by embolden pixels: each
+    // value the largest of itself and the embolden values left of it.
     const FontAtlas::Glyph& glyph(unsigned long codePoint, float slant, int embolden) const;
     // The atlas the glyphs are placed on, shared by the font's labels.
     FontAtlas* atlas() const { return _atlas; }
