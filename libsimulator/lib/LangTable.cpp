@@ -10,10 +10,10 @@
 namespace {
 
 const char kLangFile[] = "lang";
-const char kReadFailed[] = "[WARNING]:read json file %s failed because of %d";
+const char kLangReadFailed[] = "[WARNING]:read json file %s failed because of %d";
 const char kNotFound[] = "[WARNING]:not find %s";
 
-std::unique_ptr<LangTable> instance;
+std::unique_ptr<LangTable> langTable;
 
 } // namespace
 
@@ -23,16 +23,16 @@ LangTable::LangTable() : _loaded(false), _fileName(kLangFile)
 
 LangTable* LangTable::getInstance()
 {
-    if (!instance) {
-        instance.reset(new LangTable);
-        instance->load();
+    if (!langTable) {
+        langTable.reset(new LangTable);
+        langTable->load();
     }
-    return instance.get();
+    return langTable.get();
 }
 
 void LangTable::destroyInstance()
 {
-    instance.reset();
+    langTable.reset();
 }
 
 void LangTable::load()
@@ -46,7 +46,7 @@ void LangTable::load()
     if (text.empty())
         return;
     if (const rapidjson::ParseResult parsed = cc::parseJsonText(_document, text); parsed.IsError()) {
-        cc::log(kReadFailed, _fileName.c_str(), static_cast<int>(parsed.Code()));
+        cc::log(kLangReadFailed, _fileName.c_str(), static_cast<int>(parsed.Code()));
         return;
     }
     _loaded = true;

@@ -21,11 +21,11 @@ namespace {
 
 namespace bt = bindings::traits;
 
-const char* const kType = "cc.FileUtils";
+const char* const kFileUtilsType = "cc.FileUtils";
 
 cc::FileUtils* fileUtilsSelf(lua_State* L, const char* message)
 {
-    return bindings::checked_self<cc::FileUtils>(L, kType, message);
+    return bindings::checked_self<cc::FileUtils>(L, kFileUtilsType, message);
 }
 
 } // namespace
@@ -183,7 +183,7 @@ int lua_cc_FileUtils_writeValueVectorToFile(lua_State* L)
 
 int lua_cc_FileUtils_destroyInstance(lua_State* L)
 {
-    return bindings::destroy_instance<cc::FileUtils>(L, kType, "cc.FileUtils:destroyInstance");
+    return bindings::destroy_instance<cc::FileUtils>(L, kFileUtilsType, "cc.FileUtils:destroyInstance");
 }
 
 namespace {
@@ -216,7 +216,7 @@ int lua_cc_FileUtils_getDataFromFile(lua_State* L)
     return 1;
 }
 
-const luaL_Reg kExtras[] = {
+const luaL_Reg kFileUtilsExtras[] = {
     {"getStringFromFile", lua_cc_FileUtils_getStringFromFile},
     {"getDataFromFile", lua_cc_FileUtils_getDataFromFile},
     {nullptr, nullptr},
@@ -226,5 +226,5 @@ const luaL_Reg kExtras[] = {
 
 void lua_cc_FileUtils_extend(lua_State* L)
 {
-    bind_class_extras(L, kType, kExtras);
+    bind_class_extras(L, kFileUtilsType, kFileUtilsExtras);
 }

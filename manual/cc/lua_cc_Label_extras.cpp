@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const kMessage = "cc.Label:createWithTTF";
+const char* const kLabelMessage = "cc.Label:createWithTTF";
 
 bool isTextOrNil(lua_State* L, int index) { return lua_isnil(L, index) || lua_type(L, index) == LUA_TSTRING; }
 
@@ -46,7 +46,7 @@ int lua_cc_Label_createWithTTF(lua_State* L)
     if (isStringForm(L, argc)) {
         cc::Size dimensions = cc::Size::ZERO;
         if (argc >= 4)
-            read_lua_size(L, 5, &dimensions, kMessage);
+            read_lua_size(L, 5, &dimensions, kLabelMessage);
         const int hAlignment = argc >= 5 ? lua_number_to_int(lua_tonumber(L, 6)) : 0;
         const int vAlignment = argc >= 6 ? lua_number_to_int(lua_tonumber(L, 7)) : 0;
         cc::Label* label = cc::Label::createWithTTF(
@@ -56,10 +56,10 @@ int lua_cc_Label_createWithTTF(lua_State* L)
         return 1;
     }
     if (argc < 2 || argc > 4)
-        return bindings::wrong_count(L, bindings::kWrongCountStatic, kMessage, argc, 2);
+        return bindings::wrong_count(L, bindings::kWrongCountStatic, kLabelMessage, argc, 2);
     cc::TTFConfig config;
     std::string text;
-    if (!read_lua_ttf_config(L, 2, &config, kMessage) || !read_lua_string(L, 3, &text, kMessage))
+    if (!read_lua_ttf_config(L, 2, &config, kLabelMessage) || !read_lua_string(L, 3, &text, kLabelMessage))
         return 0;
     const int hAlignment = argc >= 3 ? lua_number_to_int(lua_tonumber(L, 4)) : 1;
     const int maxLineWidth = argc >= 4 ? lua_number_to_int(lua_tonumber(L, 5)) : 0;
@@ -68,7 +68,7 @@ int lua_cc_Label_createWithTTF(lua_State* L)
     return 1;
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kLabelFunctions[] = {
     {"createWithTTF", lua_cc_Label_createWithTTF},
     {nullptr, nullptr},
 };
@@ -77,5 +77,5 @@ const luaL_Reg kFunctions[] = {
 
 void lua_cc_Label_extend(lua_State* L)
 {
-    bind_class_extras(L, "cc.Label", kFunctions);
+    bind_class_extras(L, "cc.Label", kLabelFunctions);
 }

@@ -14,12 +14,12 @@
 
 namespace {
 
-const char* const kType = "cc.Node";
+const char* const kNodeType = "cc.Node";
 
 // node:getPosition([x, y]) -> x, y (the arguments are only initial values)
 int lua_cc_Node_getPosition(lua_State* L)
 {
-    auto* self = bindings::checked_self<cc::Node>(L, kType, "cc.Node:getPosition");
+    auto* self = bindings::checked_self<cc::Node>(L, kNodeType, "cc.Node:getPosition");
     const int argc = lua_gettop(L) - 1;
     if (argc > 2)
         return bindings::wrong_count(L, bindings::kWrongCountNodeFunction, "cc.Node:getPosition", argc, 0);
@@ -49,7 +49,7 @@ bool readPairArgument(lua_State* L, int argc, Value& out, float Value::*first, f
 // node:setAnchorPoint({x, y} | x, y) -> node
 int lua_cc_Node_setAnchorPoint(lua_State* L)
 {
-    auto* self = bindings::checked_self<cc::Node>(L, kType, "cc.Node:setAnchorPoint");
+    auto* self = bindings::checked_self<cc::Node>(L, kNodeType, "cc.Node:setAnchorPoint");
     const int argc = lua_gettop(L) - 1;
     if (argc != 1 && argc != 2)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, "cc.Node:setAnchorPoint", argc, 1);
@@ -64,7 +64,7 @@ int lua_cc_Node_setAnchorPoint(lua_State* L)
 // node:setContentSize({width, height} | width, height) -> node
 int lua_cc_Node_setContentSize(lua_State* L)
 {
-    auto* self = bindings::checked_self<cc::Node>(L, kType, "cc.Node:setContentSize");
+    auto* self = bindings::checked_self<cc::Node>(L, kNodeType, "cc.Node:setContentSize");
     const int argc = lua_gettop(L) - 1;
     if (argc != 1 && argc != 2)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, "cc.Node:setContentSize", argc, 1);
@@ -79,7 +79,7 @@ int lua_cc_Node_setContentSize(lua_State* L)
 // node:setAdditionalTransform(affine table | 16 numbers) -> node
 int lua_cc_Node_setAdditionalTransform(lua_State* L)
 {
-    auto* self = bindings::checked_self<cc::Node>(L, kType, "cc.Node:setAdditionalTransform");
+    auto* self = bindings::checked_self<cc::Node>(L, kNodeType, "cc.Node:setAdditionalTransform");
     const int argc = lua_gettop(L) - 1;
     if (argc == 1) {
         cc::AffineTransform affine;
@@ -101,7 +101,7 @@ int lua_cc_Node_setAdditionalTransform(lua_State* L)
 // node:setRotationQuat({x, y, z, w}) -> node
 int lua_cc_Node_setRotationQuat(lua_State* L)
 {
-    auto* self = bindings::checked_self<cc::Node>(L, kType, "cc.Node:setRotationQuat");
+    auto* self = bindings::checked_self<cc::Node>(L, kNodeType, "cc.Node:setRotationQuat");
     const int argc = lua_gettop(L) - 1;
     cc::Quaternion rotation;
     if (argc != 1 || !read_lua_quaternion(L, 2, &rotation, "cc.Node:setRotationQuat"))
@@ -111,7 +111,7 @@ int lua_cc_Node_setRotationQuat(lua_State* L)
     return 1;
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kNodeFunctions[] = {
     {"getPosition", lua_cc_Node_getPosition},
     {"setContentSize", lua_cc_Node_setContentSize},
     {"setAnchorPoint", lua_cc_Node_setAnchorPoint},
@@ -124,5 +124,5 @@ const luaL_Reg kFunctions[] = {
 
 void lua_cc_Node_geometry_extend(lua_State* L)
 {
-    bind_class_extras(L, kType, kFunctions);
+    bind_class_extras(L, kNodeType, kNodeFunctions);
 }

@@ -11,12 +11,12 @@
 
 namespace {
 
-const char* const kType = "cc.Scheduler";
+const char* const kSchedulerType = "cc.Scheduler";
 
 // scheduler:scheduleScriptFunc(handler, interval, paused) -> entry id
 int lua_cc_Scheduler_scheduleScriptFunc(lua_State* L)
 {
-    auto* self = bindings::checked_self<cc::Scheduler>(L, kType, "cc.Scheduler:scheduleScriptFunc");
+    auto* self = bindings::checked_self<cc::Scheduler>(L, kSchedulerType, "cc.Scheduler:scheduleScriptFunc");
     const int argc = lua_gettop(L) - 1;
     if (argc != 3)
         return bindings::wrong_count(L, bindings::kWrongCountLine, "cc.Scheduler:scheduleScriptFunc", argc, 3);
@@ -31,7 +31,7 @@ int lua_cc_Scheduler_scheduleScriptFunc(lua_State* L)
 // scheduler:unscheduleScriptEntry(entry id)
 int lua_cc_Scheduler_unscheduleScriptEntry(lua_State* L)
 {
-    auto* self = bindings::checked_self<cc::Scheduler>(L, kType, "cc.Scheduler:unscheduleScriptEntry");
+    auto* self = bindings::checked_self<cc::Scheduler>(L, kSchedulerType, "cc.Scheduler:unscheduleScriptEntry");
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
         return bindings::wrong_count(L, bindings::kWrongCountLine, "cc.Scheduler:unscheduleScriptEntry", argc, 1);
@@ -40,7 +40,7 @@ int lua_cc_Scheduler_unscheduleScriptEntry(lua_State* L)
     return 0;
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kSchedulerFunctions[] = {
     {"scheduleScriptFunc", lua_cc_Scheduler_scheduleScriptFunc},
     {"unscheduleScriptEntry", lua_cc_Scheduler_unscheduleScriptEntry},
     {nullptr, nullptr},
@@ -50,5 +50,5 @@ const luaL_Reg kFunctions[] = {
 
 void lua_cc_Scheduler_extend(lua_State* L)
 {
-    bind_class_extras(L, kType, kFunctions);
+    bind_class_extras(L, kSchedulerType, kSchedulerFunctions);
 }

@@ -26,7 +26,7 @@ int lua_cc_Texture2D_setTexParameters(lua_State* L)
     return 0;
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kTextureFunctions[] = {
     {"setTexParameters", lua_cc_Texture2D_setTexParameters},
     {nullptr, nullptr},
 };
@@ -35,5 +35,5 @@ const luaL_Reg kFunctions[] = {
 
 void lua_cc_Texture2D_extend(lua_State* L)
 {
-    bind_class_extras(L, "cc.Texture2D", kFunctions);
+    bind_class_extras(L, "cc.Texture2D", kTextureFunctions);
 }

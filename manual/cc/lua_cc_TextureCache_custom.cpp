@@ -19,7 +19,7 @@
 
 namespace {
 
-const char* const kType = "cc.TextureCache";
+const char* const kTextureCacheType = "cc.TextureCache";
 
 } // namespace
 
@@ -27,7 +27,7 @@ const char* const kType = "cc.TextureCache";
 int lua_cc_TextureCache_getCachedTextureMapMem(lua_State* L)
 {
     const char* name = "cc.TextureCache:getCachedTextureMapMem";
-    auto* self = bindings::checked_self<cc::TextureCache>(L, kType, name);
+    auto* self = bindings::checked_self<cc::TextureCache>(L, kTextureCacheType, name);
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, name, argc, 0);
@@ -44,7 +44,7 @@ int lua_cc_TextureCache_getCachedTextureMapMem(lua_State* L)
 // cache:initTexFormat(...) -> cache; arguments are not read.
 int lua_cc_TextureCache_initTexFormat(lua_State* L)
 {
-    auto* self = bindings::checked_self<cc::TextureCache>(L, kType, "cc.TextureCache:initTexFormat");
+    auto* self = bindings::checked_self<cc::TextureCache>(L, kTextureCacheType, "cc.TextureCache:initTexFormat");
     self->initTexFormat();
     lua_settop(L, 1);
     return 1;
@@ -56,7 +56,7 @@ namespace {
 // receiver.
 int lua_cc_TextureCache_addImageAsync(lua_State* L)
 {
-    auto* cache = bindings::checked_self<cc::TextureCache>(L, kType, "cc.TextureCache:addImageAsync");
+    auto* cache = bindings::checked_self<cc::TextureCache>(L, kTextureCacheType, "cc.TextureCache:addImageAsync");
     const int argc = lua_gettop(L) - 1;
     if (argc != 2)
         return bindings::wrong_count(L, bindings::kWrongCountTextureCache, "cc.TextureCache:addImageAsync", argc, 2);
@@ -76,5 +76,5 @@ int lua_cc_TextureCache_addImageAsync(lua_State* L)
 void lua_cc_TextureCache_extend(lua_State* L)
 {
     const luaL_Reg functions[] = {{"addImageAsync", lua_cc_TextureCache_addImageAsync}, {nullptr, nullptr}};
-    bind_class_extras(L, kType, functions);
+    bind_class_extras(L, kTextureCacheType, functions);
 }

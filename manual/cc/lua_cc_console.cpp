@@ -18,11 +18,11 @@
 
 namespace {
 
-const char* const kType = "cc.Console";
+const char* const kConsoleType = "cc.Console";
 
 cc::Console* console_self(lua_State* L, const char* name, int expected)
 {
-    auto* console = bindings::checked_self<cc::Console>(L, kType, name);
+    auto* console = bindings::checked_self<cc::Console>(L, kConsoleType, name);
     const int argc = lua_gettop(L) - 1;
     if (argc != expected)
         bindings::wrong_count(L, bindings::kWrongCountBare, name, argc, expected);
@@ -102,5 +102,5 @@ void lua_cc_Console_extend(lua_State* L)
         {"addCommand", lua_cc_Console_addCommand},
         {nullptr, nullptr},
     };
-    bind_class_extras(L, kType, functions);
+    bind_class_extras(L, kConsoleType, functions);
 }

@@ -37,7 +37,7 @@ using dragonBones::CCArmatureDisplay;
 using dragonBones::EventObject;
 using Kind = ScriptHandlerMgr::HandlerKind;
 
-const char* const kType = "db.CCArmatureDisplay";
+const char* const kArmatureDisplayType = "db.CCArmatureDisplay";
 
 // A Lua function filed for a display under a kind of its own. It is released
 // when the kit lets the listener go (removeDBEventListener, or the display's
@@ -110,7 +110,7 @@ int lua_dragonbones_CCArmatureDisplay_dispose(lua_State* L)
 int lua_dragonbones_CCArmatureDisplay_addDBEventListener(lua_State* L)
 {
     const char* message = "db.CCArmatureDisplay:addDBEventListener";
-    auto* self = bindings::checked_self<CCArmatureDisplay>(L, kType, message);
+    auto* self = bindings::checked_self<CCArmatureDisplay>(L, kArmatureDisplayType, message);
     std::string type;
     if (!read_type(L, message, type))
         return bindings::invalid_arguments(L, "lua_dragonbones_CCArmatureDisplay_addDBEventListener");
@@ -130,7 +130,7 @@ int lua_dragonbones_CCArmatureDisplay_addDBEventListener(lua_State* L)
 int lua_dragonbones_CCArmatureDisplay_removeDBEventListener(lua_State* L)
 {
     const char* message = "db.CCArmatureDisplay:removeDBEventListener";
-    auto* self = bindings::checked_self<CCArmatureDisplay>(L, kType, message);
+    auto* self = bindings::checked_self<CCArmatureDisplay>(L, kArmatureDisplayType, message);
     std::string type;
     if (!read_type(L, message, type))
         return bindings::invalid_arguments(L, "lua_dragonbones_CCArmatureDisplay_removeDBEventListener");

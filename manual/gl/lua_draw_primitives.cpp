@@ -226,7 +226,7 @@ int lua_dp_setPointSize(lua_State* L)
     return 0;
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kDrawPrimitivesFunctions[] = {
     {"drawPoint", lua_dp_drawPoint},
     {"drawPoints", lua_dp_drawPoints},
     {"drawLine", lua_dp_drawLine},
@@ -250,6 +250,6 @@ const luaL_Reg kFunctions[] = {
 
 void register_draw_primitives_functions(lua_State* L)
 {
-    for (const luaL_Reg* entry = kFunctions; entry->name; ++entry)
+    for (const luaL_Reg* entry = kDrawPrimitivesFunctions; entry->name; ++entry)
         bindings::guarded_function(L, entry->name, entry->func);
 }

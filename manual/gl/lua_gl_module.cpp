@@ -846,7 +846,7 @@ int lua_gl_vertexAttribPointer(lua_State* L)
 #define GL_ENTRY(name) {#name, lua_gl_##name}
 
 // In the module's registration order.
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kGlFunctions[] = {
     GL_ENTRY(getSupportedExtensions), GL_ENTRY(activeTexture), GL_ENTRY(_attachShader),
     GL_ENTRY(_bindAttribLocation), GL_ENTRY(_bindBuffer), GL_ENTRY(_bindFramebuffer),
     GL_ENTRY(_bindRenderbuffer), GL_ENTRY(_bindTexture), GL_ENTRY(blendColor), GL_ENTRY(blendEquation),
@@ -886,6 +886,6 @@ const luaL_Reg kFunctions[] = {
 
 void register_gl_module_functions(lua_State* L)
 {
-    for (const luaL_Reg* entry = kFunctions; entry->name; ++entry)
+    for (const luaL_Reg* entry = kGlFunctions; entry->name; ++entry)
         bindings::guarded_function(L, entry->name, entry->func);
 }

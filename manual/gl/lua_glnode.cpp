@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const kType = "cc.GLNode";
+const char* const kGLNodeType = "cc.GLNode";
 
 GLNode* to_node(lua_State* L, int index)
 {
@@ -34,13 +34,13 @@ int lua_GLNode_collect(lua_State* L)
 int lua_GLNode_create(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertable(L, 1, kType, 0, &err) || !tolua_isnoobj(L, 2, &err))
+    if (!tolua_isusertable(L, 1, kGLNodeType, 0, &err) || !tolua_isnoobj(L, 2, &err))
         tolua_error(L, "#ferror in function 'create'.", &err);
     auto* node = new (std::nothrow) GLNode();
     if (!node)
         return 0;
     node->autorelease();
-    refid_push_ref(L, node, kType);
+    refid_push_ref(L, node, kGLNodeType);
     return 1;
 }
 
@@ -48,7 +48,7 @@ int lua_GLNode_create(lua_State* L)
 int lua_GLNode_setShaderProgram(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isusertype(L, 2, "cc.GLProgram", 0, &err) ||
+    if (!tolua_isusertype(L, 1, kGLNodeType, 0, &err) || !tolua_isusertype(L, 2, "cc.GLProgram", 0, &err) ||
         !tolua_isnoobj(L, 3, &err))
         tolua_error(L, "#ferror in function 'setShaderProgram'.", &err);
     GLNode* node = to_node(L, 1);
@@ -63,7 +63,7 @@ int lua_GLNode_setShaderProgram(lua_State* L)
 int lua_GLNode_registerScriptDrawHandler(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err) || tolua_isvaluenil(L, 2, &err) ||
+    if (!tolua_isusertype(L, 1, kGLNodeType, 0, &err) || tolua_isvaluenil(L, 2, &err) ||
         !is_lua_function(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 3, &err))
         tolua_error(L, "#ferror in function 'registerScriptDrawHandler'.", &err);
     GLNode* node = to_node(L, 1);
@@ -79,7 +79,7 @@ int lua_GLNode_registerScriptDrawHandler(lua_State* L)
 int lua_GLNode_unregisterScriptDrawHandler(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnoobj(L, 2, &err))
+    if (!tolua_isusertype(L, 1, kGLNodeType, 0, &err) || !tolua_isnoobj(L, 2, &err))
         tolua_error(L, "#ferror in function 'unregisterScriptDrawHandler'.", &err);
     GLNode* node = to_node(L, 1);
     if (node)
@@ -99,10 +99,10 @@ const luaL_Reg kDrawHandlerFunctions[] = {
 int bind_gl_modules(lua_State* L)
 {
     tolua_open(L);
-    tolua_usertype(L, kType);
+    tolua_usertype(L, kGLNodeType);
     tolua_module(L, "cc", 0);
     tolua_beginmodule(L, "cc");
-    tolua_cclass(L, "GLNode", kType, "cc.Node", lua_GLNode_collect);
+    tolua_cclass(L, "GLNode", kGLNodeType, "cc.Node", lua_GLNode_collect);
     tolua_beginmodule(L, "GLNode");
     bindings::guarded_function(L, "create", lua_GLNode_create);
     bindings::guarded_function(L, "setShaderProgram", lua_GLNode_setShaderProgram);
@@ -123,6 +123,6 @@ int bind_glnode_draw_handlers(lua_State* L)
 {
     if (!L)
         return 0;
-    bind_class_extras(L, kType, kDrawHandlerFunctions);
+    bind_class_extras(L, kGLNodeType, kDrawHandlerFunctions);
     return 1;
 }

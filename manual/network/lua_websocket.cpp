@@ -25,7 +25,7 @@ namespace {
 
 using Kind = ScriptHandlerMgr::HandlerKind;
 
-const char* const kType = "cc.WebSocket";
+const char* const kWebSocketType = "cc.WebSocket";
 const char* const kBadThirdValue =
     "The second parameter should be a table contains protocols of string type or a string indicates ca "
     "certificate path!";
@@ -100,12 +100,12 @@ int pushNewSocket(lua_State* L, const std::string& url, const std::vector<std::s
 {
     auto* socket = new LuaWebSocket();
     socket->init(*socket, url, &protocols, caFilePath);
-    tolua_pushusertype(L, static_cast<void*>(socket), kType);
+    tolua_pushusertype(L, static_cast<void*>(socket), kWebSocketType);
     tolua_register_gc(L, lua_gettop(L));
     return 1;
 }
 
-int collect(lua_State* L)
+int ws_collect(lua_State* L)
 {
     delete static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
     return 0;
@@ -122,8 +122,8 @@ int ws_create(lua_State* L)
 {
     tolua_Error err;
     const int argc = lua_gettop(L);
-    if (argc < 2 || !tolua_isusertable(L, 1, kType, 0, &err) || !tolua_isstring(L, 2, 0, &err)) {
-        if (argc < 2 && tolua_isusertable(L, 1, kType, 0, &err))
+    if (argc < 2 || !tolua_isusertable(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err)) {
+        if (argc < 2 && tolua_isusertable(L, 1, kWebSocketType, 0, &err))
             tolua_isstring(L, 2, 0, &err);  // the report of the missing URL
         return bindings::error_in_function(L, "create", &err);
     }
@@ -148,7 +148,7 @@ int ws_create(lua_State* L)
 int ws_createByAProtocol(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertable(L, 1, kType, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
+    if (!tolua_isusertable(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err))
         return bindings::error_in_function(L, "createByAProtocol", &err);
     return pushNewSocket(L, textAt(L, 2), {textAt(L, 3)}, "");
@@ -157,7 +157,7 @@ int ws_createByAProtocol(lua_State* L)
 int ws_createByProtocolArray(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertable(L, 1, kType, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
+    if (!tolua_isusertable(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isusertype(L, 3, "CCArray", 0, &err) || !tolua_isnoobj(L, 4, &err))
         return bindings::error_in_function(L, "createByProtocolArray", &err);
     std::vector<std::string> protocols;
@@ -177,7 +177,7 @@ int ws_createByProtocolArray(lua_State* L)
 LuaWebSocket* selfWithNoMore(lua_State* L, int noValue, const char* function)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnoobj(L, noValue, &err))
+    if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !tolua_isnoobj(L, noValue, &err))
         bindings::error_in_function(L, function, &err);
     return static_cast<LuaWebSocket*>(refid_live_usertype(L, 1));
 }
@@ -199,7 +199,7 @@ int ws_close(lua_State* L)
 int ws_sendString(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isstring(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
         return bindings::error_in_function(L, "sendString", &err);
     auto* self = static_cast<LuaWebSocket*>(refid_live_usertype(L, 1));
     size_t count = 0;
@@ -227,7 +227,7 @@ bool kindAt(lua_State* L, int index, Kind* kind)
 int ws_registerScriptHandler(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err) || !is_lua_function(L, 2, "LUA_FUNCTION", 0, &err) ||
+    if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !is_lua_function(L, 2, "LUA_FUNCTION", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err))
         return bindings::error_in_function(L, "registerScriptHandler", &err);
     auto* self = static_cast<LuaWebSocket*>(refid_live_usertype(L, 1));
@@ -248,7 +248,7 @@ int ws_registerScriptHandler(lua_State* L)
 int ws_unregisterScriptHandler(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
         return bindings::error_in_function(L, "unregisterScriptHandler", &err);
     auto* self = static_cast<LuaWebSocket*>(refid_live_usertype(L, 1));
     Kind kind;
@@ -260,7 +260,7 @@ int ws_unregisterScriptHandler(lua_State* L)
 LuaWebSocket* propertySelf(lua_State* L, const char* name)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err))
+    if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err))
         bindings::error_in_function(L, name, &err);
     return static_cast<LuaWebSocket*>(refid_live_usertype(L, 1));
 }
@@ -314,10 +314,10 @@ void LuaWebSocket::onError(cc::network::WebSocket* ws, const cc::network::WebSoc
 int bind_websocket_class(lua_State* L)
 {
     tolua_open(L);
-    tolua_usertype(L, kType);
+    tolua_usertype(L, kWebSocketType);
     tolua_module(L, "cc", 0);
     tolua_beginmodule(L, "cc");
-    tolua_cclass(L, "WebSocket", kType, "", collect);
+    tolua_cclass(L, "WebSocket", kWebSocketType, "", ws_collect);
     tolua_beginmodule(L, "WebSocket");
     bindings::guarded_function(L, "create", ws_create);
     bindings::guarded_function(L, "createByAProtocol", ws_createByAProtocol);
@@ -336,7 +336,7 @@ int bind_websocket_handlers(lua_State* L)
 {
     if (!L)
         return 0;
-    lua_pushstring(L, kType);
+    lua_pushstring(L, kWebSocketType);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
         lua_pushstring(L, "registerScriptHandler");

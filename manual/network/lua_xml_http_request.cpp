@@ -22,7 +22,7 @@ namespace {
 using cc::network::HttpRequest;
 using Kind = ScriptHandlerMgr::HandlerKind;
 
-const char* const kType = "cc.XMLHttpRequest";
+const char* const kRequestType = "cc.XMLHttpRequest";
 
 bool hasBodyMethod(const std::string& method)
 {
@@ -196,7 +196,7 @@ namespace {
 
 LuaMinXmlHttpRequest* self(lua_State* L, const char* function)
 {
-    return bindings::checked_self<LuaMinXmlHttpRequest>(L, kType, function);
+    return bindings::checked_self<LuaMinXmlHttpRequest>(L, kRequestType, function);
 }
 
 // Values after the object.
@@ -213,7 +213,7 @@ void checkCount(lua_State* L, const char* function, int expected)
 
 // A string or a number as text; any other value (tolua gives no text for it)
 // is the empty text.
-std::string textAt(lua_State* L, int index)
+std::string requestTextAt(lua_State* L, int index)
 {
     const char* text = tolua_tostring(L, index, "");
     return text ? text : "";
@@ -225,12 +225,12 @@ int xhr_new(lua_State* L)
     if (argc != 0)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, "XMLHttpRequest", argc, 0);
     auto* object = new LuaMinXmlHttpRequest();
-    tolua_pushusertype(L, static_cast<void*>(object), kType);
+    tolua_pushusertype(L, static_cast<void*>(object), kRequestType);
     tolua_register_gc(L, lua_gettop(L));
     return 1;
 }
 
-int collect(lua_State* L)
+int xhr_collect(lua_State* L)
 {
     if (auto* object = static_cast<LuaMinXmlHttpRequest*>(tolua_tousertype(L, 1, nullptr)))
         object->release();
@@ -243,7 +243,7 @@ int xhr_open(lua_State* L)
     const int argc = countAfterSelf(L);
     if (argc < 2)
         return bindings::wrong_count(L, bindings::kWrongCountNamed, "'open' function of XMLHttpRequest", argc, 2);
-    object->open(textAt(L, 2), textAt(L, 3));
+    object->open(requestTextAt(L, 2), requestTextAt(L, 3));
     return 0;
 }
 
@@ -268,7 +268,7 @@ int xhr_setRequestHeader(lua_State* L)
 {
     LuaMinXmlHttpRequest* object = self(L, "setRequestHeader");
     checkCount(L, "setRequestHeader", 2);
-    object->setRequestHeader(textAt(L, 2), textAt(L, 3));
+    object->setRequestHeader(requestTextAt(L, 2), requestTextAt(L, 3));
     return 0;
 }
 
@@ -284,7 +284,7 @@ int xhr_getResponseHeader(lua_State* L)
 {
     LuaMinXmlHttpRequest* object = self(L, "getResponseHeader");
     checkCount(L, "getResponseHeader", 1);
-    const std::string* value = object->getResponseHeader(textAt(L, 2));
+    const std::string* value = object->getResponseHeader(requestTextAt(L, 2));
     if (!value)
         return 0;
     tolua_pushstring(L, value->c_str());
@@ -476,10 +476,10 @@ int xhr_get_response(lua_State* L)
 int bind_xml_http_request_class(lua_State* L)
 {
     tolua_open(L);
-    tolua_usertype(L, kType);
+    tolua_usertype(L, kRequestType);
     tolua_module(L, "cc", 0);
     tolua_beginmodule(L, "cc");
-    tolua_cclass(L, "XMLHttpRequest", kType, "cc.Ref", collect);
+    tolua_cclass(L, "XMLHttpRequest", kRequestType, "cc.Ref", xhr_collect);
     tolua_beginmodule(L, "XMLHttpRequest");
     tolua_variable(L, "responseType", xhr_get_responseType, xhr_set_responseType);
     tolua_variable(L, "withCredentials", xhr_get_withCredentials, xhr_set_withCredentials);

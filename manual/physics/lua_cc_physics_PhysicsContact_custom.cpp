@@ -10,11 +10,11 @@
 
 namespace {
 
-const char* const kType = "cc.PhysicsContact";
+const char* const kContactType = "cc.PhysicsContact";
 
 int pushData(lua_State* L, const char* name, const cc::PhysicsContactData* (cc::PhysicsContact::*getter)() const)
 {
-    auto* self = bindings::checked_self<cc::PhysicsContact>(L, kType, name);
+    auto* self = bindings::checked_self<cc::PhysicsContact>(L, kContactType, name);
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, name, argc, 0);

@@ -28,7 +28,7 @@ namespace {
 using Kind = ScriptHandlerMgr::HandlerKind;
 using spine::SkeletonAnimation;
 
-const char* const kType = "sp.SkeletonAnimation";
+const char* const kSpineType = "sp.SkeletonAnimation";
 
 // Script types 0 to 5 in order: the handler kind and the "type" text.
 struct SpineEventKind {
@@ -51,7 +51,7 @@ SkeletonAnimation* to_skeleton(lua_State* L)
 
 SkeletonAnimation* checked_skeleton(lua_State* L, const char* message)
 {
-    return bindings::checked_self<SkeletonAnimation>(L, kType, message);
+    return bindings::checked_self<SkeletonAnimation>(L, kSpineType, message);
 }
 
 // A string argument as its text; anything else reads as the empty text.
@@ -72,7 +72,7 @@ int lua_spine_create(lua_State* L)
         lua_pushnil(L);
         return 1;
     }
-    refid_push_ref(L, node, kType);
+    refid_push_ref(L, node, kSpineType);
     return 1;
 }
 
@@ -109,7 +109,7 @@ void set_listener(SkeletonAnimation* node, int handler, int type)
 int lua_spine_registerSpineEventHandler(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err) || !is_lua_function(L, 2, "LUA_FUNCTION", 0, &err) ||
+    if (!tolua_isusertype(L, 1, kSpineType, 0, &err) || !is_lua_function(L, 2, "LUA_FUNCTION", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err))
         return bindings::error_in_function(L, "registerSpineEventHandler", &err);
     SkeletonAnimation* node = to_skeleton(L);
@@ -141,7 +141,7 @@ int lua_spine_registerSpineEventHandler(lua_State* L)
 int lua_spine_unregisterSpineEventHandler(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!tolua_isusertype(L, 1, kSpineType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
         return bindings::error_in_function(L, "unregisterSpineEventHandler", &err);
     SkeletonAnimation* node = to_skeleton(L);
     if (!node)
@@ -169,7 +169,7 @@ int set_blend_func_pair(lua_State* L, const char* className)
 int lua_spine_setBlendFunc(lua_State* L)
 {
     if (lua_gettop(L) - 1 == 2)
-        return set_blend_func_pair(L, kType);
+        return set_blend_func_pair(L, kSpineType);
     return lua_cc_spine_SkeletonRenderer_setBlendFunc(L);
 }
 
@@ -212,7 +212,7 @@ int lua_spine_setAnimation(lua_State* L)
     return 1;
 }
 
-const luaL_Reg kExtras[] = {
+const luaL_Reg kSpineExtras[] = {
     {"create", lua_spine_create},
     {"registerSpineEventHandler", lua_spine_registerSpineEventHandler},
     {"unregisterSpineEventHandler", lua_spine_unregisterSpineEventHandler},
@@ -256,8 +256,8 @@ int bind_skeleton_animation_extras(lua_State* L)
 {
     if (!L)
         return 0;
-    bind_class_extras(L, kType, kExtras);
-    lua_type_name_map(L)[typeid(LuaSkeletonAnimation).name()] = kType;
-    lua_type_cast_map(L)["SkeletonAnimation"] = kType;
+    bind_class_extras(L, kSpineType, kSpineExtras);
+    lua_type_name_map(L)[typeid(LuaSkeletonAnimation).name()] = kSpineType;
+    lua_type_cast_map(L)["SkeletonAnimation"] = kSpineType;
     return 0;
 }

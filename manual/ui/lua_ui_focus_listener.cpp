@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kType = "cc.EventListenerFocus";
+constexpr const char* kFocusListenerType = "cc.EventListenerFocus";
 constexpr auto kFocusKind = ScriptHandlerMgr::HandlerKind::FocusHandler;
 
 void push_widget(lua_State* L, cc::ui::Widget* widget)
@@ -47,14 +47,14 @@ int lua_cc_EventListenerFocus_create(lua_State* L)
     cc::EventListenerFocus* listener = cc::EventListenerFocus::create();
     if (!listener)
         return 0;
-    push_lua_object<cc::EventListenerFocus>(L, kType, listener);
+    push_lua_object<cc::EventListenerFocus>(L, kFocusListenerType, listener);
     return 1;
 }
 
 int lua_cc_EventListenerFocus_registerScriptHandler(lua_State* L)
 {
     const char* name = "cc.EventListenerFocus:registerScriptHandler";
-    auto* self = bindings::checked_self<cc::EventListenerFocus>(L, kType, name);
+    auto* self = bindings::checked_self<cc::EventListenerFocus>(L, kFocusListenerType, name);
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
         return bindings::wrong_count(L, bindings::kWrongCountLine, name, argc, 1);
@@ -65,7 +65,7 @@ int lua_cc_EventListenerFocus_registerScriptHandler(lua_State* L)
 int lua_cc_EventListenerFocus_clone(lua_State* L)
 {
     const char* name = "cc.EventListenerFocus:clone";
-    auto* self = bindings::checked_self<cc::EventListenerFocus>(L, kType, name);
+    auto* self = bindings::checked_self<cc::EventListenerFocus>(L, kFocusListenerType, name);
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return bindings::wrong_count(L, bindings::kWrongCountLine, name, argc, 0);
@@ -75,7 +75,7 @@ int lua_cc_EventListenerFocus_clone(lua_State* L)
     const int handler = ScriptHandlerMgr::getInstance()->findHandler(static_cast<cc::Ref*>(self), kFocusKind);
     if (handler != 0)
         attach(copy, LuaEngine::getInstance()->duplicateHandler(handler));
-    push_lua_object<cc::EventListenerFocus>(L, kType, copy);
+    push_lua_object<cc::EventListenerFocus>(L, kFocusListenerType, copy);
     return 1;
 }
 
@@ -91,6 +91,6 @@ int bind_focus_listener_extras(lua_State* L)
         {"clone", lua_cc_EventListenerFocus_clone},
         {nullptr, nullptr},
     };
-    bind_class_extras(L, kType, functions);
+    bind_class_extras(L, kFocusListenerType, functions);
     return 0;
 }

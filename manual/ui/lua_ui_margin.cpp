@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr const char* kType = "ccui.LayoutParameter";
+constexpr const char* kMarginType = "ccui.LayoutParameter";
 constexpr const char* kSides[] = {"left", "top", "right", "bottom"};
 
 cc::ui::LayoutParameter* margin_self(lua_State* L, const char* message, int expected)
 {
-    auto* self = bindings::checked_self<cc::ui::LayoutParameter>(L, kType, message);
+    auto* self = bindings::checked_self<cc::ui::LayoutParameter>(L, kMarginType, message);
     const int argc = lua_gettop(L) - 1;
     if (argc != expected)
         bindings::wrong_count(L, bindings::kWrongCountLine, message, argc, expected);
@@ -60,5 +60,5 @@ void bind_layout_parameter_extras(lua_State* L)
         {"getMargin", lua_cc_ui_LayoutParameter_getMargin},
         {nullptr, nullptr},
     };
-    bind_class_extras(L, kType, functions);
+    bind_class_extras(L, kMarginType, functions);
 }

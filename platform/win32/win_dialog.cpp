@@ -21,7 +21,7 @@ struct DialogState {
     INT_PTR result = 0;
 };
 
-DialogState& state()
+DialogState& dialogState()
 {
     static DialogState instance;
     return instance;
@@ -46,7 +46,7 @@ int firstButton(UINT type)
 
 LRESULT dialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DLGPROC procedure = state().procedure;
+    DLGPROC procedure = dialogState().procedure;
     if (procedure && message != WM_CREATE && message != WM_DESTROY)
         return procedure(window, message, wParam, lParam);
     return 0;
@@ -56,7 +56,7 @@ LRESULT dialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
-    DialogState& s = state();
+    DialogState& s = dialogState();
     win32::MessageBoxRecord& record = s.messageBox;
     record.owner = owner;
     record.text = text ? win32::toUtf8(text) : std::string();
@@ -71,7 +71,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 INT_PTR DialogBoxParamW(HINSTANCE /*instance*/, LPCWSTR templateName, HWND parent, DLGPROC dialogProc,
                         LPARAM initParam)
 {
-    DialogState& s = state();
+    DialogState& s = dialogState();
     if (!dialogProc || s.procedure) { // one modal dialog at a time
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
@@ -109,7 +109,7 @@ INT_PTR DialogBoxParamW(HINSTANCE /*instance*/, LPCWSTR templateName, HWND paren
 
 BOOL EndDialog(HWND /*dialog*/, INT_PTR result)
 {
-    DialogState& s = state();
+    DialogState& s = dialogState();
     if (!s.procedure) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -131,27 +131,27 @@ const char* const kDialogAnswerVariable = "DORVANE_DIALOG_ANSWER";
 
 void setMessageBoxAnswer(int answer)
 {
-    state().messageBoxAnswer = answer;
+    dialogState().messageBoxAnswer = answer;
 }
 
 void setDialogAnswer(int answer)
 {
-    state().dialogAnswer = answer;
+    dialogState().dialogAnswer = answer;
 }
 
 const MessageBoxRecord& lastMessageBox()
 {
-    return state().messageBox;
+    return dialogState().messageBox;
 }
 
 const DialogRecord& lastDialog()
 {
-    return state().dialog;
+    return dialogState().dialog;
 }
 
 void resetDialogs()
 {
-    state() = DialogState();
+    dialogState() = DialogState();
 }
 
 } // namespace win32

@@ -26,7 +26,7 @@ struct FileDialogState {
     std::set<const ITEMIDLIST*> lists;
 };
 
-FileDialogState& state()
+FileDialogState& fileDialogState()
 {
     static FileDialogState instance;
     return instance;
@@ -34,7 +34,7 @@ FileDialogState& state()
 
 std::vector<std::string> answerPaths()
 {
-    FileDialogState& s = state();
+    FileDialogState& s = fileDialogState();
     if (s.answerSet)
         return s.answer;
     std::vector<std::string> paths;
@@ -53,7 +53,7 @@ std::vector<std::string> answerPaths()
 
 std::string folderAnswer()
 {
-    FileDialogState& s = state();
+    FileDialogState& s = fileDialogState();
     if (s.folderAnswerSet)
         return s.folderAnswer;
     const char* value = std::getenv(win32::kFolderDialogAnswerVariable);
@@ -96,14 +96,14 @@ size_t folderEnd(const std::wstring& path)
 
 BOOL fail(DWORD error)
 {
-    state().lastError = error;
+    fileDialogState().lastError = error;
     return FALSE;
 }
 
 // The dialog's answer in the caller's buffer (see the header).
 BOOL runFileDialog(LPOPENFILENAMEW ofn, bool save)
 {
-    FileDialogState& s = state();
+    FileDialogState& s = fileDialogState();
     s.lastError = 0;
     if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEW))
         return fail(CDERR_STRUCTSIZE);
@@ -172,7 +172,7 @@ BOOL runFileDialog(LPOPENFILENAMEW ofn, bool save)
 LRESULT folderDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == BFFM_SETSELECTIONW && wParam && lParam)
-        state().folderRecord.selection = boundedText(reinterpret_cast<LPCWSTR>(lParam), 4096);
+        fileDialogState().folderRecord.selection = boundedText(reinterpret_cast<LPCWSTR>(lParam), 4096);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -190,7 +190,7 @@ BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn)
 
 DWORD CommDlgExtendedError()
 {
-    return state().lastError;
+    return fileDialogState().lastError;
 }
 
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW info)
@@ -199,7 +199,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW info)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    FileDialogState& s = state();
+    FileDialogState& s = fileDialogState();
     win32::FolderDialogRecord& record = s.folderRecord;
     const int count = record.count + 1;
     record = win32::FolderDialogRecord();
@@ -238,7 +238,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW info)
 
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path)
 {
-    if (!list || !path || !state().lists.count(list)) {
+    if (!list || !path || !fileDialogState().lists.count(list)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -255,7 +255,7 @@ BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path)
 void CoTaskMemFree(void* memory)
 {
     auto* list = static_cast<ITEMIDLIST*>(memory);
-    if (list && state().lists.erase(list))
+    if (list && fileDialogState().lists.erase(list))
         delete list;
 }
 
@@ -266,39 +266,39 @@ const char* const kFolderDialogAnswerVariable = "DORVANE_FOLDER_DIALOG_ANSWER";
 
 void setFileDialogAnswer(const std::vector<std::string>& paths)
 {
-    state().answerSet = true;
-    state().answer = paths;
+    fileDialogState().answerSet = true;
+    fileDialogState().answer = paths;
 }
 
 void setFileDialogError(DWORD error)
 {
-    state().forcedError = error;
+    fileDialogState().forcedError = error;
 }
 
 void setFolderDialogAnswer(const std::string& path)
 {
-    state().folderAnswerSet = true;
-    state().folderAnswer = path;
+    fileDialogState().folderAnswerSet = true;
+    fileDialogState().folderAnswer = path;
 }
 
 const FileDialogRecord& lastFileDialog()
 {
-    return state().fileRecord;
+    return fileDialogState().fileRecord;
 }
 
 const FolderDialogRecord& lastFolderDialog()
 {
-    return state().folderRecord;
+    return fileDialogState().folderRecord;
 }
 
 size_t liveItemIdListCount()
 {
-    return state().lists.size();
+    return fileDialogState().lists.size();
 }
 
 void resetFileDialogs()
 {
-    FileDialogState& s = state();
+    FileDialogState& s = fileDialogState();
     for (const ITEMIDLIST* list : s.lists)
         delete list;
     s = FileDialogState();

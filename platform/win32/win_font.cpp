@@ -16,7 +16,7 @@ struct FontTable {
     uintptr_t nextHandle = kFirstFontHandle;
 };
 
-FontTable& table()
+FontTable& fontTable()
 {
     static FontTable instance;
     return instance;
@@ -40,7 +40,7 @@ HFONT CreateFontW(int height, int /*width*/, int /*escapement*/, int /*orientati
     record.underline = underline != 0;
     record.strikeOut = strikeOut != 0;
     record.faceName = win32::toUtf8(face);
-    FontTable& t = table();
+    FontTable& t = fontTable();
     const uintptr_t handle = t.nextHandle++;
     t.fonts.emplace(handle, record);
     return reinterpret_cast<HFONT>(handle);
@@ -48,7 +48,7 @@ HFONT CreateFontW(int height, int /*width*/, int /*escapement*/, int /*orientati
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    if (table().fonts.erase(reinterpret_cast<uintptr_t>(object)) == 0) {
+    if (fontTable().fonts.erase(reinterpret_cast<uintptr_t>(object)) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -74,7 +74,7 @@ namespace win32 {
 
 bool fontRecord(HFONT font, FontRecord* record)
 {
-    auto& fonts = table().fonts;
+    auto& fonts = fontTable().fonts;
     auto it = fonts.find(reinterpret_cast<uintptr_t>(font));
     if (it == fonts.end())
         return false;
@@ -84,7 +84,7 @@ bool fontRecord(HFONT font, FontRecord* record)
 
 size_t liveFontCount()
 {
-    return table().fonts.size();
+    return fontTable().fonts.size();
 }
 
 } // namespace win32

@@ -35,7 +35,7 @@ struct MenuTable {
     std::map<HWND, int> draws;
 };
 
-MenuTable& table()
+MenuTable& menuTable()
 {
     static MenuTable instance;
     return instance;
@@ -43,7 +43,7 @@ MenuTable& table()
 
 Menu* find(HMENU menu)
 {
-    auto& menus = table().menus;
+    auto& menus = menuTable().menus;
     auto it = menus.find(reinterpret_cast<uintptr_t>(menu));
     return it == menus.end() ? nullptr : &it->second;
 }
@@ -58,7 +58,7 @@ Menu* findOrFail(HMENU menu)
 
 HMENU newMenu()
 {
-    auto& t = table();
+    auto& t = menuTable();
     HMENU handle = reinterpret_cast<HMENU>(t.nextHandle++);
     t.menus.emplace(reinterpret_cast<uintptr_t>(handle), Menu());
     return handle;
@@ -73,7 +73,7 @@ void destroy(HMENU handle)
     for (const Entry& entry : menu->entries)
         if (entry.submenu)
             submenus.push_back(entry.submenu);
-    table().menus.erase(reinterpret_cast<uintptr_t>(handle));
+    menuTable().menus.erase(reinterpret_cast<uintptr_t>(handle));
     for (HMENU submenu : submenus)
         destroy(submenu);
 }
@@ -196,10 +196,10 @@ HMENU CreatePopupMenu()
 BOOL DestroyMenu(HMENU menu)
 {
     if (!findOrFail(menu)) {
-        ++table().failedDestroys;
+        ++menuTable().failedDestroys;
         return FALSE;
     }
-    auto& t = table();
+    auto& t = menuTable();
     for (auto* owners : {&t.menuBars, &t.systemMenus})
         for (auto it = owners->begin(); it != owners->end();)
             it = it->second == menu ? owners->erase(it) : std::next(it);
@@ -219,7 +219,7 @@ HMENU GetSystemMenu(HWND window, BOOL revert)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    auto& systemMenus = table().systemMenus;
+    auto& systemMenus = menuTable().systemMenus;
     auto it = systemMenus.find(window);
     if (revert) {
         if (it != systemMenus.end()) {
@@ -255,15 +255,15 @@ BOOL SetMenu(HWND window, HMENU menu)
     if (menu && !findOrFail(menu))
         return FALSE;
     if (menu)
-        table().menuBars[window] = menu;
+        menuTable().menuBars[window] = menu;
     else
-        table().menuBars.erase(window);
+        menuTable().menuBars.erase(window);
     return TRUE;
 }
 
 HMENU GetMenu(HWND window)
 {
-    auto& bars = table().menuBars;
+    auto& bars = menuTable().menuBars;
     auto it = bars.find(window);
     return it == bars.end() ? nullptr : it->second;
 }
@@ -275,7 +275,7 @@ BOOL DrawMenuBar(HWND window)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    ++table().draws[window];
+    ++menuTable().draws[window];
     return TRUE;
 }
 
@@ -371,17 +371,17 @@ namespace win32 {
 
 size_t liveMenuCount()
 {
-    return table().menus.size();
+    return menuTable().menus.size();
 }
 
 size_t failedMenuDestroyCount()
 {
-    return table().failedDestroys;
+    return menuTable().failedDestroys;
 }
 
 int menuBarDrawCount(HWND window)
 {
-    auto& draws = table().draws;
+    auto& draws = menuTable().draws;
     auto it = draws.find(window);
     return it == draws.end() ? 0 : it->second;
 }
@@ -390,7 +390,7 @@ namespace detail {
 
 void destroyWindowMenus(HWND window)
 {
-    auto& t = table();
+    auto& t = menuTable();
     for (auto* owners : {&t.menuBars, &t.systemMenus}) {
         auto it = owners->find(window);
         if (it != owners->end()) {
@@ -403,7 +403,7 @@ void destroyWindowMenus(HWND window)
 
 void resetMenus()
 {
-    MenuTable& t = table();
+    MenuTable& t = menuTable();
     t.menus.clear();
     t.menuBars.clear();
     t.systemMenus.clear();

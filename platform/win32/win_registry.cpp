@@ -60,13 +60,6 @@ bool isRoot(HKEY key)
     return false;
 }
 
-std::wstring lower(std::wstring text)
-{
-    for (auto& c : text)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return text;
-}
-
 // "root\a\b" with separators collapsed and no trailing "\".
 std::wstring joinPath(const std::wstring& base, const std::wstring& sub)
 {
@@ -84,7 +77,7 @@ std::wstring joinPath(const std::wstring& base, const std::wstring& sub)
             piece += c;
     }
     flush();
-    return lower(path);
+    return win32::lowered(path);
 }
 
 std::wstring rootPath(HKEY root)
@@ -105,7 +98,7 @@ void setValueLocked(Store& s, HKEY root, const std::wstring& key, const std::wst
 {
     std::wstring path = joinPath(rootPath(root), key);
     addKey(s, path);
-    Value& v = s.values[path][lower(name)];
+    Value& v = s.values[path][win32::lowered(name)];
     v.type = type;
     const auto* bytes = static_cast<const BYTE*>(data);
     v.data.assign(bytes, bytes + size);
@@ -311,7 +304,7 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD 
     auto keyIt = s.values.find(path);
     if (keyIt == s.values.end())
         return ERROR_FILE_NOT_FOUND;
-    auto valueIt = keyIt->second.find(lower(valueName != nullptr ? valueName : L""));
+    auto valueIt = keyIt->second.find(win32::lowered(valueName != nullptr ? valueName : L""));
     if (valueIt == keyIt->second.end())
         return ERROR_FILE_NOT_FOUND;
     const auto& value = valueIt->second;

@@ -7,6 +7,7 @@
 
 #include "win_types.h"
 
+#include <cwctype>
 #include <string>
 
 #define CP_ACP 0
@@ -29,6 +30,14 @@ std::string fromWide(const std::wstring& text, UINT codePage);
 inline std::string toUtf8(const std::wstring& text)
 {
     return fromWide(text, CP_UTF8);
+}
+
+// The text in lower case, as names that ignore case compare.
+inline std::wstring lowered(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return text;
 }
 
 } // namespace win32

@@ -2,6 +2,7 @@
 #include "win_window.h"
 
 #include "win_internal.h"
+#include "win_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,23 +59,15 @@ struct WindowTable {
     int screenDpi = 0; // 0: not set here
 };
 
-WindowTable& table()
+WindowTable& windowTable()
 {
     static WindowTable instance;
     return instance;
 }
 
-std::wstring lower(const std::wstring& text)
-{
-    std::wstring result = text;
-    for (wchar_t& c : result)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return result;
-}
-
 Window* find(HWND window)
 {
-    auto& windows = table().windows;
+    auto& windows = windowTable().windows;
     auto it = windows.find(reinterpret_cast<uintptr_t>(window));
     return it == windows.end() ? nullptr : it->second.get();
 }
@@ -134,8 +127,8 @@ ATOM RegisterClassW(const WNDCLASSW* wndClass)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto& classes = table().classes;
-    if (!classes.emplace(lower(wndClass->lpszClassName), wndClass->lpfnWndProc).second) {
+    auto& classes = windowTable().classes;
+    if (!classes.emplace(win32::lowered(wndClass->lpszClassName), wndClass->lpfnWndProc).second) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
@@ -144,7 +137,7 @@ ATOM RegisterClassW(const WNDCLASSW* wndClass)
 
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE /*instance*/)
 {
-    if (!className || table().classes.erase(lower(className)) == 0) {
+    if (!className || windowTable().classes.erase(win32::lowered(className)) == 0) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return FALSE;
     }
@@ -154,8 +147,8 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE /*instance*/)
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU /*menu*/, HINSTANCE instance, LPVOID /*param*/)
 {
-    auto& t = table();
-    auto cls = className ? t.classes.find(lower(className)) : t.classes.end();
+    auto& t = windowTable();
+    auto cls = className ? t.classes.find(win32::lowered(className)) : t.classes.end();
     if (cls == t.classes.end()) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
@@ -191,7 +184,7 @@ BOOL DestroyWindow(HWND window)
     if (!findOrFail(window))
         return FALSE;
     SendMessageW(window, WM_DESTROY, 0, 0);
-    auto& t = table();
+    auto& t = windowTable();
     // Children go with their parent, as do its menu bar and system menu.
     std::vector<HWND> children;
     for (const auto& [handle, w] : t.windows)
@@ -296,7 +289,7 @@ HWND SetFocus(HWND window)
 {
     if (window && !findOrFail(window))
         return nullptr;
-    auto& t = table();
+    auto& t = windowTable();
     HWND previous = t.focus;
     t.focus = window;
     return previous;
@@ -304,7 +297,7 @@ HWND SetFocus(HWND window)
 
 HWND GetFocus()
 {
-    return table().focus;
+    return windowTable().focus;
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -321,7 +314,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (window != nullptr && !findOrFail(window))
         return FALSE;
-    auto& t = table();
+    auto& t = windowTable();
     std::lock_guard<std::mutex> lock(t.queueLock);
     t.queue.push_back(MSG{window, message, wParam, lParam, 0, POINT{0, 0}});
     return TRUE;
@@ -334,7 +327,7 @@ void PostQuitMessage(int exitCode)
 
 BOOL PeekMessageW(LPMSG msg, HWND window, UINT /*filterMin*/, UINT /*filterMax*/, UINT removeFlags)
 {
-    auto& t = table();
+    auto& t = windowTable();
     std::lock_guard<std::mutex> lock(t.queueLock);
     for (auto it = t.queue.begin(); it != t.queue.end(); ++it) {
         if (window != nullptr && it->hwnd != window)
@@ -440,12 +433,12 @@ int GetWindowTextW(HWND window, LPWSTR text, int maxCount)
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
 {
-    const std::wstring cls = className ? lower(className) : std::wstring();
-    const std::wstring name = windowName ? lower(windowName) : std::wstring();
-    for (const auto& [handle, window] : table().windows) {
-        if (className && lower(window->className) != cls)
+    const std::wstring cls = className ? win32::lowered(className) : std::wstring();
+    const std::wstring name = windowName ? win32::lowered(windowName) : std::wstring();
+    for (const auto& [handle, window] : windowTable().windows) {
+        if (className && win32::lowered(window->className) != cls)
             continue;
-        if (windowName && lower(window->text) != name)
+        if (windowName && win32::lowered(window->text) != name)
             continue;
         return reinterpret_cast<HWND>(handle);
     }
@@ -457,13 +450,13 @@ BOOL SetForegroundWindow(HWND window)
 {
     if (!findOrFail(window))
         return FALSE;
-    table().foreground = window;
+    windowTable().foreground = window;
     return TRUE;
 }
 
 HWND GetForegroundWindow()
 {
-    return table().foreground;
+    return windowTable().foreground;
 }
 
 int GetSystemMetrics(int index)
@@ -499,8 +492,8 @@ int GetDeviceCaps(HDC dc, int index)
 {
     if (dc == nullptr || (index != LOGPIXELSX && index != LOGPIXELSY))
         return 0;
-    if (table().screenDpi > 0)
-        return table().screenDpi;
+    if (windowTable().screenDpi > 0)
+        return windowTable().screenDpi;
     if (const char* value = std::getenv(win32::kScreenDpiVariable)) {
         const int dpi = std::atoi(value);
         if (dpi > 0)
@@ -528,7 +521,7 @@ const char* const kScreenDpiVariable = "DORVANE_SCREEN_DPI";
 
 void setScreenDpi(int dpi)
 {
-    table().screenDpi = dpi;
+    windowTable().screenDpi = dpi;
 }
 
 bool isTopmost(HWND window)
@@ -539,14 +532,14 @@ bool isTopmost(HWND window)
 
 size_t pendingMessageCount()
 {
-    auto& t = table();
+    auto& t = windowTable();
     std::lock_guard<std::mutex> lock(t.queueLock);
     return t.queue.size();
 }
 
 void resetWindows()
 {
-    auto& t = table();
+    auto& t = windowTable();
     t.windows.clear();
     t.classes.clear();
     t.classes = systemClasses();

@@ -11,12 +11,6 @@ using namespace conversions;
 
 namespace {
 
-bool is_table(lua_State* L, int index)
-{
-    tolua_Error error;
-    return tolua_istable(L, index, 0, &error) != 0;
-}
-
 // The number under `key` when lua_isnumber holds, else the fallback.
 double number_or(lua_State* L, int table, const char* key, double fallback)
 {

@@ -10,12 +10,6 @@ using namespace conversions;
 
 namespace {
 
-bool is_table(lua_State* L, int index)
-{
-    tolua_Error error;
-    return tolua_istable(L, index, 0, &error) != 0;
-}
-
 // The field lists of the records, in the order their keys are written.
 const auto kVec2 = fields(field<AsFloat, &cc::Vec2::x>("x"), field<AsFloat, &cc::Vec2::y>("y"));
 const auto kVec3 = fields(field<AsFloat, &cc::Vec3::x>("x"), field<AsFloat, &cc::Vec3::y>("y"),

@@ -9,10 +9,18 @@
 #include <tuple>
 
 #include <lua.hpp>
+#include <tolua++.h>
 
 #include "LuaNumberRules.h"
 
 namespace conversions {
+
+// True when the value at `index` is a table.
+inline bool is_table(lua_State* L, int index)
+{
+    tolua_Error error;
+    return tolua_istable(L, index, 0, &error) != 0;
+}
 
 // Pushes t[key] for the table at the absolute index `table`.
 inline void push_field(lua_State* L, int table, const char* key)

@@ -31,7 +31,7 @@ using namespace cc;
 
 namespace {
 
-const std::string kData = DORVANE_3D_DATA;
+const std::string kGltfData = DORVANE_3D_DATA;
 
 struct Point {
     float x, y;
@@ -76,14 +76,14 @@ protected:
         Animate3D::setTransitionTime(0.1f);
     }
     void TearDown() override { Animate3D::setTransitionTime(0.1f); }
-    std::string strip = kData + "/strip.gltf";
+    std::string strip = kGltfData + "/strip.gltf";
 };
 
 TEST_F(Gltf, TextAndBinaryFilesGiveTheSameSkinnedStrip)
 {
     for (const char* name : {"strip.gltf", "strip.glb"}) {
         SCOPED_TRACE(name);
-        Sprite3D* sprite = Sprite3D::create(kData + "/" + name);
+        Sprite3D* sprite = Sprite3D::create(kGltfData + "/" + name);
         ASSERT_NE(sprite, nullptr);
         ASSERT_EQ(sprite->getMeshCount(), 1);
         Mesh* mesh = sprite->getMesh();
@@ -117,7 +117,7 @@ TEST_F(Gltf, AnimationsReadTheirCurvesAndDurations)
     Animation3D* first = Animation3D::create(strip);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getName(), "bend") << "an empty name takes the first";
-    Animation3D* lift = Animation3D::create(kData + "/strip.glb", "lift");
+    Animation3D* lift = Animation3D::create(kGltfData + "/strip.glb", "lift");
     ASSERT_NE(lift, nullptr);
     EXPECT_EQ(lift->getBoneCurveByName("root")->translation.interpolation, CurveInterpolation::STEP);
     EXPECT_EQ(lift->getBoneCurveByName("tip")->scale.interpolation, CurveInterpolation::LINEAR);
@@ -312,7 +312,7 @@ std::string variant(const TempFolder& folder, const std::string& name, Change ch
                     const char* source = "strip.gltf")
 {
     rapidjson::Document doc;
-    doc.Parse(readText(kData + "/" + source).c_str());
+    doc.Parse(readText(kGltfData + "/" + source).c_str());
     change(doc, doc.GetAllocator());
     rapidjson::StringBuffer text;
     rapidjson::Writer<rapidjson::StringBuffer> writer(text);
@@ -496,7 +496,7 @@ TEST_F(Gltf, HostileFilesAreRefusedWithALogLine)
                      }
                  }),
          "the animations hold 5242880 keys, more than 4194304"},
-        {folder.write("cut.glb", readText(kData + "/strip.glb").substr(0, 100)), "a malformed binary header"},
+        {folder.write("cut.glb", readText(kGltfData + "/strip.glb").substr(0, 100)), "a malformed binary header"},
         {folder.write("text.gltf", "{\"asset\": {\"version\": \"1.0\"}}"), "not a version 2 document"},
     };
     for (const Case& c : cases) {
@@ -604,7 +604,7 @@ TEST_F(Gltf, QuadKeepsTheFilesCoordinatesAndLoadsThePictureItHolds)
 {
     for (const char* name : {"quad.gltf", "quad.glb"}) {
         SCOPED_TRACE(name);
-        const std::string path = kData + "/" + name;
+        const std::string path = kGltfData + "/" + name;
         GltfModel model;
         ASSERT_TRUE(readGltfModel(path, &model));
         ASSERT_EQ(model.meshes.size(), 1u);

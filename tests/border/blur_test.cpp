@@ -14,6 +14,7 @@
 #include "border_support.h"
 #include "renderer/Image.h"
 
+using border_test::drawFrame;
 using border_test::Fill;
 
 namespace {
@@ -73,8 +74,6 @@ MyLua::BlurCallback recordInto(Capture* capture)
         }
     };
 }
-
-void drawFrame() { cc::Director::getInstance()->mainLoop(1.0f / 60); }
 
 class ScreenBlur : public testing::Test {
 protected:

@@ -85,6 +85,11 @@ bool useFrame(int width, int height)
     return view->isOpenGLReady();
 }
 
+void drawFrame()
+{
+    cc::Director::getInstance()->mainLoop(1.0f / 60);
+}
+
 void showFills(const std::vector<Fill>& fills)
 {
     cc::Scene* scene = cc::Scene::create();

@@ -29,6 +29,9 @@ void writeMaskPng(const std::string& path, int width, int height, const std::vec
 // context is ready.
 bool useFrame(int width, int height);
 
+// One frame of the director's main loop at 60 frames a second.
+void drawFrame();
+
 // A colour rectangle of the frame in GL pixels (origin at the bottom left).
 struct Fill {
     int x, y, width, height;

@@ -10,6 +10,7 @@
 #include "lua_harness.h"
 #include "renderer/Image.h"
 
+using border_test::drawFrame;
 using border_test::gameLuaState;
 
 namespace {
@@ -27,8 +28,6 @@ int filedHandlers(lua_State* L)
     lua_pop(L, 1);
     return count;
 }
-
-void drawFrame() { cc::Director::getInstance()->mainLoop(1.0f / 60); }
 
 } // namespace
 

@@ -81,7 +81,7 @@ const char* const kAtlas = R"({"name":"paint","imagePath":"paint_tex.png","SubTe
 // times as large; a slot 10 to the right showing "trim" or "trim2" as
 // frames of one sprite sheet. "bent": the turned picture on a 20 x 20 mesh.
 // "packed": the turned and trimmed picture, four times as large.
-const char* const kSkeleton = R"({"name":"paint","frameRate":10,"armature":[
+const char* const kPaintSkeleton = R"({"name":"paint","frameRate":10,"armature":[
  {"name":"frames","bone":[{"name":"b"}],"slot":[{"name":"turned","parent":"b"},{"name":"sheet","parent":"b"}],
   "skin":[{"slot":[
     {"name":"turned","display":[{"name":"turned","transform":{"x":-30,"scX":4,"scY":4}}]},
@@ -133,7 +133,7 @@ const char* const kSkeleton = R"({"name":"paint","frameRate":10,"armature":[
 // An export in the older form, defaults left out: "walk" (1 s) moves the
 // bone 30 left and 10 down with one list of whole poses, and shows the green
 // square at half alpha from its middle.
-const char* const kOlderExport = R"({"frameRate":10,"name":"old","version":"5.0","armature":[
+const char* const kOlderPaintExport = R"({"frameRate":10,"name":"old","version":"5.0","armature":[
  {"type":"Armature","frameRate":10,"name":"walker","bone":[{"name":"b"}],"slot":[{"name":"s","parent":"b"}],
   "skin":[{"name":"","slot":[{"name":"s","display":[{"name":"red","transform":{"scX":4,"scY":4}},
                                                   {"name":"green","transform":{"scX":4,"scY":4}}]}]}],
@@ -166,7 +166,7 @@ protected:
         folder.write("paint_tex.json", kAtlas);
         savedPaths = cc::FileUtils::getInstance()->getSearchPaths();
         cc::FileUtils::getInstance()->addSearchPath(folder.path() + "/", true);
-        ASSERT_NE(factory.parseDragonBonesData(kSkeleton, "paint"), nullptr);
+        ASSERT_NE(factory.parseDragonBonesData(kPaintSkeleton, "paint"), nullptr);
         ASSERT_NE(factory.loadTextureAtlasData("paint_tex.json", "paint"), nullptr);
     }
     void TearDown() override
@@ -446,7 +446,7 @@ TEST_F(DragonBonesDraw, RotatedRegionsAreTurnedBackAndTrimmedOnesKeepTheirPlaceI
 
 TEST_F(DragonBonesDraw, OlderExportsAnimate)
 {
-    ASSERT_NE(factory.parseDragonBonesData(kOlderExport, "old"), nullptr);
+    ASSERT_NE(factory.parseDragonBonesData(kOlderPaintExport, "old"), nullptr);
     CCArmatureDisplay* display = show("walker", 48, 32, "old");
     ASSERT_NE(display, nullptr);
     frame("older");

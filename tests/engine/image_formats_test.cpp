@@ -25,6 +25,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "renderer/Image.h"
 #include "renderer/TextureCache.h"
+#include "pixel_bytes.h"
 #include "temp_folder.h"
 
 using namespace cc;
@@ -32,10 +33,6 @@ using namespace cc;
 namespace {
 
 constexpr int kSide = 16;
-
-struct Rgba {
-    int r, g, b, a;
-};
 
 // Four 8 x 8 quadrants: red, green / blue, and a fourth that is white, or
 // half transparent orange where the format keeps alpha.
@@ -68,13 +65,6 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void le16(std::string& s, unsigned v) { s += {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-void le32(std::string& s, uint32_t v)
-{
-    le16(s, v & 0xFFFF);
-    le16(s, v >> 16);
-}
-void be32(std::string& s, uint32_t v) { s += {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)}; }
 
 std::string png(const TempFolder& folder, bool alpha)
 {
@@ -271,7 +261,6 @@ std::string gif()
 
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 } // namespace
 

@@ -17,37 +17,23 @@
 #include <vector>
 
 #include "renderer/ImageFormats.h"
+#include "pixel_bytes.h"
 
 using namespace cc;
 
 namespace {
 
-struct Rgba {
-    int r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c)
-{
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
-
 // Five columns (odd, so BMP rows are padded) and three rows.
 constexpr int kWidth = 5, kHeight = 3;
 
 // The reference picture: a colour of its own at each pixel, y from the top.
-Rgba colourAt(int x, int y) { return {x * 50 + 10, y * 80 + 5, (x + y) * 20 + 30, x * 50 + y * 10 + 5}; }
+Rgba referenceAt(int x, int y) { return {x * 50 + 10, y * 80 + 5, (x + y) * 20 + 30, x * 50 + y * 10 + 5}; }
 Rgba opaque(Rgba c) { return {c.r, c.g, c.b, 255}; }
 
 // A palette of 16 colours and the index of each pixel into its first n.
 Rgba paletteColour(int i) { return {i * 16 + 3, 255 - i * 15, (i * 37) % 256, 255}; }
 int indexAt(int x, int y, int n) { return (x * 3 + y * 5) % n; }
 
-void le16(std::string& s, unsigned v) { s += {char(v & 0xff), char(v >> 8 & 0xff)}; }
-void le32(std::string& s, uint32_t v)
-{
-    s += {char(v & 0xff), char(v >> 8 & 0xff), char(v >> 16 & 0xff), char(v >> 24 & 0xff)};
-}
 
 // ---- TGA -----------------------------------------------------------------
 
@@ -126,37 +112,37 @@ std::string bits16(Rgba c, bool alpha)
 }
 
 // A picture case: its bytes and the pixels it must give.
-struct Case {
+struct PictureCase {
     std::string name;
     std::string file;
     bool alpha;
     std::function<Rgba(int, int)> expected;
 };
 
-std::vector<Case> tgaCases()
+std::vector<PictureCase> tgaCases()
 {
-    std::vector<Case> cases;
+    std::vector<PictureCase> cases;
     // True colour from each corner, 24 and 32 bits.
     for (unsigned descriptor : {0x00u, 0x10u, 0x20u, 0x30u}) {
         const bool top = descriptor & 0x20, right = descriptor & 0x10;
         std::string file = tgaHeader({2, 0, 0, 0, 0, 24, descriptor, "id"});
         for (auto [x, y] : fileOrder(top, right))
-            file += bgr(colourAt(x, y));
+            file += bgr(referenceAt(x, y));
         cases.push_back({std::string("TGA 24 bits from the ") + (top ? "top " : "bottom ") + (right ? "right" : "left"),
-                         file, false, [](int x, int y) { return opaque(colourAt(x, y)); }});
+                         file, false, [](int x, int y) { return opaque(referenceAt(x, y)); }});
     }
     {
         std::string file = tgaHeader({2, 0, 0, 0, 0, 32, 0x38, ""});
         for (auto [x, y] : fileOrder(true, true))
-            file += bgra(colourAt(x, y));
-        cases.push_back({"TGA 32 bits from the top right", file, true, colourAt});
+            file += bgra(referenceAt(x, y));
+        cases.push_back({"TGA 32 bits from the top right", file, true, referenceAt});
     }
     {
         std::string file = tgaHeader({2, 0, 0, 0, 0, 16, 0x21, ""});
         for (auto [x, y] : fileOrder(true, false))
-            file += bits16(colourAt(x, y), true);
+            file += bits16(referenceAt(x, y), true);
         cases.push_back({"TGA 16 bits with an alpha bit", file, true,
-                         [](int x, int y) { return quantised(colourAt(x, y), true); }});
+                         [](int x, int y) { return quantised(referenceAt(x, y), true); }});
     }
     // A colour map whose first entry is index 100: pixel values 100 to 111
     // name its entries 0 to 11; 24-bit and 16-bit entries.
@@ -191,15 +177,15 @@ std::vector<Case> tgaCases()
         for (int i = 0; i < 7; ++i)
             file += bits16(paletteColour(i), false);
         for (auto [x, y] : fileOrder(false, false))
-            file += bgr(colourAt(x, y));
+            file += bgr(referenceAt(x, y));
         cases.push_back({"TGA true colour with an unused colour map", file, false,
-                         [](int x, int y) { return opaque(colourAt(x, y)); }});
+                         [](int x, int y) { return opaque(referenceAt(x, y)); }});
     }
     // RLE true colour with alpha from the top right, runs across rows.
     {
         std::string file = tgaHeader({10, 0, 0, 0, 0, 32, 0x38, ""});
         std::vector<std::string> values;
-        auto at = [](int x, int y) { return y == 2 || (y == 1 && x == 0) ? colourAt(3, 1) : colourAt(x, y); };
+        auto at = [](int x, int y) { return y == 2 || (y == 1 && x == 0) ? referenceAt(3, 1) : referenceAt(x, y); };
         for (auto [x, y] : fileOrder(true, true))
             values.push_back(bgra(at(x, y)));
         file += rle(values);
@@ -210,7 +196,7 @@ std::vector<Case> tgaCases()
         std::string file = tgaHeader({packed ? 11u : 3u, 0, 0, 0, 0, 8, 0, ""});
         std::vector<std::string> values;
         for (auto [x, y] : fileOrder(false, false))
-            values.push_back(std::string(1, char(y == 0 ? 200 : colourAt(x, y).r)));
+            values.push_back(std::string(1, char(y == 0 ? 200 : referenceAt(x, y).r)));
         file += packed ? rle(values) : [&] {
             std::string all;
             for (const std::string& v : values)
@@ -218,16 +204,16 @@ std::vector<Case> tgaCases()
             return all;
         }();
         cases.push_back({packed ? "TGA RLE grey" : "TGA grey", file, false, [](int x, int y) {
-                             const int g = y == 0 ? 200 : colourAt(x, y).r;
+                             const int g = y == 0 ? 200 : referenceAt(x, y).r;
                              return Rgba{g, g, g, 255};
                          }});
     }
     {
         std::string file = tgaHeader({3, 0, 0, 0, 0, 16, 0x28, ""});
         for (auto [x, y] : fileOrder(true, false))
-            file += {char(colourAt(x, y).g), char(colourAt(x, y).a)};
+            file += {char(referenceAt(x, y).g), char(referenceAt(x, y).a)};
         cases.push_back({"TGA grey with alpha", file, true, [](int x, int y) {
-                             const Rgba c = colourAt(x, y);
+                             const Rgba c = referenceAt(x, y);
                              return Rgba{c.g, c.g, c.g, c.a};
                          }});
     }
@@ -314,18 +300,18 @@ std::string bmpRows(unsigned bits, bool top, const std::function<uint32_t(int, i
     return out;
 }
 
-std::vector<Case> bmpCases()
+std::vector<PictureCase> bmpCases()
 {
-    std::vector<Case> cases;
+    std::vector<PictureCase> cases;
     const auto rgb = [](int x, int y) {
-        const Rgba c = colourAt(x, y);
+        const Rgba c = referenceAt(x, y);
         return uint32_t(c.b) | uint32_t(c.g) << 8 | uint32_t(c.r) << 16;
     };
     for (int sign : {1, -1}) {
         const std::string rows = bmpRows(24, sign < 0, rgb);
         cases.push_back({sign < 0 ? "BMP 24 bits from the top (negative height)" : "BMP 24 bits from the bottom",
                          bmpHead({40, 24, 0, sign, 0, {}}, rows.size()) + rows, false,
-                         [](int x, int y) { return opaque(colourAt(x, y)); }});
+                         [](int x, int y) { return opaque(referenceAt(x, y)); }});
     }
     // Palettes: 8, 4 and 1 bits, sparse (fewer entries than the bits name),
     // and an OS/2 1.x header whose entries are 3 bytes, sparse too.
@@ -342,19 +328,19 @@ std::vector<Case> bmpCases()
     // alpha in a version 4 header, and after a 40-byte one.
     {
         const std::string rows = bmpRows(16, false, [](int x, int y) {
-            const Rgba c = colourAt(x, y);
+            const Rgba c = referenceAt(x, y);
             return five(c.r) << 10 | five(c.g) << 5 | five(c.b);
         });
         cases.push_back({"BMP 16 bits", bmpHead({40, 16, 0, 1, 0, {}}, rows.size()) + rows, false,
-                         [](int x, int y) { return quantised(colourAt(x, y), false); }});
+                         [](int x, int y) { return quantised(referenceAt(x, y), false); }});
     }
     {
         const std::string rows = bmpRows(32, false, [&](int x, int y) { return rgb(x, y) | 0x12000000u; });
         cases.push_back({"BMP 32 bits without alpha", bmpHead({40, 32, 0, 1, 0, {}}, rows.size()) + rows, false,
-                         [](int x, int y) { return opaque(colourAt(x, y)); }});
+                         [](int x, int y) { return opaque(referenceAt(x, y)); }});
     }
     const auto rgbaFields = [](int x, int y) {
-        const Rgba c = colourAt(x, y);
+        const Rgba c = referenceAt(x, y);
         return uint32_t(c.a) | uint32_t(c.b) << 8 | uint32_t(c.g) << 16 | uint32_t(c.r) << 24;
     };
     for (auto [header, compression] : {std::pair{108u, 3u}, std::pair{40u, 6u}}) {
@@ -363,7 +349,7 @@ std::vector<Case> bmpCases()
                          bmpHead({header, 32, compression, -1, 0, {0xff000000u, 0xff0000u, 0xff00u, 0xffu}},
                                  rows.size()) +
                              rows,
-                         true, colourAt});
+                         true, referenceAt});
     }
     // RLE8: a run across a row's end is cut there, an absolute stretch of
     // three (padded), ends of line, a delta over pixels that keep index 0,
@@ -447,25 +433,25 @@ std::string pngFile(int colourType, int depth, bool interlaced, double gamma,
     return out;
 }
 
-std::vector<Case> pngCases()
+std::vector<PictureCase> pngCases()
 {
-    std::vector<Case> cases;
+    std::vector<PictureCase> cases;
     const auto rgb8 = [](int x, int y) {
-        const Rgba c = colourAt(x, y);
+        const Rgba c = referenceAt(x, y);
         return std::vector<uint16_t>{uint16_t(c.r), uint16_t(c.g), uint16_t(c.b)};
     };
     cases.push_back({"PNG RGB with gAMA 1.0", pngFile(PNG_COLOR_TYPE_RGB, 8, false, 1.0, rgb8), false,
-                     [](int x, int y) { return opaque(colourAt(x, y)); }});
+                     [](int x, int y) { return opaque(referenceAt(x, y)); }});
     cases.push_back({"PNG RGB with gAMA 1/1.6, interlaced", pngFile(PNG_COLOR_TYPE_RGB, 8, true, 1 / 1.6, rgb8), false,
-                     [](int x, int y) { return opaque(colourAt(x, y)); }});
+                     [](int x, int y) { return opaque(referenceAt(x, y)); }});
     cases.push_back({"PNG 16-bit RGBA with gAMA 1.0",
                      pngFile(PNG_COLOR_TYPE_RGBA, 16, false, 1.0,
                              [](int x, int y) {
-                                 const Rgba c = colourAt(x, y);
+                                 const Rgba c = referenceAt(x, y);
                                  return std::vector<uint16_t>{uint16_t(c.r * 257), uint16_t(c.g * 257),
                                                               uint16_t(c.b * 257), uint16_t(c.a * 257)};
                              }),
-                     true, colourAt});
+                     true, referenceAt});
     cases.push_back({"PNG 4-bit grey with gAMA 1.0",
                      pngFile(PNG_COLOR_TYPE_GRAY, 4, false, 1.0,
                              [](int x, int y) { return std::vector<uint16_t>{uint16_t(indexAt(x, y, 16))}; }),
@@ -489,17 +475,16 @@ std::vector<Case> pngCases()
     return cases;
 }
 
-const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 } // namespace
 
 TEST(ImageLayouts, EachFormatGivesThePixelsItsFileStores)
 {
-    std::vector<Case> cases = tgaCases();
-    for (std::vector<Case> more : {bmpCases(), pngCases()})
+    std::vector<PictureCase> cases = tgaCases();
+    for (std::vector<PictureCase> more : {bmpCases(), pngCases()})
         cases.insert(cases.end(), more.begin(), more.end());
     // Each case on its own: a case that stops early leaves the others run.
-    const auto check = [](const Case& c) {
+    const auto check = [](const PictureCase& c) {
         image_formats::Picture picture;
         std::string reason;
         ASSERT_TRUE(image_formats::decode(bytes(c.file), c.file.size(), picture, reason)) << reason;
@@ -516,7 +501,7 @@ TEST(ImageLayouts, EachFormatGivesThePixelsItsFileStores)
                 EXPECT_EQ(got, c.expected(x, y)) << "at " << x << ", " << y;
             }
     };
-    for (const Case& c : cases) {
+    for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.name);
         check(c);
     }

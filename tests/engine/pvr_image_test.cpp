@@ -25,21 +25,12 @@
 #include "renderer/Image.h"
 #include "renderer/ImageFormats.h"
 #include "renderer/TextureCache.h"
+#include "pixel_bytes.h"
 #include "temp_folder.h"
 
 using namespace cc;
 
 namespace {
-
-struct Rgba {
-    int r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c)
-{
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
 
 constexpr int kSide = 16;
 

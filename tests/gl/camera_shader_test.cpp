@@ -52,7 +52,7 @@ int uniform_ints(lua_State* L)
 }
 
 // shadertest.attribPointer(index): the attribute's pointer (its offset).
-int attrib_pointer(lua_State* L)
+int shader_attrib_pointer(lua_State* L)
 {
     void* pointer = nullptr;
     glGetVertexAttribPointerv(static_cast<GLuint>(luaL_checkinteger(L, 1)), GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
@@ -78,7 +78,7 @@ int with_buffer(lua_State* L)
 const luaL_Reg kShaderTest[] = {
     {"floats", uniform_floats},
     {"ints", uniform_ints},
-    {"attribPointer", attrib_pointer},
+    {"attribPointer", shader_attrib_pointer},
     {"withBuffer", with_buffer},
     {nullptr, nullptr},
 };

@@ -28,7 +28,7 @@ namespace {
 using cc::network::WebSocket;
 using nettest::pumpUntil;
 
-struct Recorder : WebSocket::Delegate {
+struct HostileRecorder : WebSocket::Delegate {
     void onOpen(WebSocket*) override { events += "open;"; }
     void onMessage(WebSocket*, const WebSocket::Data& data) override
     {
@@ -39,13 +39,13 @@ struct Recorder : WebSocket::Delegate {
     std::string events;
 };
 
-struct Counter : Recorder {
+struct Counter : HostileRecorder {
     void onMessage(WebSocket*, const WebSocket::Data&) override { ++messages; }
     int messages = 0;
 };
 
 // Opens `socket` to the peer and answers the handshake.
-void openTo(nettest::RawPeer& peer, WebSocket& socket, Recorder& recorder)
+void openTo(nettest::RawPeer& peer, WebSocket& socket, HostileRecorder& recorder)
 {
     socket.init(recorder, peer.url());
     ASSERT_TRUE(peer.accept());
@@ -63,7 +63,7 @@ std::string pingPayload(int number)
 TEST(HostileWebSocketPeers, APingFloodFromAPeerThatDoesNotReadGetsPongsForTheLatestPingsOnly)
 {
     nettest::RawPeer peer;
-    Recorder recorder;
+    HostileRecorder recorder;
     WebSocket socket;
     openTo(peer, socket, recorder);
     // 12.7 MB of pings, more pongs than the kernel's buffers hold while the
@@ -97,7 +97,7 @@ TEST(HostileWebSocketPeers, APingFloodFromAPeerThatDoesNotReadGetsPongsForTheLat
 TEST(HostileWebSocketPeers, SendingToAPeerThatDoesNotReadEndsPast64MiBQueued)
 {
     nettest::RawPeer peer;
-    Recorder recorder;
+    HostileRecorder recorder;
     WebSocket socket;
     openTo(peer, socket, recorder);
     // A second socket on the one network thread: its echo comes back after
@@ -131,7 +131,7 @@ TEST(HostileWebSocketPeers, APeerThatDoesNotReadHoldsUnderTwiceTheSendBoundWhate
 {
     for (const size_t size : {size_t(0), size_t(16), size_t(1000), size_t(64) << 10}) {
         nettest::RawPeer peer;
-        Recorder recorder;
+        HostileRecorder recorder;
         WebSocket socket;
         openTo(peer, socket, recorder);
         const std::string message(size, 'x');
@@ -155,9 +155,9 @@ TEST(WebSocketBursts, SocketsClosedOrDestroyedBeforeTheirConnectionStartsMakeNon
     const std::string url = "ws://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/";
     constexpr int kEach = 1000;
     const size_t startedBefore = WebSocket::counts().connectionsStarted;
-    std::vector<Recorder> closedRecorders(kEach);
+    std::vector<HostileRecorder> closedRecorders(kEach);
     std::vector<std::unique_ptr<WebSocket>> closed;
-    Recorder destroyedRecorder;
+    HostileRecorder destroyedRecorder;
     for (int i = 0; i < kEach; ++i) {
         closed.push_back(std::make_unique<WebSocket>());
         closed.back()->init(closedRecorders[size_t(i)], url);

@@ -29,9 +29,9 @@ namespace {
 using cc::network::WebSocket;
 
 // TLS handshakes on a loaded machine take longer than plain connections.
-bool pumpUntil(const std::function<bool()>& done) { return nettest::pumpUntil(done, std::chrono::seconds(10)); }
+bool pumpSecureUntil(const std::function<bool()>& done) { return nettest::pumpUntil(done, std::chrono::seconds(10)); }
 
-struct Recorder : WebSocket::Delegate {
+struct TlsRecorder : WebSocket::Delegate {
     void onOpen(WebSocket*) override { events += "open;"; }
     void onMessage(WebSocket*, const WebSocket::Data& data) override
     {
@@ -67,10 +67,10 @@ TEST_F(SecureWebSocketTest, EchoesBothFrameKindsInOrderAndClosesFromEitherSide)
 {
     nettest::EchoServer server(certificates->localhost.certificate, certificates->localhost.key);
     for (const std::string host : {"localhost", "127.0.0.1"}) {
-        Recorder recorder;
+        TlsRecorder recorder;
         WebSocket socket;
         ASSERT_TRUE(socket.init(recorder, server.url(host), nullptr, certificates->caFile)) << host;
-        ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::OPEN; }))
+        ASSERT_TRUE(pumpSecureUntil([&] { return socket.getReadyState() == WebSocket::State::OPEN; }))
             << host << ": " << recorder.events;
         // A large binary message, then many small ones sent in one frame.
         std::string large(1 << 20, '\0');
@@ -79,7 +79,7 @@ TEST_F(SecureWebSocketTest, EchoesBothFrameKindsInOrderAndClosesFromEitherSide)
         socket.send(reinterpret_cast<const unsigned char*>(large.data()), unsigned(large.size()));
         for (int i = 0; i < 200; ++i)
             socket.send("m" + std::to_string(i));
-        ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() == 201; })) << recorder.messages.size();
+        ASSERT_TRUE(pumpSecureUntil([&] { return recorder.messages.size() == 201; })) << recorder.messages.size();
         EXPECT_TRUE(recorder.messages[0] == "binary:" + large) << "the large message arrives whole";
         for (int i = 0; i < 200; ++i)
             ASSERT_EQ(recorder.messages[size_t(i) + 1], "text:m" + std::to_string(i));
@@ -88,7 +88,7 @@ TEST_F(SecureWebSocketTest, EchoesBothFrameKindsInOrderAndClosesFromEitherSide)
         } else {
             socket.send("close-me");
         }
-        ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; })) << host;
+        ASSERT_TRUE(pumpSecureUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; })) << host;
         EXPECT_EQ(recorder.events, "open;close;") << host;
     }
 }
@@ -116,11 +116,11 @@ TEST_F(SecureWebSocketTest, UntrustedOrSilentPeersGiveAnErrorEventAndALogLine)
         {silent.url("wss"), certificates->caFile, "the TLS handshake timed out"},  // after 5 s
     };
     for (const Case& c : cases) {
-        Recorder recorder;
+        TlsRecorder recorder;
         WebSocket socket;
         testing::internal::CaptureStdout();
         socket.init(recorder, c.url, nullptr, c.caFile);
-        const bool ended = pumpUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; });
+        const bool ended = pumpSecureUntil([&] { return socket.getReadyState() == WebSocket::State::CLOSED; });
         const std::string output = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ended) << c.url;
         EXPECT_EQ(recorder.events, "error;close;") << c.url;
@@ -187,7 +187,7 @@ TEST_F(SecureWebSocketTest, EachTrustSourceIsReadOncePerProcessAndShared)
     nettest::EchoServer good(certificates->localhost.certificate, certificates->localhost.key);
     nettest::EchoServer otherHost(certificates->otherHost.certificate, certificates->otherHost.key);
     constexpr int kSilent = 40;
-    std::vector<Recorder> recorders(2 * kSilent);
+    std::vector<TlsRecorder> recorders(2 * kSilent);
     std::vector<std::unique_ptr<WebSocket>> waiting;
     for (int i = 0; i < 2 * kSilent; ++i) {
         waiting.push_back(std::make_unique<WebSocket>());
@@ -203,11 +203,11 @@ TEST_F(SecureWebSocketTest, EachTrustSourceIsReadOncePerProcessAndShared)
         {good.url("127.0.0.1"), "open;"},
     };
     for (const Case& c : cases) {
-        Recorder recorder;
+        TlsRecorder recorder;
         WebSocket socket;
         testing::internal::CaptureStdout();
         socket.init(recorder, c.url, nullptr, caFile);
-        const bool settled = pumpUntil([&] { return socket.getReadyState() != WebSocket::State::CONNECTING; });
+        const bool settled = pumpSecureUntil([&] { return socket.getReadyState() != WebSocket::State::CONNECTING; });
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(settled) << c.url;
         EXPECT_EQ(recorder.events, c.events) << c.url;
@@ -235,15 +235,15 @@ TEST_F(SecureWebSocketTest, HttpsVerifiesThePeer)
     });
     cc::network::HttpClient::getInstance()->sendImmediate(request);
     request->release();
-    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    ASSERT_TRUE(pumpSecureUntil([&] { return done; }));
     EXPECT_FALSE(succeed);
 
     // The same server answers plain HTTPS once the peer is trusted: what
     // failed above was the verification, not the server.
-    Recorder recorder;
+    TlsRecorder recorder;
     WebSocket socket;
     socket.init(recorder, server.url("localhost"), nullptr, certificates->caFile);
-    ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::OPEN; }));
+    ASSERT_TRUE(pumpSecureUntil([&] { return socket.getReadyState() == WebSocket::State::OPEN; }));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "script_state.h"
 #include "lua_Dorvane.h"
 #include "lua_HandlerPlatform.h"
+#include "plain_window.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,6 @@ LRESULT launcherProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         g_inbox.bytes.assign(bytes, bytes + data->cbData);
         return 1;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/win32/PlayerMessageBoxServiceWin.h"
 #include "platform/win32/PlayerWin.h"
 #include "platform/win32/PlayerMenuServiceWin.h"
+#include "plain_window.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace {
-
-LRESULT plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 using Filters = std::vector<std::pair<std::string, std::string>>;
 

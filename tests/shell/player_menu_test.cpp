@@ -4,6 +4,7 @@
 #include "base/Ref.h"
 #include "menu_entries.h"
 #include "platform/win32/PlayerMenuServiceWin.h"
+#include "plain_window.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace {
-
-LRESULT plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 uint16_t commandOf(player::PlayerMenuItem* item)
 {

@@ -28,7 +28,7 @@ namespace {
 
 std::vector<UINT> g_gameMessages;
 
-LRESULT gameProc(HWND, UINT message, WPARAM, LPARAM)
+LRESULT recordingGameProc(HWND, UINT message, WPARAM, LPARAM)
 {
     g_gameMessages.push_back(message);
     return 0;
@@ -72,7 +72,7 @@ protected:
         win32::resetDialogs();
         g_gameMessages.clear();
         WNDCLASSW cls{};
-        cls.lpfnWndProc = gameProc;
+        cls.lpfnWndProc = recordingGameProc;
         cls.lpszClassName = L"MenuGame";
         ASSERT_NE(RegisterClassW(&cls), 0);
         _window = CreateWindowExW(0, L"MenuGame", L"game", 0, 100, 300, 480, 320, nullptr, nullptr, nullptr, nullptr);
@@ -325,7 +325,7 @@ TEST_F(ShellMenus, DevelopmentMenusOnThePlayersMenuService)
 {
     player.reset();
     WNDCLASSW cls{};
-    cls.lpfnWndProc = gameProc;
+    cls.lpfnWndProc = recordingGameProc;
     cls.lpszClassName = L"MenuGameWithSystemMenu";
     ASSERT_NE(RegisterClassW(&cls), 0);
     HWND window = CreateWindowExW(0, L"MenuGameWithSystemMenu", L"game", WS_OVERLAPPEDWINDOW, 0, 0, 480, 320,

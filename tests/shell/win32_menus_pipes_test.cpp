@@ -3,17 +3,13 @@
 // menu's copy, menus going with their window, and pipes that the player reads
 // without blocking.
 #include "windows_stub.h"
+#include "plain_window.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-LRESULT plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 BOOL appendEntry(HMENU menu, UINT id, const wchar_t* text, HMENU submenu = nullptr)
 {

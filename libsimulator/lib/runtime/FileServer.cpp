@@ -36,11 +36,10 @@ namespace {
 const char kMagic[] = "RuntimeSend:";
 constexpr size_t kMagicLength = 12;
 constexpr size_t kChunkBytes = 1u << 20;
-const char kUploadFolder[] = "debugruntime/";
 const char kSaveKey[] = "fileinfo";
 constexpr float kSaveInterval = 5.0f;
 
-FileServer*& instanceSlot()
+FileServer*& serverSlot()
 {
     static FileServer* instance = nullptr;
     return instance;
@@ -67,14 +66,14 @@ bool writeAll(int fd, const std::string& bytes)
 
 FileServer* FileServer::getInstance()
 {
-    if (!instanceSlot())
-        instanceSlot() = new FileServer();
-    return instanceSlot();
+    if (!serverSlot())
+        serverSlot() = new FileServer();
+    return serverSlot();
 }
 
 void FileServer::purgeInstance()
 {
-    FileServer*& slot = instanceSlot();
+    FileServer*& slot = serverSlot();
     if (!slot)
         return;
     slot->stop();

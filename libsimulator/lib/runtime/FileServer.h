@@ -32,6 +32,10 @@ struct UploadLimits {
     uint64_t maxRawBytes = 256u << 20; // inflated bytes of a compressed package
 };
 
+// The writable path's folder that uploaded files go to; it comes first in
+// the search paths.
+inline constexpr char kUploadFolder[] = "debugruntime/";
+
 class FileServer {
 public:
     static FileServer* getInstance();

@@ -23,7 +23,6 @@
 
 namespace {
 
-const char kUploadFolder[] = "debugruntime/";
 const char kRuntimeTaken[] = "RuntimeEngine already has Runtime type %d.";
 
 std::string& resolvedProjectDir()

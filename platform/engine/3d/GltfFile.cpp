@@ -32,6 +32,7 @@ namespace cc {
 namespace {
 
 using namespace gltf;
+using gltf::Value;
 
 std::string folderOf(const std::string& path)
 {
@@ -934,9 +935,9 @@ bool readGltfModel(const std::string& fullPath, GltfModel* model, std::string* e
     if (!reason.empty())
         return refuse(reason);
     // Extensions the file may use without them: their parts are not read.
-    if (const Value* used = member(file.doc(), "extensionsUsed"); used && used->IsArray()) {
+    if (const gltf::Value* used = member(file.doc(), "extensionsUsed"); used && used->IsArray()) {
         std::set<std::string> logged;
-        for (const Value& name : used->GetArray())
+        for (const gltf::Value& name : used->GetArray())
             if (name.IsString() && logged.insert(name.GetString()).second)
                 log("glTF file %s: the extension %s is not read", fullPath.c_str(), name.GetString());
     }

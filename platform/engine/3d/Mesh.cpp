@@ -104,7 +104,7 @@ std::shared_ptr<const MeshLights> sceneLights(unsigned int lightMask)
     return lights;
 }
 
-std::string lowered(std::string text)
+std::string compactLowered(std::string text)
 {
     text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); }), text.end());
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -113,7 +113,7 @@ std::string lowered(std::string text)
 
 bool readFlag(const std::string& value, bool* out)
 {
-    const std::string v = lowered(value);
+    const std::string v = compactLowered(value);
     if (v == "true" || v == "1")
         *out = true;
     else if (v == "false" || v == "0")
@@ -126,7 +126,7 @@ bool readFlag(const std::string& value, bool* out)
 bool readEnum(const std::string& value, const std::vector<std::pair<const char*, unsigned int>>& names,
               unsigned int* out)
 {
-    std::string v = lowered(value);
+    std::string v = compactLowered(value);
     if (v.compare(0, 3, "gl_") == 0)
         v = v.substr(3);
     for (const auto& name : names)

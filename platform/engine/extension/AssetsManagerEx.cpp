@@ -49,7 +49,7 @@ ZipCaps archiveCaps()
     caps.maxTotalBytes = kMaxZipBytes;
     return caps;
 }
-constexpr size_t kMaxVersionBytes = 128;
+constexpr size_t kMaxNameBytes = 128;
 
 // A manifest held by the manager (scripts that retain one keep it longer).
 RefPtr<Manifest> newManifest()
@@ -98,7 +98,7 @@ std::string percentEncoded(const std::string& text)
 
 bool isPlainName(const std::string& name)
 {
-    if (name.empty() || name.size() > kMaxVersionBytes || name == "." || name == "..")
+    if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..")
         return false;
     return std::all_of(name.begin(), name.end(),
                        [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });

@@ -14,9 +14,6 @@ namespace image_formats {
 
 namespace {
 
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
 // Five bits widened to eight.
 unsigned char widen5(unsigned value) { return static_cast<unsigned char>((value * 255 + 15) / 31); }
 

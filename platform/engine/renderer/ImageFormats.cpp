@@ -418,10 +418,6 @@ Image::Format sniff(const unsigned char* data, size_t size)
 
 namespace {
 
-uint32_t be32At(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint32_t le32At(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16At(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-
 std::string pictureOf(const char* format, int64_t width, int64_t height)
 {
     return std::string("a ") + format + " of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
@@ -434,7 +430,7 @@ bool judgePng(const unsigned char* data, size_t size, HeaderJudgement& judged, s
     // The signature, then the IHDR chunk: length, name, width, height, depth, colour type.
     if (size < 29 || std::memcmp(data + 12, "IHDR", 4) != 0)
         return true; // the decoder says what is wrong
-    const int64_t width = be32At(data + 16), height = be32At(data + 20);
+    const int64_t width = be32(data + 16), height = be32(data + 20);
     if (!withinCaps(width, height, reason))
         return false;
     const unsigned depth = data[24], colourType = data[25];
@@ -518,7 +514,7 @@ bool judgeWebp(const unsigned char* data, size_t size, HeaderJudgement& judged, 
     if (!withinCaps(features.width, features.height, reason))
         return false;
     judged.what = pictureOf("WebP", features.width, features.height);
-    const uint64_t riff = uint64_t(le32At(data + 4)) + 8;
+    const uint64_t riff = uint64_t(le32(data + 4)) + 8;
     judged.most = uint64_t(features.width) * uint64_t(features.height) * 8 + kMetadataRoom;
     if (riff > judged.most) {
         reason = "WebP: its RIFF size of " + std::to_string(riff) + " bytes is more than " + judged.what +
@@ -536,13 +532,13 @@ bool judgeBmp(const unsigned char* data, size_t size, HeaderJudgement& judged, s
 {
     if (size < 30)
         return true;
-    const uint32_t headerSize = le32At(data + 14);
+    const uint32_t headerSize = le32(data + 14);
     int64_t width = 0, height = 0;
     unsigned bits = 0;
     if (headerSize == 12) {
-        width = le16At(data + 18), height = le16At(data + 20), bits = le16At(data + 24);
+        width = le16(data + 18), height = le16(data + 20), bits = le16(data + 24);
     } else {
-        width = int32_t(le32At(data + 18)), height = int32_t(le32At(data + 22)), bits = le16At(data + 28);
+        width = int32_t(le32(data + 18)), height = int32_t(le32(data + 22)), bits = le16(data + 28);
         height = height < 0 ? -height : height;
     }
     if (!withinCaps(width, height, reason))
@@ -556,7 +552,7 @@ bool judgeBmp(const unsigned char* data, size_t size, HeaderJudgement& judged, s
 // TGA: RLE at its worst, a packet header to each pixel.
 bool judgeTga(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason)
 {
-    const int64_t width = le16At(data + 12), height = le16At(data + 14);
+    const int64_t width = le16(data + 12), height = le16(data + 14);
     if (!withinCaps(width, height, reason))
         return false;
     judged.most = uint64_t(width) * uint64_t(height) * (1 + (data[16] + 7) / 8) + kMetadataRoom;
@@ -571,7 +567,7 @@ bool judgeGif(const unsigned char* data, size_t size, HeaderJudgement& judged, s
 {
     if (size < 10)
         return true;
-    const int64_t width = le16At(data + 6), height = le16At(data + 8);
+    const int64_t width = le16(data + 6), height = le16(data + 8);
     if (!withinCaps(width, height, reason))
         return false;
     judged.most = uint64_t(width) * uint64_t(height) * 2 + kMetadataRoom;

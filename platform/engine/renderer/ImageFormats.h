@@ -47,6 +47,12 @@ struct PngImage {
     PngImage& operator=(const PngImage&) = delete;
 };
 
+// Unsigned integers stored little- or big-endian at p.
+inline uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+inline uint16_t be16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline uint32_t be32(const unsigned char* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
 // True when width x height fits the caps of Image.h; otherwise sets the
 // reason.
 bool withinCaps(int64_t width, int64_t height, std::string& reason);

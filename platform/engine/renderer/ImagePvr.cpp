@@ -15,11 +15,6 @@ namespace image_formats {
 
 namespace {
 
-uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint32_t be32(const unsigned char* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-uint16_t be16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 // The uncompressed layouts read, each widened to RGBA or RGB.
 enum class Layout { RGBA8888, BGRA8888, RGBA4444, RGBA5551, RGB565, RGB888, A8, I8, AI88 };
 

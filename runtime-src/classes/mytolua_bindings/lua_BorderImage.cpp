@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kClass = "BorderImage";
+constexpr const char* kBorderImageClass = "BorderImage";
 
 // Reads one field of the table on top of the stack with a reader; the
 // field's value is popped again.
@@ -64,13 +64,13 @@ int lua_BorderImage_BorderImage_constructor(lua_State* L)
     if (argc != 0)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, "BorderImage", argc, 0);
     auto* object = new BorderImage();
-    refid_push_ref(L, object, kClass);
+    refid_push_ref(L, object, kBorderImageClass);
     return 1;
 }
 
 int lua_BorderImage_addPieceImage(lua_State* L)
 {
-    auto* self = bindings::checked_self<BorderImage>(L, kClass, "BorderImage:addPieceImage");
+    auto* self = bindings::checked_self<BorderImage>(L, kBorderImageClass, "BorderImage:addPieceImage");
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, "BorderImage:addPieceImage", argc, 1);
@@ -84,7 +84,7 @@ int lua_BorderImage_addPieceImage(lua_State* L)
 // The texture reaches the script through the handler; the call returns nothing.
 int lua_BorderImage_getTexture(lua_State* L)
 {
-    auto* self = bindings::checked_self<BorderImage>(L, kClass, "BorderImage:getTexture");
+    auto* self = bindings::checked_self<BorderImage>(L, kBorderImageClass, "BorderImage:getTexture");
     const int argc = lua_gettop(L) - 1;
     if (argc != 2)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, "BorderImage:getTexture", argc, 2);
@@ -104,7 +104,7 @@ int lua_BorderImage_getTexture(lua_State* L)
     return 0;
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kBorderImageFunctions[] = {
     {"new", lua_BorderImage_BorderImage_constructor},
     {"addPieceImage", lua_BorderImage_addPieceImage},
     {"getTexture", lua_BorderImage_getTexture},
@@ -118,7 +118,7 @@ int lua_BorderImage_register(lua_State* L)
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    bindings::register_guarded_class(L, kClass, kClass, "cc.Ref", typeid(BorderImage).name(), kFunctions, nullptr);
+    bindings::register_guarded_class(L, kBorderImageClass, kBorderImageClass, "cc.Ref", typeid(BorderImage).name(), kBorderImageFunctions, nullptr);
     tolua_endmodule(L);
     return 1;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kClass = "CheckCSLoaderState";
+constexpr const char* kCheckClass = "CheckCSLoaderState";
 
 int lua_autogenCheckCSLoaderStateLuaBindings_CheckCSLoaderState_isCreatingProjectNode(lua_State* L)
 {
@@ -21,7 +21,7 @@ int lua_autogenCheckCSLoaderStateLuaBindings_CheckCSLoaderState_isCreatingProjec
     return 1;
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kCheckFunctions[] = {
     {"isCreatingProjectNode", lua_autogenCheckCSLoaderStateLuaBindings_CheckCSLoaderState_isCreatingProjectNode},
     {nullptr, nullptr},
 };
@@ -33,7 +33,7 @@ int lua_autogenCheckCSLoaderStateLuaBindings_register_module(lua_State* L)
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    bindings::register_guarded_class(L, kClass, kClass, "", typeid(CheckCSLoaderState).name(), kFunctions, nullptr);
+    bindings::register_guarded_class(L, kCheckClass, kCheckClass, "", typeid(CheckCSLoaderState).name(), kCheckFunctions, nullptr);
     tolua_endmodule(L);
     return 1;
 }
