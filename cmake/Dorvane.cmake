@@ -91,11 +91,13 @@ function(dorvane_layered target)
 endfunction()
 
 # dorvane_quick_compile(<target>)
-# Test code is compiled for quick builds (-Og, line tables): optimizing the
-# test bodies' assertion macros took half of a clean build, while the code
-# under test keeps its build type's optimization in its own libraries.
+# Test code is compiled for quick builds (line tables, and -Og with GCC,
+# -O0 with clang, whose -Og optimizes as -O1 does): optimizing the test
+# bodies' assertion macros took half of a clean build, and half of the
+# instrumented one, while the code under test keeps its build type's
+# optimization in its own libraries.
 function(dorvane_quick_compile target)
-  target_compile_options(${target} PRIVATE -Og -g1)
+  target_compile_options(${target} PRIVATE $<IF:$<CXX_COMPILER_ID:Clang>,-O0,-Og> -g1)
 endfunction()
 
 # dorvane_test(<name> [RUNS_PROGRAM] SOURCES <files>... DEPS <targets>...)
