@@ -56,6 +56,10 @@ struct DirectorFixture : ::testing::Test {
     // whatever the test before it left.
     DirectorFixture()
     {
+        if (director->getRunningScene()) {
+            director->end();
+            director->mainLoop(kFrame);
+        }
         director->startAnimation();
         director->setNextDeltaTimeZero(false);
     }

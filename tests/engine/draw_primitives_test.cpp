@@ -4,6 +4,8 @@
 // tests/gl.)
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include "base/PointArray.h"
 #include "base/Ref.h"
 #include "renderer/DrawPrimitives.h"
@@ -31,6 +33,8 @@ TEST(PointArray, KeepsPointsInOrderAndClampsReads)
 
 TEST(DrawPrimitives, WithoutAContextNothingIsDrawn)
 {
+    if (glCreateShader)
+        GTEST_SKIP() << "an earlier test of this process loaded the GL entry points";
     const Vec2 points[3] = {Vec2(0, 0), Vec2(10, 0), Vec2(0, 10)};
     PointArray* spline = PointArray::create(3);
     for (const Vec2& p : points)

@@ -50,6 +50,9 @@ TEST(HeadlessGL, ClearsTheSurfaceAndReadsItBack)
     GLViewImpl* view = makeView(64, 32);
     ASSERT_TRUE(view->isOpenGLReady()) << "no headless GL context";
     EXPECT_EQ(view->getViewName(), "gl test");
+    // Errors an earlier test of this process left in the context are not this test's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
 
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
