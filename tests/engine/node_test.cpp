@@ -589,3 +589,28 @@ TEST(NodeGrowth, RemovingAChildDoesNotSearchItsSiblings)
         5, [&] { small.removeTheLastAndAddItBack(2000); }, [&] { large.removeTheLastAndAddItBack(2000); });
     EXPECT_LT(times.ratio(), 4.0) << "among 1,000: " << times.small << " s, among 32,000: " << times.large << " s";
 }
+
+TEST(NodeGrowth, RemovingEveryChildCostsLinearlyInTheirNumber)
+{
+    // Only removeAllChildren is timed; the children are added before.
+    const auto removeAllOf = [](int size) {
+        Node* parent = new Node();
+        for (int i = 0; i < size; ++i) {
+            Node* child = new Node();
+            parent->addChild(child);
+            child->release();
+        }
+        const double start = threadSeconds();
+        parent->removeAllChildren();
+        const double spent = threadSeconds() - start;
+        EXPECT_TRUE(parent->getChildren().empty());
+        parent->release();
+        return spent;
+    };
+    GrowthTimes times{1e9, 1e9};
+    for (int run = 0; run < 3; ++run) {
+        times.small = std::min(times.small, removeAllOf(2000));
+        times.large = std::min(times.large, removeAllOf(2000 * kGrowthScale));
+    }
+    EXPECT_LT(times.ratio(), kGrowthBound) << "2,000 children: " << times.small << " s, 64,000: " << times.large << " s";
+}

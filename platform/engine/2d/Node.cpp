@@ -389,18 +389,20 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
     RefPtr<Node> self(this);
     Vector<Node*> children(_children); // keeps them alive through their exit
-    Vector<Node*> detached;
+    std::unordered_set<const Node*> detached;
     for (Node* child : children) {
         // One an exit callback removed (and perhaps placed elsewhere) is left.
         if (child->_parent != this || child->_parentHeld)
             continue;
         detachChild(child, cleanup);
-        detached.pushBack(child);
+        detached.insert(child);
     }
-    // Children that the exit callbacks added stay.
+    // Children that the exit callbacks added stay, in their order; the
+    // detached ones leave the list in one pass.
     ChildrenWalk::willChange(_children);
-    for (Node* child : detached)
-        _children.eraseObject(child);
+    const auto gone = std::stable_partition(_children.begin(), _children.end(),
+                                            [&](const Node* child) { return detached.erase(child) == 0; });
+    _children.erase(gone, _children.end());
     numberChildren(0);
 }
 
