@@ -197,8 +197,6 @@ FontFreeType* FontFreeType::shared(const std::string& fontName, float fontSize)
     return font;
 }
 
-void FontFreeType::purgeShared() { sharedFonts().clear(); }
-
 Size FontFreeType::measure(const std::string& text) const
 {
     int width = 0;

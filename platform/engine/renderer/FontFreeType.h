@@ -39,8 +39,6 @@ public:
     // One face per font name and size for the whole program, opened on
     // first use (labels share it); null as for create.
     static FontFreeType* shared(const std::string& fontName, float fontSize);
-    // Closes the shared faces.
-    static void purgeShared();
 
     int getLineHeight() const { return _lineHeight; }
     int getAscender() const { return _ascender; }
