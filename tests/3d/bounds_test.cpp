@@ -104,8 +104,9 @@ TEST(Bounds, RaysHitBoxes)
         float distance = -1;
         const Ray ray(c.origin, c.direction);
         EXPECT_EQ(ray.intersects(box, &distance), c.hit) << c.what;
-        if (c.hit)
+        if (c.hit) {
             EXPECT_NEAR(distance, c.distance, 1e-4f) << c.what;
+        }
         EXPECT_EQ(ray.intersects(OBB(box), nullptr), c.hit) << c.what << " (oriented)";
     }
     // A turned box is hit where its corner now stands.

@@ -172,8 +172,9 @@ TEST_F(GltfMaterials, MorphTargetsAreLeftOutOfTheImport)
         const std::string line = "glTF file " + path + ": morph targets are not read (meshes keep their base shape)";
         const size_t first = out.find(line);
         EXPECT_EQ(first != std::string::npos, n > 0) << out;
-        if (first != std::string::npos)
+        if (first != std::string::npos) {
             EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "said twice: " << out;
+        }
     }
 }
 

@@ -460,8 +460,9 @@ end, 0, false)
             EXPECT_EQ(line.compare(line.size() - 2, 2, " s"), 0) << ending << ": the error said last\n" << out;
         }
         EXPECT_GE(lines, 1) << ending << ": no count line\n" << out;
-        if (*ending)
+        if (*ending) {
             EXPECT_EQ(repeats, 29) << ending << ": 30 raised, one said in full\n" << out;
+        }
     }
 }
 

@@ -119,8 +119,9 @@ TEST(DragonBonesGrowth, ABuildMakesABoundedNumberOfArmatures)
                                  "\" of armature \"" + name + "\" and any further ones are left out";
         const auto at = out.find(line);
         EXPECT_EQ(at != std::string::npos, c.logged) << c.k << ": " << out;
-        if (at != std::string::npos)
+        if (at != std::string::npos) {
             EXPECT_EQ(out.find("DragonBones:", at + 1), std::string::npos) << "logged twice: " << out;
+        }
         armature->dispose();
     }
 }

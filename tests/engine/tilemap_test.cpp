@@ -383,8 +383,9 @@ TEST_F(TileMaps, CsvRowsMayEndInANewlineWithoutAComma)
                                              c.csv + "</data></layer>");
         TMXMapInfo* info = TMXMapInfo::createWithXML(text, folder.path());
         ASSERT_EQ(info != nullptr, c.read);
-        if (info)
+        if (info) {
             EXPECT_EQ(info->getLayers().at(0)->getTiles(), gids);
+        }
     }
 }
 
@@ -676,8 +677,9 @@ TEST(Base64, DecodesAndRefuses)
         std::vector<unsigned char> out;
         const bool ok = base64Decode(c.text, std::strlen(c.text), &out, 100);
         EXPECT_EQ(ok, c.bytes != nullptr) << c.text;
-        if (c.bytes)
+        if (c.bytes) {
             EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes) << c.text;
+        }
     }
     std::vector<unsigned char> out;
     EXPECT_FALSE(base64Decode("TWFuTWFu", 8, &out, 5)) << "past the cap";

@@ -23,8 +23,9 @@ std::vector<long> walk(const std::string& text)
         char32_t cp = 0;
         const Step step = cc::utf8::next(text.data(), text.size(), at, cp);
         steps.push_back(step == Step::Character ? long(cp) : step == Step::Malformed ? kMalformed : kCutShort);
-        if (step != Step::Character)
+        if (step != Step::Character) {
             EXPECT_EQ(at - before, 1u) << "a bad byte moves the walk one byte";
+        }
     }
     return steps;
 }

@@ -91,8 +91,9 @@ TEST_F(ParticleScript, PointEmitterWithColourAffectorEmitsMovesAndColours)
         // Within reach of the emitter and inside the 30 degree cone upward.
         EXPECT_LE(offset.length(), 10 * p.age() + 1e-3f);
         EXPECT_GE(offset.length(), 5 * p.age() - 1e-3f);
-        if (offset.length() > 1e-3f)
+        if (offset.length() > 1e-3f) {
             EXPECT_GE(offset.y / offset.length(), std::cos(30 * 3.14159265f / 180) - 1e-3f);
+        }
         EXPECT_EQ(p.width, 4);
         EXPECT_EQ(p.height, 6);
         // Red at birth to blue at death.
@@ -148,8 +149,9 @@ TEST_F(ParticleScript, EveryEmitterShapeKeepsItsParticlesInItsBounds)
             EXPECT_TRUE(c.inside(p.position)) << p.position.x << ", " << p.position.y << ", " << p.position.z;
             spread = std::max(spread, p.position.distance(first));
         }
-        if (std::string(c.shape) != "Point")
+        if (std::string(c.shape) != "Point") {
             EXPECT_GT(spread, 1.0f) << "the particles spread over the shape";
+        }
         system->stopParticleSystem();
     }
 }

@@ -262,8 +262,9 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
         EXPECT_EQ(outcome.errors, std::vector<int>{DownloadTask::ERROR_IMPL_INTERNAL});
         EXPECT_EQ(outcome.internalErrors, std::vector<int>{row.internal});
         EXPECT_FALSE(fileExists(path));
-        if (row.internal == tooLarge)
+        if (row.internal == tooLarge) {
             EXPECT_FALSE(fileExists(path + ".tmp"));
+        }
     }
 }
 

@@ -159,8 +159,9 @@ TEST(HostileHttp, BodyBoundStopsTheTransfer)
         const TransferResult result = HttpTransport::getInstance().perform(options);
         EXPECT_EQ(result.code, c.code) << c.path;
         EXPECT_LE(delivered, c.bound) << c.path;
-        if (c.code == CURLE_OK)
+        if (c.code == CURLE_OK) {
             EXPECT_EQ(delivered, c.bound) << c.path;
+        }
     }
 }
 
@@ -184,8 +185,9 @@ TEST(HostileHttp, RedirectsAreCountedAndKeptToHttp)
         options.url = peer.url(c.path);
         const TransferResult result = HttpTransport::getInstance().perform(options);
         EXPECT_EQ(result.code, c.code) << c.path;
-        if (c.code == CURLE_OK)
+        if (c.code == CURLE_OK) {
             EXPECT_EQ(result.body, "text");
+        }
     }
     // The loop's first request and one per redirect followed.
     EXPECT_EQ(peer.redirects.load(), 31);
@@ -221,9 +223,10 @@ TEST(HostileHttp, MinimumRateIsJudgedOverTheLastSecondsNotSinceTheStart)
         };
         const TransferResult result = HttpTransport::getInstance().perform(options);
         EXPECT_EQ(result.code, c.code) << c.path << ": " << result.errorDetail;
-        if (c.code != CURLE_OK)
+        if (c.code != CURLE_OK) {
             EXPECT_EQ(result.errorDetail, "Operation too slow. Less than 200 bytes/sec transferred the last 2 seconds")
                 << c.path;
+        }
     }
 }
 

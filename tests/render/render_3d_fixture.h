@@ -25,7 +25,7 @@ const Pixel kGrey{128, 128, 128};
 }
 
 // A PNG of one row of pixels.
-bool writeRowPng(const std::string& path, const std::vector<Pixel>& row)
+inline bool writeRowPng(const std::string& path, const std::vector<Pixel>& row)
 {
     std::vector<unsigned char> data;
     for (const Pixel& p : row)

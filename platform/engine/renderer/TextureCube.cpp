@@ -56,7 +56,7 @@ bool TextureCube::readFaces()
 
 void TextureCube::upload(std::vector<Image>& faces)
 {
-    if (!glGenTextures || !glCreateShader)
+    if (!glCreateShader)
         return;
     if (_cubeName)
         GL::deleteTexture(_cubeName);
