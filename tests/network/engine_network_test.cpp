@@ -248,13 +248,13 @@ TEST(WebSocketTest, CloseWhileConnectingClosesOnceOpenWithoutAnError)
     nettest::EchoServer server;
     Recorder recorder;
     WebSocket socket;
-    const size_t started = WebSocket::counts().connectionsStarted;
     socket.init(recorder, server.url());
-    // Once the network thread has started the connection (no frame runs, so
-    // the socket still says CONNECTING), the close waits for it to open.
+    // Once the connection reached the server (no frame runs, so the socket
+    // still says CONNECTING), the close waits for it to open.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (WebSocket::counts().connectionsStarted == started && std::chrono::steady_clock::now() < end)
+    while (server.connectionsAccepted() == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(server.connectionsAccepted(), 1);
     ASSERT_EQ(socket.getReadyState(), WebSocket::State::CONNECTING);
     socket.closeAsync();
     EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSING);

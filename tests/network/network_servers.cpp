@@ -43,7 +43,7 @@ struct EchoImpl final : EchoServer::Impl {
     void stop() override { server.stop(); }
 
     // Handlers, listening and the thread: the same over either transport.
-    void start(std::atomic<int>& received, std::atomic<int>& closed)
+    void start(std::atomic<int>& received, std::atomic<int>& closed, std::atomic<int>& accepted)
     {
         server.clear_access_channels(websocketpp::log::alevel::all);
         server.clear_error_channels(websocketpp::log::elevel::all);
@@ -88,6 +88,7 @@ struct EchoImpl final : EchoServer::Impl {
             server.send(hdl, message->get_payload(), message->get_opcode());
         });
         server.set_close_handler([&closed](websocketpp::connection_hdl) { ++closed; });
+        server.set_tcp_pre_init_handler([&accepted](websocketpp::connection_hdl) { ++accepted; });
         asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
         server.listen(endpoint);
         std::error_code ec;
@@ -102,7 +103,7 @@ struct EchoImpl final : EchoServer::Impl {
 EchoServer::EchoServer()
 {
     auto impl = std::make_unique<EchoImpl<PlainServer>>();
-    impl->start(_received, _closed);
+    impl->start(_received, _closed, _accepted);
     _impl = std::move(impl);
 }
 
@@ -116,7 +117,7 @@ EchoServer::EchoServer(const std::string& certificateFile, const std::string& ke
         context->use_private_key_file(keyFile, asio::ssl::context::pem);
         return context;
     });
-    impl->start(_received, _closed);
+    impl->start(_received, _closed, _accepted);
     _impl = std::move(impl);
 }
 

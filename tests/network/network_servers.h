@@ -35,11 +35,14 @@ public:
     std::string lastOffered() const;
     int messagesReceived() const { return _received; }
     int connectionsClosed() const { return _closed; }
+    // TCP connections the server took, whatever became of them.
+    int connectionsAccepted() const { return _accepted; }
 
 private:
     std::unique_ptr<Impl> _impl;
     std::atomic<int> _received{0};
     std::atomic<int> _closed{0};
+    std::atomic<int> _accepted{0};
 };
 
 // Routes: GET /hello (200 "hello", the header "X-Dup" twice: "one" then

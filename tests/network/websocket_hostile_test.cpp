@@ -152,9 +152,9 @@ TEST(HostileWebSocketPeers, APeerThatDoesNotReadHoldsUnderTwiceTheSendBoundWhate
 
 TEST(WebSocketBursts, SocketsClosedOrDestroyedBeforeTheirConnectionStartsMakeNone)
 {
-    const std::string url = "ws://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/";
+    nettest::EchoServer server;
+    const std::string url = server.url();
     constexpr int kEach = 1000;
-    const size_t startedBefore = WebSocket::counts().connectionsStarted;
     std::vector<HostileRecorder> closedRecorders(kEach);
     std::vector<std::unique_ptr<WebSocket>> closed;
     HostileRecorder destroyedRecorder;
@@ -170,8 +170,8 @@ TEST(WebSocketBursts, SocketsClosedOrDestroyedBeforeTheirConnectionStartsMakeNon
                            [](const auto& socket) { return socket->getReadyState() == WebSocket::State::CLOSED; });
     }));
     // The network thread may take a connection before the close that
-    // follows its init: a few, not one per socket.
-    EXPECT_LT(WebSocket::counts().connectionsStarted - startedBefore, size_t(2 * kEach / 10));
+    // follows its init: a few reach the server, not one per socket.
+    EXPECT_LT(server.connectionsAccepted(), 2 * kEach / 10);
     for (int i = 0; i < kEach; ++i)
         ASSERT_EQ(closedRecorders[size_t(i)].events, "close;") << i;
     for (int i = 0; i < 5; ++i)

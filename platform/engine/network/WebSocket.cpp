@@ -38,8 +38,6 @@ static_assert(std::is_same_v<Message, websocketpp::config::asio_tls_client::mess
 // before it has been written.
 constexpr long kPongRetryMilliseconds = 20;
 
-std::atomic<size_t> s_connectionsStarted{0};
-
 bool isTlsHandshakeTimeout(const std::error_code& ec)
 {
     namespace socket = websocketpp::transport::asio::socket;
@@ -550,7 +548,6 @@ void WebSocket::Session::connect(NetworkLoop& loop, const std::string& url, cons
         std::string cause = self->refusal.empty() ? causeOf(*failed) : "certificate refused: " + self->refusal;
         self->report([code, cause = std::move(cause)](WebSocket& socket) { socket.failConnecting(cause, code); });
     });
-    ++s_connectionsStarted;
     client.connect(con);
 }
 
@@ -703,13 +700,6 @@ void WebSocket::closed()
         return;
     _state = State::CLOSED;
     _delegate->onClose(this);
-}
-
-WebSocket::Counts WebSocket::counts()
-{
-    Counts counts;
-    counts.connectionsStarted = s_connectionsStarted;
-    return counts;
 }
 
 } // namespace cc::network

@@ -40,12 +40,6 @@ public:
     static constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
     static constexpr size_t kQueuedMessageOverhead = 320;
 
-    // Work of the network thread for every socket of the process so far.
-    struct Counts {
-        size_t connectionsStarted = 0;  // connections handed to the network
-    };
-    static Counts counts();
-
     // One received message; the bytes live for the delegate call only.
     struct Data {
         char* bytes = nullptr;
