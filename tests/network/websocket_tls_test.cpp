@@ -182,7 +182,23 @@ TEST_F(SecureWebSocketTest, EachTrustSourceIsReadOncePerProcessAndShared)
     std::filesystem::copy_file(certificates->caFile, caFile, std::filesystem::copy_options::overwrite_existing);
     OpenWatch fileOpens(caFile);
     ASSERT_TRUE(fileOpens.watching());
-    OpenWatch storeOpens(systemTrustFile());
+    // The system's store is read from a copy that only this process opens:
+    // another program reading the store meanwhile is not counted.
+    const std::string store = folder->file("system-store.pem");
+    std::error_code copied;
+    std::filesystem::copy_file(systemTrustFile(), store, std::filesystem::copy_options::overwrite_existing, copied);
+    const char* storeVariable = X509_get_default_cert_file_env();
+    const char* before = std::getenv(storeVariable);
+    const std::string previous = before ? before : "";
+    if (!copied)
+        setenv(storeVariable, store.c_str(), 1);
+    struct Restore {
+        const char* variable;
+        const std::string& value;
+        bool wasSet;
+        ~Restore() { wasSet ? setenv(variable, value.c_str(), 1) : unsetenv(variable); }
+    } restore{storeVariable, previous, before != nullptr};
+    OpenWatch storeOpens(copied ? std::string() : store);
     nettest::SilentServer silent;
     nettest::EchoServer good(certificates->localhost.certificate, certificates->localhost.key);
     nettest::EchoServer otherHost(certificates->otherHost.certificate, certificates->otherHost.key);
@@ -213,10 +229,10 @@ TEST_F(SecureWebSocketTest, EachTrustSourceIsReadOncePerProcessAndShared)
         EXPECT_EQ(recorder.events, c.events) << c.url;
     }
     // 43 secure connections: the file opened once, the system's store at
-    // most once (an earlier test may have read it already).
+    // most once (an earlier test of this process may have read it already).
     EXPECT_EQ(fileOpens.opens(), 1);
     if (storeOpens.watching()) {
-        EXPECT_LE(storeOpens.opens(), 1) << systemTrustFile();
+        EXPECT_LE(storeOpens.opens(), 1) << store;
     }
 }
 
