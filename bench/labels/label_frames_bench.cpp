@@ -25,13 +25,12 @@
 #include "renderer/FontFreeType.h"
 
 #include "render/engine_stage.h"
-#include "support/ProcessCost.h"
+#include "support/PairedFrames.h"
 #include "support/ShortRun.h"
 
 namespace {
 
 using namespace cc;
-using bench::Cost;
 
 constexpr int kWidth = 1500;
 constexpr int kHeight = 750;
@@ -84,25 +83,9 @@ void BM_labels(benchmark::State& state)
             labels[i]->setString(textAt(serial + static_cast<int>(i)));
     };
     auto frame = [&] { director->mainLoop(1.0f / 60); };
-    for (int i = 0; i < 30; ++i) { // warm-up: every glyph placed, buffers grown
-        change();
-        frame();
-    }
-    const int rounds = bench::sized(4, 1), perRound = bench::sized(15, 3);
-    Cost changing, still;
-    int frames = 0;
-    for (auto _ : state) {
-        const double before = changing.wall;
-        frames += bench::pairedFrames(rounds, perRound, change, frame, changing, still);
-        state.SetIterationTime(changing.wall - before);
-    }
-    state.counters["change_ms"] = changing.wall * 1e3 / frames;
-    state.counters["change_cpu_ms"] = changing.cpu * 1e3 / frames;
-    state.counters["still_ms"] = still.wall * 1e3 / frames;
-    state.counters["still_cpu_ms"] = still.cpu * 1e3 / frames;
-    state.counters["vs_still"] = changing.cpu / still.cpu;
-    state.counters["change_x4"] = perQuarterSize(count, changing.cpu / frames);
-    state.counters["rss_mb"] = bench::residentMegabytes();
+    const bench::PairedCosts costs = bench::pairedRun(state, change, frame);
+    bench::reportPaired(state, costs, "change", "still");
+    state.counters["change_x4"] = perQuarterSize(count, costs.with.cpu / costs.frames);
     director->replaceScene(Scene::create());
     director->mainLoop(1.0f / 60);
 }

@@ -26,13 +26,12 @@
 #include "renderer/Texture2D.h"
 
 #include "engine_stage.h"
-#include "support/ProcessCost.h"
+#include "support/PairedFrames.h"
 #include "support/ShortRun.h"
 
 namespace {
 
 using namespace cc;
-using bench::Cost;
 
 constexpr int kWidth = 1500;
 constexpr int kHeight = 750;
@@ -85,25 +84,9 @@ void BM_render_texture(benchmark::State& state)
         target->end();
     };
     auto frame = [&] { director->mainLoop(1.0f / 60); };
-    for (int i = 0; i < 30; ++i) {
-        draw();
-        frame();
-    }
-    const int rounds = bench::sized(4, 1), perRound = bench::sized(15, 3);
-    Cost drawn, alone;
-    int frames = 0;
-    for (auto _ : state) {
-        const double before = drawn.wall;
-        frames += bench::pairedFrames(rounds, perRound, draw, frame, drawn, alone);
-        state.SetIterationTime(drawn.wall - before);
-    }
-    state.counters["drawn_ms"] = drawn.wall * 1e3 / frames;
-    state.counters["drawn_cpu_ms"] = drawn.cpu * 1e3 / frames;
-    state.counters["alone_ms"] = alone.wall * 1e3 / frames;
-    state.counters["alone_cpu_ms"] = alone.cpu * 1e3 / frames;
-    state.counters["vs_alone"] = drawn.cpu / alone.cpu;
-    state.counters["drawn_x4"] = perHalfSide(clear, side, drawn.cpu / frames);
-    state.counters["rss_mb"] = bench::residentMegabytes();
+    const bench::PairedCosts costs = bench::pairedRun(state, draw, frame);
+    bench::reportPaired(state, costs, "drawn", "alone");
+    state.counters["drawn_x4"] = perHalfSide(clear, side, costs.with.cpu / costs.frames);
     brush->release();
     director->replaceScene(Scene::create());
     director->mainLoop(1.0f / 60);

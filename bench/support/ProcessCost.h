@@ -59,26 +59,4 @@ Cost measure(Fn&& run)
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), threadCpuSeconds() - cpu};
 }
 
-// Rounds of `perRound` frames with `work` done before each, then as many
-// without it, in turn, so that a busy spell of the machine weighs on both
-// alike; adds each side's cost to `with` and `without` and returns the frames
-// of one side.
-template <class Work, class Frame>
-int pairedFrames(int rounds, int perRound, Work&& work, Frame&& frame, Cost& with, Cost& without)
-{
-    for (int r = 0; r < rounds; ++r) {
-        with += measure([&] {
-            for (int f = 0; f < perRound; ++f) {
-                work();
-                frame();
-            }
-        });
-        without += measure([&] {
-            for (int f = 0; f < perRound; ++f)
-                frame();
-        });
-    }
-    return rounds * perRound;
-}
-
 } // namespace bench
