@@ -332,20 +332,24 @@ private:
     bool _kitOwned = false;         // made by a factory: released with its armature
 };
 
-// An animation the player knows: its data, and the places in the armature's
-// lists of the bone or slot each of its timelines moves (-1 for none), found
-// once for each change of those lists.
-struct AnimationClip {
-    float duration = 0.0f;
-    unsigned frameRate = 24;
-    int playTimes = 1;  // what the data asks for (0 for ever)
+// What an animation's data holds: its length, its defaults, its keys.
+struct AnimationTimelines {
+    float duration = 0.0f;  // seconds
+    int playTimes = 1;      // what the data asks for (0 for ever)
     float fadeInTime = 0.0f;
     std::vector<FrameEvent> events;
+    std::vector<ActionKey> actions;
     std::vector<BoneTimeline> bones;
     std::vector<SlotTimeline> slots;
     std::vector<ZOrderKey> zOrder;
     std::vector<DeformTimeline> deforms;
-    std::vector<ActionKey> actions;
+};
+
+// An animation the player knows: its data, and the places in the armature's
+// lists of the bone or slot each of its timelines moves (-1 for none), found
+// once for each change of those lists.
+struct AnimationClip : AnimationTimelines {
+    unsigned frameRate = 24;
     std::vector<int> boneIndexes, slotIndexes, deformIndexes;
     unsigned boundTo = 0;  // the armature's lists the places are of; 0 none
 };

@@ -49,17 +49,8 @@ struct ArmatureTemplate {
     std::vector<IKTemplate> constraints;
     // What a new armature does first (else nothing).
     std::vector<ActionTemplate> defaultActions;
-    struct AnimationTemplate {
+    struct AnimationTemplate : AnimationTimelines {
         std::string name;
-        float duration = 0.0f;  // seconds
-        int playTimes = 1;      // 0: for ever
-        float fadeInTime = 0.0f;
-        std::vector<FrameEvent> events;
-        std::vector<ActionKey> actions;
-        std::vector<BoneTimeline> bones;
-        std::vector<SlotTimeline> slots;
-        std::vector<ZOrderKey> zOrder;
-        std::vector<DeformTimeline> deforms;
     };
     std::vector<AnimationTemplate> animations;
 };
