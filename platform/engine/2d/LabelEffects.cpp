@@ -12,6 +12,21 @@
 
 namespace cc {
 
+namespace {
+
+// An A8 texture of a mask of wide x high bytes; null when it is not made.
+RefPtr<Texture2D> maskTexture(const std::vector<unsigned char>& mask, int wide, int high)
+{
+    RefPtr<Texture2D> texture(new Texture2D());
+    texture->release();
+    if (!texture->initWithData(mask.data(), static_cast<ssize_t>(mask.size()), Texture2D::PixelFormat::A8, wide, high,
+                               Size(static_cast<float>(wide), static_cast<float>(high))))
+        return nullptr;
+    return texture;
+}
+
+} // namespace
+
 // Masks of the effects.
 
 std::vector<unsigned char> growCoverage(const std::vector<unsigned char>& coverage, int wide, int high, int radius,
@@ -153,15 +168,10 @@ std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
             mask = growCoverage(_textBitmap, textWide, textHigh, grow, border);
             blurCoverage(&mask, wide, high, shape.reach - grow);
         }
-        auto* made = new Texture2D();
-        _effectTexture = made;
-        made->release();
+        _effectTexture = maskTexture(mask, wide, high);
         _effectShape = shape;
-        if (!made->initWithData(mask.data(), static_cast<ssize_t>(mask.size()), Texture2D::PixelFormat::A8, wide, high,
-                                Size(static_cast<float>(wide), static_cast<float>(high)))) {
-            _effectTexture = nullptr;
+        if (!_effectTexture)
             return {};
-        }
     }
     *texture = _effectTexture;
     // The mask's frame around the text's quad.
@@ -195,15 +205,10 @@ std::vector<V3F_C4B_T2F> Label::blurredShadowVertices(Texture2D** texture)
         std::vector<unsigned char> mask = growCoverage(_textBitmap, textWide, textHigh, 0, border);
         blurCoverage(&mask, wide, high, (blur + 1) / 2);
         blurCoverage(&mask, wide, high, blur / 2);
-        auto* made = new Texture2D();
-        _shadowTexture = made;
-        made->release();
+        _shadowTexture = maskTexture(mask, wide, high);
         _shadowTextureBlur = blur;
-        if (!made->initWithData(mask.data(), static_cast<ssize_t>(mask.size()), Texture2D::PixelFormat::A8, wide, high,
-                                Size(static_cast<float>(wide), static_cast<float>(high)))) {
-            _shadowTexture = nullptr;
+        if (!_shadowTexture)
             return {};
-        }
     }
     *texture = _shadowTexture;
     const float left = static_cast<float>(-border) + _shadowOffset.width;
