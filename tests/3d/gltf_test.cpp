@@ -591,7 +591,7 @@ TEST_F(Gltf, ReadingTimeGrowsWithTheChannelsAndSkinnedNodes)
                 readGltfModel(path, &read);
             };
         };
-        const GrowthTimes times = bestGrowthTimes(3, reading(small), reading(large));
+        const GrowthTimes times = bestGrowthTimes(5, reading(small), reading(large));
         EXPECT_LT(times.ratio(), 2 * scale)
             << n << " in " << times.small << " s, " << scale * n << " in " << times.large << " s";
     }

@@ -67,9 +67,11 @@ TEST_F(BitmapFontFiles, AMissingPageIsLoggedOncePerFontAndDrawsNothing)
 
 // A char line of n words without '=' before its pairs: read in time linear
 // in the line's length, and the pairs after the words are still read. A word
-// costs about 15 ns, so at 8,000 words a rescan of the words before, even at
+// costs about 2 ns, so at 8,000 words a rescan of the words before, even at
 // a hundredth of a nanosecond a word, already outweighs the reading and
-// takes the ratio far past the bound.
+// takes the ratio far past the bound. Copies of the whole line also show
+// here: each fresh copy of the large one faults its pages in, which the
+// small one, served from the heap, never pays.
 TEST_F(BitmapFontFiles, ALineOfManyBareWordsIsReadInLinearTime)
 {
     const auto fontWith = [&](const std::string& name, int words) {

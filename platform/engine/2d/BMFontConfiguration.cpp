@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 
 #include "2d/Director.h"
 #include "platform/FileUtils.h"
@@ -25,7 +25,7 @@ using Pairs = std::unordered_map<std::string, std::string>;
 
 // key=value pairs of one .fnt line; quoted values lose their quotes. Words
 // without '=' are skipped. One pass, left to right.
-Pairs fntPairs(const std::string& line)
+Pairs fntPairs(std::string_view line)
 {
     Pairs out;
     const size_t size = line.size();
@@ -42,22 +42,22 @@ Pairs fntPairs(const std::string& line)
             i = eq + 1;
             continue;
         }
-        const std::string key = line.substr(i, eq - i);
+        const std::string_view key = line.substr(i, eq - i);
         size_t end;
-        std::string value;
+        std::string_view value;
         if (eq + 1 < size && line[eq + 1] == '"') {
             end = line.find('"', eq + 2);
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 end = size;
             value = line.substr(eq + 2, end - eq - 2);
             ++end;
         } else {
             end = line.find(' ', eq + 1);
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 end = size;
             value = line.substr(eq + 1, end - eq - 1);
         }
-        out[key] = value;
+        out[std::string(key)] = std::string(value);
         i = end;
     }
     return out;
@@ -124,15 +124,17 @@ private:
     bool _common = false;
 };
 
-void readText(const std::string& text, Builder& builder)
+void readText(std::string_view text, Builder& builder)
 {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
+    while (!text.empty()) {
+        const size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         const size_t space = line.find(' ');
-        builder.tag(line.substr(0, space), fntPairs(space == std::string::npos ? std::string() : line.substr(space + 1)));
+        builder.tag(std::string(line.substr(0, space)),
+                    fntPairs(space == std::string_view::npos ? std::string_view() : line.substr(space + 1)));
     }
 }
 
@@ -296,7 +298,7 @@ std::shared_ptr<const BMFontConfiguration> BMFontConfiguration::load(const std::
             return nullptr;
         }
     } else {
-        readText(std::string(reinterpret_cast<const char*>(bytes), size), builder);
+        readText(std::string_view(reinterpret_cast<const char*>(bytes), size), builder);
     }
     if (!builder.hasCommon() || config->lineHeight <= 0) {
         log("Label: cannot load bitmap font %s: no common line with a line height", fntFile.c_str());

@@ -106,6 +106,10 @@ bool readWholeFile(const std::string& path, Buffer& out)
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return false;
+    // Room for the whole file at once: no copies as it grows.
+    struct stat st;
+    if (::fstat(fileno(file.get()), &st) == 0 && st.st_size > 0)
+        out.reserve(out.size() + static_cast<size_t>(st.st_size));
     char chunk[64 * 1024];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
