@@ -7,18 +7,23 @@
 // "vs_bare". Then the outline (4 px) and
 // glow (6 px) masks grown from that label's rendered text, made once per
 // change of text or effect; their peer is a bare FreeType loop rendering the
-// same characters' bitmaps.
+// same characters' bitmaps. Last, reading a text bitmap-font file of 100,
+// 1,000 and 10,000 characters (a Latin font to a CJK one) beside reading the
+// same file's bytes with stdio, its time per character ("ns_per_char").
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 
 #include "2d/Label.h"
 #include "renderer/FontFreeType.h"
+#include "support/EngineVsBare.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -212,5 +217,52 @@ void LabelGlowMask(benchmark::State& state)
 BENCHMARK(LabelGlowMask);
 
 BENCHMARK(FreeTypeRenderLoop);
+
+// A text .fnt of `chars` characters with a kerning pair each, as the font
+// tool writes it.
+std::string bitmapFontText(int chars)
+{
+    std::string text = "info face=\"bench\" size=32\ncommon lineHeight=36 base=28 scaleW=1024 scaleH=1024 pages=1\n"
+                       "page id=0 file=\"bench.png\"\nchars count=" +
+                       std::to_string(chars) + "\n";
+    for (int id = 32; id < 32 + chars; ++id)
+        text += "char id=" + std::to_string(id) + " x=" + std::to_string(id % 32 * 32) + " y=" +
+                std::to_string(id / 32 % 32 * 32) +
+                " width=30 height=32 xoffset=1 yoffset=2 xadvance=31 page=0 chnl=15\n";
+    text += "kernings count=" + std::to_string(chars) + "\n";
+    for (int id = 32; id < 32 + chars; ++id)
+        text += "kerning first=" + std::to_string(id) + " second=" + std::to_string(id + 1) + " amount=-1\n";
+    return text;
+}
+
+void BitmapFontRead(benchmark::State& state)
+{
+    const int chars = static_cast<int>(state.range(0));
+    const TempFolder folder;
+    const std::string path = folder.write("bench.fnt", bitmapFontText(chars));
+    bench::engineVsBare(
+        state,
+        [&] {
+            cc::BMFontConfiguration::purgeCache();
+            const auto start = bench::Clock::now();
+            benchmark::DoNotOptimize(cc::BMFontConfiguration::load(path));
+            return bench::secondsSince(start);
+        },
+        [&] {
+            const auto start = bench::Clock::now();
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            std::string bytes;
+            char chunk[64 * 1024];
+            size_t n;
+            while (file && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+                bytes.append(chunk, n);
+            if (file)
+                std::fclose(file);
+            benchmark::DoNotOptimize(bytes.data());
+            return bench::secondsSince(start);
+        });
+    state.counters["ns_per_char"] = state.counters["engine_ms"] * 1e6 / chars;
+}
+BENCHMARK(BitmapFontRead)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime();
 
 } // namespace
