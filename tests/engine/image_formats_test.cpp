@@ -65,7 +65,6 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-
 std::string png(const TempFolder& folder, bool alpha)
 {
     const std::vector<unsigned char> rgba = pixels(true);
@@ -260,7 +259,6 @@ std::string gif()
 }
 
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 
 } // namespace
 

@@ -34,7 +34,6 @@ Rgba opaque(Rgba c) { return {c.r, c.g, c.b, 255}; }
 Rgba paletteColour(int i) { return {i * 16 + 3, 255 - i * 15, (i * 37) % 256, 255}; }
 int indexAt(int x, int y, int n) { return (x * 3 + y * 5) % n; }
 
-
 // ---- TGA -----------------------------------------------------------------
 
 struct TgaHeader {
@@ -474,7 +473,6 @@ std::vector<PictureCase> pngCases()
                      }});
     return cases;
 }
-
 
 } // namespace
 

@@ -185,12 +185,12 @@ TEST_F(SecureWebSocketTest, EachTrustSourceIsReadOncePerProcessAndShared)
     // The system's store is read from a copy that only this process opens:
     // another program reading the store meanwhile is not counted.
     const std::string store = folder->file("system-store.pem");
-    std::error_code copied;
-    std::filesystem::copy_file(systemTrustFile(), store, std::filesystem::copy_options::overwrite_existing, copied);
+    std::error_code copyFailed;
+    std::filesystem::copy_file(systemTrustFile(), store, std::filesystem::copy_options::overwrite_existing, copyFailed);
     const char* storeVariable = X509_get_default_cert_file_env();
     const char* before = std::getenv(storeVariable);
     const std::string previous = before ? before : "";
-    if (!copied)
+    if (!copyFailed)
         setenv(storeVariable, store.c_str(), 1);
     struct Restore {
         const char* variable;
@@ -198,7 +198,7 @@ TEST_F(SecureWebSocketTest, EachTrustSourceIsReadOncePerProcessAndShared)
         bool wasSet;
         ~Restore() { wasSet ? setenv(variable, value.c_str(), 1) : unsetenv(variable); }
     } restore{storeVariable, previous, before != nullptr};
-    OpenWatch storeOpens(copied ? std::string() : store);
+    OpenWatch storeOpens(copyFailed ? std::string() : store);
     nettest::SilentServer silent;
     nettest::EchoServer good(certificates->localhost.certificate, certificates->localhost.key);
     nettest::EchoServer otherHost(certificates->otherHost.certificate, certificates->otherHost.key);

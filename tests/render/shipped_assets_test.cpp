@@ -23,6 +23,7 @@
 #include "2d/Utils.h"
 #include "3d/Skybox.h"
 #include "3d/Sprite3D.h"
+#include "pixel_bytes.h"
 #include "render_support.h"
 #include "renderer/Image.h"
 #include "renderer/TextureCache.h"
@@ -41,10 +42,6 @@ protected:
         director->getTextureCache()->removeAllTextures();
         Render::TearDown();
     }
-};
-
-struct Rgba {
-    int r, g, b, a;
 };
 
 // Writes a PNG holding the straight colours given, rows from the top.
