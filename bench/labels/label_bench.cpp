@@ -9,7 +9,8 @@
 // change of text or effect; their peer is a bare FreeType loop rendering the
 // same characters' bitmaps. Last, reading a text bitmap-font file of 100,
 // 1,000 and 10,000 characters (a Latin font to a CJK one) beside reading the
-// same file's bytes with stdio, its time per character ("ns_per_char").
+// same file's bytes with stdio, its time per character ("ns_per_char")
+// and the resident memory after ("rss_mb").
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -23,6 +24,7 @@
 #include "2d/Label.h"
 #include "renderer/FontFreeType.h"
 #include "support/EngineVsBare.h"
+#include "support/ProcessCost.h"
 #include "temp_folder.h"
 
 namespace {
@@ -240,6 +242,7 @@ void BitmapFontRead(benchmark::State& state)
     const int chars = static_cast<int>(state.range(0));
     const TempFolder folder;
     const std::string path = folder.write("bench.fnt", bitmapFontText(chars));
+    cc::BMFontConfiguration::load(path); // warm-up: the file cached, the heap grown
     bench::engineVsBare(
         state,
         [&] {
@@ -262,6 +265,7 @@ void BitmapFontRead(benchmark::State& state)
             return bench::secondsSince(start);
         });
     state.counters["ns_per_char"] = state.counters["engine_ms"] * 1e6 / chars;
+    state.counters["rss_mb"] = bench::residentMegabytes();
 }
 BENCHMARK(BitmapFontRead)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime();
 
