@@ -110,6 +110,21 @@ std::string bits16(Rgba c, bool alpha)
     return {char(v & 0xff), char(v >> 8)};
 }
 
+// A TGA 2.0 extension area (495 bytes, the attributes type last) and the
+// footer that points to it after the picture.
+std::string withTgaExtension(const std::string& picture, int attributesType)
+{
+    std::string extension;
+    le16(extension, 495);
+    extension += "the test";
+    extension.resize(494, '\0');
+    extension += char(attributesType);
+    std::string file = picture + extension;
+    le32(file, uint32_t(picture.size()));
+    le32(file, 0);
+    return file + std::string("TRUEVISION-XFILE.\0", 18);
+}
+
 // A picture case: its bytes and the pixels it must give.
 struct PictureCase {
     std::string name;
@@ -136,12 +151,18 @@ std::vector<PictureCase> tgaCases()
             file += bgra(referenceAt(x, y));
         cases.push_back({"TGA 32 bits from the top right", file, true, referenceAt});
     }
-    {
+    // 16 bits with one attribute bit: alpha only where a TGA 2.0 extension
+    // area says the attribute bits are alpha (type 3, or 4 premultiplied).
+    for (int type : {-1, 0, 2, 3, 4}) {
         std::string file = tgaHeader({2, 0, 0, 0, 0, 16, 0x21, ""});
         for (auto [x, y] : fileOrder(true, false))
             file += bits16(referenceAt(x, y), true);
-        cases.push_back({"TGA 16 bits with an alpha bit", file, true,
-                         [](int x, int y) { return quantised(referenceAt(x, y), true); }});
+        if (type >= 0)
+            file = withTgaExtension(file, type);
+        const bool alpha = type >= 3;
+        cases.push_back({"TGA 16 bits with an attribute bit, " +
+                             (type < 0 ? std::string("no extension area") : "attributes type " + std::to_string(type)),
+                         file, alpha, [alpha](int x, int y) { return quantised(referenceAt(x, y), alpha); }});
     }
     // A colour map whose first entry is index 100: pixel values 100 to 111
     // name its entries 0 to 11; 24-bit and 16-bit entries.
@@ -342,7 +363,7 @@ std::vector<PictureCase> bmpCases()
         const Rgba c = referenceAt(x, y);
         return uint32_t(c.a) | uint32_t(c.b) << 8 | uint32_t(c.g) << 16 | uint32_t(c.r) << 24;
     };
-    for (auto [header, compression] : {std::pair{108u, 3u}, std::pair{40u, 6u}}) {
+    for (auto [header, compression] : {std::pair{108u, 3u}, std::pair{40u, 6u}, std::pair{52u, 6u}}) {
         const std::string rows = bmpRows(32, true, rgbaFields);
         cases.push_back({"BMP bit fields with alpha, " + std::to_string(header) + "-byte header",
                          bmpHead({header, 32, compression, -1, 0, {0xff000000u, 0xff0000u, 0xff00u, 0xffu}},
@@ -537,13 +558,18 @@ TEST(ImageLayouts, WhatAFormatDoesNotAllowIsRefusedWithTheReason)
         {"BMP index outside its palette", badIndex, "BMP: pixel index 4 is outside the 4-colour palette"},
         {"BMP rows cut short", bmpHead({40, 24, 0, 1, 0, {}}, fullRows.size()) + fullRows.substr(0, fullRows.size() - 1),
          "BMP: the file is cut short"},
+        {"BMP 52-byte header without the alpha mask that follows it",
+         bmpHead({52, 32, 6, -1, 0, {0xff000000u, 0xff0000u, 0xff00u}}, 0), "BMP: the file is cut short"},
         {"BMP header of 44 bytes", bmpHead({40, 24, 0, 1, 0, {}}, 0).replace(14, 1, 1, char(44)), "BMP: a header of 44 bytes is not read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each file in a buffer of its own size, so that a read past its end
+        // is seen by the sanitizer build.
+        const std::vector<unsigned char> file(c.file.begin(), c.file.end());
         image_formats::Picture picture;
         std::string reason;
-        EXPECT_FALSE(image_formats::decode(bytes(c.file), c.file.size(), picture, reason));
+        EXPECT_FALSE(image_formats::decode(file.data(), file.size(), picture, reason));
         EXPECT_EQ(reason, c.reason);
         EXPECT_TRUE(picture.pixels.empty());
     }

@@ -79,6 +79,24 @@ struct TgaPixels {
     }
 };
 
+// A TGA 2.0 file ends in a 26-byte footer: the extension area's offset, the
+// developer area's offset and "TRUEVISION-XFILE.\0". The extension area's
+// last byte (at 494 of its 495) is the attributes type: 3 for alpha, 4 for
+// premultiplied alpha; 0 to 2 for none, or bits to ignore.
+bool tgaAttributesAreAlpha(const unsigned char* data, size_t size)
+{
+    constexpr size_t kFooter = 26, kExtension = 495;
+    static const char kSignature[] = "TRUEVISION-XFILE.";
+    if (size < 18 + kFooter || std::memcmp(data + size - 18, kSignature, sizeof kSignature) != 0)
+        return false;
+    const size_t extension = le32(data + size - kFooter);
+    if (extension < 18 || extension > size - kFooter || size - kFooter - extension < kExtension ||
+        le16(data + extension) < kExtension)
+        return false;
+    const unsigned type = data[extension + 494];
+    return type == 3 || type == 4;
+}
+
 bool decodeTga(const unsigned char* data, size_t size, Picture& picture, std::string& reason)
 {
     const unsigned idLength = data[0], mapType = data[1], kind = data[2] & 7;
@@ -111,9 +129,9 @@ bool decodeTga(const unsigned char* data, size_t size, Picture& picture, std::st
         reason = "TGA: the file is cut short (its colour map)";
         return false;
     }
-    // The attribute bits (the low four of the descriptor) say whether a
-    // 16-bit value's top bit is alpha; 32-bit values always carry alpha.
-    const bool attributeAlpha = (descriptor & 15) != 0;
+    // A 16-bit value's top bit is alpha only where the extension area says
+    // the attribute bits are; 32-bit values always carry alpha.
+    const bool attributeAlpha = (descriptor & 15) != 0 && tgaAttributesAreAlpha(data, size);
     std::vector<unsigned char> map;
     if (kind == 1) {
         map.resize(size_t(mapLength) * 4);
@@ -307,9 +325,12 @@ bool decodeBmp(const unsigned char* data, size_t size, Picture& picture, std::st
         return false;
     }
 
-    // Bit-field masks follow a 40-byte header, or lie inside a longer one.
+    // Bit-field masks start at byte 54: red, green and blue, then alpha
+    // with compression 6 or a header of 56 bytes or more. Those the header
+    // does not hold follow it.
     const bool alphaMask = compression == 6 || headerSize >= 56;
-    const size_t masksEnd = 14 + size_t(headerSize) + (headerSize == 40 && fields ? (compression == 6 ? 16 : 12) : 0);
+    const size_t masksEnd = fields ? std::max<size_t>(14 + size_t(headerSize), alphaMask ? 70 : 66)
+                                   : 14 + size_t(headerSize);
     if (masksEnd > size) {
         reason = cutShort;
         return false;
