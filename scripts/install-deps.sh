@@ -16,6 +16,8 @@ packages=(
   libtinyxml2-dev libfreetype-dev fonts-dejavu-core fonts-droid-fallback fonts-alee
   libopenal-dev libsndfile1-dev
   libwebp-dev libtiff-dev libstb-dev
+  # JPEG and GIF decoding; djpeg and gif2rgb beside them in the benchmark
+  libjpeg62-turbo-dev libgif-dev libjpeg-turbo-progs giflib-tools
   libwebsocketpp-dev libasio-dev
   libchipmunk-dev
   libminizip-dev libssl-dev

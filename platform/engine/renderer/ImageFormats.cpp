@@ -246,7 +246,7 @@ bool decodeTiff(const unsigned char* data, size_t size, Picture& picture, std::s
     return true;
 }
 
-// ---- JPEG, TGA, BMP, GIF, PNM --------------------------------------------
+// ---- PNM -----------------------------------------------------------------
 
 std::string stbReason()
 {
@@ -254,63 +254,32 @@ std::string stbReason()
     return text ? text : "no reason given";
 }
 
-const char* formatName(Image::Format format)
+bool decodePnm(const unsigned char* data, size_t size, Picture& picture, std::string& reason)
 {
-    switch (format) {
-    case Image::Format::JPEG: return "JPEG";
-    case Image::Format::TGA: return "TGA";
-    case Image::Format::BMP: return "BMP";
-    case Image::Format::GIF: return "GIF";
-    case Image::Format::PPM: return "PNM";
-    default: return "picture";
-    }
-}
-
-// A whole JPEG file holds an end-of-image marker; entropy-coded data never
-// does, since a 0xFF byte there is always followed by 0x00.
-bool hasJpegEnd(const unsigned char* data, size_t size)
-{
-    for (size_t i = 2; i + 1 < size; ++i)
-        if (data[i] == 0xff && data[i + 1] == 0xd9)
-            return true;
-    return false;
-}
-
-bool decodeWithStb(const unsigned char* data, size_t size, Picture& picture, std::string& reason)
-{
-    const std::string name = formatName(picture.format);
     if (size > static_cast<size_t>(INT32_MAX)) {
-        reason = name + ": the file is too large";
+        reason = "PNM: the file is too large";
         return false;
     }
-    const bool cutShort = picture.format == Image::Format::JPEG && !hasJpegEnd(data, size);
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels)) {
-        // stb tries every format in turn, so its own last reason names none.
-        reason = name + (cutShort ? ": the file is cut short (its header is incomplete)" : ": the header is broken");
-        return false;
-    }
-    if (cutShort) {
-        reason = name + ": the file is cut short (it has no end-of-image marker)";
+        reason = "PNM: the header is broken";
         return false;
     }
     if (!withinCaps(width, height, reason))
         return false;
-    const bool alpha = channels == 2 || channels == 4;
     int decodedWidth = 0, decodedHeight = 0, decodedChannels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(data, static_cast<int>(size), &decodedWidth, &decodedHeight, &decodedChannels,
-                              alpha ? 4 : 3),
+        stbi_load_from_memory(data, static_cast<int>(size), &decodedWidth, &decodedHeight, &decodedChannels, 3),
         stbi_image_free);
     if (!pixels) {
-        reason = name + ": the picture data is broken (" + stbReason() + ")";
+        reason = "PNM: the picture data is broken (" + stbReason() + ")";
         return false;
     }
     if (decodedWidth != width || decodedHeight != height) {
         reason = "the picture's size changed while it was read";
         return false;
     }
-    allocate(picture, width, height, alpha);
+    allocate(picture, width, height, false);
     std::memcpy(picture.pixels.data(), pixels.get(), picture.pixels.size());
     return true;
 }
@@ -663,9 +632,9 @@ bool decode(const unsigned char* data, size_t size, Picture& picture, std::strin
     case Image::Format::TIFF: ok = decodeTiff(data, size, picture, reason); break;
     case Image::Format::TGA:
     case Image::Format::BMP: ok = decodeBitmap(data, size, picture, reason); break;
-    case Image::Format::JPEG:
-    case Image::Format::GIF:
-    case Image::Format::PPM: ok = decodeWithStb(data, size, picture, reason); break;
+    case Image::Format::JPEG: ok = decodeJpeg(data, size, picture, reason); break;
+    case Image::Format::GIF: ok = decodeGif(data, size, picture, reason); break;
+    case Image::Format::PPM: ok = decodePnm(data, size, picture, reason); break;
     case Image::Format::PVR: ok = decodePvr(data, size, picture, reason); break;
     default: reason = "not a picture in a format that is read";
     }

@@ -1,8 +1,9 @@
 // Decoding of encoded pictures, the format chosen by the bytes alone: PNG
 // through libpng (the samples as stored: no gamma correction), WebP through
-// libwebp, TIFF through libtiff, JPEG (baseline and progressive), GIF (its
-// first frame) and binary PNM through stb_image, TGA and BMP by our own
-// reader (ImageBitmaps.cpp), and PVR textures with uncompressed pixels
+// libwebp, TIFF through libtiff, JPEG through libjpeg-turbo (ImageJpeg.cpp),
+// GIF (its first frame) through giflib (ImageGif.cpp), binary PNM through
+// stb_image, TGA and BMP by our own reader (ImageBitmaps.cpp), and PVR
+// textures with uncompressed pixels
 // (ImagePvr.cpp); any of them may come inside a "CCZ!" (zlib) or gzip
 // wrapper. Every decoder reads the picture's size first and refuses one
 // beyond the caps of Image.h before any pixel is allocated.
@@ -58,6 +59,11 @@ inline uint32_t be32(const unsigned char* p) { return static_cast<uint32_t>(p[0]
 bool withinCaps(int64_t width, int64_t height, std::string& reason);
 // Sizes the picture's pixels: RGBA when alpha, RGB otherwise.
 void allocate(Picture& picture, int64_t width, int64_t height, bool alpha);
+
+// JPEG pictures as RGB (ImageJpeg.cpp); GIF pictures as RGBA, the first
+// frame on its screen, the rest of the screen transparent (ImageGif.cpp).
+bool decodeJpeg(const unsigned char* data, size_t size, Picture& picture, std::string& reason);
+bool decodeGif(const unsigned char* data, size_t size, Picture& picture, std::string& reason);
 
 // TGA and BMP pictures (ImageBitmaps.cpp), as picture.format says.
 bool decodeBitmap(const unsigned char* data, size_t size, Picture& picture, std::string& reason);

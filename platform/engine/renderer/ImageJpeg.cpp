@@ -1,0 +1,178 @@
+// JPEG pictures through libjpeg-turbo: baseline, progressive and arithmetic
+// coded, grey, YCbCr, RGB, CMYK and YCCK, read from memory into RGB.
+// libjpeg reports errors by calling error_exit, which by default ends the
+// process: here it keeps the message as the reason and jumps back.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio> // before jpeglib.h, which uses both
+#include <cstring>
+#include <jpeglib.h>
+
+#include <string>
+#include <vector>
+
+#include "renderer/ImageFormats.h"
+
+namespace cc {
+namespace image_formats {
+
+namespace {
+
+// More scans than this are refused: a progressive picture needs about ten,
+// and each scan may cost a pass over every coefficient of the picture.
+constexpr int kMostJpegScans = 500;
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    std::string* reason;
+};
+
+void keepJpegError(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    if (errors->reason->empty()) {
+        char text[JMSG_LENGTH_MAX];
+        errors->manager.format_message(info, text);
+        *errors->reason = std::string("JPEG: ") + text;
+    }
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings (corrupt data libjpeg recovers from) are dropped.
+void dropJpegMessage(j_common_ptr) {}
+
+// The encoded bytes, handed to libjpeg whole: a request for more means the
+// file ended before the picture did.
+struct JpegSource {
+    jpeg_source_mgr manager;
+    bool headerRead;
+    std::string* reason;
+};
+
+void startJpegSource(j_decompress_ptr) {}
+
+boolean fillJpegSource(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<JpegSource*>(info->src);
+    *source->reason = source->headerRead ? "JPEG: the file is cut short (it has no end-of-image marker)"
+                                         : "JPEG: the file is cut short (its header is incomplete)";
+    info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+    return FALSE;
+}
+
+void skipJpegSource(j_decompress_ptr info, long count)
+{
+    jpeg_source_mgr* source = info->src;
+    if (count <= 0)
+        return;
+    if (static_cast<unsigned long>(count) > source->bytes_in_buffer) {
+        source->next_input_byte += source->bytes_in_buffer;
+        source->bytes_in_buffer = 0;
+        fillJpegSource(info);
+        return;
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void endJpegSource(j_decompress_ptr) {}
+
+void countJpegScans(j_common_ptr common)
+{
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number > kMostJpegScans) {
+        auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+        *errors->reason = "JPEG: more than " + std::to_string(kMostJpegScans) + " scans";
+        std::longjmp(errors->jump, 1);
+    }
+}
+
+// Reads the picture into `picture`; every object with a destructor lives in
+// the caller's frame, since errors jump back here past libjpeg's frames.
+bool readJpeg(jpeg_decompress_struct* info, JpegSource* source, jpeg_progress_mgr* progress, Picture* picture,
+              std::vector<unsigned char>* row, std::string* reason)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_create_decompress(info);
+    info->src = &source->manager;
+    info->progress = progress;
+    jpeg_read_header(info, TRUE);
+    source->headerRead = true;
+    if (!withinCaps(info->image_width, info->image_height, *reason))
+        return false;
+    // CMYK and YCCK come out as CMYK, the others as RGB.
+    const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+    info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(info);
+    const size_t width = info->output_width;
+    if (info->output_width != info->image_width || info->output_height != info->image_height ||
+        info->output_components != (cmyk ? 4 : 3)) {
+        *reason = "JPEG: the pixel layout does not read";
+        return false;
+    }
+    allocate(*picture, info->output_width, info->output_height, false);
+    row->resize(width * 4);
+    while (info->output_scanline < info->output_height) {
+        const size_t y = info->output_scanline;
+        unsigned char* out = picture->pixels.data() + y * width * 3;
+        JSAMPROW rows[1] = {cmyk ? row->data() : out};
+        if (jpeg_read_scanlines(info, rows, 1) != 1) {
+            *reason = "JPEG: the picture data is broken";
+            return false;
+        }
+        // Adobe's CMYK is stored inverted: each colour is its ink's complement
+        // times the black's.
+        if (cmyk)
+            for (size_t x = 0; x < width; ++x) {
+                const unsigned char* p = row->data() + x * 4;
+                for (int c = 0; c < 3; ++c)
+                    out[x * 3 + c] = static_cast<unsigned char>((p[c] * p[3] + 127) / 255);
+            }
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+} // namespace
+
+bool decodeJpeg(const unsigned char* data, size_t size, Picture& picture, std::string& reason)
+{
+    // The frame header is found and judged against the caps first: libjpeg
+    // reads on to the first scan before it tells the size.
+    HeaderJudgement judged;
+    if (!judgeHeader(data, size, judged, reason))
+        return false;
+    JpegErrors errors;
+    jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = keepJpegError;
+    errors.manager.output_message = dropJpegMessage;
+    errors.reason = &reason;
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    info.err = &errors.manager;
+    JpegSource source;
+    std::memset(&source, 0, sizeof source);
+    source.manager.next_input_byte = data;
+    source.manager.bytes_in_buffer = size;
+    source.manager.init_source = startJpegSource;
+    source.manager.fill_input_buffer = fillJpegSource;
+    source.manager.skip_input_data = skipJpegSource;
+    source.manager.resync_to_restart = jpeg_resync_to_restart;
+    source.manager.term_source = endJpegSource;
+    source.reason = &reason;
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = countJpegScans;
+    std::vector<unsigned char> row;
+    const bool read = readJpeg(&info, &source, &progress, &picture, &row, &reason);
+    jpeg_destroy_decompress(&info);
+    if (!read && reason.empty())
+        reason = "JPEG: the picture data is broken";
+    return read;
+}
+
+} // namespace image_formats
+} // namespace cc
