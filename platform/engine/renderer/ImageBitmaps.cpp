@@ -1,6 +1,7 @@
 // TGA and BMP pictures, read as their formats lay them out: TGA colour-mapped,
 // true-colour and grey pictures, bare or RLE, from any of the four corners,
-// with the colour map's first entry and a colour map the pixels do not use;
+// with the colour map's first entry and a colour map the pixels do not use,
+// 16-bit alpha where the TGA 2.0 extension area says the attribute bit is;
 // BMP with the OS/2 and Windows headers, 1 to 32 bits a pixel, RLE4 and
 // RLE8, bit fields, sparse palettes and rows from the top or the bottom.
 #include <algorithm>

@@ -139,9 +139,10 @@ bool decodeGif(const unsigned char* data, size_t size, Picture& picture, std::st
             const int64_t y = int64_t(frame.Top) + row;
             if (y >= height)
                 continue;
-            for (int64_t x = std::max<int64_t>(frame.Left, 0), end = std::min<int64_t>(width, int64_t(frame.Left) + frame.Width);
-                 x < end; ++x)
-                std::memcpy(&picture.pixels[size_t(y * width + x) * 4], table[line[size_t(x - frame.Left)]], 4);
+            const GifPixelType* in = line.data();
+            unsigned char* out = picture.pixels.data() + size_t(y * width) * 4;
+            for (int64_t x = frame.Left, end = std::min<int64_t>(width, int64_t(frame.Left) + frame.Width); x < end; ++x)
+                std::memcpy(out + x * 4, table[in[x - frame.Left]], 4);
         }
     return true;
 }
