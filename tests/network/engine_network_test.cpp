@@ -185,7 +185,8 @@ TEST(WebSocketTest, FailedConnectionsReportErrorThenCloseAndLogTheirCause)
         {closed + "/chat?token=s3cret#part", closed + "/chat: connection refused"},
         {"ws://user:s3cret@" + closed.substr(5) + "/chat", closed + "/chat: not a ws:// or wss:// URL"},
         {"wss" + closed.substr(2) + "/", "wss" + closed.substr(2) + "/: connection refused"},
-        {"no url", "no url: not a ws:// or wss:// URL"},
+        // Without a scheme or a plain host nothing of it is shown.
+        {"no url", "(address not shown): not a ws:// or wss:// URL"},
         {"ws" + http.url("/missing?token=s3cret").substr(4), "ws" + http.url("/missing").substr(4) +
                                                                  ": the server refused the handshake with HTTP status 404"},
         {silent.url() + "?token=s3cret", silent.url() + ": the opening handshake timed out"},
