@@ -35,8 +35,10 @@ public:
     // Null when no response header has the name.
     const std::string* getResponseHeader(const std::string& name) const;
 
-    // Called on the main thread once per send.
-    void handleHttpResponse(cc::network::HttpResponse* response);
+    // Called on the main thread once per send, with the number of that send:
+    // an answer of an earlier one (aborted, or replaced by open or send)
+    // changes nothing and calls no handler.
+    void handleHttpResponse(cc::network::HttpResponse* response, uint64_t generation);
 
     int readyState = 0;
     int status = 0;
@@ -45,16 +47,18 @@ public:
     uint32_t timeout = 0;  // milliseconds; 0: the client's own time-outs
     bool withCredentials = true;
     bool errorFlag = false;
-    bool aborted = false;
     std::string url;
     std::string method;
     std::vector<char> body;  // of the last response with status 200, taken from it
+    std::string bodyUrl;     // the URL that gave `body`
     ByteTable byteTable = ByteTable::kNotMade;
 
 private:
     void parseResponseHeaderLine(const std::string& line);
 
     cc::network::HttpRequest* _request;
+    // Counts sends, opens and aborts: only the latest send's answer counts.
+    uint64_t _generation = 0;
     std::map<std::string, std::string> _responseHeaders;
     std::map<std::string, std::string> _requestHeaders;
 };

@@ -10,6 +10,7 @@
 #include "lua_binding_support.h"
 #include "lua_network_manual.h"
 #include "network/HttpClient.h"
+#include "network/TransferFailure.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -67,7 +68,8 @@ void LuaMinXmlHttpRequest::open(const std::string& newMethod, const std::string&
     _requestHeaders.clear();
     readyState = 1;
     status = 0;
-    aborted = false;
+    // The answer of a request sent before is no longer this object's.
+    ++_generation;
 }
 
 void LuaMinXmlHttpRequest::send(const char* data, size_t count)
@@ -84,8 +86,10 @@ void LuaMinXmlHttpRequest::send(const char* data, size_t count)
         lines.push_back(name + ": " + value);
     _request->setHeaders(lines);
     _request->setTimeoutMilliseconds(timeout);
-    _request->setResponseCallback(
-        [this](cc::network::HttpClient*, cc::network::HttpResponse* response) { handleHttpResponse(response); });
+    const uint64_t generation = ++_generation;
+    _request->setResponseCallback([this, generation](cc::network::HttpClient*, cc::network::HttpResponse* response) {
+        handleHttpResponse(response, generation);
+    });
     cc::network::HttpClient::getInstance()->sendImmediate(_request);
     retain();
 }
@@ -93,7 +97,7 @@ void LuaMinXmlHttpRequest::send(const char* data, size_t count)
 void LuaMinXmlHttpRequest::abort()
 {
     readyState = 0;
-    aborted = true;
+    ++_generation;
 }
 
 void LuaMinXmlHttpRequest::setRequestHeader(const std::string& name, const std::string& value)
@@ -146,9 +150,10 @@ void LuaMinXmlHttpRequest::parseResponseHeaderLine(const std::string& raw)
     }
 }
 
-void LuaMinXmlHttpRequest::handleHttpResponse(cc::network::HttpResponse* response)
+void LuaMinXmlHttpRequest::handleHttpResponse(cc::network::HttpResponse* response, uint64_t generation)
 {
-    if (aborted) {
+    // An aborted or replaced request: only the reference its send took goes back.
+    if (generation != _generation) {
         release();
         return;
     }
@@ -176,6 +181,7 @@ void LuaMinXmlHttpRequest::handleHttpResponse(cc::network::HttpResponse* respons
             // Taken, not copied: the response is not read again.
             body.swap(*response->getResponseData());
             response->getResponseData()->clear();
+            bodyUrl = url;
             byteTable = ByteTable::kNotMade;
         } else {
             // The server's answer stays visible (404, 500, ...).
@@ -434,7 +440,7 @@ int pushByteTable(lua_State* L, LuaMinXmlHttpRequest& object)
         object.byteTable = ByteTable::kRefused;
         cc::log("XMLHttpRequest: %s: an answer of %zu bytes is not given as bytes (more than %zu); response is nil, "
                 "responseText holds it",
-                object.url.substr(0, object.url.find_first_of("?#")).c_str(), count,
+                cc::network::addressForLog(object.bodyUrl).c_str(), count,
                 LuaMinXmlHttpRequest::kMaxByteTableBytes);
         return 0;
     }

@@ -239,6 +239,27 @@ TEST_F(NetworkScripts, XmlHttpRequestBytesAreMadeOncePerAnswerAndBounded)
     EXPECT_EQ(output.find(line, first + 1), std::string::npos) << "logged more than once: " << output;
 }
 
+// The byte line of an answer past 32 MiB names the address without the
+// user information of the URL it was asked through, in each form curl takes.
+TEST_F(NetworkScripts, XmlHttpRequestByteLineHoldsNoUserInformation)
+{
+    const std::string hostAndPath = http.url("/bytes/33554433").substr(7);
+    const std::string urls = "http://probeuser:pwApwB@" + hostAndPath + "?t=pwB\n" +
+                             "http://probeuser:pwA%2FpwB%40@" + hostAndPath + "#pwB\n";
+    setGlobal(scriptState(), "BYTE_URLS", urls);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(lua_harness::runFile(scriptState(), "xhr_log_address.lua"));
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string line = "XMLHttpRequest: " + http.url("/bytes/33554433") + ": an answer of 33554433 bytes";
+    size_t lines = 0;
+    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << output;
+    EXPECT_EQ(output.find("probeuser"), std::string::npos) << output;
+    EXPECT_EQ(output.find("pwA"), std::string::npos) << output;
+    EXPECT_EQ(output.find("pwB"), std::string::npos) << output;
+}
+
 TEST_F(NetworkScripts, XmlHttpRequestStateAndFailures)
 {
     EXPECT_TRUE(lua_harness::runFile(scriptState(), "xhr_state.lua"));

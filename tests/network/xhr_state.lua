@@ -72,6 +72,27 @@ wait_for(function() return reference_count(aborted) == 1 end, "reference given b
 run_frames(5)
 expect_eq(count.n, 0, "no handler after abort")
 
+-- Each send is a request of its own: the slow answer of one aborted and
+-- opened again, or sent again without abort, arrives after the new one's
+-- and reaches no handler nor any field.
+for _, abort_first in ipairs({true, false}) do
+  local what = abort_first and "aborted, then opened again" or "sent again"
+  local replaced = cc.XMLHttpRequest:new()
+  local seen = {}
+  replaced:registerScriptHandler(function() seen[#seen + 1] = replaced.status .. " " .. replaced.responseText end)
+  replaced:open("GET", HTTP_URL .. "/slow")
+  served = http_served()
+  replaced:send()
+  if abort_first then replaced:abort() end
+  replaced:open("GET", HTTP_URL .. "/missing")
+  replaced:send()
+  wait_for(function() return http_served() >= served + 2 and reference_count(replaced) == 1 end, what)
+  run_frames(5)
+  expect_eq(table.concat(seen, ";"), "404 ", what .. ": the handler saw the new answer only")
+  expect_eq(replaced.status, 404, what .. ": status of the new answer")
+  expect_eq(replaced.responseText, "", what .. ": no body of the old answer")
+end
+
 -- A value that is not a function files handler id 0: later responses call nothing.
 local quiet = cc.XMLHttpRequest:new()
 local address = object_address(quiet)
