@@ -140,7 +140,8 @@ TEST(HttpTransportTest, CallbacksCanStopATransfer)
         std::function<void(TransferOptions&)> stop;
         int code;
     } cases[] = {
-        {"body start refused", [](TransferOptions& o) { o.onBodyStart = [](int64_t) { return false; }; },
+        {"body start refused",
+         [](TransferOptions& o) { o.onBodyStart = [](const cc::network::BodyStart&) { return false; }; },
          23 /* write error */},
         {"body refused", [](TransferOptions& o) { o.onBody = [](const char*, size_t) { return false; }; }, 23},
         {"progress refused",

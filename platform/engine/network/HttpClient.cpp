@@ -95,9 +95,9 @@ void HttpClient::sendImmediate(HttpRequest* request)
     // The body goes straight into the buffer the response will hold.
     auto body = std::make_shared<std::vector<char>>();
     options.maxBodyBytes = limits::kMaxResponseBytes;
-    options.onBodyStart = [body](int64_t length) {
-        if (length > 0)
-            body->reserve(size_t(length)); // not past the bound: larger lengths fail first
+    options.onBodyStart = [body](const BodyStart& start) {
+        if (start.contentLength > 0)
+            body->reserve(size_t(start.contentLength)); // not past the bound: larger lengths fail first
         return true;
     };
     options.onBody = [body](const char* data, size_t size) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -15,6 +16,7 @@
 #include "2d/Director.h"
 #include "base/Scheduler.h"
 #include "network/HttpLimits.h"
+#include "network/RateWindow.h"
 
 namespace cc::network {
 
@@ -25,7 +27,35 @@ constexpr size_t kIdleHandles = 4;
 // How often a waiting perform looks for a stop request.
 constexpr auto kStopCheckInterval = std::chrono::milliseconds(50);
 
+// The lines of the last answer: from the last status line on.
+std::vector<std::string> lastAnswerLines(const std::vector<std::string>& lines)
+{
+    size_t first = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].compare(0, 5, "HTTP/") == 0)
+            first = i;
+    return {lines.begin() + std::ptrdiff_t(first), lines.end()};
+}
+
 } // namespace
+
+std::string BodyStart::header(const std::string& name) const
+{
+    for (const std::string& line : headerLines) {
+        if (line.size() <= name.size() || line[name.size()] != ':')
+            continue;
+        bool same = true;
+        for (size_t i = 0; same && i < name.size(); ++i)
+            same = std::tolower(static_cast<unsigned char>(line[i])) ==
+                   std::tolower(static_cast<unsigned char>(name[i]));
+        if (!same)
+            continue;
+        const size_t begin = line.find_first_not_of(" \t", name.size() + 1);
+        const size_t end = line.find_last_not_of(" \t\r\n");
+        return begin == std::string::npos || end < begin ? std::string() : line.substr(begin, end + 1 - begin);
+    }
+    return {};
+}
 
 class HttpTransport::Transfer {
 public:
@@ -44,6 +74,8 @@ public:
     bool bodyStarted = false;
     int64_t received = 0;  // body bytes
     bool tooLarge = false;  // past maxBodyBytes
+    std::unique_ptr<RateWindow> rate;  // with a minimum average speed
+    bool tooSlow = false;  // under it
     char errorText[CURL_ERROR_SIZE] = {};
 
     // curl's callbacks: nothing may escape them.
@@ -61,8 +93,14 @@ public:
                     self->tooLarge = true;
                     return 0;
                 }
-                if (self->options.onBodyStart && !self->options.onBodyStart(int64_t(length)))
-                    return 0;
+                if (self->options.onBodyStart) {
+                    BodyStart start;
+                    start.contentLength = int64_t(length);
+                    curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &start.status);
+                    start.headerLines = lastAnswerLines(self->result.headerLines);
+                    if (!self->options.onBodyStart(start))
+                        return 0;
+                }
             }
             self->received += int64_t(bytes);
             if (limit > 0 && self->received > limit) {
@@ -93,9 +131,13 @@ public:
                           curl_off_t uploaded) noexcept
     {
         auto* self = static_cast<Transfer*>(user);
-        if (!self->options.onProgress)
-            return 0;
         try {
+            if (self->rate && self->rate->tooSlow(RateWindow::Clock::now(), int64_t(downloaded))) {
+                self->tooSlow = true;
+                return 1;
+            }
+            if (!self->options.onProgress)
+                return 0;
             return self->options.onProgress(downloadTotal, downloaded, uploadTotal, uploaded) ? 0 : 1;
         } catch (...) {
             return 1;
@@ -347,7 +389,11 @@ void HttpTransport::start(const Handle& handle)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
     else if (options.method == Method::DELETE)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-    if (options.onProgress) {
+    if (options.minimumAverageBytes > 0 && options.averageWindowSeconds > 0)
+        transfer->rate = std::make_unique<RateWindow>(options.minimumAverageBytes,
+                                                      std::chrono::seconds(options.averageWindowSeconds),
+                                                      RateWindow::Clock::now());
+    if (options.onProgress || transfer->rate) {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
@@ -380,6 +426,11 @@ void HttpTransport::complete(const Handle& handle, int code)
     if (transfer->tooLarge) {
         code = CURLE_FILESIZE_EXCEEDED;
         detail = "Answer larger than " + std::to_string(transfer->options.maxBodyBytes) + " bytes";
+    } else if (transfer->tooSlow) {
+        code = CURLE_OPERATION_TIMEDOUT;
+        detail = "Too slow: less than " + std::to_string(transfer->options.minimumAverageBytes) +
+                 " bytes a second on average over the last " +
+                 std::to_string(transfer->options.averageWindowSeconds) + " seconds";
     }
     result.code = code;
     if (code != CURLE_OK) {

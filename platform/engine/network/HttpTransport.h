@@ -17,6 +17,19 @@
 
 namespace cc::network {
 
+// What a transfer knows when its body begins.
+struct BodyStart {
+    int64_t contentLength = -1;  // -1: unknown
+    long status = 0;             // the answer's HTTP status
+    // The header lines of the answer the body belongs to (not those of the
+    // redirects before it), line ends kept.
+    std::vector<std::string> headerLines;
+
+    // The value of the first header of that name (any case), without the
+    // spaces around it; empty when there is none.
+    std::string header(const std::string& name) const;
+};
+
 // One transfer: what to send and how, and the worker-thread callbacks.
 struct TransferOptions {
     enum class Method { GET, POST, PUT, DELETE };
@@ -53,6 +66,13 @@ struct TransferOptions {
     // nothing later. Either 0: no minimum.
     int64_t lowSpeedBytes = 0;
     long lowSpeedSeconds = 0;
+    // The least average speed: once the transfer has run
+    // averageWindowSeconds, it fails as timed out whenever the last
+    // averageWindowSeconds brought fewer than minimumAverageBytes a second
+    // (a sliding window, so a burst buys at most the window). Either 0: no
+    // minimum.
+    int64_t minimumAverageBytes = 0;
+    long averageWindowSeconds = 0;
     // Body bytes the transfer may receive (a declared length past it fails
     // the transfer before the body); past it the transfer fails with
     // CURLE_FILESIZE_EXCEEDED. 0: no bound.
@@ -61,9 +81,9 @@ struct TransferOptions {
     int64_t resumeFrom = 0;
 
     // Worker-thread callbacks, all optional; none may call the transport.
-    // Once, before the first body bytes: the body's length (-1 unknown).
-    // False fails the transfer as a write error.
-    std::function<bool(int64_t contentLength)> onBodyStart;
+    // Once, before the first body bytes: the body's length, the status and
+    // headers. False fails the transfer as a write error.
+    std::function<bool(const BodyStart& start)> onBodyStart;
     // Body bytes; without it the body is kept in the result. False fails
     // the transfer as a write error.
     std::function<bool(const char* data, size_t size)> onBody;
