@@ -1,6 +1,7 @@
-// The engine's downloader on libcurl against loopback servers: resume from
-// the temporary file, servers that ignore ranges, error codes, and no
-// callback after the downloader is gone, size bounds and the total time-out.
+// The engine's downloader on libcurl against loopback servers: resume of
+// the same file only (servers that change the file or ignore ranges), error
+// codes, no callback after the downloader is gone, size bounds, the minimum
+// rate and the time-out.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -9,6 +10,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,52 +67,164 @@ struct Outcome {
 
 } // namespace
 
-TEST(Downloader, ResumesFromTheTemporaryFile)
+// A server whose file the test changes between a task that is cut off and
+// the next task into the same path. Every request is recorded with its
+// Range and If-Range; a range is answered (206) when If-Range names the
+// file's validator, else the whole file comes with 200. The first request
+// of a row sends `cutAt` bytes and then holds the connection until released.
+struct ChangingFile {
+    std::mutex mutex;
+    std::string content;
+    std::string etag;
+    std::string lastModified;
+    bool honoursRanges = true;
+    size_t cutAt = 0;
+    std::vector<std::pair<std::string, std::string>> seen; // Range, If-Range
+    std::atomic<bool> cutSent{false};
+    std::atomic<bool> released{false};
+
+    void serve(const httplib::Request& request, httplib::Response& response)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::string range = request.get_header_value("Range");
+        const std::string ifRange = request.get_header_value("If-Range");
+        seen.emplace_back(range, ifRange);
+        if (!etag.empty())
+            response.set_header("ETag", etag);
+        if (!lastModified.empty())
+            response.set_header("Last-Modified", lastModified);
+        const bool sameFile = ifRange.empty() || ifRange == etag || ifRange == lastModified;
+        if (!range.empty() && honoursRanges && sameFile) {
+            response.set_content(content, "application/octet-stream"); // the server cuts the range: 206
+            return;
+        }
+        // Chunked, so that the server leaves a range alone: 200 and the whole file.
+        const size_t cut = std::exchange(cutAt, 0);
+        response.set_chunked_content_provider(
+            "application/octet-stream", [this, body = content, cut](size_t offset, httplib::DataSink& sink) {
+                if (cut > 0 && offset >= cut) {
+                    cutSent = true;
+                    while (!released)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    return false;
+                }
+                sink.write(body.data() + offset, (cut > 0 ? cut : body.size()) - offset);
+                if (cut == 0)
+                    sink.done();
+                return true;
+            });
+    }
+};
+
+// A task cut off (its downloader destroyed mid-transfer) leaves a part; the
+// next task into the path resumes it only when it is the start of the same
+// file: same URL, and a validator the server confirms through If-Range.
+// Otherwise the file comes whole, so the path never holds two files spliced.
+TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
 {
-    const std::string content = makeContent(100000);
-    std::string rangeSeen;
+    const std::string v1 = makeContent(100000);
+    const std::string v2(120000, 'v');
+    const std::string date = "Wed, 16 Dec 2026 10:00:00 GMT";
+    ChangingFile file;
     TestServer server;
-    server.http.Get("/file", [&](const httplib::Request& request, httplib::Response& response) {
-        rangeSeen = request.get_header_value("Range");
-        response.set_content(content, "application/octet-stream");
-    });
-    // Sends the whole file with status 200 whatever the request's range.
-    server.http.Get("/norange", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
-            sink.write(content.data(), content.size());
-            sink.done();
-            return true;
-        });
-    });
+    server.http.Get("/file", [&](const httplib::Request& q, httplib::Response& r) { file.serve(q, r); });
+    server.http.Get("/other", [&](const httplib::Request& q, httplib::Response& r) { file.serve(q, r); });
     server.start();
     gamenet_test::TempFolder folder;
 
     struct {
-        const char* route;
-        const char* range;
-    } rows[] = {{"/file", "bytes=40000-"}, {"/norange", nullptr}};
+        const char* name;
+        std::string etag, lastModified;      // of the first answer
+        std::string nextEtag, nextModified;  // of the file the second task finds
+        bool changed;                        // the file became v2
+        bool honoursRanges;
+        const char* nextRoute;
+        const char* ifRange;                 // sent when the part is resumed; null: no range asked
+    } rows[] = {
+        {"same file, strong ETag", "\"v1\"", "", "\"v1\"", "", false, true, "/file", "\"v1\""},
+        {"same file, Last-Modified only", "", date, "", date, false, true, "/file", date.c_str()},
+        {"ETag changed", "\"v1\"", "", "\"v2\"", "", true, true, "/file", nullptr},
+        {"no validator", "", "", "", "", true, true, "/file", nullptr},
+        {"weak ETag only", "W/\"v1\"", "", "W/\"v1\"", "", true, true, "/file", nullptr},
+        {"200 to a range whatever If-Range says", "\"v1\"", "", "\"v1\"", "", true, false, "/file", nullptr},
+        {"another URL into the same path", "\"v1\"", "", "\"v1\"", "", false, true, "/other", nullptr},
+    };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.route);
-        const std::string path = folder.file(std::string("sub/dir") + row.route);
-        std::filesystem::create_directories(folder.file("sub/dir"));
-        writeFile(path + ".tmp", content.substr(0, 40000));
+        SCOPED_TRACE(row.name);
+        const std::string path = folder.file(std::string("dl/") + std::to_string(&row - rows) + "/data.bin");
+        {
+            std::lock_guard<std::mutex> lock(file.mutex);
+            file.content = v1;
+            file.etag = row.etag;
+            file.lastModified = row.lastModified;
+            file.honoursRanges = true;
+            file.cutAt = 40000;
+            file.seen.clear();
+        }
+        file.cutSent = false;
+        file.released = false;
+        {
+            Downloader cutOff;
+            cutOff.createDownloadFileTask(server.url("/file"), path);
+            ASSERT_TRUE(pumpUntil([&] { return file.cutSent.load(); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        file.released = true;
+        const auto part = std::filesystem::file_size(path + ".tmp");
+        ASSERT_GT(part, 0u);
+        {
+            std::lock_guard<std::mutex> lock(file.mutex);
+            file.content = row.changed ? v2 : v1;
+            file.etag = row.nextEtag;
+            file.lastModified = row.nextModified;
+            file.honoursRanges = row.honoursRanges;
+        }
 
         Outcome outcome;
         Downloader downloader;
         outcome.watch(downloader);
-        downloader.createDownloadFileTask(server.url(row.route), path, "id");
+        downloader.createDownloadFileTask(server.url(row.nextRoute), path);
         ASSERT_TRUE(pumpUntil([&] { return outcome.finished() > 0; }));
-
         ASSERT_EQ(outcome.successes, std::vector<std::string>{path});
-        EXPECT_TRUE(readFile(path) == content);
-        EXPECT_FALSE(fileExists(path + ".tmp"));
-        EXPECT_EQ(outcome.lastReceived, int64_t(content.size()));
-        if (row.range) {
-            EXPECT_EQ(rangeSeen, row.range);
-            EXPECT_EQ(outcome.lastExpected, int64_t(content.size()));
-            EXPECT_EQ(outcome.deltaSum, int64_t(content.size()) - 40000);
+        EXPECT_TRUE(readFile(path) == (row.changed ? v2 : v1)) << "the file holds " << readFile(path).size()
+                                                                << " bytes, not those of the URL";
+        EXPECT_EQ(outcome.lastReceived, int64_t(row.changed ? v2.size() : v1.size()));
+        std::lock_guard<std::mutex> lock(file.mutex);
+        ASSERT_GE(file.seen.size(), 2u);
+        if (row.ifRange) {
+            EXPECT_EQ(file.seen[1].first, "bytes=" + std::to_string(part) + "-");
+            EXPECT_EQ(file.seen[1].second, row.ifRange);
+            EXPECT_EQ(outcome.deltaSum, int64_t(v1.size() - part)) << "only the rest came";
+        } else {
+            EXPECT_EQ(file.seen.back().first, "") << "the last request asked for the whole file";
         }
+        // Nothing but the file stays in its folder.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"data.bin"});
     }
+
+    // A part that no task of this downloader left (no record of its URL and
+    // validator) is not resumed.
+    const std::string path = folder.file("dl/foreign");
+    writeFile(path + ".tmp", v1.substr(0, 40000));
+    {
+        std::lock_guard<std::mutex> lock(file.mutex);
+        file.content = v1;
+        file.etag = "\"v1\"";
+        file.honoursRanges = true;
+        file.seen.clear();
+    }
+    Outcome outcome;
+    Downloader downloader;
+    outcome.watch(downloader);
+    downloader.createDownloadFileTask(server.url("/file"), path);
+    ASSERT_TRUE(pumpUntil([&] { return outcome.finished() > 0; }));
+    ASSERT_EQ(outcome.successes, std::vector<std::string>{path});
+    EXPECT_TRUE(readFile(path) == v1);
+    std::lock_guard<std::mutex> lock(file.mutex);
+    EXPECT_EQ(file.seen, (std::vector<std::pair<std::string, std::string>>{{"", ""}}));
 }
 
 TEST(Downloader, ReportsNegativeErrorCodes)
@@ -186,9 +303,11 @@ TEST(Downloader, NoCallbackAfterItIsDestroyedInsideItsOwnCallback)
 }
 
 // A task's size bound (its declared length refused up front, a body without
-// length stopped once past it, a resumed file counted whole) and the minimum
-// rate, held to for the time-out (here 1 s) in a row whatever the declared
-// length and whatever came before: a drip fails, after a fast start too.
+// length stopped once past it, a part left beside it not counted) and the
+// minimum rate, held to for the time-out (here 1 s) in a row whatever the
+// declared length and whatever came before: a drip fails, after a fast start
+// too, and so do bursts that keep the speed of the last few seconds up but
+// bring less than the rate over the last time-out's worth of seconds.
 TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
 {
     const std::string content = makeContent(5000);
@@ -223,6 +342,17 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
                                           return sink.write(fast.data(), fast.size());
                                       });
     });
+    // 64 KiB at once every 1.5 s of 64 MiB declared: about 43 KiB a second
+    // over any 5 s, nothing in a whole second between bursts.
+    server.http.Get("/bursts", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(size_t(64) << 20, "application/octet-stream",
+                                      [](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset > 0)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                                          const std::string burst(size_t(64) << 10, 'b');
+                                          return sink.write(burst.data(), burst.size());
+                                      });
+    });
     server.start();
     gamenet_test::TempFolder folder;
 
@@ -238,6 +368,7 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
         {"/endless", 20000, 0, tooLarge}, {"/drip/1000", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
         {"/drip/1000000000000", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
         {"/fast-then-drip", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
+        {"/bursts", 0, 0, DownloadTask::INTERNAL_TIMED_OUT},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.route) + " bound " + std::to_string(row.bound) + " partial " +

@@ -40,6 +40,81 @@ int64_t fileSize(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? int64_t(info.st_size) : 0;
 }
 
+// The record beside a temporary file that lets a later task resume it: the
+// URL's hash, then the value for If-Range (the answer's strong ETag, else
+// its Last-Modified), one a line. Without a record the file is not resumed.
+std::string resumeRecordPath(const std::string& tempPath) { return tempPath + ".resume"; }
+
+// FNV-1a: the record names the URL without holding what it may carry.
+std::string urlHash(const std::string& url)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : url) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The validator of a transfer's answer; empty when it gave none usable.
+std::string validatorOf(const BodyStart& start)
+{
+    const std::string tag = start.header("ETag");
+    if (!tag.empty() && tag.compare(0, 2, "W/") != 0)
+        return tag;
+    return start.header("Last-Modified");
+}
+
+// The If-Range value to resume the temporary file for this URL; empty when
+// it may not be resumed.
+std::string readResumeRecord(const std::string& tempPath, const std::string& url)
+{
+    FILE* file = std::fopen(resumeRecordPath(tempPath).c_str(), "rb");
+    if (!file)
+        return {};
+    char text[512];
+    const size_t size = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    const std::string record(text, size);
+    const size_t lineEnd = record.find('\n');
+    const size_t valueEnd = record.find('\n', lineEnd + 1);
+    if (lineEnd == std::string::npos || valueEnd == std::string::npos || record.substr(0, lineEnd) != urlHash(url))
+        return {};
+    return record.substr(lineEnd + 1, valueEnd - lineEnd - 1);
+}
+
+// Written before the file's first bytes; a value that cannot go in a header
+// leaves no record.
+void writeResumeRecord(const std::string& tempPath, const std::string& url, const std::string& validator)
+{
+    const std::string path = resumeRecordPath(tempPath);
+    if (validator.empty() || validator.size() > 400 || validator.find_first_of("\r\n") != std::string::npos) {
+        std::remove(path.c_str());
+        return;
+    }
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        const std::string record = urlHash(url) + "\n" + validator + "\n";
+        const bool written = std::fwrite(record.data(), 1, record.size(), file) == record.size();
+        if (std::fclose(file) != 0 || !written)
+            std::remove(path.c_str());
+    }
+}
+
+void removeTemporaryFile(const std::string& tempPath)
+{
+    std::remove(tempPath.c_str());
+    std::remove(resumeRecordPath(tempPath).c_str());
+}
+
+// "bytes FIRST-": a range answer that starts where the file ends.
+bool rangeStartsAt(const std::string& contentRange, int64_t offset)
+{
+    const std::string expected = "bytes " + std::to_string(offset) + "-";
+    return contentRange.compare(0, expected.size(), expected) == 0;
+}
+
 } // namespace
 
 // One running task. The transport's worker writes it until the transfer
@@ -55,6 +130,7 @@ struct Downloader::FileTransfer {
     int64_t reported = 0;        // total at the last progress report
     Clock::time_point lastReport{};
     bool started = false;        // the first bytes arrived
+    bool restart = false;        // the answer does not continue the file: start afresh
     int fileError = 0;           // errno of a failed open or write
     const char* fileErrorText = texts::kCannotWrite;
 
@@ -64,13 +140,20 @@ struct Downloader::FileTransfer {
             std::fclose(file);
     }
 
-    // Opens the temporary file for the first bytes, appending to what a
-    // previous attempt left.
-    bool open(int64_t length)
+    // Opens the temporary file for the first bytes: appending to what a
+    // previous attempt left when the answer continues it, else from the
+    // start with a record of the answer's validator.
+    bool open(const BodyStart& start)
     {
+        if (offset > 0 && (start.status != 206 || !rangeStartsAt(start.header("Content-Range"), offset))) {
+            restart = true;
+            return false;
+        }
         started = true;
-        expected = length >= 0 ? offset + length : 0;
+        expected = start.contentLength >= 0 ? offset + start.contentLength : 0;
         reported = offset;
+        if (offset == 0)
+            writeResumeRecord(tempPath, task->requestURL, validatorOf(start));
         file = std::fopen(tempPath.c_str(), offset > 0 ? "ab" : "wb");
         if (!file) {
             fileError = errno ? errno : EIO;
@@ -160,9 +243,11 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     f->tempPath = f->task->storagePath + _hints.tempFileNameSuffix;
     f->offset = fileSize(f->tempPath);
     const int64_t maxBytes = f->task->maxBytes;
-    if (maxBytes > 0 && f->offset >= maxBytes) {
-        // Nothing may follow what is there: start afresh.
-        std::remove(f->tempPath.c_str());
+    // What is there is resumed only when it is known to be the start of this
+    // URL's file: the same URL, with a validator the server can check.
+    const std::string validator = f->offset > 0 ? readResumeRecord(f->tempPath, f->task->requestURL) : "";
+    if (validator.empty() || (maxBytes > 0 && f->offset >= maxBytes)) {
+        removeTemporaryFile(f->tempPath);
         f->offset = 0;
     }
     std::error_code ignored;
@@ -176,10 +261,14 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     options.connectTimeoutSeconds = long(_hints.timeoutInSeconds);
     options.lowSpeedBytes = limits::kMinimumDownloadRate;
     options.lowSpeedSeconds = long(_hints.timeoutInSeconds);
+    options.minimumAverageBytes = limits::kMinimumDownloadRate;
+    options.averageWindowSeconds = long(_hints.timeoutInSeconds);
     if (maxBytes > 0)
         options.maxBodyBytes = maxBytes - f->offset;
     options.resumeFrom = f->offset;
-    options.onBodyStart = [f](int64_t length) { return f->open(length); };
+    if (f->offset > 0)
+        options.headers.push_back("If-Range: " + validator);
+    options.onBodyStart = [f](const BodyStart& start) { return f->open(start); };
     options.onBody = [this, f](const char* data, size_t bytes) {
         if (!f->write(data, bytes))
             return false;
@@ -210,9 +299,13 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
     DownloadTask& task = *file->task;
     // Every callback may destroy this downloader.
     auto alive = _delivery.watch();
-    if (result.code == CURLE_RANGE_ERROR && file->offset > 0 && !file->started) {
-        // The server cannot resume: start the same task afresh.
-        std::remove(file->tempPath.c_str());
+    // A resumed file the answer does not continue: the server cannot resume
+    // (curl's range error), the file changed (200 to If-Range, even one no
+    // longer than the part, which curl takes as the end), or the range is
+    // not where the file ends. Start the same task afresh.
+    if (file->offset > 0 && !file->started &&
+        (result.code == CURLE_RANGE_ERROR || file->restart || (result.code == CURLE_OK && result.status == 200))) {
+        removeTemporaryFile(file->tempPath);
         start(file->task);
         return;
     }
@@ -227,14 +320,14 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
         reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, file->fileError, text);
     } else if (result.code == CURLE_HTTP_RETURNED_ERROR) {
         if (result.status == 416) // the range lies past the file: start afresh next time
-            std::remove(file->tempPath.c_str());
+            removeTemporaryFile(file->tempPath);
         char text[64];
         std::snprintf(text, sizeof text, texts::kHttpStatus, result.status);
         task.failure = failureCause(result);
         reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, int(result.status), text);
     } else if (result.code != CURLE_OK) {
         if (result.code == CURLE_FILESIZE_EXCEEDED)
-            std::remove(file->tempPath.c_str());
+            removeTemporaryFile(file->tempPath);
         task.failure = failureCause(result);
         reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, result.code, result.error);
     } else {
@@ -249,6 +342,7 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
                 callback(task, delta, file->reported, file->expected);
         if (!*alive)
             return;
+        std::remove(resumeRecordPath(file->tempPath).c_str());
         if (std::rename(file->tempPath.c_str(), task.storagePath.c_str()) != 0) {
             const int error = errno;
             task.failure = format(texts::kCannotRename, file->tempPath, task.storagePath) + ": " + std::strerror(error);

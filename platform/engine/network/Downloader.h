@@ -1,6 +1,8 @@
 // The engine's file downloader, a front end of the HTTP transport. Real:
 // HTTP(S) transfers on the transport's worker, resume from the temporary
-// file, the temporary file replacing the storage path only on success, progress,
+// file when it is known to be the start of the same file (a record beside
+// it, "<temporary file>.resume", names the URL and the server's validator,
+// sent as If-Range), the temporary file replacing the storage path only on success, progress,
 // success and error reported on the main thread through the scheduler's
 // main-thread queue, a size bound per task, a minimum rate per transfer.
 // Simplified: file tasks only (no in-memory data tasks), no checksum or
@@ -53,9 +55,12 @@ struct DownloaderHints {
     // Connect time-out, and how long a transfer may run below
     // limits::kMinimumDownloadRate bytes a second in a row (libcurl's
     // low-speed limit: the speed of the last few seconds, waiting for the
-    // answer included) before it fails, whatever length it declared.
+    // answer included) before it fails, whatever length it declared; also
+    // the window over which it must average that rate, once it has run that
+    // long (a burst buys at most the window).
     uint32_t timeoutInSeconds = 45;
-    // The transfer writes "<storagePath><suffix>" and renames it on success.
+    // The transfer writes "<storagePath><suffix>" and renames it on success;
+    // "<storagePath><suffix>.resume" is its resume record while it exists.
     std::string tempFileNameSuffix = ".tmp";
 };
 
