@@ -1,12 +1,16 @@
-// The in-memory ZIP reader: entries read back, and declared sizes that the
-// entry's bytes cannot hold refused before anything is allocated.
+// The ZIP reader, in memory and extracting to disk: entries read back, and
+// declared sizes that the entry's bytes cannot hold, or that its data does
+// not reach, refused.
 #include <gtest/gtest.h>
 
 #include "base/ZipFile.h"
+#include "temp_folder.h"
 
 #include <zlib.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +85,19 @@ std::string read(const std::string& zipBytes, const std::string& name)
     return text;
 }
 
+// The entry's bytes as extraction to disk writes them, or "<null>" when it
+// refuses the archive.
+std::string extracted(const std::string& zipBytes, const std::string& name)
+{
+    TempFolder folder;
+    folder.write("in.zip", zipBytes);
+    const std::string out = folder.mkdirs("out");
+    if (!cc::extractZipArchive(folder.file("in.zip"), out))
+        return "<null>";
+    std::ifstream in(out + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(ZipFile, ReadsEntriesAndRefusesSizesTheirBytesCannotHold)
 {
     const std::string text(4000, 'a');
@@ -102,9 +119,14 @@ TEST(ZipFile, ReadsEntriesAndRefusesSizesTheirBytesCannotHold)
         {"deflated, declared one byte short", archive("a.lua", Z_DEFLATED, packed, uint32_t(text.size() - 1)),
          "<null>"},
         {"unknown method", archive("a.lua", 12, "return 1", 8, "return 1"), "<null>"},
+        // The data ends (with its own checksum right) before the size declared.
+        {"deflated, data shorter than declared", archive("a.lua", Z_DEFLATED, packed, uint32_t(text.size() + 1), text),
+         "<null>"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(read(c.zip, "a.lua"), c.expected) << c.what;
+        EXPECT_EQ(extracted(c.zip, "a.lua"), c.expected) << c.what << ", extracted";
+    }
     EXPECT_EQ(read(archive("a.lua", 0, "x", 1), "b.lua"), "<null>") << "missing name";
 }
 

@@ -71,6 +71,7 @@ bool listEntries(unzFile zip, const ZipCaps& caps, ZipListing& listing)
         total += info.uncompressed_size;
         if (total > caps.maxTotalBytes)
             return false;
+        entry.bytes = info.uncompressed_size;
         listing.push_back(std::move(entry));
     }
     return status == UNZ_END_OF_LIST_OF_FILE;
@@ -156,10 +157,10 @@ bool listZipArchive(const std::string& archivePath, const ZipCaps& caps, ZipList
 }
 
 bool extractListedZipArchive(const std::string& archivePath, const std::string& destinationFolder,
-                             const ZipCaps& caps, const ZipListing& listing)
+                             const ZipCaps& caps, const ZipListing& listing, const std::atomic<bool>* stop)
 {
     ZipPtr zip(unzOpen64(archivePath.c_str()));
-    return zip && extractListed(zip.get(), destinationFolder.empty() ? "." : destinationFolder, caps, listing);
+    return zip && extractListed(zip.get(), destinationFolder.empty() ? "." : destinationFolder, caps, listing, stop);
 }
 
 bool extractZipArchive(const std::string& archivePath, const std::string& destinationFolder, const ZipCaps& caps,

@@ -98,8 +98,10 @@ bool readCurrentZipEntry(unzFile zip, std::vector<unsigned char>& out, size_t ma
         out.insert(out.end(), chunk, chunk + n);
     }
     // unzCloseCurrentFile reports a CRC mismatch of an entry read to its end.
+    // (only then: an entry whose data ends before its declared size is
+    // caught by its count).
     const int closed = unzCloseCurrentFile(zip);
-    return ok && n == 0 && closed == UNZ_OK;
+    return ok && n == 0 && closed == UNZ_OK && out.size() == size;
 }
 
 ZipFile* ZipFile::createWithBuffer(const void* buffer, long size)

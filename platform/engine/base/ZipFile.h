@@ -54,6 +54,7 @@ struct ZipCaps {
 struct ZipListedEntry {
     std::string name; // "/" separated, no trailing "/"
     bool folder;
+    uint64_t bytes = 0; // declared unpacked size
 };
 using ZipListing = std::vector<ZipListedEntry>;
 
@@ -73,14 +74,16 @@ bool extractZipArchive(const std::string& archivePath, const std::string& destin
 // The same for an archive already listed with these caps: its entries must
 // still be the listed ones.
 bool extractListedZipArchive(const std::string& archivePath, const std::string& destinationFolder,
-                             const ZipCaps& caps, const ZipListing& listing);
+                             const ZipCaps& caps, const ZipListing& listing,
+                             const std::atomic<bool>* stop = nullptr);
 
 // Opens the current entry of an open archive for reading when its declared
 // size is at most maxBytes and one its stored bytes can hold (stored or
 // deflated entries only); size receives the declared size.
 bool openCurrentZipEntry(unzFile zip, uint64_t maxBytes, uint64_t& size);
 // Reads the current entry of an open archive into out, refusing more than
-// maxBytes; false when the entry cannot be read whole.
+// maxBytes; false when the entry cannot be read whole, its data ends before
+// its declared size or its checksum differs.
 bool readCurrentZipEntry(unzFile zip, std::vector<unsigned char>& out, size_t maxBytes);
 
 } // namespace cc

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 
 #include "base/SafePath.h"
 #include "base/ZipFile.h"
+#include "extension/AssetsManagerSwitch.h"
 #include "network/Downloader.h"
 #include "network/HttpTransport.h"
 #include "network/TransferFailure.h"
@@ -28,9 +28,10 @@ const char* const AssetsManager::kVersionFileName = "version";
 namespace {
 
 const char* const kPackageName = "package.zip";
-// Where the package is unpacked before its entries move into place; a
-// package naming it is refused.
+// Where the package is staged whole: its files, and the new version beside
+// them; a package naming it is refused.
 const char* const kUnpackFolder = ".unpacking";
+const char* const kStagedFiles = "files";
 // A version file is one short line of text.
 constexpr int64_t kMaxVersionBytes = 256;
 // The connection time-out when none is set, and how much longer the whole
@@ -47,59 +48,77 @@ std::string trimmed(const std::string& text)
     return text.substr(start, end - start + 1);
 }
 
-// Moves the unpacked entries from staging into the storage folder, one
-// component at a time without following links. An entry listed twice was
-// unpacked once, over itself: it moves once.
-bool moveIntoPlace(const std::string& staging, const std::string& storage, const ZipListing& listing)
+// What the worker thread leaves for the main thread: success, or the error
+// and why.
+struct Installed {
+    bool ok = false;
+    AssetsManager::ErrorCode code = AssetsManager::ErrorCode::UNCOMPRESS;
+    std::string why;
+};
+
+// Names of the updater's own in the storage folder, which no entry may use.
+bool isOwnName(const std::string& first)
 {
-    std::unordered_set<std::string> moved;
-    for (const ZipListedEntry& entry : listing) {
-        if (entry.folder) {
-            const int fd = SafePath::openConfinedFolder(storage, entry.name, true);
-            if (fd < 0)
-                return false;
-            ::close(fd);
-            continue;
-        }
-        if (!moved.insert(entry.name).second)
-            continue;
-        std::string leaf;
-        std::string target;
-        const int from = SafePath::openConfinedParent(staging, entry.name, false, leaf);
-        const int to = from < 0 ? -1 : SafePath::openConfinedParent(storage, entry.name, true, target);
-        const bool ok = to >= 0 && ::renameat(from, leaf.c_str(), to, target.c_str()) == 0;
-        if (from >= 0)
-            ::close(from);
-        if (to >= 0)
-            ::close(to);
-        if (!ok)
-            return false;
-    }
-    return true;
+    return first == kUnpackFolder || first == kPackageName || isSwitchName(first);
 }
 
-// Worker thread: the downloaded package unpacked into a fresh staging folder
-// (caps checked before anything is written), the archive removed, then the
-// entries moved into the storage folder. The staging folder goes whatever
-// the outcome, so a refused or broken package leaves nothing behind.
-bool unpackPackage(const std::string& storage, const std::atomic<bool>& stop)
+// Worker thread: the downloaded package checked (caps, names) and unpacked
+// whole into a fresh staging folder beside the new version, then switched
+// to in one step (AssetsManagerSwitch.h). Whatever fails before the switch
+// leaves the installed files and version as they were; the package and the
+// staging folder go whatever the outcome.
+Installed installPackage(const std::string& storage, const std::string& version, const std::atomic<bool>& stop)
 {
     const std::string archive = storage + kPackageName;
-    const std::string staging = storage + kUnpackFolder;
+    const std::string staging = storage + kUnpackFolder + "/";
+    Installed result;
     std::error_code error;
     fs::remove_all(staging, error);
     ZipCaps caps;
     caps.maxEntries = AssetsManager::kMaxUnpackedEntries;
     caps.maxTotalBytes = AssetsManager::kMaxUnpackedBytes;
     ZipListing listing;
-    bool ok = fs::create_directory(staging, error) && extractZipArchive(archive, staging, caps, &listing, &stop);
+    if (!listZipArchive(archive, caps, listing)) {
+        result.why = "unreadable, an unsafe entry name or a link, or more than " +
+                     std::to_string(AssetsManager::kMaxUnpackedEntries) + " entries or " +
+                     std::to_string(AssetsManager::kMaxUnpackedBytes) + " bytes";
+    }
+    for (const ZipListedEntry& entry : listing) {
+        if (result.why.empty() && isOwnName(SafePath::components(entry.name).front()))
+            result.why = "the entry " + entry.name + " names the updater's own file";
+    }
+    if (result.why.empty() && (!fs::create_directories(staging + kStagedFiles, error) ||
+                               !extractListedZipArchive(archive, staging + kStagedFiles, caps, listing, &stop))) {
+        result.why = stop ? "stopped" : "an entry does not inflate to its declared size and checksum, or it "
+                                        "cannot be written (no room?)";
+    }
     fs::remove(archive, error);
-    for (const ZipListedEntry& entry : listing)
-        if (ok && SafePath::components(entry.name).front() == kUnpackFolder)
-            ok = false;
-    ok = ok && !stop && moveIntoPlace(staging, storage, listing);
+    if (result.why.empty()) {
+        std::ofstream out(staging + AssetsManager::kVersionFileName, std::ios::trunc);
+        out << version << '\n';
+        out.close();
+        if (!out) {
+            result.code = AssetsManager::ErrorCode::CREATE_FILE;
+            result.why = "the version cannot be written (no room?)";
+        }
+    }
+    std::string conflict;
+    if (result.why.empty() && !canMergeStaged(storage, std::string(kUnpackFolder) + "/" + kStagedFiles, conflict))
+        result.why = conflict;
+    if (result.why.empty() && stop)
+        result.why = "stopped";
+    if (result.why.empty()) {
+        SwitchPlan plan;
+        plan.stagedFolder = std::string(kUnpackFolder) + "/" + kStagedFiles;
+        plan.renames.emplace_back(std::string(kUnpackFolder) + "/" + AssetsManager::kVersionFileName,
+                                  AssetsManager::kVersionFileName);
+        plan.leftovers.push_back(kUnpackFolder);
+        result.ok = switchStorage(storage, plan, result.why);
+        if (!result.ok)
+            result.code = AssetsManager::ErrorCode::CREATE_FILE;
+    }
     fs::remove_all(staging, error);
-    return ok;
+    return result;
 }
 
 } // namespace
@@ -141,6 +160,7 @@ AssetsManager::~AssetsManager()
     _delivery.detach();
     network::HttpTransport::getInstance().cancel(_versionCheck);
     _downloader.reset();
+    // Stops the unpacking between pieces; a switch under way is finished.
     _unpacking.reset();
 }
 
@@ -158,6 +178,9 @@ void AssetsManager::setStoragePath(const char* storagePath)
     if (folder.back() != '/')
         folder += '/';
     _storagePath = folder;
+    // A start after a cut-off update: its switch finished, what it staged gone.
+    if (storagePath && *storagePath)
+        recoverStorage(_storagePath, {kUnpackFolder, kPackageName, std::string(kPackageName) + ".tmp"});
 }
 
 std::string AssetsManager::getVersion()
@@ -260,6 +283,13 @@ void AssetsManager::downloadPackage()
         reportError(ErrorCode::CREATE_FILE);
         return;
     }
+    // One update at a time in a folder: the lock is held until it ends.
+    _lock = StorageLock(_storagePath);
+    if (!_lock.held()) {
+        log("AssetsManager: %s is being updated by another manager", _storagePath.c_str());
+        reportError(ErrorCode::CREATE_FILE);
+        return;
+    }
     const std::string archive = _storagePath + kPackageName;
     fs::remove(archive, error);
     fs::remove(archive + ".tmp", error);
@@ -281,8 +311,8 @@ void AssetsManager::downloadPackage()
     _downloader->createDownloadFileTask(_packageUrl, archive, "", kMaxPackageBytes);
 }
 
-// Unpacked off the main thread; then the version is stored: a package that
-// does not unpack leaves the stored version as it was.
+// Unpacked and switched to off the main thread, the version stored in the
+// same step: a package that does not unpack leaves everything as it was.
 void AssetsManager::onPackage(bool ok)
 {
     const std::string archive = _storagePath + kPackageName;
@@ -291,33 +321,33 @@ void AssetsManager::onPackage(bool ok)
         // No download resumes: nothing of it is kept.
         std::error_code error;
         fs::remove(archive + ".tmp", error);
+        _lock = StorageLock();
         reportError(ErrorCode::NETWORK);
         return;
     }
     _unpacking = std::make_unique<Unpacking>();
-    _unpacking->thread = std::thread([this, job = _unpacking.get(), storage = _storagePath] {
-        const bool unpacked = unpackPackage(storage, job->stop);
-        _delivery.post([unpacked](AssetsManager& manager) { manager.onUnpacked(unpacked); });
-    });
+    _unpacking->thread =
+        std::thread([this, job = _unpacking.get(), storage = _storagePath, version = _serverVersion] {
+            Installed installed = installPackage(storage, version, job->stop);
+            _delivery.post([installed = std::move(installed)](AssetsManager& manager) {
+                manager.onUnpacked(installed.ok, static_cast<int>(installed.code), installed.why);
+            });
+        });
 }
 
-void AssetsManager::onUnpacked(bool ok)
+void AssetsManager::onUnpacked(bool ok, int code, const std::string& why)
 {
     _unpacking.reset();
+    _lock = StorageLock();
     _downloading = false;
     if (!ok) {
-        log("AssetsManager: the package from %s does not unpack: unreadable, an unsafe entry name, more than %llu "
-            "entries or %llu bytes, or no room to write it",
-            network::addressForLog(_packageUrl).c_str(), static_cast<unsigned long long>(kMaxUnpackedEntries),
-            static_cast<unsigned long long>(kMaxUnpackedBytes));
-        reportError(ErrorCode::UNCOMPRESS);
-        return;
-    }
-    std::ofstream out(_storagePath + kVersionFileName, std::ios::trunc);
-    out << _serverVersion << '\n';
-    out.close();
-    if (!out) {
-        reportError(ErrorCode::CREATE_FILE);
+        if (code == int(ErrorCode::UNCOMPRESS))
+            log("AssetsManager: the package from %s does not unpack: %s", network::addressForLog(_packageUrl).c_str(),
+                why.c_str());
+        else
+            log("AssetsManager: the package from %s is not installed: %s", network::addressForLog(_packageUrl).c_str(),
+                why.c_str());
+        reportError(static_cast<ErrorCode>(code));
         return;
     }
     reportProgress(100);

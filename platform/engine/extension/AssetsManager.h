@@ -16,6 +16,7 @@
 
 #include "2d/Node.h"
 #include "base/RefPtr.h"
+#include "extension/AssetsManagerSwitch.h"
 #include "network/HttpTransport.h"
 #include "network/MainThreadDelivery.h"
 
@@ -94,7 +95,7 @@ private:
     bool takeVersion(const network::TransferResult& result);
     void downloadPackage();
     void onPackage(bool ok);
-    void onUnpacked(bool ok);
+    void onUnpacked(bool ok, int code, const std::string& why);
 
     struct Unpacking;
 
@@ -112,6 +113,7 @@ private:
     SuccessCallback _successCallback;
     std::unique_ptr<network::Downloader> _downloader;
     std::unique_ptr<Unpacking> _unpacking;
+    StorageLock _lock;  // held from the package download to the update's end
     network::MainThreadDelivery<AssetsManager> _delivery{this};
 };
 

@@ -12,11 +12,16 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
+
+#include <rapidjson/error/en.h>
 
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
 #include "2d/Utils.h"
 #include "base/JsonText.h"
+#include "extension/AssetsManagerSwitch.h"
+#include "network/MainThreadDelivery.h"
 #include "base/SafePath.h"
 #include "base/ZipFile.h"
 #include "network/Downloader.h"
@@ -42,13 +47,6 @@ constexpr uint64_t kMaxZipBytes = uint64_t(1) << 30;
 // manifest gives no size) may bring: what an archive may unpack to.
 constexpr int64_t kMaxUndeclaredBytes = int64_t(kMaxZipBytes);
 
-ZipCaps archiveCaps()
-{
-    ZipCaps caps;
-    caps.maxEntries = kMaxZipEntries;
-    caps.maxTotalBytes = kMaxZipBytes;
-    return caps;
-}
 constexpr size_t kMaxNameBytes = 128;
 
 // A manifest held by the manager (scripts that retain one keep it longer).
@@ -104,58 +102,118 @@ bool isPlainName(const std::string& name)
                        [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });
 }
 
-// Whether the file relative below root can be replaced by a move: no
-// symbolic link or file on the way, and nothing or a file (not a link or a
-// folder) at its own name.
-bool canReplaceBelow(const std::string& root, const std::string& relative)
-{
-    std::string leaf;
-    const int folder = SafePath::openConfinedParent(root, relative, false, leaf);
-    if (folder < 0)
-        return errno == ENOENT; // nothing there yet: made as plain folders
-    struct stat info;
-    const bool ok = ::fstatat(folder, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
-                        ? errno == ENOENT
-                        : S_ISREG(info.st_mode);
-    ::close(folder);
-    return ok;
-}
-
-// Moves the file relative below `from` to the same place below `to`, making
-// the folders on the way; neither walk follows a symbolic link.
-bool moveBelow(const std::string& from, const std::string& to, const std::string& relative)
-{
-    std::string leaf;
-    const int source = SafePath::openConfinedParent(from, relative, false, leaf);
-    if (source < 0)
-        return false;
-    const int target = SafePath::openConfinedParent(to, relative, true, leaf);
-    const bool moved = target >= 0 && ::renameat(source, leaf.c_str(), target, leaf.c_str()) == 0;
-    ::close(source);
-    if (target >= 0)
-        ::close(target);
-    return moved;
-}
-
-// Whether a file is at relative below root (a link counts, never followed).
-bool existsBelow(const std::string& root, const std::string& relative)
-{
-    std::string leaf;
-    const int folder = SafePath::openConfinedParent(root, relative, false, leaf);
-    if (folder < 0)
-        return false;
-    struct stat info;
-    const bool found = ::fstatat(folder, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-    ::close(folder);
-    return found;
-}
-
 // The manager's own files and folders, which no asset may replace.
 bool isInternalName(const std::string& relative)
 {
     const std::string first = fs::path(relative).begin()->string();
     return first == AssetsManagerEx::kStagingFolderName || first == kFetchFolder || first == kBackupFolder ||
-           relative == AssetsManagerEx::kCachedManifestName;
+           isSwitchName(first) || relative == AssetsManagerEx::kCachedManifestName;
+}
+
+// What a cut-off update may leave in the storage folder; removed at the next start.
+std::vector<std::string> leftovers()
+{
+    return {AssetsManagerEx::kStagingFolderName, kFetchFolder, kBackupFolder,
+            std::string(AssetsManagerEx::kCachedManifestName) + ".tmp"};
+}
+
+} // namespace
+
+// One archive to unpack into the staging folder, and the asset it came as
+// (empty for an archive update).
+struct StagedArchive {
+    std::string path;        // relative to the storage folder
+    std::string destination; // folder relative to the staging folder, "" its root
+    std::string key;
+};
+
+// The end of an update, on a thread of its own: its inputs and outcome.
+struct FinishJob {
+    std::string storage;
+    std::vector<StagedArchive> archives;
+    std::string manifestText;
+    std::vector<std::string> removals; // assets the new manifest no longer lists
+    // Outcome.
+    std::string badArchive; // the asset of an archive that does not unpack
+    bool unpacked = false;
+    bool committed = false;
+    std::string why;
+};
+
+namespace {
+
+// Unpacks every archive of the update into the staging folder, all of them
+// within one cap (entries and bytes, counted from their directories before
+// anything is written), then switches to the staging folder and the new
+// manifest in one step. Anything failing before the switch leaves the
+// installed version as it was; the staging folder then goes whole.
+void finishStaged(FinishJob& job, const std::atomic<bool>& stop)
+{
+    const std::string staging = job.storage + AssetsManagerEx::kStagingFolderName + "/";
+    const std::string work = std::string(kFetchFolder) + "/";
+    std::error_code error;
+    fs::create_directories(job.storage + work, error);
+    fs::create_directories(staging, error);
+    // Each archive leaves the staging folder first: an entry may bear its name.
+    for (size_t i = 0; i < job.archives.size(); ++i) {
+        const std::string moved = work + "archive-" + std::to_string(i) + ".zip";
+        fs::rename(job.storage + job.archives[i].path, job.storage + moved, error);
+        job.archives[i].path = moved;
+    }
+    std::vector<ZipListing> listings(job.archives.size());
+    uint64_t entries = 0;
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < job.archives.size() && job.why.empty(); ++i) {
+        ZipCaps caps;
+        caps.maxEntries = kMaxZipEntries - entries;
+        caps.maxTotalBytes = kMaxZipBytes - bytes;
+        if (!listZipArchive(job.storage + job.archives[i].path, caps, listings[i])) {
+            job.badArchive = job.archives[i].key;
+            job.why = "unreadable, an unsafe entry name or a link, or the update's archives unpack to more than " +
+                      std::to_string(kMaxZipEntries) + " entries or " + std::to_string(kMaxZipBytes) + " bytes";
+            break;
+        }
+        entries += listings[i].size();
+        for (const ZipListedEntry& entry : listings[i])
+            bytes += entry.bytes;
+    }
+    for (size_t i = 0; i < job.archives.size() && job.why.empty(); ++i) {
+        const std::string folder = staging + job.archives[i].destination;
+        fs::create_directories(folder, error);
+        if (!extractListedZipArchive(job.storage + job.archives[i].path, folder, ZipCaps(), listings[i], &stop)) {
+            job.badArchive = job.archives[i].key;
+            job.why = stop ? "stopped"
+                           : "an entry does not inflate to its declared size and checksum, meets a file of the "
+                             "update, or cannot be written (no room?)";
+        }
+    }
+    for (const StagedArchive& archive : job.archives)
+        fs::remove(job.storage + archive.path, error);
+    job.unpacked = job.why.empty();
+    if (job.unpacked) {
+        const std::string manifest = job.storage + work + AssetsManagerEx::kCachedManifestName;
+        std::ofstream out(manifest, std::ios::binary | std::ios::trunc);
+        out << job.manifestText;
+        out.close();
+        if (!out)
+            job.why = "the manifest cannot be written (no room?)";
+    }
+    if (job.unpacked && job.why.empty())
+        canMergeStaged(job.storage, AssetsManagerEx::kStagingFolderName, job.why);
+    if (job.unpacked && job.why.empty() && stop)
+        job.why = "stopped";
+    if (job.unpacked && job.why.empty()) {
+        SwitchPlan plan;
+        plan.stagedFolder = AssetsManagerEx::kStagingFolderName;
+        plan.renames.emplace_back(work + AssetsManagerEx::kCachedManifestName, AssetsManagerEx::kCachedManifestName);
+        plan.removals = job.removals;
+        plan.leftovers = leftovers();
+        job.committed = switchStorage(job.storage, plan, job.why);
+    }
+    if (!job.committed) {
+        fs::remove_all(staging, error);
+        fs::remove_all(job.storage + kFetchFolder, error);
+    }
 }
 
 } // namespace
@@ -164,12 +222,59 @@ bool isInternalName(const std::string& relative)
 
 namespace {
 
-std::string textMember(const rapidjson::Value& object, const char* name)
+const char* typeName(const rapidjson::Value& value)
 {
+    switch (value.GetType()) {
+    case rapidjson::kNullType: return "null";
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType: return "a boolean";
+    case rapidjson::kObjectType: return "an object";
+    case rapidjson::kArrayType: return "an array";
+    case rapidjson::kStringType: return "text";
+    default: return "a number";
+    }
+}
+
+std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
+
+// "member M: is T, W expected".
+std::string wrongType(const std::string& member, const rapidjson::Value& value, const char* wanted)
+{
+    return "member " + member + " is " + typeName(value) + ", " + wanted + " expected";
+}
+
+// The text member `name`, empty when absent; false (and why) when it is
+// present and not text.
+bool textMember(const rapidjson::Value& object, const char* name, std::string& out, std::string& why)
+{
+    out.clear();
     auto it = object.FindMember(name);
-    return it != object.MemberEnd() && it->value.IsString()
-               ? std::string(it->value.GetString(), it->value.GetStringLength())
-               : std::string();
+    if (it == object.MemberEnd())
+        return true;
+    if (!it->value.IsString()) {
+        why = wrongType(inQuotes(name), it->value, "text");
+        return false;
+    }
+    out.assign(it->value.GetString(), it->value.GetStringLength());
+    return true;
+}
+
+// "line L, column C: reason" of a parse error at a byte offset.
+std::string parseErrorText(const std::string& text, const rapidjson::ParseResult& result)
+{
+    const size_t offset = std::min(result.Offset(), text.size());
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    const char* reason = result.Code() == rapidjson::kParseErrorTermination
+                             ? "arrays and objects nested too deep"
+                             : rapidjson::GetParseError_En(result.Code());
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1) + ": " + reason;
 }
 
 } // namespace
@@ -177,26 +282,43 @@ std::string textMember(const rapidjson::Value& object, const char* name)
 bool Manifest::readCommon(const void* value)
 {
     const auto& document = *static_cast<const rapidjson::Value*>(value);
-    if (!document.IsObject())
+    if (!document.IsObject()) {
+        _error = "the text is " + std::string(typeName(document)) + ", an object expected";
         return false;
+    }
     auto version = document.FindMember("version");
-    if (version == document.MemberEnd() || !version->value.IsString())
+    if (version == document.MemberEnd()) {
+        _error = "member \"version\" is missing";
         return false;
-    _version = textMember(document, "version");
-    _packageUrl = textMember(document, "packageUrl");
-    _manifestUrl = textMember(document, "manifestUrl");
-    _versionUrl = textMember(document, "versionUrl");
-    _forceUpdateUrlIos = textMember(document, "forceUpdateUrlIos");
-    _forceUpdateUrlAndroid = textMember(document, "forceUpdateUrlAndroid");
-    if (!_packageUrl.empty() && _packageUrl.back() != '/')
-        _packageUrl += '/';
-    return true;
+    }
+    return textMember(document, "version", _version, _error) && textMember(document, "packageUrl", _packageUrl, _error) &&
+           textMember(document, "manifestUrl", _manifestUrl, _error) &&
+           textMember(document, "versionUrl", _versionUrl, _error) &&
+           textMember(document, "forceUpdateUrlIos", _forceUpdateUrlIos, _error) &&
+           textMember(document, "forceUpdateUrlAndroid", _forceUpdateUrlAndroid, _error) &&
+           (_packageUrl.empty() || _packageUrl.back() == '/' || (_packageUrl += '/', true));
+}
+
+bool Manifest::readDocument(const std::string& text, void* value)
+{
+    auto& document = *static_cast<rapidjson::Document*>(value);
+    _error.clear();
+    if (text.size() > kMaxFileBytes) {
+        _error = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return false;
+    }
+    const rapidjson::ParseResult result = parseJsonText(document, text);
+    if (result.IsError()) {
+        _error = parseErrorText(text, result);
+        return false;
+    }
+    return readCommon(&document);
 }
 
 bool Manifest::parseVersion(const std::string& text)
 {
     rapidjson::Document document;
-    if (text.size() > kMaxFileBytes || parseJsonText(document, text).IsError() || !readCommon(&document))
+    if (!readDocument(text, &document))
         return false;
     _versionLoaded = true;
     return true;
@@ -209,30 +331,61 @@ bool Manifest::parse(const std::string& text)
     _searchPaths.clear();
     _text.clear();
     rapidjson::Document document;
-    if (text.size() > kMaxFileBytes || parseJsonText(document, text).IsError() || !readCommon(&document))
+    if (!readDocument(text, &document))
         return false;
     std::map<std::string, ManifestAsset> assets;
     auto list = document.FindMember("assets");
     if (list != document.MemberEnd()) {
-        if (!list->value.IsObject() || list->value.MemberCount() > kMaxAssets)
+        if (!list->value.IsObject()) {
+            _error = wrongType("\"assets\"", list->value, "an object");
             return false;
+        }
+        if (list->value.MemberCount() > kMaxAssets) {
+            _error = "member \"assets\" holds more than " + std::to_string(kMaxAssets) + " assets";
+            return false;
+        }
         for (auto& entry : list->value.GetObject()) {
             ManifestAsset asset;
             asset.path.assign(entry.name.GetString(), entry.name.GetStringLength());
-            if (!SafePath::isSafe(asset.path) || isInternalName(asset.path) || !entry.value.IsObject())
+            const std::string member = "\"assets\"." + inQuotes(asset.path);
+            if (!SafePath::isSafe(asset.path) || isInternalName(asset.path)) {
+                _error = "member " + member + " is not a safe relative path in the storage folder";
                 return false;
-            asset.md5 = textMember(entry.value, "md5");
+            }
+            if (!entry.value.IsObject()) {
+                _error = wrongType(member, entry.value, "an object");
+                return false;
+            }
+            auto md5 = entry.value.FindMember("md5");
+            if (md5 == entry.value.MemberEnd()) {
+                _error = "member " + member + ".\"md5\" is missing";
+                return false;
+            }
+            if (!textMember(entry.value, "md5", asset.md5, _error)) {
+                _error = wrongType(member + ".\"md5\"", md5->value, "text");
+                return false;
+            }
             std::transform(asset.md5.begin(), asset.md5.end(), asset.md5.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (asset.md5.size() != 32 || !std::all_of(asset.md5.begin(), asset.md5.end(), ::isxdigit))
+            if (asset.md5.size() != 32 || !std::all_of(asset.md5.begin(), asset.md5.end(), ::isxdigit)) {
+                _error = "member " + member + ".\"md5\" is not 32 hexadecimal digits";
                 return false;
+            }
             auto compressed = entry.value.FindMember("compressed");
-            asset.compressed =
-                compressed != entry.value.MemberEnd() && compressed->value.IsBool() && compressed->value.GetBool();
+            if (compressed != entry.value.MemberEnd()) {
+                if (!compressed->value.IsBool()) {
+                    _error = wrongType(member + ".\"compressed\"", compressed->value, "a boolean");
+                    return false;
+                }
+                asset.compressed = compressed->value.GetBool();
+            }
             auto size = entry.value.FindMember("size");
             if (size != entry.value.MemberEnd()) {
-                if (!size->value.IsInt64() || size->value.GetInt64() < 0)
+                if (!size->value.IsInt64() || size->value.GetInt64() < 0) {
+                    _error = size->value.IsNumber() ? "member " + member + ".\"size\" is not a whole number of bytes"
+                                                    : wrongType(member + ".\"size\"", size->value, "a number");
                     return false;
+                }
                 asset.size = size->value.GetInt64();
             }
             assets[asset.path] = asset;
@@ -241,16 +394,27 @@ bool Manifest::parse(const std::string& text)
     std::vector<std::string> searchPaths;
     auto paths = document.FindMember("searchPaths");
     if (paths != document.MemberEnd()) {
-        if (!paths->value.IsArray() || paths->value.Size() > 64)
+        if (!paths->value.IsArray()) {
+            _error = wrongType("\"searchPaths\"", paths->value, "an array");
             return false;
+        }
+        if (paths->value.Size() > 64) {
+            _error = "member \"searchPaths\" holds more than 64 paths";
+            return false;
+        }
         for (auto& path : paths->value.GetArray()) {
-            if (!path.IsString())
+            if (!path.IsString()) {
+                _error = wrongType("\"searchPaths\" item", path, "text");
                 return false;
+            }
             std::string entry(path.GetString(), path.GetStringLength());
             while (!entry.empty() && entry.back() == '/')
                 entry.pop_back();
-            if (!SafePath::isSafe(entry) || isInternalName(entry))
+            if (!SafePath::isSafe(entry) || isInternalName(entry)) {
+                _error = "member \"searchPaths\" item " + inQuotes(entry) +
+                         " is not a safe relative path in the storage folder";
                 return false;
+            }
             searchPaths.push_back(entry + "/");
         }
     }
@@ -332,16 +496,56 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _storagePath = folder;
     std::error_code error;
     fs::create_directories(_storagePath, error);
+    // A start after a cut-off update: its switch finished, what it staged gone.
+    recoverStorage(_storagePath, leftovers());
     loadLocalManifest(manifestUrl);
 }
 
+// Stops the unpacking between pieces (a switch under way is finished).
+struct AssetsManagerEx::Finishing {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    ~Finishing()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 AssetsManagerEx::~AssetsManagerEx()
 {
+    _delivery.detach();
+    _finishing.reset();
     // No callback of the downloader runs after this.
     _downloader.reset();
 }
 
 std::string AssetsManagerEx::stagingFolder() const { return _storagePath + kStagingFolderName + "/"; }
+
+namespace {
+
+// A manifest file that is there but is refused is said in one line: its
+// path and why.
+bool readManifestFile(const std::string& path, Manifest& manifest)
+{
+    std::error_code error;
+    if (path.empty() || !fs::exists(path, error))
+        return false;
+    std::string text;
+    if (!readSmallFile(path, Manifest::kMaxFileBytes, text)) {
+        log("AssetsManagerEx: the manifest %s is refused: it cannot be read or is larger than %zu bytes", path.c_str(),
+            Manifest::kMaxFileBytes);
+        return false;
+    }
+    if (manifest.parse(text))
+        return true;
+    log("AssetsManagerEx: the manifest %s is refused: %s", path.c_str(), manifest.getError().c_str());
+    return false;
+}
+
+} // namespace
 
 void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
 {
@@ -350,11 +554,11 @@ void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
     const std::string path =
         manifestUrl.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(manifestUrl);
     _bundledManifestPath = path;
-    if (!path.empty() && readSmallFile(path, Manifest::kMaxFileBytes, text) && bundled->parse(text))
+    if (readManifestFile(path, *bundled))
         _localManifest = bundled;
     const std::string cachedPath = _storagePath + kCachedManifestName;
     auto cached = newManifest();
-    if (!readSmallFile(cachedPath, Manifest::kMaxFileBytes, text) || !cached->parse(text))
+    if (!readManifestFile(cachedPath, *cached))
         return;
     // A bundled manifest newer than the cache (the application was updated)
     // makes the cache stale.
@@ -480,23 +684,36 @@ void AssetsManagerEx::ensureDownloader()
             const auto& assets = _remoteManifest->getAssets();
             auto it = assets.find(key);
             bool ok = it != assets.end();
+            std::string why = "verification failed";
             if (ok && _verifyCallback) {
                 try {
                     ok = _verifyCallback(task.storagePath, it->second);
                 } catch (...) {
                     ok = false;
                 }
+                if (!ok)
+                    why = "verification failed: refused by the verifier";
             } else if (ok) {
                 std::error_code error;
                 const auto size = fs::file_size(task.storagePath, error);
-                ok = !error && (it->second.size == 0 || static_cast<int64_t>(size) == it->second.size) &&
-                     utils::getFileMD5Hash(task.storagePath) == it->second.md5;
+                if (error || (it->second.size != 0 && static_cast<int64_t>(size) != it->second.size)) {
+                    ok = false;
+                    why = "verification failed: expected " + std::to_string(it->second.size) + " bytes, received " +
+                          (error ? std::string("none") : std::to_string(size));
+                } else {
+                    const std::string received = utils::getFileMD5Hash(task.storagePath);
+                    ok = received == it->second.md5;
+                    if (!ok)
+                        why = "verification failed: expected MD5 " + it->second.md5 + ", received " + received;
+                }
             }
             if (!ok) {
+                log("AssetsManagerEx: %s from %s: %s", key.c_str(), network::addressForLog(task.requestURL).c_str(),
+                    why.c_str());
                 std::error_code error;
                 fs::remove(task.storagePath, error);
             }
-            onAssetDone(key, ok, 0, ok ? "" : "verification failed");
+            onAssetDone(key, ok, 0, ok ? "" : why);
             return;
         }
         auto it = _fetches.find(id);
@@ -603,7 +820,10 @@ void AssetsManagerEx::checkVersion()
     fetch(withQuery(_localManifest->getVersionFileUrl()), target, [this, target](bool ok, int) {
         std::string text;
         auto version = newManifest();
-        if (!ok || !readSmallFile(target, Manifest::kMaxFileBytes, text) || !version->parseVersion(text)) {
+        if (ok && readSmallFile(target, Manifest::kMaxFileBytes, text) && !version->parseVersion(text))
+            log("AssetsManagerEx: the version file from %s is refused: %s",
+                network::addressForLog(_localManifest->getVersionFileUrl()).c_str(), version->getError().c_str());
+        if (!ok || !version->isVersionLoaded()) {
             // Without a version file the whole manifest decides.
             checkManifest();
             return;
@@ -637,6 +857,9 @@ void AssetsManagerEx::onManifest(const std::string& path)
     std::string text;
     auto remote = newManifest();
     if (!readSmallFile(path, Manifest::kMaxFileBytes, text) || !remote->parse(text)) {
+        log("AssetsManagerEx: the manifest from %s is refused: %s",
+            network::addressForLog(_localManifest->getManifestFileUrl()).c_str(),
+            remote->getError().empty() ? "it cannot be read" : remote->getError().c_str());
         endCheck(State::UNCHECKED, EventAssetsManagerEx::EventCode::MANIFEST_PARSE_ERROR, "manifest not readable");
         return;
     }
@@ -664,6 +887,8 @@ void AssetsManagerEx::update()
     default: return;
     }
     _updateAfterCheck = false;
+    if (!lockStorage())
+        return;
     std::error_code error;
     fs::remove_all(stagingFolder(), error);
     std::vector<std::string> keys;
@@ -742,12 +967,26 @@ void AssetsManagerEx::restartUpdate()
     if (isBusy())
         return;
     std::error_code error;
-    fs::remove_all(stagingFolder(), error);
+    if (_lock.held())
+        fs::remove_all(stagingFolder(), error);
     _failed.clear();
     _done.clear();
     _remoteManifest = nullptr;
     _state = State::UNCHECKED;
     update();
+}
+
+bool AssetsManagerEx::lockStorage()
+{
+    if (_lock.held())
+        return true;
+    _lock = StorageLock(_storagePath);
+    if (_lock.held())
+        return true;
+    log("AssetsManagerEx: %s is being updated by another manager", _storagePath.c_str());
+    dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "the storage folder is being updated by another manager");
+    dispatch(EventAssetsManagerEx::EventCode::UPDATE_FAILED);
+    return false;
 }
 
 void AssetsManagerEx::failUpdate()
@@ -762,133 +1001,60 @@ void AssetsManagerEx::finishUpdate()
         failUpdate();
         return;
     }
-    _state = State::UNZIPPING;
-    if (!unzipStaged()) {
-        dispatch(EventAssetsManagerEx::EventCode::DECOMPRESS_ERROR);
-        failUpdate();
-        return;
+    auto job = std::make_shared<FinishJob>();
+    for (const std::string& key : _done) {
+        const auto& asset = _remoteManifest->getAssets().at(key);
+        if (asset.compressed) {
+            const std::string folder = fs::path(key).parent_path().string();
+            job->archives.push_back({std::string(kStagingFolderName) + "/" + key, folder.empty() ? "" : folder + "/",
+                                     key});
+        }
     }
-    commitAndReport(true);
+    for (const auto& entry : _localManifest->getAssets())
+        if (_remoteManifest->getAssets().count(entry.first) == 0)
+            job->removals.push_back(entry.first);
+    finishInBackground(std::move(job), true);
 }
 
-bool AssetsManagerEx::commitAndReport(bool downloadAgain)
+// The unpacking and the switch run on a thread of its own; the main thread
+// hears the outcome in a later frame.
+void AssetsManagerEx::finishInBackground(std::shared_ptr<FinishJob> job, bool downloadAgain)
 {
-    if (!commit()) {
-        std::error_code error;
-        fs::remove_all(stagingFolder(), error);
+    _state = State::UNZIPPING;
+    job->storage = _storagePath;
+    job->manifestText = _remoteManifest->getText();
+    _finishing = std::make_unique<Finishing>();
+    _finishing->thread = std::thread([this, job, downloadAgain, stop = &_finishing->stop] {
+        finishStaged(*job, *stop);
+        _delivery.post([job, downloadAgain](AssetsManagerEx& manager) { manager.onFinished(*job, downloadAgain); });
+    });
+}
+
+void AssetsManagerEx::onFinished(const FinishJob& job, bool downloadAgain)
+{
+    _finishing.reset();
+    if (!job.committed) {
+        // The staging folder is gone: a retry downloads the update again.
         if (downloadAgain) {
             _failed.insert(_done.begin(), _done.end());
             _done.clear();
         }
-        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "the update could not be committed");
+        if (!job.unpacked) {
+            log("AssetsManagerEx: %s does not unpack: %s", job.badArchive.empty() ? "the archive" : job.badArchive.c_str(),
+                job.why.c_str());
+            dispatch(EventAssetsManagerEx::EventCode::DECOMPRESS_ERROR, job.badArchive, job.why);
+        } else {
+            log("AssetsManagerEx: the update could not be committed: %s", job.why.c_str());
+            dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "the update could not be committed");
+        }
         failUpdate();
-        return false;
+        return;
     }
     _localManifest = _remoteManifest;
     _state = State::UP_TO_DATE;
-    dispatch(EventAssetsManagerEx::EventCode::UPDATE_FINISHED);
-    return true;
-}
-
-bool AssetsManagerEx::unzipStaged()
-{
-    bool ok = true;
-    for (const std::string& key : std::set<std::string>(_done)) {
-        const auto& asset = _remoteManifest->getAssets().at(key);
-        if (!asset.compressed)
-            continue;
-        const std::string archive = stagingFolder() + key;
-        const std::string folder = fs::path(archive).parent_path().string();
-        if (!extractZipArchive(archive, folder, archiveCaps())) {
-            // Downloaded again by downloadFailedAssets.
-            _failed.insert(key);
-            _done.erase(key);
-            ok = false;
-        }
-        std::error_code error;
-        fs::remove(archive, error);
-    }
-    return ok;
-}
-
-// Moves every staged file over the storage folder (the files it replaces
-// kept aside until the end), writes the manifest, then drops what the
-// new manifest no longer lists. Any failure puts everything back.
-bool AssetsManagerEx::commit()
-{
-    const std::string staging = stagingFolder();
-    const std::string backup = _storagePath + kBackupFolder + "/";
-    std::error_code error;
-    fs::remove_all(backup, error);
-    std::vector<std::string> files;
-    if (fs::exists(staging)) {
-        for (auto it = fs::recursive_directory_iterator(staging, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it->is_symlink())
-                return false;
-            if (it->is_regular_file())
-                files.push_back(fs::relative(it->path(), staging).string());
-        }
-        if (error)
-            return false;
-    }
-    for (const std::string& file : files)
-        if (!SafePath::isSafe(file) || isInternalName(file) || !canReplaceBelow(_storagePath, file))
-            return false;
-
-    struct Move {
-        std::string file;
-        bool replaced;
-    };
-    std::vector<Move> moved;
-    auto rollback = [&]() {
-        std::error_code ignored;
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-            moveBelow(_storagePath, staging, it->file);
-            if (it->replaced)
-                moveBelow(backup, _storagePath, it->file);
-        }
-        fs::remove_all(backup, ignored);
-    };
-    fs::create_directories(backup, error);
-    for (const std::string& file : files) {
-        const bool replaced = existsBelow(_storagePath, file);
-        if (replaced && !moveBelow(_storagePath, backup, file)) {
-            rollback();
-            return false;
-        }
-        if (!moveBelow(staging, _storagePath, file)) {
-            if (replaced)
-                moveBelow(backup, _storagePath, file);
-            rollback();
-            return false;
-        }
-        moved.push_back({file, replaced});
-    }
-    const std::string manifest = _storagePath + kCachedManifestName;
-    {
-        std::ofstream out(manifest + ".tmp", std::ios::binary | std::ios::trunc);
-        out << _remoteManifest->getText();
-        out.close();
-        if (!out) {
-            rollback();
-            return false;
-        }
-    }
-    fs::rename(manifest + ".tmp", manifest, error);
-    if (error) {
-        rollback();
-        return false;
-    }
-    for (const auto& entry : _localManifest->getAssets())
-        if (_remoteManifest->getAssets().count(entry.first) == 0)
-            SafePath::removeConfined(_storagePath, entry.first);
-    fs::remove_all(backup, error);
-    fs::remove_all(staging, error);
-    fs::remove_all(_storagePath + kFetchFolder, error);
-
+    _lock = StorageLock();
     putInFrontOfSearchPaths(*_remoteManifest);
-    return true;
+    dispatch(EventAssetsManagerEx::EventCode::UPDATE_FINISHED);
 }
 
 void AssetsManagerEx::downloadZipVersion(std::string version)
@@ -902,6 +1068,8 @@ void AssetsManagerEx::downloadZipVersion(std::string version)
         failUpdate();
         return;
     }
+    if (!lockStorage())
+        return;
     const Manifest& source = _remoteManifest ? *_remoteManifest : *_localManifest;
     const std::string url = source.getPackageUrl() + version + ".zip";
     const std::string archive = _storagePath + kFetchFolder + "/" + version + ".zip";
@@ -913,27 +1081,21 @@ void AssetsManagerEx::downloadZipVersion(std::string version)
     fs::create_directories(fs::path(archive).parent_path(), error);
     fs::remove(archive, error);
     fs::remove(archive + ".tmp", error);
-    _fetches["zip"] = [this, archive](bool ok, int code, const std::string& text) {
+    _fetches["zip"] = [this, version](bool ok, int code, const std::string& text) {
         if (!ok) {
             dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", text, code);
-            failUpdate();
-            return;
-        }
-        _state = State::UNZIPPING;
-        std::error_code ignored;
-        fs::create_directories(stagingFolder(), ignored);
-        const bool unpacked = extractZipArchive(archive, stagingFolder(), archiveCaps());
-        fs::remove(archive, ignored);
-        if (!unpacked) {
-            fs::remove_all(stagingFolder(), ignored);
-            dispatch(EventAssetsManagerEx::EventCode::DECOMPRESS_ERROR);
             failUpdate();
             return;
         }
         // The archive keeps the manifest it was made with.
         if (!_remoteManifest)
             _remoteManifest = _localManifest;
-        commitAndReport(false);
+        auto job = std::make_shared<FinishJob>();
+        job->archives.push_back({std::string(kFetchFolder) + "/" + version + ".zip", "", ""});
+        for (const auto& entry : _localManifest->getAssets())
+            if (_remoteManifest->getAssets().count(entry.first) == 0)
+                job->removals.push_back(entry.first);
+        finishInBackground(std::move(job), false);
     };
     _downloader->createDownloadFileTask(withQuery(url), archive, "zip", kMaxUndeclaredBytes);
 }

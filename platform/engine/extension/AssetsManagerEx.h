@@ -20,6 +20,8 @@
 #include "base/EventListenerCustom.h"
 #include "base/Ref.h"
 #include "base/RefPtr.h"
+#include "extension/AssetsManagerSwitch.h"
+#include "network/MainThreadDelivery.h"
 
 namespace cc::network {
 class Downloader;
@@ -29,6 +31,7 @@ class DownloadTask;
 namespace cc::extension {
 
 class AssetsManagerEx;
+struct FinishJob;
 
 // One file of a manifest.
 struct ManifestAsset {
@@ -51,6 +54,9 @@ public:
     bool parse(const std::string& text);
     // A version file holds only the version part.
     bool parseVersion(const std::string& text);
+    // Why the last parse failed: "line L, column C: reason" or the member
+    // and what is wrong with it.
+    const std::string& getError() const { return _error; }
 
     bool isLoaded() const { return _loaded; }
     bool isVersionLoaded() const { return _versionLoaded; }
@@ -66,6 +72,7 @@ public:
 
 private:
     bool readCommon(const void* document);
+    bool readDocument(const std::string& text, void* document);
 
     bool _loaded = false;
     bool _versionLoaded = false;
@@ -78,6 +85,7 @@ private:
     std::vector<std::string> _searchPaths;
     std::map<std::string, ManifestAsset> _assets;
     std::string _text;
+    std::string _error;
 };
 
 class EventAssetsManagerEx : public EventCustom {
@@ -237,11 +245,14 @@ private:
     void pump();
     void onAssetDone(const std::string& key, bool ok, int code, const std::string& message);
     void finishUpdate();
-    bool unzipStaged();
-    bool commit();
-    // Commits and reports the end of the update; on failure the assets of
-    // the update are downloaded again by the next retry when asked.
-    bool commitAndReport(bool downloadAgain);
+    // Unpacks the job's archives and switches to the staged update off the
+    // main thread; on failure the assets of the update are downloaded again
+    // by the next retry when asked.
+    void finishInBackground(std::shared_ptr<FinishJob> job, bool downloadAgain);
+    void onFinished(const FinishJob& job, bool downloadAgain);
+    // Takes the storage folder's lock for this manager's update; false (and
+    // events 7 and 9) when another manager holds it.
+    bool lockStorage();
     void failUpdate();
     void ensureDownloader();
     std::string stagingFolder() const;
@@ -268,6 +279,10 @@ private:
     int64_t _updateBytes = 0;
     int64_t _receivedBytes = 0;
     int64_t _zipBytesExpected = 0;
+    struct Finishing;
+    std::unique_ptr<Finishing> _finishing;
+    StorageLock _lock; // held from an update's start to its end
+    network::MainThreadDelivery<AssetsManagerEx> _delivery{this};
 };
 
 } // namespace cc::extension
