@@ -4,9 +4,9 @@
 // compared with the version stored in the storage folder, the package zip
 // downloaded through the engine's downloader (at most kMaxPackageBytes),
 // checked and unpacked on a thread of its own (the archive checks, the caps
-// below, a piece at a time) into a staging folder whose entries then move
-// into the storage folder, the version stored after success, and the
-// delegate and callbacks told of progress, success and errors.
+// below, a piece at a time) into a staging folder, then switched to with
+// the new version in one step (AssetsManagerSwitch.h), and the delegate and
+// callbacks told of progress, success and errors.
 #pragma once
 
 #include <cstdint>

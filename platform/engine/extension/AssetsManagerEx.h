@@ -2,10 +2,11 @@
 // Real: manifests parsed from JSON (keys, sizes and counts checked), the
 // bundled and the cached manifest, version and manifest downloads and the
 // assets through the engine's downloader into a staging folder, MD5 (or a
-// script verifier) checks, zip assets unpacked with the archive checks, an
-// atomic commit (renames with rollback, the manifest written last, search
-// paths prepended), failed assets retried, channel and address query
-// parameters, archive updates, and events for every step.
+// script verifier) checks, zip assets unpacked off the main thread within
+// one cap for the whole update, the staged update switched to with its
+// manifest in one step (AssetsManagerSwitch.h) and the search paths
+// prepended, failed assets retried, channel and address query parameters,
+// archive updates, and events for every step.
 #pragma once
 
 #include <cstdint>
