@@ -180,7 +180,8 @@ void AssetsManager::setStoragePath(const char* storagePath)
     _storagePath = folder;
     // A start after a cut-off update: its switch finished, what it staged gone.
     if (storagePath && *storagePath)
-        recoverStorage(_storagePath, {kUnpackFolder, kPackageName, std::string(kPackageName) + ".tmp"});
+        recoverStorage(_storagePath, {kUnpackFolder, kPackageName, std::string(kPackageName) + ".tmp",
+                                      std::string(kPackageName) + ".tmp.resume"});
 }
 
 std::string AssetsManager::getVersion()
@@ -293,6 +294,7 @@ void AssetsManager::downloadPackage()
     const std::string archive = _storagePath + kPackageName;
     fs::remove(archive, error);
     fs::remove(archive + ".tmp", error);
+    fs::remove(archive + ".tmp.resume", error);
     _downloading = true;
     if (!_downloader) {
         _downloader = std::make_unique<network::Downloader>();
@@ -321,6 +323,7 @@ void AssetsManager::onPackage(bool ok)
         // No download resumes: nothing of it is kept.
         std::error_code error;
         fs::remove(archive + ".tmp", error);
+        fs::remove(archive + ".tmp.resume", error);
         _lock = StorageLock();
         reportError(ErrorCode::NETWORK);
         return;
