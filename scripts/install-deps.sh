@@ -26,6 +26,8 @@ packages=(
   libprotobuf-dev protobuf-compiler
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libcpp-httplib-dev lua-cjson python3-protobuf
+  # combining marks and Devanagari in the label tests
+  fonts-noto-core
   libjpeg-dev
   # fuzz targets (libFuzzer and the sanitizer runtimes of clang) and
   # symbolized sanitizer reports

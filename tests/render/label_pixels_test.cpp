@@ -21,6 +21,7 @@
 #include "renderer/TextureCache.h"
 
 #include "render_support.h"
+#include "temp_folder.h"
 
 using namespace cc;
 
@@ -434,6 +435,94 @@ TEST_F(LabelRender, LabelsOfOneFontDrawTheirLettersFromOneAtlasInOneCall)
     frame();
     EXPECT_EQ(director->getRenderer()->getDrawCalls(), 1u);
     EXPECT_GT(coveredPixels(wholeFrame()), 400);
+}
+
+} // namespace
+
+namespace {
+
+// Covered pixels of the frame (not the clear colour), as (x, y) with y up.
+std::vector<std::pair<int, int>> coveredPoints(const std::vector<unsigned char>& frame)
+{
+    std::vector<std::pair<int, int>> points;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char* p = &frame[static_cast<size_t>((y * kWidth + x) * 4)];
+            if (!(p[0] == 0 && p[1] == 0 && p[2] == 255))
+                points.emplace_back(x, y);
+        }
+    return points;
+}
+
+TEST_F(LabelRender, CombiningMarksDrawWhereTheFontPlacesThemOnTheirLetters)
+{
+    const std::string sans = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+    const std::string devanagari = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
+    // Each mark takes no advance and is drawn from the pen of the letter it
+    // follows: above it or below it, over its columns.
+    const struct {
+        const char* name;
+        const std::string& font;
+        const char* bare;
+        const char* marked;
+        bool above;
+    } cases[] = {
+        {"e and combining acute", sans, "e", "e\xcc\x81", true},
+        {"a and combining diaeresis", sans, "a", "a\xcc\x88", true},
+        {"ta and vowel sign e", devanagari, "\xe0\xa4\xa4", "\xe0\xa4\xa4\xe0\xa5\x87", true},
+        {"sa and virama", devanagari, "\xe0\xa4\xb8", "\xe0\xa4\xb8\xe0\xa5\x8d", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label* bare = Label::createWithTTF(c.bare, c.font, 30);
+        ASSERT_NE(bare, nullptr) << c.font << " (fonts-noto-core)";
+        showInRed(bare);
+        const auto base = coveredPoints(wholeFrame());
+        const float bareWidth = bare->getContentSize().width;
+        bare->removeFromParent();
+
+        Label* marked = Label::createWithTTF(c.marked, c.font, 30);
+        showInRed(marked);
+        const auto drawn = coveredPoints(wholeFrame());
+        EXPECT_EQ(marked->getContentSize().width, bareWidth) << "the mark takes no advance";
+        ASSERT_FALSE(base.empty());
+        int left = kWidth, right = 0, top = 0, bottom = kHeight;
+        for (const auto& [x, y] : base) {
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::max(top, y), bottom = std::min(bottom, y);
+        }
+        int markPixels = 0;
+        for (const auto& [x, y] : drawn)
+            if (x >= left - 2 && x <= right + 2 && (c.above ? y > top + 1 : y < bottom - 1))
+                ++markPixels;
+        EXPECT_GT(markPixels, 8) << "the mark's pixels " << (c.above ? "above" : "below") << " its letter";
+
+        Sprite* letter = marked->getLetter(1);
+        ASSERT_NE(letter, nullptr) << "the mark's letter";
+        const Rect box = letter->getBoundingBox();
+        EXPECT_GT(box.size.width, 0.0f);
+        EXPECT_LT(box.getMinX(), bareWidth) << "over the letter it marks";
+        EXPECT_GT(box.getMaxX(), 0.0f);
+        marked->removeFromParent();
+    }
+}
+
+TEST_F(LabelRender, AFontFileThatIsNoFontIsSaidOnceAndDrawsInTheDefaultFace)
+{
+    TempFolder folder;
+    const std::string page = folder.write("title.ttf", "<!DOCTYPE html>\n<html><body>Not found</body></html>\n");
+    testing::internal::CaptureStdout();
+    Label* first = Label::createWithTTF("Ab", page, 20);
+    Label* second = Label::createWithTTF("Ab", page, 24);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "FontFreeType: cannot load font " + page + ": unknown file format; the default face draws it\n");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    showInRed(first);
+    const std::vector<unsigned char> drawn = wholeFrame();
+    first->removeFromParent();
+    showInRed(Label::createWithTTF("Ab", FontFreeType::kDefaultFontFile, 20));
+    EXPECT_TRUE(drawn == wholeFrame()) << "drawn as the default face draws it";
 }
 
 } // namespace

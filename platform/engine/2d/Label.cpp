@@ -123,7 +123,27 @@ Label::Label()
     setCascadeColorEnabled(true);
 }
 
-Label::~Label() = default;
+Label::~Label()
+{
+    dropGlyphs();
+    releaseFont();
+}
+
+void Label::dropGlyphs()
+{
+    for (FontAtlas::Slot* slot : _heldGlyphs)
+        if (slot)
+            FontAtlas::drop(slot);
+    _heldGlyphs.clear();
+    _heldAtlas = nullptr;
+}
+
+void Label::releaseFont()
+{
+    if (_font)
+        FontFreeType::release(_font);
+    _font = nullptr;
+}
 
 // Fonts.
 
@@ -132,7 +152,9 @@ void Label::resetFont(Kind kind)
     _kind = kind;
     _bmFont.reset();
     _charMapTexture = nullptr;
-    _font = nullptr;
+    dropGlyphs();
+    _quadsBuilt = false;
+    releaseFont();
     _fontAtlas = nullptr;
     if (kind != Kind::SYSTEM) {
         auto* atlas = new FontAtlas();
@@ -171,7 +193,7 @@ bool Label::setTTFConfig(const TTFConfig& config)
         log("Label: cannot load font %s: no such file", config.fontFilePath.c_str());
         return false;
     }
-    FontFreeType* font = FontFreeType::shared(config.fontFilePath, config.fontSize);
+    FontFreeType* font = FontFreeType::acquire(config.fontFilePath, config.fontSize);
     if (!font) {
         if (!(config.fontSize >= 1.0f) || config.fontSize > 4096.0f)
             log("Label: cannot load font %s: size %g is not from 1 to 4096", config.fontFilePath.c_str(),
@@ -181,7 +203,7 @@ bool Label::setTTFConfig(const TTFConfig& config)
         return false;
     }
     resetFont(Kind::TTF);
-    _font = font;
+    _font = font; // its user taken above
     _fontAtlas = font->atlas();
     _ttfConfig = config;
     _italics = config.italics;
@@ -451,6 +473,12 @@ float Label::advanceOf(unsigned long codePoint, unsigned long previous) const
     return 0.0f;
 }
 
+bool Label::drawsWithoutAdvance(unsigned long codePoint) const
+{
+    return (_kind == Kind::SYSTEM || _kind == Kind::TTF) && _font && codePoint >= 0x20 && codePoint != 0x7F &&
+           _font->hasGlyph(codePoint);
+}
+
 float Label::fontLineHeight() const
 {
     switch (_kind) {
@@ -480,11 +508,18 @@ void Label::updateContent()
     _stale = false;
     _textBitmap.clear();
     _quadsBuilt = false;
-    _effectTexture = nullptr;
-    _shadowTexture = nullptr;
+    _effectStale = _shadowStale = true;
     removeLetters();
-    if (_kind == Kind::SYSTEM)
-        _font = FontFreeType::shared(_systemFont, _systemFontSize);
+    if (_kind == Kind::SYSTEM) {
+        FontFreeType* font = FontFreeType::acquire(_systemFont, _systemFontSize);
+        if (font == _font) {
+            FontFreeType::release(font);
+        } else {
+            dropGlyphs();
+            releaseFont();
+            _font = font;
+        }
+    }
 
     const std::vector<unsigned long> cps = FontFreeType::codePoints(_text);
     const size_t n = cps.size();
@@ -492,8 +527,13 @@ void Label::updateContent()
     std::vector<float> advances(n, 0.0f);
     for (size_t i = 0; i < n; ++i) {
         _places[i].codePoint = cps[i];
-        if (cps[i] != '\n')
-            advances[i] = advanceOf(cps[i], i ? cps[i - 1] : 0) + _additionalKerning + (_bold ? kBoldSpacing : 0.0f);
+        if (cps[i] == '\n')
+            continue;
+        advances[i] = advanceOf(cps[i], i ? cps[i - 1] : 0);
+        // A glyph that takes no advance (a combining mark) stands on the
+        // pen of the letter before it: no spacing is added for it.
+        if (advances[i] > 0 || !drawsWithoutAdvance(cps[i]))
+            advances[i] += _additionalKerning + (_bold ? kBoldSpacing : 0.0f);
     }
 
     const float wrapWidth = !_wrapEnabled ? 0.0f : _maxLineWidth > 0 ? _maxLineWidth : _dimensions.width;
@@ -563,7 +603,7 @@ void Label::updateContent()
             place.x = left;
             place.top = top;
             place.advance = advances[k];
-            place.visible = !isSpace(cps[k]) && advances[k] > 0;
+            place.visible = !isSpace(cps[k]) && (advances[k] > 0 || drawsWithoutAdvance(cps[k]));
             left += advances[k];
         }
         top += lineHeight + _lineSpacing;
@@ -603,7 +643,16 @@ Sprite* Label::getLetter(int letterIndex)
         _letters.erase(found);
     }
     const float lineHeight = _lineHeight > 0 ? _lineHeight : fontLineHeight();
-    const Rect box(place.x, _contentSize.height - place.top - lineHeight, place.advance, lineHeight);
+    Rect box(place.x, _contentSize.height - place.top - lineHeight, place.advance, lineHeight);
+    if (place.advance <= 0 && _font) {
+        // A mark: the box its glyph covers across.
+        const FontAtlas::Slot* slot = _font->glyph(place.codePoint, _italics ? kItalicSlant : 0.0f,
+                                                   _bold ? static_cast<int>(kBoldShift) : 0);
+        if (slot) {
+            box.origin.x += static_cast<float>(slot->glyph.left);
+            box.size.width = static_cast<float>(slot->glyph.width);
+        }
+    }
     LabelLetter* letter = LabelLetter::create(box);
     Node::addChild(letter);
     _letters[letterIndex] = letter;
@@ -717,14 +766,38 @@ void Label::buildGlyphQuads()
     _pageQuads.clear();
     _textWide = _textHigh = 0;
     int wide = 0, high = 0;
-    if (!textFrame(&wide, &high))
+    if (!textFrame(&wide, &high)) {
+        dropGlyphs();
         return;
+    }
     _textWide = wide;
     _textHigh = high;
     FontAtlas* atlas = _font->atlas();
     const int ascender = _font->getAscender();
     const float slant = _italics ? kItalicSlant : 0.0f;
     const int bold = _bold ? static_cast<int>(kBoldShift) : 0;
+    // The glyphs held first, those of the last quads let go after: a glyph
+    // shown before and now is never evicted in between. Placing one may move
+    // those placed before it, so positions are read once all are held.
+    std::vector<FontAtlas::Slot*> held;
+    held.reserve(_places.size() + 2);
+    for (const LetterPlace& place : _places) {
+        FontAtlas::Slot* slot = place.visible ? _font->glyph(place.codePoint, slant, bold) : nullptr;
+        if (slot)
+            FontAtlas::hold(slot);
+        held.push_back(slot);
+    }
+    const std::vector<PixelSpan> lines = styleLinePixels(ascender, wide, high);
+    for (const auto& [x1, x2, y1, y2] : lines) {
+        FontAtlas::Slot* bar = atlas->bar(y2 - y1);
+        if (bar)
+            FontAtlas::hold(bar);
+        held.push_back(bar);
+    }
+    dropGlyphs();
+    _heldGlyphs = std::move(held);
+    _heldAtlas = atlas;
+    _quadsGeneration = atlas->generation();
     _quadsColor = drawColor();
     const float labelHeight = _contentSize.height;
     _quadsTop = labelHeight;
@@ -749,10 +822,11 @@ void Label::buildGlyphQuads()
     };
     // Each glyph one blank pixel wider all round (the atlas's gap), so that
     // filtering sees what it saw around the glyph in one picture of the text.
-    for (const LetterPlace& place : _places) {
-        if (!place.visible)
+    for (size_t i = 0; i < _places.size(); ++i) {
+        const LetterPlace& place = _places[i];
+        if (!_heldGlyphs[i])
             continue;
-        const FontAtlas::Glyph& glyph = _font->glyph(place.codePoint, slant, bold);
+        const FontAtlas::Glyph& glyph = _heldGlyphs[i]->glyph;
         if (glyph.page >= 0)
             show(glyph.page, static_cast<int>(std::lround(place.x)) + glyph.left - 1,
                  static_cast<int>(std::lround(place.top)) + ascender - glyph.top - 1, glyph.width + 2,
@@ -760,8 +834,11 @@ void Label::buildGlyphQuads()
     }
     // Underline and strike lines from a solid bar of their thickness with a
     // blank pixel all round: its ends one to one, its middle column stretched.
-    for (const auto& [x1, x2, y1, y2] : styleLinePixels(ascender, wide, high)) {
-        const FontAtlas::Glyph& bar = atlas->bar(y2 - y1);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const auto& [x1, x2, y1, y2] = lines[k];
+        if (!_heldGlyphs[_places.size() + k])
+            continue;
+        const FontAtlas::Glyph& bar = _heldGlyphs[_places.size() + k]->glyph;
         if (bar.page < 0)
             continue;
         const int h = bar.height + 2;
@@ -791,13 +868,12 @@ const std::vector<unsigned char>& Label::textCoverage()
     bitmap.assign(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
     FontAtlas* atlas = _font->atlas();
     const int ascender = _font->getAscender();
-    const float slant = _italics ? kItalicSlant : 0.0f;
-    const int bold = _bold ? static_cast<int>(kBoldShift) : 0;
     // Each glyph's coverage where the letter stands; the larger value wins.
-    for (const LetterPlace& place : _places) {
-        if (!place.visible)
+    for (size_t i = 0; i < _places.size() && i < _heldGlyphs.size(); ++i) {
+        const LetterPlace& place = _places[i];
+        if (!_heldGlyphs[i])
             continue;
-        const FontAtlas::Glyph& glyph = _font->glyph(place.codePoint, slant, bold);
+        const FontAtlas::Glyph& glyph = _heldGlyphs[i]->glyph;
         if (glyph.page < 0)
             continue;
         const int x0 = static_cast<int>(std::lround(place.x)) + glyph.left;
@@ -940,7 +1016,8 @@ void Label::drawText(Renderer* renderer, const Mat4& transform)
 {
     if (!_font)
         return;
-    if (!_quadsBuilt)
+    // Quads made before the atlas moved its glyphs are made again.
+    if (!_quadsBuilt || (_heldAtlas && _heldAtlas->generation() != _quadsGeneration))
         buildGlyphQuads();
     if (_pageQuads.empty())
         return;

@@ -238,6 +238,9 @@ protected:
     void markStale();
     void ensureLayout() const;
     float advanceOf(unsigned long codePoint, unsigned long previous) const;
+    // A character of rendered text that the font draws though it takes no
+    // advance (a combining mark).
+    bool drawsWithoutAdvance(unsigned long codePoint) const;
     float fontLineHeight() const;
     void removeLetters();
     void resetFont(Kind kind);
@@ -343,12 +346,23 @@ private:
     // each layout, the masks also when the drawn effect changes.
     std::vector<std::vector<V3F_C4B_T2F>> _pageQuads;
     bool _quadsBuilt = false;
+    unsigned _quadsGeneration = 0; // the atlas's generation they were made in
+    // The glyphs of the last quads, held on the atlas: one per letter place
+    // (null where none is drawn), then the lines' bars.
+    std::vector<FontAtlas::Slot*> _heldGlyphs;
+    RefPtr<FontAtlas> _heldAtlas;
+    void dropGlyphs();
+    // Lets the font go (the label holds a user of it).
+    void releaseFont();
     Color4B _quadsColor;
     float _quadsTop = 0.0f; // the content height they were laid out under
     int _textWide = 0;
     int _textHigh = 0;
     std::vector<unsigned char> _textBitmap;
+    // The masks' textures are kept and written again while the masks fit.
     RefPtr<Texture2D> _effectTexture;
+    bool _effectStale = true;
+    bool _shadowStale = true;
     EffectShape _effectShape; // what _effectTexture was made for
     RefPtr<Texture2D> _shadowTexture;
     int _shadowTextureBlur = 0; // the blur _shadowTexture was made with

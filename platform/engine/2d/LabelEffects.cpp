@@ -14,15 +14,28 @@ namespace cc {
 
 namespace {
 
-// An A8 texture of a mask of wide x high bytes; null when it is not made.
-RefPtr<Texture2D> maskTexture(const std::vector<unsigned char>& mask, int wide, int high)
+// Puts a mask of wide x high bytes at the top left of an A8 texture, with a
+// blank row and column after it (what filtering reads past its edge). The
+// texture is kept and written again while the mask fits in it; else it is
+// made anew with room to spare. False when no texture is made.
+bool putMask(RefPtr<Texture2D>* texture, const std::vector<unsigned char>& mask, int wide, int high)
 {
-    RefPtr<Texture2D> texture(new Texture2D());
-    texture->release();
-    if (!texture->initWithData(mask.data(), static_cast<ssize_t>(mask.size()), Texture2D::PixelFormat::A8, wide, high,
-                               Size(static_cast<float>(wide), static_cast<float>(high))))
-        return nullptr;
-    return texture;
+    const int w = wide + 1, h = high + 1;
+    const bool fits = *texture && (*texture)->getPixelsWide() >= w && (*texture)->getPixelsHigh() >= h;
+    const int tw = fits ? w : (w + 63) / 64 * 64, th = fits ? h : (h + 15) / 16 * 16;
+    std::vector<unsigned char> rows(static_cast<size_t>(tw) * static_cast<size_t>(th), 0);
+    for (int y = 0; y < high; ++y)
+        std::copy_n(mask.begin() + static_cast<std::ptrdiff_t>(y) * wide, wide,
+                    rows.begin() + static_cast<std::ptrdiff_t>(y) * tw);
+    if (fits)
+        return (*texture)->updateWithData(rows.data(), 0, 0, w, h);
+    RefPtr<Texture2D> made(new Texture2D());
+    made->release();
+    if (!made->initWithData(rows.data(), static_cast<ssize_t>(rows.size()), Texture2D::PixelFormat::A8, tw, th,
+                            Size(static_cast<float>(tw), static_cast<float>(th))))
+        return false;
+    *texture = made;
+    return true;
 }
 
 } // namespace
@@ -131,14 +144,18 @@ Label::EffectShape Label::drawnEffect() const
 
 namespace {
 
-// A whole effect mask (its picture rows from the top) over the rectangle.
-std::vector<V3F_C4B_T2F> maskQuad(float left, float bottom, float right, float top, const Color4B& color)
+// An effect mask of wide x high pixels at the top left of its texture (its
+// picture rows from the top) over the rectangle.
+std::vector<V3F_C4B_T2F> maskQuad(float left, float bottom, float right, float top, const Texture2D* texture,
+                                  int wide, int high, const Color4B& color)
 {
+    const float u = static_cast<float>(wide) / static_cast<float>(texture->getPixelsWide());
+    const float v = static_cast<float>(high) / static_cast<float>(texture->getPixelsHigh());
     V3F_C4B_T2F_Quad quad;
-    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(0, 1)};
-    quad.br = {Vec3(right, bottom, 0), color, Tex2F(1, 1)};
+    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(0, v)};
+    quad.br = {Vec3(right, bottom, 0), color, Tex2F(u, v)};
     quad.tl = {Vec3(left, top, 0), color, Tex2F(0, 0)};
-    quad.tr = {Vec3(right, top, 0), color, Tex2F(1, 0)};
+    quad.tr = {Vec3(right, top, 0), color, Tex2F(u, 0)};
     std::vector<V3F_C4B_T2F> vertices;
     TrianglesCommand::appendQuad(&vertices, quad);
     return vertices;
@@ -157,7 +174,7 @@ std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
     // One blank pixel beyond the reach keeps the mask's edge clear.
     const int border = shape.reach + 1;
     const int wide = textWide + 2 * border, high = textHigh + 2 * border;
-    if (!_effectTexture || !(_effectShape == shape)) {
+    if (_effectStale || !_effectTexture || !(_effectShape == shape)) {
         std::vector<unsigned char> mask;
         if (shape.effect == LabelEffect::OUTLINE) {
             mask = growCoverage(_textBitmap, textWide, textHigh, shape.reach, border);
@@ -168,10 +185,12 @@ std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
             mask = growCoverage(_textBitmap, textWide, textHigh, grow, border);
             blurCoverage(&mask, wide, high, shape.reach - grow);
         }
-        _effectTexture = maskTexture(mask, wide, high);
-        _effectShape = shape;
-        if (!_effectTexture)
+        if (!putMask(&_effectTexture, mask, wide, high)) {
+            _effectTexture = nullptr;
             return {};
+        }
+        _effectShape = shape;
+        _effectStale = false;
     }
     *texture = _effectTexture;
     // The mask's frame around the text's quad.
@@ -179,7 +198,7 @@ std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
     const float bottom = _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border);
     const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
     const Color4B color = effectDrawColor(_effectColor, true);
-    return maskQuad(left, bottom, right, top, color);
+    return maskQuad(left, bottom, right, top, _effectTexture, wide, high, color);
 }
 
 Color4B Label::effectDrawColor(const Color4F& color, bool premultiplied) const
@@ -199,16 +218,18 @@ std::vector<V3F_C4B_T2F> Label::blurredShadowVertices(Texture2D** texture)
     const int textWide = _textWide, textHigh = _textHigh;
     const int border = blur + 1;
     const int wide = textWide + 2 * border, high = textHigh + 2 * border;
-    if (!_shadowTexture || _shadowTextureBlur != blur) {
+    if (_shadowStale || !_shadowTexture || _shadowTextureBlur != blur) {
         // The letters' coverage spread over the radius: two box passes make a
         // soft edge that fades to nothing at the radius.
         std::vector<unsigned char> mask = growCoverage(_textBitmap, textWide, textHigh, 0, border);
         blurCoverage(&mask, wide, high, (blur + 1) / 2);
         blurCoverage(&mask, wide, high, blur / 2);
-        _shadowTexture = maskTexture(mask, wide, high);
-        _shadowTextureBlur = blur;
-        if (!_shadowTexture)
+        if (!putMask(&_shadowTexture, mask, wide, high)) {
+            _shadowTexture = nullptr;
             return {};
+        }
+        _shadowTextureBlur = blur;
+        _shadowStale = false;
     }
     *texture = _shadowTexture;
     const float left = static_cast<float>(-border) + _shadowOffset.width;
@@ -216,7 +237,7 @@ std::vector<V3F_C4B_T2F> Label::blurredShadowVertices(Texture2D** texture)
         _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border) + _shadowOffset.height;
     const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
     const Color4B color = effectDrawColor(_shadowColor, true);
-    return maskQuad(left, bottom, right, top, color);
+    return maskQuad(left, bottom, right, top, _shadowTexture, wide, high, color);
 }
 
 // The letters again in the shadow colour, moved by the shadow offset (the

@@ -1,11 +1,47 @@
 #include "renderer/FontAtlas.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 #include "renderer/TrianglesCommand.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {
+
+namespace {
+
+// Returns the heap's free pages to the system when the frame's pool lets it
+// go: freed pages and textures would otherwise stay resident in the heap.
+class FrameEndTrim : public Ref {
+public:
+    ~FrameEndTrim() override
+    {
+        pending() = false;
+        FontAtlas::giveBackFreedMemory();
+    }
+    static bool& pending()
+    {
+        static bool scheduled = false;
+        return scheduled;
+    }
+};
+
+} // namespace
+
+void FontAtlas::giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+void FontAtlas::giveBackAtFrameEnd()
+{
+    if (FrameEndTrim::pending())
+        return;
+    FrameEndTrim::pending() = true;
+    (new FrameEndTrim())->autorelease();
+}
 
 FontAtlas::~FontAtlas()
 {
@@ -14,35 +50,43 @@ FontAtlas::~FontAtlas()
             page.texture->release();
 }
 
-void FontAtlas::addPage(int width, int height)
+int FontAtlas::newPage(int width, int height)
 {
-    Page page;
+    size_t index = 0;
+    while (index < _pages.size() && _pages[index].width > 0)
+        ++index;
+    if (index == _pages.size())
+        _pages.emplace_back();
+    Page& page = _pages[index];
+    page = Page();
     page.width = width;
     page.height = height;
     page.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     page.shelfX = kGap;
     page.shelfY = kGap;
-    _pages.push_back(std::move(page));
+    return static_cast<int>(index);
 }
 
-const FontAtlas::Glyph& FontAtlas::bar(int thickness)
+void FontAtlas::retireTexture(Page& page)
 {
-    thickness = std::clamp(thickness, 1, 64);
-    auto found = _bars.find(thickness);
-    if (found != _bars.end())
-        return found->second;
-    const std::vector<unsigned char> solid(static_cast<size_t>(3 * thickness), 255);
-    return _bars.emplace(thickness, add(solid.data(), 3, thickness, 0, 0)).first->second;
+    // Draws queued this frame still read it; the frame's pool lets it go.
+    if (page.texture)
+        page.texture->autorelease();
+    page.texture = nullptr;
 }
 
 bool FontAtlas::place(Page& page, int w, int h, int* x, int* y)
 {
+    if (page.width <= 0 || page.single)
+        return false;
     if (page.shelfX + w + kGap > page.width) { // a new shelf below
+        if (page.shelfY + page.shelfHeight + kGap + h + kGap > page.height || w + 2 * kGap > page.width)
+            return false;
         page.shelfY += page.shelfHeight + kGap;
         page.shelfX = kGap;
         page.shelfHeight = 0;
     }
-    if (page.shelfX + w + kGap > page.width || page.shelfY + h + kGap > page.height)
+    if (page.shelfY + h + kGap > page.height)
         return false;
     *x = page.shelfX;
     *y = page.shelfY;
@@ -51,39 +95,210 @@ bool FontAtlas::place(Page& page, int w, int h, int* x, int* y)
     return true;
 }
 
-FontAtlas::Glyph FontAtlas::add(const unsigned char* coverage, int width, int height, int left, int top)
+bool FontAtlas::placeAnywhere(int w, int h, int* page, int* x, int* y)
 {
-    Glyph glyph;
-    glyph.left = left;
-    glyph.top = top;
-    if (!coverage || width <= 0 || height <= 0)
-        return glyph;
-    if (_pages.empty())
-        addPage(kPageSide, kPageSide);
-    int x = kGap, y = kGap;
-    if (width + 2 * kGap > kPageSide || height + 2 * kGap > kPageSide) {
-        // Too large for a shared page: one of its own.
-        addPage(width + 2 * kGap, height + 2 * kGap);
-        _pages.back().shelfX = _pages.back().width; // full
-    } else if (!place(_pages.back(), width, height, &x, &y)) {
-        addPage(kPageSide, kPageSide);
-        if (!place(_pages.back(), width, height, &x, &y))
-            return glyph;
-    }
-    Page& page = _pages.back();
+    for (size_t i = 0; i < _pages.size(); ++i)
+        if (place(_pages[i], w, h, x, y)) {
+            *page = static_cast<int>(i);
+            return true;
+        }
+    return false;
+}
+
+void FontAtlas::copyIn(Page& page, int x, int y, const unsigned char* coverage, int width, int height, int pitch)
+{
     for (int row = 0; row < height; ++row)
-        std::copy_n(coverage + static_cast<size_t>(row) * static_cast<size_t>(width), width,
+        std::copy_n(coverage + static_cast<size_t>(row) * static_cast<size_t>(pitch), width,
                     page.pixels.begin() + static_cast<std::ptrdiff_t>(y + row) * page.width + x);
     if (page.dirtyTop == page.dirtyBottom)
         page.dirtyTop = y, page.dirtyBottom = y + height;
     else
         page.dirtyTop = std::min(page.dirtyTop, y), page.dirtyBottom = std::max(page.dirtyBottom, y + height);
-    glyph.page = pageCount() - 1;
-    glyph.x = x;
-    glyph.y = y;
-    glyph.width = width;
-    glyph.height = height;
-    return glyph;
+}
+
+void FontAtlas::evict()
+{
+    const size_t count = _pages.size();
+    std::vector<long> used(count, 0), held(count, 0);
+    for (auto it = _slots.begin(); it != _slots.end();) {
+        const Glyph& g = it->second.glyph;
+        if (g.page < 0) {
+            it = it->second.holders > 0 ? std::next(it) : _slots.erase(it);
+            continue;
+        }
+        const long area = static_cast<long>(g.width + kGap) * (g.height + kGap);
+        used[static_cast<size_t>(g.page)] += area;
+        if (it->second.holders > 0)
+            held[static_cast<size_t>(g.page)] += area;
+        ++it;
+    }
+    std::vector<bool> freed(count, false), repacked(count, false);
+    for (size_t p = 0; p < count; ++p) {
+        if (_pages[p].width <= 0)
+            continue;
+        if (held[p] == 0)
+            freed[p] = true;
+        else if (!_pages[p].single && held[p] * 2 <= used[p])
+            repacked[p] = true;
+    }
+    // The held glyphs of each page packed again, tallest first.
+    std::vector<std::vector<Slot*>> kept(count);
+    for (auto it = _slots.begin(); it != _slots.end();) {
+        const int page = it->second.glyph.page;
+        if (page >= 0 && (freed[static_cast<size_t>(page)] || repacked[static_cast<size_t>(page)])) {
+            if (it->second.holders == 0) {
+                it = _slots.erase(it);
+                continue;
+            }
+            kept[static_cast<size_t>(page)].push_back(&it->second);
+        }
+        ++it;
+    }
+    if (std::find(freed.begin(), freed.end(), true) != freed.end() ||
+        std::find(repacked.begin(), repacked.end(), true) != repacked.end())
+        giveBackAtFrameEnd();
+    for (size_t p = 0; p < count; ++p) {
+        if (freed[p]) {
+            retireTexture(_pages[p]);
+            _pages[p] = Page();
+            ++_generation;
+            continue;
+        }
+        if (!repacked[p])
+            continue;
+        std::vector<Slot*>& glyphs = kept[p];
+        std::sort(glyphs.begin(), glyphs.end(),
+                  [](const Slot* a, const Slot* b) { return a->glyph.height > b->glyph.height; });
+        Page old = std::move(_pages[p]);
+        Page fresh;
+        for (int width = old.width, height = old.height;; height *= 2) {
+            fresh = Page();
+            fresh.width = width;
+            fresh.height = height;
+            fresh.shelfX = fresh.shelfY = kGap;
+            bool fits = true;
+            for (Slot* slot : glyphs) {
+                int x, y;
+                if (!place(fresh, slot->glyph.width, slot->glyph.height, &x, &y)) {
+                    fits = false;
+                    break;
+                }
+            }
+            if (fits)
+                break;
+        }
+        // Placed again for real, in the same order.
+        const int width = fresh.width, height = fresh.height;
+        fresh = Page();
+        fresh.width = width;
+        fresh.height = height;
+        fresh.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        fresh.shelfX = fresh.shelfY = kGap;
+        for (Slot* slot : glyphs) {
+            Glyph& g = slot->glyph;
+            int x = 0, y = 0;
+            place(fresh, g.width, g.height, &x, &y);
+            copyIn(fresh, x, y, old.pixels.data() + static_cast<size_t>(g.y) * static_cast<size_t>(old.width) + g.x,
+                   g.width, g.height, old.width);
+            g.x = x;
+            g.y = y;
+        }
+        fresh.dirtyTop = 0;
+        fresh.dirtyBottom = fresh.height;
+        retireTexture(old);
+        _pages[p] = std::move(fresh);
+        ++_generation;
+    }
+}
+
+bool FontAtlas::grow(int index)
+{
+    Page& page = _pages[static_cast<size_t>(index)];
+    if (page.width <= 0 || page.single || (page.width >= kMostSide && page.height >= kMostSide))
+        return false;
+    const bool wider = page.width <= page.height && page.width < kMostSide;
+    const int width = wider ? page.width * 2 : page.width;
+    const int height = wider ? page.height : page.height * 2;
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (int row = 0; row < page.height; ++row)
+        std::copy_n(page.pixels.begin() + static_cast<std::ptrdiff_t>(row) * page.width, page.width,
+                    pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
+    page.pixels = std::move(pixels);
+    page.width = width;
+    page.height = height;
+    page.dirtyTop = 0;
+    page.dirtyBottom = height;
+    retireTexture(page);
+    giveBackAtFrameEnd();
+    ++_generation;
+    return true;
+}
+
+FontAtlas::Slot* FontAtlas::find(uint64_t key)
+{
+    auto found = _slots.find(key);
+    return found == _slots.end() ? nullptr : &found->second;
+}
+
+FontAtlas::Slot* FontAtlas::add(uint64_t key, const unsigned char* coverage, int width, int height, int left,
+                                int top)
+{
+    Glyph glyph;
+    glyph.left = left;
+    glyph.top = top;
+    if (coverage && width > 0 && height > 0) {
+        int page = -1, x = kGap, y = kGap;
+        if (width + 2 * kGap > kMostSide || height + 2 * kGap > kMostSide) {
+            // Too large for a shared page: one of its own.
+            page = newPage(width + 2 * kGap, height + 2 * kGap);
+            _pages[static_cast<size_t>(page)].single = true;
+        } else if (!placeAnywhere(width, height, &page, &x, &y)) {
+            evict();
+            bool placed = placeAnywhere(width, height, &page, &x, &y);
+            for (int p = pageCount() - 1; !placed && p >= 0; --p)
+                while (!placed && grow(p))
+                    if (place(_pages[static_cast<size_t>(p)], width, height, &x, &y)) {
+                        placed = true;
+                        page = p;
+                    }
+            if (!placed) {
+                int side = kFirstSide;
+                while (side < width + 2 * kGap || side < height + 2 * kGap)
+                    side *= 2;
+                page = newPage(side, side);
+                if (!place(_pages[static_cast<size_t>(page)], width, height, &x, &y))
+                    return nullptr;
+            }
+        }
+        copyIn(_pages[static_cast<size_t>(page)], x, y, coverage, width, height, width);
+        glyph.page = page;
+        glyph.x = x;
+        glyph.y = y;
+        glyph.width = width;
+        glyph.height = height;
+    }
+    Slot& slot = _slots[key];
+    slot.glyph = glyph;
+    return &slot;
+}
+
+FontAtlas::Slot* FontAtlas::bar(int thickness)
+{
+    thickness = std::clamp(thickness, 1, 64);
+    // Keys of glyphs stay below 2^63.
+    const uint64_t key = (uint64_t(1) << 63) | static_cast<uint64_t>(thickness);
+    if (Slot* found = find(key))
+        return found;
+    const std::vector<unsigned char> solid(static_cast<size_t>(3 * thickness), 255);
+    return add(key, solid.data(), 3, thickness, 0, 0);
+}
+
+size_t FontAtlas::bytes() const
+{
+    size_t total = 0;
+    for (const Page& page : _pages)
+        total += 2 * page.pixels.size();
+    return total;
 }
 
 Texture2D* FontAtlas::texture(int index)
@@ -91,6 +306,8 @@ Texture2D* FontAtlas::texture(int index)
     if (index < 0 || index >= pageCount() || !TrianglesCommand::programFor(nullptr))
         return nullptr;
     Page& page = _pages[static_cast<size_t>(index)];
+    if (page.width <= 0)
+        return nullptr;
     if (!page.texture) {
         page.texture = new Texture2D();
         const Size size(static_cast<float>(page.width), static_cast<float>(page.height));

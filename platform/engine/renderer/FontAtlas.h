@@ -1,16 +1,23 @@
-// The glyph store of one font face at one size: each glyph's 8-bit coverage
+// The glyph store of one font file, all its sizes: each glyph's 8-bit coverage
 // is placed once on an A8 page that every label of that font draws its
-// letters from, so a label whose text changes only lays out quads. Pages
-// of kPageSide square are packed in shelves with kGap blank pixels around
-// each glyph (a quad may reach one pixel past its glyph, and filtering half
-// a pixel more, and still read nothing of a neighbour); a glyph larger than
-// a page gets a page of its own. Solid bars (3 pixels wide, one per
-// thickness) serve for lines drawn in the letters' colour. A glyph never
-// moves once placed. The pixels stay in memory (effect masks are grown from
-// them) and go to the GPU as rows are added.
+// letters from, so a label whose text changes only lays out quads. Labels
+// hold the glyphs they show; a glyph no label holds stays until its page is
+// full and is evicted then.
+// Cost: a page starts at kFirstSide square (4 KB in memory and as much in
+// its texture), doubles up to kMostSide as glyphs arrive; freed with the
+// atlas, which goes with the last label of its font file.
+// Pages are packed in shelves with kGap blank pixels around each glyph (a
+// quad may reach one pixel past its glyph, and filtering half a pixel more,
+// and still read nothing of a neighbour); a glyph larger than kMostSide gets
+// a page of its own. Solid bars (3 pixels wide, one per thickness) serve for
+// lines drawn in the letters' colour. When a full page is repacked without
+// its unheld glyphs, or grows, its glyphs move: generation() changes, and
+// quads made before are made again. A page replaced so keeps its old
+// texture until the end of the frame, for draws already queued.
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Ref.h"
@@ -21,7 +28,8 @@ class Texture2D;
 
 class FontAtlas : public Ref {
 public:
-    static constexpr int kPageSide = 512;
+    static constexpr int kFirstSide = 64;
+    static constexpr int kMostSide = 1024;
     static constexpr int kGap = 2;
 
     // Where a glyph stands on its page and how it sits on the pen: its
@@ -31,14 +39,28 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
         int left = 0, top = 0;
     };
+    // A placed glyph and how many holders show it; its address stays while
+    // it is held.
+    struct Slot {
+        Glyph glyph;
+        int holders = 0;
+    };
 
     FontAtlas() = default;
     ~FontAtlas() override;
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
 
-    // Places width x height coverage values (rows from the top, packed).
-    Glyph add(const unsigned char* coverage, int width, int height, int left, int top);
+    // The glyph stored under the key; null when there is none.
+    Slot* find(uint64_t key);
+    // Stores width x height coverage values (rows from the top, packed)
+    // under the key; room is made by evicting unheld glyphs when pages are
+    // full. Empty coverage stores a glyph with nothing to draw.
+    Slot* add(uint64_t key, const unsigned char* coverage, int width, int height, int left, int top);
+    static void hold(Slot* slot) { ++slot->holders; }
+    static void drop(Slot* slot) { --slot->holders; }
+    // Changes whenever placed glyphs move or a page changes size.
+    unsigned generation() const { return _generation; }
 
     int pageCount() const { return static_cast<int>(_pages.size()); }
     int pageWidth(int page) const { return _pages[static_cast<size_t>(page)].width; }
@@ -49,23 +71,41 @@ public:
     // context.
     Texture2D* texture(int page);
     // A solid bar of full coverage, 3 pixels wide and thickness high (from
-    // 1 to 64), placed on first use.
-    const Glyph& bar(int thickness);
+    // 1 to 64), placed on first use; held like a glyph.
+    Slot* bar(int thickness);
+    // Memory the pages take, their textures included.
+    size_t bytes() const;
+    // Returns the heap's free pages to the system: now, or once at the end
+    // of the frame.
+    static void giveBackFreedMemory();
+    static void giveBackAtFrameEnd();
 
 private:
     struct Page {
-        int width = 0, height = 0;
+        int width = 0, height = 0; // 0: a free entry
+        bool single = false;       // a glyph larger than a shared page
         std::vector<unsigned char> pixels;
         int shelfX = 0, shelfY = 0, shelfHeight = 0;
         int dirtyTop = 0, dirtyBottom = 0; // rows not yet uploaded
-        Texture2D* texture = nullptr; // held, released with the atlas
+        Texture2D* texture = nullptr;      // held
     };
-    void addPage(int width, int height);
+    // A page of that size at a free entry; its index.
+    int newPage(int width, int height);
+    // Lets the page's texture go at the end of the frame.
+    void retireTexture(Page& page);
     // Room for w x h on the page; false when it does not fit.
-    bool place(Page& page, int w, int h, int* x, int* y);
+    static bool place(Page& page, int w, int h, int* x, int* y);
+    bool placeAnywhere(int w, int h, int* page, int* x, int* y);
+    // Evicts what no label holds: pages left empty are freed, pages mostly
+    // unheld are packed again with their held glyphs.
+    void evict();
+    // The page twice as large, its glyphs where they were.
+    bool grow(int page);
+    void copyIn(Page& page, int x, int y, const unsigned char* coverage, int width, int height, int pitch);
 
     std::vector<Page> _pages;
-    std::map<int, Glyph> _bars;
+    std::unordered_map<uint64_t, Slot> _slots;
+    unsigned _generation = 0;
 };
 
 } // namespace cc

@@ -2,11 +2,13 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "base/Ref.h"
 #include "base/Utf8.h"
 #include "platform/FileUtils.h"
 
@@ -15,6 +17,93 @@ namespace cc {
 namespace {
 
 FT_Face faceOf(void* face) { return static_cast<FT_Face>(face); }
+
+// FreeType's own words for its error codes.
+struct Reason {
+    int code;
+    const char* text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+const Reason kReasons[] =
+#include FT_ERRORS_H
+
+const char* reasonOf(FT_Error error)
+{
+    if (const char* said = FT_Error_String(error))
+        return said;
+    for (const Reason& reason : kReasons)
+        if (reason.text && reason.code == error)
+            return reason.text;
+    return "unknown error";
+}
+
+// The program's FreeType library, made on first use.
+FT_Library library()
+{
+    static FT_Library shared = [] {
+        FT_Library made = nullptr;
+        return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+    }();
+    return shared;
+}
+
+// Font files opened once, by path, with the fonts that use them.
+struct FaceFile {
+    FT_Face face = nullptr;
+    int users = 0;
+    RefPtr<FontAtlas> atlas; // of all its sizes, made on first need
+};
+
+std::unordered_map<std::string, FaceFile>& faceFiles()
+{
+    static auto* files = new std::unordered_map<std::string, FaceFile>();
+    return *files;
+}
+
+FT_Face openFace(const std::string& path, FT_Error* error)
+{
+    *error = 0;
+    auto& files = faceFiles();
+    auto found = files.find(path);
+    if (found == files.end()) {
+        FT_Face face = nullptr;
+        if (!library()) {
+            *error = FT_Err_Invalid_Library_Handle;
+            return nullptr;
+        }
+        *error = FT_New_Face(library(), path.c_str(), 0, &face);
+        if (*error != 0)
+            return nullptr;
+        found = files.emplace(path, FaceFile()).first;
+        found->second.face = face;
+    }
+    ++found->second.users;
+    return found->second.face;
+}
+
+void closeFace(const std::string& path)
+{
+    auto& files = faceFiles();
+    auto found = files.find(path);
+    if (found == files.end() || --found->second.users > 0)
+        return;
+    FT_Done_Face(found->second.face);
+    files.erase(found);
+}
+
+// A size of the face for this font, made current.
+FT_Size newSize(FT_Face face, unsigned int pixels)
+{
+    FT_Size size = nullptr;
+    if (FT_New_Size(face, &size) != 0)
+        return nullptr;
+    FT_Activate_Size(size);
+    FT_Set_Pixel_Sizes(face, 0, pixels);
+    return size;
+}
 
 } // namespace
 
@@ -40,39 +129,78 @@ FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize)
     if (!(fontSize >= 1.0f) || fontSize > 4096.0f)
         return nullptr;
     auto* font = new FontFreeType();
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        delete font;
-        return nullptr;
-    }
-    font->_library = library;
-    FT_Face face = nullptr;
+    font->_pixelSize = static_cast<unsigned int>(std::lround(fontSize));
     const std::string path = fontName.empty() ? "" : FileUtils::getInstance()->fullPathForFilename(fontName);
-    if (path.empty() || FT_New_Face(library, path.c_str(), 0, &face) != 0) {
-        if (FT_New_Face(library, kDefaultFontFile, 0, &face) != 0) {
+    FT_Error error = 0;
+    FT_Face face = path.empty() ? nullptr : openFace(path, &error);
+    if (face) {
+        font->_paths[0] = path;
+    } else {
+        if (error != 0) {
+            static auto* logged = new std::unordered_map<std::string, bool>();
+            if (logged->emplace(path, true).second)
+                log("FontFreeType: cannot load font %s: %s; the default face draws it", path.c_str(),
+                    reasonOf(error));
+        }
+        face = openFace(kDefaultFontFile, &error);
+        if (!face) {
             delete font;
             return nullptr;
         }
+        font->_paths[0] = kDefaultFontFile;
     }
-    font->_face = face;
-    font->_atlas = new FontAtlas();
-    font->_atlas->release(); // the RefPtr holds it
-    font->_pixelSize = static_cast<unsigned int>(std::lround(fontSize));
-    FT_Set_Pixel_Sizes(face, 0, font->_pixelSize);
-    font->_lineHeight = static_cast<int>(face->size->metrics.height >> 6);
-    font->_ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+    font->_faces[0] = face;
+    font->_tried[0] = true;
+    FT_Size size = newSize(face, font->_pixelSize);
+    font->_sizes[0] = size;
+    if (!size) {
+        delete font;
+        return nullptr;
+    }
+    font->_lineHeight = static_cast<int>(size->metrics.height >> 6);
+    font->_ascender = static_cast<int>(size->metrics.ascender >> 6);
     return font;
 }
 
 FontFreeType::~FontFreeType()
 {
-    for (void* face : _fallbacks)
-        if (face)
-            FT_Done_Face(faceOf(face));
-    if (_face)
-        FT_Done_Face(faceOf(_face));
-    if (_library)
-        FT_Done_FreeType(static_cast<FT_Library>(_library));
+    for (int i = 0; i <= kFallbackCount; ++i) {
+        if (_sizes[i])
+            FT_Done_Size(static_cast<FT_Size>(_sizes[i]));
+        if (_faces[i])
+            closeFace(_paths[i]);
+    }
+}
+
+FontAtlas* FontFreeType::atlas() const
+{
+    if (!_atlas) {
+        FaceFile& file = faceFiles()[_paths[0]];
+        if (!file.atlas) {
+            file.atlas = new FontAtlas();
+            file.atlas->release(); // the RefPtr holds it
+        }
+        _atlas = file.atlas;
+    }
+    return _atlas;
+}
+
+void* FontFreeType::use(int index) const
+{
+    if (!_tried[index]) {
+        _tried[index] = true;
+        FT_Error error = 0;
+        FT_Face face = openFace(kFallbackFontFiles[index - 1], &error);
+        if (face) {
+            _paths[index] = kFallbackFontFiles[index - 1];
+            _faces[index] = face;
+            _sizes[index] = newSize(face, _pixelSize);
+        }
+    }
+    if (!_sizes[index])
+        return nullptr;
+    FT_Activate_Size(static_cast<FT_Size>(_sizes[index]));
+    return _faces[index];
 }
 
 std::vector<std::string> FontFreeType::lines(const std::string& text) const
@@ -127,30 +255,23 @@ bool isHangul(unsigned long cp)
 
 } // namespace
 
-void* FontFreeType::fallback(int index) const
+int FontFreeType::faceFor(unsigned long codePoint) const
 {
-    if (!_fallbackTried[index]) {
-        _fallbackTried[index] = true;
-        FT_Face face = nullptr;
-        if (FT_New_Face(static_cast<FT_Library>(_library), kFallbackFontFiles[index], 0, &face) == 0) {
-            FT_Set_Pixel_Sizes(face, 0, _pixelSize);
-            _fallbacks[index] = face;
-        }
-    }
-    return _fallbacks[index];
-}
-
-void* FontFreeType::faceFor(unsigned long codePoint) const
-{
-    if (codePoint < 0x80 || FT_Get_Char_Index(faceOf(_face), codePoint) != 0)
-        return _face;
+    if (codePoint < 0x80 || FT_Get_Char_Index(faceOf(_faces[0]), codePoint) != 0)
+        return 0;
     const bool hangul = isHangul(codePoint);
     for (int i = 0; i < kFallbackCount; ++i) {
-        void* face = fallback(hangul ? kFallbackCount - 1 - i : i);
+        const int index = 1 + (hangul ? kFallbackCount - 1 - i : i);
+        void* face = use(index);
         if (face && FT_Get_Char_Index(faceOf(face), codePoint) != 0)
-            return face;
+            return index;
     }
-    return _face;
+    return 0;
+}
+
+bool FontFreeType::hasGlyph(unsigned long codePoint) const
+{
+    return FT_Get_Char_Index(faceOf(_faces[faceFor(codePoint)]), codePoint) != 0;
 }
 
 long FontFreeType::advance(unsigned long codePoint) const
@@ -158,7 +279,7 @@ long FontFreeType::advance(unsigned long codePoint) const
     auto found = _advances.find(codePoint);
     if (found != _advances.end())
         return found->second;
-    FT_Face face = faceOf(faceFor(codePoint));
+    FT_Face face = faceOf(use(faceFor(codePoint)));
     const long value = FT_Load_Char(face, codePoint, FT_LOAD_DEFAULT) == 0 ? face->glyph->advance.x : 0;
     _advances.emplace(codePoint, value);
     return value;
@@ -174,10 +295,37 @@ int FontFreeType::lineWidth(const std::string& line) const
 
 namespace {
 
-std::unordered_map<std::string, std::unique_ptr<FontFreeType>>& sharedFonts()
+std::unordered_map<std::string, FontFreeType*>& sharedFonts()
 {
-    static std::unordered_map<std::string, std::unique_ptr<FontFreeType>> fonts;
-    return fonts;
+    static auto* fonts = new std::unordered_map<std::string, FontFreeType*>();
+    return *fonts;
+}
+
+// Frees the unused shared fonts when the frame's pool lets it go.
+class UnusedFontsPurge : public Ref {
+public:
+    ~UnusedFontsPurge() override
+    {
+        pending() = false;
+        FontFreeType::purgeUnused();
+    }
+    static bool& pending()
+    {
+        static bool scheduled = false;
+        return scheduled;
+    }
+    static void schedule()
+    {
+        if (pending())
+            return;
+        pending() = true;
+        (new UnusedFontsPurge())->autorelease();
+    }
+};
+
+std::string sharedKey(const std::string& fontName, float fontSize)
+{
+    return fontName + "\n" + std::to_string(std::lround(fontSize));
 }
 
 } // namespace
@@ -186,16 +334,52 @@ FontFreeType* FontFreeType::shared(const std::string& fontName, float fontSize)
 {
     if (!(fontSize >= 1.0f) || fontSize > 4096.0f)
         return nullptr;
-    const std::string key = fontName + "\n" + std::to_string(std::lround(fontSize));
     auto& fonts = sharedFonts();
+    const std::string key = sharedKey(fontName, fontSize);
     auto found = fonts.find(key);
     if (found != fonts.end())
-        return found->second.get();
+        return found->second;
     FontFreeType* font = create(fontName, fontSize);
-    if (font)
-        fonts.emplace(key, std::unique_ptr<FontFreeType>(font));
+    if (font) {
+        fonts.emplace(key, font);
+        UnusedFontsPurge::schedule();
+    }
     return font;
 }
+
+FontFreeType* FontFreeType::acquire(const std::string& fontName, float fontSize)
+{
+    FontFreeType* font = shared(fontName, fontSize);
+    if (font)
+        ++font->_users;
+    return font;
+}
+
+void FontFreeType::release(FontFreeType* font)
+{
+    if (font && --font->_users <= 0)
+        UnusedFontsPurge::schedule();
+}
+
+void FontFreeType::purgeUnused()
+{
+    auto& fonts = sharedFonts();
+    bool freed = false;
+    for (auto it = fonts.begin(); it != fonts.end();) {
+        if (it->second->_users > 0) {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = fonts.erase(it);
+        freed = true;
+    }
+    if (freed)
+        FontAtlas::giveBackFreedMemory();
+}
+
+size_t FontFreeType::sharedCount() { return sharedFonts().size(); }
+size_t FontFreeType::openFileCount() { return faceFiles().size(); }
 
 Size FontFreeType::measure(const std::string& text) const
 {
@@ -230,7 +414,7 @@ std::vector<unsigned char> FontFreeType::render(const std::string& text, int wid
         int penX = hAlign == TextHAlignment::LEFT ? 0 : hAlign == TextHAlignment::CENTER ? (width - w) / 2 : width - w;
         const int baseline = top + _ascender;
         for (unsigned long cp : codePoints(line)) {
-            FT_Face face = faceOf(faceFor(cp));
+            FT_Face face = faceOf(use(faceFor(cp)));
             if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0)
                 continue;
             const FT_GlyphSlot g = face->glyph;
@@ -253,16 +437,20 @@ std::vector<unsigned char> FontFreeType::render(const std::string& text, int wid
     return bitmap;
 }
 
-const FontAtlas::Glyph& FontFreeType::glyph(unsigned long codePoint, float slant, int embolden) const
+FontAtlas::Slot* FontFreeType::glyph(unsigned long codePoint, float slant, int embolden) const
 {
     embolden = std::clamp(embolden, 0, 8);
     uint32_t slantBits = 0;
     std::memcpy(&slantBits, &slant, sizeof slantBits);
-    const GlyphKey key{codePoint, slantBits, embolden};
-    auto found = _glyphs.find(key);
-    if (found != _glyphs.end())
-        return found->second;
-    FT_Face face = faceOf(faceFor(codePoint));
+    // The code point (21 bits), the embolden (4), the pixel size (13) and
+    // the slant's upper 16 bits (its sign, exponent and 7 bits more): the
+    // sizes of a face share its atlas.
+    const uint64_t key = (static_cast<uint64_t>(codePoint) & 0x1FFFFF) | static_cast<uint64_t>(embolden) << 21 |
+                         static_cast<uint64_t>(_pixelSize & 0x1FFF) << 25 | static_cast<uint64_t>(slantBits >> 16) << 38;
+    FontAtlas* store = atlas();
+    if (FontAtlas::Slot* found = store->find(key))
+        return found;
+    FT_Face face = faceOf(use(faceFor(codePoint)));
     // A shear about the baseline: x grows by slant times the height.
     FT_Matrix shear = {0x10000, static_cast<FT_Fixed>(std::lround(slant * 65536.0f)), 0, 0x10000};
     if (slant != 0.0f)
@@ -270,28 +458,26 @@ const FontAtlas::Glyph& FontFreeType::glyph(unsigned long codePoint, float slant
     const bool loaded = FT_Load_Char(face, codePoint, FT_LOAD_RENDER) == 0;
     if (slant != 0.0f)
         FT_Set_Transform(face, nullptr, nullptr);
-    FontAtlas::Glyph placed;
-    if (loaded) {
-        const FT_GlyphSlot g = face->glyph;
-        const int high = static_cast<int>(g->bitmap.rows), source = static_cast<int>(g->bitmap.width);
-        const int wide = source > 0 ? source + embolden : 0;
-        std::vector<unsigned char> coverage(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
-        for (int row = 0; row < high; ++row) {
-            const unsigned char* in = g->bitmap.buffer + static_cast<ptrdiff_t>(row) * g->bitmap.pitch;
-            unsigned char* out = coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(wide);
-            for (int x = 0; x < wide; ++x)
-                for (int k = 0; k <= embolden; ++k)
-                    if (x - k >= 0 && x - k < source)
-                        out[x] = std::max(out[x], in[x - k]);
-        }
-        placed = _atlas->add(coverage.data(), wide, high, g->bitmap_left, g->bitmap_top);
+    if (!loaded)
+        return store->add(key, nullptr, 0, 0, 0, 0);
+    const FT_GlyphSlot g = face->glyph;
+    const int high = static_cast<int>(g->bitmap.rows), source = static_cast<int>(g->bitmap.width);
+    const int wide = source > 0 ? source + embolden : 0;
+    std::vector<unsigned char> coverage(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
+    for (int row = 0; row < high; ++row) {
+        const unsigned char* in = g->bitmap.buffer + static_cast<ptrdiff_t>(row) * g->bitmap.pitch;
+        unsigned char* out = coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(wide);
+        for (int x = 0; x < wide; ++x)
+            for (int k = 0; k <= embolden; ++k)
+                if (x - k >= 0 && x - k < source)
+                    out[x] = std::max(out[x], in[x - k]);
     }
-    return _glyphs.emplace(key, placed).first->second;
+    return store->add(key, coverage.data(), wide, high, g->bitmap_left, g->bitmap_top);
 }
 
 void FontFreeType::underline(int* below, int* thickness) const
 {
-    FT_Face face = faceOf(_face);
+    FT_Face face = faceOf(use(0));
     const FT_Fixed scale = face->size->metrics.y_scale;
     const long position = FT_MulFix(face->underline_position, scale);
     const long width = FT_MulFix(face->underline_thickness, scale);

@@ -6,6 +6,10 @@
 // (fonts-droid-fallback: Chinese, Japanese, Hangul jamo) and Guseul
 // (fonts-alee: Hangul syllables and jamo, each syllable a square of one em
 // that stays within a label line's ascent and descent).
+// Cost: one FreeType library for the program, each font file opened once
+// (closed with its last font), a font a FreeType size of its own (a few KB)
+// and its atlas; a shared font is freed at the end of the frame its last
+// label let it go. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,22 +33,35 @@ public:
     static constexpr int kFallbackCount = 2;
     static const char* const kFallbackFontFiles[kFallbackCount];
 
-    // Null when neither the named font nor the default face loads, or for a
-    // size below 1.
+    // A font of the caller's own; null when neither the named font nor the
+    // default face loads, or for a size below 1. A named file FreeType
+    // cannot open is logged once, with FreeType's reason, and the default
+    // face drawn instead.
     static FontFreeType* create(const std::string& fontName, float fontSize);
     ~FontFreeType();
     FontFreeType(const FontFreeType&) = delete;
     FontFreeType& operator=(const FontFreeType&) = delete;
 
-    // One face per font name and size for the whole program, opened on
-    // first use (labels share it); null as for create.
+    // The font of that name and size that labels share, with one more user
+    // (null as for create). A font whose users all released it is freed at
+    // the end of that frame, its atlas with it.
+    static FontFreeType* acquire(const std::string& fontName, float fontSize);
+    static void release(FontFreeType* font);
+    // The shared font without a user: valid until the end of the frame.
     static FontFreeType* shared(const std::string& fontName, float fontSize);
+    // Frees the shared fonts no one uses now.
+    static void purgeUnused();
+    // Shared fonts and open font files, for the memory a game pays.
+    static size_t sharedCount();
+    static size_t openFileCount();
 
     int getLineHeight() const { return _lineHeight; }
     int getAscender() const { return _ascender; }
     // The horizontal advance of one character in 26.6 fixed point (0 for a
     // character the face lacks); each character is loaded once.
     long advance(unsigned long codePoint) const;
+    // Whether a face of the font (its own or a fallback) has the character.
+    bool hasGlyph(unsigned long codePoint) const;
     // Forgets the advances loaded so far.
     void clearGlyphCache() const { _advances.clear(); }
     // The code points of UTF-8 text; invalid bytes are taken one by one as
@@ -62,10 +79,12 @@ public:
     // The character's coverage on the font's atlas, rendered on first use
     // (its origin on the pen and the baseline, leaning right by slant pixels
     // per pixel above the baseline), then widened by embolden pixels: each
-    // value the largest of itself and the embolden values left of it.
-    const FontAtlas::Glyph& glyph(unsigned long codePoint, float slant, int embolden) const;
-    // The atlas the glyphs are placed on, shared by the font's labels.
-    FontAtlas* atlas() const { return _atlas; }
+    // value the largest of itself and the embolden values left of it. Not
+    // held: hold it (FontAtlas::hold) before the next glyph is asked for.
+    FontAtlas::Slot* glyph(unsigned long codePoint, float slant, int embolden) const;
+    // The atlas the glyphs are placed on, shared by the labels of every size
+    // of the font's file.
+    FontAtlas* atlas() const;
     // The underline's centre below the baseline and its thickness, in whole
     // pixels (the thickness at least 1).
     void underline(int* below, int* thickness) const;
@@ -74,41 +93,28 @@ public:
 
 private:
     FontFreeType() = default;
-    // The face that draws the character: the font's own when it has the
-    // glyph, else the first fallback face that has it, else the font's own.
-    void* faceFor(unsigned long codePoint) const;
-    // The fallback face of that index, opened on first need; null when its
-    // file does not load.
-    void* fallback(int index) const;
+    // The index of the face that draws the character (0 the font's own,
+    // then the fallbacks): the font's own when it has the glyph, else the
+    // first fallback face that has it, else the font's own.
+    int faceFor(unsigned long codePoint) const;
+    // The face of that index at the font's size, made current; null for a
+    // fallback whose file does not load.
+    void* use(int index) const;
     std::vector<std::string> lines(const std::string& text) const;
     int lineWidth(const std::string& line) const;
 
-    void* _library = nullptr;
-    void* _face = nullptr;
-    mutable void* _fallbacks[kFallbackCount] = {};
-    mutable bool _fallbackTried[kFallbackCount] = {};
+    // The font's face and its fallbacks: files opened once for the whole
+    // program, each with a size of this font's own.
+    mutable std::string _paths[1 + kFallbackCount];
+    mutable void* _faces[1 + kFallbackCount] = {};
+    mutable void* _sizes[1 + kFallbackCount] = {};
+    mutable bool _tried[1 + kFallbackCount] = {};
     unsigned int _pixelSize = 0;
     int _lineHeight = 0;
     int _ascender = 0;
+    int _users = 0;
     mutable std::unordered_map<unsigned long, long> _advances;
-    // Placed glyphs by code point, slant (its bits) and embolden.
-    struct GlyphKey {
-        unsigned long codePoint;
-        uint32_t slant;
-        int embolden;
-        bool operator==(const GlyphKey& o) const
-        {
-            return codePoint == o.codePoint && slant == o.slant && embolden == o.embolden;
-        }
-    };
-    struct GlyphKeyHash {
-        size_t operator()(const GlyphKey& k) const
-        {
-            return std::hash<unsigned long>()(k.codePoint * 31u + k.slant * 7u + static_cast<unsigned>(k.embolden));
-        }
-    };
-    mutable std::unordered_map<GlyphKey, FontAtlas::Glyph, GlyphKeyHash> _glyphs;
-    RefPtr<FontAtlas> _atlas;
+    mutable RefPtr<FontAtlas> _atlas;
 };
 
 } // namespace cc

@@ -1,0 +1,135 @@
+// What TrueType labels cost the process, on the real headless GL context:
+// a change of text against the same labels standing still (the glyphs come
+// from the font's atlas, not from FreeType again), the memory a font size
+// takes, and the memory a label of huge letters takes and gives back.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "2d/Label.h"
+#include "renderer/FontFreeType.h"
+
+#include "peak_memory.h"
+#include "render_support.h"
+#include "thread_time.h"
+
+namespace {
+
+int64_t residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            int64_t kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+    return 0;
+}
+
+class LabelCosts : public RenderAt<256, 256> {};
+
+TEST_F(LabelCosts, ChangingTextCostsAFewTimesAStillFrameNotAFreeTypeRenderPerLetter)
+{
+    // Eight labels of 64 px letters, each text one of three over the same
+    // letters: the atlas holds them all after the first round.
+    const std::vector<std::string> texts = {"Dorvane 1234", "4321 enavroD", "vane Dor 2143"};
+    std::vector<Label*> labels;
+    for (int i = 0; i < 8; ++i) {
+        Label* label = Label::createWithTTF(texts[0], FontFreeType::kDefaultFontFile, 64);
+        label->setPosition(128, 16.0f + static_cast<float>(i) * 28);
+        scene->addChild(label);
+        labels.push_back(label);
+    }
+    int serial = 0;
+    auto frames = [&](bool change) {
+        for (int f = 0; f < 12; ++f) {
+            if (change) {
+                ++serial;
+                for (size_t i = 0; i < labels.size(); ++i)
+                    labels[i]->setString(texts[(serial + i) % texts.size()]);
+            }
+            frame();
+        }
+    };
+    frames(true);
+    const double changing = bestThreadTime(5, [&] { frames(true); });
+    const double still = bestThreadTime(5, [&] { frames(false); });
+    // Rendering each letter again with FreeType costs more than ten times the
+    // still frame here; laying the letters out again costs a fraction of it.
+    EXPECT_LT(changing / still, 4.0) << "changing " << changing * 1e3 << " ms, still " << still * 1e3 << " ms";
+}
+
+TEST_F(LabelCosts, AFontSizeOfOneShortLabelCostsUnder100KB)
+{
+    frame();
+    constexpr int kSizes = 64;
+    // The face opened once; each size then costs what it shows.
+    Label* first = Label::createWithTTF("Ag 12", FontFreeType::kDefaultFontFile, 7);
+    scene->addChild(first);
+    frame();
+    const int64_t before = residentBytes();
+    for (int i = 0; i < kSizes; ++i) {
+        Label* label = Label::createWithTTF("Ag 12", FontFreeType::kDefaultFontFile, 8.0f + static_cast<float>(i));
+        label->setPosition(static_cast<float>(i % 8) * 32, static_cast<float>(i / 8) * 32);
+        scene->addChild(label);
+    }
+    frame();
+    frame();
+    const int64_t perSize = (residentBytes() - before) / kSizes;
+    EXPECT_LT(perSize, 100 * 1024 + kQuarantineBytes / kSizes) << perSize / 1024 << " KB a size";
+}
+
+TEST_F(LabelCosts, HugeLettersCostWhatTheLabelShowsAndAreGivenBackWhenItGoes)
+{
+    // A 300 px label shown 1,500 distinct letters, 20 a frame.
+    std::vector<unsigned long> points;
+    for (unsigned long cp = 0x100; cp <= 0x24F; ++cp)
+        points.push_back(cp);
+    for (unsigned long cp = 0x400; cp <= 0x4FF; ++cp)
+        points.push_back(cp);
+    for (unsigned long cp = 0x1E00; cp <= 0x1EFF; ++cp)
+        points.push_back(cp);
+    for (unsigned long cp = 0x2200; cp <= 0x22FF; ++cp)
+        points.push_back(cp);
+    auto utf8 = [](unsigned long cp) {
+        std::string s;
+        if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | (cp >> 6));
+        } else {
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+        return s;
+    };
+    Label* label = Label::createWithTTF("start", FontFreeType::kDefaultFontFile, 300);
+    label->retain();
+    scene->addChild(label);
+    frame();
+    const int64_t before = residentBytes();
+    PeakGrowth peak;
+    size_t shown = 0;
+    for (int f = 0; f < 75; ++f) {
+        std::string text;
+        for (int k = 0; k < 20; ++k)
+            text += utf8(points[shown++ % points.size()]);
+        label->setString(text);
+        frame();
+    }
+    const int64_t whileShown = peak.bytes();
+    label->removeFromParent();
+    label->release();
+    for (int f = 0; f < 3; ++f)
+        frame();
+    const int64_t after = residentBytes() - before;
+    EXPECT_LT(whileShown, (int64_t(64) << 20) + kQuarantineBytes) << whileShown / (1 << 20) << " MB while shown";
+    EXPECT_LT(after, (int64_t(16) << 20) + kQuarantineBytes) << after / (1 << 20) << " MB kept after it went";
+}
+
+} // namespace
