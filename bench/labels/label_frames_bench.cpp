@@ -10,7 +10,20 @@
 // they stand still. "change_cpu_ms" and "still_cpu_ms" are the main-thread
 // CPU per frame of each, "vs_still" their ratio (the peer: the same labels
 // unchanged), "change_x4" the changing frame's CPU over that of the size
-// four times smaller (when it ran before in the same process). Resident
+// four times smaller (when it ran before in the same process).
+//
+// BM_effects/kind: 200 such labels with an effect (0 none, 1 an outline of
+// 2, 2 a glow, 3 a shadow blurred over 2), each given a new text each frame
+// beside the same labels still: "change_us" is what a change costs a label
+// (the frames' CPU difference over the labels), "vs_plain" that over the
+// plain labels' change (kind 0, run before in the same process).
+//
+// BM_sizes/n: one short label ("Ag 12") at each of n sizes of one face,
+// drawn, beside the process before them: "kb_per_size" the resident memory
+// each font size took, "kb_after" a size's share still resident two frames
+// after the labels went.
+//
+// Resident
 // memory is the process's: run one size alone (--benchmark_filter) for its
 // own figure.
 #include <benchmark/benchmark.h>
@@ -25,6 +38,7 @@
 #include "renderer/FontFreeType.h"
 
 #include "render/engine_stage.h"
+#include "support/EngineVsBare.h"
 #include "support/PairedFrames.h"
 #include "support/ShortRun.h"
 
@@ -96,5 +110,77 @@ BENCHMARK(BM_labels)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_effects(benchmark::State& state)
+{
+    static double plainChange = 0;
+    const int kind = static_cast<int>(state.range(0));
+    const int count = bench::sized(200, 40);
+    Director* director = stage();
+    Scene* scene = Scene::create();
+    std::vector<Label*> labels;
+    for (int i = 0; i < count; ++i) {
+        Label* label = Label::createWithTTF(textAt(i), FontFreeType::kDefaultFontFile, 14);
+        if (kind == 1)
+            label->enableOutline(Color4B(255, 255, 255, 255), 2);
+        else if (kind == 2)
+            label->enableGlow(Color4B(255, 255, 0, 255));
+        else if (kind == 3)
+            label->enableShadow(Color4B(0, 0, 0, 255), Size(2, -2), 2);
+        label->setPosition(95.0f + static_cast<float>(i % 8) * 185, 10.0f + static_cast<float>((i / 8) % 46) * 16);
+        scene->addChild(label);
+        labels.push_back(label);
+    }
+    director->replaceScene(scene);
+    int serial = 0;
+    auto change = [&] {
+        ++serial;
+        for (size_t i = 0; i < labels.size(); ++i)
+            labels[i]->setString(textAt(serial + static_cast<int>(i)));
+    };
+    auto frame = [&] { director->mainLoop(1.0f / 60); };
+    const bench::PairedCosts costs = bench::pairedRun(state, change, frame);
+    bench::reportPaired(state, costs, "change", "still");
+    const double change_us = (costs.with.cpu - costs.without.cpu) * 1e6 / costs.frames / count;
+    state.counters["change_us"] = change_us;
+    if (kind == 0)
+        plainChange = change_us;
+    state.counters["vs_plain"] = plainChange > 0 ? change_us / plainChange : 0;
+    director->replaceScene(Scene::create());
+    director->mainLoop(1.0f / 60);
+}
+BENCHMARK(BM_effects)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_sizes(benchmark::State& state)
+{
+    const int sizes = static_cast<int>(state.range(0));
+    Director* director = stage();
+    director->replaceScene(Scene::create());
+    for (int i = 0; i < 3; ++i)
+        director->mainLoop(1.0f / 60);
+    double perSize = 0, after = 0;
+    for (auto _ : state) {
+        const double before = bench::residentMegabytes();
+        const auto start = bench::Clock::now();
+        Scene* scene = Scene::create();
+        for (int i = 0; i < sizes; ++i) {
+            Label* label = Label::createWithTTF("Ag 12", FontFreeType::kDefaultFontFile, 8.0f + static_cast<float>(i));
+            label->setPosition(40.0f + static_cast<float>(i % 20) * 70, 40.0f + static_cast<float>(i / 20 % 10) * 70);
+            scene->addChild(label);
+        }
+        director->replaceScene(scene);
+        director->mainLoop(1.0f / 60);
+        director->mainLoop(1.0f / 60);
+        state.SetIterationTime(bench::secondsSince(start));
+        perSize = (bench::residentMegabytes() - before) * 1024 / sizes;
+        director->replaceScene(Scene::create());
+        for (int i = 0; i < 3; ++i)
+            director->mainLoop(1.0f / 60);
+        after = (bench::residentMegabytes() - before) * 1024 / sizes;
+    }
+    state.counters["kb_per_size"] = perSize;
+    state.counters["kb_after"] = after;
+}
+BENCHMARK(BM_sizes)->Arg(bench::sized(200, 40))->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
