@@ -4,6 +4,8 @@
 #include "Factory.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 
 #include "2d/Director.h"
 #include "2d/Sprite.h"
@@ -139,6 +141,9 @@ void forgetBuiltArmature(const Armature* armature)
 void BaseFactory::forgetData(const BaseObject* data)
 {
     for (BaseFactory* factory : liveFactories()) {
+        for (auto* loaded : {&factory->_loadedData, &factory->_loadedAtlases})
+            for (auto it = loaded->begin(); it != loaded->end();)
+                it = it->second.object == data ? loaded->erase(it) : std::next(it);
         for (auto it = factory->_data.begin(); it != factory->_data.end();)
             it = it->second == data ? factory->_data.erase(it) : std::next(it);
         for (auto it = factory->_atlases.begin(); it != factory->_atlases.end();) {
@@ -240,6 +245,125 @@ void BaseFactory::clear(bool disposeData)
     if (disposeData) {
         _ownedData.clear();
         _ownedAtlases.clear();
+        std::deque<ReleasedFile> released;
+        released.swap(_releasedFiles);
+        _releasedText = 0;
+    }
+}
+
+BaseFactory::FileKey BaseFactory::fileKey(const std::string& path, float scale)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &scale, sizeof bits);
+    return {path, bits};
+}
+
+BaseFactory::FileStamp BaseFactory::stampOf(const std::string& path)
+{
+    FileStamp stamp;
+    const std::string fullPath = cc::FileUtils::getInstance()->fullPathForFilename(path);
+    std::error_code error;
+    const std::uintmax_t size = fullPath.empty() ? 0 : std::filesystem::file_size(fullPath, error);
+    if (fullPath.empty() || error)
+        return stamp;
+    const auto modified = std::filesystem::last_write_time(fullPath, error);
+    if (error)
+        return stamp;
+    stamp.fullPath = fullPath;
+    stamp.size = size;
+    stamp.modified = static_cast<long long>(modified.time_since_epoch().count());
+    return stamp;
+}
+
+BaseObject* BaseFactory::loadedFile(const FileKey& key, bool atlas, bool& kept)
+{
+    kept = false;
+    auto& loaded = atlas ? _loadedAtlases : _loadedData;
+    if (auto found = loaded.find(key); found != loaded.end())
+        return found->second.object;
+    auto released = std::find_if(_releasedFiles.begin(), _releasedFiles.end(),
+                                 [&](const ReleasedFile& entry) { return entry.atlas == atlas && entry.key == key; });
+    if (released == _releasedFiles.end())
+        return nullptr;
+    ReleasedFile entry = std::move(*released);
+    _releasedFiles.erase(released);
+    _releasedText -= entry.file.textSize;
+    // A file changed since it was read is read again (the kept copy goes).
+    if (!(stampOf(key.first) == entry.file.stamp))
+        return nullptr;
+    BaseObject* object = entry.object.release();
+    if (atlas)
+        _ownedAtlases.emplace_back(static_cast<TextureAtlasData*>(object));
+    else
+        _ownedData.emplace_back(static_cast<DragonBonesData*>(object));
+    loaded[key] = std::move(entry.file);
+    kept = true;
+    return object;
+}
+
+void BaseFactory::recordLoadedFile(const FileKey& key, bool atlas, BaseObject* object, std::size_t textSize,
+                                   FileStamp stamp)
+{
+    LoadedFile& file = (atlas ? _loadedAtlases : _loadedData)[key];
+    file.object = object;
+    file.textSize = textSize;
+    file.stamp = std::move(stamp);
+}
+
+bool BaseFactory::keepReleased(BaseObject* object, bool atlas)
+{
+    auto& loaded = atlas ? _loadedAtlases : _loadedData;
+    auto file = std::find_if(loaded.begin(), loaded.end(),
+                             [object](const auto& entry) { return entry.second.object == object; });
+    if (file == loaded.end())
+        return false;
+    std::unique_ptr<BaseObject> owned;
+    if (atlas) {
+        auto it = std::find_if(_ownedAtlases.begin(), _ownedAtlases.end(),
+                               [object](const auto& o) { return o.get() == object; });
+        if (it == _ownedAtlases.end())
+            return false;
+        owned.reset(it->release());
+        _ownedAtlases.erase(it);
+        for (auto list = _atlases.begin(); list != _atlases.end();) {
+            auto& atlases = list->second;
+            atlases.erase(std::remove(atlases.begin(), atlases.end(), object), atlases.end());
+            list = atlases.empty() ? _atlases.erase(list) : std::next(list);
+        }
+        // The texture is left to the engine's cache alone.
+        if (auto* engineAtlas = dynamic_cast<CCTextureAtlasData*>(static_cast<TextureAtlasData*>(object)))
+            engineAtlas->setRenderTexture(nullptr);
+    } else {
+        auto it = std::find_if(_ownedData.begin(), _ownedData.end(),
+                               [object](const auto& o) { return o.get() == object; });
+        if (it == _ownedData.end())
+            return false;
+        owned.reset(it->release());
+        _ownedData.erase(it);
+        for (auto named = _data.begin(); named != _data.end();)
+            named = named->second == object ? _data.erase(named) : std::next(named);
+    }
+    _releasedText += file->second.textSize;
+    _releasedFiles.push_back(ReleasedFile{atlas, file->first, std::move(owned), std::move(file->second)});
+    loaded.erase(file);
+    return true;
+}
+
+void BaseFactory::releaseName(const std::string& name)
+{
+    if (DragonBonesData* data = getDragonBonesData(name); data != nullptr && !keepReleased(data, false))
+        removeDragonBonesData(name, true);
+    if (const std::vector<TextureAtlasData*>* list = getTextureAtlasData(name)) {
+        const std::vector<TextureAtlasData*> atlases = *list;
+        for (TextureAtlasData* atlas : atlases)
+            keepReleased(atlas, true);
+        removeTextureAtlasData(name, true);
+    }
+    // The oldest kept files go first once the kept text passes the budget.
+    while (_releasedText > kReleasedTextBudget && !_releasedFiles.empty()) {
+        ReleasedFile oldest = std::move(_releasedFiles.front());
+        _releasedFiles.pop_front();
+        _releasedText -= oldest.file.textSize;
     }
 }
 
@@ -522,10 +646,19 @@ CCFactory* CCFactory::getFactory()
 
 DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, const std::string& name, float scale)
 {
-    const std::string key = name.empty() ? filePath : name;
-    if (DragonBonesData* existing = getDragonBonesData(key))
+    // The file's data when it is loaded (filed again under the name), else
+    // the data the name has.
+    const FileKey key = fileKey(filePath, scale);
+    bool kept = false;
+    if (BaseObject* loaded = loadedFile(key, false, kept)) {
+        auto* data = static_cast<DragonBonesData*>(loaded);
+        addDragonBonesData(data, name);
+        return data;
+    }
+    if (DragonBonesData* existing = name.empty() ? nullptr : getDragonBonesData(name))
         return existing;
     _prevPath = filePath;
+    FileStamp stamp = stampOf(filePath);
     const std::string text = cc::FileUtils::getInstance()->getStringFromFile(filePath);
     std::unique_ptr<DragonBonesData> data = DragonBonesData::parse(text.data(), text.size(), scale);
     if (data == nullptr) {
@@ -537,6 +670,7 @@ DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, con
     logUnreadKeys(*data, filePath);
     DragonBonesData* result = data.get();
     _ownedData.push_back(std::move(data));
+    recordLoadedFile(key, false, result, text.size(), std::move(stamp));
     addDragonBonesData(result, name);
     return result;
 }
@@ -544,6 +678,16 @@ DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, con
 TextureAtlasData* CCFactory::loadTextureAtlasData(const std::string& filePath, const std::string& name, float scale)
 {
     _prevPath = filePath;
+    const FileKey key = fileKey(filePath, scale);
+    bool kept = false;
+    if (BaseObject* loaded = loadedFile(key, true, kept)) {
+        auto* atlas = static_cast<TextureAtlasData*>(loaded);
+        if (kept)
+            attachTexture(atlas, nullptr);
+        addTextureAtlasData(atlas, name);
+        return atlas;
+    }
+    FileStamp stamp = stampOf(filePath);
     const std::string text = cc::FileUtils::getInstance()->getStringFromFile(filePath);
     auto atlas = std::make_unique<CCTextureAtlasData>();
     if (!atlas->parse(text.data(), text.size(), scale)) {
@@ -555,6 +699,7 @@ TextureAtlasData* CCFactory::loadTextureAtlasData(const std::string& filePath, c
         cc::log("DragonBones: %s: key \"%s\" is not read", filePath.c_str(), key.c_str());
     TextureAtlasData* result = atlas.get();
     _ownedAtlases.push_back(std::move(atlas));
+    recordLoadedFile(key, true, result, text.size(), std::move(stamp));
     buildTextureAtlasData(result, nullptr);
     addTextureAtlasData(result, name);
     return result;
@@ -592,9 +737,15 @@ TextureAtlasData* CCFactory::buildTextureAtlasData(TextureAtlasData* data, cc::T
         const std::string fullPath = cc::FileUtils::getInstance()->fullPathForFilename(named);
         data->imagePath = fullPath.empty() ? named : fullPath;  // a missing picture is logged by its name
     }
+    attachTexture(data, texture);
+    return data;
+}
+
+void CCFactory::attachTexture(TextureAtlasData* data, cc::Texture2D* texture)
+{
     auto* atlas = dynamic_cast<CCTextureAtlasData*>(data);
     if (atlas == nullptr)
-        return data;
+        return;
     if (texture == nullptr) {
         cc::TextureCache* cache = cc::Director::getInstance()->getTextureCache();
         texture = cache->getTextureForKey(data->imagePath);
@@ -609,26 +760,26 @@ TextureAtlasData* CCFactory::buildTextureAtlasData(TextureAtlasData* data, cc::T
         }
     }
     atlas->setRenderTexture(texture);
-    return data;
 }
 
 void CCFactory::releaseUnusedDragonBonesData()
 {
-    for (auto it = _atlases.begin(); it != _atlases.end();) {
-        const std::vector<TextureAtlasData*> list = it->second;
-        const bool used = std::any_of(list.begin(), list.end(), [](TextureAtlasData* data) {
+    // By the names as they stand now: releasing one name's atlases may take
+    // them from another name's list too.
+    std::vector<std::string> names;
+    for (const auto& entry : _atlases)
+        names.push_back(entry.first);
+    for (const std::string& name : names) {
+        const std::vector<TextureAtlasData*>* list = getTextureAtlasData(name);
+        if (list == nullptr)
+            continue;
+        const bool used = std::any_of(list->begin(), list->end(), [](TextureAtlasData* data) {
             auto* atlas = dynamic_cast<CCTextureAtlasData*>(data);
             cc::Texture2D* texture = atlas != nullptr ? atlas->getRenderTexture() : nullptr;
             return texture != nullptr && texture->getReferenceCount() > atlas->textures.size() + 2;
         });
-        if (used) {
-            ++it;
-            continue;
-        }
-        const std::string name = it->first;
-        ++it;
-        removeDragonBonesData(name, true);
-        removeTextureAtlasData(name, true);
+        if (!used)
+            releaseName(name);
     }
 }
 

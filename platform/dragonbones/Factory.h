@@ -1,7 +1,10 @@
 // Factories of the skeleton kit stand-in: skeleton data read from JSON text,
 // texture atlas data, armatures built from them and the engine factory.
+// Load cache: a file loaded again hands back its data (one copy, one parse); data the release pass takes stays parsed while released files hold at most 4 MiB of text (about 4 times that in memory), the oldest freed first.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -200,6 +203,47 @@ protected:
                                          DragonBonesData*& data) const;
     Armature* buildArmatureAt(const std::string& armatureName, const std::string& dragonBonesName,
                               const std::string& skinName, int depth, BuildBudget& budget);
+    // A loaded file: the path its caller gave and the load scale's bits.
+    using FileKey = std::pair<std::string, std::uint32_t>;
+    static FileKey fileKey(const std::string& path, float scale);
+    // What a file held when it was read: its resolved path, size and time.
+    struct FileStamp {
+        std::string fullPath;
+        std::uintmax_t size = 0;
+        long long modified = 0;
+        bool operator==(const FileStamp& o) const
+        {
+            return !fullPath.empty() && fullPath == o.fullPath && size == o.size && modified == o.modified;
+        }
+    };
+    static FileStamp stampOf(const std::string& path);
+    struct LoadedFile {
+        BaseObject* object = nullptr;
+        std::size_t textSize = 0;
+        FileStamp stamp;
+    };
+    // The data (or atlas) loaded from the file, or kept for it since a
+    // release pass and its file unchanged (then `kept`); null for none.
+    BaseObject* loadedFile(const FileKey& key, bool atlas, bool& kept);
+    void recordLoadedFile(const FileKey& key, bool atlas, BaseObject* object, std::size_t textSize, FileStamp stamp);
+    // The release pass's end for one name: its data and atlases that came
+    // from files leave every name and are kept parsed (within the budget);
+    // the others are destroyed.
+    void releaseName(const std::string& name);
+    bool keepReleased(BaseObject* object, bool atlas);
+    // Text of released files kept parsed for a cheap reload.
+    static constexpr std::size_t kReleasedTextBudget = std::size_t(4) << 20;
+    struct ReleasedFile {
+        bool atlas = false;
+        FileKey key;
+        std::unique_ptr<BaseObject> object;
+        LoadedFile file;
+    };
+    // Loaded files by what their callers passed, and those a release pass
+    // took from their names, oldest first.
+    std::map<FileKey, LoadedFile> _loadedData, _loadedAtlases;
+    std::deque<ReleasedFile> _releasedFiles;
+    std::size_t _releasedText = 0;
     // Data from the factory's own parse; the factory releases it.
     std::vector<std::unique_ptr<DragonBonesData>> _ownedData;
     std::vector<std::unique_ptr<TextureAtlasData>> _ownedAtlases;
@@ -232,6 +276,9 @@ public:
     // and its render texture (the given one, or the image through the
     // texture cache in the atlas's pixel format). Without data: a new atlas.
     TextureAtlasData* buildTextureAtlasData(TextureAtlasData* data, cc::Texture2D* texture);
+    // Gives the atlas its render texture: the given one, or its image (the
+    // path resolved) through the texture cache in the atlas's pixel format.
+    void attachTexture(TextureAtlasData* data, cc::Texture2D* texture);
     // Removes the skeleton data and atlases of every name whose atlas
     // textures no display holds.
     void releaseUnusedDragonBonesData();
