@@ -167,6 +167,9 @@ std::unordered_set<const Bone*> boneAndBelow(const Armature* armature, const std
 
 void AnimationState::addBoneMask(const std::string& boneName, bool recursive)
 {
+    // A bone the armature lacks is not listed.
+    if (_armature == nullptr || _armature->getBone(boneName) == nullptr)
+        return;
     _maskBoundTo = 0;
     std::unordered_set<std::string> masked(_boneMask.begin(), _boneMask.end());
     if (masked.insert(boneName).second)
@@ -183,8 +186,11 @@ void AnimationState::addBoneMask(const std::string& boneName, bool recursive)
 void AnimationState::removeBoneMask(const std::string& boneName, bool recursive)
 {
     _maskBoundTo = 0;
-    const std::unordered_set<const Bone*> below =
-        recursive ? boneAndBelow(_armature, boneName) : std::unordered_set<const Bone*>();
+    std::unordered_set<const Bone*> below;
+    if (recursive)
+        below = boneAndBelow(_armature, boneName);
+    else if (const Bone* bone = _armature != nullptr ? _armature->getBone(boneName) : nullptr)
+        below.insert(bone);
     if (_boneMask.empty() && !below.empty()) {
         // No mask is every bone: the mask becomes every bone but these.
         std::unordered_set<std::string> masked;
@@ -201,30 +207,46 @@ void AnimationState::removeBoneMask(const std::string& boneName, bool recursive)
                     _boneMask.end());
 }
 
-const std::vector<char>* AnimationState::maskedBones()
+bool AnimationState::bindMask()
 {
     if (_boneMask.empty() || _armature == nullptr)
-        return nullptr;
+        return false;
     if (_maskBoundTo != _armature->listVersion()) {
         const std::unordered_set<std::string> names(_boneMask.begin(), _boneMask.end());
         const std::vector<Bone*>& bones = _armature->getBones();
         _maskedBones.assign(bones.size(), 0);
         for (std::size_t i = 0; i < bones.size(); ++i)
             _maskedBones[i] = names.count(bones[i]->name) != 0;
+        // A slot follows its bone; one without a bone is outside.
+        const std::vector<Slot*>& slots = _armature->getSlots();
+        _maskedSlots.assign(slots.size(), 0);
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            _maskedSlots[i] = slots[i]->getParent() != nullptr && names.count(slots[i]->getParent()->name) != 0;
         _maskBoundTo = _armature->listVersion();
     }
-    return &_maskedBones;
+    return true;
+}
+
+const std::vector<char>* AnimationState::maskedBones()
+{
+    return bindMask() ? &_maskedBones : nullptr;
+}
+
+const std::vector<char>* AnimationState::maskedSlots()
+{
+    return bindMask() ? &_maskedSlots : nullptr;
 }
 
 bool AnimationState::containsBoneMask(const std::string& boneName) const
 {
-    return std::find(_boneMask.begin(), _boneMask.end(), boneName) != _boneMask.end();
+    // No mask holds every bone.
+    return _boneMask.empty() || std::find(_boneMask.begin(), _boneMask.end(), boneName) != _boneMask.end();
 }
 
 void AnimationState::advanceTime(float passedTime, float)
 {
-    if (!std::isfinite(passedTime) || passedTime < 0.0f)
-        passedTime = 0.0f;
+    // A step back plays forward by its size.
+    passedTime = std::isfinite(passedTime) ? std::fabs(passedTime) : 0.0f;
     // The first step posts "fadeIn", and "fadeInComplete" with it when the
     // state fades in at once; "start" follows the fade's events.
     const bool firstStep = !_started;
@@ -606,10 +628,9 @@ namespace {
 
 // The weight a state of `layer` with fade weight `weight` gets of a bone:
 // the states of one layer share what the higher layers left, each by its
-// fade weight; a lower layer gets what that layer left in turn. A colour's
-// shares stop at the whole.
+// fade weight; a lower layer gets what that layer left in turn.
 template <class Share>
-float takeShare(Share& share, int layer, float weight, bool capped)
+float takeShare(Share& share, int layer, float weight)
 {
     if (!share.started) {
         share.started = true;
@@ -619,17 +640,9 @@ float takeShare(Share& share, int layer, float weight, bool capped)
         share.layer = layer;
         share.taken = 0.0f;
     }
-    float taken = weight * share.left;
-    if (capped)
-        taken = std::max(0.0f, std::min(taken, share.left - share.taken));
+    const float taken = weight * share.left;
     share.taken += taken;
     return taken;
-}
-
-template <class Share>
-float takenOf(const Share& share)
-{
-    return share.started ? 1.0f - share.left + share.taken : 0.0f;
 }
 
 bool animates(const BoneTimeline& timeline)
@@ -637,17 +650,21 @@ bool animates(const BoneTimeline& timeline)
     return !timeline.translate.empty() || !timeline.rotate.empty() || !timeline.scale.empty();
 }
 
-// sum += color * weight, channel by channel.
-void addColor(ColorTransform& sum, const ColorTransform& color, float weight)
+// The colour moved toward `to` by `amount` (0 to 1), channel by channel.
+void moveColor(ColorTransform& color, const ColorTransform& to, float amount)
 {
-    sum.alphaMultiplier += color.alphaMultiplier * weight;
-    sum.redMultiplier += color.redMultiplier * weight;
-    sum.greenMultiplier += color.greenMultiplier * weight;
-    sum.blueMultiplier += color.blueMultiplier * weight;
-    sum.alphaOffset += color.alphaOffset * weight;
-    sum.redOffset += color.redOffset * weight;
-    sum.greenOffset += color.greenOffset * weight;
-    sum.blueOffset += color.blueOffset * weight;
+    if (amount >= 1.0f) {
+        color = to;
+        return;
+    }
+    color.alphaMultiplier = mix(color.alphaMultiplier, to.alphaMultiplier, amount);
+    color.redMultiplier = mix(color.redMultiplier, to.redMultiplier, amount);
+    color.greenMultiplier = mix(color.greenMultiplier, to.greenMultiplier, amount);
+    color.blueMultiplier = mix(color.blueMultiplier, to.blueMultiplier, amount);
+    color.alphaOffset = mix(color.alphaOffset, to.alphaOffset, amount);
+    color.redOffset = mix(color.redOffset, to.redOffset, amount);
+    color.greenOffset = mix(color.greenOffset, to.greenOffset, amount);
+    color.blueOffset = mix(color.blueOffset, to.blueOffset, amount);
 }
 
 }  // namespace
@@ -683,7 +700,7 @@ void Animation::bind(AnimationClip& clip)
     clip.boundTo = _armature->listVersion();
 }
 
-void Animation::applyTimelines()
+void Animation::applyTimelines(bool timePassed)
 {
     if (_armature == nullptr)
         return;
@@ -715,7 +732,7 @@ void Animation::applyTimelines()
             const int index = clip.boneIndexes[i];
             if (index < 0 || (masked != nullptr && !(*masked)[index]))
                 continue;
-            const float weight = takeShare(_boneShares[index], state->layer, state->weight(), false);
+            const float weight = takeShare(_boneShares[index], state->layer, state->weight());
             if (weight <= 0.0f)
                 continue;
             const BoneTimeline& timeline = clip.bones[i];
@@ -735,16 +752,13 @@ void Animation::applyTimelines()
             }
         }
     }
-    // A slot's colour blends like a bone: the states with colour keys for it
-    // take their shares of it in the same order (a fading state by its fade
-    // weight), and the setup colour has the rest. Its display index and
-    // vertex offsets, and the draw order, are those of the first state in
-    // that order that is not fading out and has keys for them; with none,
-    // the setup's hold (the display index where it is).
+    // A slot's timelines follow its bone: a state whose mask leaves the bone
+    // out keys none of them. Its display index and vertex offsets, and the
+    // draw order, are those of the first state in blending order that is not
+    // fading out and has keys for them; with none, the setup's hold (the
+    // display index where it is).
     const std::vector<Slot*>& slots = _armature->getSlots();
     const std::size_t count = slots.size();
-    _colorShares.assign(count, Share());
-    _colors.assign(count, ColorTransform{0, 0, 0, 0, 0, 0, 0, 0});
     _deforms.resize(count);
     for (std::vector<float>& deform : _deforms)
         deform.clear();
@@ -754,28 +768,25 @@ void Animation::applyTimelines()
     static const std::vector<int> setupOrder;
     for (AnimationState* state : _blended) {
         const AnimationClip& clip = *state->_clip;
+        const std::vector<char>* masked = state->maskedSlots();
         const float time = state->getCurrentTime();
-        const bool fadingOut = state->isFadeOut();
+        if (state->isFadeOut())
+            continue;
         for (std::size_t i = 0; i < clip.slots.size(); ++i) {
             const int index = clip.slotIndexes[i];
-            if (index < 0)
+            if (index < 0 || (masked != nullptr && !(*masked)[index]))
                 continue;
             const SlotTimeline& timeline = clip.slots[i];
             float display = 0.0f, unused = 0.0f;
-            if (!fadingOut && !_displaySet[index] && !timeline.display.empty()) {
+            if (!_displaySet[index] && !timeline.display.empty()) {
                 _displaySet[index] = 1;
                 if (sample(timeline.display, time, display, unused))
                     slots[index]->_setDisplayIndex(static_cast<int>(display), true);
             }
-            ColorTransform color;
-            if (!timeline.color.empty() && sampleColor(timeline.color, time, color))
-                addColor(_colors[index], color, takeShare(_colorShares[index], state->layer, state->weight(), true));
         }
-        if (fadingOut)
-            continue;
         for (std::size_t i = 0; i < clip.deforms.size(); ++i) {
             const int index = clip.deformIndexes[i];
-            if (index < 0 || _deformSet[index])
+            if (index < 0 || _deformSet[index] || (masked != nullptr && !(*masked)[index]))
                 continue;
             const DeformTimeline& timeline = clip.deforms[i];
             const DisplayTemplate* display = slots[index]->currentDisplayData();
@@ -791,11 +802,48 @@ void Animation::applyTimelines()
             order = key != clip.zOrder.begin() ? &(key - 1)->offsets : &setupOrder;
         }
     }
+    // A slot's colour goes from where it is to each state's colour for it in
+    // turn, lower layers first and older states first within a layer: a
+    // state that is fading (in or out) moves it that way by its fade weight
+    // to the fourth power (in a step that moved time), any other sets it. A
+    // slot no state colours goes to its setup colour the same way, moved by
+    // the newest state fading in over it (at once when none is).
+    _colors.resize(count);
+    _colorSet.assign(count, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        _colors[i] = slots[i]->getColor();
+    for (auto it = _blended.rbegin(); it != _blended.rend(); ++it) {
+        AnimationState* state = *it;
+        const AnimationClip& clip = *state->_clip;
+        const std::vector<char>* masked = state->maskedSlots();
+        const float time = state->getCurrentTime();
+        const float move = state->isFadeComplete() ? 1.0f : timePassed ? std::pow(state->weight(), 4.0f) : 0.0f;
+        for (std::size_t i = 0; i < clip.slots.size(); ++i) {
+            const int index = clip.slotIndexes[i];
+            ColorTransform color;
+            if (index < 0 || (masked != nullptr && !(*masked)[index]) || clip.slots[i].color.empty() ||
+                !sampleColor(clip.slots[i].color, time, color))
+                continue;
+            moveColor(_colors[index], color, move);
+            _colorSet[index] = 1;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (_colorSet[i])
+            continue;
+        float move = 1.0f;
+        for (AnimationState* state : _blended) {
+            const std::vector<char>* masked = state->maskedSlots();
+            if (state->isFadeIn() && (masked == nullptr || (*masked)[i])) {
+                move = timePassed ? std::pow(state->weight(), 4.0f) : 0.0f;
+                break;
+            }
+        }
+        moveColor(_colors[i], slots[i]->originColor, move);
+    }
     _armature->setDrawOrder(order != nullptr ? *order : setupOrder);
     for (std::size_t i = 0; i < count; ++i) {
-        ColorTransform& color = _colors[i];
-        addColor(color, slots[i]->originColor, 1.0f - takenOf(_colorShares[i]));
-        slots[i]->setColor(color);
+        slots[i]->setColor(_colors[i]);
         slots[i]->setDeform(std::move(_deforms[i]));
     }
     _armature->updateBones();
@@ -803,10 +851,10 @@ void Animation::applyTimelines()
 
 void Animation::advanceTime(float passedTime)
 {
-    passedTime *= timeScale;
+    passedTime = std::fabs(passedTime) * timeScale;
     for (auto& state : _states)
         state->advanceTime(passedTime, 0.0f);
-    applyTimelines();
+    applyTimelines(passedTime > 0.0f);
     // States that finished fading out go back to the kit.
     for (auto it = _states.begin(); it != _states.end();) {
         if ((*it)->isFadeComplete() && (*it)->weight() <= 0.0f) {

@@ -398,9 +398,12 @@ private:
     void post(const char* type, const std::string& eventName = "");
     // The event keys in (from, to] of one pass; from 0 inclusive at the start.
     void postKeys(float from, float to, bool fromStart);
-    // Whether the bone at each place of the armature's list is in the mask
-    // (null for no mask), found again when the mask or the list changed.
+    // Whether the bone (or the slot's bone) at each place of the armature's
+    // lists is in the mask (null for no mask), found again when the mask or
+    // the lists changed.
     const std::vector<char>* maskedBones();
+    const std::vector<char>* maskedSlots();
+    bool bindMask();
 
     Armature* _armature = nullptr;
     AnimationClip* _clip = nullptr;
@@ -414,7 +417,7 @@ private:
     float _fadeTime = 0.0f;
     float _fadeWeight = 1.0f;
     std::vector<std::string> _boneMask;
-    std::vector<char> _maskedBones;
+    std::vector<char> _maskedBones, _maskedSlots;
     unsigned _maskBoundTo = 0;  // the armature's lists the places are of; 0 none
 };
 
@@ -473,13 +476,14 @@ private:
     // Finds the places of the clip's bones and slots in the armature's lists
     // when they changed since it last did.
     void bind(AnimationClip& clip);
-    // Poses the armature's bones and slots from the states' timelines.
-    void applyTimelines();
+    // Poses the armature's bones and slots from the states' timelines; a
+    // fading colour moves only in a step that moved time.
+    void applyTimelines(bool timePassed);
     std::vector<std::string> _names;
     std::string _lastName;
     AnimationState* _lastState = nullptr;
     // What each step reuses: the states in blending order, the shares of
-    // each bone and slot colour taken, the slots' colours and offsets.
+    // each bone taken, the slots' colours and offsets.
     struct Share {
         int layer = 0;
         float left = 1.0f;
@@ -487,10 +491,10 @@ private:
         bool started = false;
     };
     std::vector<AnimationState*> _blended;
-    std::vector<Share> _boneShares, _colorShares;
+    std::vector<Share> _boneShares;
     std::vector<ColorTransform> _colors;
     std::vector<std::vector<float>> _deforms;
-    std::vector<char> _displaySet, _deformSet;
+    std::vector<char> _displaySet, _deformSet, _colorSet;
     Armature* _armature = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "DragonBonesCore.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Ref.h"
 #include "base/ScriptSupport.h"
@@ -31,9 +32,8 @@ WorldClock* WorldClock::getStaticClock()
 
 void WorldClock::advanceTime(float passedTime)
 {
-    if (passedTime < 0.0f)
-        passedTime = 0.0f;
-    passedTime *= timeScale;
+    // A step back plays forward by its size.
+    passedTime = std::isnan(passedTime) ? 0.0f : std::fabs(passedTime) * timeScale;
     time += passedTime;
     // A copy: an animatable may leave the clock while it advances.
     const std::vector<IAnimatable*> current = _animatables;

@@ -130,6 +130,36 @@ TEST(DragonBonesBlend, AMaskFollowsBonesThatJoinTheArmature)
     armature->dispose();
 }
 
+TEST(DragonBonesBlend, AStepBackPlaysForwardByItsSize)
+{
+    const struct {
+        const char* what;
+        void (*step)(Armature*, WorldClock*, float);
+    } entries[] = {
+        {"the animation", [](Armature* a, WorldClock*, float t) { a->getAnimation()->advanceTime(t); }},
+        {"the armature", [](Armature* a, WorldClock*, float t) { a->advanceTime(t); }},
+        {"a clock", [](Armature*, WorldClock* clock, float t) { clock->advanceTime(t); }},
+        {"the state",
+         [](Armature* a, WorldClock*, float t) {
+             a->getAnimation()->getState("walk")->advanceTime(t, 0.0f);
+             a->getAnimation()->advanceTime(0.0f);
+         }},
+    };
+    CCFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(kMech, "mech"), nullptr);
+    for (const auto& e : entries) {
+        Armature* armature = factory.buildArmature("mech", "mech");
+        ASSERT_NE(armature, nullptr);
+        WorldClock clock;
+        armature->setClock(&clock);
+        AnimationState* walk = armature->getAnimation()->play("walk");
+        e.step(armature, &clock, -0.25f);
+        EXPECT_NEAR(walk->getCurrentTime(), 0.25f, 1e-5f) << e.what;
+        EXPECT_NEAR(armature->getBone("leg")->animationPose.rotation, 10.0f, 1e-3f) << e.what;
+        armature->dispose();
+    }
+}
+
 // A loading bar: three dots on one bone. "idle" (1 s, looping) pulses the
 // dots' alpha from 1 down to 0.5 at its half and back; "hide" holds them at
 // alpha 0; "tint" (on a layer of its own) holds the first dot at red 50%.
@@ -163,25 +193,28 @@ TEST(DragonBonesBlend, SlotColoursFollowTheFade)
     for (const Slot* dot : armature->getSlots())
         EXPECT_NEAR(dot->getColor().alphaMultiplier, 0.75f, 1e-4f) << dot->getName();
     // "hide" fades in over half a second while "idle" fades out, paused at
-    // 0.75: each dot's alpha goes from 0.75 to hide's 0 by the fade's progress.
+    // 0.75. Each step the alpha goes toward idle's 0.75 by idle's fade
+    // weight to the fourth power, then toward hide's 0 by hide's: the old
+    // alpha holds for the first 40% of the fade.
     animation->fadeIn("hide", 0.5f, 0);
+    const float alphas[] = {0.7488f, 0.72978f, 0.63565f, 0.3754f, 0.0f, 0.0f};
     for (int step = 1; step <= 6; ++step) {
         animation->advanceTime(0.1f);
-        const float faded = std::min(1.0f, 0.2f * step);
         for (const Slot* dot : armature->getSlots())
-            EXPECT_NEAR(dot->getColor().alphaMultiplier, 0.75f * (1.0f - faded), 1e-4f)
+            EXPECT_NEAR(dot->getColor().alphaMultiplier, alphas[step - 1], 1e-4f)
                 << dot->getName() << " at step " << step;
     }
 
-    // A layer above takes its share of the colours it keys, the layers
-    // below the rest; a slot it does not key is wholly theirs.
+    // A layer above moves the colours it keys from what the layers below
+    // give by its fade weight to the fourth power; a slot it does not key is
+    // wholly theirs.
     animation->play("idle");
     AnimationState* tint = animation->fadeIn("tint", 0.4f, 0, 1, "up");
     ASSERT_NE(tint, nullptr);
     animation->advanceTime(0.1f);  // idle at 0.1: alpha 0.9; tint a quarter in
     const ColorTransform& first = armature->getSlot("dot0")->getColor();
-    EXPECT_NEAR(first.redMultiplier, 0.25f * 0.5f + 0.75f * 1.0f, 1e-4f);
-    EXPECT_NEAR(first.alphaMultiplier, 0.25f * 1.0f + 0.75f * 0.9f, 1e-4f);
+    EXPECT_NEAR(first.redMultiplier, 1.0f - 0.5f / 256.0f, 1e-5f);
+    EXPECT_NEAR(first.alphaMultiplier, 0.9f + 0.1f / 256.0f, 1e-5f);
     EXPECT_NEAR(armature->getSlot("dot1")->getColor().alphaMultiplier, 0.9f, 1e-4f);
     EXPECT_NEAR(armature->getSlot("dot1")->getColor().redMultiplier, 1.0f, 1e-4f);
     armature->dispose();

@@ -261,15 +261,18 @@ TEST_F(DragonBonesDraw, ASlotFadesOutWithTheStateThatHidesIt)
     display->getAnimation()->play("idle");
     display->getArmature()->advanceTime(0.1f);
     display->getAnimation()->fadeIn("hide", 0.5f, 0);
+    // Each step the alpha goes toward hide's 0 by the fade's progress to
+    // the fourth power: it holds for the first 40% and is half gone at 80%.
     const struct {
-        float step;
         Pixel colour;
         const char* what;
-    } steps[] = {{0.1f, {204, 0, 51}, "a fifth of the fade: alpha 0.8"},
-                 {0.15f, {128, 0, 127}, "half-way: alpha 0.5"},
-                 {0.25f, kBlue, "the fade done: hidden"}};
+    } steps[] = {{kRed, "a fifth of the fade: alpha 0.998"},
+                 {{248, 0, 7}, "two fifths: alpha 0.973"},
+                 {{216, 0, 39}, "three fifths: alpha 0.847"},
+                 {{127, 0, 128}, "four fifths: alpha 0.5"},
+                 {kBlue, "the fade done: hidden"}};
     for (const auto& s : steps) {
-        display->getArmature()->advanceTime(s.step);
+        display->getArmature()->advanceTime(0.1f);
         frame("fade");
         expectPixels({{48, 32, s.colour, s.what}});
     }
@@ -456,6 +459,80 @@ TEST_F(DragonBonesDraw, OlderExportsAnimate)
     frame("older_walked");
     // The bone went 18 left and 6 down; the second display shows at half alpha.
     expectPixels({{30, 26, {0, 128, 127}, "half green where the bone went"}, {48, 36, kBlue, "nothing left behind"}});
+}
+
+// A walker exported as the editor writes it: bones "body" and "leg" side by
+// side; slot "torso" on the body shows red (or green) 20 to the right,
+// slot "boot" on the leg a 20 x 20 mesh of the "both" region 20 to the left.
+// "walk" keys nothing of the slots; "attack" shows the green torso, and
+// takes the boot's alpha to a half and its vertices 20 down.
+const char* const kMaskedWalker = R"({"frameRate":10,"name":"walker","version":"5.5","compatibleVersion":"5.5",
+ "armature":[{"type":"Armature","frameRate":10,"name":"walker",
+  "bone":[{"name":"body","transform":{"x":20}},{"name":"leg","transform":{"x":-20}}],
+  "slot":[{"name":"torso","parent":"body"},{"name":"boot","parent":"leg"}],
+  "skin":[{"slot":[
+    {"name":"torso","display":[{"name":"red","transform":{"scX":4,"scY":4}},{"name":"green","transform":{"scX":4,"scY":4}}]},
+    {"name":"boot","display":[{"name":"bootMesh","path":"both","type":"mesh",
+      "vertices":[-10,-10,10,-10,10,10,-10,10],"uvs":[0,0,1,0,1,1,0,1],"triangles":[0,1,2,0,2,3]}]}]}],
+  "animation":[
+   {"duration":10,"playTimes":0,"name":"walk"},
+   {"duration":10,"playTimes":0,"name":"attack",
+    "slot":[{"name":"torso","displayFrame":[{"duration":10,"value":1}]},
+            {"name":"boot","colorFrame":[{"duration":10,"value":{"aM":50}}]}],
+    "deform":[{"name":"bootMesh","slot":"boot","frame":[{"duration":10,"vertices":[0,20,0,20,0,20,0,20]}]}]}]}]})";
+
+// A state's slot timelines (display, colour, mesh) follow its mask: a slot
+// whose bone the mask leaves out keeps what the states below give it. A
+// bone the armature lacks is never listed, and no mask holds every bone.
+TEST_F(DragonBonesDraw, SlotTimelinesFollowTheMaskOfTheirState)
+{
+    ASSERT_NE(factory.parseDragonBonesData(kMaskedWalker, "walker"), nullptr);
+    const struct {
+        const char* what;
+        void (*mask)(AnimationState*);
+        bool torso, boot;  // whether attack keys the slot
+        bool tailListed;   // containsBoneMask("tail")
+    } cases[] = {
+        {"no mask", [](AnimationState*) {}, true, true, true},
+        {"masked to the body", [](AnimationState* s) { s->addBoneMask("body"); }, true, false, false},
+        {"masked to the leg", [](AnimationState* s) { s->addBoneMask("leg"); }, false, true, false},
+        {"a bone the armature lacks: no mask", [](AnimationState* s) { s->addBoneMask("tail"); }, true, true, true},
+        {"the body and a bone it lacks",
+         [](AnimationState* s) {
+             s->addBoneMask("tail");
+             s->addBoneMask("body");
+         },
+         true, false, false},
+        {"the body alone taken from no mask", [](AnimationState* s) { s->removeBoneMask("body", false); }, false,
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCArmatureDisplay* display = show("walker", 48, 32, "walker");
+        ASSERT_NE(display, nullptr);
+        Animation* animation = display->getAnimation();
+        animation->play("walk");
+        AnimationState* attack = animation->fadeIn("attack", 0.0f, 0, 1, "up");
+        ASSERT_NE(attack, nullptr);
+        c.mask(attack);
+        EXPECT_EQ(attack->containsBoneMask("body"), c.torso);
+        EXPECT_EQ(attack->containsBoneMask("leg"), c.boot);
+        EXPECT_EQ(attack->containsBoneMask("tail"), c.tailListed);
+        display->getArmature()->advanceTime(0.05f);
+
+        const Slot* torso = display->getArmature()->getSlot("torso");
+        const Slot* boot = display->getArmature()->getSlot("boot");
+        EXPECT_EQ(torso->getDisplayIndex(), c.torso ? 1 : 0);
+        EXPECT_NEAR(boot->getColor().alphaMultiplier, c.boot ? 0.5f : 1.0f, 1e-5f);
+        const std::vector<float>& deform = boot->getDeform();
+        EXPECT_EQ(deform.size() > 1 && deform[1] == 20.0f, c.boot);
+        frame("mask");
+        // The boot's mesh spans x 18 to 38, red on its left half.
+        expectPixels({{68, 32, c.torso ? kGreen : kRed, "the torso"},
+                      {24, 32, c.boot ? kBlue : kRed, "the boot where it stands"},
+                      {24, 12, c.boot ? Pixel{128, 0, 127} : kBlue, "20 below it, at half alpha"}});
+        display->removeFromParent();
+    }
 }
 
 // Layers, in the editor's layout with defaults left out: "walk" (2 s,
