@@ -2,6 +2,7 @@
 // script can write it (unencoded '/', '?', '#' or '@' in the password,
 // percent forms, IPv6 hosts, URLs curl refuses), judged by the function's
 // text and by the log lines of the HTTP client and the WebSocket.
+#include "2d/Application.h"
 #include "2d/Director.h"
 #include "network/HttpClient.h"
 #include "network/TransferFailure.h"
@@ -71,6 +72,23 @@ TEST(LogAddress, UserInformationIsDroppedInEveryForm)
     // What holds no user information stays whole but for query and fragment.
     EXPECT_EQ(addressForLog("https://example.com:8443/a/b.zip?sig=1#top"), "https://example.com:8443/a/b.zip");
     EXPECT_EQ(addressForLog("ws://[::1]:80/chat"), "ws://[::1]:80/chat");
+}
+
+// A script's openURL logs what it was asked to open, in the same form.
+TEST(LogAddress, OpenUrlLineHoldsNoSecret)
+{
+    struct Bare : cc::Application {
+        bool applicationDidFinishLaunching() override { return true; }
+        void applicationDidEnterBackground() override {}
+        void applicationWillEnterForeground() override {}
+    } application;
+    for (const Form& form : hostileForms("127.0.0.1:9", 9)) {
+        testing::internal::CaptureStdout();
+        application.openURL(form.url);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find("Application::openURL: " + form.logged), std::string::npos) << form.what << ": " << output;
+        EXPECT_FALSE(holdsSecret(output)) << form.what << ": " << output;
+    }
 }
 
 // Each form through the HTTP client's failure line (the one XMLHttpRequest

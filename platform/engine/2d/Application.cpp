@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "2d/Director.h"
+#include "base/AddressForLog.h"
 #include "2d/GLView.h"
 #include "platform/FileUtils.h"
 
@@ -78,7 +79,7 @@ std::string Application::getVersion() { return ""; }
 
 bool Application::openURL(const std::string& url)
 {
-    log("Application::openURL: %s", url.c_str());
+    log("Application::openURL: %s", addressForLog(url).c_str());
     return false;
 }
 

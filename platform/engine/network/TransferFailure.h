@@ -5,16 +5,13 @@
 
 #include <string>
 
+#include "base/AddressForLog.h"
+
 namespace cc::network {
 
 struct TransferResult;
 
-// The URL as every log line names it: "scheme://host:port/path", without
-// user information, query or fragment. When an '@' follows the first '/',
-// '?' or '#' (a password may hold them unencoded) only "scheme://host" is
-// given, the host being what follows the last '@'; when the host is not
-// plainly one, only "scheme://" (without a scheme: "(address not shown)").
-std::string addressForLog(const std::string& url);
+using cc::addressForLog;
 
 // The cause of a failed transfer: "connection refused", "host not found",
 // "host unreachable", "TLS refused (detail)", "HTTP status N", "timed out
