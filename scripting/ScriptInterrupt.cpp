@@ -24,8 +24,12 @@ std::atomic<long long> s_signalAt{0};
 long long s_callStartAt = 0;
 // A call is left to end by itself for this long after the signal or its start.
 constexpr long long kGraceNanoseconds = 1000000000;
-// Instructions between two looks at the clock.
+// Once a signal came, the clock is looked at every this many Lua
+// instructions and at every return of a function (a loop whose time goes to
+// C calls runs few instructions). No hook is set before a signal: a call
+// costs nothing more until then.
 constexpr int kHookInstructions = 1000;
+constexpr int kWatchMask = LUA_MASKCOUNT | LUA_MASKRET;
 
 // The raised stop: its error, and whether a message handler took it.
 bool s_raised = false;
@@ -63,82 +67,135 @@ const char* signalName(int number)
     }
 }
 
-// "\n\t<where>: in <what>" for every level, as debug.traceback words it.
-void pushTraceback(lua_State* L)
-{
-    luaL_Buffer buffer;
-    luaL_buffinit(L, &buffer);
-    luaL_addstring(&buffer, "stack traceback:");
-    lua_Debug ar;
-    for (int level = 0; level < 64 && lua_getstack(L, level, &ar); ++level) {
-        lua_getinfo(L, "Sln", &ar);
-        lua_pushfstring(L, "\n\t%s:", ar.short_src);
-        luaL_addvalue(&buffer);
-        if (ar.currentline > 0) {
-            lua_pushfstring(L, "%d:", ar.currentline);
-            luaL_addvalue(&buffer);
-        }
-        if (*ar.namewhat != '\0')
-            lua_pushfstring(L, " in function '%s'", ar.name);
-        else if (*ar.what == 'm')
-            lua_pushliteral(L, " in main chunk");
-        else if (*ar.what == 'C' || *ar.what == 't')
-            lua_pushliteral(L, " ?");
-        else
-            lua_pushfstring(L, " in function <%s:%d>", ar.short_src, ar.linedefined);
-        luaL_addvalue(&buffer);
-    }
-    luaL_pushresult(&buffer);
-}
+// Text put together in a fixed buffer, without allocating: a signal handler
+// uses it too. What does not fit is cut off.
+class FixedText {
+public:
+    FixedText(char* out, size_t capacity) : _out(out), _capacity(capacity) {}
 
-// Pushes the stop's error as raised where L runs: the place of the innermost
-// Lua code (where the script is stuck), the signal, the traceback.
-void pushStopText(lua_State* L)
+    FixedText& operator<<(std::string_view text)
+    {
+        const size_t count = std::min(text.size(), _capacity - _length);
+        std::memcpy(_out + _length, text.data(), count);
+        _length += count;
+        return *this;
+    }
+    FixedText& operator<<(int value)
+    {
+        char digits[16];
+        size_t at = sizeof digits;
+        unsigned rest = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        do {
+            digits[--at] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (value < 0)
+            digits[--at] = '-';
+        return *this << std::string_view(digits + at, sizeof digits - at);
+    }
+    size_t size() const { return _length; }
+
+private:
+    char* _out;
+    size_t _capacity;
+    size_t _length = 0;
+};
+
+constexpr int kTracebackLevels = 64;
+
+// The place of the innermost Lua code running in L (where the script is
+// stuck): its current line, or where its function starts when it has run no
+// line yet (a loop of jumps alone, in a finaliser). False when no Lua code runs.
+bool innermostPlace(lua_State* L, lua_Debug* place, int* line)
 {
+    bool found = false;
     lua_Debug ar;
-    const char* where = "";
-    int line = 0;
-    for (int level = 0; level < 64 && lua_getstack(L, level, &ar); ++level) {
+    for (int level = 0; level < kTracebackLevels && lua_getstack(L, level, &ar); ++level) {
         lua_getinfo(L, "Sl", &ar);
         if (ar.currentline > 0) {
-            where = ar.short_src;
-            line = ar.currentline;
-            break;
+            *place = ar;
+            *line = ar.currentline;
+            return true;
+        }
+        if (!found && *ar.what == 'L' && ar.linedefined > 0) {
+            *place = ar;
+            *line = ar.linedefined;
+            found = true;
         }
     }
-    const char* name = signalName(s_signal);
-    if (line > 0)
-        lua_pushfstring(L, "%s:%d: stopped by %s: the script did not return\n", where, line, name);
-    else
-        lua_pushfstring(L, "stopped by %s: the script did not return\n", name);
-    pushTraceback(L);
-    lua_concat(L, 2);
+    return found;
 }
 
-// Keeps "[LUA ERROR] <text>" as where the script was last seen.
-void remember(const char* text, size_t length)
+// "<file>:<line>: stopped by <signal>: the script did not return" (without
+// the place when no Lua code runs in L), then the traceback as
+// debug.traceback words it. Reads the state only: safe in a signal handler
+// on the thread that runs L, unless the signal came inside Lua's own code
+// while it resized the call records.
+void formatStop(lua_State* L, FixedText& text)
+{
+    lua_Debug ar;
+    int line = 0;
+    if (innermostPlace(L, &ar, &line))
+        text << ar.short_src << ":" << line << ": ";
+    text << "stopped by " << signalName(s_signal) << ": the script did not return\nstack traceback:";
+    for (int level = 0; level < kTracebackLevels && lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "Sln", &ar);
+        text << "\n\t" << ar.short_src << ":";
+        if (ar.currentline > 0)
+            text << ar.currentline << ":";
+        if (*ar.namewhat != '\0')
+            text << " in function '" << ar.name << "'";
+        else if (*ar.what == 'm')
+            text << " in main chunk";
+        else if (*ar.what == 'C' || *ar.what == 't')
+            text << " ?";
+        else
+            text << " in function <" << ar.short_src << ":" << ar.linedefined << ">";
+    }
+}
+
+constexpr std::string_view kLinePrefix = "[LUA ERROR] ";
+
+// "[LUA ERROR] <stop text>\n" for L into `out`: its length.
+size_t formatStopLine(lua_State* L, char* out, size_t capacity)
+{
+    FixedText text(out, capacity - 1);
+    text << kLinePrefix;
+    formatStop(L, text);
+    out[text.size()] = '\n';
+    return text.size() + 1;
+}
+
+// Keeps the stop text for L as where the script was last seen; returns it
+// without the line's prefix and end.
+std::string_view remember(lua_State* L)
 {
     const int index = s_seenIndex.load() == 0 ? 1 : 0;
-    char* out = s_seen[index];
-    const std::string_view prefix = "[LUA ERROR] ";
-    length = std::min(length, kSeenBytes - prefix.size() - 1);
-    std::memcpy(out, prefix.data(), prefix.size());
-    std::memcpy(out + prefix.size(), text, length);
-    out[prefix.size() + length] = '\n';
-    s_seenLength[index] = prefix.size() + length + 1;
+    s_seenLength[index] = formatStopLine(L, s_seen[index], kSeenBytes);
     s_seenIndex.store(index);
+    return std::string_view(s_seen[index] + kLinePrefix.size(), s_seenLength[index] - kLinePrefix.size() - 1);
 }
 
 void stopHook(lua_State* L, lua_Debug* ar);
 
+// The hook that watches the clock, or (once the stop is raised) the one that
+// raises it again at the next instruction.
+void setStopHook(lua_State* L, bool raised)
+{
+    if (raised)
+        lua_sethook(L, stopHook, LUA_MASKCOUNT, 1);
+    else
+        lua_sethook(L, stopHook, kWatchMask, kHookInstructions);
+}
+
 // The hook on the state and on every coroutine running now.
-void hookRunning(int instructions)
+void hookRunning(bool raised)
 {
     if (lua_State* L = s_state.load())
-        lua_sethook(L, stopHook, LUA_MASKCOUNT, instructions);
+        setStopHook(L, raised);
     const int count = std::min(s_runningCount.load(), kMaxRunning);
     for (int i = 0; i < count; ++i)
-        lua_sethook(s_running[i], stopHook, LUA_MASKCOUNT, instructions);
+        setStopHook(s_running[i], raised);
 }
 
 void raiseStop(lua_State* L)
@@ -147,38 +204,34 @@ void raiseStop(lua_State* L)
     lua_error(L);
 }
 
-void stopHook(lua_State* L, lua_Debug*)
+void stopHook(lua_State* L, lua_Debug* ar)
 {
     if (s_calls.load() == 0)
         return;  // Lua run outside a host call (a collector)
-    if (s_raised)
-        raiseStop(L);
-    if (lua_gethookcount(L) != kHookInstructions)  // a later call: an eye on the clock again
-        lua_sethook(L, stopHook, LUA_MASKCOUNT, kHookInstructions);
+    if (s_raised) {
+        // Raised again by instructions only: a return may be the message
+        // handler's, which must not fail.
+        if (ar->event == LUA_HOOKCOUNT)
+            raiseStop(L);
+        return;
+    }
+    if (lua_gethookmask(L) != kWatchMask || lua_gethookcount(L) != kHookInstructions)
+        setStopHook(L, false);  // a later call: an eye on the clock again
     const long long now = monotonicNanoseconds();
     if (now - std::max(s_signalAt.load(), s_callStartAt) < kGraceNanoseconds) {
         // It may still end by itself; if the process must end first, this is where it was.
         if (now - s_seenAt >= kSeenEveryNanoseconds) {
             s_seenAt = now;
-            pushStopText(L);
-            size_t length = 0;
-            const char* text = lua_tolstring(L, -1, &length);
-            remember(text, length);
-            lua_pop(L, 1);
+            remember(L);
         }
         return;
     }
-    pushStopText(L);
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    s_message.assign(text, length);
-    remember(text, length);
-    lua_pop(L, 1);
+    s_message.assign(remember(L));
     s_raised = true;
     s_taken = false;
     // Raised again at the next instruction of whatever runs, up to the host.
-    hookRunning(1);
-    lua_sethook(L, stopHook, LUA_MASKCOUNT, 1);
+    hookRunning(true);
+    setStopHook(L, true);
     raiseStop(L);
 }
 
@@ -193,7 +246,7 @@ public:
         s_runningCount.store(count + 1);
         // One made before the signal and resumed after it.
         if (s_signal != 0)
-            lua_sethook(co, stopHook, LUA_MASKCOUNT, s_raised ? 1 : kHookInstructions);
+            setStopHook(co, s_raised);
     }
     ~Running() { s_runningCount.fetch_sub(1); }
     Running(const Running&) = delete;
@@ -280,6 +333,28 @@ int coroutineWrap(lua_State* L)
     return 1;
 }
 
+// debug.sethook (upvalue 1) as Lua's, but once a stop signal came the
+// stop's hook stays on the thread: a script cannot clear or replace it.
+int setHookKeepingStop(lua_State* L)
+{
+    lua_State* thread = lua_type(L, 1) == LUA_TTHREAD ? lua_tothread(L, 1) : L;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    if (s_signal != 0)
+        setStopHook(thread, s_raised);
+    return 0;
+}
+
+// The innermost coroutine running, else the state.
+lua_State* runningState()
+{
+    const int count = s_runningCount.load();
+    if (count > 0 && count <= kMaxRunning)
+        return s_running[count - 1];
+    return s_state.load();
+}
+
 } // namespace
 
 void watch(lua_State* L)
@@ -291,6 +366,17 @@ void watch(lua_State* L)
         lua_setfield(L, -2, "resume");
         lua_pushcfunction(L, coroutineWrap);
         lua_setfield(L, -2, "wrap");
+    }
+    lua_pop(L, 1);
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "sethook");
+        if (lua_isfunction(L, -1)) {
+            lua_pushcclosure(L, setHookKeepingStop, 1);
+            lua_setfield(L, -2, "sethook");
+        } else {
+            lua_pop(L, 1);
+        }
     }
     lua_pop(L, 1);
 }
@@ -319,7 +405,7 @@ StopRequest takeStopSignal(int signalNumber)
         s_signalAt.store(now);
         s_signal = signalNumber;
         // Lua allows setting a hook from a signal handler.
-        hookRunning(kHookInstructions);
+        hookRunning(false);
         return StopRequest::Stop;
     }
     return now - s_signalAt.load() < kGraceNanoseconds ? StopRequest::Same : StopRequest::EndNow;
@@ -344,6 +430,21 @@ void sayWhereStopped()
     if (s_calls.load() == 0 || s_signal == 0)
         return;
     const int index = s_seenIndex.load();
+    // A raised stop whose call did not end (its error handler loops): where it was raised.
+    if (s_raised && index >= 0) {
+        writeOut(std::string_view(s_seen[index], s_seenLength[index]));
+        return;
+    }
+    // Else where the script runs now: no hook may have run since the signal
+    // (a finaliser runs without hooks, a C call may not return).
+    lua_State* L = runningState();
+    lua_Debug place;
+    int line = 0;
+    if (L && innermostPlace(L, &place, &line)) {
+        static char text[kSeenBytes];
+        writeOut(std::string_view(text, formatStopLine(L, text, sizeof text)));
+        return;
+    }
     if (index >= 0) {
         writeOut(std::string_view(s_seen[index], s_seenLength[index]));
         return;

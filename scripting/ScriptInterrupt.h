@@ -3,7 +3,9 @@
 // start, when later) is stopped with an error that names the place, the
 // signal and the traceback, in whichever coroutine runs; once raised, the
 // stop is raised again until the outermost host call returns. The state is
-// the one the process runs its scripts in.
+// the one the process runs its scripts in. From the signal on, the clock is
+// read every thousand instructions and at every return of a function, so a
+// loop of C calls is stopped too; debug.sethook cannot clear that hook.
 #pragma once
 
 #include <string>
@@ -42,8 +44,10 @@ bool takeStopForHandler();
 bool stopTakenByHandler();
 
 // From a signal handler, before the process ends at once while a host call
-// runs: "[LUA ERROR] <file>:<line>: stopped by ..." with the traceback, as
-// last seen after the signal, or without a place when no Lua code ran since.
+// runs: "[LUA ERROR] <file>:<line>: stopped by ..." with the traceback: where
+// a raised stop was raised, else where the script runs now (a loop in a
+// finaliser, which no hook reaches, a C call that does not return), else
+// without a place.
 void sayWhereStopped();
 
 // Writes the text whole to standard output, without stdio: safe in a signal

@@ -243,6 +243,36 @@ cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
 end, 0, false)
 )lua";
     const char* const kCoroutineSaid = "[string \"stuck.lua\"]:3: in function <[string \"stuck.lua\"]:1>";
+    // Loops whose time goes to C calls run a few instructions a turn: each
+    // return to Lua looks at the clock.
+    const char* const kSleeps = R"lua(local socket = require('socket')
+release_print('stuck: looping')
+local ready = false
+while not ready do socket.sleep(0.05) end
+)lua";
+    const char* const kRepeats = R"lua(release_print('stuck: looping')
+local s
+while true do s = string.rep('x', 4000000) end
+)lua";
+    const char* const kEncodes = R"lua(local cjson = require('cjson')
+local list = {} for i = 1, 100000 do list[i] = i end
+release_print('stuck: looping')
+while true do local text = cjson.encode(list) end
+)lua";
+    const char* const kDecodes = R"lua(local cjson = require('cjson')
+local list = {} for i = 1, 100000 do list[i] = i end
+local text = cjson.encode(list)
+release_print('stuck: looping')
+while true do local decoded = cjson.decode(text) end
+)lua";
+    // The hook is cleared once the loop runs, after the signal.
+    const char* const kHookCleared = R"lua(release_print('stuck: looping')
+local socket = require('socket')
+socket.sleep(0.6)
+debug.sethook()
+local n = 0
+while true do n = n + 1 end
+)lua";
     // The loop calls the engine, which calls back into the script.
     const char* const kCallback = R"lua(local dispatcher = cc.Director:getInstance():getEventDispatcher()
 dispatcher:addEventListenerWithFixedPriority(cc.EventListenerCustom:create("probe", function()
@@ -261,6 +291,7 @@ end, 0, false)
         int signals;
         std::vector<std::string> places;  // where the stop may be said
         const char* traceback;
+        std::vector<int> numbers = {SIGINT, SIGTERM};
     } cases[] = {
         {"one signal", kSpin, {}, 1, {"3"}, kSpinSaid},
         // The second after the first was taken, within the grace: the same request.
@@ -270,9 +301,14 @@ end, 0, false)
         {"a coroutine", kCoroutine, {}, 1, {"3"}, kCoroutineSaid},
         {"a coroutine resumed in a coroutine", kNested, {}, 1, {"3"}, kCoroutineSaid},
         {"a callback inside the loop", kCallback, {}, 1, {"4", "8"}, ""},
+        {"a loop of sleeps", kSleeps, {}, 1, {"4"}, "[C]: in function 'sleep'", {SIGTERM}},
+        {"a loop of string.rep", kRepeats, {}, 1, {"3"}, "[C]: in function 'rep'", {SIGTERM}},
+        {"a loop of cjson.encode", kEncodes, {}, 1, {"4"}, "[C]: in function 'encode'", {SIGTERM}},
+        {"a loop of cjson.decode", kDecodes, {}, 1, {"5"}, "[C]: in function 'decode'", {SIGTERM}},
+        {"a script that clears the hook", kHookCleared, {}, 1, {"6"}, "[string \"stuck.lua\"]:6: in main chunk", {SIGTERM}},
     };
     for (const auto& c : cases) {
-        for (int number : {SIGINT, SIGTERM}) {
+        for (int number : c.numbers) {
             TempFolder project;
             project.write("src/sdkMain.lua", "require 'stuck'\n");
             project.write("src/stuck.lua", c.script);
@@ -307,8 +343,8 @@ end, 0, false)
 // A script that will not be stopped (its error handler loops, where no hook
 // runs) is ended at once by a signal that comes after the grace, and by its
 // own signal 3 s later; either way the line saying where it was comes first.
-// A call that does not return to Lua (a long sleep) ends the same way, said
-// without a place.
+// A loop in a finaliser (Lua runs no hook there) and a call that does not
+// return to Lua (a long sleep) end the same way, said where they run.
 TEST(Program, StopSignalsEndAFrameThatNeverEnds)
 {
     const struct {
@@ -316,6 +352,7 @@ TEST(Program, StopSignalsEndAFrameThatNeverEnds)
         const char* script;
         int again;  // a second signal after the grace
         const char* said;
+        std::vector<int> numbers = {SIGINT, SIGTERM};
     } cases[] = {
         {"a handler that loops", R"lua(local function spin()
   local n = 0
@@ -327,13 +364,27 @@ xpcall(spin, function() while true do end end)
          1, "[LUA ERROR] [string \"stuck.lua\"]:3: stopped by %s: the script did not return\nstack traceback:\n"},
         {"a handler that loops, no second signal", nullptr, 0, nullptr},
         {"a long sleep", "release_print('stuck: looping')\nrequire('socket').sleep(600)\n", 0,
-         "[LUA ERROR] stopped by %s: the script did not return\n"},
+         "[LUA ERROR] [string \"stuck.lua\"]:2: stopped by %s: the script did not return\nstack traceback:\n"
+         "\t[C]: in function 'sleep'\n"},
+        {"a finaliser that loops", R"lua(release_print('stuck: looping')
+local object = newproxy(true)
+getmetatable(object).__gc = function()
+  local n = 0
+  while true do n = n + 1 end
+end
+object = nil
+require('socket').sleep(0.6)
+collectgarbage()
+)lua",
+         0, "[LUA ERROR] [string \"stuck.lua\"]:5: stopped by %s: the script did not return\nstack traceback:\n"
+            "\t[string \"stuck.lua\"]:5: in function <[string \"stuck.lua\"]:3>\n",
+         {SIGTERM}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         const char* script = c.script ? c.script : cases[i - 1].script;
         const char* said = c.said ? c.said : cases[i - 1].said;
-        for (int number : {SIGINT, SIGTERM}) {
+        for (int number : c.numbers) {
             TempFolder project;
             project.write("src/sdkMain.lua", "require 'stuck'\n");
             project.write("src/stuck.lua", script);
