@@ -296,6 +296,7 @@ int lua_cc_physics3d_Physics3DShape_createCompoundShape(lua_State* L)
             if (lua_istable(L, -1)) {
                 const int entry = lua_gettop(L);
                 lua_rawgeti(L, entry, 1);
+                refid_check_freed_element(L, entry + 1, 2, i);
                 lua_rawgeti(L, entry, 2);
                 cc::Physics3DShape* shape = nullptr;
                 Mat4 matrix;

@@ -127,6 +127,7 @@ int lua_cc_ListView_addExModelPreload(lua_State* L)
     const int length = static_cast<int>(lua_objlen(L, 2));
     for (int i = 1; i <= length; ++i) {
         lua_rawgeti(L, 2, i);
+        refid_check_freed_element(L, lua_gettop(L), 2, i);
         Widget* widget = nullptr;
         const bool ok = read_widget(L, lua_gettop(L), "addExModelPreload", &widget);
         lua_pop(L, 1);

@@ -157,6 +157,7 @@ bool read_lua_array(lua_State* L, int index, cc::__Array** out, const char*)
     cc::__Array* array = cc::__Array::createWithCapacity(length);
     for (int i = 1; i <= length; ++i) {
         push_element(L, index, i);
+        refid_check_freed_element(L, lua_gettop(L), index, i);
         if (cc::Ref* object = to_object(L, lua_gettop(L)))
             array->addObject(object);
         lua_pop(L, 1);

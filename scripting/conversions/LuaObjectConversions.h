@@ -157,20 +157,26 @@ void push_lua_map(lua_State* L, const cc::Map<std::string, T*>& map)
 
 // Appends the objects of elements 1 to the table's length to `out` (which
 // retains them). Elements that are not objects of T (checked against T's
-// registered Lua type) and objects already destroyed are skipped.
+// registered Lua type) are skipped; an object of T that was freed raises,
+// naming its element and the table's argument.
 template <class T>
 bool read_lua_vector(lua_State* L, int index, cc::Vector<T*>* out, const char* functionName = "")
 {
     tolua_Error error;
     if (!L || !out || !tolua_istable(L, index, 0, &error))
         return false;
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;  // elements are pushed above it
     const char* type = conversions::element_lua_type<T>(L);
     int length = static_cast<int>(lua_objlen(L, index));
     for (int i = 1; i <= length; ++i) {
         lua_pushinteger(L, i);
         lua_gettable(L, index);
         if (lua_isuserdata(L, -1) && tolua_isusertype(L, -1, type, 0, &error)) {
-            if (T* object = conversions::object_from_userdata<T>(tolua_tousertype(L, -1, nullptr)))
+            void* address = tolua_tousertype(L, -1, nullptr);
+            if (!address)
+                refid_check_freed_element(L, lua_gettop(L), index, i);
+            if (T* object = conversions::object_from_userdata<T>(address))
                 out->pushBack(object);
         }
         lua_pop(L, 1);
@@ -181,7 +187,8 @@ bool read_lua_vector(lua_State* L, int index, cc::Vector<T*>* out, const char* f
 // Appends the objects among the arguments 2 to count + 1 (1 is the class
 // table of a static call). Values that are no userdata are skipped; a
 // userdata that is no engine object fails the read, the objects before it
-// staying in `out`; engine objects that are not objects of T are skipped.
+// staying in `out`; engine objects that are not objects of T are skipped;
+// an object of T that was freed raises, naming its argument.
 template <class T>
 bool read_lua_varargs_vector(lua_State* L, int count, cc::Vector<T*>* out)
 {
@@ -196,7 +203,10 @@ bool read_lua_varargs_vector(lua_State* L, int count, cc::Vector<T*>* out)
             return false;
         if (!tolua_isusertype(L, i, type, 0, &error))
             continue;
-        if (T* object = conversions::object_from_userdata<T>(tolua_tousertype(L, i, nullptr)))
+        void* address = tolua_tousertype(L, i, nullptr);
+        if (!address)
+            refid_check_freed_argument(L, i);
+        if (T* object = conversions::object_from_userdata<T>(address))
             out->pushBack(object);
     }
     return true;

@@ -326,8 +326,11 @@ std::string running_function_name(lua_State* L)
 
 } // namespace
 
-void refid_check_freed_argument(lua_State* L, int index)
+void refid_check_freed_argument(lua_State* L, int index) { refid_check_freed_element(L, index, index, 0); }
+
+void refid_check_freed_element(lua_State* L, int index, int argument, int element)
 {
+    index = absindex(L, index);
     std::string type, freed;
     if (!refid_freed_note(L, index, &type, &freed))
         return;
@@ -344,14 +347,18 @@ void refid_check_freed_argument(lua_State* L, int index)
     }
     if (!placed)
         lua_pushliteral(L, "");
-    if (index == 1 && !function.empty())  // a receiver read as the first argument
-        lua_pushfstring(L, "%s: self is not a valid %s object (%s)", function.c_str(), type.c_str(), freed.c_str());
-    else if (function.empty())
-        lua_pushfstring(L, "argument #%d is not a valid %s object (%s)", index, type.c_str(), freed.c_str());
+    if (element > 0)
+        lua_pushfstring(L, "element #%d of argument #%d", element, argument);
+    else if (argument == 1 && !function.empty())  // a receiver read as the first argument
+        lua_pushfstring(L, "%s: self", function.c_str());
     else
-        lua_pushfstring(L, "argument #%d of %s is not a valid %s object (%s)", index, function.c_str(), type.c_str(),
-                        freed.c_str());
-    lua_concat(L, 2);
+        lua_pushfstring(L, "argument #%d", argument);
+    if (!function.empty() && (element > 0 || argument != 1))
+        lua_pushfstring(L, " of %s", function.c_str());
+    else
+        lua_pushliteral(L, "");
+    lua_pushfstring(L, " is not a valid %s object (%s)", type.c_str(), freed.c_str());
+    lua_concat(L, 4);
     lua_error(L);
 }
 

@@ -99,6 +99,12 @@ bool refid_freed_note(lua_State* L, int index, std::string* type, std::string* f
 // returns otherwise.
 void refid_check_freed_argument(lua_State* L, int index);
 
+// The same for an element of a list: the value at `index` (pushed by the
+// reader) is element `element` of the table at argument `argument`, or, with
+// element 0, the argument itself: "element #<element> of argument
+// #<argument> of <class>:<method> is not a valid <class> object (...)".
+void refid_check_freed_element(lua_State* L, int index, int argument, int element);
+
 // The object of the userdata at `index`, as tolua_tousertype reads it, but a
 // freed object raises refid_check_freed_argument's error instead of reading
 // as null. For the hand-written readers, after their type test.

@@ -5,7 +5,9 @@
 
 #include "LuaBasicConversions.h"
 #include "LuaEngine.h"
+#include "LuaRegistrations.h"
 #include "LuaStack.h"
+#include "ScriptRegistrations.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -204,6 +206,16 @@ TEST(CcBindings, SceneGraphRunsThroughMainLoop)
     push_lua_object<cc::Scene>(L, "cc.Scene", cc::Scene::create());
     lua_setglobal(L, "scene");
     EXPECT_TRUE(lua_harness::runFile(L, "scene.lua"));
+}
+
+// Every call that reads a list of objects refuses a freed one in it, in
+// every module the program opens.
+TEST(CcBindings, FreedObjectsInListsRaise)
+{
+    lua_State* L = lua_harness::scriptState();
+    register_script_modules(L, kModuleOpeners);
+    lua_harness::setTestScene(L);
+    EXPECT_TRUE(lua_harness::runFile(L, "freed_list_elements.lua"));
 }
 
 TEST(CcBindings, RefusedCallsLeaveTheGameRunning)
