@@ -689,6 +689,14 @@ TEST_F(Render, ParticlesAreQuadsOfTheirSizeSpinAndColourWhereTheyWereEmitted)
     frame();
     frame();
     expectPixels({{20, 20, kRed}, {30, 20, kBlue}});
+
+    // A channel that is not a number (a script's 0/0) adds none of its colour.
+    system->setStartColor(Color4F(std::nanf(""), 1, 0, 1));
+    system->setEndColor(Color4F(std::nanf(""), 1, 0, 1));
+    system->resetSystem();
+    frame();
+    frame();
+    expectPixels({{20, 20, kGreen}, {30, 20, kBlue}});
 }
 
 TEST_F(Render, ProgressTimerShowsItsBarOrPieOfTheSprite)

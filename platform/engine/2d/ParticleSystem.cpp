@@ -530,7 +530,10 @@ void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_
     const float top = rect.getMinY() / high, bottom = rect.getMaxY() / high;
     const bool premultiplied = texture->hasPremultipliedAlpha();
     const bool grouped = _positionType == PositionType::GROUPED;
-    auto byte = [](float value) { return static_cast<GLubyte>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    // Not a number (a script's colour) reads as 0.
+    auto byte = [](float value) {
+        return static_cast<GLubyte>((value > 0.0f ? std::min(value, 1.0f) : 0.0f) * 255.0f + 0.5f);
+    };
 
     const ParticleData& p = _particleData;
     std::vector<V3F_C4B_T2F>& corners = _trianglesCommand.editQuads();
