@@ -12,6 +12,9 @@ constexpr const char* kScriptError = "[LUA ERROR] %s";
 // The same failure again: how often, over how many seconds, and which (": "
 // and its first line) when it is not the error said last.
 constexpr const char* kScriptErrorRepeats = "[LUA ERROR] the same error %ld more %s in the last %ld s%s";
+// Errors whose texts came after the log's bound of distinct texts, counted
+// together: how many, over how many seconds, and the bound.
+constexpr const char* kScriptErrorOthers = "[LUA ERROR] %ld more %s in the last %ld s, of texts past the first %ld told apart";
 // A "__G__TRACKBACK__" that raised while it handled an error (logged before it).
 constexpr const char* kHandlerFailed = "__G__TRACKBACK__ raised an error of its own: ";
 // A signed script whose body does not decrypt.

@@ -63,24 +63,27 @@ void ScriptErrorLog::report(const std::string& text)
 {
     const double now = _clock();
     _busy = true;
-    // Errors not seen for a window: their counts are said, and they are new again.
-    while (!_counted.empty() && now - _counted.front().lastSeen >= kRepeatWindowSeconds)
-        forget(_counted.begin(), now);
     const auto found = _byText.find(text);
     if (found != _byText.end()) {
         Counted& counted = *found->second;
-        ++counted.repeats;
-        counted.lastSeen = now;
-        _counted.splice(_counted.end(), _counted, found->second);
+        if (counted.repeats++ == 0)
+            counted.pending = _pending.emplace(counted.windowStart, &counted);
         if (now - counted.windowStart >= kRepeatWindowSeconds)
             sayRepeats(counted, now);
-    } else {
+        sayDue(now);
+        _busy = false;
+        return;
+    }
+    sayDue(now);
+    if (_counted.size() < kMaxTexts) {
         cc::log(lua_texts::kScriptError, text.c_str());
-        _lastSaid = text;
-        if (_counted.size() >= kMaxCounted)
-            forget(_counted.begin(), now);
-        _counted.push_back(Counted{text, 0, now, now});
-        _byText.emplace(_counted.back().text, std::prev(_counted.end()));
+        _counted.push_back(Counted{text, 0, now, _pending.end()});
+        _byText.emplace(_counted.back().text, &_counted.back());
+        _lastSaid = &_counted.back();
+    } else {
+        if (_others == 0 && !_othersSaid)
+            _othersStart = now;  // the window of the first text past the bound
+        ++_others;
     }
     _busy = false;
 }
@@ -89,29 +92,42 @@ void ScriptErrorLog::flush()
 {
     const double now = _clock();
     _busy = true;
-    for (Counted& counted : _counted)
-        if (counted.repeats > 0)
-            sayRepeats(counted, now);
+    while (!_pending.empty())
+        sayRepeats(*_pending.begin()->second, now);
+    if (_others > 0)
+        sayOthers(now);
     _busy = false;
+}
+
+void ScriptErrorLog::sayDue(double now)
+{
+    while (!_pending.empty() && now - _pending.begin()->first >= kRepeatWindowSeconds)
+        sayRepeats(*_pending.begin()->second, now);
+    if (_others > 0 && now - _othersStart >= kRepeatWindowSeconds)
+        sayOthers(now);
 }
 
 void ScriptErrorLog::sayRepeats(Counted& counted, double now)
 {
     // "The same error" is the one said last; another is named.
-    const std::string named = counted.text == _lastSaid ? std::string() : ": " + std::string(firstLine(counted.text));
+    const std::string named = &counted == _lastSaid ? std::string() : ": " + std::string(firstLine(counted.text));
     cc::log(lua_texts::kScriptErrorRepeats, counted.repeats, counted.repeats == 1 ? "time" : "times",
             wholeSeconds(now - counted.windowStart), named.c_str());
-    _lastSaid = counted.text;
+    _lastSaid = &counted;
     counted.repeats = 0;
     counted.windowStart = now;
+    _pending.erase(counted.pending);
+    counted.pending = _pending.end();
 }
 
-void ScriptErrorLog::forget(Entry entry, double now)
+void ScriptErrorLog::sayOthers(double now)
 {
-    if (entry->repeats > 0)
-        sayRepeats(*entry, now);
-    _byText.erase(entry->text);
-    _counted.erase(entry);
+    cc::log(lua_texts::kScriptErrorOthers, _others, _others == 1 ? "error" : "errors",
+            wholeSeconds(now - _othersStart), static_cast<long>(kMaxTexts));
+    _lastSaid = nullptr;
+    _others = 0;
+    _othersStart = now;
+    _othersSaid = true;
 }
 
 void ScriptErrorLog::setProcessLog(ScriptErrorLog* log)
@@ -128,18 +144,27 @@ void ScriptErrorLog::sayCountsFromSignal()
         return;
     const double now = log->_clock();
     // The words of lua_texts::kScriptErrorRepeats.
-    for (const Counted& counted : log->_counted) {
-        if (counted.repeats <= 0)
-            continue;
+    for (const auto& entry : log->_pending) {
+        const Counted& counted = *entry.second;
         writeOut("[LUA ERROR] the same error ");
         writeNumber(counted.repeats);
         writeOut(counted.repeats == 1 ? " more time in the last " : " more times in the last ");
         writeNumber(wholeSeconds(now - counted.windowStart));
         writeOut(" s");
-        if (counted.text != log->_lastSaid) {
+        if (&counted != log->_lastSaid) {
             writeOut(": ");
             writeOut(firstLine(counted.text));
         }
         writeOut("\n");
+    }
+    // The words of lua_texts::kScriptErrorOthers.
+    if (log->_others > 0) {
+        writeOut("[LUA ERROR] ");
+        writeNumber(log->_others);
+        writeOut(log->_others == 1 ? " more error in the last " : " more errors in the last ");
+        writeNumber(wholeSeconds(now - log->_othersStart));
+        writeOut(" s, of texts past the first ");
+        writeNumber(static_cast<long>(kMaxTexts));
+        writeOut(" told apart\n");
     }
 }

@@ -204,20 +204,51 @@ TEST_F(Stack, AFailingMessageHandlerHidesNoError)
     lua_settop(L, 0);
 }
 
-// The distinct errors counted at once are bounded: the one seen longest ago
-// makes room, and is logged in full when it comes again.
-TEST(ScriptErrors, ManyDistinctErrorsKeepABoundedCount)
+// Texts that take turns are each said in full once, however many take turns
+// and however long: every distinct text is told apart until the end.
+TEST(ScriptErrors, TextsInRotationAreEachSaidInFullOnce)
+{
+    for (int texts : {65, 200}) {
+        double now = 0;
+        ScriptErrorLog log([&now] { return now; });
+        testing::internal::CaptureStdout();
+        for (int round = 0; round < 50; ++round) {
+            for (int i = 0; i < texts; ++i) {
+                log.report("a.lua:" + std::to_string(i) + ": boom");
+                now += 0.01;  // windows pass while they take turns
+            }
+        }
+        log.flush();
+        const std::string said = testing::internal::GetCapturedStdout();
+        for (int i = 0; i < texts; ++i) {
+            const std::string full = "[LUA ERROR] a.lua:" + std::to_string(i) + ": boom\n";
+            size_t count = 0;
+            for (size_t at = said.find(full); at != std::string::npos; at = said.find(full, at + 1))
+                count += at == 0 || said[at - 1] == '\n';
+            EXPECT_EQ(count, 1u) << texts << " texts, text " << i;
+        }
+    }
+}
+
+// 4,096 distinct texts are told apart; errors of texts past them are
+// counted together, and said in one line.
+TEST(ScriptErrors, TextsPastTheBoundShareOneCount)
 {
     ScriptErrorLog log([] { return 0.0; });
     testing::internal::CaptureStdout();
-    for (size_t i = 0; i <= ScriptErrorLog::kMaxCounted; ++i)
+    for (int i = 0; i < 4096 + 10; ++i)
         log.report("error " + std::to_string(i));
+    for (int i = 0; i < 3; ++i)
+        log.report("error 4100");
     log.report("error 0");
-    log.report("error " + std::to_string(ScriptErrorLog::kMaxCounted));
+    log.flush();
     const std::string said = testing::internal::GetCapturedStdout();
-    const std::string last = "[LUA ERROR] error 0\n";
-    ASSERT_GE(said.size(), last.size());
-    EXPECT_EQ(said.substr(said.size() - last.size()), last) << "the oldest was forgotten; the newest is counted";
+    EXPECT_NE(said.find("[LUA ERROR] error 4095\n"), std::string::npos);
+    EXPECT_EQ(said.find("[LUA ERROR] error 4096\n"), std::string::npos) << "past the bound";
+    const std::string end = "[LUA ERROR] the same error 1 more time in the last 0 s: error 0\n"
+                            "[LUA ERROR] 13 more errors in the last 0 s, of texts past the first 4096 told apart\n";
+    ASSERT_GE(said.size(), end.size());
+    EXPECT_EQ(said.substr(said.size() - end.size()), end);
 }
 
 // A chunk that does not compile is logged as a failed call is, and leaves the
@@ -397,7 +428,7 @@ TEST_F(Stack, DuplicateHandlerFilesTheSameFunctionAgain)
 // One error every frame is said in full once, then counted: a line per
 // window of five seconds, or when the log ends; errors that take turns are
 // each counted (a count line names its error when another was said since),
-// and one not seen for a window is said in full again.
+// also when one is not seen for a while.
 TEST(ScriptErrors, RepeatsOfEachErrorAreCountedAndSaidOncePerWindow)
 {
     const char* const kCrash = "b.lua:9: crash\nstack traceback:\n\tb.lua:9: in function 'f'";
@@ -425,12 +456,15 @@ TEST(ScriptErrors, RepeatsOfEachErrorAreCountedAndSaidOncePerWindow)
          "[LUA ERROR] the same error 1 more time in the last 4 s: a.lua:4: boom\n"
          "[LUA ERROR] the same error 1 more time in the last 3 s: b.lua:9: crash\n"},
         {12, kCrash, ""},
-        // Not seen for a window: said in full again.
-        {13.5, "a.lua:4: boom", "[LUA ERROR] a.lua:4: boom\n"},
-        {16, "a.lua:3: boom", "[LUA ERROR] a.lua:3: boom\n"},
-        // A count left when its error stops is said once the window has passed.
-        {17, "a.lua:4: boom", "[LUA ERROR] the same error 1 more time in the last 6 s: b.lua:9: crash\n"},
-        {18.5, nullptr, "[LUA ERROR] the same error 1 more time in the last 5 s: a.lua:4: boom\n"},
+        // Not seen for a window: still counted, not said in full again.
+        {13.5, "a.lua:4: boom", ""},
+        // Counts left when their errors stop are said once their window has passed.
+        {16, "a.lua:3: boom",
+         "[LUA ERROR] the same error 1 more time in the last 6 s: a.lua:3: boom\n"
+         "[LUA ERROR] the same error 1 more time in the last 5 s: b.lua:9: crash\n"
+         "[LUA ERROR] the same error 1 more time in the last 5 s: a.lua:4: boom\n"},
+        {17, "a.lua:4: boom", ""},
+        {18.5, nullptr, "[LUA ERROR] the same error 1 more time in the last 3 s\n"},
     };
     ScriptErrorLog log([&now] { return now; });
     for (const auto& step : steps) {
