@@ -44,27 +44,23 @@ bool ClippingNode::init(Node* stencil)
     return true;
 }
 
-void ClippingNode::appendHeldNodes(std::vector<const Node*>& out) const
-{
-    Node::appendHeldNodes(out);
-    if (_stencil)
-        out.push_back(_stencil.get());
-}
-
 void ClippingNode::setStencil(Node* stencil)
 {
     if (_stencil == stencil)
         return;
     // The stencil runs with this node: one that holds this node would enter
     // and exit it again without end.
-    if (holdsNode(stencil, this)) {
+    if (stencil && !holdNode(stencil)) {
         log("ClippingNode::setStencil - the stencil is the node itself or holds it");
         return;
     }
+    // The stencil's handlers may drop the last other holder of this node.
+    RefPtr<Node> self(this);
     if (_stencil && _running) {
         _stencil->onExitTransitionDidStart();
         _stencil->onExit();
     }
+    letGoNode(_stencil);
     _stencil = stencil;
     if (_stencil && _running) {
         _stencil->onEnter();

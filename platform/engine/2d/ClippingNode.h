@@ -37,7 +37,6 @@ public:
     void onExitTransitionDidStart() override;
     void onExit() override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
-    void appendHeldNodes(std::vector<const Node*>& out) const override;
 
 protected:
     RefPtr<Node> _stencil;

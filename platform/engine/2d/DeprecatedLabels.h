@@ -1,5 +1,5 @@
 // The two older label nodes, kept for old scripts. Each holds a Label child
-// that does the layout, and takes that label's size as its content size: the
+// that does the layout (retained: a script may take it out of the children), and takes that label's size as its content size: the
 // bitmap-font label (.fnt file, width to wrap at, alignment) and the
 // system-font label (font name and size, dimensions, alignments, shadow,
 // stroke and fill colour, kept as a font definition).
@@ -37,7 +37,7 @@ public:
 
 protected:
     void follow();
-    Label* _label;
+    RefPtr<Label> _label;
     std::string _fntFile;
 };
 
@@ -86,7 +86,7 @@ public:
 protected:
     // The label takes the definition; the node takes the label's size.
     void apply();
-    Label* _label;
+    RefPtr<Label> _label;
     FontDefinition _definition;
     bool _flippedX = false;
     bool _flippedY = false;

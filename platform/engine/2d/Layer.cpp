@@ -224,11 +224,17 @@ bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers)
     Layer::init();
     if (_enabledLayer >= 0)
         removeChild(_layers.at(_enabledLayer), true);
+    for (Layer* layer : _layers)
+        letGoNode(layer);
     _layers.clear();
-    // A multiplex never holds itself.
-    for (Layer* layer : layers)
-        if (layer != this)
+    // The multiplex holds every layer, shown or not: never itself nor one
+    // that holds it.
+    for (Layer* layer : layers) {
+        if (layer && !holdNode(layer))
+            log("LayerMultiplex::initWithArray - a layer is the multiplex itself or holds it, left out");
+        else
             _layers.pushBack(layer);
+    }
     _enabledLayer = -1;
     if (!_layers.empty()) {
         _enabledLayer = 0;
@@ -239,8 +245,12 @@ bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers)
 
 void LayerMultiplex::addLayer(Layer* layer)
 {
-    if (!layer || layer == this)
+    if (!layer)
         return;
+    if (!holdNode(layer)) {
+        log("LayerMultiplex::addLayer - the layer is the multiplex itself or holds it: refused");
+        return;
+    }
     _layers.pushBack(layer);
     if (_enabledLayer < 0) {
         _enabledLayer = 0;
@@ -269,6 +279,7 @@ void LayerMultiplex::switchToAndReleaseMe(int index)
     if (current) {
         // The index of the layer shown shifts when an earlier one leaves.
         const ssize_t at = _layers.getIndex(current);
+        letGoNode(current);
         _layers.erase(at);
         if (at < _enabledLayer)
             --_enabledLayer;

@@ -431,22 +431,14 @@ bool MenuItemToggle::initWithItem(MenuItem* item)
     return true;
 }
 
-// A sub item that holds this toggle (it is the toggle, one of its parents, or
-// a toggle with such a sub item) would make the walks over sub items endless.
-bool MenuItemToggle::holdsThis(const MenuItem* item) const { return holdsNode(item, this); }
-
-// Sub-items not shown are held as well as the shown one.
-void MenuItemToggle::appendHeldNodes(std::vector<const Node*>& out) const
-{
-    MenuItem::appendHeldNodes(out);
-    out.insert(out.end(), _subItems.begin(), _subItems.end());
-}
-
+// Sub-items not shown are held as well as the shown one. A sub item that
+// holds this toggle (it is the toggle, one of its parents, or a toggle with
+// such a sub item) would make the walks over sub items endless: refused.
 void MenuItemToggle::addSubItem(MenuItem* item)
 {
     if (!item)
         return;
-    if (holdsThis(item)) {
+    if (!holdNode(item)) {
         log("MenuItemToggle::addSubItem - the item is the toggle itself or holds it");
         return;
     }
@@ -461,9 +453,11 @@ void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items)
         removeChild(_shown, true);
         _shown = nullptr;
     }
+    for (MenuItem* item : _subItems)
+        letGoNode(item);
     _subItems.clear();
     for (MenuItem* item : items) {
-        if (item && holdsThis(item))
+        if (item && !holdNode(item))
             log("MenuItemToggle::setSubItems - an item is the toggle itself or holds it, left out");
         else
             _subItems.pushBack(item);

@@ -178,11 +178,8 @@ public:
     void unselected() override;
     void setEnabled(bool enabled) override;
     void cleanup() override;
-    void appendHeldNodes(std::vector<const Node*>& out) const override;
 
 protected:
-    bool holdsThis(const MenuItem* item) const;
-
     Vector<MenuItem*> _subItems;
     unsigned int _selectedIndex = 0;
     MenuItem* _shown = nullptr;

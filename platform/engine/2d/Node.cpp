@@ -45,6 +45,35 @@ void releaseScriptHandler(int handler)
 
 } // namespace
 
+// Holdings outside the child lists, with a count per node.
+struct Node::Holdings {
+    std::unordered_map<Node*, unsigned> held;
+    std::unordered_map<Node*, unsigned> holders;
+};
+
+// Places of children removed since the list was last numbered, as a Fenwick
+// tree: a child's index is its place less the removed places before it.
+// Costs log(places) per removal and per look-up.
+struct Node::RemovedPlaces {
+    explicit RemovedPlaces(size_t places) : tree(places, 0) {}
+    void mark(ssize_t place)
+    {
+        for (size_t i = static_cast<size_t>(place) + 1; i <= tree.size(); i += i & (~i + 1))
+            ++tree[i - 1];
+        ++count;
+    }
+    // Removed places below place.
+    ssize_t before(ssize_t place) const
+    {
+        ssize_t sum = 0;
+        for (size_t i = static_cast<size_t>(place); i > 0; i -= i & (~i + 1))
+            sum += tree[i - 1];
+        return sum;
+    }
+    std::vector<int32_t> tree;
+    ssize_t count = 0;
+};
+
 Node* Node::create()
 {
     auto* node = new Node();
@@ -71,6 +100,14 @@ Node::Node()
 
 Node::~Node()
 {
+    if (_holdings) {
+        for (const auto& [held, count] : _holdings->held)
+            held->_holdings->holders.erase(this);
+        for (const auto& [holder, count] : _holdings->holders)
+            holder->_holdings->held.erase(this);
+        _holdings->held.clear();
+        _holdings->holders.clear();
+    }
     releaseScriptHandler(_updateScriptHandler);
     // A child may have taken another parent by a script's link: that one stays.
     for (Node* child : _children)
@@ -94,6 +131,93 @@ Node::~Node()
     if (_parentHeld)
         _parent->release();
     // The retained members release what they hold as they go.
+}
+
+Node::Holdings& Node::holdings()
+{
+    if (!_holdings)
+        _holdings = std::make_unique<Holdings>();
+    return *_holdings;
+}
+
+void Node::addHolding(Node* node)
+{
+    ++holdings().held[node];
+    ++node->holdings().holders[this];
+}
+
+void Node::dropHolding(Node* node)
+{
+    if (!_holdings)
+        return;
+    const auto found = _holdings->held.find(node);
+    if (found == _holdings->held.end())
+        return;
+    if (--found->second == 0)
+        _holdings->held.erase(found);
+    auto& holders = node->_holdings->holders;
+    const auto holder = holders.find(this);
+    if (--holder->second == 0)
+        holders.erase(holder);
+}
+
+bool Node::holdNode(Node* node)
+{
+    if (!node || holdsNode(node, this))
+        return false;
+    addHolding(node);
+    return true;
+}
+
+void Node::letGoNode(Node* node)
+{
+    if (node)
+        dropHolding(node);
+}
+
+void Node::holdOnly(const std::vector<Node*>& nodes)
+{
+    // The parent the node holds stays held for the link.
+    const auto kept = [this](Node* node) -> unsigned {
+        if (!_holdings)
+            return 0;
+        const auto found = _holdings->held.find(node);
+        return found == _holdings->held.end() ? 0 : found->second;
+    };
+    const auto forLink = [this](Node* node) -> unsigned { return _parentHeld && node == _parent ? 1 : 0; };
+    for (Node* held : getHeldNodes())
+        while (kept(held) > forLink(held))
+            dropHolding(held);
+    for (Node* node : nodes)
+        if (node && node != this && kept(node) == forLink(node))
+            addHolding(node);
+}
+
+std::vector<Node*> Node::getHeldNodes() const
+{
+    std::vector<Node*> nodes;
+    if (_holdings)
+        for (const auto& entry : _holdings->held)
+            nodes.push_back(entry.first);
+    return nodes;
+}
+
+void Node::appendHolders(std::vector<const Node*>& out) const
+{
+    if (_parent && !_parentHeld)
+        out.push_back(_parent);
+    if (_holdings)
+        for (const auto& entry : _holdings->holders)
+            out.push_back(entry.first);
+}
+
+void Node::linkParent(Node* parent, bool held)
+{
+    if (_parentHeld)
+        dropHolding(_parent);
+    if (held)
+        addHolding(parent);
+    assignLink(_parent, _parentHeld, parent, held);
 }
 
 bool Node::init() { return true; }
@@ -153,7 +277,7 @@ void Node::setParent(Node* parent)
     }
     if (_parent != parent)
         drawOrderChanged(true);
-    assignLink(_parent, _parentHeld, parent, parent && !parent->listsChild(this));
+    linkParent(parent, parent && !parent->listsChild(this));
 }
 
 void Node::linkWeak(Node*& field, Node* node)
@@ -171,47 +295,86 @@ void Node::linkWeak(Node*& field, Node* node)
 
 bool Node::listsChild(const Node* child) const { return childIndex(child) >= 0; }
 
+ssize_t Node::notedIndex(const Node* child) const
+{
+    ssize_t index = child->_indexInParent;
+    if (index < 0)
+        return -1;
+    if (_removedPlaces) {
+        if (index >= _placesNumbered)
+            return -1;
+        index -= _removedPlaces->before(index);
+    }
+    return _children.at(index) == child ? index : -1;
+}
+
 ssize_t Node::childIndex(const Node* child) const
 {
-    const ssize_t noted = child->_indexInParent;
-    if (_children.at(noted) == child)
-        return noted;
-    return _children.getIndex(const_cast<Node*>(child));
+    const ssize_t noted = notedIndex(child);
+    return noted >= 0 ? noted : _children.getIndex(const_cast<Node*>(child));
 }
 
-void Node::numberChildren(ssize_t from)
+void Node::numberChildren()
 {
-    const std::vector<Node*>& children = _children.getData();
-    for (size_t i = static_cast<size_t>(std::max<ssize_t>(from, 0)); i < children.size(); ++i)
-        children[i]->_indexInParent = static_cast<ssize_t>(i);
+    ssize_t index = 0;
+    for (Node* child : _children)
+        child->_indexInParent = index++;
+    _placesNumbered = index;
+    _removedPlaces.reset();
 }
 
-void Node::appendHeldNodes(std::vector<const Node*>& out) const
+void Node::eraseChildAt(ssize_t index, ssize_t place)
 {
-    out.insert(out.end(), _children.begin(), _children.end());
-    if (_parentHeld)
-        out.push_back(_parent);
+    ChildrenWalk::willChange(_children);
+    _children.erase(index);
+    const ssize_t size = _children.size();
+    if (index == size && !_removedPlaces) {
+        _placesNumbered = size; // the last one: nothing after it moved
+        return;
+    }
+    if (place < 0) {
+        numberChildren();
+        return;
+    }
+    if (!_removedPlaces)
+        _removedPlaces = std::make_unique<RemovedPlaces>(static_cast<size_t>(2 * _placesNumbered + 16));
+    _removedPlaces->mark(place);
+    // Numbered afresh once the removed places outnumber the children.
+    if (_removedPlaces->count > size + 16)
+        numberChildren();
 }
 
 bool holdsNode(const Node* holder, const Node* node)
 {
     if (!holder || !node)
         return false;
-    if (isSelfOrAncestor(holder, node))
-        return true;
-    std::vector<const Node*> pending;
-    holder->appendHeldNodes(pending);
-    if (pending.empty())
-        return false; // a leaf: nothing more to walk
-    // Links a script set may join: each node is walked once.
-    std::unordered_set<const Node*> seen{holder};
-    while (!pending.empty()) {
-        const Node* held = pending.back();
-        pending.pop_back();
-        if (held == node)
+    // Up the parents that list each node while no other holder is noted.
+    const Node* up = node;
+    for (; up; up = up->_parentHeld ? nullptr : up->_parent) {
+        if (up == holder)
             return true;
-        if (held && seen.insert(held).second)
-            held->appendHeldNodes(pending);
+        if (up->_holdings && !up->_holdings->holders.empty())
+            break;
+    }
+    if (!up)
+        return false;
+    // Through every holder: links a script set may join, each node once.
+    std::vector<const Node*> pending{up};
+    std::unordered_set<const Node*> seen{up};
+    const auto follow = [&](const Node* next) {
+        if (next && seen.insert(next).second)
+            pending.push_back(next);
+    };
+    while (!pending.empty()) {
+        const Node* at = pending.back();
+        pending.pop_back();
+        if (at == holder)
+            return true;
+        if (!at->_parentHeld)
+            follow(at->_parent);
+        if (at->_holdings)
+            for (const auto& entry : at->_holdings->holders)
+                follow(entry.first);
     }
     return false;
 }
@@ -242,11 +405,21 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name)
 
 void Node::insertChild(Node* child, int z)
 {
+    // The child's enter handlers may drop the last other holder of either.
+    RefPtr<Node> self = keepAlive(this);
+    RefPtr<Node> held(child);
     _transformUpdated = true;
     _reorderChildDirty = true;
     ChildrenWalk::willChange(_children);
     _children.pushBack(child);
-    child->_indexInParent = _children.size() - 1;
+    if (!_removedPlaces) {
+        child->_indexInParent = _children.size() - 1;
+        _placesNumbered = _children.size();
+    } else if (_placesNumbered < static_cast<ssize_t>(_removedPlaces->tree.size())) {
+        child->_indexInParent = _placesNumbered++;
+    } else {
+        numberChildren();
+    }
     child->_setLocalZOrder(z);
     child->updateOrderOfArrival();
     child->setParent(this);
@@ -342,7 +515,7 @@ void Node::detachChild(Node* child, bool doCleanup)
     // The list lets the child go: only the link goes here.
     if (child->_parent)
         child->drawOrderChanged(true);
-    assignLink(child->_parent, child->_parentHeld, static_cast<Node*>(nullptr), false);
+    child->linkParent(nullptr, false);
 }
 
 void Node::removeChild(Node* child, bool cleanup)
@@ -359,12 +532,13 @@ void Node::removeChild(Node* child, bool cleanup)
     RefPtr<Node> held(child);
     detachChild(child, cleanup);
     // The exit callbacks may have moved the child in the list.
-    const ssize_t index = childIndex(child);
+    ssize_t index = notedIndex(child);
+    const ssize_t place = index >= 0 ? child->_indexInParent : -1;
+    if (index < 0)
+        index = childIndex(child);
     if (index < 0)
         return;
-    ChildrenWalk::willChange(_children);
-    _children.erase(index);
-    numberChildren(index);
+    eraseChildAt(index, place);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup)
@@ -403,7 +577,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
     const auto gone = std::stable_partition(_children.begin(), _children.end(),
                                             [&](const Node* child) { return detached.erase(child) == 0; });
     _children.erase(gone, _children.end());
-    numberChildren(0);
+    numberChildren();
 }
 
 void Node::reorderChild(Node* child, int localZOrder)
@@ -421,7 +595,7 @@ void Node::sortAllChildren()
         return;
     ChildrenWalk::willChange(_children);
     sortInDrawingOrder(_children);
-    numberChildren(0);
+    numberChildren();
     _reorderChildDirty = false;
 }
 

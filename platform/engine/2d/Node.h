@@ -82,10 +82,28 @@ public:
     // True when the node lists child among its children (its own lists: a
     // protected node's protected children count too).
     virtual bool listsChild(const Node* child) const;
-    // Adds to out every node this one holds: its children, the parent it
-    // holds, and the nodes its class draws, visits or keeps through lists of
-    // its own. The loop checks walk these (holdsNode in NodeAncestry.h).
-    virtual void appendHeldNodes(std::vector<const Node*>& out) const;
+    // Holdings outside the child lists: a node that draws, visits or keeps
+    // another through a slot or list of its own (a toggle's sub-items, a
+    // grid's target, cells queued for reuse) notes each such node here while
+    // it keeps it, and the held node knows its holders. The loop checks walk
+    // up from the new holder through parents and holders (holdsNode in
+    // NodeAncestry.h): an add costs the holders above the new parent, never
+    // the size of what is added. Holdings are counted (a node kept in two
+    // slots is let go twice); either side going drops its links. Costs a hash
+    // entry on each side per node held.
+    // Refused (false, nothing noted) for null, this node, or a node that
+    // holds this one: the two would keep each other.
+    bool holdNode(Node* node);
+    // One holding of node ends (none noted: nothing happens).
+    void letGoNode(Node* node);
+    // Replaces every holding of this node with one of each listed node,
+    // without the loop check (for a holder that recounts what it keeps).
+    void holdOnly(const std::vector<Node*>& nodes);
+    // The nodes this one holds outside its child lists, each once.
+    std::vector<Node*> getHeldNodes() const;
+    // Adds to out the nodes that hold this one: the parent that lists it and
+    // every holder.
+    void appendHolders(std::vector<const Node*>& out) const;
     // Points a field of another object at the node without holding it: the
     // node clears the field when it goes. The field's object links it to null
     // before it goes itself.
@@ -310,8 +328,14 @@ protected:
     // The child's index in _children, or -1: its own note when that still
     // holds, else a search.
     ssize_t childIndex(const Node* child) const;
-    // Notes each child's index from `from` on.
-    void numberChildren(ssize_t from);
+    // The index the child's note gives when it names the child, else -1.
+    ssize_t notedIndex(const Node* child) const;
+    // Notes each child's place as its index, forgetting removed places.
+    void numberChildren();
+    // Takes the child at index out of _children, its note read from place
+    // (-1: not known): the later children keep their notes, which the
+    // removed places correct, so a removal costs the same at any index.
+    void eraseChildAt(ssize_t index, ssize_t place);
     void markTransformDirty()
     {
         _transformDirty = true;
@@ -336,7 +360,7 @@ protected:
         ChildrenWalk& operator=(const ChildrenWalk&) = delete;
         // The child at the index of the list as the walk found it; null past
         // its end.
-        Node* at(size_t index) const { return index < _data->size() ? (*_data)[index] : nullptr; }
+        Node* at(size_t index) const { return _data->at(static_cast<ssize_t>(index)); }
         // Called before a list of children changes.
         static void willChange(const Vector<Node*>& children);
 
@@ -346,7 +370,7 @@ protected:
 
         const Vector<Node*>* _list;
         std::unique_ptr<Vector<Node*>> _kept;
-        const std::vector<Node*>* _data;
+        const Vector<Node*>* _data;
     };
     // Asks for the cache lines that the node's visit reads, ahead of it.
     static void prefetchVisit(const Node* node)
@@ -382,9 +406,24 @@ protected:
 
     Node* _parent = nullptr;
     bool _parentHeld = false; // _parent does not list the node: retained
-    // The node's place in its parent's list as the list last numbered it;
-    // a hint, checked before use, since getChildren() hands the list out.
+    // Points the parent link, retaining a parent that does not list the node
+    // (held: noted as a holding of the node).
+    void linkParent(Node* parent, bool held);
+    // Holdings outside the child lists, both ways; made on first use.
+    struct Holdings;
+    std::unique_ptr<Holdings> _holdings;
+    Holdings& holdings();
+    void addHolding(Node* node);
+    void dropHolding(Node* node);
+    friend bool holdsNode(const Node* holder, const Node* node);
+    // The node's place in its parent's list as the list last numbered it,
+    // less the places removed before it since (RemovedPlaces); a hint,
+    // checked before use, since getChildren() hands the list out.
     ssize_t _indexInParent = -1;
+    // Places handed out since the children were last numbered.
+    ssize_t _placesNumbered = 0;
+    struct RemovedPlaces;
+    std::unique_ptr<RemovedPlaces> _removedPlaces;
     std::vector<Node**> _weakFields; // set through linkWeak
     void* _userData = nullptr;
     RefPtr<Ref> _userObject;

@@ -2,10 +2,11 @@
 // never goes inside itself or inside a node it holds, where walks over the
 // tree would never end and the two would keep each other. A node's parent
 // link names the node that lists it (setParent takes a listed node from the
-// list before it changes the link), so the walk up the links passes every
-// child list that holds the node; a node that draws, visits or keeps nodes
-// through a list of its own (a toggle's sub-items, a transition's scenes)
-// holds them too, which only the walk down the lists sees.
+// list before it changes the link); a node that draws, visits or keeps nodes
+// outside its child lists (a toggle's sub-items, a transition's scenes, a
+// grid's target) notes them as holdings (Node::holdNode), and a node whose
+// parent does not list it holds that parent. Each held node knows its
+// holders, so the checks walk up.
 #pragma once
 
 #include "2d/Node.h"
@@ -21,8 +22,24 @@ inline bool isSelfOrAncestor(const Node* node, const Node* other)
     return false;
 }
 
-// True when holder is node or holds it, through any chain of the nodes each
-// one holds (Node::appendHeldNodes). Costs the nodes holder holds.
+// True when holder is node or holds it, through any chain of listing parents
+// and holdings. Walks up from node: costs the holders above node (its depth
+// in a plain tree), never the size of what holder holds.
 bool holdsNode(const Node* holder, const Node* node);
+
+// Points a slot of holder's at node, retained and noted as a holding of
+// holder's (Node::holdNode); false, the slot unchanged, for a node that
+// holds holder.
+template <class T>
+bool holdInSlot(Node* holder, RefPtr<T>& slot, T* node)
+{
+    if (slot.get() == node)
+        return true;
+    if (node && !holder->holdNode(node))
+        return false;
+    holder->letGoNode(slot.get());
+    slot = node;
+    return true;
+}
 
 } // namespace cc

@@ -19,6 +19,18 @@ NodeGrid* NodeGrid::create(const Rect& rect)
     return node;
 }
 
+void NodeGrid::setTarget(Node* target)
+{
+    if (_gridTarget == target)
+        return;
+    if (target && !holdNode(target)) {
+        log("NodeGrid::setTarget - the target is the grid itself or holds it: refused");
+        return;
+    }
+    letGoNode(_gridTarget);
+    _gridTarget = target;
+}
+
 void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
     drawThroughGrid(renderer, [&] { Node::visit(renderer, parentTransform, parentFlags); });

@@ -27,7 +27,8 @@ public:
     const Rect& getGridRect() const { return _gridRect; }
     void setGridRect(const Rect& gridRect) { _gridRect = gridRect; }
     Node* getTarget() const { return _gridTarget; }
-    void setTarget(Node* target) { _gridTarget = target; }
+    // The grid holds its target: one that holds the grid is refused.
+    void setTarget(Node* target);
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     // Visits content through this node's grid while the grid is active,

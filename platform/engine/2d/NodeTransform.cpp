@@ -376,7 +376,7 @@ std::vector<Node::ChildrenWalk*>& Node::ChildrenWalk::walks()
     return *list;
 }
 
-Node::ChildrenWalk::ChildrenWalk(const Vector<Node*>& children) : _list(&children), _data(&children.getData())
+Node::ChildrenWalk::ChildrenWalk(const Vector<Node*>& children) : _list(&children), _data(&children)
 {
     walks().push_back(this);
 }
@@ -389,7 +389,7 @@ void Node::ChildrenWalk::willChange(const Vector<Node*>& children)
     for (ChildrenWalk* walk : walks())
         if (walk->_list == &children && !walk->_kept) {
             walk->_kept = std::make_unique<Vector<Node*>>(children);
-            walk->_data = &walk->_kept->getData();
+            walk->_data = walk->_kept.get();
         }
 }
 

@@ -82,6 +82,7 @@ void ParticleBatchNode::addChild(Node* child, int localZOrder)
 {
     if (!accepts(child))
         return;
+    RefPtr<Node> self(this); // the child's enter handlers may remove this node
     Node::addChild(child, localZOrder);
     adopt(child);
 }
@@ -89,6 +90,7 @@ void ParticleBatchNode::addChild(Node* child, int localZOrder, int tag)
 {
     if (!accepts(child))
         return;
+    RefPtr<Node> self(this); // the child's enter handlers may remove this node
     Node::addChild(child, localZOrder, tag);
     adopt(child);
 }
@@ -96,6 +98,7 @@ void ParticleBatchNode::addChild(Node* child, int localZOrder, const std::string
 {
     if (!accepts(child))
         return;
+    RefPtr<Node> self(this); // the child's enter handlers may remove this node
     Node::addChild(child, localZOrder, name);
     adopt(child);
 }

@@ -37,6 +37,12 @@ void ProgressTimer::setSprite(Sprite* sprite)
 {
     if (_sprite == sprite)
         return;
+    // The timer draws the sprite: one that holds the timer would keep it.
+    if (sprite && !holdNode(sprite)) {
+        log("ProgressTimer::setSprite - the sprite is the timer itself or holds it: refused");
+        return;
+    }
+    letGoNode(_sprite);
     _sprite = sprite;
     setContentSize(sprite ? sprite->getContentSize() : Size::ZERO);
 }

@@ -26,12 +26,6 @@ ProtectedNode::~ProtectedNode()
             child->setParent(nullptr);
 }
 
-void ProtectedNode::appendHeldNodes(std::vector<const Node*>& out) const
-{
-    Node::appendHeldNodes(out);
-    out.insert(out.end(), _protectedChildren.begin(), _protectedChildren.end());
-}
-
 bool ProtectedNode::listsChild(const Node* child) const
 {
     return std::find(_protectedChildren.rbegin(), _protectedChildren.rend(), child) != _protectedChildren.rend() ||
@@ -51,6 +45,9 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
         log("ProtectedNode::addProtectedChild - child is null, already added, the node itself or one that holds it");
         return;
     }
+    // The child's enter handlers may drop the last other holder of either.
+    RefPtr<Node> self(this);
+    RefPtr<Node> held(child);
     _reorderProtectedChildDirty = true;
     ChildrenWalk::willChange(_protectedChildren);
     _protectedChildren.pushBack(child);

@@ -25,7 +25,6 @@ public:
     virtual void sortAllProtectedChildren();
     const Vector<Node*>& getProtectedChildren() const { return _protectedChildren; }
     bool listsChild(const Node* child) const override;
-    void appendHeldNodes(std::vector<const Node*>& out) const override;
 
     // Colour and opacity stop cascading to children, protected ones too.
     virtual void disableCascadeColor();

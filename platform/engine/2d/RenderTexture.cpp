@@ -1,5 +1,7 @@
 #include "2d/RenderTexture.h"
 
+#include "2d/NodeAncestry.h"
+
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -269,7 +271,12 @@ void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect
 
 Sprite* RenderTexture::getSprite() const { return static_cast<Sprite*>(_sprite.get()); }
 
-void RenderTexture::setSprite(Sprite* sprite) { _sprite = sprite; }
+// The texture draws its sprite: one that holds the texture is refused.
+void RenderTexture::setSprite(Sprite* sprite)
+{
+    if (!holdInSlot<Node>(this, _sprite, sprite))
+        log("RenderTexture::setSprite - the sprite is the render texture itself or holds it: refused");
+}
 
 void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {

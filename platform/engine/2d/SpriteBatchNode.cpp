@@ -93,6 +93,7 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag)
 {
     if (!accepts(child))
         return;
+    RefPtr<Node> self(this); // the child's enter handlers may remove this node
     Node::addChild(child, zOrder, tag);
     appendChild(static_cast<Sprite*>(child));
 }
@@ -101,6 +102,7 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
 {
     if (!accepts(child))
         return;
+    RefPtr<Node> self(this); // the child's enter handlers may remove this node
     Node::addChild(child, zOrder, name);
     appendChild(static_cast<Sprite*>(child));
 }
@@ -189,12 +191,6 @@ void SpriteBatchNode::reorderBatch(bool reorder) { _reorderChildDirty = reorder;
 
 // Atlas order is drawing order: children by z, each followed by its own
 // sprite children.
-void SpriteBatchNode::appendHeldNodes(std::vector<const Node*>& out) const
-{
-    Node::appendHeldNodes(out);
-    out.insert(out.end(), _descendants.begin(), _descendants.end());
-}
-
 void SpriteBatchNode::updateAtlasIndexes()
 {
     _descendants.clear();

@@ -83,7 +83,6 @@ public:
     std::string getDescription() const override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-    void appendHeldNodes(std::vector<const Node*>& out) const override;
     using Node::draw;
     using Node::visit;
 

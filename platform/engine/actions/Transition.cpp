@@ -52,16 +52,9 @@ bool TransitionScene::initWithDuration(float t, Scene* scene)
         _outScene = running;
     else
         _outScene = Scene::create();
+    holdOnly({_inScene.get(), _outScene.get()});
     sceneOrder();
     return true;
-}
-
-void TransitionScene::appendHeldNodes(std::vector<const Node*>& out) const
-{
-    Scene::appendHeldNodes(out);
-    for (const Scene* scene : {_inScene.get(), _outScene.get()})
-        if (scene)
-            out.push_back(scene);
 }
 
 void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)

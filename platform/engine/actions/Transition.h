@@ -46,7 +46,6 @@ public:
     void cleanup() override;
     std::string getDescription() const override;
     // The scenes it leaves and shows are held and visited with it.
-    void appendHeldNodes(std::vector<const Node*>& out) const override;
 
 protected:
     // Where the scenes start (called by onEnter) and where they are at

@@ -1,6 +1,9 @@
 // Ordered container of engine objects that holds one reference on each
 // element: retained when stored, released when removed or destroyed.
 // Null objects and out-of-range indices are ignored (at() gives null).
+// Erasing one element moves the elements on its shorter side: the first
+// one goes at the cost of the last one (a gap before the elements, closed
+// once it outgrows them).
 #pragma once
 
 #include <sys/types.h>
@@ -30,16 +33,19 @@ public:
         for (T object : list)
             pushBack(object);
     }
-    Vector(const Vector& other) : _data(other._data) { addRefForAllObjects(); }
-    Vector(Vector&& other) noexcept : _data(std::move(other._data)) { other._data.clear(); }
+    Vector(const Vector& other) : _data(other.begin(), other.end()) { addRefForAllObjects(); }
+    Vector(Vector&& other) noexcept : _data(std::move(other._data)), _head(std::exchange(other._head, 0))
+    {
+        other._data.clear();
+    }
     ~Vector() { clear(); }
 
     Vector& operator=(const Vector& other)
     {
         if (this != &other) {
-            std::vector<T> old;
-            old.swap(_data);
-            _data = other._data;
+            std::vector<T> old(begin(), end());
+            _data.assign(other.begin(), other.end());
+            _head = 0;
             addRefForAllObjects();
             for (T object : old)
                 object->release();
@@ -51,52 +57,54 @@ public:
         if (this != &other) {
             clear();
             _data = std::move(other._data);
+            _head = std::exchange(other._head, 0);
             other._data.clear();
         }
         return *this;
     }
 
-    iterator begin() { return _data.begin(); }
-    const_iterator begin() const { return _data.begin(); }
+    iterator begin() { return _data.begin() + static_cast<ptrdiff_t>(_head); }
+    const_iterator begin() const { return _data.begin() + static_cast<ptrdiff_t>(_head); }
     iterator end() { return _data.end(); }
     const_iterator end() const { return _data.end(); }
-    const_iterator cbegin() const { return _data.cbegin(); }
+    const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return _data.cend(); }
     reverse_iterator rbegin() { return _data.rbegin(); }
     const_reverse_iterator rbegin() const { return _data.rbegin(); }
-    reverse_iterator rend() { return _data.rend(); }
-    const_reverse_iterator rend() const { return _data.rend(); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
     void reserve(ssize_t n)
     {
         if (n > 0)
-            _data.reserve(static_cast<size_t>(n));
+            _data.reserve(static_cast<size_t>(n) + _head);
     }
-    ssize_t capacity() const { return static_cast<ssize_t>(_data.capacity()); }
-    ssize_t size() const { return static_cast<ssize_t>(_data.size()); }
-    bool empty() const { return _data.empty(); }
+    ssize_t capacity() const { return static_cast<ssize_t>(_data.capacity() - _head); }
+    ssize_t size() const { return static_cast<ssize_t>(_data.size() - _head); }
+    bool empty() const { return _data.size() == _head; }
     ssize_t max_size() const { return static_cast<ssize_t>(_data.max_size()); }
 
     // Index of the first occurrence, or -1.
     ssize_t getIndex(T object) const
     {
-        auto it = std::find(_data.begin(), _data.end(), object);
-        return it == _data.end() ? -1 : it - _data.begin();
+        auto it = std::find(begin(), end(), object);
+        return it == end() ? -1 : it - begin();
     }
-    const_iterator find(T object) const { return std::find(_data.begin(), _data.end(), object); }
-    iterator find(T object) { return std::find(_data.begin(), _data.end(), object); }
+    const_iterator find(T object) const { return std::find(begin(), end(), object); }
+    iterator find(T object) { return std::find(begin(), end(), object); }
 
-    T at(ssize_t index) const { return inRange(index) ? _data[static_cast<size_t>(index)] : nullptr; }
-    T front() const { return _data.empty() ? nullptr : _data.front(); }
-    T back() const { return _data.empty() ? nullptr : _data.back(); }
+    T at(ssize_t index) const { return inRange(index) ? _data[_head + static_cast<size_t>(index)] : nullptr; }
+    T front() const { return empty() ? nullptr : _data[_head]; }
+    T back() const { return empty() ? nullptr : _data.back(); }
     T getRandomObject() const
     {
-        return _data.empty() ? nullptr : _data[static_cast<size_t>(std::rand()) % _data.size()];
+        return empty() ? nullptr : _data[_head + static_cast<size_t>(std::rand()) % static_cast<size_t>(size())];
     }
-    bool contains(T object) const { return find(object) != _data.end(); }
-    bool equals(const Vector& other) const { return _data == other._data; }
+    bool contains(T object) const { return find(object) != end(); }
+    bool equals(const Vector& other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
 
-    const std::vector<T>& getData() const { return _data; }
+    // The elements from data()[0], size() of them.
+    const T* data() const { return _data.data() + _head; }
 
     void pushBack(T object)
     {
@@ -112,7 +120,7 @@ public:
             pushBack(copy);
             return;
         }
-        for (T object : other._data)
+        for (T object : other)
             pushBack(object);
     }
     // index may equal size() (append).
@@ -120,16 +128,17 @@ public:
     {
         if (!object || index < 0 || index > size())
             return;
-        _data.insert(_data.begin() + index, object);
+        _data.insert(begin() + index, object);
         object->retain();
     }
 
     void popBack()
     {
-        if (_data.empty())
+        if (empty())
             return;
         T last = _data.back();
         _data.pop_back();
+        closeGapIfEmpty();
         last->release();
     }
     // Removes the first occurrence, or every occurrence with removeAll.
@@ -138,50 +147,65 @@ public:
         if (!object)
             return;
         if (removeAll) {
-            for (auto it = _data.begin(); it != _data.end();) {
-                if (*it == object) {
-                    it = _data.erase(it);
-                    object->release();
-                } else {
-                    ++it;
-                }
-            }
-        } else {
-            auto it = std::find(_data.begin(), _data.end(), object);
-            if (it != _data.end()) {
-                _data.erase(it);
+            const auto kept = std::remove(begin(), end(), object);
+            const auto count = end() - kept;
+            _data.erase(kept, _data.end());
+            closeGapIfEmpty();
+            for (ptrdiff_t i = 0; i < count; ++i)
                 object->release();
-            }
+        } else {
+            auto it = find(object);
+            if (it != end())
+                erase(it);
         }
     }
     iterator erase(iterator position)
     {
         T object = *position;
-        auto next = _data.erase(position);
+        const ptrdiff_t index = position - begin();
+        iterator next;
+        if (index < size() / 2) {
+            // The elements before it move up one: the gap grows.
+            std::move_backward(begin(), position, position + 1);
+            _data[_head++] = nullptr;
+            next = begin() + index;
+            if (_head > static_cast<size_t>(size()) + 16) {
+                _data.erase(_data.begin(), begin());
+                _head = 0;
+                next = begin() + index;
+            }
+        } else {
+            next = _data.erase(position);
+        }
+        if (closeGapIfEmpty())
+            next = begin();
         object->release();
         return next;
     }
     iterator erase(iterator first, iterator last)
     {
         std::vector<T> removed(first, last);
-        auto next = _data.erase(first, last);
+        const ptrdiff_t index = first - begin();
+        _data.erase(first, last);
+        closeGapIfEmpty();
         for (T object : removed)
             object->release();
-        return next;
+        return begin() + index;
     }
     iterator erase(ssize_t index)
     {
         if (!inRange(index))
-            return _data.end();
-        return erase(_data.begin() + index);
+            return end();
+        return erase(begin() + index);
     }
     void clear()
     {
         // Releasing may destroy objects whose destructors look at this vector.
         std::vector<T> old;
         old.swap(_data);
-        for (T object : old)
-            object->release();
+        const size_t head = std::exchange(_head, 0);
+        for (size_t i = head; i < old.size(); ++i)
+            old[i]->release();
     }
 
     void swap(T object1, T object2)
@@ -189,34 +213,49 @@ public:
         ssize_t i1 = getIndex(object1);
         ssize_t i2 = getIndex(object2);
         if (i1 >= 0 && i2 >= 0)
-            std::swap(_data[static_cast<size_t>(i1)], _data[static_cast<size_t>(i2)]);
+            std::swap(_data[_head + static_cast<size_t>(i1)], _data[_head + static_cast<size_t>(i2)]);
     }
     void swap(ssize_t index1, ssize_t index2)
     {
         if (inRange(index1) && inRange(index2))
-            std::swap(_data[static_cast<size_t>(index1)], _data[static_cast<size_t>(index2)]);
+            std::swap(_data[_head + static_cast<size_t>(index1)], _data[_head + static_cast<size_t>(index2)]);
     }
     void replace(ssize_t index, T object)
     {
         if (!object || !inRange(index))
             return;
         object->retain();
-        T old = _data[static_cast<size_t>(index)];
-        _data[static_cast<size_t>(index)] = object;
+        T old = _data[_head + static_cast<size_t>(index)];
+        _data[_head + static_cast<size_t>(index)] = object;
         old->release();
     }
-    void reverse() { std::reverse(_data.begin(), _data.end()); }
-    void shrinkToFit() { _data.shrink_to_fit(); }
+    void reverse() { std::reverse(begin(), end()); }
+    void shrinkToFit()
+    {
+        _data.erase(_data.begin(), begin());
+        _head = 0;
+        _data.shrink_to_fit();
+    }
 
 private:
     bool inRange(ssize_t index) const { return index >= 0 && index < size(); }
     void addRefForAllObjects()
     {
-        for (T object : _data)
+        for (T object : *this)
             object->retain();
+    }
+    // An empty vector starts again at the front of its room.
+    bool closeGapIfEmpty()
+    {
+        if (_head == 0 || _data.size() != _head)
+            return false;
+        _data.clear();
+        _head = 0;
+        return true;
     }
 
     std::vector<T> _data;
+    size_t _head = 0; // slots before the first element
 };
 
 } // namespace cc

@@ -81,11 +81,31 @@ bool ControlButton::initWithLabelAndBackgroundSprite(Node* label, ui::Scale9Spri
         _titles[State::NORMAL] = text->getString();
         _titleColors[State::NORMAL] = text->getColor();
     }
-    _titleLabels[State::NORMAL] = label;
+    keepForState(_titleLabels, State::NORMAL, label, "initWithLabelAndBackgroundSprite");
     setTitleLabel(label);
     setBackgroundSprite(backgroundSprite);
-    _backgrounds[State::NORMAL] = backgroundSprite;
+    keepForState(_backgrounds, State::NORMAL, backgroundSprite, "initWithLabelAndBackgroundSprite");
     needsLayout();
+    return true;
+}
+
+// The button holds the title and background of every state, shown or not:
+// a node that holds the button is refused.
+template <typename T>
+bool ControlButton::keepForState(std::map<State, RefPtr<T>>& nodes, State state, T* node, const char* call)
+{
+    if (node && !holdNode(node)) {
+        log("ControlButton::%s - the node is the button itself or holds it: refused", call);
+        return false;
+    }
+    const auto found = nodes.find(state);
+    if (found != nodes.end()) {
+        const RefPtr<T> old = found->second;
+        letGoNode(old);
+        nodes.erase(found);
+    }
+    if (node)
+        nodes[state] = node;
     return true;
 }
 
@@ -132,11 +152,8 @@ Node* ControlButton::getTitleLabelForState(State state)
 
 void ControlButton::setTitleLabelForState(Node* label, State state)
 {
-    if (!label)
-        _titleLabels.erase(state);
-    else
-        _titleLabels[state] = label;
-    needsLayout();
+    if (keepForState(_titleLabels, state, label, "setTitleLabelForState"))
+        needsLayout();
 }
 
 void ControlButton::setTitleTTFForState(const std::string& fontName, State state) { _ttfNames[state] = fontName; }
@@ -171,11 +188,8 @@ ui::Scale9Sprite* ControlButton::getBackgroundSpriteForState(State state)
 
 void ControlButton::setBackgroundSpriteForState(ui::Scale9Sprite* sprite, State state)
 {
-    if (!sprite)
-        _backgrounds.erase(state);
-    else
-        _backgrounds[state] = sprite;
-    needsLayout();
+    if (keepForState(_backgrounds, state, sprite, "setBackgroundSpriteForState"))
+        needsLayout();
 }
 
 void ControlButton::setBackgroundSpriteFrameForState(SpriteFrame* spriteFrame, State state)

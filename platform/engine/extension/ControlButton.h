@@ -85,6 +85,10 @@ public:
 private:
     template <typename T>
     static const T* forState(const std::map<State, T>& values, State state);
+    // Puts node (null: none) for the state, held; false (logged) when the
+    // node would hold the button.
+    template <typename T>
+    bool keepForState(std::map<State, RefPtr<T>>& nodes, State state, T* node, const char* call);
 
     bool _isPushed = false;
     bool _doesAdjustBackgroundImage = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "2d/NodeAncestry.h"
 #include "2d/Sprite.h"
 #include "base/Autoreleased.h"
 #include "base/Touch.h"
@@ -69,8 +70,8 @@ bool ControlHuePicker::initWithTargetAndPos(Node* target, Vec2 pos)
 {
     if (!Control::init())
         return false;
-    _background = placeholder(target, pos, 0);
-    _slider = placeholder(target, pos, 1);
+    setBackground(placeholder(target, pos, 0));
+    setSlider(placeholder(target, pos, 1));
     _startPos = pos;
     _hue = 0.0f;
     _huePercentage = 0.0f;
@@ -141,10 +142,11 @@ bool ControlSaturationBrightnessPicker::initWithTargetAndPos(Node* target, Vec2 
 {
     if (!Control::init())
         return false;
-    _background = placeholder(target, pos, 0);
-    _overlay = placeholder(target, pos, 1);
-    _shadow = placeholder(target, pos, 2);
-    _slider = placeholder(target, pos, 3);
+    // The parts are held (drawn on the target).
+    holdInSlot(this, _background, placeholder(target, pos, 0));
+    holdInSlot(this, _overlay, placeholder(target, pos, 1));
+    holdInSlot(this, _shadow, placeholder(target, pos, 2));
+    holdInSlot(this, _slider, placeholder(target, pos, 3));
     _startPos = pos;
     setContentSize(Size(kSide, kSide));
     return true;
@@ -207,7 +209,7 @@ bool ControlColourPicker::init()
 {
     if (!Control::init())
         return false;
-    _background = placeholder(this, Vec2::ZERO, 0);
+    setBackground(placeholder(this, Vec2::ZERO, 0));
     setHuePicker(ControlHuePicker::create(this, Vec2(-kHueRadius - 10.0f, 0.0f)));
     setcolourPicker(ControlSaturationBrightnessPicker::create(this, Vec2(10.0f, -75.0f)));
     addChild(_huePicker);
@@ -226,14 +228,36 @@ void ControlColourPicker::listenTo(RefPtr<Picker>& field, Picker* picker,
 {
     if (picker == field)
         return;
-    if (field)
-        field->setEventCallback(nullptr);
-    field = picker;
+    RefPtr<Picker> old = field;
+    if (!holdInSlot(this, field, picker)) {
+        log("ControlColourPicker - a picker that is the colour picker itself or holds it: refused");
+        return;
+    }
+    if (old)
+        old->setEventCallback(nullptr);
     if (picker)
         picker->setEventCallback([this, changed](Control* sender, int events) {
             if (events & static_cast<int>(EventType::VALUE_CHANGED))
                 (this->*changed)(sender, EventType::VALUE_CHANGED);
         });
+}
+
+void ControlHuePicker::setBackground(Sprite* sprite)
+{
+    if (!holdInSlot(this, _background, sprite))
+        log("ControlHuePicker::setBackground - the sprite is the picker itself or holds it: refused");
+}
+
+void ControlHuePicker::setSlider(Sprite* sprite)
+{
+    if (!holdInSlot(this, _slider, sprite))
+        log("ControlHuePicker::setSlider - the sprite is the picker itself or holds it: refused");
+}
+
+void ControlColourPicker::setBackground(Sprite* sprite)
+{
+    if (!holdInSlot(this, _background, sprite))
+        log("ControlColourPicker::setBackground - the sprite is the picker itself or holds it: refused");
 }
 
 void ControlColourPicker::setHuePicker(ControlHuePicker* picker)

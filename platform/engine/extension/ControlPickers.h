@@ -27,10 +27,12 @@ public:
     // Clamped to 0..1; sends a value-changed event.
     virtual void setHuePercentage(float hueValueInPercent);
     Vec2 getStartPos() const { return _startPos; }
+    // The background and slider are held: one that holds the picker is
+    // refused.
     Sprite* getBackground() const { return _background; }
-    void setBackground(Sprite* sprite) { _background = sprite; }
+    void setBackground(Sprite* sprite);
     Sprite* getSlider() const { return _slider; }
-    void setSlider(Sprite* sprite) { _slider = sprite; }
+    void setSlider(Sprite* sprite);
 
     bool isTouchInside(Touch* touch) override;
     bool onTouchBegan(Touch* touch, Event* event) override;
@@ -99,7 +101,7 @@ public:
     ControlSaturationBrightnessPicker* getcolourPicker() const { return _colourPicker; }
     void setcolourPicker(ControlSaturationBrightnessPicker* picker);
     Sprite* getBackground() const { return _background; }
-    void setBackground(Sprite* sprite) { _background = sprite; }
+    void setBackground(Sprite* sprite);
 
     // The pickers' value-changed events: the colour follows them.
     void hueSliderValueChanged(Ref* sender, Control::EventType controlEvent);

@@ -1,5 +1,7 @@
 #include "extension/ControlPotentiometer.h"
 
+#include "2d/NodeAncestry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,18 @@ ControlPotentiometer* ControlPotentiometer::create(const char* backgroundFile, c
 }
 
 ControlPotentiometer::~ControlPotentiometer() = default;
+
+void ControlPotentiometer::setThumbSprite(Sprite* sprite)
+{
+    if (!holdInSlot(this, _thumbSprite, sprite))
+        log("ControlPotentiometer::setThumbSprite - the sprite is the control itself or holds it: refused");
+}
+
+void ControlPotentiometer::setProgressTimer(ProgressTimer* timer)
+{
+    if (!holdInSlot(this, _progressTimer, timer))
+        log("ControlPotentiometer::setProgressTimer - the timer is the control itself or holds it: refused");
+}
 
 bool ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite* trackSprite,
                                                                          ProgressTimer* progressTimer,

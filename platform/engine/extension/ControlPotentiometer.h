@@ -27,9 +27,10 @@ public:
     float getMaximumValue() const { return _maximumValue; }
 
     Sprite* getThumbSprite() const { return _thumbSprite; }
-    void setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
+    // The thumb and the timer are held: one that holds the control is refused.
+    void setThumbSprite(Sprite* sprite);
     ProgressTimer* getProgressTimer() const { return _progressTimer; }
-    void setProgressTimer(ProgressTimer* timer) { _progressTimer = timer; }
+    void setProgressTimer(ProgressTimer* timer);
     Vec2 getPreviousLocation() const { return _previousLocation; }
     void setPreviousLocation(Vec2 location) { _previousLocation = location; }
 

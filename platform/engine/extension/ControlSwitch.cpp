@@ -1,5 +1,7 @@
 #include "extension/ControlSwitch.h"
 
+#include "2d/NodeAncestry.h"
+
 #include "2d/Label.h"
 #include "2d/Sprite.h"
 #include "base/Autoreleased.h"
@@ -35,12 +37,14 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
         return false;
     _on = true;
     _moved = false;
-    _maskSprite = maskSprite;
-    _onSprite = onSprite;
-    _offSprite = offSprite;
-    _thumbSprite = thumbSprite;
-    _onLabel = onLabel;
-    _offLabel = offLabel;
+    // The switch holds its parts, in its clipper or taken out of it: a part
+    // that holds the switch is refused.
+    if (!holdInSlot(this, _maskSprite, maskSprite) || !holdInSlot(this, _onSprite, onSprite) ||
+        !holdInSlot(this, _offSprite, offSprite) || !holdInSlot(this, _thumbSprite, thumbSprite) ||
+        !holdInSlot(this, _onLabel, onLabel) || !holdInSlot(this, _offLabel, offLabel)) {
+        log("ControlSwitch::initWithMaskSprite - a part is the switch itself or holds it: refused");
+        return false;
+    }
     if (_clipper) { // initialised again: the earlier parts go
         _clipper->removeAllChildren();
         _clipper->removeFromParent();

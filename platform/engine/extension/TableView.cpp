@@ -151,9 +151,19 @@ TableViewCell* TableView::dequeueCell()
     if (!cell)
         return nullptr;
     cell->retain();
-    _cellsFreed.eraseObject(cell);
+    dropFreed(cell);
     cell->autorelease();
     return cell;
+}
+
+// The view holds the cells queued for reuse: a cell that holds the view is
+// not queued (the two would keep each other).
+void TableView::dropFreed(TableViewCell* cell)
+{
+    if (!_cellsFreed.contains(cell))
+        return;
+    letGoNode(cell);
+    _cellsFreed.eraseObject(cell);
 }
 
 void TableView::moveCellOutOfSight(TableViewCell* cell)
@@ -163,7 +173,10 @@ void TableView::moveCellOutOfSight(TableViewCell* cell)
     if (cell == _touchedCell)
         _touchedCell = nullptr;
     cell->retain();
-    _cellsFreed.pushBack(cell);
+    if (holdNode(cell))
+        _cellsFreed.pushBack(cell);
+    else
+        log("TableView - a cell that holds the view is not queued for reuse");
     _cellsUsed.eraseObject(cell);
     _indices.erase(cell->getIdx());
     cell->reset();
@@ -178,7 +191,7 @@ void TableView::placeCell(TableViewCell* cell, ssize_t idx)
         return;
     if (_cellsUsed.contains(cell))
         _indices.erase(cell->getIdx());
-    _cellsFreed.eraseObject(cell);
+    dropFreed(cell);
     cell->setAnchorPoint(Vec2::ZERO);
     cell->setPosition(offsetFromIndex(idx));
     cell->setIdx(idx);

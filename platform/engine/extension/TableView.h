@@ -123,7 +123,8 @@ private:
     std::vector<float> _cellsPositions;
     std::set<ssize_t> _indices;
     Vector<TableViewCell*> _cellsUsed;
-    Vector<TableViewCell*> _cellsFreed;
+    Vector<TableViewCell*> _cellsFreed; // held (Node::holdNode)
+    void dropFreed(TableViewCell* cell);
     TableViewCell* _touchedCell = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "studio/ActionTimeline.h"
 
+#include "2d/NodeAncestry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -440,7 +442,13 @@ void ActionTimelineNode::setRoot(cc::Node* root)
             _root->stopAction(_action);
         removeChild(_root, true);
     }
-    _root = root;
+    // Held while it is the root, as a child or taken out of the children.
+    if (!cc::holdInSlot(this, _root, root)) {
+        cc::log("ActionTimelineNode::setRoot - the root holds the node: refused");
+        letGoNode(_root);
+        _root = nullptr;
+        return;
+    }
     if (_root)
         addChild(_root);
     runOnRoot();

@@ -448,6 +448,8 @@ void Bone::addChildBone(Bone* child)
     for (Bone* up = this; up; up = up->_parentBone)
         if (up == child)
             return;
+    if (!holdNode(child))
+        return;
     child->retain();
     _childBones.push_back(child);
     child->_parentBone = this;
@@ -459,6 +461,7 @@ void Bone::removeChildBone(Bone* bone, bool recursion)
     if (!bone || it == _childBones.end())
         return;
     cc::RefPtr<Bone> keep(bone);
+    letGoNode(bone);
     _childBones.erase(it);
     bone->_parentBone = nullptr;
     if (recursion && bone->_armature) {
@@ -508,7 +511,7 @@ void Bone::setArmature(Armature* armature)
     _tween->setAnimation(armature ? armature->getAnimation() : nullptr);
 }
 
-// Links a script set may loop: each object is visited once.
+// Links a script set may loop: each object is visited once. Walks up.
 bool holdsThroughBones(const cc::Node* holder, const cc::Node* node)
 {
     std::set<const cc::Node*> seen;
@@ -520,7 +523,7 @@ bool holdsThroughBones(const cc::Node* holder, const cc::Node* node)
             continue;
         if (up == holder)
             return true;
-        pending.push_back(up->getParent());
+        up->appendHolders(pending);
         if (const auto* bone = dynamic_cast<const Bone*>(up)) {
             pending.push_back(bone->getArmature());
             pending.push_back(bone->getParentBone());
@@ -528,27 +531,7 @@ bool holdsThroughBones(const cc::Node* holder, const cc::Node* node)
             pending.push_back(armature->getParentBone());
         }
     }
-    return cc::holdsNode(holder, node);
-}
-
-void Bone::appendHeldNodes(std::vector<const cc::Node*>& out) const
-{
-    cc::Node::appendHeldNodes(out);
-    out.insert(out.end(), _childBones.begin(), _childBones.end());
-    if (_childArmature)
-        out.push_back(_childArmature.get());
-    for (const DecorativeDisplay* deco : _displayManager->getDecorativeDisplayList())
-        if (deco && deco->getDisplay())
-            out.push_back(deco->getDisplay());
-    if (const cc::Node* shown = _displayManager->getDisplayRenderNode())
-        out.push_back(shown);
-}
-
-void Armature::appendHeldNodes(std::vector<const cc::Node*>& out) const
-{
-    cc::Node::appendHeldNodes(out);
-    for (const auto& entry : _boneDic)
-        out.push_back(entry.second);
+    return false;
 }
 
 void Bone::setChildArmature(Armature* childArmature)
@@ -562,6 +545,9 @@ void Bone::setChildArmature(Armature* childArmature)
         return;
     }
     cc::RefPtr<Armature> old = _childArmature.get();
+    letGoNode(old);
+    if (childArmature)
+        holdNode(childArmature);
     _childArmature = childArmature;
     if (old && old->getParentBone() == this)
         old->setParentBone(nullptr);
@@ -693,8 +679,10 @@ bool Armature::init(const std::string& name)
     }
     if (!cc::Node::init())
         return false;
-    for (auto& entry : _boneDic)
+    for (auto& entry : _boneDic) {
+        letGoNode(entry.second);
         removeChild(entry.second, true);
+    }
     _boneDic.clear();
     _topBoneList.clear();
     _animation = ArmatureAnimation::create(this);
@@ -755,6 +743,10 @@ void Armature::addBone(Bone* bone, const std::string& parentName)
 {
     if (!bone || bone->getName().empty() || _boneDic.at(bone->getName()) || bone->getArmature())
         return;
+    if (!holdNode(bone)) {
+        cc::log("Armature::addBone - the bone holds the armature: refused");
+        return;
+    }
     Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
     if (parent)
         parent->addChildBone(bone);
@@ -781,6 +773,7 @@ void Armature::removeBone(Bone* bone, bool recursion)
     bone->removeFromParent(false);
     _topBoneList.erase(std::remove(_topBoneList.begin(), _topBoneList.end(), bone), _topBoneList.end());
     _boneDic.erase(bone->getName());
+    letGoNode(bone);
     removeChild(bone, true);
     _armatureTransformDirty = true;
 }

@@ -244,6 +244,12 @@ public:
 
 private:
     DecorativeDisplay* makeDisplay(DisplayData* displayData) const;
+    // Notes the display's node as held by the bone, or lets it go.
+    void keep(DecorativeDisplay* deco);
+    void letGo(DecorativeDisplay* deco);
+    // Keeps deco at index (replacing the one there), or last when index is
+    // out of range.
+    void place(DecorativeDisplay* deco, int index);
     // True, with a log line, for a node that holds the bone: shown or kept,
     // the two would keep each other.
     bool holdsBone(const cc::Node* node, const char* call) const;
@@ -278,7 +284,6 @@ public:
     DisplayType getDisplayRenderNodeType() { return _displayManager->getDisplayRenderNodeType(); }
     DisplayManager* getDisplayManager() const { return _displayManager; }
     // Its child bones, the armature it shows and every display it keeps.
-    void appendHeldNodes(std::vector<const cc::Node*>& out) const override;
 
     // A bone already under another parent, the bone itself or one of its
     // parents is refused.
@@ -376,7 +381,6 @@ public:
     virtual void removeBone(Bone* bone, bool recursion);
     const cc::Map<std::string, Bone*>& getBoneDic() const { return _boneDic; }
     // Its bones, listed as children or not.
-    void appendHeldNodes(std::vector<const cc::Node*>& out) const override;
     // The topmost bone whose shown display holds the world point.
     virtual Bone* getBoneAtPoint(float x, float y) const;
 

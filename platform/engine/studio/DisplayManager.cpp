@@ -75,12 +75,38 @@ bool DisplayManager::init(Bone* bone)
     return true;
 }
 
+// The bone holds every display kept in its list, shown or not.
+void DisplayManager::keep(DecorativeDisplay* deco)
+{
+    if (_bone && deco && deco->getDisplay())
+        _bone->holdNode(deco->getDisplay());
+}
+
+void DisplayManager::letGo(DecorativeDisplay* deco)
+{
+    if (_bone && deco && deco->getDisplay())
+        _bone->letGoNode(deco->getDisplay());
+}
+
+void DisplayManager::place(DecorativeDisplay* deco, int index)
+{
+    keep(deco);
+    if (index >= 0 && index < _decoDisplayList.size()) {
+        letGo(_decoDisplayList.at(index));
+        _decoDisplayList.replace(index, deco);
+    } else {
+        _decoDisplayList.pushBack(deco);
+    }
+}
+
 void DisplayManager::initDisplayList(BoneData* boneData)
 {
+    for (DecorativeDisplay* deco : _decoDisplayList)
+        letGo(deco);
     _decoDisplayList.clear();
     if (boneData)
         for (DisplayData* data : boneData->displayDataList)
-            _decoDisplayList.pushBack(makeDisplay(data));
+            place(makeDisplay(data), -1);
 }
 
 DecorativeDisplay* DisplayManager::makeDisplay(DisplayData* displayData) const
@@ -116,11 +142,7 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index)
 {
     if (!displayData)
         return;
-    DecorativeDisplay* deco = makeDisplay(displayData);
-    if (index >= 0 && index < _decoDisplayList.size())
-        _decoDisplayList.replace(index, deco);
-    else
-        _decoDisplayList.pushBack(deco);
+    place(makeDisplay(displayData), index);
     if (index == _displayIndex) {
         _displayIndex = -1;
         changeDisplayWithIndex(index, false);
@@ -156,10 +178,7 @@ void DisplayManager::addDisplay(cc::Node* display, int index)
     auto* deco = DecorativeDisplay::create();
     deco->setDisplayData(data);
     deco->setDisplay(display);
-    if (index >= 0 && index < _decoDisplayList.size())
-        _decoDisplayList.replace(index, deco);
-    else
-        _decoDisplayList.pushBack(deco);
+    place(deco, index);
     if (index == _displayIndex) {
         _displayIndex = -1;
         changeDisplayWithIndex(index, false);
@@ -172,6 +191,7 @@ void DisplayManager::removeDisplay(int index)
         return;
     if (index == _displayIndex)
         changeDisplayWithIndex(-1, false);
+    letGo(_decoDisplayList.at(index));
     _decoDisplayList.erase(index);
     if (_displayIndex > index)
         --_displayIndex;

@@ -169,12 +169,14 @@ void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
 // A widget added takes its percent size and position from the layout.
 void Layout::addChild(Node* child, int localZOrder, int tag)
 {
+    RefPtr<Node> self(this); // the child's enter handlers may remove this layout
     Widget::addChild(child, localZOrder, tag);
     childAdded(child);
 }
 
 void Layout::addChild(Node* child, int localZOrder, const std::string& name)
 {
+    RefPtr<Node> self(this); // the child's enter handlers may remove this layout
     Widget::addChild(child, localZOrder, name);
     childAdded(child);
 }

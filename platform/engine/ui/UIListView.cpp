@@ -13,7 +13,18 @@ Ref* ListView::createInstance() { return create(); }
 
 // ---- Items
 
-void ListView::setItemModel(Widget* model) { _model = model; }
+// The list holds its model: one that holds the list is refused.
+void ListView::setItemModel(Widget* model)
+{
+    if (_model == model)
+        return;
+    if (model && !holdNode(model)) {
+        log("ListView::setItemModel - the model is the list itself or holds it: refused");
+        return;
+    }
+    letGoNode(_model);
+    _model = model;
+}
 
 void ListView::pushBackDefaultItem() { insertDefaultItem(_items.size()); }
 
@@ -382,7 +393,7 @@ void ListView::copySpecialProperties(Widget* model)
     auto* from = dynamic_cast<ListView*>(model);
     if (!from)
         return;
-    _model = from->_model;
+    setItemModel(from->_model);
     _gravity = from->_gravity;
     _itemsMargin = from->_itemsMargin;
     _leftPadding = from->_leftPadding;

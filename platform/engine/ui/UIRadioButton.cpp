@@ -64,6 +64,11 @@ void RadioButtonGroup::addRadioButton(RadioButton* button)
 {
     if (!button || button->_group)
         return;
+    // The group holds its buttons: one that holds the group is refused.
+    if (!holdNode(button)) {
+        log("RadioButtonGroup::addRadioButton - the button is the group itself or holds it: refused");
+        return;
+    }
     _radioButtons.pushBack(button);
     button->_group = this;
     if (button->isSelected()) {
@@ -82,6 +87,7 @@ void RadioButtonGroup::removeRadioButton(RadioButton* button)
         return;
     RefPtr<RadioButton> keep(button);
     button->_group = nullptr;
+    letGoNode(button);
     _radioButtons.eraseObject(button);
     if (button == _selectedRadioButton) {
         _selectedRadioButton = nullptr;
@@ -97,6 +103,7 @@ void RadioButtonGroup::removeAllRadioButtons()
         RadioButton* button = _radioButtons.back();
         RefPtr<RadioButton> keep(button);
         button->_group = nullptr;
+        letGoNode(button);
         _radioButtons.popBack();
         if (button == _selectedRadioButton) {
             _selectedRadioButton = nullptr;

@@ -450,9 +450,34 @@ bool RichText::initWithXML(const std::string& xml, const ValueMap& defaults, con
 
 // ---- Elements
 
-void RichText::insertElement(RichElement* element, int index)
+namespace {
+
+// The node of a custom-node element, which the rich text holds while the
+// element is in its list.
+Node* customNodeOf(const RichElement* element)
+{
+    return element && element->getType() == RichElement::Type::CUSTOM
+               ? static_cast<const RichElementCustomNode*>(element)->_customNode.get()
+               : nullptr;
+}
+
+} // namespace
+
+bool RichText::keepsElement(RichElement* element)
 {
     if (!element)
+        return false;
+    Node* node = customNodeOf(element);
+    if (node && !holdNode(node)) {
+        log("RichText - a custom node that is the rich text itself or holds it: refused");
+        return false;
+    }
+    return true;
+}
+
+void RichText::insertElement(RichElement* element, int index)
+{
+    if (!keepsElement(element))
         return;
     _richElements.insert(std::clamp<ssize_t>(index, 0, _richElements.size()), element);
     _formatTextDirty = true;
@@ -460,7 +485,7 @@ void RichText::insertElement(RichElement* element, int index)
 
 void RichText::pushBackElement(RichElement* element)
 {
-    if (!element)
+    if (!keepsElement(element))
         return;
     _richElements.pushBack(element);
     _formatTextDirty = true;
@@ -470,14 +495,16 @@ void RichText::removeElement(int index)
 {
     if (index < 0 || index >= _richElements.size())
         return;
+    letGoNode(customNodeOf(_richElements.at(index)));
     _richElements.erase(index);
     _formatTextDirty = true;
 }
 
 void RichText::removeElement(RichElement* element)
 {
-    if (!element)
+    if (!element || !_richElements.contains(element))
         return;
+    letGoNode(customNodeOf(element));
     _richElements.eraseObject(element);
     _formatTextDirty = true;
 }

@@ -232,6 +232,9 @@ private:
 
     OpenUrlHandler _handleOpenUrl;
     Vector<RichElement*> _richElements;
+    // Notes an element's custom node as held; false (logged) for one that
+    // would hold the rich text.
+    bool keepsElement(RichElement* element);
     Vector<Node*> _itemList;
     Size _renderSize;
     ValueMap _defaults;
