@@ -90,8 +90,30 @@ local function wrong_receivers()
                "cc.LabelTTF:getString: self is not a valid cc.LabelTTF object", "receiver checked")
 end
 
+-- The inner label is held by its label: taken out of the children by
+-- removeAllChildren and let go by the frame's pool, it still takes the text.
+local function inner_label_held()
+  local makers = {
+    {"LabelTTF", function() return cc.LabelTTF:create("hello", "Arial", 12) end},
+    {"LabelBMFont", function() return cc.LabelBMFont:create("AB", FIXTURES .. "bm.fnt") end},
+  }
+  for _, maker in ipairs(makers) do
+    local label = maker[2]()
+    label:retain()
+    label:removeAllChildren()
+    expect_eq(label:getChildrenCount(), 0, maker[1] .. ": the inner label left the children")
+    cc.Director:getInstance():mainLoop(1 / 60)
+    collectgarbage("collect")
+    label:setString("BA")
+    expect_eq(label:getString(), "BA", maker[1] .. ": setString after removeAllChildren")
+    expect_true(label:getContentSize().width > 0, maker[1] .. ": the new text is measured")
+    label:release()
+  end
+end
+
 system_font_labels()
 bitmap_font_labels()
+inner_label_held()
 constructor_counts()
 wrong_receivers()
 test_done()

@@ -3,8 +3,11 @@
 // arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -590,6 +593,32 @@ TEST(NodeGrowth, RemovingAChildDoesNotSearchItsSiblings)
     EXPECT_LT(times.ratio(), 4.0) << "among 1,000: " << times.small << " s, among 32,000: " << times.large << " s";
 }
 
+namespace {
+
+// Thread time of one plain pass over the nodes (each one's tag written): the
+// linear work the same nodes cost, with the caches the larger set outgrows.
+// A growth check divides each time by the pass over its nodes, so a linear
+// cost gives the same figure at both sizes and a quadratic one kGrowthScale
+// times it.
+double passOver(const Vector<Node*>& nodes)
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const double start = threadSeconds();
+        int tag = 0;
+        for (Node* node : nodes)
+            node->setTag(++tag);
+        best = std::min(best, threadSeconds() - start);
+    }
+    return best;
+}
+
+// At most this many times the small size's figure, per pass: three times
+// linear.
+constexpr double kPerPassBound = kGrowthBound / kGrowthScale;
+
+} // namespace
+
 TEST(NodeGrowth, RemovingEveryChildCostsLinearlyInTheirNumber)
 {
     // Only removeAllChildren is timed; the children are added before.
@@ -600,17 +629,294 @@ TEST(NodeGrowth, RemovingEveryChildCostsLinearlyInTheirNumber)
             parent->addChild(child);
             child->release();
         }
+        const double pass = passOver(parent->getChildren());
         const double start = threadSeconds();
         parent->removeAllChildren();
         const double spent = threadSeconds() - start;
         EXPECT_TRUE(parent->getChildren().empty());
         parent->release();
-        return spent;
+        return spent / pass;
     };
     GrowthTimes times{1e9, 1e9};
     for (int run = 0; run < 3; ++run) {
         times.small = std::min(times.small, removeAllOf(2000));
         times.large = std::min(times.large, removeAllOf(2000 * kGrowthScale));
     }
-    EXPECT_LT(times.ratio(), kGrowthBound) << "2,000 children: " << times.small << " s, 64,000: " << times.large << " s";
+    EXPECT_LT(times.ratio(), kPerPassBound)
+        << "per pass over the children: 2,000 children: " << times.small << ", 64,000: " << times.large;
+}
+
+// A child's enter handler that removes its new parent, which nothing else
+// holds, does not free the parent inside the add: the add finishes on a live
+// node, and the parent goes once the add returns.
+TEST(NodeAdders, AParentRemovedByItsNewChildsHandlerOutlivesTheAdd)
+{
+    struct Watched : ProtectedNode {
+        bool* gone = nullptr;
+        ~Watched() override { *gone = true; }
+    };
+    struct Case {
+        const char* what;
+        bool protectedChild;
+        bool onTransitionFinished;
+    };
+    for (const Case& c : {Case{"addChild, enter", false, false}, Case{"addChild, enter transition finished", false, true},
+                          Case{"addProtectedChild, enter", true, false}}) {
+        Node* root = new Node();
+        root->onEnter();
+        root->onEnterTransitionDidFinish();
+        bool gone = false, goneInHandler = false;
+        auto* parent = new Watched();
+        parent->gone = &gone;
+        root->addChild(parent);
+        parent->release(); // the root holds it alone
+        Node* child = new Node();
+        const auto handler = [&] {
+            parent->removeFromParent();
+            goneInHandler = gone;
+        };
+        if (c.onTransitionFinished)
+            child->setonEnterTransitionDidFinishCallback(handler);
+        else
+            child->setOnEnterCallback(handler);
+        if (c.protectedChild)
+            parent->addProtectedChild(child);
+        else
+            parent->addChild(child);
+        EXPECT_FALSE(goneInHandler) << c.what << ": the parent went inside the add";
+        EXPECT_TRUE(gone) << c.what << ": the parent outlived the add";
+        EXPECT_EQ(child->getParent(), nullptr) << c.what;
+        child->release();
+        root->onExit();
+        root->release();
+    }
+}
+
+namespace {
+
+// A parent of `size` children, made with new.
+Node* parentOf(int size)
+{
+    Node* parent = new Node();
+    for (int i = 0; i < size; ++i) {
+        Node* child = new Node();
+        parent->addChild(child);
+        child->release();
+    }
+    return parent;
+}
+
+} // namespace
+
+// Children removed one by one, in any order, with adds, sorts and removals
+// by the parent in between: the list holds exactly the children left, in
+// their order, after each step.
+TEST(NodeChildren, RemovalsInAnyOrderLeaveTheListExact)
+{
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    Node* parent = parentOf(300);
+    std::vector<Node*> model(parent->getChildren().begin(), parent->getChildren().end());
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned what = next(20);
+        if (what < 7 || model.empty()) {
+            Node* child = new Node();
+            parent->addChild(child);
+            child->release();
+            model.push_back(child);
+        } else if (what < 17) {
+            // First, last or anywhere, by the child or by the parent.
+            const size_t at = what < 10 ? 0 : what < 12 ? model.size() - 1 : next(static_cast<unsigned>(model.size()));
+            if (what % 2)
+                model[at]->removeFromParent();
+            else
+                parent->removeChild(model[at], true);
+            model.erase(model.begin() + static_cast<ptrdiff_t>(at));
+        } else if (what < 19) {
+            parent->reorderChild(model[next(static_cast<unsigned>(model.size()))], static_cast<int>(next(3)));
+            parent->sortAllChildren();
+            std::stable_sort(model.begin(), model.end(), [](const Node* a, const Node* b) {
+                if (a->getLocalZOrder() != b->getLocalZOrder())
+                    return a->getLocalZOrder() < b->getLocalZOrder();
+                return a->getOrderOfArrival() < b->getOrderOfArrival();
+            });
+        } else {
+            // The list as a script reorders it through getChildren().
+            parent->getChildren().swap(0, parent->getChildrenCount() - 1);
+            std::swap(model.front(), model.back());
+        }
+        const std::vector<Node*> children(parent->getChildren().begin(), parent->getChildren().end());
+        ASSERT_EQ(children, model) << "step " << step;
+    }
+    for (Node* child : model)
+        EXPECT_EQ(child->getParent(), parent);
+    parent->release();
+}
+
+// Each of a parent's children leaves by removeFromParent, first child first:
+// a removal costs the same among 32 times as many siblings, and the same as
+// in the cheapest order (last child first), within a few times.
+TEST(NodeGrowth, RemovingChildrenFirstToLastCostsWhatEachRemovalDoes)
+{
+    // Seconds per pass over the children.
+    const auto removeEach = [](int size, bool firstFirst) {
+        Node* parent = parentOf(size);
+        const double pass = passOver(parent->getChildren());
+        std::vector<RefPtr<Node>> children(parent->getChildren().begin(), parent->getChildren().end());
+        if (!firstFirst)
+            std::reverse(children.begin(), children.end());
+        const double start = threadSeconds();
+        for (const RefPtr<Node>& child : children)
+            child->removeFromParent();
+        const double spent = threadSeconds() - start;
+        EXPECT_TRUE(parent->getChildren().empty());
+        parent->release();
+        return spent / pass;
+    };
+    constexpr int kSmall = 1000, kLarge = kSmall * kGrowthScale;
+    GrowthTimes growth{1e9, 1e9};
+    double lastFirst = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        growth.small = std::min(growth.small, removeEach(kSmall, true));
+        growth.large = std::min(growth.large, removeEach(kLarge, true));
+        lastFirst = std::min(lastFirst, removeEach(kLarge, false));
+        // A quadratic removal has failed once one large run costs this much.
+        if (growth.large > 10 * kPerPassBound * growth.small)
+            break;
+    }
+    EXPECT_LT(growth.ratio(), kPerPassBound)
+        << "per pass over the children: " << kSmall << " children: " << growth.small << ", " << kLarge << ": "
+        << growth.large;
+    EXPECT_LT(growth.large, kPerPassBound * lastFirst)
+        << "per pass, first child first: " << growth.large << ", last first: " << lastFirst;
+}
+
+namespace {
+
+// Nodes made with new and kept here, taken apart one by one at the end (a
+// chain of thousands freed from its top would recurse as deep).
+struct NodeChain {
+    std::vector<RefPtr<Node>> nodes;
+    Node* add()
+    {
+        Node* node = new Node();
+        nodes.emplace_back(node);
+        node->release();
+        return node;
+    }
+    ~NodeChain()
+    {
+        for (const RefPtr<Node>& node : nodes)
+            node->removeAllChildrenWithCleanup(false); // a cleanup walks down the chain
+    }
+};
+
+// Builds a chain of `size` nodes bottom up: each new node takes the chain
+// so far as its child, or holds it (holdNode). Gives up, with the time so
+// far, once `budget` seconds are spent.
+// The same links as a holdings chain of `size` nodes, made with the bare
+// hash maps alone (one of each side's per node): what the allocator and
+// the caches charge a chain of holdings, beside its walks.
+double bareHoldings(const Vector<Node*>& nodes)
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        std::vector<std::unique_ptr<std::unordered_map<Node*, unsigned>[]>> sides;
+        sides.reserve(static_cast<size_t>(nodes.size()));
+        const double start = threadSeconds();
+        for (ssize_t i = 0; i < nodes.size(); ++i) {
+            sides.emplace_back(new std::unordered_map<Node*, unsigned>[2]);
+            if (i > 0) {
+                ++sides[static_cast<size_t>(i)][0][nodes.at(i - 1)];
+                ++sides[static_cast<size_t>(i - 1)][1][nodes.at(i)];
+            }
+        }
+        best = std::min(best, threadSeconds() - start);
+    }
+    return best;
+}
+
+// Seconds per pass over the chain's nodes (through holdings: per bare
+// build of the same links).
+double buildBottomUp(int size, bool throughHoldings, double budget)
+{
+    NodeChain chain;
+    Vector<Node*> nodes;
+    for (int i = 0; i < size; ++i)
+        nodes.pushBack(chain.add());
+    const double pass = throughHoldings ? bareHoldings(nodes) : passOver(nodes);
+    const double start = threadSeconds();
+    for (int i = 1; i < size; ++i) {
+        if (throughHoldings)
+            EXPECT_TRUE(nodes.at(i)->holdNode(nodes.at(i - 1)));
+        else
+            nodes.at(i)->addChild(nodes.at(i - 1));
+        if (i % 256 == 0 && threadSeconds() - start > budget * pass)
+            break;
+    }
+    return (threadSeconds() - start) / pass;
+}
+
+// Moves a node that holds a chain of `size` others between two parents,
+// `moves` times; the chain hangs below it as children or through holdings.
+double moveAHolder(int size, bool throughHoldings, int moves)
+{
+    NodeChain chain;
+    Node* left = chain.add();
+    Node* right = chain.add();
+    Node* holder = chain.add();
+    for (int i = 0; i < size; ++i) {
+        Node* node = chain.add();
+        if (throughHoldings)
+            node->holdNode(holder);
+        else
+            node->addChild(holder);
+        holder = node;
+    }
+    left->addChild(holder);
+    const double start = threadSeconds();
+    for (int i = 0; i < moves; ++i) {
+        holder->removeFromParentAndCleanup(false); // a cleanup would walk the chain
+        (i % 2 ? left : right)->addChild(holder);
+    }
+    const double spent = threadSeconds() - start;
+    EXPECT_NE(holder->getParent(), nullptr);
+    return spent;
+}
+
+} // namespace
+
+// The loop check of an add walks up from the new parent: a chain built
+// bottom up costs the same per node at 32 times the length, and moving a
+// node costs the same whatever it holds, through children or holdings.
+TEST(NodeGrowth, AnAddCostsTheDepthOfTheNewParentNotWhatTheChildHolds)
+{
+    constexpr int kSmall = 2000, kLarge = kSmall * kGrowthScale;
+    for (bool throughHoldings : {false, true}) {
+        SCOPED_TRACE(throughHoldings ? "through holdings" : "through children");
+        GrowthTimes build{1e9, 1e9};
+        // Untimed: the allocator's room for the large chain is made once.
+        buildBottomUp(kLarge, throughHoldings, 1e9);
+        for (int run = 0; run < 3; ++run) {
+            build.small = std::min(build.small, buildBottomUp(kSmall, throughHoldings, 1e9));
+            // A quadratic check has failed once the large chain costs this.
+            build.large =
+                std::min(build.large, buildBottomUp(kLarge, throughHoldings, 2 * kPerPassBound * build.small));
+        }
+        EXPECT_LT(build.ratio(), kPerPassBound)
+            << "per pass over the nodes: a chain of " << kSmall << ": " << build.small << ", of " << kLarge << ": "
+            << build.large;
+
+        // The chain is built outside the timed moves: the same work each.
+        GrowthTimes move{1e9, 1e9};
+        for (int run = 0; run < 3; ++run) {
+            move.small = std::min(move.small, moveAHolder(kSmall, throughHoldings, 2000));
+            move.large = std::min(move.large, moveAHolder(kLarge, throughHoldings, 2000));
+        }
+        EXPECT_LT(move.ratio(), 3.0) << "holding " << kSmall << ": " << move.small << " s, " << kLarge << ": "
+                                     << move.large << " s";
+    }
 }

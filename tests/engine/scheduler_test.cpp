@@ -313,7 +313,9 @@ TEST_F(SchedulerFixture, AnOverflowingFrameFiresOnceWithFiniteTime)
 // cancelling a keyed timer or a script timer take the same time among 64,000
 // targets as among 2,000 (thread time, best of five), outside a frame and
 // inside one that cancelled half of them first. A scan of the entries costs
-// 32 times as much at the larger size.
+// 32 times as much at the larger size; a scan while the targets are set up
+// stops the row as soon as its time proves it, so a failing row fails in
+// seconds.
 TEST(SchedulerGrowth, LookupsCostTheSameAmongManyTargets)
 {
     cc_test::ScriptEngineGuard guard;
@@ -339,16 +341,28 @@ TEST(SchedulerGrowth, LookupsCostTheSameAmongManyTargets)
              s->unscheduleScriptEntry(s->scheduleScriptFunc(0, 1.0f, false));
          }},
     };
-    auto bestTimeAmong = [&](int size, const Operation& operation, bool insideFrame) {
-        double best = 1e9;
-        for (int run = 0; run < 5; ++run) {
+    // The best time of the operations among `size` targets, and the best
+    // time a cancellation inside the frame took. A run stops once a
+    // cancellation costs more than `cancelBudget` seconds (the failure is
+    // proven: each one scans) or setting up takes more than kSetupLimit.
+    struct Times {
+        double operations = 1e9;
+        double cancel = 1e9;
+        bool stopped = false;
+    };
+    constexpr double kSetupLimit = 20.0;
+    auto bestTimeAmong = [&](int size, const Operation& operation, bool insideFrame, double cancelBudget) {
+        Times times;
+        for (int run = 0; run < 5 && !times.stopped; ++run) {
             Scheduler* scheduler = new Scheduler();
             std::vector<int> owners(size + 1);
             std::vector<unsigned int> entries;
-            for (int i = 0; i < size; ++i) {
+            const double setupStart = threadSeconds();
+            for (int i = 0; i < size && !times.stopped; ++i) {
                 scheduler->schedulePerFrame([](float) {}, &owners[i], i % 3 - 1, false);
                 scheduler->schedule([](float) {}, &owners[i], 1.0f, false, "k");
                 entries.push_back(scheduler->scheduleScriptFunc(0, 1.0f, false));
+                times.stopped = i % 1024 == 1023 && threadSeconds() - setupStart > kSetupLimit;
             }
             // A first round, untimed, pays what the allocator owes for the
             // entries freed before it.
@@ -358,31 +372,40 @@ TEST(SchedulerGrowth, LookupsCostTheSameAmongManyTargets)
                 const double start = threadSeconds();
                 for (int i = 0; i < kTimes; ++i)
                     operation(scheduler, owners, i);
-                best = std::min(best, threadSeconds() - start);
+                times.operations = std::min(times.operations, threadSeconds() - start);
             };
-            if (insideFrame) {
+            if (!times.stopped && insideFrame) {
                 scheduler->schedulePerFrame(
                     [&](float) {
-                        for (int i = size / 4; i < size * 3 / 4; ++i) {
+                        const double cancelStart = threadSeconds();
+                        int cancelled = 0;
+                        for (int i = size / 4; i < size * 3 / 4 && !times.stopped; ++i) {
                             scheduler->unscheduleAllForTarget(&owners[i]);
                             scheduler->unscheduleScriptEntry(entries[i]);
+                            times.stopped = ++cancelled == 1024 && (threadSeconds() - cancelStart) / 1024 > cancelBudget;
                         }
-                        timed();
+                        times.cancel = std::min(times.cancel, (threadSeconds() - cancelStart) / cancelled);
+                        if (!times.stopped)
+                            timed();
                     },
                     &owners[size], Scheduler::PRIORITY_SYSTEM, false);
                 scheduler->update(0.125f);
-            } else {
+            } else if (!times.stopped) {
                 timed();
             }
             scheduler->release();
         }
-        return best;
+        return times;
     };
     for (const auto& [name, operation] : operations)
         for (bool insideFrame : {false, true}) {
             SCOPED_TRACE(std::string(name) + (insideFrame ? ", inside a frame" : ", outside a frame"));
-            const double small = bestTimeAmong(2000, operation, insideFrame);
-            const double large = bestTimeAmong(2000 * kGrowthScale, operation, insideFrame);
-            EXPECT_LT(large, 6 * small) << "among 2,000: " << small << " s, among 64,000: " << large << " s";
+            const Times small = bestTimeAmong(2000, operation, insideFrame, 1e9);
+            const Times large = bestTimeAmong(2000 * kGrowthScale, operation, insideFrame, 6 * small.cancel + 1e-6);
+            ASSERT_FALSE(large.stopped) << "a cancellation among 2,000: " << small.cancel
+                                        << " s; among 64,000 over 6 times that, or the set-up over " << kSetupLimit
+                                        << " s: each one scans";
+            EXPECT_LT(large.operations, 6 * small.operations)
+                << "among 2,000: " << small.operations << " s, among 64,000: " << large.operations << " s";
         }
 }

@@ -30,12 +30,12 @@ double bestThreadTime(int runs, Work&& work)
 }
 
 // The large input of a growth check is kGrowthScale times the small one. A
-// linear cost then takes about kGrowthScale times as long (a few times that
-// once the large one outgrows the caches, or shares a core with a busy
-// neighbour), a quadratic one kGrowthScale^2 = 1024 times: the bound lies
-// well clear of both.
+// linear cost then takes about kGrowthScale times as long, a quadratic one
+// kGrowthScale^2 = 1024 times: the bound, three times linear, leaves room
+// for the caches the large one outgrows and fails anything that grows
+// faster than linear by a fair margin.
 constexpr int kGrowthScale = 32;
-constexpr double kGrowthBound = 8.0 * kGrowthScale;
+constexpr double kGrowthBound = 3.0 * kGrowthScale;
 
 struct GrowthTimes {
     double small = 0;
