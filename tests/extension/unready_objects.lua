@@ -1,9 +1,11 @@
 -- Controls and widgets made with `new` are not initialised: they have none of
 -- the parts (sprites, renderers, labels) their init makes. Every method of
 -- each, its own and its bases', called on such an object with each argument
--- list below, either works or raises a Lua error: none may reach a part that
--- is not there (a crash in the release build, a report under the sanitizer).
--- A method's calls follow one another on one object.
+-- list below, either works or raises the binding's refusal, which names the
+-- call; none may reach a part that is not there (a crash in the release
+-- build, a report under the sanitizer), and after each call the object is
+-- still there, of its class, with its children and size readable. A method's
+-- calls follow one another on one object.
 local classes = {
   cc.Control, cc.ControlButton, cc.ControlSlider, cc.ControlSwitch, cc.ControlStepper, cc.ControlPotentiometer,
   cc.ControlColourPicker, cc.ControlHuePicker, cc.ControlSaturationBrightnessPicker, cc.ScrollView, cc.TableView,
@@ -52,19 +54,43 @@ local function methods_of(class)
   return names
 end
 
-local calls = 0
+-- What a call left wrong: nil when the object is as a user expects it.
+local function judged(object, kind, name, ok, message)
+  if not ok and (type(message) ~= "string" or not message:find(name, 1, true)) then
+    return "raised an error that does not name the call: " .. tostring(message)
+  end
+  if tolua.type(object) ~= kind then
+    return "the object is now " .. tostring(tolua.type(object))
+  end
+  local readable, count = pcall(function()
+    local size = object:getContentSize()
+    assert(size.width == size.width and size.height == size.height)
+    return object:getChildrenCount() + object:getReferenceCount()
+  end)
+  if not readable or type(count) ~= "number" then
+    return "the object cannot be read after the call: " .. tostring(count)
+  end
+  return nil
+end
+
+local calls, wrong = 0, {}
 for index, class in ipairs(classes) do
   expect_true(type(class) == "table" and type(class.new) == "function", "class " .. index .. " has new")
   for _, name in ipairs(methods_of(class)) do
     local object = class:new() -- fresh for each method: none of its parts made
+    local kind = tolua.type(object)
     for _, arguments in ipairs(argument_lists) do
       if unready_trace then unready_trace(index, name, #arguments) end
-      pcall(object[name], object, unpack(arguments))
+      local ok, message = pcall(object[name], object, unpack(arguments))
+      local fault = judged(object, kind, name, ok, message)
+      if fault and #wrong < 20 then
+        wrong[#wrong + 1] = kind .. ":" .. name .. " with " .. #arguments .. " arguments: " .. fault
+      end
       calls = calls + 1
     end
   end
 end
 expect_true(calls > 10000, "the sweep made its calls")
-unready_calls = calls
+expect_eq(table.concat(wrong, "\n"), "", "calls that left the object wrong")
 
 test_done()
