@@ -96,11 +96,11 @@ void AnimationState::postKeys(float from, float to, bool fromStart)
         return;
     auto passed = [&](float time) { return (fromStart ? time >= from : time > from) && time <= to; };
     if (_armature != nullptr)
-        for (const ActionKey& key : _clip->actions)
+        for (const ActionKey& key : _clip->data->actions)
             if (passed(key.time))
                 for (const ActionTemplate& action : key.actions)
                     _armature->bufferAction(action);
-    for (const FrameEvent& key : _clip->events)
+    for (const FrameEvent& key : _clip->data->events)
         if (passed(key.time))
             post(key.type.c_str(), key.name);
 }
@@ -324,6 +324,34 @@ void Animation::init(Armature* armature)
         _armature = armature;
 }
 
+namespace {
+
+// The clip's data, copied first when other clips share it.
+AnimationTimelines& ownData(AnimationClip& clip)
+{
+    auto copy = std::make_shared<AnimationTimelines>(clip.data ? *clip.data : AnimationTimelines());
+    clip.data = copy;
+    clip.boundTo = 0;
+    return *copy;
+}
+
+}  // namespace
+
+void Animation::addAnimation(const std::string& name, std::shared_ptr<const AnimationTimelines> timelines,
+                             unsigned frameRate)
+{
+    if (timelines == nullptr)
+        return;
+    auto [found, added] = _clips.try_emplace(name);
+    if (added)
+        _names.push_back(name);
+    AnimationClip& clip = found->second;
+    clip.data = std::move(timelines);
+    clip.frameRate = frameRate == 0 ? 24 : frameRate;
+    clip.boundTo = 0;
+    setDataDefaults(name, clip.data->playTimes, clip.data->fadeInTime);
+}
+
 void Animation::addAnimation(const std::string& name, float duration, unsigned frameRate,
                              std::vector<FrameEvent> events, std::vector<BoneTimeline> bones,
                              std::vector<SlotTimeline> slots)
@@ -332,14 +360,14 @@ void Animation::addAnimation(const std::string& name, float duration, unsigned f
     if (added)
         _names.push_back(name);
     AnimationClip& clip = found->second;
-    clip.bones = std::move(bones);
-    clip.slots = std::move(slots);
-    clip.duration = duration;
+    AnimationTimelines& data = ownData(clip);
+    data.bones = std::move(bones);
+    data.slots = std::move(slots);
+    data.duration = duration;
+    data.events = std::move(events);
     clip.frameRate = frameRate == 0 ? 24 : frameRate;
-    clip.events = std::move(events);
     clip.playTimes = 1;
     clip.fadeInTime = 0.0f;
-    clip.boundTo = 0;
 }
 
 void Animation::setDataDefaults(const std::string& name, int playTimes, float fadeInTime)
@@ -357,11 +385,10 @@ void Animation::addTimelines(const std::string& name, std::vector<ZOrderKey> zOr
     auto found = _clips.find(name);
     if (found == _clips.end())
         return;
-    AnimationClip& clip = found->second;
-    clip.zOrder = std::move(zOrder);
-    clip.deforms = std::move(deforms);
-    clip.actions = std::move(actions);
-    clip.boundTo = 0;
+    AnimationTimelines& data = ownData(found->second);
+    data.zOrder = std::move(zOrder);
+    data.deforms = std::move(deforms);
+    data.actions = std::move(actions);
 }
 
 void Animation::reset()
@@ -428,7 +455,7 @@ AnimationState* Animation::fadeIn(const std::string& animationName, float fadeIn
     state->group = group;
     state->layer = layer;
     state->playTimes = playTimes;
-    state->totalTime = clip.duration;
+    state->totalTime = clip.data->duration;
     state->_armature = _armature;
     state->_clip = &clip;
     state->_serial = ++_madeStates;
@@ -687,15 +714,15 @@ void Animation::bind(AnimationClip& clip)
         return found != slotIndexes.end() ? found->second : -1;
     };
     clip.boneIndexes.clear();
-    for (const BoneTimeline& timeline : clip.bones) {
+    for (const BoneTimeline& timeline : clip.data->bones) {
         const Bone* bone = animates(timeline) ? _armature->getBone(timeline.bone) : nullptr;
         clip.boneIndexes.push_back(bone != nullptr ? boneIndexes.at(bone) : -1);
     }
     clip.slotIndexes.clear();
-    for (const SlotTimeline& timeline : clip.slots)
+    for (const SlotTimeline& timeline : clip.data->slots)
         clip.slotIndexes.push_back(slotIndex(timeline.slot));
     clip.deformIndexes.clear();
-    for (const DeformTimeline& timeline : clip.deforms)
+    for (const DeformTimeline& timeline : clip.data->deforms)
         clip.deformIndexes.push_back(slotIndex(timeline.slot));
     clip.boundTo = _armature->listVersion();
 }
@@ -728,14 +755,14 @@ void Animation::applyTimelines(bool timePassed)
         const AnimationClip& clip = *state->_clip;
         const std::vector<char>* masked = state->maskedBones();
         const float time = state->getCurrentTime();
-        for (std::size_t i = 0; i < clip.bones.size(); ++i) {
+        for (std::size_t i = 0; i < clip.data->bones.size(); ++i) {
             const int index = clip.boneIndexes[i];
             if (index < 0 || (masked != nullptr && !(*masked)[index]))
                 continue;
             const float weight = takeShare(_boneShares[index], state->layer, state->weight());
             if (weight <= 0.0f)
                 continue;
-            const BoneTimeline& timeline = clip.bones[i];
+            const BoneTimeline& timeline = clip.data->bones[i];
             Transform& pose = bones[index]->animationPose;
             float a = 0.0f, b = 0.0f;
             if (sample(timeline.translate, time, a, b)) {
@@ -772,11 +799,11 @@ void Animation::applyTimelines(bool timePassed)
         const float time = state->getCurrentTime();
         if (state->isFadeOut())
             continue;
-        for (std::size_t i = 0; i < clip.slots.size(); ++i) {
+        for (std::size_t i = 0; i < clip.data->slots.size(); ++i) {
             const int index = clip.slotIndexes[i];
             if (index < 0 || (masked != nullptr && !(*masked)[index]))
                 continue;
-            const SlotTimeline& timeline = clip.slots[i];
+            const SlotTimeline& timeline = clip.data->slots[i];
             float display = 0.0f, unused = 0.0f;
             if (!_displaySet[index] && !timeline.display.empty()) {
                 _displaySet[index] = 1;
@@ -784,11 +811,11 @@ void Animation::applyTimelines(bool timePassed)
                     slots[index]->_setDisplayIndex(static_cast<int>(display), true);
             }
         }
-        for (std::size_t i = 0; i < clip.deforms.size(); ++i) {
+        for (std::size_t i = 0; i < clip.data->deforms.size(); ++i) {
             const int index = clip.deformIndexes[i];
             if (index < 0 || _deformSet[index] || (masked != nullptr && !(*masked)[index]))
                 continue;
-            const DeformTimeline& timeline = clip.deforms[i];
+            const DeformTimeline& timeline = clip.data->deforms[i];
             const DisplayTemplate* display = slots[index]->currentDisplayData();
             // One offset pair per vertex, weighted or not.
             if (display != nullptr && display->name == timeline.display) {
@@ -796,10 +823,10 @@ void Animation::applyTimelines(bool timePassed)
                 sampleVertices(timeline.keys, time, display->vertices.size(), _deforms[index]);
             }
         }
-        if (order == nullptr && !clip.zOrder.empty()) {
-            auto key = std::upper_bound(clip.zOrder.begin(), clip.zOrder.end(), time,
+        if (order == nullptr && !clip.data->zOrder.empty()) {
+            auto key = std::upper_bound(clip.data->zOrder.begin(), clip.data->zOrder.end(), time,
                                         [](float t, const ZOrderKey& k) { return t < k.time; });
-            order = key != clip.zOrder.begin() ? &(key - 1)->offsets : &setupOrder;
+            order = key != clip.data->zOrder.begin() ? &(key - 1)->offsets : &setupOrder;
         }
     }
     // A slot's colour goes from where it is to each state's colour for it in
@@ -818,11 +845,11 @@ void Animation::applyTimelines(bool timePassed)
         const std::vector<char>* masked = state->maskedSlots();
         const float time = state->getCurrentTime();
         const float move = state->isFadeComplete() ? 1.0f : timePassed ? std::pow(state->weight(), 4.0f) : 0.0f;
-        for (std::size_t i = 0; i < clip.slots.size(); ++i) {
+        for (std::size_t i = 0; i < clip.data->slots.size(); ++i) {
             const int index = clip.slotIndexes[i];
             ColorTransform color;
-            if (index < 0 || (masked != nullptr && !(*masked)[index]) || clip.slots[i].color.empty() ||
-                !sampleColor(clip.slots[i].color, time, color))
+            if (index < 0 || (masked != nullptr && !(*masked)[index]) || clip.data->slots[i].color.empty() ||
+                !sampleColor(clip.data->slots[i].color, time, color))
                 continue;
             moveColor(_colors[index], color, move);
             _colorSet[index] = 1;

@@ -345,11 +345,16 @@ struct AnimationTimelines {
     std::vector<DeformTimeline> deforms;
 };
 
-// An animation the player knows: its data, and the places in the armature's
-// lists of the bone or slot each of its timelines moves (-1 for none), found
-// once for each change of those lists.
-struct AnimationClip : AnimationTimelines {
+// An animation the player knows: its data (shared with the other armatures
+// built from it), its play count and fade-in time where a script leaves them
+// to the data, and the places in the armature's lists of the bone or slot
+// each of its timelines moves (-1 for none), found once for each change of
+// those lists.
+struct AnimationClip {
+    std::shared_ptr<const AnimationTimelines> data;
     unsigned frameRate = 24;
+    int playTimes = 1;
+    float fadeInTime = 0.0f;
     std::vector<int> boneIndexes, slotIndexes, deformIndexes;
     unsigned boundTo = 0;  // the armature's lists the places are of; 0 none
 };
@@ -454,6 +459,10 @@ public:
     AnimationConfig* getAnimationConfig() const { return nullptr; }
     void advanceTime(float passedTime);
 
+    // An animation of the data, its keys in seconds; its play count and
+    // fade-in time where a script leaves them to the data are the data's.
+    void addAnimation(const std::string& name, std::shared_ptr<const AnimationTimelines> timelines,
+                      unsigned frameRate);
     // Animations known to the player: name, duration in seconds, event keys
     // and timelines.
     void addAnimation(const std::string& name, float duration, unsigned frameRate = 24,

@@ -451,8 +451,8 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                              "deform"});
                 const double frames = numberMember(animation, "duration", 0.0);
                 const float duration = frames > 0.0 && frames < 1e7 ? static_cast<float>(frames / rate) : 0.0f;
-                ArmatureTemplate::AnimationTemplate result;
-                result.name = stringMember(animation, "name");
+                AnimationTimelines result;
+                std::string animationName = stringMember(animation, "name");
                 result.duration = duration;
                 // Plays (0 for ever, 1 when absent or out of range) and the fade-in
                 // in seconds a script's play and fade-in take when left to the data.
@@ -627,7 +627,8 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                 // Action keys in time order, the animation's before its slots' at one time.
                 std::stable_sort(result.actions.begin(), result.actions.end(),
                                  [](const ActionKey& l, const ActionKey& r) { return l.time < r.time; });
-                armature.animations.push_back(std::move(result));
+                armature.animations.push_back(
+                    {std::move(animationName), std::make_shared<const AnimationTimelines>(std::move(result))});
             }
         data->_armatureIndexes.emplace(armature.name, data->_armatures.size());
         data->_armatureNames.push_back(armature.name);

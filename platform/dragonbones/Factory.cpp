@@ -540,13 +540,8 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
         if (any)
             slot->setChildArmatures(std::move(children));
     }
-    for (const auto& animation : source->animations) {
-        armature->getAnimation()->addAnimation(animation.name, animation.duration, sourceData->frameRate,
-                                               animation.events, animation.bones, animation.slots);
-        armature->getAnimation()->setDataDefaults(animation.name, animation.playTimes, animation.fadeInTime);
-        armature->getAnimation()->addTimelines(animation.name, animation.zOrder, animation.deforms,
-                                               animation.actions);
-    }
+    for (const auto& animation : source->animations)
+        armature->getAnimation()->addAnimation(animation.name, animation.timelines, sourceData->frameRate);
     armature->updateBones();
     _built.push_back(armature);
     return armature;

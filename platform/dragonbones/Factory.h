@@ -52,8 +52,10 @@ struct ArmatureTemplate {
     std::vector<IKTemplate> constraints;
     // What a new armature does first (else nothing).
     std::vector<ActionTemplate> defaultActions;
-    struct AnimationTemplate : AnimationTimelines {
+    // An animation's data, shared by every armature built from it.
+    struct AnimationTemplate {
         std::string name;
+        std::shared_ptr<const AnimationTimelines> timelines;
     };
     std::vector<AnimationTemplate> animations;
 };

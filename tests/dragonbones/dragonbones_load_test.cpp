@@ -164,4 +164,37 @@ TEST_F(DragonBonesLoad, ALoadHandsBackTheFilesDataUnlessTheFileChanged)
     EXPECT_EQ(display->getArmature()->getBones().size(), 4u);
 }
 
+// Armatures built from one animation share its keys: 100 dancers of a
+// 10,000-key dance cost what their bones and slots cost, not 100 copies of
+// the dance (about 1 MB each).
+TEST(DragonBonesShare, ArmaturesOfOneDataShareItsAnimations)
+{
+    std::string timelines;
+    for (int bone = 0; bone < 4; ++bone) {
+        std::string keys;
+        for (int k = 0; k < 2500; ++k)
+            keys += std::string(k ? "," : "") + R"({"duration":1,"tweenEasing":0,"rotate":)" + std::to_string(k % 90) + "}";
+        timelines += std::string(bone ? "," : "") + R"({"name":"b)" + std::to_string(bone) + R"(","rotateFrame":[)" +
+                     keys + "]}";
+    }
+    const std::string skeleton =
+        R"({"name":"dance","frameRate":24,"armature":[{"name":"dancer","bone":[{"name":"b0"},{"name":"b1"},)"
+        R"({"name":"b2"},{"name":"b3"}],"animation":[{"name":"dance","duration":2500,"playTimes":0,"bone":[)" +
+        timelines + "]}]}]}";
+    CCFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(skeleton.c_str(), "dance"), nullptr);
+    std::vector<Armature*> dancers;
+    PeakGrowth growth;
+    for (int i = 0; i < 100; ++i) {
+        dancers.push_back(factory.buildArmature("dancer", "dance"));
+        ASSERT_NE(dancers.back(), nullptr);
+        dancers.back()->getAnimation()->play("dance");
+        dancers.back()->advanceTime(0.5f + i * 0.01f);
+    }
+    EXPECT_NEAR(dancers[10]->getBone("b2")->animationPose.rotation, 14.4f, 1e-2f);
+    EXPECT_LT(growth.bytes(), (int64_t(8) << 20) + kQuarantineBytes) << "100 armatures of one animation";
+    for (Armature* dancer : dancers)
+        dancer->dispose();
+}
+
 }  // namespace
