@@ -437,6 +437,27 @@ TEST_F(LabelRender, LabelsOfOneFontDrawTheirLettersFromOneAtlasInOneCall)
     EXPECT_GT(coveredPixels(wholeFrame()), 400);
 }
 
+TEST_F(LabelRender, OutlinedGlowingAndBlurredShadowLabelsDrawInTheLettersCall)
+{
+    // Effects of every kind, one after another, their masks on the atlas.
+    for (int i = 0; i < 30; ++i) {
+        Label* label = Label::createWithTTF("e" + std::to_string(i * 53), FontFreeType::kDefaultFontFile, 10);
+        if (i % 3 == 0)
+            label->enableOutline(Color4B(0, 255, 0, 255), 1);
+        else if (i % 3 == 1)
+            label->enableGlow(Color4B(255, 255, 0, 255));
+        else
+            label->enableShadow(Color4B(0, 255, 0, 255), Size(1, -1), 2);
+        label->setTextColor(Color4B(255, 0, 0, 255));
+        label->setPosition(10.0f + static_cast<float>(i % 5) * 18, 6.0f + static_cast<float>(i / 5) * 9);
+        scene->addChild(label);
+    }
+    frame();
+    director->getRenderer()->resetDrawCalls();
+    frame();
+    EXPECT_EQ(director->getRenderer()->getDrawCalls(), 1u);
+}
+
 } // namespace
 
 namespace {

@@ -138,8 +138,18 @@ void Label::dropGlyphs()
     _heldAtlas = nullptr;
 }
 
+void Label::dropMasks()
+{
+    for (FontAtlas::Slot** mask : {&_effectMask, &_shadowMask})
+        if (*mask) {
+            FontAtlas::drop(*mask);
+            *mask = nullptr;
+        }
+}
+
 void Label::releaseFont()
 {
+    dropMasks();
     if (_font)
         FontFreeType::release(_font);
     _font = nullptr;
@@ -1046,8 +1056,24 @@ void Label::drawText(Renderer* renderer, const Mat4& transform)
         command.useProgram(_glProgram, _glProgramState);
         renderer->addCommand(&command, this);
     };
+    // The masks placed first: placing them may move glyphs on the atlas.
+    {
+        Texture2D* unused = nullptr;
+        if (_shadowEnabled && _shadowBlurRadius >= 1.0f) {
+            blurredShadowVertices(&unused);
+        } else if (_shadowMask) {
+            FontAtlas::drop(_shadowMask);
+            _shadowMask = nullptr;
+        }
+        effectVertices(&unused);
+        if (_heldAtlas && _heldAtlas->generation() != _quadsGeneration)
+            buildGlyphQuads();
+        if (_pageQuads.empty())
+            return;
+    }
     // Beneath the letters, from the bottom: the shadow, the outline or glow.
-    // A shadow of the same page as the letters merges with them into one draw.
+    // Masks are on the letters' pages, and a shadow of the same page as the
+    // letters merges with them into one draw.
     if (_shadowEnabled && _shadowBlurRadius >= 1.0f) {
         Texture2D* mask = nullptr;
         std::vector<V3F_C4B_T2F> shadow = blurredShadowVertices(&mask);

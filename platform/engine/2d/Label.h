@@ -359,13 +359,15 @@ private:
     int _textWide = 0;
     int _textHigh = 0;
     std::vector<unsigned char> _textBitmap;
-    // The masks' textures are kept and written again while the masks fit.
-    RefPtr<Texture2D> _effectTexture;
+    // The masks, held on the font's atlas (so that they go out in the
+    // letters' draw) and written again in place while they fit.
+    FontAtlas::Slot* _effectMask = nullptr;
+    FontAtlas::Slot* _shadowMask = nullptr;
     bool _effectStale = true;
     bool _shadowStale = true;
-    EffectShape _effectShape; // what _effectTexture was made for
-    RefPtr<Texture2D> _shadowTexture;
-    int _shadowTextureBlur = 0; // the blur _shadowTexture was made with
+    EffectShape _effectShape; // what _effectMask was made for
+    int _shadowMaskBlur = 0;  // the blur _shadowMask was made with
+    void dropMasks();
     TrianglesCommand _shadowCommand;
     TrianglesCommand _effectCommand;
     TrianglesCommand _trianglesCommand;

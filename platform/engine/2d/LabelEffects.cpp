@@ -5,38 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#include "renderer/FontAtlas.h"
+#include "renderer/FontFreeType.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
 namespace {
-
-// Puts a mask of wide x high bytes at the top left of an A8 texture, with a
-// blank row and column after it (what filtering reads past its edge). The
-// texture is kept and written again while the mask fits in it; else it is
-// made anew with room to spare. False when no texture is made.
-bool putMask(RefPtr<Texture2D>* texture, const std::vector<unsigned char>& mask, int wide, int high)
-{
-    const int w = wide + 1, h = high + 1;
-    const bool fits = *texture && (*texture)->getPixelsWide() >= w && (*texture)->getPixelsHigh() >= h;
-    const int tw = fits ? w : (w + 63) / 64 * 64, th = fits ? h : (h + 15) / 16 * 16;
-    std::vector<unsigned char> rows(static_cast<size_t>(tw) * static_cast<size_t>(th), 0);
-    for (int y = 0; y < high; ++y)
-        std::copy_n(mask.begin() + static_cast<std::ptrdiff_t>(y) * wide, wide,
-                    rows.begin() + static_cast<std::ptrdiff_t>(y) * tw);
-    if (fits)
-        return (*texture)->updateWithData(rows.data(), 0, 0, w, h);
-    RefPtr<Texture2D> made(new Texture2D());
-    made->release();
-    if (!made->initWithData(rows.data(), static_cast<ssize_t>(rows.size()), Texture2D::PixelFormat::A8, tw, th,
-                            Size(static_cast<float>(tw), static_cast<float>(th))))
-        return false;
-    *texture = made;
-    return true;
-}
 
 } // namespace
 
@@ -70,14 +49,17 @@ std::vector<unsigned char> growCoverage(const std::vector<unsigned char>& covera
         for (int w = 1; w <= radius; ++w) {
             const auto& narrower = spans[static_cast<size_t>(w) - 1];
             auto& wider = spans[static_cast<size_t>(w)];
-            for (int x = 0; x < outWide; ++x) {
-                unsigned char v = narrower[static_cast<size_t>(x)];
-                if (x > 0)
-                    v = std::max(v, narrower[static_cast<size_t>(x) - 1]);
-                if (x + 1 < outWide)
-                    v = std::max(v, narrower[static_cast<size_t>(x) + 1]);
-                wider[static_cast<size_t>(x)] = v;
+            // The ends apart, so that the middle runs without a test.
+            const unsigned char* n = narrower.data();
+            unsigned char* o = wider.data();
+            if (outWide == 1) {
+                o[0] = n[0];
+                continue;
             }
+            o[0] = std::max(n[0], n[1]);
+            for (int x = 1; x + 1 < outWide; ++x)
+                o[x] = std::max(std::max(n[x - 1], n[x]), n[x + 1]);
+            o[outWide - 1] = std::max(n[outWide - 2], n[outWide - 1]);
         }
         for (int dy = -radius; dy <= radius; ++dy) {
             const int y = sy + border + dy;
@@ -97,29 +79,45 @@ void blurCoverage(std::vector<unsigned char>* mask, int wide, int high, int radi
     if (!mask || radius <= 0 || wide <= 0 || high <= 0 ||
         mask->size() < static_cast<size_t>(wide) * static_cast<size_t>(high))
         return;
-    std::vector<unsigned char>& m = *mask;
-    const int window = 2 * radius + 1;
-    std::vector<int> line;
-    // A running sum along count values from first, step apart.
-    auto pass = [&](size_t first, size_t step, int count) {
-        line.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
-            line[static_cast<size_t>(i)] = m[first + static_cast<size_t>(i) * step];
-        int sum = 0;
-        for (int i = 0; i < std::min(radius, count); ++i)
-            sum += line[static_cast<size_t>(i)];
-        for (int i = 0; i < count; ++i) {
-            if (i + radius < count)
-                sum += line[static_cast<size_t>(i + radius)];
-            if (i - radius - 1 >= 0)
-                sum -= line[static_cast<size_t>(i - radius - 1)];
-            m[first + static_cast<size_t>(i) * step] = static_cast<unsigned char>((sum + window / 2) / window);
+    unsigned char* m = mask->data();
+    const uint32_t window = 2 * static_cast<uint32_t>(radius) + 1, half = window / 2;
+    // (sum + half) / window as a multiply and a shift: exact for the sums of
+    // up to 255 x window that occur here.
+    const uint64_t scale = (uint64_t(1) << 32) / window + 1;
+    auto divide = [&](uint32_t sum) { return static_cast<unsigned char>(((sum + half) * scale) >> 32); };
+    // Along the rows: each value from the row's running total.
+    std::vector<uint32_t> total(static_cast<size_t>(wide) + 1, 0);
+    for (int y = 0; y < high; ++y) {
+        unsigned char* line = m + static_cast<size_t>(y) * static_cast<size_t>(wide);
+        for (int i = 0; i < wide; ++i)
+            total[static_cast<size_t>(i) + 1] = total[static_cast<size_t>(i)] + line[i];
+        for (int i = 0; i < wide; ++i) {
+            const int from = std::max(i - radius, 0), to = std::min(i + radius + 1, wide);
+            line[i] = divide(total[static_cast<size_t>(to)] - total[static_cast<size_t>(from)]);
         }
-    };
-    for (int y = 0; y < high; ++y)
-        pass(static_cast<size_t>(y) * static_cast<size_t>(wide), 1, wide);
-    for (int x = 0; x < wide; ++x)
-        pass(static_cast<size_t>(x), static_cast<size_t>(wide), high);
+    }
+    // Down the columns, a row at a time: each column's running sum.
+    const std::vector<unsigned char> across(m, m + static_cast<size_t>(wide) * static_cast<size_t>(high));
+    std::vector<uint32_t> sums(static_cast<size_t>(wide), 0);
+    auto rowOf = [&](int y) { return across.data() + static_cast<size_t>(y) * static_cast<size_t>(wide); };
+    for (int y = 0; y < std::min(radius, high); ++y)
+        for (int x = 0; x < wide; ++x)
+            sums[static_cast<size_t>(x)] += rowOf(y)[x];
+    for (int y = 0; y < high; ++y) {
+        if (y + radius < high) {
+            const unsigned char* in = rowOf(y + radius);
+            for (int x = 0; x < wide; ++x)
+                sums[static_cast<size_t>(x)] += in[x];
+        }
+        if (y - radius - 1 >= 0) {
+            const unsigned char* out = rowOf(y - radius - 1);
+            for (int x = 0; x < wide; ++x)
+                sums[static_cast<size_t>(x)] -= out[x];
+        }
+        unsigned char* target = m + static_cast<size_t>(y) * static_cast<size_t>(wide);
+        for (int x = 0; x < wide; ++x)
+            target[x] = divide(sums[static_cast<size_t>(x)]);
+    }
 }
 
 Label::EffectShape Label::drawnEffect() const
@@ -144,18 +142,20 @@ Label::EffectShape Label::drawnEffect() const
 
 namespace {
 
-// An effect mask of wide x high pixels at the top left of its texture (its
-// picture rows from the top) over the rectangle.
-std::vector<V3F_C4B_T2F> maskQuad(float left, float bottom, float right, float top, const Texture2D* texture,
-                                  int wide, int high, const Color4B& color)
+// An effect mask (its picture rows from the top) on an atlas page over the
+// rectangle.
+std::vector<V3F_C4B_T2F> maskQuad(float left, float bottom, float right, float top, FontAtlas* atlas,
+                                  const FontAtlas::Glyph& mask, const Color4B& color)
 {
-    const float u = static_cast<float>(wide) / static_cast<float>(texture->getPixelsWide());
-    const float v = static_cast<float>(high) / static_cast<float>(texture->getPixelsHigh());
+    const float pageWide = static_cast<float>(atlas->pageWidth(mask.page));
+    const float pageHigh = static_cast<float>(atlas->pageHeight(mask.page));
+    const float u1 = static_cast<float>(mask.x) / pageWide, u2 = static_cast<float>(mask.x + mask.width) / pageWide;
+    const float v1 = static_cast<float>(mask.y) / pageHigh, v2 = static_cast<float>(mask.y + mask.height) / pageHigh;
     V3F_C4B_T2F_Quad quad;
-    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(0, v)};
-    quad.br = {Vec3(right, bottom, 0), color, Tex2F(u, v)};
-    quad.tl = {Vec3(left, top, 0), color, Tex2F(0, 0)};
-    quad.tr = {Vec3(right, top, 0), color, Tex2F(u, 0)};
+    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(u1, v2)};
+    quad.br = {Vec3(right, bottom, 0), color, Tex2F(u2, v2)};
+    quad.tl = {Vec3(left, top, 0), color, Tex2F(u1, v1)};
+    quad.tr = {Vec3(right, top, 0), color, Tex2F(u2, v1)};
     std::vector<V3F_C4B_T2F> vertices;
     TrianglesCommand::appendQuad(&vertices, quad);
     return vertices;
@@ -167,14 +167,18 @@ std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
 {
     const EffectShape shape = drawnEffect();
     if (shape.effect == LabelEffect::NORMAL || textCoverage().empty()) {
-        _effectTexture = nullptr;
+        if (_effectMask) {
+            FontAtlas::drop(_effectMask);
+            _effectMask = nullptr;
+        }
         return {};
     }
     const int textWide = _textWide, textHigh = _textHigh;
     // One blank pixel beyond the reach keeps the mask's edge clear.
     const int border = shape.reach + 1;
     const int wide = textWide + 2 * border, high = textHigh + 2 * border;
-    if (_effectStale || !_effectTexture || !(_effectShape == shape)) {
+    FontAtlas* atlas = _font->atlas();
+    if (_effectStale || !_effectMask || !(_effectShape == shape)) {
         std::vector<unsigned char> mask;
         if (shape.effect == LabelEffect::OUTLINE) {
             mask = growCoverage(_textBitmap, textWide, textHigh, shape.reach, border);
@@ -185,20 +189,21 @@ std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
             mask = growCoverage(_textBitmap, textWide, textHigh, grow, border);
             blurCoverage(&mask, wide, high, shape.reach - grow);
         }
-        if (!putMask(&_effectTexture, mask, wide, high)) {
-            _effectTexture = nullptr;
+        _effectMask = atlas->rewrite(_effectMask, mask.data(), wide, high);
+        if (!_effectMask)
             return {};
-        }
         _effectShape = shape;
         _effectStale = false;
     }
-    *texture = _effectTexture;
+    *texture = atlas->texture(_effectMask->glyph.page);
+    if (!*texture)
+        return {};
     // The mask's frame around the text's quad.
     const float left = static_cast<float>(-border);
     const float bottom = _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border);
     const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
     const Color4B color = effectDrawColor(_effectColor, true);
-    return maskQuad(left, bottom, right, top, _effectTexture, wide, high, color);
+    return maskQuad(left, bottom, right, top, atlas, _effectMask->glyph, color);
 }
 
 Color4B Label::effectDrawColor(const Color4F& color, bool premultiplied) const
@@ -218,26 +223,28 @@ std::vector<V3F_C4B_T2F> Label::blurredShadowVertices(Texture2D** texture)
     const int textWide = _textWide, textHigh = _textHigh;
     const int border = blur + 1;
     const int wide = textWide + 2 * border, high = textHigh + 2 * border;
-    if (_shadowStale || !_shadowTexture || _shadowTextureBlur != blur) {
+    FontAtlas* atlas = _font->atlas();
+    if (_shadowStale || !_shadowMask || _shadowMaskBlur != blur) {
         // The letters' coverage spread over the radius: two box passes make a
         // soft edge that fades to nothing at the radius.
         std::vector<unsigned char> mask = growCoverage(_textBitmap, textWide, textHigh, 0, border);
         blurCoverage(&mask, wide, high, (blur + 1) / 2);
         blurCoverage(&mask, wide, high, blur / 2);
-        if (!putMask(&_shadowTexture, mask, wide, high)) {
-            _shadowTexture = nullptr;
+        _shadowMask = atlas->rewrite(_shadowMask, mask.data(), wide, high);
+        if (!_shadowMask)
             return {};
-        }
-        _shadowTextureBlur = blur;
+        _shadowMaskBlur = blur;
         _shadowStale = false;
     }
-    *texture = _shadowTexture;
+    *texture = atlas->texture(_shadowMask->glyph.page);
+    if (!*texture)
+        return {};
     const float left = static_cast<float>(-border) + _shadowOffset.width;
     const float bottom =
         _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border) + _shadowOffset.height;
     const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
     const Color4B color = effectDrawColor(_shadowColor, true);
-    return maskQuad(left, bottom, right, top, _shadowTexture, wide, high, color);
+    return maskQuad(left, bottom, right, top, atlas, _shadowMask->glyph, color);
 }
 
 // The letters again in the shadow colour, moved by the shadow offset (the

@@ -44,6 +44,7 @@ public:
     struct Slot {
         Glyph glyph;
         int holders = 0;
+        int roomWidth = 0, roomHeight = 0; // the place first given to it
     };
 
     FontAtlas() = default;
@@ -57,6 +58,11 @@ public:
     // under the key; room is made by evicting unheld glyphs when pages are
     // full. Empty coverage stores a glyph with nothing to draw.
     Slot* add(uint64_t key, const unsigned char* coverage, int width, int height, int left, int top);
+    // Writes width x height coverage over a held slot when it fits the room
+    // first given to it (the rest of the room made blank); else places it
+    // under a key of its own and lets the slot go. The result is held; null
+    // when it cannot be placed. Effect masks of labels are kept so.
+    Slot* rewrite(Slot* held, const unsigned char* coverage, int width, int height);
     static void hold(Slot* slot) { ++slot->holders; }
     static void drop(Slot* slot) { --slot->holders; }
     // Changes whenever placed glyphs move or a page changes size.
@@ -106,6 +112,7 @@ private:
     std::vector<Page> _pages;
     std::unordered_map<uint64_t, Slot> _slots;
     unsigned _generation = 0;
+    uint64_t _nextOwnKey = uint64_t(1) << 62; // keys of rewritten slots
 };
 
 } // namespace cc
