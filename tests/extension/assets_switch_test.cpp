@@ -540,8 +540,8 @@ TEST(UpdateSwitchTest, KilledAtTwentyPointsOfTheSwitchTheNextStartFindsOneVersio
 // docs/asset-manager.md: the main thread never waits for an update's
 // unpacking or switch. Measured as the player pays it, the main thread's
 // processor time per frame, while the manifest updater installs 10,000 files
-// (four archives) and 1 GiB (four archives of 256 MiB): each frame under
-// 50 ms.
+// (four archives), 1 GiB (four archives of 256 MiB) and a plain asset of
+// 128 MiB (its checksum read): each frame under 50 ms.
 TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
 {
     Pages pages;
@@ -553,10 +553,12 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
         const char* what;
         std::vector<std::vector<ZipEntry>> archives;
         int quarters;  // archives of 256 MiB
+        std::vector<ZipEntry> plain;
     } cases[] = {
         {"10,000 files", {manyEntries("m0", 2500), manyEntries("m1", 2500), manyEntries("m2", 2500),
-                          manyEntries("m3", 2500)}, 0},
-        {"1 GiB", {}, 4},
+                          manyEntries("m3", 2500)}, 0, {}},
+        {"1 GiB", {}, 4, {}},
+        {"a plain asset of 128 MiB", {}, 0, {{"large.bin", std::string(size_t(128) << 20, 'L')}}},
     };
     constexpr double kFrameBound = 0.05;
     for (const auto& c : cases) {
@@ -564,7 +566,7 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
         TempFolder folder;
         const std::string storage = folder.path() + "/storage/";
         const std::string bundled = folder.write("bundled.manifest", updates.bundled());
-        Release release = secondRelease(Kind::Manifest, c.archives);
+        Release release = secondRelease(Kind::Manifest, c.archives, c.plain);
         for (int i = 0; i < c.quarters; ++i)
             release.assets["q" + std::to_string(i) + "/q.zip"] = {quarter, true};
         updates.serve(pages, "1", release);
@@ -593,6 +595,8 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
         EXPECT_LT(longest, kFrameBound);
         if (c.quarters > 0)
             EXPECT_EQ(fs::file_size(storage + "q3/q.bin"), uint64_t(256) << 20);
+        else if (!c.plain.empty())
+            EXPECT_EQ(fs::file_size(storage + "large.bin"), uint64_t(128) << 20);
         else
             EXPECT_EQ(readFile(storage + "data/m3/2499.txt"), "2499");
     }

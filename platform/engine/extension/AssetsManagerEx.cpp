@@ -110,6 +110,21 @@ bool isInternalName(const std::string& relative)
            isSwitchName(first) || relative == AssetsManagerEx::kCachedManifestName;
 }
 
+// Why a downloaded asset is not the manifest's, empty when it is: its size
+// when the manifest gives one, then its MD5.
+std::string checkAsset(const std::string& path, const ManifestAsset& asset)
+{
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error || (asset.size != 0 && static_cast<int64_t>(size) != asset.size))
+        return "verification failed: expected " + std::to_string(asset.size) + " bytes, received " +
+               (error ? std::string("none") : std::to_string(size));
+    const std::string received = utils::getFileMD5Hash(path);
+    if (received != asset.md5)
+        return "verification failed: expected MD5 " + asset.md5 + ", received " + received;
+    return std::string();
+}
+
 // What a cut-off update may leave in the storage folder; removed at the next start.
 std::vector<std::string> leftovers()
 {
@@ -517,6 +532,8 @@ struct AssetsManagerEx::Finishing {
 AssetsManagerEx::~AssetsManagerEx()
 {
     _delivery.detach();
+    for (auto& verifying : _verifying)
+        verifying.second.join();
     _finishing.reset();
     // No callback of the downloader runs after this.
     _downloader.reset();
@@ -683,37 +700,29 @@ void AssetsManagerEx::ensureDownloader()
             const std::string key = id.substr(6);
             const auto& assets = _remoteManifest->getAssets();
             auto it = assets.find(key);
-            bool ok = it != assets.end();
-            std::string why = "verification failed";
-            if (ok && _verifyCallback) {
+            if (it == assets.end()) {
+                onVerified(key, task.storagePath, task.requestURL, "verification failed");
+                return;
+            }
+            if (_verifyCallback) {
+                bool ok = false;
                 try {
                     ok = _verifyCallback(task.storagePath, it->second);
                 } catch (...) {
                     ok = false;
                 }
-                if (!ok)
-                    why = "verification failed: refused by the verifier";
-            } else if (ok) {
-                std::error_code error;
-                const auto size = fs::file_size(task.storagePath, error);
-                if (error || (it->second.size != 0 && static_cast<int64_t>(size) != it->second.size)) {
-                    ok = false;
-                    why = "verification failed: expected " + std::to_string(it->second.size) + " bytes, received " +
-                          (error ? std::string("none") : std::to_string(size));
-                } else {
-                    const std::string received = utils::getFileMD5Hash(task.storagePath);
-                    ok = received == it->second.md5;
-                    if (!ok)
-                        why = "verification failed: expected MD5 " + it->second.md5 + ", received " + received;
-                }
+                onVerified(key, task.storagePath, task.requestURL,
+                           ok ? "" : "verification failed: refused by the verifier");
+                return;
             }
-            if (!ok) {
-                log("AssetsManagerEx: %s from %s: %s", key.c_str(), network::addressForLog(task.requestURL).c_str(),
-                    why.c_str());
-                std::error_code error;
-                fs::remove(task.storagePath, error);
-            }
-            onAssetDone(key, ok, 0, ok ? "" : why);
+            // The checksum of a large file takes long: read off the main thread.
+            _verifying[key] = std::thread([this, key, asset = it->second, path = task.storagePath,
+                                           url = task.requestURL] {
+                std::string why = checkAsset(path, asset);
+                _delivery.post([key, path, url, why](AssetsManagerEx& manager) {
+                    manager.onVerified(key, path, url, why);
+                });
+            });
             return;
         }
         auto it = _fetches.find(id);
@@ -748,6 +757,22 @@ void AssetsManagerEx::ensureDownloader()
             dispatch(EventAssetsManagerEx::EventCode::UPDATE_PROGRESSION, task.identifier.substr(6), "", 0, byFile);
         }
     };
+}
+
+void AssetsManagerEx::onVerified(const std::string& key, const std::string& path, const std::string& url,
+                                 const std::string& why)
+{
+    auto thread = _verifying.find(key);
+    if (thread != _verifying.end()) {
+        thread->second.join();
+        _verifying.erase(thread);
+    }
+    if (!why.empty()) {
+        log("AssetsManagerEx: %s from %s: %s", key.c_str(), network::addressForLog(url).c_str(), why.c_str());
+        std::error_code error;
+        fs::remove(path, error);
+    }
+    onAssetDone(key, why.empty(), 0, why);
 }
 
 // Version files and manifests: at most a manifest's size.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/EventCustom.h"
@@ -245,6 +246,8 @@ private:
     void startUpdate(const std::vector<std::string>& keys);
     void pump();
     void onAssetDone(const std::string& key, bool ok, int code, const std::string& message);
+    // An asset checked (why empty when it is good).
+    void onVerified(const std::string& key, const std::string& path, const std::string& url, const std::string& why);
     void finishUpdate();
     // Unpacks the job's archives and switches to the staged update off the
     // main thread; on failure the assets of the update are downloaded again
@@ -280,6 +283,7 @@ private:
     int64_t _updateBytes = 0;
     int64_t _receivedBytes = 0;
     int64_t _zipBytesExpected = 0;
+    std::map<std::string, std::thread> _verifying; // checksums being read, by asset
     struct Finishing;
     std::unique_ptr<Finishing> _finishing;
     StorageLock _lock; // held from an update's start to its end
