@@ -5,6 +5,11 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+
 #include "2d/Director.h"
 #include "border_support.h"
 #include "lua_harness.h"
@@ -29,7 +34,69 @@ int filedHandlers(lua_State* L)
     return count;
 }
 
+// The process's resident memory in MiB.
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024;
+        }
+    return 0;
+}
+
 } // namespace
+
+// Composers made by `new` and the textures handed to handlers are the
+// script's: released, or dropped and collected, they give their memory back.
+// Each round makes 40 composers of two 512 x 512 pieces of noise (0.5 MiB of
+// masks) and a texture over both: about 20 MiB kept per round when they
+// stay. After the first round, two more rounds reuse what it gave back.
+TEST(BorderImageLua, ComposersAndTexturesGoBackReleasedOrDropped)
+{
+    border_test::TempFolder folder;
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(512 * 512);
+    for (uint8_t& value : noise)
+        value = static_cast<uint8_t>(1 + random() % 254);
+    border_test::writeMaskPng(folder.file("noise.png"), 512, 512, noise);
+    lua_State* L = gameLuaState();
+    lua_pushstring(L, folder.path().c_str());
+    lua_setglobal(L, "piece_folder");
+    ASSERT_TRUE(lua_harness::runString(L, R"lua(
+        function compose_round(release)
+          for i = 1, 40 do
+            local border = BorderImage:new()
+            border:addPieceImage({{path = piece_folder .. "/noise.png", pos = {x = 0, y = 0}, id = 1},
+                                  {path = piece_folder .. "/noise.png", pos = {x = 512, y = 0}, id = 2}})
+            border:getTexture({1, 2}, function(texture) if release then texture:release() end end)
+            if release then border:release() end
+          end
+          for i = 1, 4 do collectgarbage() end
+        end
+        test_done()
+    )lua"));
+
+    for (const bool release : {true, false}) {
+        SCOPED_TRACE(release ? "released" : "dropped");
+        const std::string round = std::string("compose_round(") + (release ? "true" : "false") + ") test_done()";
+        testing::internal::CaptureStdout();
+        const double before = residentMiB();
+        ASSERT_TRUE(lua_harness::runString(L, round));
+        const double first = residentMiB();
+        ASSERT_TRUE(lua_harness::runString(L, round));
+        ASSERT_TRUE(lua_harness::runString(L, round));
+        const double third = residentMiB();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.find("release refused"), std::string::npos) << log.substr(0, 400);
+        if (release)
+            EXPECT_LT(first - before, 10.0) << "MiB kept by 40 composers released one by one";
+        EXPECT_LT(third - first, 10.0) << "MiB added by two more rounds of 40 composers";
+    }
+}
 
 TEST(BorderImageLua, PiecesTexturesAndErrors)
 {

@@ -3,18 +3,94 @@
 // binding helpers.
 #include "lua_BorderImage.h"
 
+#include <cstdint>
+#include <new>
 #include <typeinfo>
 #include <vector>
 
 #include "BorderImage.h"
 #include "LuaBasicConversions.h"
 #include "LuaEngine.h"
+#include "base/ScriptReferences.h"
 #include "lua_binding_support.h"
 #include "renderer/Texture2D.h"
+#include "tolua_refid.h"
 
 namespace {
 
 constexpr const char* kBorderImageClass = "BorderImage";
+constexpr const char* kTextureClass = "cc.Texture2D";
+
+// Objects handed to the script as its own (a composer from `new`, a texture
+// given to a handler): the creation reference becomes a reference the script
+// holds, so its `release` gives it back. Their userdata is not rooted: once
+// the script drops every value of it, Lua collects it and a token tied to it
+// gives back that reference, if the script still holds one.
+constexpr const char* kOwnedTokens = "BorderImage.ownedTokens"; // userdata -> token, weak keys
+constexpr const char* kTokenMetatable = "BorderImage.ownedToken";
+constexpr const char* kObjectIds = "toluafix_refid_ptr_mapping"; // id -> address, while the object lives
+
+struct OwnedReference {
+    cc::Ref* object;
+    uint32_t id;
+};
+
+// True while the object of the id is alive and known to this state: the
+// engine clears the id's entry when it frees the object.
+bool isLive(lua_State* L, const OwnedReference& owned)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kObjectIds);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_rawgeti(L, -1, static_cast<int>(owned.id));
+    const bool live = lua_touserdata(L, -1) == static_cast<void*>(owned.object);
+    lua_pop(L, 2);
+    return live;
+}
+
+int giveBackOwned(lua_State* L)
+{
+    auto* owned = static_cast<OwnedReference*>(lua_touserdata(L, 1));
+    if (owned && owned->object && isLive(L, *owned) && cc::scriptReferenceCount(owned->object) > 0)
+        cc::scriptRelease(owned->object);
+    if (owned)
+        owned->object = nullptr;
+    return 0;
+}
+
+// Pushes a new object (holding only its creation reference) as the script's own.
+void pushOwned(lua_State* L, cc::Ref* object, const char* type)
+{
+    cc::scriptRetain(object);
+    object->release();
+    refid_push_ref(L, object, type);
+    if (lua_isnil(L, -1))
+        return;
+    value_root_remove(L, object);
+
+    lua_getfield(L, LUA_REGISTRYINDEX, kOwnedTokens);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushstring(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kOwnedTokens);
+    }
+    lua_pushvalue(L, -2);                     // ud tokens ud
+    new (lua_newuserdata(L, sizeof(OwnedReference))) OwnedReference{object, object->_ID};
+    if (luaL_newmetatable(L, kTokenMetatable)) {
+        lua_pushcfunction(L, giveBackOwned);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_setmetatable(L, -2);
+    lua_rawset(L, -3);                        // tokens[ud] = token
+    lua_pop(L, 1);
+}
 
 // Reads one field of the table on top of the stack with a reader; the
 // field's value is popped again.
@@ -57,14 +133,13 @@ bool lua_get_pieceSet(lua_State* L, int index, std::vector<PieceInfo>* pieces)
     return true;
 }
 
-// Not autoreleased: the script owns the creation reference.
+// Not autoreleased: the script owns the composer.
 int lua_BorderImage_BorderImage_constructor(lua_State* L)
 {
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return bindings::wrong_count(L, bindings::kWrongCountInstance, "BorderImage", argc, 0);
-    auto* object = new BorderImage();
-    refid_push_ref(L, object, kBorderImageClass);
+    pushOwned(L, new BorderImage(), kBorderImageClass);
     return 1;
 }
 
@@ -92,10 +167,13 @@ int lua_BorderImage_getTexture(lua_State* L)
     if (!read_lua_int_vector(L, 2, &ids, "lua_BorderImage_getTexture"))
         return bindings::invalid_arguments(L, "lua_BorderImage_getTexture");
     const int handler = refid_ref_function(L, 3);
+    if (handler == 0)
+        return 0;
+    // The handler receives the texture as the script's own.
     self->getTexture(ids, [handler](cc::Texture2D* texture, float x, float y) {
         LuaEngine* engine = LuaEngine::getInstance();
         LuaStack* stack = engine->getLuaStack();
-        stack->pushObject(texture, "cc.Texture2D");
+        pushOwned(stack->getLuaState(), texture, kTextureClass);
         stack->pushFloat(x);
         stack->pushFloat(y);
         stack->callHandler(handler, 3);
