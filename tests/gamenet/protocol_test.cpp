@@ -175,7 +175,7 @@ TEST(QelNetDataReceive, DecodesWhateverTheByteOrderAndLength)
 }
 
 // A response that does not parse says in one line which field failed and
-// why; one that parses says nothing.
+// why, and nothing else says it again; one that parses says nothing.
 TEST(QelNetDataReceive, AResponseThatDoesNotParseSaysWhichFieldAndWhy)
 {
     const struct {
@@ -198,7 +198,9 @@ TEST(QelNetDataReceive, AResponseThatDoesNotParseSaysWhichFieldAndWhy)
         SCOPED_TRACE(row.payload);
         const std::string payload = bytes(row.payload);
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         receive(payload, int(payload.size()))->release();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the protobuf runtime's own line";
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "QelNetDataReceive: response does not parse (" +
                                                              std::to_string(payload.size()) + " bytes): " +
                                                              row.said + "\n");

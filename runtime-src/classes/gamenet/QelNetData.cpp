@@ -12,7 +12,19 @@
 #include "base/ZipUtils.h"
 #include "data.pb.h"
 
+#include <google/protobuf/stubs/logging.h>
+
 namespace {
+
+// What the protobuf runtime says goes to the program's log, one line each,
+// instead of standard error.
+void protobufToProgramLog(google::protobuf::LogLevel level, const char* filename, int line,
+                          const std::string& message)
+{
+    if (level == google::protobuf::LOGLEVEL_INFO)
+        return;
+    cc::log("protobuf (%s:%d): %s", filename ? filename : "?", line, message.c_str());
+}
 
 // Reads a varint of at most ten bytes at `at`; false when it is cut short or
 // longer.
@@ -186,8 +198,12 @@ std::string QelNetDataSend::convert2chars() const
 QelNetDataReceive::QelNetDataReceive(const char* payload, size_t payloadSize, int32_t length)
 {
     const size_t count = length <= 0 ? 0 : std::min(size_t(length), payload ? payloadSize : 0);
+    static const bool routed = (google::protobuf::SetLogHandler(protobufToProgramLog), true);
+    (void)routed;
     KeshResponse response;
-    if (!response.ParseFromArray(payload, int(count))) {
+    // Parsed in part and checked here: the failure is logged once, below,
+    // with what is wrong.
+    if (!response.ParsePartialFromArray(payload, int(count)) || !response.IsInitialized()) {
         const std::string reason = responseParseFailure(reinterpret_cast<const uint8_t*>(payload), count);
         cc::log(gamenet::texts::kResponseParseFailed, int(count), reason.c_str());
         // The runtime may leave a field that was cut short half read (a cut
