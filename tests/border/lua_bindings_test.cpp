@@ -92,8 +92,9 @@ TEST(BorderImageLua, ComposersAndTexturesGoBackReleasedOrDropped)
         const double third = residentMiB();
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(log.find("release refused"), std::string::npos) << log.substr(0, 400);
-        if (release)
+        if (release) {
             EXPECT_LT(first - before, 10.0) << "MiB kept by 40 composers released one by one";
+        }
         EXPECT_LT(third - first, 10.0) << "MiB added by two more rounds of 40 composers";
     }
 }
