@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "border_support.h"
+#include "platform/FileUtils.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Image.h"
 #include "renderer/Renderer.h"
@@ -30,6 +31,42 @@ std::vector<uint8_t> patternPixels(int width, int height)
 }
 
 } // namespace
+
+// A name the search paths do not resolve says where it was looked for: every
+// search path up to four, else the first four and how many more; a full
+// path that is not there says only that.
+TEST(Image, AMissingFileSaysTheSearchPathsItWasLookedFor)
+{
+    TempFolder folder;
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> kept = files->getSearchPaths();
+    const std::string a = folder.path() + "/a/", b = folder.path() + "/b/", c = folder.path() + "/c/",
+                      d = folder.path() + "/d/", e = folder.path() + "/e/", f = folder.path() + "/f/";
+    const struct {
+        std::vector<std::string> paths;
+        std::string name;
+        std::string said;
+    } cases[] = {
+        {{a}, "avatar.png", "Image: cannot load avatar.png: no such file (looked in 1 search path: " + a + ")"},
+        {{a, b, c, d}, "ui/avatar.png",
+         "Image: cannot load ui/avatar.png: no such file (looked in 4 search paths: " + a + ", " + b + ", " + c + ", " +
+             d + ")"},
+        {{a, b, c, d, e, f}, "avatar.png",
+         "Image: cannot load avatar.png: no such file (looked in 6 search paths: " + a + ", " + b + ", " + c + ", " +
+             d + " and 2 more)"},
+        {{a, b}, folder.path() + "/avatar.png", "Image: cannot load " + folder.path() + "/avatar.png: no such file"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        files->setSearchPaths(row.paths);
+        testing::internal::CaptureStdout();
+        Image image;
+        EXPECT_FALSE(image.initWithImageFile(row.name));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), row.said + "\n");
+        EXPECT_EQ(image.getFailureReason(), "no such file");
+    }
+    files->setSearchPaths(kept);
+}
 
 TEST(Image, PngRoundTripKeepsPixelsAndDropsAlphaOnRequest)
 {

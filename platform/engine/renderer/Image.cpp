@@ -59,6 +59,26 @@ int Image::getBitPerPixel() const
     }
 }
 
+namespace {
+
+// Where a name not found was looked for: nothing for an absolute path, else
+// the search paths (the first few of many, and how many more).
+std::string searchedPaths(const std::string& path)
+{
+    if (path.empty() || path.front() == '/')
+        return "";
+    constexpr size_t kNamed = 4;
+    const std::vector<std::string>& paths = FileUtils::getInstance()->getSearchPaths();
+    std::string text = " (looked in " + std::to_string(paths.size()) + (paths.size() == 1 ? " search path" : " search paths");
+    for (size_t i = 0; i < paths.size() && i < kNamed; ++i)
+        text += (i == 0 ? ": " : ", ") + paths[i];
+    if (paths.size() > kNamed)
+        text += " and " + std::to_string(paths.size() - kNamed) + " more";
+    return text + ")";
+}
+
+} // namespace
+
 bool Image::initWithImageFile(const std::string& path)
 {
     reset();
@@ -72,8 +92,9 @@ bool Image::initWithImageFile(const std::string& path)
         else if (initWithImageData(data.getBytes(), data.getSize()))
             return true;
     }
-    log("Image: cannot load %s%s%s%s: %s", path.empty() ? "(no name)" : path.c_str(), t_namedBy ? " (named by " : "",
-        t_namedBy ? t_namedBy->c_str() : "", t_namedBy ? ")" : "", _failureReason.c_str());
+    log("Image: cannot load %s%s%s%s: %s%s", path.empty() ? "(no name)" : path.c_str(), t_namedBy ? " (named by " : "",
+        t_namedBy ? t_namedBy->c_str() : "", t_namedBy ? ")" : "", _failureReason.c_str(),
+        _filePath.empty() ? searchedPaths(path).c_str() : "");
     return false;
 }
 
