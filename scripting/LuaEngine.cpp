@@ -4,10 +4,17 @@
 
 #include "ScriptHandlerMgr.h"
 #include "tolua_refid.h"
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
+#include "base/EventListener.h"
 #include "base/Ref.h"
+#include "base/RefPtr.h"
+#include "base/ScriptReferences.h"
 #include "deprecated/NotificationCenter.h"
 
 #include <lua.hpp>
+
+#include <vector>
 
 namespace {
 
@@ -28,7 +35,47 @@ LuaEngine* LuaEngine::getInstance() { return getInstance(nullptr); }
 
 void LuaEngine::start(const LuaRegistration* registrations)
 {
+    _registrations = registrations;
     _stack = LuaStack::create(registrations);
+    _stack->retain();
+}
+
+void LuaEngine::restartStack()
+{
+    lua_State* L = _stack->getLuaState();
+    ScriptHandlerMgr::destroyInstance();
+
+    // The live objects the state pushed (id -> address), held while they
+    // forget it; the table is emptied so nothing the closing runs finds them.
+    std::vector<cc::RefPtr<cc::Ref>> known;
+    lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_refid_ptr_mapping");
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            if (lua_islightuserdata(L, -1))
+                known.emplace_back(static_cast<cc::Ref*>(lua_touserdata(L, -1)));
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, "toluafix_refid_ptr_mapping");
+    cc::EventDispatcher* dispatcher = cc::Director::getInstance()->getEventDispatcher();
+    for (const auto& object : known) {
+        object->_luaID = 0;
+        // A listener the scripts made calls into the old state: it goes.
+        if (auto* listener = dynamic_cast<cc::EventListener*>(object.get()); listener && dispatcher)
+            dispatcher->removeEventListener(listener);
+    }
+    for (const auto& object : known)
+        while (cc::scriptReferenceCount(object.get()) > 0)
+            cc::scriptRelease(object.get());
+    known.clear();
+
+    LuaStack* old = _stack;
+    _stack = nullptr;
+    old->release();
+    _stack = LuaStack::create(_registrations);
     _stack->retain();
 }
 
@@ -42,6 +89,8 @@ LuaEngine::~LuaEngine()
 
 void LuaEngine::removeScriptObject(cc::Ref* object)
 {
+    if (!_stack)
+        return;
     _stack->removeScriptObject(object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
 }
@@ -54,7 +103,11 @@ void LuaEngine::removePlainObject(void* object)
     usertype_invalidate(_stack->getLuaState(), object, nullptr, &freed);
 }
 
-void LuaEngine::releaseHandler(int handler) { _stack->releaseHandler(handler); }
+void LuaEngine::releaseHandler(int handler)
+{
+    if (_stack)
+        _stack->releaseHandler(handler);
+}
 
 int LuaEngine::duplicateHandler(int handler)
 {

@@ -21,6 +21,11 @@ public:
     ~LuaEngine() override;
 
     LuaStack* getLuaStack() const { return _stack; }
+    // Makes the Lua state anew, with the registrations the engine was made
+    // with: the engine objects the old state knew forget it, the references
+    // its scripts retained are given back, its handlers are dropped, and the
+    // old state closes. The caller opens the modules and runs the scripts.
+    void restartStack();
 
     int getScriptKind() override { return 1; }
     void removeScriptObject(cc::Ref* object) override;
@@ -68,4 +73,5 @@ private:
     int call(int handler, int numArgs);
 
     LuaStack* _stack = nullptr;
+    const LuaRegistration* _registrations = nullptr;
 };

@@ -20,6 +20,7 @@ constexpr const char* kGameScript = "main.lua";
 constexpr const char* kMainScriptLine = "mainLua:%s";
 // Not reported by the script engine, which runs nothing for a missing file.
 constexpr const char* kMainScriptMissing = "mainLua: file not found: %s (looked in %s)";
+constexpr const char* kRestartLine = "restart: the running scene ended, the caches are emptied and the Lua state is made anew";
 constexpr const char* kRunGameLine = "runGame>>>>>>>>>>>>>>>>>";
 constexpr const char* kBackgroundEvent = "APP_ENTER_BACKGROUND_EVENT";
 constexpr const char* kForegroundEvent = "APP_ENTER_FOREGROUND_EVENT";
@@ -61,9 +62,20 @@ bool AppDelegate::applicationDidFinishLaunching()
 {
     cc::Director* director = cc::Director::getInstance();
     director->setAnimationInterval(kAnimationInterval);
+    director->setRestartHandler([this] { restartGame(); });
 
     LuaEngine* engine = LuaEngine::getInstance(_registrations.stack);
     cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    files->addSearchPath(texts::kSourcePath, false);
+    files->addSearchPath(texts::kResourcePath, false);
+    return startScripts();
+}
+
+bool AppDelegate::startScripts()
+{
+    LuaEngine* engine = LuaEngine::getInstance();
     LuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
 
@@ -77,13 +89,18 @@ bool AppDelegate::applicationDidFinishLaunching()
     run_registrations(_registrations.game, L);
 
     cc::FileUtils* files = cc::FileUtils::getInstance();
-    files->addSearchPath(texts::kSourcePath, false);
-    files->addSearchPath(texts::kResourcePath, false);
-
     cc::log(texts::kMainScriptLine, texts::kFirstScript);
     if (!files->isFileExist(texts::kFirstScriptCompiled) && !files->isFileExist(texts::kFirstScript))
         cc::log(texts::kMainScriptMissing, texts::kFirstScript, searchedFolders(files).c_str());
     return engine->runScriptFile(texts::kFirstScript) == 0;
+}
+
+void AppDelegate::restartGame()
+{
+    cc::log("%s", texts::kRestartLine);
+    LuaEngine::getInstance()->restartStack();
+    cc::Director::getInstance()->purgeCachedData();
+    startScripts();
 }
 
 void AppDelegate::applicationDidEnterBackground()

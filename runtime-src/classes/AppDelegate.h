@@ -35,6 +35,13 @@ public:
     virtual int runGame();
 
 private:
+    // Opens the modules and the game's classes in the engine's state and
+    // runs "src/sdkMain.lua"; true when it returned 0.
+    bool startScripts();
+    // The director's restart: a new Lua state, the caches emptied, the
+    // scripts started again with the search paths as they are.
+    void restartGame();
+
     StartRegistrations _registrations;
 };
 

@@ -117,10 +117,7 @@ void Director::mainLoop(float dt)
     }
     if (_restartDirectorInNextLoop) {
         _restartDirectorInNextLoop = false;
-        exitRunningScene(true);
-        _nextScene = nullptr;
-        _scenesStack.clear();
-        _scheduler->unscheduleAll();
+        restartDirector();
         return;
     }
     if (_invalid)
@@ -244,6 +241,22 @@ void Director::resume()
 void Director::end() { _purgeDirectorInNextLoop = true; }
 
 void Director::restart() { _restartDirectorInNextLoop = true; }
+
+void Director::restartDirector()
+{
+    exitRunningScene(true);
+    _nextScene = nullptr;
+    _scenesStack.clear();
+    _scheduler->unscheduleScriptEntries();
+    resume();
+    // What the frame's pool holds goes before the scripts are made anew.
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    if (_restartHandler)
+        _restartHandler();
+    else
+        purgeCachedData();
+    _nextDeltaTimeZero = true;
+}
 
 void Director::purgeDirector()
 {

@@ -7,6 +7,7 @@
 // screen. The layers below the scene see it as their MainLoop.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "base/MainLoop.h"
@@ -71,7 +72,12 @@ public:
     bool isEnded() const { return _ended; }
     // An end or restart waits for the next frame.
     bool hasPendingEndOrRestart() const { return _purgeDirectorInNextLoop || _restartDirectorInNextLoop; }
+    // Restarts the game at the next frame: the running scene ends (cleaned
+    // up), the scene stack empties, the script timers go, then the restart
+    // handler runs (it makes the scripts anew and starts them); without one,
+    // the caches are purged and nothing starts.
     void restart();
+    void setRestartHandler(std::function<void()> handler) { _restartHandler = std::move(handler); }
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
     bool isDisplayStats() const { return _displayStats; }
 
@@ -154,6 +160,7 @@ private:
     void releaseServices();
     void setNextScene();
     void purgeDirector();
+    void restartDirector();
     void exitRunningScene(bool cleanup);
     void dispatchDirectorEvent(EventCustom* event);
     std::vector<Mat4>* stackOf(MATRIX_STACK_TYPE type);
@@ -189,6 +196,7 @@ private:
     bool _invalid = false;
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
+    std::function<void()> _restartHandler;
     bool _ended = false;
     bool _displayStats = false;
     float _contentScaleFactor = 1.0f;

@@ -260,6 +260,16 @@ void Scheduler::unscheduleScriptEntry(unsigned int scheduleScriptEntryID)
         dropTimer(*found->second, dropped);
 }
 
+void Scheduler::unscheduleScriptEntries()
+{
+    Dropped dropped;
+    std::vector<Timer*> timers;
+    for (const auto& entry : _scriptEntries)
+        timers.push_back(entry.second);
+    for (Timer* timer : timers)
+        dropTimer(*timer, dropped);
+}
+
 void Scheduler::pauseTarget(void* target)
 {
     if (target)

@@ -70,6 +70,8 @@ public:
     // Script timers: each fire sends a schedule script event with the handler.
     unsigned int scheduleScriptFunc(unsigned int handler, float interval, bool paused);
     void unscheduleScriptEntry(unsigned int scheduleScriptEntryID);
+    // Every script timer: their handlers belong to a Lua state that goes.
+    void unscheduleScriptEntries();
 
     void pauseTarget(void* target);
     void resumeTarget(void* target);
