@@ -14,8 +14,13 @@
 // same process). Resident memory is the process's: run one case alone
 // (--benchmark_filter) for its own figure.
 #include <benchmark/benchmark.h>
+#include <GL/glew.h>
+#include <png.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,6 +32,7 @@
 
 #include "engine_stage.h"
 #include "support/PairedFrames.h"
+#include "support/ProcessCost.h"
 #include "support/ShortRun.h"
 
 namespace {
@@ -93,6 +99,64 @@ void BM_render_texture(benchmark::State& state)
 }
 BENCHMARK(BM_render_texture)
     ->ArgsProduct({{bench::sized(256, 64), bench::sized(512, 128), bench::sized(1024, 256)}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// BM_render_texture_save/side: saveToFile of a side x side render texture
+// holding a frame's worth of drawing (400 squares over a clear colour), after
+// one warm-up save: "save_cpu_ms" the main-thread CPU of the call (best of
+// the rounds), "bare_png_cpu_ms" libpng's simplified writer at its default
+// settings writing the same pixels, already in memory, to a file, and
+// "kept_mb" the resident memory the saves left behind.
+void BM_render_texture_save(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    Director* director = stage();
+    RenderTexture* target = RenderTexture::create(side, side);
+    target->retain();
+    Sprite* brush = square();
+    brush->retain();
+    target->beginWithClear(0.1f, 0.2f, 0.3f, 1.0f);
+    for (int i = 0; i < 400; ++i) {
+        brush->setPosition(static_cast<float>((i * 377) % side), static_cast<float>((i * 733) % side));
+        brush->setColor(Color3B(static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), 128));
+        brush->visit();
+    }
+    target->end();
+    director->mainLoop(1.0f / 60);
+    const std::string path = "/tmp/dorvane-bench-save-" + std::to_string(side) + ".png";
+    const std::string barePath = "/tmp/dorvane-bench-bare-" + std::to_string(side) + ".png";
+    target->saveToFile(path);
+    const std::vector<unsigned char> pixels = target->getPixels();
+    const double before = bench::residentMegabytes();
+    double save = 1e9, bare = 1e9;
+    const int rounds = bench::sized(5, 1);
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            save = std::min(save, bench::measure([&] { target->saveToFile(path); }).cpu);
+            bare = std::min(bare, bench::measure([&] {
+                       png_image image{};
+                       image.version = PNG_IMAGE_VERSION;
+                       image.width = static_cast<png_uint_32>(side);
+                       image.height = static_cast<png_uint_32>(side);
+                       image.format = PNG_FORMAT_RGBA;
+                       png_image_write_to_file(&image, barePath.c_str(), 0, pixels.data(), 0, nullptr);
+                       png_image_free(&image);
+                   }).cpu);
+        }
+        state.SetIterationTime(save);
+    }
+    state.counters["save_cpu_ms"] = save * 1e3;
+    state.counters["bare_png_cpu_ms"] = bare * 1e3;
+    state.counters["kept_mb"] = bench::residentMegabytes() - before;
+    std::remove(path.c_str());
+    std::remove(barePath.c_str());
+    brush->release();
+    target->release();
+}
+BENCHMARK(BM_render_texture_save)
+    ->Arg(bench::sized(2048, 256))
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -5,6 +5,10 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "2d/RenderTexture.h"
@@ -12,6 +16,8 @@
 #include "renderer/Image.h"
 
 #include "render_support.h"
+#include "temp_folder.h"
+#include "thread_time.h"
 
 using namespace cc;
 
@@ -109,6 +115,116 @@ TEST_F(RenderTextures, DrawingsAddUpAndClearsReplaceThemInTheTextureAndOnScreen)
     EXPECT_EQ(imagePixel(target, 10, 5), kGreen);
     red->release();
     white->release();
+}
+
+// The process's resident memory in MiB.
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024;
+        }
+    return 0;
+}
+
+// A render texture redrawn every frame (begin, a small sprite, end) costs
+// the main thread about what the same texture left alone costs: its pixels
+// stay on the GPU. Read back at each end, a 1024 x 1024 texture costs
+// several times more.
+TEST_F(RenderTextures, ARedrawnTextureCostsAboutWhatOneLeftAloneCosts)
+{
+    auto* target = RenderTexture::create(1024, 1024);
+    ASSERT_NE(target, nullptr);
+    target->setPosition(48, 32);
+    scene->addChild(target);
+    Sprite* dot = solidSprite(kRed, 32, 32);
+    dot->retain();
+    const auto frames = [&](bool redraw) {
+        for (int i = 0; i < 10; ++i) {
+            if (redraw) {
+                dot->setPosition(static_cast<float>(16 + i * 40), 512);
+                target->begin();
+                dot->visit();
+                target->end();
+            }
+            frame();
+        }
+    };
+    frames(true); // warm-up
+    double alone = 1e9, redrawn = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        alone = std::min(alone, bestThreadTime(1, [&] { frames(false); }));
+        redrawn = std::min(redrawn, bestThreadTime(1, [&] { frames(true); }));
+    }
+    EXPECT_LT(redrawn, 3.0 * alone) << "10 frames redrawn " << redrawn * 1e3 << " ms, left alone " << alone * 1e3
+                                     << " ms";
+    dot->release();
+}
+
+// A read keeps nothing once the call returns: six 2048 x 2048 textures read
+// (an image each, dropped at the frame's end) leave the process about where
+// it was, where a copy kept per texture would add 16 MiB each. The saved
+// file holds straight alpha, the top row first.
+TEST_F(RenderTextures, AReadKeepsNothingAndTheFileHoldsStraightAlpha)
+{
+    std::vector<RenderTexture*> targets;
+    for (int i = 0; i < 6; ++i) {
+        RenderTexture* target = RenderTexture::create(2048, 2048);
+        ASSERT_NE(target, nullptr);
+        target->retain();
+        target->beginWithClear(0, 0, 0, 0);
+        target->end();
+        targets.push_back(target);
+    }
+    // Warm-up: one read of each size of buffer the reads use.
+    targets[0]->newImage(true);
+    frame();
+    const double before = residentMiB();
+    for (RenderTexture* target : targets) {
+        ASSERT_NE(target->newImage(true), nullptr);
+        frame();
+    }
+    EXPECT_LT(residentMiB() - before, 40.0) << "MiB kept after six reads of 16 MiB";
+
+    // Half-alpha red in the bottom half: premultiplied (128, 0, 0, 128) in
+    // the texture, straight (255, 0, 0, 128) in the file.
+    RenderTexture* small = RenderTexture::create(8, 4);
+    Sprite* half = solidSprite(kRed, 8, 2);
+    half->setOpacityModifyRGB(true);
+    half->setOpacity(128);
+    half->setBlendFunc(BlendFunc{GL_ONE, GL_ZERO});
+    half->setPosition(4, 1);
+    small->beginWithClear(0, 0, 0, 0);
+    half->visit();
+    small->end();
+    TempFolder folder;
+    const std::string path = folder.file("shot.png");
+    ASSERT_TRUE(small->saveToFile(path, true));
+    Image saved;
+    ASSERT_TRUE(saved.initWithImageFile(path));
+    ASSERT_EQ(saved.getWidth(), 8);
+    ASSERT_EQ(saved.getHeight(), 4);
+    const auto straight = [&](int x, int y) {
+        // Kept premultiplied once loaded: divided back here.
+        const Color4B c = saved.getPixelColor(x, y);
+        const int a = c.a;
+        return std::vector<int>{a ? (c.r * 255 + a / 2) / a : 0, c.g, c.b, a};
+    };
+    const std::vector<int> bottom = straight(3, 3), top = straight(3, 0);
+    EXPECT_NEAR(bottom[0], 255, 2);
+    EXPECT_NEAR(bottom[3], 128, 2);
+    EXPECT_EQ(top[3], 0) << "the top row is the clear one";
+    ASSERT_TRUE(small->saveToFile(folder.file("shot-rgb.png"), false));
+    Image rgb;
+    ASSERT_TRUE(rgb.initWithImageFile(folder.file("shot-rgb.png")));
+    EXPECT_FALSE(rgb.hasAlpha());
+    EXPECT_NEAR(rgb.getPixelColor(3, 3).r, 128, 2) << "without alpha the picture over black";
+    for (RenderTexture* target : targets)
+        target->release();
 }
 
 } // namespace

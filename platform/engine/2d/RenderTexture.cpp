@@ -3,8 +3,16 @@
 #include "2d/NodeAncestry.h"
 
 #include <GL/glew.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "2d/Director.h"
 #include "2d/Sprite.h"
@@ -18,19 +26,91 @@ namespace {
 
 unsigned char channel(float value) { return static_cast<unsigned char>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
-// Rows of `width` RGBA pixels in the other order (top first <-> bottom first).
-std::vector<unsigned char> flippedRows(const std::vector<unsigned char>& pixels, int width)
+// Swaps the rows of `width` RGBA pixels in place (top first <-> bottom first).
+template <class Rows>
+void flipRows(Rows& pixels, int width)
 {
     const size_t stride = static_cast<size_t>(width) * 4;
-    std::vector<unsigned char> rows(pixels.size());
     const size_t count = stride ? pixels.size() / stride : 0;
-    for (size_t y = 0; y < count; ++y)
-        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
-                    rows.begin() + static_cast<std::ptrdiff_t>((count - 1 - y) * stride));
-    return rows;
+    for (size_t y = 0; y < count / 2; ++y)
+        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(y * stride),
+                         pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride),
+                         pixels.begin() + static_cast<std::ptrdiff_t>((count - 1 - y) * stride));
+}
+
+// Straight alpha of one premultiplied RGBA row into `out`: RGBA, or RGB
+// (the colours as kept, the picture over black) without alpha.
+void straightRow(const unsigned char* in, unsigned char* out, int width, bool alpha)
+{
+    for (int x = 0; x < width; ++x, in += 4) {
+        if (!alpha) {
+            std::copy_n(in, 3, out);
+            out += 3;
+            continue;
+        }
+        const unsigned a = in[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = a == 0 || a == 255 ? in[c] : static_cast<unsigned char>(std::min(255u, (in[c] * 255u + a / 2) / a));
+        out[3] = static_cast<unsigned char>(a);
+        out += 4;
+    }
+}
+
+// Writes premultiplied RGBA rows as a PNG with straight alpha (or RGB),
+// rows from the top or the bottom. Fast settings: zlib level 1 and the "up"
+// filter, a few times faster than the defaults on a frame's picture.
+bool writePng(const std::string& path, const unsigned char* pixels, int width, int height, bool topFirst, bool alpha)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    std::vector<unsigned char> row(static_cast<size_t>(width) * (alpha ? 4 : 3));
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_write_info(png, info);
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const size_t source = static_cast<size_t>(topFirst ? y : height - 1 - y);
+        straightRow(pixels + source * stride, row.data(), width, alpha);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fflush(file.get()) == 0;
 }
 
 } // namespace
+
+template <class T>
+T* RenderTexture::MappedPages<T>::allocate(size_t count)
+{
+    void* pages = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<T*>(pages);
+}
+
+template <class T>
+void RenderTexture::MappedPages<T>::deallocate(T* pointer, size_t count)
+{
+    munmap(pointer, count * sizeof(T));
+}
+
+template struct RenderTexture::MappedPages<unsigned char>;
 
 RenderTexture* RenderTexture::create(int w, int h) { return create(w, h, Texture2D::PixelFormat::RGBA8888, 0); }
 
@@ -73,10 +153,8 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     // framebuffer draws it (its sprite shows it flipped).
     _texture->initWithData(_pixels.data(), static_cast<ssize_t>(_pixels.size()), Texture2D::PixelFormat::RGBA8888, w,
                            h, Size(static_cast<float>(w), static_cast<float>(h)));
-    if (framebuffer()) { // the texture is the picture
+    if (framebuffer()) // the texture is the picture
         std::vector<unsigned char>().swap(_pixels);
-        _drawnSinceRead = true;
-    }
     Sprite* sprite = Sprite::createWithTexture(_texture);
     if (sprite) {
         // What is drawn into the texture holds colours multiplied by alpha.
@@ -120,7 +198,6 @@ bool RenderTexture::intoTexture(const std::function<void()>& draw)
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, _width, _height);
     draw();
-    _drawnSinceRead = true;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     return true;
@@ -151,20 +228,26 @@ void RenderTexture::drawInto(std::vector<RenderCommand*> commands)
 }
 
 // The pixels are read back from the texture only when asked for, so a
-// texture drawn every frame and only shown costs no read.
-void RenderTexture::readBack() const
+// texture drawn every frame and only shown costs no read; the caller owns
+// what is read.
+RenderTexture::PixelRows RenderTexture::readPixels(bool topFirst) const
 {
-    if (!_drawnSinceRead || !_framebuffer)
-        return;
-    _drawnSinceRead = false;
+    if (!_framebuffer) {
+        PixelRows rows(_pixels.begin(), _pixels.end());
+        if (!topFirst)
+            flipRows(rows, _width);
+        return rows;
+    }
     GLint previousFramebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-    std::vector<unsigned char> rows(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4);
+    PixelRows rows(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    _pixels = flippedRows(rows, _width);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    if (topFirst)
+        flipRows(rows, _width);
+    return rows;
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a)
@@ -222,17 +305,9 @@ void RenderTexture::clear(float r, float g, float b, float a)
 
 Image* RenderTexture::newImage(bool flipImage)
 {
-    readBack();
-    if (_pixels.empty())
+    const PixelRows rows = readPixels(flipImage);
+    if (rows.empty())
         return nullptr;
-    std::vector<unsigned char> rows = _pixels;
-    if (!flipImage) { // GL's order: bottom row first
-        const size_t stride = static_cast<size_t>(_width) * 4;
-        for (int y = 0; y < _height / 2; ++y)
-            std::swap_ranges(rows.begin() + static_cast<std::ptrdiff_t>(y * stride),
-                             rows.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride),
-                             rows.begin() + static_cast<std::ptrdiff_t>((_height - 1 - y) * stride));
-    }
     // Drawn colours are multiplied by alpha; a saved file gets them straight.
     auto* image = new Image();
     if (!image->initWithRawData(rows.data(), static_cast<ssize_t>(rows.size()), _width, _height, 8, true)) {
@@ -252,12 +327,21 @@ bool RenderTexture::saveToFile(const std::string& filename, bool isRGBA,
 bool RenderTexture::saveToFile(const std::string& filename, Image::Format, bool isRGBA,
                                std::function<void(RenderTexture*, const std::string&)> callback)
 {
-    Image* image = newImage(true);
-    if (!image || filename.empty())
+    if (filename.empty() || _width <= 0)
         return false;
     FileUtils* files = FileUtils::getInstance();
     const std::string path = files->isAbsolutePath(filename) ? filename : files->getWritablePath() + filename;
-    const bool saved = image->saveToFile(path, !isRGBA);
+    std::string tail = path.substr(path.size() > 4 ? path.size() - 4 : 0);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    bool saved = false;
+    if (tail == ".png") {
+        // GL's rows come bottom first: the file takes them from the last.
+        const bool fromMemory = !_framebuffer;
+        const PixelRows rows = readPixels(fromMemory);
+        saved = !rows.empty() && writePng(path, rows.data(), _width, _height, fromMemory, isRGBA);
+    } else if (Image* image = newImage(true)) {
+        saved = image->saveToFile(path, !isRGBA); // JPEG, or a name no writer takes
+    }
     if (saved && callback)
         callback(this, path);
     return saved;

@@ -4,13 +4,15 @@
 // framebuffer, and at end what was drawn between begin and end (nodes
 // visited there) is rendered into it through that framebuffer, with the
 // texture's pixels as the view (0, 0 at the bottom left). The pixels come
-// back to memory only when asked for (newImage, saveToFile, getPixels), once
-// per change. Without a GL context the picture is kept in memory instead, so
-// clears and images still hold.
+// back to memory only when asked for (newImage, saveToFile, getPixels), and
+// nothing of a read is kept once the call returns. Without a GL context the
+// picture is kept in memory instead, so clears and images still hold.
 #pragma once
 
 #include <functional>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2d/Node.h"
@@ -52,7 +54,9 @@ public:
     // The pixels, rows from the top; flipImage false keeps GL's bottom-up order.
     Image* newImage(bool flipImage = true);
     // Into the writable path (a relative name) or at the absolute path; the
-    // format is PNG whatever the name or format says.
+    // format is PNG whatever the name or format says, written straight from
+    // the pixels read (fast compression: a picture of the frame, written
+    // while the game waits).
     bool saveToFile(const std::string& filename, bool isRGBA = true,
                     std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
     bool saveToFile(const std::string& filename, Image::Format format, bool isRGBA = true,
@@ -68,10 +72,11 @@ public:
 
     Sprite* getSprite() const;
     void setSprite(Sprite* sprite);
-    const std::vector<unsigned char>& getPixels() const
+    // RGBA8888, rows from the top.
+    std::vector<unsigned char> getPixels() const
     {
-        readBack();
-        return _pixels;
+        const PixelRows rows = readPixels(true);
+        return std::vector<unsigned char>(rows.begin(), rows.end());
     }
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
@@ -85,16 +90,45 @@ private:
     bool intoTexture(const std::function<void()>& draw);
     // Renders the commands into the texture.
     void drawInto(std::vector<RenderCommand*> commands);
-    // Brings the pixels up to what was last drawn into the texture.
-    void readBack() const;
+    // Whole mapped pages for the pixels of a read: they go back to the
+    // system when the read is done, where a heap block this large may stay
+    // with the allocator.
+    template <class T>
+    struct MappedPages {
+        using value_type = T;
+        MappedPages() = default;
+        template <class U>
+        MappedPages(const MappedPages<U>&) {}
+        T* allocate(size_t count);
+        void deallocate(T* pointer, size_t count);
+        // Sized without a fill: the pages come zeroed and the read writes them.
+        template <class U>
+        void construct(U* pointer)
+        {
+            ::new (static_cast<void*>(pointer)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* pointer, Args&&... args)
+        {
+            ::new (static_cast<void*>(pointer)) U(std::forward<Args>(args)...);
+        }
+        template <class U>
+        bool operator==(const MappedPages<U>&) const { return true; }
+        template <class U>
+        bool operator!=(const MappedPages<U>&) const { return false; }
+    };
+    using PixelRows = std::vector<unsigned char, MappedPages<unsigned char>>;
+
+    // The picture's RGBA pixels, rows from the top or (topFirst false) from
+    // the bottom; empty when there is none.
+    PixelRows readPixels(bool topFirst) const;
 
     int _width = 0;
     int _height = 0;
     Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;
-    // RGBA8888, rows from the top: the picture without a GL context, else
-    // the last read back.
-    mutable std::vector<unsigned char> _pixels;
-    mutable bool _drawnSinceRead = false; // the texture is newer than _pixels
+    // RGBA8888, rows from the top: the picture without a GL context (empty
+    // with one).
+    std::vector<unsigned char> _pixels;
     RefPtr<Texture2D> _texture;
     RefPtr<Node> _sprite;
     bool _keepMatrix = false;
