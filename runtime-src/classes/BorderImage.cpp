@@ -144,7 +144,20 @@ void BorderImage::getTexture(const std::vector<int>& ids, const TextureCallback&
         composePieceMasks(others, buffer.data(), rect);
 
     auto* texture = new cc::Texture2D();
-    texture->initWithData(buffer.data(), static_cast<ssize_t>(buffer.size()), cc::Texture2D::PixelFormat::A8, width,
-                          height, rect.size);
+    // Alpha alone draws as white at that alpha, premultiplied (the colour
+    // is the alpha), as the engine's alpha-only textures do: the texture
+    // says so, and sprites blend it accordingly.
+    bool made = false;
+    if (!buffer.empty()) {
+        std::vector<unsigned char> white(buffer.size() * 4);
+        for (size_t i = 0; i < buffer.size(); ++i)
+            std::fill_n(white.begin() + static_cast<std::ptrdiff_t>(i * 4), 4, buffer[i]);
+        cc::Image image;
+        made = image.initWithRawData(white.data(), static_cast<ssize_t>(white.size()), width, height, 8, true) &&
+               texture->initWithImage(&image, cc::Texture2D::PixelFormat::A8);
+    }
+    if (!made)
+        texture->initWithData(buffer.data(), static_cast<ssize_t>(buffer.size()), cc::Texture2D::PixelFormat::A8, width,
+                              height, rect.size);
     callback(texture, rect.origin.x, rect.origin.y);
 }

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <GL/glew.h>
+
+#include "2d/Director.h"
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
 #include "BorderImage.h"
 #include "border_support.h"
 #include "renderer/Image.h"
@@ -289,4 +294,40 @@ TEST_F(BorderImageTest, TheRingOfThePageIsWhatGetTextureComposes)
     for (size_t i = 0; i < size_t(side) * side; ++i)
         for (size_t c = 0; c < 3; ++c)
             ASSERT_EQ(shown.getData()[i * channels + c], picture[i * 4 + c]) << "the page's picture differs at pixel " << i;
+}
+
+// A border texture draws as its pixels and its flag say: alpha only, drawn
+// as white at that alpha and said to be premultiplied, so a white sprite of
+// it at half alpha leaves white over white and gives half white over black
+// (read back from the frame).
+TEST_F(BorderImageTest, AHalfAlphaBorderIsWhiteOverWhiteAndHalfWhiteOverBlack)
+{
+    ASSERT_TRUE(border_test::useFrame(32, 16));
+    BorderImage border;
+    ASSERT_TRUE(border.addPieceImage({piece("near.png", 0, 0, 32, 16, 128, 1), piece("own.png", 0, 0, 32, 16, 0, 2)}));
+    cc::Sprite* ring = nullptr;
+    border.getTexture({2}, [&](cc::Texture2D* texture, float, float) {
+        EXPECT_TRUE(texture->hasPremultipliedAlpha());
+        ring = cc::Sprite::createWithTexture(texture);
+        ring->retain();
+        texture->release();
+    });
+    ASSERT_NE(ring, nullptr);
+    ring->setAnchorPoint(cc::Vec2(0, 0));
+    border_test::showFills({{0, 0, 16, 16, 255, 255, 255}, {16, 0, 16, 16, 0, 0, 0}});
+    border_test::drawFrame();
+    cc::Director::getInstance()->getRunningScene()->addChild(ring);
+    border_test::drawFrame();
+    const auto pixel = [](int x, int y) {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    for (const auto& [x, want] : {std::pair<int, int>{8, 255}, std::pair<int, int>{24, 128}}) {
+        SCOPED_TRACE(x < 16 ? "over white" : "over black");
+        for (int channel : pixel(x, 8))
+            EXPECT_NEAR(channel, want, 2);
+    }
+    ring->removeFromParent();
+    ring->release();
 }

@@ -13,6 +13,7 @@
 #include "2d/Director.h"
 #include "border_support.h"
 #include "lua_harness.h"
+#include "peak_memory.h"
 #include "renderer/Image.h"
 
 using border_test::drawFrame;
@@ -47,6 +48,9 @@ double residentMiB()
         }
     return 0;
 }
+
+// What the sanitizer build's quarantine may hold of freed blocks, in MiB.
+constexpr double kQuarantineMiB = static_cast<double>(kQuarantineBytes >> 20);
 
 } // namespace
 
@@ -93,9 +97,9 @@ TEST(BorderImageLua, ComposersAndTexturesGoBackReleasedOrDropped)
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(log.find("release refused"), std::string::npos) << log.substr(0, 400);
         if (release) {
-            EXPECT_LT(first - before, 10.0) << "MiB kept by 40 composers released one by one";
+            EXPECT_LT(first - before, 10.0 + kQuarantineMiB) << "MiB kept by 40 composers released one by one";
         }
-        EXPECT_LT(third - first, 10.0) << "MiB added by two more rounds of 40 composers";
+        EXPECT_LT(third - first, 10.0 + kQuarantineMiB) << "MiB added by two more rounds of 40 composers";
     }
 }
 

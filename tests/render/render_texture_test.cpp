@@ -16,6 +16,7 @@
 #include "renderer/Image.h"
 
 #include "render_support.h"
+#include "peak_memory.h"
 #include "temp_folder.h"
 #include "thread_time.h"
 
@@ -188,7 +189,7 @@ TEST_F(RenderTextures, AReadKeepsNothingAndTheFileHoldsStraightAlpha)
         ASSERT_NE(target->newImage(true), nullptr);
         frame();
     }
-    EXPECT_LT(residentMiB() - before, 40.0) << "MiB kept after six reads of 16 MiB";
+    EXPECT_LT(residentMiB() - before, 40.0 + static_cast<double>(kQuarantineBytes >> 20)) << "MiB kept after six reads of 16 MiB";
 
     // Half-alpha red in the bottom half: premultiplied (128, 0, 0, 128) in
     // the texture, straight (255, 0, 0, 128) in the file.
