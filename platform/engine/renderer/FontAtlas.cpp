@@ -317,14 +317,6 @@ FontAtlas::Slot* FontAtlas::bar(int thickness)
     return add(key, solid.data(), 3, thickness, 0, 0);
 }
 
-size_t FontAtlas::bytes() const
-{
-    size_t total = 0;
-    for (const Page& page : _pages)
-        total += 2 * page.pixels.size();
-    return total;
-}
-
 Texture2D* FontAtlas::texture(int index)
 {
     if (index < 0 || index >= pageCount() || !TrianglesCommand::programFor(nullptr))
