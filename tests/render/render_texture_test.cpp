@@ -13,6 +13,8 @@
 
 #include "2d/RenderTexture.h"
 #include "2d/Sprite.h"
+#include "base/HeapPolicy.h"
+#include "renderer/Texture2D.h"
 #include "renderer/Image.h"
 
 #include "render_support.h"
@@ -130,6 +132,43 @@ double residentMiB()
             return kb / 1024;
         }
     return 0;
+}
+
+// The GL driver keeps a texture's pixels in the process's heap, and the
+// program's heap policy keeps freed heap: textures that go give their
+// memory back within two frames all the same. 96 textures of 512 x 512
+// (96 MiB) made, drawn once and released.
+TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
+{
+    keepFreedHeap();
+    const std::vector<uint8_t> pixels(512 * 512 * 4, 200);
+    const auto round = [&](int count) {
+        std::vector<Texture2D*> textures;
+        std::vector<Sprite*> sprites;
+        for (int i = 0; i < count; ++i) {
+            auto* texture = new Texture2D();
+            texture->initWithData(pixels.data(), pixels.size(), Texture2D::PixelFormat::RGBA8888, 512, 512,
+                                  Size(512, 512));
+            textures.push_back(texture);
+            Sprite* sprite = Sprite::createWithTexture(texture);
+            sprite->setScale(1.0f / 64);
+            sprite->setPosition(8, 8);
+            scene->addChild(sprite);
+            sprites.push_back(sprite);
+        }
+        frame();
+        for (Sprite* sprite : sprites)
+            sprite->removeFromParent();
+        for (Texture2D* texture : textures)
+            texture->release();
+        frame();
+        frame();
+    };
+    round(1); // warm-up: the driver's own first-use allocations
+    const double before = residentMiB();
+    round(96);
+    EXPECT_LT(residentMiB() - before, 16.0 + static_cast<double>(kQuarantineBytes >> 20))
+        << "MiB kept after 96 MiB of textures went";
 }
 
 // A render texture redrawn every frame (begin, a small sprite, end) costs

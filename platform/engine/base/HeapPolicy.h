@@ -3,7 +3,9 @@
 // with the allocator's default policy each free hands the heap top (or the
 // block's own mapping) back to the kernel and the next use faults it in
 // again. keepFreedHeap keeps freed memory in the heap up to a bound instead.
-// GLIBC_TUNABLES naming a malloc setting wins over it.
+// GLIBC_TUNABLES naming a malloc setting wins over it. What such a large
+// release frees (a font, a big texture) is given back with giveBackFreedHeap:
+// a walk of the heap, at most once a frame.
 #pragma once
 
 #include <cstdlib>
@@ -20,5 +22,11 @@ inline void keepFreedHeap()
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
 }
+
+// Returns the heap's free pages to the system: now, or when the frame's pool
+// lets go, this frame and the next (freed pages would otherwise stay
+// resident in the heap).
+void giveBackFreedHeap();
+void giveBackFreedHeapAtFrameEnd();
 
 } // namespace cc

@@ -1,47 +1,12 @@
 #include "renderer/FontAtlas.h"
 
 #include <algorithm>
-#include <malloc.h>
 
+#include "base/HeapPolicy.h"
 #include "renderer/TrianglesCommand.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {
-
-namespace {
-
-// Returns the heap's free pages to the system when the frame's pool lets it
-// go: freed pages and textures would otherwise stay resident in the heap.
-class FrameEndTrim : public Ref {
-public:
-    ~FrameEndTrim() override
-    {
-        pending() = false;
-        FontAtlas::giveBackFreedMemory();
-    }
-    static bool& pending()
-    {
-        static bool scheduled = false;
-        return scheduled;
-    }
-};
-
-} // namespace
-
-void FontAtlas::giveBackFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
-void FontAtlas::giveBackAtFrameEnd()
-{
-    if (FrameEndTrim::pending())
-        return;
-    FrameEndTrim::pending() = true;
-    (new FrameEndTrim())->autorelease();
-}
 
 FontAtlas::~FontAtlas()
 {
@@ -156,7 +121,7 @@ void FontAtlas::evict()
     }
     if (std::find(freed.begin(), freed.end(), true) != freed.end() ||
         std::find(repacked.begin(), repacked.end(), true) != repacked.end())
-        giveBackAtFrameEnd();
+        giveBackFreedHeapAtFrameEnd();
     for (size_t p = 0; p < count; ++p) {
         if (freed[p]) {
             retireTexture(_pages[p]);
@@ -229,7 +194,7 @@ bool FontAtlas::grow(int index)
     page.dirtyTop = 0;
     page.dirtyBottom = height;
     retireTexture(page);
-    giveBackAtFrameEnd();
+    giveBackFreedHeapAtFrameEnd();
     ++_generation;
     return true;
 }

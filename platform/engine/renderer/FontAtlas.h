@@ -79,10 +79,6 @@ public:
     // A solid bar of full coverage, 3 pixels wide and thickness high (from
     // 1 to 64), placed on first use; held like a glyph.
     Slot* bar(int thickness);
-    // Returns the heap's free pages to the system: now, or once at the end
-    // of the frame.
-    static void giveBackFreedMemory();
-    static void giveBackAtFrameEnd();
 
 private:
     struct Page {

@@ -1,5 +1,7 @@
 #include "renderer/FontFreeType.h"
 
+#include "base/HeapPolicy.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
@@ -375,7 +377,7 @@ void FontFreeType::purgeUnused()
         freed = true;
     }
     if (freed)
-        FontAtlas::giveBackFreedMemory();
+        giveBackFreedHeap();
 }
 
 size_t FontFreeType::sharedCount() { return sharedFonts().size(); }

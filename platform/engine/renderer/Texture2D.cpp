@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/HeapPolicy.h"
 #include "base/MainLoop.h"
 #include "math/CheckedNumbers.h"
 #include "renderer/FontFreeType.h"
@@ -19,6 +20,9 @@
 namespace cc {
 
 namespace {
+
+// A texture of at least this many pixels gives its memory back when it goes.
+constexpr size_t kLargePixels = 256 * 256;
 
 Texture2D::PixelFormat s_defaultAlphaPixelFormat = Texture2D::PixelFormat::RGBA8888;
 
@@ -107,6 +111,9 @@ Texture2D::Texture2D()
 
 Texture2D::~Texture2D()
 {
+    // The GL driver keeps a texture's pixels in this process's heap.
+    if (_name && size_t(_pixelsWide) * size_t(_pixelsHigh) >= kLargePixels)
+        giveBackFreedHeapAtFrameEnd();
     releaseGLTexture();
     if (_glProgram)
         _glProgram->release();
