@@ -35,20 +35,6 @@ int filedHandlers(lua_State* L)
     return count;
 }
 
-// The process's resident memory in MiB.
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024;
-        }
-    return 0;
-}
-
 // What the sanitizer build's quarantine may hold of freed blocks, in MiB.
 constexpr double kQuarantineMiB = static_cast<double>(kQuarantineBytes >> 20);
 

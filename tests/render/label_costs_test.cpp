@@ -19,19 +19,6 @@
 
 namespace {
 
-int64_t residentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmRSS:") {
-            int64_t kb = 0;
-            status >> kb;
-            return kb * 1024;
-        }
-    return 0;
-}
-
 class LabelCosts : public RenderAt<256, 256> {};
 
 TEST_F(LabelCosts, ChangingTextCostsAFewTimesAStillFrameNotAFreeTypeRenderPerLetter)

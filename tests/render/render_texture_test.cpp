@@ -120,20 +120,6 @@ TEST_F(RenderTextures, DrawingsAddUpAndClearsReplaceThemInTheTextureAndOnScreen)
     white->release();
 }
 
-// The process's resident memory in MiB.
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024;
-        }
-    return 0;
-}
-
 // The GL driver keeps a texture's pixels in the process's heap, and the
 // program's heap policy keeps freed heap: textures that go give their
 // memory back within two frames all the same. 96 textures of 512 x 512

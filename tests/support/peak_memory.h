@@ -24,28 +24,34 @@ constexpr int64_t kQuarantineBytes = int64_t(256) << 20;
 constexpr int64_t kQuarantineBytes = 0;
 #endif
 
+// A size line of /proc/self/status ("VmRSS:", "VmHWM:") in bytes.
+inline int64_t processStatusBytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == key) {
+            int64_t kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+    return 0;
+}
+
+// The process's resident memory now.
+inline int64_t residentBytes() { return processStatusBytes("VmRSS:"); }
+inline double residentMiB() { return static_cast<double>(residentBytes()) / (1 << 20); }
+
 class PeakGrowth {
 public:
     PeakGrowth()
     {
         std::ofstream("/proc/self/clear_refs") << "5";
-        _start = read("VmRSS:");
+        _start = residentBytes();
     }
     // Bytes the peak grew since construction.
-    int64_t bytes() const { return read("VmHWM:") - _start; }
+    int64_t bytes() const { return processStatusBytes("VmHWM:") - _start; }
 
 private:
-    static int64_t read(const std::string& key)
-    {
-        std::ifstream status("/proc/self/status");
-        std::string word;
-        while (status >> word)
-            if (word == key) {
-                int64_t kb = 0;
-                status >> kb;
-                return kb * 1024;
-            }
-        return 0;
-    }
     int64_t _start = 0;
 };

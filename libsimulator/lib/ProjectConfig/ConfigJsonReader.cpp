@@ -21,7 +21,6 @@ namespace {
 
 const char kConfigFileName[] = "config.json";
 const char kReadFailed[] = "read json file %s failed because of %d: %s at line %d, column %d";
-const char kTooDeep[] = "values nested too deeply";
 const char kWrongType[] = "%s: \"%s\" \"%s\" is %s, expected %s: ignored, the value before it is kept";
 const char kSideIgnored[] = "%s: \"init_cfg\" \"%s\" is %s, expected %s: ignored, and so is \"%s\" (width and "
                             "height are taken only as a pair): the size keeps its value";
@@ -116,20 +115,9 @@ void readString(const rapidjson::Value& object, const char* name, std::string& f
 // The code, what it means and where it stopped, so that the author can find it.
 void logParseFailure(const std::string& path, const std::string& text, const rapidjson::ParseResult& parsed)
 {
-    const size_t offset = std::min(parsed.Offset(), text.size());
-    int line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    const int column = static_cast<int>(offset - lineStart) + 1;
-    // The reader stops only at the depth limit: the library's words for it name a handler.
-    const char* reason =
-        parsed.Code() == rapidjson::kParseErrorTermination ? kTooDeep : rapidjson::GetParseError_En(parsed.Code());
-    cc::log(kReadFailed, path.c_str(), static_cast<int>(parsed.Code()), reason, line, column);
+    const cc::JsonParseError error = cc::describeParseError(text, parsed);
+    cc::log(kReadFailed, path.c_str(), static_cast<int>(parsed.Code()), error.reason, static_cast<int>(error.line),
+            static_cast<int>(error.column));
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
+#include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -81,6 +83,31 @@ inline rapidjson::ParseResult parseJsonText(rapidjson::Document& document, const
                                             unsigned maxDepth = kJsonMaxDepth)
 {
     return parseJsonText(document, text.data(), text.size(), maxDepth);
+}
+
+// Where a parse of TEXT stopped, as an author finds it: the line and column
+// (from 1) of the offset, and the reason in words.
+struct JsonParseError {
+    size_t line = 1;
+    size_t column = 1;
+    const char* reason = "";
+};
+
+inline JsonParseError describeParseError(const std::string& text, const rapidjson::ParseResult& result)
+{
+    JsonParseError error;
+    const size_t offset = std::min(result.Offset(), text.size());
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset; ++i)
+        if (text[i] == '\n') {
+            ++error.line;
+            lineStart = i + 1;
+        }
+    error.column = offset - lineStart + 1;
+    // The reader stops only at the depth limit: the library's words for it name a handler.
+    error.reason = result.Code() == rapidjson::kParseErrorTermination ? "values nested too deeply"
+                                                                     : rapidjson::GetParseError_En(result.Code());
+    return error;
 }
 
 } // namespace cc

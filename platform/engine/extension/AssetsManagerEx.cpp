@@ -277,19 +277,8 @@ bool textMember(const rapidjson::Value& object, const char* name, std::string& o
 // "line L, column C: reason" of a parse error at a byte offset.
 std::string parseErrorText(const std::string& text, const rapidjson::ParseResult& result)
 {
-    const size_t offset = std::min(result.Offset(), text.size());
-    size_t line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    const char* reason = result.Code() == rapidjson::kParseErrorTermination
-                             ? "arrays and objects nested too deep"
-                             : rapidjson::GetParseError_En(result.Code());
-    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1) + ": " + reason;
+    const JsonParseError error = describeParseError(text, result);
+    return "line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " + error.reason;
 }
 
 } // namespace
