@@ -456,7 +456,7 @@ TEST(ImageFormats, RefusingLoadersLogTheFileAsGivenAndTheReason)
         std::string line;
     } cases[] = {
         {"missing image", [] { return Sprite::create("res/nope.png") == nullptr; },
-         "Image: cannot load res/nope.png: no such file"},
+         "Image: cannot load res/nope.png: no such file (there are no search paths to look in)"},
         {"undecodable image", [&] { return Sprite::create(junk) == nullptr; },
          "Image: cannot load " + junk + ": not a picture in a format that is read"},
         {"missing font", [] { return Label::createWithTTF("x", "fonts/nope.ttf", 12) == nullptr; },

@@ -69,6 +69,8 @@ std::string searchedPaths(const std::string& path)
         return "";
     constexpr size_t kNamed = 4;
     const std::vector<std::string>& paths = FileUtils::getInstance()->getSearchPaths();
+    if (paths.empty())
+        return " (there are no search paths to look in)";
     std::string text = " (looked in " + std::to_string(paths.size()) + (paths.size() == 1 ? " search path" : " search paths");
     for (size_t i = 0; i < paths.size() && i < kNamed; ++i)
         text += (i == 0 ? ": " : ", ") + paths[i];
