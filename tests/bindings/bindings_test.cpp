@@ -8,6 +8,7 @@
 #include "LuaRegistrations.h"
 #include "LuaStack.h"
 #include "ScriptRegistrations.h"
+#include "2d/Director.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -216,6 +217,11 @@ TEST(CcBindings, FreedObjectsInListsRaise)
     register_script_modules(L, kModuleOpeners);
     lua_harness::setTestScene(L);
     EXPECT_TRUE(lua_harness::runFile(L, "freed_list_elements.lua"));
+    // The tests after it start without a running scene.
+    auto* director = cc::Director::getInstance();
+    director->end();
+    director->mainLoop(0);
+    director->startAnimation();
 }
 
 TEST(CcBindings, RefusedCallsLeaveTheGameRunning)

@@ -33,9 +33,21 @@ double bestThreadTime(int runs, Work&& work)
 // linear cost then takes about kGrowthScale times as long, a quadratic one
 // kGrowthScale^2 = 1024 times: the bound, three times linear, leaves room
 // for the caches the large one outgrows and fails anything that grows
-// faster than linear by a fair margin.
+// faster than linear by a fair margin. The address sanitizer's shadow
+// memory and quarantine add a cost per byte that grows with the working
+// set: there the bound is five times linear, still far below quadratic.
 constexpr int kGrowthScale = 32;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kGrowthBound = 5.0 * kGrowthScale;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kGrowthBound = 5.0 * kGrowthScale;
+#else
 constexpr double kGrowthBound = 3.0 * kGrowthScale;
+#endif
+#else
+constexpr double kGrowthBound = 3.0 * kGrowthScale;
+#endif
 
 struct GrowthTimes {
     double small = 0;
