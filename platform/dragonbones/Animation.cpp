@@ -582,6 +582,23 @@ bool sample(const std::vector<TimelineKey>& keys, float time, float& a, float& b
 
 float mix(float from, float to, float progress) { return from + (to - from) * progress; }
 
+// The colour moved toward `to` by `amount` (0 to 1), channel by channel.
+void moveColor(ColorTransform& color, const ColorTransform& to, float amount)
+{
+    if (amount >= 1.0f) {
+        color = to;
+        return;
+    }
+    color.alphaMultiplier = mix(color.alphaMultiplier, to.alphaMultiplier, amount);
+    color.redMultiplier = mix(color.redMultiplier, to.redMultiplier, amount);
+    color.greenMultiplier = mix(color.greenMultiplier, to.greenMultiplier, amount);
+    color.blueMultiplier = mix(color.blueMultiplier, to.blueMultiplier, amount);
+    color.alphaOffset = mix(color.alphaOffset, to.alphaOffset, amount);
+    color.redOffset = mix(color.redOffset, to.redOffset, amount);
+    color.greenOffset = mix(color.greenOffset, to.greenOffset, amount);
+    color.blueOffset = mix(color.blueOffset, to.blueOffset, amount);
+}
+
 // A rotation key's turn (and skew) at time: tweens turn the shorter way
 // unless the key asks for its turns.
 bool sampleRotation(const std::vector<TimelineKey>& keys, float time, float& rotation, float& skew)
@@ -618,17 +635,8 @@ bool sampleColor(const std::vector<TimelineKey>& keys, float time, ColorTransfor
     if (key == nullptr)
         return false;
     color = key->color;
-    if (next != nullptr) {
-        const ColorTransform& to = next->color;
-        color.alphaMultiplier = mix(color.alphaMultiplier, to.alphaMultiplier, progress);
-        color.redMultiplier = mix(color.redMultiplier, to.redMultiplier, progress);
-        color.greenMultiplier = mix(color.greenMultiplier, to.greenMultiplier, progress);
-        color.blueMultiplier = mix(color.blueMultiplier, to.blueMultiplier, progress);
-        color.alphaOffset = mix(color.alphaOffset, to.alphaOffset, progress);
-        color.redOffset = mix(color.redOffset, to.redOffset, progress);
-        color.greenOffset = mix(color.greenOffset, to.greenOffset, progress);
-        color.blueOffset = mix(color.blueOffset, to.blueOffset, progress);
-    }
+    if (next != nullptr)
+        moveColor(color, next->color, progress);
     return true;
 }
 
@@ -677,22 +685,6 @@ bool animates(const BoneTimeline& timeline)
     return !timeline.translate.empty() || !timeline.rotate.empty() || !timeline.scale.empty();
 }
 
-// The colour moved toward `to` by `amount` (0 to 1), channel by channel.
-void moveColor(ColorTransform& color, const ColorTransform& to, float amount)
-{
-    if (amount >= 1.0f) {
-        color = to;
-        return;
-    }
-    color.alphaMultiplier = mix(color.alphaMultiplier, to.alphaMultiplier, amount);
-    color.redMultiplier = mix(color.redMultiplier, to.redMultiplier, amount);
-    color.greenMultiplier = mix(color.greenMultiplier, to.greenMultiplier, amount);
-    color.blueMultiplier = mix(color.blueMultiplier, to.blueMultiplier, amount);
-    color.alphaOffset = mix(color.alphaOffset, to.alphaOffset, amount);
-    color.redOffset = mix(color.redOffset, to.redOffset, amount);
-    color.greenOffset = mix(color.greenOffset, to.greenOffset, amount);
-    color.blueOffset = mix(color.blueOffset, to.blueOffset, amount);
-}
 
 }  // namespace
 
