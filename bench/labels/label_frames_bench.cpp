@@ -75,6 +75,24 @@ double perQuarterSize(int size, double cpu)
     return quarter == seen.end() ? 0 : cpu / quarter->second;
 }
 
+// Shows the labels, then runs frames that give each a new text against
+// frames that leave them, and reports both.
+bench::PairedCosts changingAgainstStill(benchmark::State& state, Director* director, Scene* scene,
+                                        const std::vector<Label*>& labels)
+{
+    director->replaceScene(scene);
+    int serial = 0;
+    auto change = [&] {
+        ++serial;
+        for (size_t i = 0; i < labels.size(); ++i)
+            labels[i]->setString(textAt(serial + static_cast<int>(i)));
+    };
+    auto frame = [&] { director->mainLoop(1.0f / 60); };
+    const bench::PairedCosts costs = bench::pairedRun(state, change, frame);
+    bench::reportPaired(state, costs, "change", "still");
+    return costs;
+}
+
 void BM_labels(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -89,16 +107,7 @@ void BM_labels(benchmark::State& state)
         scene->addChild(label);
         labels.push_back(label);
     }
-    director->replaceScene(scene);
-    int serial = 0;
-    auto change = [&] {
-        ++serial;
-        for (size_t i = 0; i < labels.size(); ++i)
-            labels[i]->setString(textAt(serial + static_cast<int>(i)));
-    };
-    auto frame = [&] { director->mainLoop(1.0f / 60); };
-    const bench::PairedCosts costs = bench::pairedRun(state, change, frame);
-    bench::reportPaired(state, costs, "change", "still");
+    const bench::PairedCosts costs = changingAgainstStill(state, director, scene, labels);
     state.counters["change_x4"] = perQuarterSize(count, costs.with.cpu / costs.frames);
     director->replaceScene(Scene::create());
     director->mainLoop(1.0f / 60);
@@ -131,16 +140,7 @@ void BM_effects(benchmark::State& state)
         scene->addChild(label);
         labels.push_back(label);
     }
-    director->replaceScene(scene);
-    int serial = 0;
-    auto change = [&] {
-        ++serial;
-        for (size_t i = 0; i < labels.size(); ++i)
-            labels[i]->setString(textAt(serial + static_cast<int>(i)));
-    };
-    auto frame = [&] { director->mainLoop(1.0f / 60); };
-    const bench::PairedCosts costs = bench::pairedRun(state, change, frame);
-    bench::reportPaired(state, costs, "change", "still");
+    const bench::PairedCosts costs = changingAgainstStill(state, director, scene, labels);
     const double change_us = (costs.with.cpu - costs.without.cpu) * 1e6 / costs.frames / count;
     state.counters["change_us"] = change_us;
     if (kind == 0)
