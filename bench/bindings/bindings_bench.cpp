@@ -1,18 +1,27 @@
-// Time per call of generated bindings from Lua against two peers reached by
-// the same Lua loop, both making the same engine call:
+// Time per call of generated bindings from Lua against peers reached by the
+// same Lua loop, all making the same engine call:
 // (a) "bare": a userdata of the same object under a plain metatable whose
 //     __index is a table of minimal lua_CFunctions; it pays no class lookup,
-//     no receiver check and no argument-count dispatch, so the ratio shows
-//     the whole cost the binding layer adds to a call;
-// (b) "floor": the same functions behind a C __index that reads the
-//     object's peer table first (lua_getfenv + rawget) and then makes one
-//     rawget in the method table: the least a design pays in which the peer
-//     wins over class members, whatever the depth of the class chain.
+//     no receiver check, no argument-count dispatch and no argument test, so
+//     the ratio shows the whole cost the binding layer adds to a call;
+// (b) "floor": the same minimal functions behind a C __index that reads the
+//     object's peer table first (lua_getfenv + rawget; every floor object
+//     has an empty peer) and then makes one rawget in the method table: the
+//     least work of a C __index that lets a peer win over class members, for
+//     an object that has a peer, whatever the depth of the class chain;
+// (c) "direct" (calls of a member of the object's own class): the object
+//     under a stand-in metatable whose __index is the class metatable itself
+//     (a table) and which the registry names as the class, so that the VM
+//     finds the generated function by one raw read without calling C and the
+//     function's receiver check passes: the generated function alone.
 //
 // Each BM_generated_* reports "ns_per_call", "vs_bare" and, for instance
-// calls, "vs_floor"; a call reaching an inherited method also reports
-// "vs_own", its time over the same method called on an object of the class
-// that defines it. All ratios come from alternating rounds in one state.
+// calls, "vs_floor"; a call of an own-class member also reports "vs_direct"
+// (what the class __index event adds) and "direct_vs_bare" (what the
+// generated function adds over the minimal one); a call reaching an
+// inherited method reports "vs_own", its time over the same method called on
+// an object of the class that defines it. All ratios come from alternating
+// rounds in one state.
 #include "lua_cc_auto.hpp"
 #include "lua_ccui_auto.hpp"
 
@@ -111,13 +120,28 @@ void push_peer_object(lua_State* L, cc::Node* node, int mt)
     lua_setfenv(L, -2);
 }
 
+// Pushes a userdata holding `node` under a stand-in metatable whose __index
+// is the class metatable of `type` and which the registry names `type`
+// (peer (c)).
+void push_direct_object(lua_State* L, cc::Node* node, const char* type)
+{
+    *static_cast<cc::Node**>(lua_newuserdata(L, sizeof(cc::Node*))) = node;
+    lua_newtable(L);
+    luaL_getmetatable(L, type);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, -1);
+    lua_pushstring(L, type);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_setmetatable(L, -2);
+}
+
 // A Lua state with modules cc and ccui and these globals: "node" (a
 // cc.Node), "sprite" (cc.Sprite, one level below cc.Node), "widget" (a
 // ccui.Widget) and "button" (ccui.Button: one level below ccui.Widget, four
 // levels of metatables from cc.Node's). Peers (a) "bare" and "bare_button",
-// (b) "floor" and "floor_button" hold the node and the button; "bare_cc" is
-// a table whose "Node" has the bare metatable (a static call through
-// cc.Node). "point" is a point table.
+// (b) "floor" and "floor_button" hold the node and the button, (c) "direct"
+// the node; "bare_cc" is a table whose "Node" has the bare metatable (a
+// static call through cc.Node). "point" is a point table.
 class Bench {
 public:
     Bench() : _L(bench::newStateWithModules({lua_cc_register_module, lua_cc_ui_register_module}))
@@ -168,6 +192,9 @@ public:
         push_peer_object(_L, _button, floorMt);
         lua_setglobal(_L, "floor_button");
         lua_pop(_L, 1);
+
+        push_direct_object(_L, _node, "cc.Node");
+        lua_setglobal(_L, "direct");
         bench::checkLua(_L, luaL_dostring(_L, "point = { x = 0.25, y = 0.75 }"));
     }
     ~Bench()
@@ -205,8 +232,11 @@ void measure(benchmark::State& state, const char* call, const char* receiver, co
     BENCHMARK(BM_generated_##name);                                                                             \
     BENCHMARK(BM_bare_##name)
 
-// An instance call on `receiver` against both peers ("bare"/"floor" with
-// `peerSuffix`) and, when `own` is given, against the same call on `own`.
+// An instance call on `receiver` against peers (a) and (b) ("bare"/"floor"
+// with `peerSuffix`) and, when `own` is given (an inherited member), against
+// the same call on `own`, else against peer (c). The stand-in metatable of
+// (c) serves own-class members only: for an inherited one the VM would ask
+// the class metatable's own __index, which answers as for the class table.
 struct InstanceCall {
     const char* call;
     const char* receiver;
@@ -232,13 +262,16 @@ void measureInstance(benchmark::State& state, const InstanceCall& c, Form form)
     if (form != Form::generated)
         return;
     std::vector<int> loops{generated, bare, floor};
-    if (c.own)
-        loops.push_back(bench::compileCallLoop(L, c.call, c.own));
+    loops.push_back(bench::compileCallLoop(L, c.call, c.own ? c.own : "direct"));
     const std::vector<double> seconds = bench::interleavedSecondsPerCall(L, loops);
     state.counters["vs_bare"] = seconds[0] / seconds[1];
     state.counters["vs_floor"] = seconds[0] / seconds[2];
-    if (c.own)
+    if (c.own) {
         state.counters["vs_own"] = seconds[0] / seconds[3];
+    } else {
+        state.counters["vs_direct"] = seconds[0] / seconds[3];
+        state.counters["direct_vs_bare"] = seconds[3] / seconds[1];
+    }
 }
 
 #define INSTANCE_BENCH(name, ...)                                                                   \
