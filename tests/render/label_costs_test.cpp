@@ -1,7 +1,8 @@
 // What TrueType labels cost the process, on the real headless GL context:
 // a change of text against the same labels standing still (the glyphs come
-// from the font's atlas, not from FreeType again), the memory a font size
-// takes, and the memory a label of huge letters takes and gives back.
+// from the font's atlas, not from FreeType again), a change with an effect
+// against one without, the memory a font size takes, and the memory a label
+// of huge letters takes and gives back.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -50,6 +51,68 @@ TEST_F(LabelCosts, ChangingTextCostsAFewTimesAStillFrameNotAFreeTypeRenderPerLet
     // Rendering each letter again with FreeType costs more than ten times the
     // still frame here; laying the letters out again costs a fraction of it.
     EXPECT_LT(changing / still, 4.0) << "changing " << changing * 1e3 << " ms, still " << still * 1e3 << " ms";
+}
+
+TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost)
+{
+    // 60 labels of 30 characters (14 px), each given a new text and visited
+    // (laid out, its quads made and queued, the queue then dropped undrawn)
+    // against the same labels visited unchanged: a change's cost with each
+    // effect over that of plain labels.
+    auto textAt = [](int offset) {
+        std::string text(30, ' ');
+        for (int i = 0; i < 30; ++i)
+            text[static_cast<size_t>(i)] = static_cast<char>('!' + (offset + i * 7) % 94);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        void (*enable)(Label*);
+    };
+    const Case cases[] = {
+        {"plain", [](Label*) {}},
+        {"outline", [](Label* label) { label->enableOutline(Color4B(255, 255, 255, 255), 2); }},
+        {"glow", [](Label* label) { label->enableGlow(Color4B(255, 255, 0, 255)); }},
+        {"shadow", [](Label* label) { label->enableShadow(Color4B(0, 0, 0, 255), Size(2, -2), 2); }},
+    };
+    constexpr int kLabels = 60, kRounds = 20;
+    Renderer* renderer = director->getRenderer();
+    double plain = 0;
+    for (const Case& c : cases) {
+        std::vector<Label*> labels;
+        for (int i = 0; i < kLabels; ++i) {
+            Label* label = Label::createWithTTF(textAt(i), FontFreeType::kDefaultFontFile, 14);
+            c.enable(label);
+            scene->addChild(label);
+            labels.push_back(label);
+        }
+        int serial = 0;
+        auto rounds = [&](bool change) {
+            for (int r = 0; r < kRounds; ++r) {
+                ++serial;
+                for (size_t i = 0; i < labels.size(); ++i) {
+                    if (change)
+                        labels[i]->setString(textAt(serial + static_cast<int>(i)));
+                    labels[i]->visit(renderer, Mat4::IDENTITY, 0);
+                }
+                renderer->clean();
+            }
+        };
+        // Every letter's glyph and effect on the atlas first.
+        for (int r = 0; r < 4; ++r)
+            rounds(true);
+        const double change =
+            bestThreadTime(7, [&] { rounds(true); }) - bestThreadTime(7, [&] { rounds(false); });
+        if (plain == 0)
+            plain = change;
+        // The effect's own picture of the whole text made again for each
+        // change costs 10 to 30 times the plain change; a quad per letter
+        // more, from the atlas, 1.5 to 1.7 times.
+        EXPECT_LT(change / plain, 2.0) << c.name << ": " << change * 1e6 / (kLabels * kRounds)
+                                       << " µs a label's change, plain " << plain * 1e6 / (kLabels * kRounds);
+        for (Label* label : labels)
+            label->removeFromParent();
+    }
 }
 
 TEST_F(LabelCosts, AFontSizeOfOneShortLabelCostsUnder100KB)

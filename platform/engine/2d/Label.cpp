@@ -131,25 +131,17 @@ Label::~Label()
 
 void Label::dropGlyphs()
 {
-    for (FontAtlas::Slot* slot : _heldGlyphs)
-        if (slot)
-            FontAtlas::drop(slot);
-    _heldGlyphs.clear();
+    for (auto* slots : {&_heldGlyphs, &_heldEffects}) {
+        for (FontAtlas::Slot* slot : *slots)
+            if (slot)
+                FontAtlas::drop(slot);
+        slots->clear();
+    }
     _heldAtlas = nullptr;
-}
-
-void Label::dropMasks()
-{
-    for (FontAtlas::Slot** mask : {&_effectMask, &_shadowMask})
-        if (*mask) {
-            FontAtlas::drop(*mask);
-            *mask = nullptr;
-        }
 }
 
 void Label::releaseFont()
 {
-    dropMasks();
     if (_font)
         FontFreeType::release(_font);
     _font = nullptr;
@@ -516,9 +508,7 @@ void Label::ensureLayout() const
 void Label::updateContent()
 {
     _stale = false;
-    _textBitmap.clear();
     _quadsBuilt = false;
-    _effectStale = _shadowStale = true;
     removeLetters();
     if (_kind == Kind::SYSTEM) {
         FontFreeType* font = FontFreeType::acquire(_systemFont, _systemFontSize);
@@ -773,15 +763,15 @@ V3F_C4B_T2F_Quad frameQuad(float labelHeight, int x1, int y1, int x2, int y2, fl
 void Label::buildGlyphQuads()
 {
     _quadsBuilt = true;
-    _pageQuads.clear();
-    _textWide = _textHigh = 0;
+    // Emptied, each page's room kept for the next text.
+    for (auto* set : {&_pageQuads, &_effectQuads, &_shadowQuads})
+        for (auto& quads : *set)
+            quads.clear();
     int wide = 0, high = 0;
     if (!textFrame(&wide, &high)) {
         dropGlyphs();
         return;
     }
-    _textWide = wide;
-    _textHigh = high;
     FontAtlas* atlas = _font->atlas();
     const int ascender = _font->getAscender();
     const float slant = _italics ? kItalicSlant : 0.0f;
@@ -804,105 +794,110 @@ void Label::buildGlyphQuads()
             FontAtlas::hold(bar);
         held.push_back(bar);
     }
+    // The effect and the blurred shadow of each, in that order.
+    _quadsEffect = drawnEffect();
+    _quadsShadow = drawnShadowBlur();
+    _quadsShadowOffset = _shadowOffset;
+    std::vector<FontAtlas::Slot*> effects;
+    for (const EffectShape& shape : {_quadsEffect, _quadsShadow}) {
+        if (shape.effect == LabelEffect::NORMAL)
+            continue;
+        for (FontAtlas::Slot* slot : held) {
+            FontAtlas::Slot* effect = slot && slot->glyph.page >= 0 ? effectGlyph(atlas, slot, shape) : nullptr;
+            if (effect)
+                FontAtlas::hold(effect);
+            effects.push_back(effect);
+        }
+    }
     dropGlyphs();
     _heldGlyphs = std::move(held);
+    _heldEffects = std::move(effects);
     _heldAtlas = atlas;
     _quadsGeneration = atlas->generation();
     _quadsColor = drawColor();
+    _effectQuadsColor = effectDrawColor(_effectColor, true);
+    _shadowQuadsColor = effectDrawColor(_shadowColor, true);
     const float labelHeight = _contentSize.height;
     _quadsTop = labelHeight;
-    // The frame's pixels [x0, x0 + w) x [y0, y0 + h) showing the page's from
-    // (u, v) on, one to one, cut to the frame; with a fixed u, that column
-    // stretched across.
-    auto show = [&](int page, int x0, int y0, int w, int h, int u, int v, const float* fixedU = nullptr) {
-        const int x1 = std::max(x0, 0), y1 = std::max(y0, 0);
-        const int x2 = std::min(x0 + w, wide), y2 = std::min(y0 + h, high);
-        if (x1 >= x2 || y1 >= y2)
-            return;
-        if (static_cast<size_t>(page) >= _pageQuads.size())
-            _pageQuads.resize(static_cast<size_t>(page) + 1);
-        const float pageWide = static_cast<float>(atlas->pageWidth(page));
-        V3F_C4B_T2F_Quad quad =
-            frameQuad(labelHeight, x1, y1, x2, y2, static_cast<float>(u + x1 - x0), static_cast<float>(v + y1 - y0),
-                      pageWide, static_cast<float>(atlas->pageHeight(page)), _quadsColor);
-        if (fixedU)
-            for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr})
-                corner->texCoords.u = *fixedU / pageWide;
-        TrianglesCommand::appendQuad(&_pageQuads[static_cast<size_t>(page)], quad);
-    };
-    // Each glyph one blank pixel wider all round (the atlas's gap), so that
-    // filtering sees what it saw around the glyph in one picture of the text.
-    for (size_t i = 0; i < _places.size(); ++i) {
-        const LetterPlace& place = _places[i];
-        if (!_heldGlyphs[i])
-            continue;
-        const FontAtlas::Glyph& glyph = _heldGlyphs[i]->glyph;
-        if (glyph.page >= 0)
+    // Lays out the glyphs (one per letter place, then the lines' bars) grown
+    // by `reach` all round in the colour, moved by (dx, dy), into the quads.
+    auto layOut = [&](const FontAtlas::Slot* const* glyphs, int reach, const Color4B& color, float dx, float dy,
+                      std::vector<std::vector<V3F_C4B_T2F>>* into) {
+        // The frame's pixels [x0, x0 + w) x [y0, y0 + h) showing the page's
+        // from (u, v) on, one to one, cut to the frame grown by the reach;
+        // with a fixed u, that column stretched across.
+        auto show = [&](int page, int x0, int y0, int w, int h, int u, int v, const float* fixedU = nullptr) {
+            const int x1 = std::max(x0, -reach), y1 = std::max(y0, -reach);
+            const int x2 = std::min(x0 + w, wide + reach), y2 = std::min(y0 + h, high + reach);
+            if (x1 >= x2 || y1 >= y2)
+                return;
+            if (static_cast<size_t>(page) >= into->size())
+                into->resize(static_cast<size_t>(page) + 1);
+            const float pageWide = static_cast<float>(atlas->pageWidth(page));
+            V3F_C4B_T2F_Quad quad = frameQuad(labelHeight, x1, y1, x2, y2, static_cast<float>(u + x1 - x0),
+                                              static_cast<float>(v + y1 - y0), pageWide,
+                                              static_cast<float>(atlas->pageHeight(page)), color);
+            for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
+                if (fixedU)
+                    corner->texCoords.u = *fixedU / pageWide;
+                corner->vertices.x += dx;
+                corner->vertices.y += dy;
+            }
+            TrianglesCommand::appendQuad(&(*into)[static_cast<size_t>(page)], quad);
+        };
+        // Each glyph one blank pixel wider all round (the atlas's gap), so
+        // that filtering sees what it saw around the glyph in one picture of
+        // the text.
+        for (size_t i = 0; i < _places.size(); ++i) {
+            const LetterPlace& place = _places[i];
+            if (!glyphs[i] || glyphs[i]->glyph.page < 0)
+                continue;
+            const FontAtlas::Glyph& glyph = glyphs[i]->glyph;
             show(glyph.page, static_cast<int>(std::lround(place.x)) + glyph.left - 1,
                  static_cast<int>(std::lround(place.top)) + ascender - glyph.top - 1, glyph.width + 2,
                  glyph.height + 2, glyph.x - 1, glyph.y - 1);
-    }
-    // Underline and strike lines from a solid bar of their thickness with a
-    // blank pixel all round: its ends one to one, its middle column stretched.
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const auto& [x1, x2, y1, y2] = lines[k];
-        if (!_heldGlyphs[_places.size() + k])
-            continue;
-        const FontAtlas::Glyph& bar = _heldGlyphs[_places.size() + k]->glyph;
-        if (bar.page < 0)
-            continue;
-        const int h = bar.height + 2;
-        if (x2 - x1 < 2) {
-            show(bar.page, x1 - 1, y1 - 1, 3, h, bar.x - 1, bar.y - 1);
-            continue;
         }
-        // An end at the frame's edge is stretched too: one picture of the
-        // text repeated its edge there.
-        const bool leftEdge = x1 == 0, rightEdge = x2 == wide;
-        if (!leftEdge)
-            show(bar.page, x1 - 1, y1 - 1, 2, h, bar.x - 1, bar.y - 1);
-        const int from = leftEdge ? x1 : x1 + 1, to = rightEdge ? x2 : x2 - 1;
-        const float middle = static_cast<float>(bar.x) + 1.5f;
-        show(bar.page, from, y1 - 1, to - from, h, bar.x + 1, bar.y - 1, &middle);
-        if (!rightEdge)
-            show(bar.page, x2 - 1, y1 - 1, 2, h, bar.x + 2, bar.y - 1);
+        // Underline and strike lines from a solid bar of their thickness
+        // (grown by the reach) with a blank pixel all round: its ends one to
+        // one, its middle column stretched.
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const auto& [x1, x2, y1, y2] = lines[k];
+            const FontAtlas::Slot* slot = glyphs[_places.size() + k];
+            if (!slot || slot->glyph.page < 0)
+                continue;
+            const FontAtlas::Glyph& bar = slot->glyph;
+            const int h = bar.height + 2, top = y1 - reach - 1;
+            if (x2 - x1 < 2) {
+                show(bar.page, x1 - reach - 1, top, bar.width + 2, h, bar.x - 1, bar.y - 1);
+                continue;
+            }
+            // A letters' line's end at the frame's edge is stretched too: one
+            // picture of the text repeated its edge there.
+            const bool leftEdge = reach == 0 && x1 == 0, rightEdge = reach == 0 && x2 == wide;
+            if (!leftEdge)
+                show(bar.page, x1 - reach - 1, top, reach + 2, h, bar.x - 1, bar.y - 1);
+            const int from = leftEdge ? x1 : x1 + 1, to = rightEdge ? x2 : x2 - 1;
+            const float middle = static_cast<float>(bar.x + reach) + 1.5f;
+            show(bar.page, from, top, to - from, h, bar.x + reach + 1, bar.y - 1, &middle);
+            if (!rightEdge)
+                show(bar.page, x2 - 1, top, reach + 2, h, bar.x + reach + 2, bar.y - 1);
+        }
+    };
+    layOut(_heldGlyphs.data(), 0, _quadsColor, 0, 0, &_pageQuads);
+    const FontAtlas::Slot* const* next = _heldEffects.data();
+    if (_quadsEffect.effect != LabelEffect::NORMAL) {
+        layOut(next, _quadsEffect.reach + 1, _effectQuadsColor, 0, 0, &_effectQuads);
+        next += _heldGlyphs.size();
     }
+    if (_quadsShadow.effect != LabelEffect::NORMAL)
+        layOut(next, _quadsShadow.reach + 1, _shadowQuadsColor, _shadowOffset.width, _shadowOffset.height,
+               &_shadowQuads);
 }
 
-const std::vector<unsigned char>& Label::textCoverage()
+bool Label::effectsChanged() const
 {
-    if (!_textBitmap.empty() || _textWide <= 0 || _textHigh <= 0 || !_font)
-        return _textBitmap;
-    const int wide = _textWide, high = _textHigh;
-    std::vector<unsigned char>& bitmap = _textBitmap;
-    bitmap.assign(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
-    FontAtlas* atlas = _font->atlas();
-    const int ascender = _font->getAscender();
-    // Each glyph's coverage where the letter stands; the larger value wins.
-    for (size_t i = 0; i < _places.size() && i < _heldGlyphs.size(); ++i) {
-        const LetterPlace& place = _places[i];
-        if (!_heldGlyphs[i])
-            continue;
-        const FontAtlas::Glyph& glyph = _heldGlyphs[i]->glyph;
-        if (glyph.page < 0)
-            continue;
-        const int x0 = static_cast<int>(std::lround(place.x)) + glyph.left;
-        const int y0 = static_cast<int>(std::lround(place.top)) + ascender - glyph.top;
-        const unsigned char* page = atlas->pixels(glyph.page);
-        const int pageWide = atlas->pageWidth(glyph.page);
-        for (int row = std::max(0, -y0); row < glyph.height && y0 + row < high; ++row) {
-            const unsigned char* in = page + static_cast<size_t>(glyph.y + row) * static_cast<size_t>(pageWide) +
-                                      static_cast<size_t>(glyph.x);
-            unsigned char* out = bitmap.data() + static_cast<size_t>(y0 + row) * static_cast<size_t>(wide);
-            for (int col = std::max(0, -x0); col < glyph.width && x0 + col < wide; ++col)
-                out[x0 + col] = std::max(out[x0 + col], in[col]);
-        }
-    }
-    for (const auto& [x1, x2, y1, y2] : styleLinePixels(ascender, wide, high))
-        for (int y = y1; y < y2; ++y)
-            std::fill(bitmap.begin() + static_cast<std::ptrdiff_t>(y) * wide + x1,
-                      bitmap.begin() + static_cast<std::ptrdiff_t>(y) * wide + x2, 255);
-    return bitmap;
+    return drawnEffect() != _quadsEffect || drawnShadowBlur() != _quadsShadow ||
+           (_quadsShadow.effect != LabelEffect::NORMAL && !_shadowOffset.equals(_quadsShadowOffset));
 }
 
 std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture, std::vector<V3F_C4B_T2F>* lines)
@@ -1026,72 +1021,56 @@ void Label::drawText(Renderer* renderer, const Mat4& transform)
 {
     if (!_font)
         return;
-    // Quads made before the atlas moved its glyphs are made again.
-    if (!_quadsBuilt || (_heldAtlas && _heldAtlas->generation() != _quadsGeneration))
+    // Quads made before the atlas moved its glyphs, or for other effects,
+    // are made again.
+    if (!_quadsBuilt || (_heldAtlas && _heldAtlas->generation() != _quadsGeneration) || effectsChanged())
         buildGlyphQuads();
-    if (_pageQuads.empty())
-        return;
     // The text stands at the top of the content, which a script may resize.
     if (_contentSize.height != _quadsTop) {
         const float shift = _contentSize.height - _quadsTop;
         _quadsTop = _contentSize.height;
-        for (auto& quads : _pageQuads)
-            for (V3F_C4B_T2F& vertex : quads)
-                vertex.vertices.y += shift;
+        for (auto* set : {&_pageQuads, &_effectQuads, &_shadowQuads})
+            for (auto& quads : *set)
+                for (V3F_C4B_T2F& vertex : quads)
+                    vertex.vertices.y += shift;
     }
-    const Color4B color = drawColor();
-    if (!(color == _quadsColor)) {
-        _quadsColor = color;
-        for (auto& quads : _pageQuads)
+    auto recolour = [](std::vector<std::vector<V3F_C4B_T2F>>* set, Color4B* carried, const Color4B& color) {
+        if (color == *carried)
+            return;
+        *carried = color;
+        for (auto& quads : *set)
             for (V3F_C4B_T2F& vertex : quads)
                 vertex.colors = color;
-    }
+    };
+    recolour(&_pageQuads, &_quadsColor, drawColor());
+    recolour(&_effectQuads, &_effectQuadsColor, effectDrawColor(_effectColor, true));
+    recolour(&_shadowQuads, &_shadowQuadsColor, effectDrawColor(_shadowColor, true));
     FontAtlas* atlas = _font->atlas();
-    const size_t pages = _pageQuads.size();
-    for (auto* commands : {&_pageCommands, &_pageShadowCommands})
+    const size_t pages = std::max({_pageQuads.size(), _effectQuads.size(), _shadowQuads.size()});
+    for (auto* commands : {&_pageCommands, &_pageShadowCommands, &_pageEffectCommands})
         while (commands->size() < pages)
             commands->push_back(std::make_unique<TrianglesCommand>());
-    auto queue = [&](TrianglesCommand& command, Texture2D* from, std::vector<V3F_C4B_T2F> drawn) {
-        command.init(_globalZOrder, from, _blendFunc, std::move(drawn), transform);
+    auto queue = [&](TrianglesCommand& command, size_t page, std::vector<V3F_C4B_T2F> drawn) {
+        command.init(_globalZOrder, atlas->texture(static_cast<int>(page)), _blendFunc, std::move(drawn), transform);
         command.useProgram(_glProgram, _glProgramState);
         renderer->addCommand(&command, this);
     };
-    // The masks placed first: placing them may move glyphs on the atlas.
-    {
-        Texture2D* unused = nullptr;
-        if (_shadowEnabled && _shadowBlurRadius >= 1.0f) {
-            blurredShadowVertices(&unused);
-        } else if (_shadowMask) {
-            FontAtlas::drop(_shadowMask);
-            _shadowMask = nullptr;
+    // From the bottom: the shadow, the outline or glow, the letters; each
+    // from the pages it uses, and those of one page merge into one draw.
+    for (size_t page = 0; page < pages; ++page) {
+        if (_quadsShadow.effect != LabelEffect::NORMAL) {
+            if (page < _shadowQuads.size() && !_shadowQuads[page].empty())
+                queue(*_pageShadowCommands[page], page, _shadowQuads[page]);
+        } else if (_shadowEnabled && page < _pageQuads.size() && !_pageQuads[page].empty()) {
+            queue(*_pageShadowCommands[page], page, shadowOf(_pageQuads[page], true));
         }
-        effectVertices(&unused);
-        if (_heldAtlas && _heldAtlas->generation() != _quadsGeneration)
-            buildGlyphQuads();
-        if (_pageQuads.empty())
-            return;
     }
-    // Beneath the letters, from the bottom: the shadow, the outline or glow.
-    // Masks are on the letters' pages, and a shadow of the same page as the
-    // letters merges with them into one draw.
-    if (_shadowEnabled && _shadowBlurRadius >= 1.0f) {
-        Texture2D* mask = nullptr;
-        std::vector<V3F_C4B_T2F> shadow = blurredShadowVertices(&mask);
-        if (!shadow.empty())
-            queue(_shadowCommand, mask, std::move(shadow));
-    } else if (_shadowEnabled) {
-        for (size_t page = 0; page < pages; ++page)
-            if (!_pageQuads[page].empty())
-                queue(*_pageShadowCommands[page], atlas->texture(static_cast<int>(page)),
-                      shadowOf(_pageQuads[page], true));
-    }
-    Texture2D* mask = nullptr;
-    std::vector<V3F_C4B_T2F> effect = effectVertices(&mask);
-    if (!effect.empty())
-        queue(_effectCommand, mask, std::move(effect));
-    for (size_t page = 0; page < pages; ++page)
+    for (size_t page = 0; page < _effectQuads.size(); ++page)
+        if (!_effectQuads[page].empty())
+            queue(*_pageEffectCommands[page], page, _effectQuads[page]);
+    for (size_t page = 0; page < _pageQuads.size(); ++page)
         if (!_pageQuads[page].empty())
-            queue(*_pageCommands[page], atlas->texture(static_cast<int>(page)), _pageQuads[page]);
+            queue(*_pageCommands[page], page, _pageQuads[page]);
 }
 
 std::string Label::getDescription() const

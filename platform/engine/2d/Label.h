@@ -13,8 +13,10 @@
 // frame; bitmap-font and char-map labels draw a quad per letter from their
 // atlas. The shadow is the letters again beneath them. Outlines (system and
 // TrueType) and glows (TrueType), and blurred shadows, are drawn beneath the
-// letters from an A8 mask grown out of the text's coverage (made from the
-// atlas's glyphs when the layout or the effect changes). Text styles are synthesised
+// letters a quad per letter too, from the outline, glow or shadow of each
+// glyph (grown and blurred out of its coverage, kept on the atlas beside
+// it): a text change lays out quads, with or without effects. Where the
+// effects of two neighbours overlap, both are drawn. Text styles are synthesised
 // in the same font, so the metrics stay: bold draws the letters again one
 // pixel to the right and adds one pixel to each advance, italics lean the
 // letters by tan 12 degrees, underline and strikethrough are lines in the
@@ -82,8 +84,8 @@ private:
     mutable bool _pageMissing = false;
 };
 
-// The masks outlines and glows are drawn from: 8-bit coverage, rows from
-// the top, like the rendered text.
+// The effects of glyphs are made so: 8-bit coverage, rows from the top,
+// like a rendered glyph.
 // The coverage grown by radius pixels all round (each value the largest
 // within a disc of radius + 0.5 around it) in a frame border pixels wider on
 // each side; what grows past the frame is cut.
@@ -292,14 +294,21 @@ protected:
     std::map<int, RefPtr<LabelLetter>> _letters;
 
 private:
-    // The outline or glow to draw and how far it reaches beyond the letters,
-    // in pixels; NORMAL when there is none to draw.
+    // The outline or glow (or blurred shadow) to draw and how far it reaches
+    // beyond the letters, in pixels; NORMAL when there is none to draw.
     struct EffectShape {
         LabelEffect effect = LabelEffect::NORMAL;
         int reach = 0;
         bool operator==(const EffectShape& o) const { return effect == o.effect && reach == o.reach; }
+        bool operator!=(const EffectShape& o) const { return !(*this == o); }
     };
     EffectShape drawnEffect() const;
+    // SHADOW with the blur as its reach when the shadow is blurred.
+    EffectShape drawnShadowBlur() const;
+    // The effect of a glyph or bar held on the atlas: its coverage grown
+    // (outline), grown and blurred (glow) or blurred (shadow) in a frame
+    // reach + 1 pixels wider all round, made on first use; not yet held.
+    static FontAtlas::Slot* effectGlyph(FontAtlas* atlas, const FontAtlas::Slot* source, EffectShape shape);
 
     // Rendered text: the letters from the font's atlas, with the shadow,
     // outline or glow beneath them.
@@ -307,11 +316,11 @@ private:
     // The frame the text is cut to, as wide as the content plus what bold
     // and italics reach beyond it; false with nothing to draw.
     bool textFrame(int* wide, int* high) const;
-    // The letters' and lines' quads per atlas page, in the text colour.
+    // The letters' and lines' quads per atlas page, in the text colour, and
+    // those of their outline or glow and blurred shadow in theirs.
     void buildGlyphQuads();
-    // The text's coverage in its frame, rows from the top: made from the
-    // atlas's glyphs on first need after each layout.
-    const std::vector<unsigned char>& textCoverage();
+    // Whether the quads were made for other effects than those to draw.
+    bool effectsChanged() const;
     // Also gives the underline and strike lines' solid quads.
     std::vector<V3F_C4B_T2F> atlasVertices(Texture2D** texture, std::vector<V3F_C4B_T2F>* lines);
     // An underline or strike line, in the layout's terms: x across, top
@@ -329,52 +338,41 @@ private:
     };
     std::vector<PixelSpan> styleLinePixels(int ascender, int wide, int high) const;
     void setStyle(bool* flag, bool enabled);
-    // The quad of the outline or glow mask around the rendered text, and the
-    // mask; empty without one.
-    std::vector<V3F_C4B_T2F> effectVertices(Texture2D** texture);
     std::vector<V3F_C4B_T2F> shadowOf(const std::vector<V3F_C4B_T2F>& letters, bool premultiplied) const;
-    // The quad of the rendered text's shadow blurred over the blur radius,
-    // and its mask; empty without rendered text or without a blur.
-    std::vector<V3F_C4B_T2F> blurredShadowVertices(Texture2D** texture);
     Color4B drawColor() const;
     // An effect colour with its alpha times the label's opacity,
     // premultiplied for premultiplied textures.
     Color4B effectDrawColor(const Color4F& color, bool premultiplied) const;
 
-    // The letters' quads per atlas page, the colour they carry and the
-    // frame; the text's coverage and the masks made from it. All dropped by
-    // each layout, the masks also when the drawn effect changes.
+    // The quads per atlas page of the letters, of their outline or glow and
+    // of their blurred shadow, and what they were made for. Made again
+    // after each layout.
     std::vector<std::vector<V3F_C4B_T2F>> _pageQuads;
+    std::vector<std::vector<V3F_C4B_T2F>> _effectQuads;
+    std::vector<std::vector<V3F_C4B_T2F>> _shadowQuads;
     bool _quadsBuilt = false;
     unsigned _quadsGeneration = 0; // the atlas's generation they were made in
+    EffectShape _quadsEffect;
+    EffectShape _quadsShadow;
+    Size _quadsShadowOffset;
     // The glyphs of the last quads, held on the atlas: one per letter place
-    // (null where none is drawn), then the lines' bars.
+    // (null where none is drawn), then the lines' bars; then their effects
+    // and blurred shadows (null where none is drawn).
     std::vector<FontAtlas::Slot*> _heldGlyphs;
+    std::vector<FontAtlas::Slot*> _heldEffects;
     RefPtr<FontAtlas> _heldAtlas;
     void dropGlyphs();
     // Lets the font go (the label holds a user of it).
     void releaseFont();
-    Color4B _quadsColor;
+    // The colours the quads carry: letters, effect, shadow.
+    Color4B _quadsColor, _effectQuadsColor, _shadowQuadsColor;
     float _quadsTop = 0.0f; // the content height they were laid out under
-    int _textWide = 0;
-    int _textHigh = 0;
-    std::vector<unsigned char> _textBitmap;
-    // The masks, held on the font's atlas (so that they go out in the
-    // letters' draw) and written again in place while they fit.
-    FontAtlas::Slot* _effectMask = nullptr;
-    FontAtlas::Slot* _shadowMask = nullptr;
-    bool _effectStale = true;
-    bool _shadowStale = true;
-    EffectShape _effectShape; // what _effectMask was made for
-    int _shadowMaskBlur = 0;  // the blur _shadowMask was made with
-    void dropMasks();
-    TrianglesCommand _shadowCommand;
-    TrianglesCommand _effectCommand;
     TrianglesCommand _trianglesCommand;
     TrianglesCommand _linesCommand;
     // One per atlas page the text uses.
     std::vector<std::unique_ptr<TrianglesCommand>> _pageCommands;
     std::vector<std::unique_ptr<TrianglesCommand>> _pageShadowCommands;
+    std::vector<std::unique_ptr<TrianglesCommand>> _pageEffectCommands;
 };
 
 } // namespace cc

@@ -1,6 +1,6 @@
-// The effects beneath a label's letters: the masks outlines, glows and
-// blurred shadows are drawn from (grown and blurred out of the text's
-// coverage), and the letters again as their shadow.
+// The effects beneath a label's letters: the outlines, glows and blurred
+// shadows of its glyphs (grown and blurred out of each glyph's coverage),
+// and the letters again as their shadow.
 #include "2d/Label.h"
 
 #include <algorithm>
@@ -9,17 +9,11 @@
 #include <cstdlib>
 
 #include "renderer/FontAtlas.h"
-#include "renderer/FontFreeType.h"
-#include "renderer/Texture2D.h"
 #include "renderer/TrianglesCommand.h"
 
 namespace cc {
 
-namespace {
-
-} // namespace
-
-// Masks of the effects.
+// Coverage grown and blurred.
 
 std::vector<unsigned char> growCoverage(const std::vector<unsigned char>& coverage, int wide, int high, int radius,
                                         int border)
@@ -140,70 +134,53 @@ Label::EffectShape Label::drawnEffect() const
 }
 
 
-namespace {
-
-// An effect mask (its picture rows from the top) on an atlas page over the
-// rectangle.
-std::vector<V3F_C4B_T2F> maskQuad(float left, float bottom, float right, float top, FontAtlas* atlas,
-                                  const FontAtlas::Glyph& mask, const Color4B& color)
+Label::EffectShape Label::drawnShadowBlur() const
 {
-    const float pageWide = static_cast<float>(atlas->pageWidth(mask.page));
-    const float pageHigh = static_cast<float>(atlas->pageHeight(mask.page));
-    const float u1 = static_cast<float>(mask.x) / pageWide, u2 = static_cast<float>(mask.x + mask.width) / pageWide;
-    const float v1 = static_cast<float>(mask.y) / pageHigh, v2 = static_cast<float>(mask.y + mask.height) / pageHigh;
-    V3F_C4B_T2F_Quad quad;
-    quad.bl = {Vec3(left, bottom, 0), color, Tex2F(u1, v2)};
-    quad.br = {Vec3(right, bottom, 0), color, Tex2F(u2, v2)};
-    quad.tl = {Vec3(left, top, 0), color, Tex2F(u1, v1)};
-    quad.tr = {Vec3(right, top, 0), color, Tex2F(u2, v1)};
-    std::vector<V3F_C4B_T2F> vertices;
-    TrianglesCommand::appendQuad(&vertices, quad);
-    return vertices;
+    constexpr int kMostBlur = 64;
+    EffectShape shape;
+    if ((_kind == Kind::SYSTEM || _kind == Kind::TTF) && _shadowEnabled && _shadowBlurRadius >= 1.0f) {
+        shape.effect = LabelEffect::SHADOW;
+        shape.reach = std::min(static_cast<int>(_shadowBlurRadius), kMostBlur);
+    }
+    return shape;
 }
 
-} // namespace
-
-std::vector<V3F_C4B_T2F> Label::effectVertices(Texture2D** texture)
+FontAtlas::Slot* Label::effectGlyph(FontAtlas* atlas, const FontAtlas::Slot* source, EffectShape shape)
 {
-    const EffectShape shape = drawnEffect();
-    if (shape.effect == LabelEffect::NORMAL || textCoverage().empty()) {
-        if (_effectMask) {
-            FontAtlas::drop(_effectMask);
-            _effectMask = nullptr;
-        }
-        return {};
-    }
-    const int textWide = _textWide, textHigh = _textHigh;
-    // One blank pixel beyond the reach keeps the mask's edge clear.
+    // The source's key with the effect (1 outline, 2 glow, 3 shadow) and its
+    // reach (1 to 64) in bits 54-61.
+    const uint64_t kind = shape.effect == LabelEffect::OUTLINE ? 1 : shape.effect == LabelEffect::GLOW ? 2 : 3;
+    const uint64_t key = source->key | (kind << 6 | static_cast<uint64_t>(std::clamp(shape.reach, 1, 64) - 1)) << 54;
+    if (FontAtlas::Slot* found = atlas->find(key))
+        return found;
+    // Copied out first: placing the effect may move the source on the atlas.
+    const FontAtlas::Glyph glyph = source->glyph;
+    std::vector<unsigned char> coverage(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height));
+    const unsigned char* page = atlas->pixels(glyph.page);
+    const size_t pageWide = static_cast<size_t>(atlas->pageWidth(glyph.page));
+    for (int row = 0; row < glyph.height; ++row)
+        std::copy_n(page + (static_cast<size_t>(glyph.y) + static_cast<size_t>(row)) * pageWide + glyph.x, glyph.width,
+                    coverage.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
+    // One blank pixel beyond the reach keeps the effect's edge clear.
     const int border = shape.reach + 1;
-    const int wide = textWide + 2 * border, high = textHigh + 2 * border;
-    FontAtlas* atlas = _font->atlas();
-    if (_effectStale || !_effectMask || !(_effectShape == shape)) {
-        std::vector<unsigned char> mask;
-        if (shape.effect == LabelEffect::OUTLINE) {
-            mask = growCoverage(_textBitmap, textWide, textHigh, shape.reach, border);
-        } else {
-            // Grown by half the reach, then blurred over the other half: full
-            // at the letters, fading to nothing at the reach.
-            const int grow = (shape.reach + 1) / 2;
-            mask = growCoverage(_textBitmap, textWide, textHigh, grow, border);
-            blurCoverage(&mask, wide, high, shape.reach - grow);
-        }
-        _effectMask = atlas->rewrite(_effectMask, mask.data(), wide, high);
-        if (!_effectMask)
-            return {};
-        _effectShape = shape;
-        _effectStale = false;
+    const int wide = glyph.width + 2 * border, high = glyph.height + 2 * border;
+    std::vector<unsigned char> mask;
+    if (shape.effect == LabelEffect::OUTLINE) {
+        mask = growCoverage(coverage, glyph.width, glyph.height, shape.reach, border);
+    } else if (shape.effect == LabelEffect::GLOW) {
+        // Grown by half the reach, then blurred over the other half: full at
+        // the letter, fading to nothing at the reach.
+        const int grow = (shape.reach + 1) / 2;
+        mask = growCoverage(coverage, glyph.width, glyph.height, grow, border);
+        blurCoverage(&mask, wide, high, shape.reach - grow);
+    } else {
+        // Spread over the radius: two box passes make a soft edge that fades
+        // to nothing at the radius.
+        mask = growCoverage(coverage, glyph.width, glyph.height, 0, border);
+        blurCoverage(&mask, wide, high, (shape.reach + 1) / 2);
+        blurCoverage(&mask, wide, high, shape.reach / 2);
     }
-    *texture = atlas->texture(_effectMask->glyph.page);
-    if (!*texture)
-        return {};
-    // The mask's frame around the text's quad.
-    const float left = static_cast<float>(-border);
-    const float bottom = _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border);
-    const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
-    const Color4B color = effectDrawColor(_effectColor, true);
-    return maskQuad(left, bottom, right, top, atlas, _effectMask->glyph, color);
+    return atlas->add(key, mask.data(), wide, high, glyph.left - border, glyph.top + border);
 }
 
 Color4B Label::effectDrawColor(const Color4F& color, bool premultiplied) const
@@ -212,39 +189,6 @@ Color4B Label::effectDrawColor(const Color4F& color, bool premultiplied) const
     const float share = premultiplied ? alpha : 1.0f;
     auto byte = [](float value) { return static_cast<GLubyte>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return Color4B(byte(color.r * share), byte(color.g * share), byte(color.b * share), byte(alpha));
-}
-
-std::vector<V3F_C4B_T2F> Label::blurredShadowVertices(Texture2D** texture)
-{
-    constexpr int kMostBlur = 64;
-    if (textCoverage().empty())
-        return {};
-    const int blur = std::min(static_cast<int>(_shadowBlurRadius), kMostBlur);
-    const int textWide = _textWide, textHigh = _textHigh;
-    const int border = blur + 1;
-    const int wide = textWide + 2 * border, high = textHigh + 2 * border;
-    FontAtlas* atlas = _font->atlas();
-    if (_shadowStale || !_shadowMask || _shadowMaskBlur != blur) {
-        // The letters' coverage spread over the radius: two box passes make a
-        // soft edge that fades to nothing at the radius.
-        std::vector<unsigned char> mask = growCoverage(_textBitmap, textWide, textHigh, 0, border);
-        blurCoverage(&mask, wide, high, (blur + 1) / 2);
-        blurCoverage(&mask, wide, high, blur / 2);
-        _shadowMask = atlas->rewrite(_shadowMask, mask.data(), wide, high);
-        if (!_shadowMask)
-            return {};
-        _shadowMaskBlur = blur;
-        _shadowStale = false;
-    }
-    *texture = atlas->texture(_shadowMask->glyph.page);
-    if (!*texture)
-        return {};
-    const float left = static_cast<float>(-border) + _shadowOffset.width;
-    const float bottom =
-        _contentSize.height - static_cast<float>(textHigh) - static_cast<float>(border) + _shadowOffset.height;
-    const float right = left + static_cast<float>(wide), top = bottom + static_cast<float>(high);
-    const Color4B color = effectDrawColor(_shadowColor, true);
-    return maskQuad(left, bottom, right, top, atlas, _shadowMask->glyph, color);
 }
 
 // The letters again in the shadow colour, moved by the shadow offset (the

@@ -244,31 +244,8 @@ FontAtlas::Slot* FontAtlas::add(uint64_t key, const unsigned char* coverage, int
     }
     Slot& slot = _slots[key];
     slot.glyph = glyph;
-    slot.roomWidth = glyph.width;
-    slot.roomHeight = glyph.height;
+    slot.key = key;
     return &slot;
-}
-
-FontAtlas::Slot* FontAtlas::rewrite(Slot* held, const unsigned char* coverage, int width, int height)
-{
-    if (held && held->glyph.page >= 0 && width <= held->roomWidth && height <= held->roomHeight) {
-        Glyph& g = held->glyph;
-        Page& page = _pages[static_cast<size_t>(g.page)];
-        for (int row = 0; row < held->roomHeight; ++row)
-            std::fill_n(page.pixels.begin() + static_cast<std::ptrdiff_t>(g.y + row) * page.width + g.x,
-                        held->roomWidth, 0);
-        copyIn(page, g.x, g.y, coverage, width, height, width);
-        page.dirtyBottom = std::max(page.dirtyBottom, g.y + held->roomHeight);
-        g.width = width;
-        g.height = height;
-        return held;
-    }
-    if (held)
-        drop(held);
-    Slot* slot = add(_nextOwnKey++, coverage, width, height, 0, 0);
-    if (slot)
-        hold(slot);
-    return slot;
 }
 
 FontAtlas::Slot* FontAtlas::bar(int thickness)

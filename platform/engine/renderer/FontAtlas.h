@@ -44,7 +44,7 @@ public:
     struct Slot {
         Glyph glyph;
         int holders = 0;
-        int roomWidth = 0, roomHeight = 0; // the place first given to it
+        uint64_t key = 0;
     };
 
     FontAtlas() = default;
@@ -52,17 +52,15 @@ public:
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
 
+    // Keys: a font's glyphs use bits 0-53 (FontFreeType::glyph), bars bit
+    // 63; bits 54-61 mark the outline, glow or shadow made of a glyph or
+    // bar (Label).
     // The glyph stored under the key; null when there is none.
     Slot* find(uint64_t key);
     // Stores width x height coverage values (rows from the top, packed)
     // under the key; room is made by evicting unheld glyphs when pages are
     // full. Empty coverage stores a glyph with nothing to draw.
     Slot* add(uint64_t key, const unsigned char* coverage, int width, int height, int left, int top);
-    // Writes width x height coverage over a held slot when it fits the room
-    // first given to it (the rest of the room made blank); else places it
-    // under a key of its own and lets the slot go. The result is held; null
-    // when it cannot be placed. Effect masks of labels are kept so.
-    Slot* rewrite(Slot* held, const unsigned char* coverage, int width, int height);
     static void hold(Slot* slot) { ++slot->holders; }
     static void drop(Slot* slot) { --slot->holders; }
     // Changes whenever placed glyphs move or a page changes size.
@@ -106,7 +104,6 @@ private:
     std::vector<Page> _pages;
     std::unordered_map<uint64_t, Slot> _slots;
     unsigned _generation = 0;
-    uint64_t _nextOwnKey = uint64_t(1) << 62; // keys of rewritten slots
 };
 
 } // namespace cc
