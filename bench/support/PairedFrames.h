@@ -49,7 +49,7 @@ PairedCosts pairedRun(benchmark::State& state, Work&& work, Frame&& frame)
         work();
         frame();
     }
-    const int rounds = sized(4, 1), perRound = sized(15, 3);
+    const int rounds = sized(16, 1), perRound = sized(15, 3);
     PairedCosts costs;
     for (auto _ : state) {
         const double before = costs.with.wall;
