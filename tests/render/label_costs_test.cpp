@@ -7,6 +7,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -101,15 +102,23 @@ TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost
         // Every letter's glyph and effect on the atlas first.
         for (int r = 0; r < 4; ++r)
             rounds(true);
-        const double change =
-            bestThreadTime(7, [&] { rounds(true); }) - bestThreadTime(7, [&] { rounds(false); });
+        // The best of nine runs each, in turn, so that a busy spell of the
+        // machine weighs on both alike.
+        double changing = 1e9, still = 1e9;
+        for (int run = 0; run < 9; ++run) {
+            changing = std::min(changing, bestThreadTime(1, [&] { rounds(true); }));
+            still = std::min(still, bestThreadTime(1, [&] { rounds(false); }));
+        }
+        const double change = changing - still;
         if (plain == 0)
             plain = change;
         // The effect's own picture of the whole text made again for each
         // change costs 10 to 30 times the plain change; a quad per letter
-        // more, from the atlas, 1.5 to 1.7 times.
-        EXPECT_LT(change / plain, 2.0) << c.name << ": " << change * 1e6 / (kLabels * kRounds)
-                                       << " µs a label's change, plain " << plain * 1e6 / (kLabels * kRounds);
+        // more, from the atlas, 1.5 to 1.7 times (the address sanitizer's
+        // allocations make it noisier there).
+        EXPECT_LT(change / plain, kAddressSanitizer ? 5.0 : 3.0)
+            << c.name << ": " << change * 1e6 / (kLabels * kRounds) << " µs a label's change, plain "
+            << plain * 1e6 / (kLabels * kRounds);
         for (Label* label : labels)
             label->removeFromParent();
     }

@@ -38,16 +38,17 @@ double bestThreadTime(int runs, Work&& work)
 // set: there the bound is five times linear, still far below quadratic.
 constexpr int kGrowthScale = 32;
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kGrowthBound = 5.0 * kGrowthScale;
+constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double kGrowthBound = 5.0 * kGrowthScale;
+constexpr bool kAddressSanitizer = true;
 #else
-constexpr double kGrowthBound = 3.0 * kGrowthScale;
+constexpr bool kAddressSanitizer = false;
 #endif
 #else
-constexpr double kGrowthBound = 3.0 * kGrowthScale;
+constexpr bool kAddressSanitizer = false;
 #endif
+constexpr double kGrowthBound = (kAddressSanitizer ? 5.0 : 3.0) * kGrowthScale;
 
 struct GrowthTimes {
     double small = 0;
