@@ -758,33 +758,40 @@ TEST(NodeChildren, RemovalsInAnyOrderLeaveTheListExact)
 
 // Each of a parent's children leaves by removeFromParent, first child first:
 // a removal costs the same among 32 times as many siblings, and the same as
-// in the cheapest order (last child first), within a few times.
+// in the cheapest order (last child first), within a few times. The second
+// child first (the later children's places then corrected by the removed
+// places before them) also costs the same among 32 times as many.
 TEST(NodeGrowth, RemovingChildrenFirstToLastCostsWhatEachRemovalDoes)
 {
+    enum class Order { firstFirst, lastFirst, secondFirst };
     // Seconds per pass over the children.
-    const auto removeEach = [](int size, bool firstFirst) {
+    const auto removeEach = [](int size, Order order) {
         Node* parent = parentOf(size);
         const double pass = passOver(parent->getChildren());
         std::vector<RefPtr<Node>> children(parent->getChildren().begin(), parent->getChildren().end());
-        if (!firstFirst)
+        if (order == Order::lastFirst)
             std::reverse(children.begin(), children.end());
+        if (order == Order::secondFirst)
+            children.erase(children.begin());
         const double start = threadSeconds();
         for (const RefPtr<Node>& child : children)
             child->removeFromParent();
         const double spent = threadSeconds() - start;
-        EXPECT_TRUE(parent->getChildren().empty());
+        EXPECT_EQ(parent->getChildren().size(), order == Order::secondFirst ? 1u : 0u);
         parent->release();
         return spent / pass;
     };
     constexpr int kSmall = 1000, kLarge = kSmall * kGrowthScale;
-    GrowthTimes growth{1e9, 1e9};
+    GrowthTimes growth{1e9, 1e9}, second{1e9, 1e9};
     double lastFirst = 1e9;
     for (int run = 0; run < 3; ++run) {
-        growth.small = std::min(growth.small, removeEach(kSmall, true));
-        growth.large = std::min(growth.large, removeEach(kLarge, true));
-        lastFirst = std::min(lastFirst, removeEach(kLarge, false));
+        growth.small = std::min(growth.small, removeEach(kSmall, Order::firstFirst));
+        growth.large = std::min(growth.large, removeEach(kLarge, Order::firstFirst));
+        second.small = std::min(second.small, removeEach(kSmall, Order::secondFirst));
+        second.large = std::min(second.large, removeEach(kLarge, Order::secondFirst));
+        lastFirst = std::min(lastFirst, removeEach(kLarge, Order::lastFirst));
         // A quadratic removal has failed once one large run costs this much.
-        if (growth.large > 10 * kPerPassBound * growth.small)
+        if (growth.large > 10 * kPerPassBound * growth.small || second.large > 10 * kPerPassBound * second.small)
             break;
     }
     EXPECT_LT(growth.ratio(), kPerPassBound)
@@ -792,6 +799,9 @@ TEST(NodeGrowth, RemovingChildrenFirstToLastCostsWhatEachRemovalDoes)
         << growth.large;
     EXPECT_LT(growth.large, kPerPassBound * lastFirst)
         << "per pass, first child first: " << growth.large << ", last first: " << lastFirst;
+    EXPECT_LT(second.ratio(), kPerPassBound)
+        << "per pass, second child first: " << kSmall << " children: " << second.small << ", " << kLarge << ": "
+        << second.large;
 }
 
 namespace {

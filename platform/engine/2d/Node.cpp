@@ -297,13 +297,14 @@ bool Node::listsChild(const Node* child) const { return childIndex(child) >= 0; 
 
 ssize_t Node::notedIndex(const Node* child) const
 {
-    ssize_t index = child->_indexInParent;
-    if (index < 0)
+    const ssize_t place = child->_indexInParent;
+    if (place < _placesGone)
         return -1;
+    ssize_t index = place - _placesGone;
     if (_removedPlaces) {
-        if (index >= _placesNumbered)
+        if (place >= _placesNumbered)
             return -1;
-        index -= _removedPlaces->before(index);
+        index -= _removedPlaces->before(place);
     }
     return _children.at(index) == child ? index : -1;
 }
@@ -320,6 +321,7 @@ void Node::numberChildren()
     for (Node* child : _children)
         child->_indexInParent = index++;
     _placesNumbered = index;
+    _placesGone = 0;
     _removedPlaces.reset();
 }
 
@@ -329,7 +331,14 @@ void Node::eraseChildAt(ssize_t index, ssize_t place)
     _children.erase(index);
     const ssize_t size = _children.size();
     if (index == size && !_removedPlaces) {
-        _placesNumbered = size; // the last one: nothing after it moved
+        _placesNumbered = size + _placesGone; // the last one: nothing after it moved
+        return;
+    }
+    if (index == 0 && place >= 0 && !_removedPlaces) {
+        // The first one: every later place is one more gone. Numbered afresh
+        // once the gone places outnumber the children.
+        if (++_placesGone > size + 16)
+            numberChildren();
         return;
     }
     if (place < 0) {
@@ -413,8 +422,8 @@ void Node::insertChild(Node* child, int z)
     ChildrenWalk::willChange(_children);
     _children.pushBack(child);
     if (!_removedPlaces) {
-        child->_indexInParent = _children.size() - 1;
-        _placesNumbered = _children.size();
+        child->_indexInParent = _children.size() - 1 + _placesGone;
+        _placesNumbered = _children.size() + _placesGone;
     } else if (_placesNumbered < static_cast<ssize_t>(_removedPlaces->tree.size())) {
         child->_indexInParent = _placesNumbered++;
     } else {

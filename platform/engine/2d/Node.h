@@ -416,12 +416,15 @@ protected:
     void addHolding(Node* node);
     void dropHolding(Node* node);
     friend bool holdsNode(const Node* holder, const Node* node);
-    // The node's place in its parent's list as the list last numbered it,
-    // less the places removed before it since (RemovedPlaces); a hint,
-    // checked before use, since getChildren() hands the list out.
+    // The node's place in its parent's list as the list last numbered it:
+    // its index is that less the places gone from the front and the places
+    // removed before it since (RemovedPlaces); a hint, checked before use,
+    // since getChildren() hands the list out.
     ssize_t _indexInParent = -1;
-    // Places handed out since the children were last numbered.
+    // Places handed out since the children were last numbered, and the
+    // first of them taken out one by one from the front.
     ssize_t _placesNumbered = 0;
+    ssize_t _placesGone = 0;
     struct RemovedPlaces;
     std::unique_ptr<RemovedPlaces> _removedPlaces;
     std::vector<Node**> _weakFields; // set through linkWeak
