@@ -300,7 +300,8 @@ end, 0, false)
         {"under timeout", kSpin, {"timeout", "600"}, 1, {"3"}, kSpinSaid},
         {"a coroutine", kCoroutine, {}, 1, {"3"}, kCoroutineSaid},
         {"a coroutine resumed in a coroutine", kNested, {}, 1, {"3"}, kCoroutineSaid},
-        {"a callback inside the loop", kCallback, {}, 1, {"4", "8"}, ""},
+        // In the listener's loop, at its end (where its return is seen) or in the loop that dispatches.
+        {"a callback inside the loop", kCallback, {}, 1, {"4", "5", "8"}, ""},
         {"a loop of sleeps", kSleeps, {}, 1, {"4"}, "[C]: in function 'sleep'", {SIGTERM}},
         {"a loop of string.rep", kRepeats, {}, 1, {"3"}, "[C]: in function 'rep'", {SIGTERM}},
         {"a loop of cjson.encode", kEncodes, {}, 1, {"4"}, "[C]: in function 'encode'", {SIGTERM}},
