@@ -796,11 +796,11 @@ void Label::buildGlyphQuads()
     }
     // The effect and the blurred shadow of each, in that order.
     _quadsEffect = drawnEffect();
-    _quadsShadow = drawnShadowBlur();
+    _quadsShadow = drawnShadow();
     _quadsShadowOffset = _shadowOffset;
     std::vector<FontAtlas::Slot*> effects;
     for (const EffectShape& shape : {_quadsEffect, _quadsShadow}) {
-        if (shape.effect == LabelEffect::NORMAL)
+        if (shape.effect == LabelEffect::NORMAL || shape.reach == 0)
             continue;
         for (FontAtlas::Slot* slot : held) {
             FontAtlas::Slot* effect = slot && slot->glyph.page >= 0 ? effectGlyph(atlas, slot, shape) : nullptr;
@@ -889,15 +889,19 @@ void Label::buildGlyphQuads()
         layOut(next, _quadsEffect.reach + 1, _effectQuadsColor, 0, 0, &_effectQuads);
         next += _heldGlyphs.size();
     }
-    if (_quadsShadow.effect != LabelEffect::NORMAL)
-        layOut(next, _quadsShadow.reach + 1, _shadowQuadsColor, _shadowOffset.width, _shadowOffset.height,
-               &_shadowQuads);
+    // A shadow without blur is the letters again.
+    if (_quadsShadow.effect != LabelEffect::NORMAL) {
+        const bool blurred = _quadsShadow.reach > 0;
+        layOut(blurred ? next : _heldGlyphs.data(), blurred ? _quadsShadow.reach + 1 : 0, _shadowQuadsColor,
+               _shadowOffset.width, _shadowOffset.height, &_shadowQuads);
+    }
 }
 
 bool Label::effectsChanged() const
 {
-    return drawnEffect() != _quadsEffect || drawnShadowBlur() != _quadsShadow ||
-           (_quadsShadow.effect != LabelEffect::NORMAL && !_shadowOffset.equals(_quadsShadowOffset));
+    return drawnEffect() != _quadsEffect || drawnShadow() != _quadsShadow ||
+           (_quadsShadow.effect != LabelEffect::NORMAL && (_shadowOffset.width != _quadsShadowOffset.width ||
+                                                           _shadowOffset.height != _quadsShadowOffset.height));
 }
 
 std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture, std::vector<V3F_C4B_T2F>* lines)
@@ -1057,20 +1061,11 @@ void Label::drawText(Renderer* renderer, const Mat4& transform)
     };
     // From the bottom: the shadow, the outline or glow, the letters; each
     // from the pages it uses, and those of one page merge into one draw.
-    for (size_t page = 0; page < pages; ++page) {
-        if (_quadsShadow.effect != LabelEffect::NORMAL) {
-            if (page < _shadowQuads.size() && !_shadowQuads[page].empty())
-                queue(*_pageShadowCommands[page], page, _shadowQuads[page]);
-        } else if (_shadowEnabled && page < _pageQuads.size() && !_pageQuads[page].empty()) {
-            queue(*_pageShadowCommands[page], page, shadowOf(_pageQuads[page], true));
-        }
-    }
-    for (size_t page = 0; page < _effectQuads.size(); ++page)
-        if (!_effectQuads[page].empty())
-            queue(*_pageEffectCommands[page], page, _effectQuads[page]);
-    for (size_t page = 0; page < _pageQuads.size(); ++page)
-        if (!_pageQuads[page].empty())
-            queue(*_pageCommands[page], page, _pageQuads[page]);
+    for (auto [set, commands] : {std::pair{&_shadowQuads, &_pageShadowCommands},
+                                 std::pair{&_effectQuads, &_pageEffectCommands}, std::pair{&_pageQuads, &_pageCommands}})
+        for (size_t page = 0; page < set->size(); ++page)
+            if (!(*set)[page].empty())
+                queue(*(*commands)[page], page, (*set)[page]);
 }
 
 std::string Label::getDescription() const

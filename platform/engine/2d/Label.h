@@ -303,8 +303,8 @@ private:
         bool operator!=(const EffectShape& o) const { return !(*this == o); }
     };
     EffectShape drawnEffect() const;
-    // SHADOW with the blur as its reach when the shadow is blurred.
-    EffectShape drawnShadowBlur() const;
+    // SHADOW with the blur as its reach (0: none) when there is a shadow.
+    EffectShape drawnShadow() const;
     // The effect of a glyph or bar held on the atlas: its coverage grown
     // (outline), grown and blurred (glow) or blurred (shadow) in a frame
     // reach + 1 pixels wider all round, made on first use; not yet held.
@@ -317,7 +317,7 @@ private:
     // and italics reach beyond it; false with nothing to draw.
     bool textFrame(int* wide, int* high) const;
     // The letters' and lines' quads per atlas page, in the text colour, and
-    // those of their outline or glow and blurred shadow in theirs.
+    // those of their outline or glow and shadow in theirs.
     void buildGlyphQuads();
     // Whether the quads were made for other effects than those to draw.
     bool effectsChanged() const;
@@ -345,7 +345,7 @@ private:
     Color4B effectDrawColor(const Color4F& color, bool premultiplied) const;
 
     // The quads per atlas page of the letters, of their outline or glow and
-    // of their blurred shadow, and what they were made for. Made again
+    // of their shadow, and what they were made for. Made again
     // after each layout.
     std::vector<std::vector<V3F_C4B_T2F>> _pageQuads;
     std::vector<std::vector<V3F_C4B_T2F>> _effectQuads;

@@ -134,13 +134,13 @@ Label::EffectShape Label::drawnEffect() const
 }
 
 
-Label::EffectShape Label::drawnShadowBlur() const
+Label::EffectShape Label::drawnShadow() const
 {
     constexpr int kMostBlur = 64;
     EffectShape shape;
-    if ((_kind == Kind::SYSTEM || _kind == Kind::TTF) && _shadowEnabled && _shadowBlurRadius >= 1.0f) {
+    if ((_kind == Kind::SYSTEM || _kind == Kind::TTF) && _shadowEnabled) {
         shape.effect = LabelEffect::SHADOW;
-        shape.reach = std::min(static_cast<int>(_shadowBlurRadius), kMostBlur);
+        shape.reach = std::clamp(static_cast<int>(_shadowBlurRadius), 0, kMostBlur);
     }
     return shape;
 }
