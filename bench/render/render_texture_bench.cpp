@@ -14,7 +14,6 @@
 // same process). Resident memory is the process's: run one case alone
 // (--benchmark_filter) for its own figure.
 #include <benchmark/benchmark.h>
-#include <GL/glew.h>
 #include <png.h>
 
 #include <algorithm>

@@ -203,10 +203,7 @@ bool read_lua_varargs_vector(lua_State* L, int count, cc::Vector<T*>* out)
             return false;
         if (!tolua_isusertype(L, i, type, 0, &error))
             continue;
-        void* address = tolua_tousertype(L, i, nullptr);
-        if (!address)
-            refid_check_freed_argument(L, i);
-        if (T* object = conversions::object_from_userdata<T>(address))
+        if (T* object = conversions::object_from_userdata<T>(refid_live_usertype(L, i)))
             out->pushBack(object);
     }
     return true;

@@ -544,7 +544,7 @@ void Node::removeChild(Node* child, bool cleanup)
     ssize_t index = notedIndex(child);
     const ssize_t place = index >= 0 ? child->_indexInParent : -1;
     if (index < 0)
-        index = childIndex(child);
+        index = _children.getIndex(child);
     if (index < 0)
         return;
     eraseChildAt(index, place);

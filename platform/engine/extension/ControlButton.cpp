@@ -100,8 +100,7 @@ bool ControlButton::keepForState(std::map<State, RefPtr<T>>& nodes, State state,
     }
     const auto found = nodes.find(state);
     if (found != nodes.end()) {
-        const RefPtr<T> old = found->second;
-        letGoNode(old);
+        letGoNode(found->second);
         nodes.erase(found);
     }
     if (node)

@@ -65,7 +65,7 @@ namespace {
 // the search paths (the first few of many, and how many more).
 std::string searchedPaths(const std::string& path)
 {
-    if (path.empty() || path.front() == '/')
+    if (path.empty() || FileUtils::getInstance()->isAbsolutePath(path))
         return "";
     constexpr size_t kNamed = 4;
     const std::vector<std::string>& paths = FileUtils::getInstance()->getSearchPaths();
