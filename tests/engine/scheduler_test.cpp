@@ -397,15 +397,20 @@ TEST(SchedulerGrowth, LookupsCostTheSameAmongManyTargets)
         }
         return times;
     };
+    // The same cost within six times (ten under the address sanitizer, whose
+    // shadow memory makes each access dearer as the working set grows); a
+    // scan costs 32 times.
+    const double same = kAddressSanitizer ? 10.0 : 6.0;
     for (const auto& [name, operation] : operations)
         for (bool insideFrame : {false, true}) {
             SCOPED_TRACE(std::string(name) + (insideFrame ? ", inside a frame" : ", outside a frame"));
             const Times small = bestTimeAmong(2000, operation, insideFrame, 1e9);
-            const Times large = bestTimeAmong(2000 * kGrowthScale, operation, insideFrame, 6 * small.cancel + 1e-6);
-            ASSERT_FALSE(large.stopped) << "a cancellation among 2,000: " << small.cancel
-                                        << " s; among 64,000 over 6 times that, or the set-up over " << kSetupLimit
+            const Times large =
+                bestTimeAmong(2000 * kGrowthScale, operation, insideFrame, same * small.cancel + 1e-6);
+            ASSERT_FALSE(large.stopped) << "a cancellation among 2,000: " << small.cancel << " s; among 64,000 over "
+                                        << same << " times that, or the set-up over " << kSetupLimit
                                         << " s: each one scans";
-            EXPECT_LT(large.operations, 6 * small.operations)
+            EXPECT_LT(large.operations, same * small.operations)
                 << "among 2,000: " << small.operations << " s, among 64,000: " << large.operations << " s";
         }
 }
