@@ -461,6 +461,53 @@ TEST_F(DragonBonesDraw, OlderExportsAnimate)
     expectPixels({{30, 26, {0, 128, 127}, "half green where the bone went"}, {48, 36, kBlue, "nothing left behind"}});
 }
 
+// A 4.5 export with a front view (red, 20 left of the bone) and a back view
+// (green, 20 right): "runFront" keys the back view's display to -1; the
+// keys "standBack" gives the back view name no display index, as that
+// editor writes them, and stand for display 0.
+const char* const kTwoViews = R"({"frameRate":10,"name":"views","version":"4.5","armature":[
+ {"type":"Armature","frameRate":10,"name":"boy","bone":[{"name":"b"}],
+  "slot":[{"name":"front","parent":"b","displayIndex":0},{"name":"back","parent":"b","displayIndex":0}],
+  "skin":[{"name":"","slot":[{"name":"front","display":[{"name":"red","transform":{"x":-20,"scX":4,"scY":4}}]},
+                             {"name":"back","display":[{"name":"green","transform":{"x":20,"scX":4,"scY":4}}]}]}],
+  "animation":[
+   {"duration":10,"playTimes":0,"name":"runFront",
+    "slot":[{"name":"front","frame":[{"duration":10,"displayIndex":0}]},
+            {"name":"back","frame":[{"duration":10,"displayIndex":-1}]}]},
+   {"duration":10,"playTimes":0,"name":"standBack",
+    "slot":[{"name":"front","frame":[{"duration":10,"displayIndex":-1}]},
+            {"name":"back","frame":[{"duration":5,"tweenEasing":null},{"duration":5,"color":{"aM":100}}]}]}]}]})";
+
+TEST_F(DragonBonesDraw, OlderSlotKeysWithoutADisplayIndexShowTheFirstDisplay)
+{
+    ASSERT_NE(factory.parseDragonBonesData(kTwoViews, "views"), nullptr);
+    const struct {
+        const char* what;
+        void (*toBack)(Animation*);
+    } cases[] = {
+        {"played", [](Animation* a) { a->play("standBack"); }},
+        {"faded in", [](Animation* a) { a->fadeIn("standBack", 0.2f); }},
+        {"on a layer above", [](Animation* a) { a->fadeIn("standBack", 0.0f, -1, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCArmatureDisplay* display = show("boy", 48, 32, "views");
+        ASSERT_NE(display, nullptr);
+        const Slot* front = display->getArmature()->getSlot("front");
+        const Slot* back = display->getArmature()->getSlot("back");
+        display->getAnimation()->play("runFront");
+        display->getArmature()->advanceTime(0.1f);
+        EXPECT_EQ(back->getDisplayIndex(), -1);
+        c.toBack(display->getAnimation());
+        display->getArmature()->advanceTime(0.3f);
+        EXPECT_EQ(front->getDisplayIndex(), -1);
+        EXPECT_EQ(back->getDisplayIndex(), 0);
+        frame("two_views");
+        expectPixels({{68, 32, kGreen, "the back view shows"}, {28, 32, kBlue, "the front view is hidden"}});
+        display->removeFromParent();
+    }
+}
+
 // A walker exported as the editor writes it: bones "body" and "leg" side by
 // side; slot "torso" on the body shows red (or green) 20 to the right,
 // slot "boot" on the leg a 20 x 20 mesh of the "both" region 20 to the left.
