@@ -2,13 +2,15 @@
 // the first frame of a GIF on its screen (uncovered screen transparent,
 // local and global colour tables, the transparent index, interlaced rows, a
 // code table that fills up and is never cleared), CMYK and cut JPEG files,
-// and the refusals with the libraries' reasons in the loader's log line.
+// JPEG files of more scans than their picture may take, and the refusals
+// with the libraries' reasons in the loader's log line.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdio> // before jpeglib.h, which uses both
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "renderer/ImageFormats.h"
 #include "pixel_bytes.h"
 #include "temp_folder.h"
+#include "thread_time.h"
 
 using namespace cc;
 
@@ -203,9 +206,11 @@ std::vector<PictureCase> gifCases()
 
 // ---- JPEG ----------------------------------------------------------------
 
-// A JPEG written by libjpeg from samples of `components` channels a pixel.
+// A JPEG written by libjpeg from samples of `components` channels a pixel;
+// progressive with libjpeg's usual scans when asked.
 std::string jpegFile(int width, int height, J_COLOR_SPACE space, int components,
-                     const std::function<std::vector<int>(int, int)>& samples, J_COLOR_SPACE stored = JCS_UNKNOWN)
+                     const std::function<std::vector<int>(int, int)>& samples, J_COLOR_SPACE stored = JCS_UNKNOWN,
+                     bool progressive = false)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -224,6 +229,8 @@ std::string jpegFile(int width, int height, J_COLOR_SPACE space, int components,
     jpeg_set_quality(&info, 100, TRUE);
     for (int i = 0; i < info.num_components; ++i)
         info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(size_t(width) * size_t(components));
     while (info.next_scanline < info.image_height) {
@@ -240,6 +247,20 @@ std::string jpegFile(int width, int height, J_COLOR_SPACE space, int components,
     std::string out(reinterpret_cast<char*>(buffer), size);
     std::free(buffer);
     return out;
+}
+
+// The file with its last scan repeated until it holds `scans` scans
+// (libjpeg only warns of the repeated progression).
+std::string withScans(const std::string& file, size_t scans)
+{
+    size_t count = 0, last = 0;
+    for (size_t at = file.find("\xff\xda"); at != std::string::npos; at = file.find("\xff\xda", at + 2), ++count)
+        last = at;
+    const std::string body = file.substr(0, file.size() - 2), scan = file.substr(last, file.size() - 2 - last);
+    std::string out = body;
+    for (size_t i = count; i < scans; ++i)
+        out += scan;
+    return out + "\xff\xd9";
 }
 
 // Flat 8 x 8 blocks, so that the colours come back near exact.
@@ -354,4 +375,31 @@ TEST(GifJpegPictures, RefusalsLogTheLibrarysReason)
         EXPECT_EQ(out, "Image: cannot load " + path + ": " + c.reason + "\n");
         EXPECT_EQ(image.getData(), nullptr);
     }
+}
+
+// A picture may take as many scans as 16 of the largest picture (2^30 scan
+// pixels): 256 at 2048 x 2048. A file of more, however small, is refused
+// from its markers for less than the plain picture's decoding costs; until
+// then it cost a pass over the picture for each of its scans.
+TEST(JpegPictures, AFileOfManyScansCostsLessThanItsPlainPicture)
+{
+    constexpr int kSide = 2048;
+    const std::string plain = jpegFile(
+        kSide, kSide, JCS_RGB, 3, [](int x, int y) { return std::vector<int>{x / 8, y / 8, (x + y) / 16}; },
+        JCS_UNKNOWN, true);
+    const std::string many = withScans(plain, 300);
+    std::string reason;
+    const auto decode = [&reason](const std::string& file) {
+        Image image;
+        const bool read = image.initWithImageData(bytes(file), ssize_t(file.size()));
+        reason = image.getFailureReason();
+        return read;
+    };
+    ASSERT_TRUE(decode(plain)) << reason;
+    EXPECT_FALSE(decode(many));
+    EXPECT_EQ(reason, "JPEG: more than 256 scans, the most a picture of 2048 x 2048 pixels may take");
+    const GrowthTimes times = bestGrowthTimes(3, [&] { decode(plain); }, [&] { decode(many); });
+    EXPECT_LT(times.large, times.small * (kAddressSanitizer ? 2.0 : 1.0))
+        << "300 scans " << times.large << " s, the plain picture's " << plain.size() / 1024 << " KiB of 10 scans "
+        << times.small << " s (" << many.size() / 1024 << " KiB)";
 }

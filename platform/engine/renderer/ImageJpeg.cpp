@@ -2,12 +2,17 @@
 // coded, grey, YCbCr, RGB, CMYK and YCCK, read from memory into RGB.
 // libjpeg reports errors by calling error_exit, which by default ends the
 // process: here it keeps the message as the reason and jumps back.
+// A picture costs a pass over its coefficients per scan: the scans are
+// counted from the markers before decoding (one pass over the bytes) and a
+// file with more than its picture may take is refused at that cost.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio> // before jpeglib.h, which uses both
 #include <cstring>
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,9 +23,53 @@ namespace image_formats {
 
 namespace {
 
-// More scans than this are refused: a progressive picture needs about ten,
-// and each scan may cost a pass over every coefficient of the picture.
+// A progressive picture takes about ten scans, each of which may cost a pass
+// over every coefficient: scans times pixels is at most 16 scans of the
+// largest picture (2^30), and never more than 500 scans.
 constexpr int kMostJpegScans = 500;
+constexpr uint64_t kJpegScanPixels = uint64_t(16) * uint64_t(kMaxImagePixels);
+
+int mostScansOf(uint64_t pixels)
+{
+    return static_cast<int>(std::min<uint64_t>(kMostJpegScans, kJpegScanPixels / std::max<uint64_t>(pixels, 1)));
+}
+
+std::string tooManyScans(j_decompress_ptr info, int most)
+{
+    return "JPEG: more than " + std::to_string(most) + " scans, the most a picture of " +
+           std::to_string(info->image_width) + " x " + std::to_string(info->image_height) + " pixels may take";
+}
+
+// The scans libjpeg reads: the scan headers before the end-of-image marker,
+// each marker found as libjpeg finds it (bytes before a 0xFF skipped, then
+// fill bytes; 0xFF 0x00 is a data byte, restart markers, TEM and SOI have
+// no length). One pass over the bytes, ended past `most` scans.
+int countScans(const unsigned char* data, size_t size, int most)
+{
+    int scans = 0;
+    size_t at = 2;
+    while (at < size) {
+        const void* next = std::memchr(data + at, 0xff, size - at);
+        if (next == nullptr)
+            break;
+        at = static_cast<size_t>(static_cast<const unsigned char*>(next) - data) + 1;
+        while (at < size && data[at] == 0xff)
+            ++at;
+        if (at >= size)
+            break;
+        const unsigned marker = data[at++];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+            continue;
+        if (marker == 0xd9)
+            break;
+        if (marker == 0xda && ++scans > most)
+            break;
+        if (at + 2 > size)
+            break;
+        at += std::max<size_t>(2, size_t(data[at]) << 8 | data[at + 1]);
+    }
+    return scans;
+}
 
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -78,19 +127,27 @@ void skipJpegSource(j_decompress_ptr info, long count)
 
 void endJpegSource(j_decompress_ptr) {}
 
+// Stops at the scan past the most the picture may take, should libjpeg
+// read more than the markers counted.
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+    int mostScans;
+};
+
 void countJpegScans(j_common_ptr common)
 {
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    if (info->input_scan_number > kMostJpegScans) {
+    const int most = reinterpret_cast<JpegProgress*>(info->progress)->mostScans;
+    if (info->input_scan_number > most) {
         auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-        *errors->reason = "JPEG: more than " + std::to_string(kMostJpegScans) + " scans";
+        *errors->reason = tooManyScans(info, most);
         std::longjmp(errors->jump, 1);
     }
 }
 
 // Reads the picture into `picture`; every object with a destructor lives in
 // the caller's frame, since errors jump back here past libjpeg's frames.
-bool readJpeg(jpeg_decompress_struct* info, JpegSource* source, jpeg_progress_mgr* progress, Picture* picture,
+bool readJpeg(jpeg_decompress_struct* info, JpegSource* source, JpegProgress* progress, Picture* picture,
               std::vector<unsigned char>* row, std::string* reason)
 {
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
@@ -98,11 +155,18 @@ bool readJpeg(jpeg_decompress_struct* info, JpegSource* source, jpeg_progress_mg
         return false;
     jpeg_create_decompress(info);
     info->src = &source->manager;
-    info->progress = progress;
+    info->progress = &progress->manager;
+    const unsigned char* const data = source->manager.next_input_byte;
+    const size_t size = source->manager.bytes_in_buffer;
     jpeg_read_header(info, TRUE);
     source->headerRead = true;
     if (!withinCaps(info->image_width, info->image_height, *reason))
         return false;
+    progress->mostScans = mostScansOf(uint64_t(info->image_width) * info->image_height);
+    if (countScans(data, size, progress->mostScans) > progress->mostScans) {
+        *reason = tooManyScans(info, progress->mostScans);
+        return false;
+    }
     // CMYK and YCCK come out as CMYK, the others as RGB.
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -163,9 +227,10 @@ bool decodeJpeg(const unsigned char* data, size_t size, Picture& picture, std::s
     source.manager.resync_to_restart = jpeg_resync_to_restart;
     source.manager.term_source = endJpegSource;
     source.reason = &reason;
-    jpeg_progress_mgr progress;
+    JpegProgress progress;
     std::memset(&progress, 0, sizeof progress);
-    progress.progress_monitor = countJpegScans;
+    progress.manager.progress_monitor = countJpegScans;
+    progress.mostScans = kMostJpegScans;
     std::vector<unsigned char> row;
     const bool read = readJpeg(&info, &source, &progress, &picture, &row, &reason);
     jpeg_destroy_decompress(&info);
