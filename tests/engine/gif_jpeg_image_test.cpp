@@ -2,8 +2,9 @@
 // the first frame of a GIF on its screen (uncovered screen transparent,
 // local and global colour tables, the transparent index, interlaced rows, a
 // code table that fills up and is never cleared), CMYK and cut JPEG files,
-// JPEG files of more scans than their picture may take, and the refusals
-// with the libraries' reasons in the loader's log line.
+// JPEG files read in spite of the library's warnings, files of more scans
+// than their picture may take, and the refusals with the libraries' reasons
+// in the loader's log line.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -374,6 +375,54 @@ TEST(GifJpegPictures, RefusalsLogTheLibrarysReason)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out, "Image: cannot load " + path + ": " + c.reason + "\n");
         EXPECT_EQ(image.getData(), nullptr);
+    }
+}
+
+// Bytes libjpeg skips with a warning: the picture is read whole, as the
+// library's own tools read it, and the warning logged once with the name.
+TEST(JpegPictures, WarningsAreLoggedOnceAndThePictureIsUsed)
+{
+    TempFolder folder;
+    const std::string clean = jpegFile(32, 32, JCS_RGB, 3, [](int x, int y) {
+        const Rgba c = blockColour(x, y);
+        return std::vector<int>{c.r, c.g, (x * 8 + y) & 255};
+    });
+    // libjpeg writes SOI, then a 16-byte JFIF segment, then the tables.
+    ASSERT_EQ(clean.substr(0, 6), std::string("\xff\xd8\xff\xe0\x00\x10", 6));
+    ASSERT_EQ(clean.substr(20, 2), "\xff\xdb");
+    const std::string head = clean.substr(0, 20), rest = clean.substr(20);
+    Image reference;
+    ASSERT_TRUE(reference.initWithImageData(bytes(clean), ssize_t(clean.size())));
+    const std::vector<unsigned char> pixels(reference.getData(), reference.getData() + reference.getDataLen());
+    const struct {
+        const char* name;
+        std::string file;
+        std::string warning;
+    } cases[] = {
+        {"junk bytes before a marker", head + "\x12\x34\x56" + rest,
+         "Corrupt JPEG data: 3 extraneous bytes before marker 0xdb"},
+        // Adobe's segment names 12 bytes and holds 11: it takes the first
+        // byte of the comment after it, whose rest is left before the tables.
+        {"a truncated APP14 segment",
+         head + std::string("\xff\xee\x00\x0e" "Adobe\x00\x64\x00\x00\x00\x00", 15) +
+             std::string("\xff\xfe\x00\x0a" "comments", 12) + rest,
+         "Corrupt JPEG data: 11 extraneous bytes before marker 0xdb"},
+        // The JFIF segment's length cuts it after its name.
+        {"an APP0 segment shorter than its header", clean.substr(0, 5) + '\x07' + clean.substr(6),
+         "Corrupt JPEG data: 9 extraneous bytes before marker 0xdb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write("picture.jpg", c.file);
+        testing::internal::CaptureStdout();
+        Image image;
+        const bool read = image.initWithImageFile(path);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, "Image: " + path + ": JPEG: " + c.warning + " (the picture is used)\n");
+        EXPECT_TRUE(read) << image.getFailureReason();
+        EXPECT_TRUE(read && image.getDataLen() == ssize_t(pixels.size()) &&
+                    std::equal(pixels.begin(), pixels.end(), image.getData()))
+            << "the clean file's pixels";
     }
 }
 

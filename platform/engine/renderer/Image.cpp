@@ -48,6 +48,7 @@ void Image::reset()
     _renderFormat = Texture2D::PixelFormat::NONE;
     _hasPremultipliedAlpha = false;
     _failureReason.clear();
+    _warning.clear();
 }
 
 int Image::getBitPerPixel() const
@@ -91,8 +92,12 @@ bool Image::initWithImageFile(const std::string& path)
         Data data = FileUtils::getInstance()->getDataFromFile(_filePath);
         if (data.isNull())
             _failureReason = "the file does not read";
-        else if (initWithImageData(data.getBytes(), data.getSize()))
+        else if (initWithImageData(data.getBytes(), data.getSize())) {
+            if (!_warning.empty())
+                log("Image: %s%s%s%s: %s (the picture is used)", path.c_str(), t_namedBy ? " (named by " : "",
+                    t_namedBy ? t_namedBy->c_str() : "", t_namedBy ? ")" : "", _warning.c_str());
             return true;
+        }
     }
     log("Image: cannot load %s%s%s%s: %s%s", path.empty() ? "(no name)" : path.c_str(), t_namedBy ? " (named by " : "",
         t_namedBy ? t_namedBy->c_str() : "", t_namedBy ? ")" : "", _failureReason.c_str(),
@@ -117,6 +122,7 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
     _fileType = picture.format;
     _renderFormat = picture.alpha ? Texture2D::PixelFormat::RGBA8888 : Texture2D::PixelFormat::RGB888;
     _hasPremultipliedAlpha = picture.premultiplied;
+    _warning = std::move(picture.warning);
     if (picture.alpha && !picture.premultiplied && _fileType == Format::PNG && PNG_PREMULTIPLIED_ALPHA_ENABLED) {
         image_formats::premultiply(_data.data(), _data.size() / 4);
         _hasPremultipliedAlpha = true;

@@ -38,7 +38,9 @@ public:
     ~Image() override;
 
     // Resolves the name through FileUtils and decodes the file; a refusal
-    // logs one line naming the file as given and the reason.
+    // logs one line naming the file as given and the reason, and so does a
+    // picture read in spite of a library's warning (a JPEG's extraneous
+    // bytes), once, with the warning.
     bool initWithImageFile(const std::string& path);
     // Decodes an encoded picture held in memory; getFailureReason tells why
     // it was refused.
@@ -97,6 +99,8 @@ private:
     bool _hasPremultipliedAlpha = false;
     std::string _filePath;
     std::string _failureReason;
+    // The decoder's warning of the last init, for initWithImageFile's log.
+    std::string _warning;
 };
 
 } // namespace cc

@@ -426,22 +426,22 @@ bool judgePng(const unsigned char* data, size_t size, HeaderJudgement& judged, s
 // JPEG: the frame header (SOF) follows other segments; every sample coded at
 // its worst (16-bit Huffman codes with 11-bit values, each byte stuffed) takes
 // under 8 bytes, 12 with 12-bit samples, on blocks of up to 16 x 16 pixels.
+// Markers are found as libjpeg finds them: bytes before a 0xFF are skipped
+// (it warns of them), then fill bytes.
 bool judgeJpeg(const unsigned char* data, size_t size, HeaderJudgement& judged, std::string& reason)
 {
     size_t at = 2;
     for (;;) {
-        while (at < size && data[at] == 0xff && at + 1 < size && data[at + 1] == 0xff)
+        while (at < size && data[at] != 0xff)
+            ++at;
+        while (at + 1 < size && data[at + 1] == 0xff)
             ++at; // fill bytes
         if (at + 4 > size) {
             judged.wants = at + 4;
             return true;
         }
-        if (data[at] != 0xff) {
-            reason = "JPEG: the header is broken";
-            return false;
-        }
         const unsigned marker = data[at + 1];
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
             at += 2; // no length
             continue;
         }

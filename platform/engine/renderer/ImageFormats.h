@@ -33,6 +33,9 @@ struct Picture {
     Image::Format format = Image::Format::UNKNOWN;
     // The mipmap levels after the first (PVR), each in the pixels' layout.
     std::vector<std::vector<unsigned char>> mipmaps;
+    // What the library recovered from, for the loader's log (its first
+    // warning); empty when nothing was amiss.
+    std::string warning;
 };
 
 // Owns a png_image for one read or write.

@@ -1,7 +1,9 @@
 // JPEG pictures through libjpeg-turbo: baseline, progressive and arithmetic
 // coded, grey, YCbCr, RGB, CMYK and YCCK, read from memory into RGB.
 // libjpeg reports errors by calling error_exit, which by default ends the
-// process: here it keeps the message as the reason and jumps back.
+// process: here it keeps the message as the reason and jumps back. Its
+// warnings (data it recovers from) refuse nothing: the first is kept for the
+// loader's log, as the library's own tools print it.
 // A picture costs a pass over its coefficients per scan: the scans are
 // counted from the markers before decoding (one pass over the bytes) and a
 // file with more than its picture may take is refused at that cost.
@@ -75,6 +77,7 @@ struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     std::string* reason;
+    std::string* warning;
 };
 
 void keepJpegError(j_common_ptr info)
@@ -88,8 +91,16 @@ void keepJpegError(j_common_ptr info)
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings (corrupt data libjpeg recovers from) are dropped.
-void dropJpegMessage(j_common_ptr) {}
+// libjpeg passes only the first warning on (error_exit is ours).
+void keepJpegWarning(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    if (errors->warning->empty()) {
+        char text[JMSG_LENGTH_MAX];
+        errors->manager.format_message(info, text);
+        *errors->warning = std::string("JPEG: ") + text;
+    }
+}
 
 // The encoded bytes, handed to libjpeg whole: a request for more means the
 // file ended before the picture did.
@@ -212,8 +223,9 @@ bool decodeJpeg(const unsigned char* data, size_t size, Picture& picture, std::s
     JpegErrors errors;
     jpeg_std_error(&errors.manager);
     errors.manager.error_exit = keepJpegError;
-    errors.manager.output_message = dropJpegMessage;
+    errors.manager.output_message = keepJpegWarning;
     errors.reason = &reason;
+    errors.warning = &picture.warning;
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
     info.err = &errors.manager;
