@@ -570,7 +570,7 @@ std::unique_ptr<DragonBonesData> DragonBonesData::parse(const char* text, std::s
                                                       readFrameColor(frame, "colorFrame", notes, key);
                                                   });
                         // The older form: one list of keys with a display index
-                        // (0 when left out, as its editor's runtime reads it) and
+                        // (0 when left out) and
                         // a colour (none: the plain one, when any key has one),
                         // for the timelines the newer keys leave empty.
                         if (timeline.display.empty())
