@@ -1,7 +1,7 @@
 // The engine's downloader on libcurl against loopback servers: resume of
-// the same file only (servers that change the file or ignore ranges), error
-// codes, no callback after the downloader is gone, size bounds, the minimum
-// rate and the time-out.
+// the same file only (servers that change the file, ignore ranges or
+// If-Range), error codes, no callback after the downloader is gone, size
+// bounds, the minimum rate and the time-out.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -70,14 +70,16 @@ struct Outcome {
 // A server whose file the test changes between a task that is cut off and
 // the next task into the same path. Every request is recorded with its
 // Range and If-Range; a range is answered (206) when If-Range names the
-// file's validator, else the whole file comes with 200. The first request
-// of a row sends `cutAt` bytes and then holds the connection until released.
+// file's validator (or whatever it names, when the server ignores If-Range),
+// else the whole file comes with 200. The first request of a row sends
+// `cutAt` bytes and then holds the connection until released.
 struct ChangingFile {
     std::mutex mutex;
     std::string content;
     std::string etag;
     std::string lastModified;
     bool honoursRanges = true;
+    bool ignoresIfRange = false;
     size_t cutAt = 0;
     std::vector<std::pair<std::string, std::string>> seen; // Range, If-Range
     std::atomic<bool> cutSent{false};
@@ -93,7 +95,7 @@ struct ChangingFile {
             response.set_header("ETag", etag);
         if (!lastModified.empty())
             response.set_header("Last-Modified", lastModified);
-        const bool sameFile = ifRange.empty() || ifRange == etag || ifRange == lastModified;
+        const bool sameFile = ignoresIfRange || ifRange.empty() || ifRange == etag || ifRange == lastModified;
         if (!range.empty() && honoursRanges && sameFile) {
             response.set_content(content, "application/octet-stream"); // the server cuts the range: 206
             return;
@@ -118,8 +120,10 @@ struct ChangingFile {
 
 // A task cut off (its downloader destroyed mid-transfer) leaves a part; the
 // next task into the path resumes it only when it is the start of the same
-// file: same URL, and a validator the server confirms through If-Range.
-// Otherwise the file comes whole, so the path never holds two files spliced.
+// file: same URL, a validator the server confirms through If-Range, and a
+// range answer under that same strong validator (a server that ignores
+// If-Range sends the range of the file as it is now). Otherwise the file
+// comes whole, so the path never holds two files spliced.
 TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
 {
     const std::string v1 = makeContent(100000);
@@ -138,19 +142,25 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
         std::string nextEtag, nextModified;  // of the file the second task finds
         bool changed;                        // the file became v2
         bool honoursRanges;
+        bool ignoresIfRange;
         const char* nextRoute;
         const char* ifRange;                 // sent when the part is resumed; null: no range asked
     } rows[] = {
-        {"same file, strong ETag", "\"v1\"", "", "\"v1\"", "", false, true, "/file", "\"v1\""},
-        {"same file, Last-Modified only", "", date, "", date, false, true, "/file", date.c_str()},
-        {"ETag changed", "\"v1\"", "", "\"v2\"", "", true, true, "/file", nullptr},
-        {"no validator", "", "", "", "", true, true, "/file", nullptr},
-        {"weak ETag only", "W/\"v1\"", "", "W/\"v1\"", "", true, true, "/file", nullptr},
-        {"200 to a range whatever If-Range says", "\"v1\"", "", "\"v1\"", "", true, false, "/file", nullptr},
-        {"another URL into the same path", "\"v1\"", "", "\"v1\"", "", false, true, "/other", nullptr},
+        {"same file, strong ETag", "\"v1\"", "", "\"v1\"", "", false, true, false, "/file", "\"v1\""},
+        {"same file, Last-Modified only", "", date, "", date, false, true, false, "/file", date.c_str()},
+        {"ETag changed", "\"v1\"", "", "\"v2\"", "", true, true, false, "/file", nullptr},
+        {"no validator", "", "", "", "", true, true, false, "/file", nullptr},
+        {"weak ETag only", "W/\"v1\"", "", "W/\"v1\"", "", true, true, false, "/file", nullptr},
+        {"200 to a range whatever If-Range says", "\"v1\"", "", "\"v1\"", "", true, false, false, "/file", nullptr},
+        {"another URL into the same path", "\"v1\"", "", "\"v1\"", "", false, true, false, "/other", nullptr},
+        // The file changed and the server ignores If-Range: a 206 of the new
+        // file, under another ETag, a weak one or none.
+        {"206 under another ETag", "\"v1\"", "", "\"v2\"", "", true, true, true, "/file", nullptr},
+        {"206 under a weak ETag", "\"v1\"", "", "W/\"v1\"", "", true, true, true, "/file", nullptr},
+        {"206 without a validator", "\"v1\"", "", "", "", true, true, true, "/file", nullptr},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+    // Each row runs whatever became of the others.
+    const auto run = [&](const auto& row) {
         const std::string path = folder.file(std::string("dl/") + std::to_string(&row - rows) + "/data.bin");
         {
             std::lock_guard<std::mutex> lock(file.mutex);
@@ -158,6 +168,7 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
             file.etag = row.etag;
             file.lastModified = row.lastModified;
             file.honoursRanges = true;
+            file.ignoresIfRange = false;
             file.cutAt = 40000;
             file.seen.clear();
         }
@@ -178,6 +189,7 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
             file.etag = row.nextEtag;
             file.lastModified = row.nextModified;
             file.honoursRanges = row.honoursRanges;
+            file.ignoresIfRange = row.ignoresIfRange;
         }
 
         Outcome outcome;
@@ -203,6 +215,11 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"data.bin"});
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        run(row);
+        file.released = true;
     }
 
     // A part that no task of this downloader left (no record of its URL and
@@ -214,6 +231,7 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
         file.content = v1;
         file.etag = "\"v1\"";
         file.honoursRanges = true;
+        file.ignoresIfRange = false;
         file.seen.clear();
     }
     Outcome outcome;

@@ -58,7 +58,8 @@ std::string urlHash(const std::string& url)
     return text;
 }
 
-// The validator of a transfer's answer; empty when it gave none usable.
+// The validator of a transfer's answer; empty when it gave none usable. A
+// range answer continues the part only under the part's own validator.
 std::string validatorOf(const BodyStart& start)
 {
     const std::string tag = start.header("ETag");
@@ -122,6 +123,7 @@ bool rangeStartsAt(const std::string& contentRange, int64_t offset)
 struct Downloader::FileTransfer {
     std::shared_ptr<DownloadTask> task;
     std::string tempPath;
+    std::string validator;       // the part's, sent as If-Range
     HttpTransport::Handle transfer;
     FILE* file = nullptr;        // opened on the first bytes
     int64_t offset = 0;          // bytes already in the temporary file (resume)
@@ -141,11 +143,14 @@ struct Downloader::FileTransfer {
     }
 
     // Opens the temporary file for the first bytes: appending to what a
-    // previous attempt left when the answer continues it, else from the
-    // start with a record of the answer's validator.
+    // previous attempt left when the answer continues it (a range from the
+    // part's end, under the part's validator: a server that ignores If-Range
+    // may send the range of a changed file), else from the start with a
+    // record of the answer's validator.
     bool open(const BodyStart& start)
     {
-        if (offset > 0 && (start.status != 206 || !rangeStartsAt(start.header("Content-Range"), offset))) {
+        if (offset > 0 && (start.status != 206 || !rangeStartsAt(start.header("Content-Range"), offset) ||
+                           validatorOf(start) != validator)) {
             restart = true;
             return false;
         }
@@ -245,8 +250,8 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     const int64_t maxBytes = f->task->maxBytes;
     // What is there is resumed only when it is known to be the start of this
     // URL's file: the same URL, with a validator the server can check.
-    const std::string validator = f->offset > 0 ? readResumeRecord(f->tempPath, f->task->requestURL) : "";
-    if (validator.empty() || (maxBytes > 0 && f->offset >= maxBytes)) {
+    f->validator = f->offset > 0 ? readResumeRecord(f->tempPath, f->task->requestURL) : "";
+    if (f->validator.empty() || (maxBytes > 0 && f->offset >= maxBytes)) {
         removeTemporaryFile(f->tempPath);
         f->offset = 0;
     }
@@ -267,7 +272,7 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
         options.maxBodyBytes = maxBytes - f->offset;
     options.resumeFrom = f->offset;
     if (f->offset > 0)
-        options.headers.push_back("If-Range: " + validator);
+        options.headers.push_back("If-Range: " + f->validator);
     options.onBodyStart = [f](const BodyStart& start) { return f->open(start); };
     options.onBody = [this, f](const char* data, size_t bytes) {
         if (!f->write(data, bytes))

@@ -2,7 +2,8 @@
 // HTTP(S) transfers on the transport's worker, resume from the temporary
 // file when it is known to be the start of the same file (a record beside
 // it, "<temporary file>.resume", names the URL and the server's validator,
-// sent as If-Range), the temporary file replacing the storage path only on success, progress,
+// sent as If-Range, and joined only to a range answer under that same
+// validator), the temporary file replacing the storage path only on success, progress,
 // success and error reported on the main thread through the scheduler's
 // main-thread queue, a size bound per task, a minimum rate per transfer.
 // Simplified: file tasks only (no in-memory data tasks), no checksum or
