@@ -1,7 +1,7 @@
 // The engine's downloader on libcurl against loopback servers: resume of
 // the same file only (servers that change the file, ignore ranges or
 // If-Range), error codes, no callback after the downloader is gone, size
-// bounds, the minimum rate and the time-out.
+// bounds, the minimum rate, the first byte's time-out.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -45,6 +46,7 @@ struct Outcome {
     std::vector<std::string> successes; // storage paths
     std::vector<int> errors;            // error codes
     std::vector<int> internalErrors;
+    std::vector<std::string> failures;  // the tasks' causes, as logged
     int64_t lastReceived = -1;
     int64_t lastExpected = -1;
     int64_t deltaSum = 0;
@@ -52,9 +54,10 @@ struct Outcome {
     void watch(Downloader& downloader)
     {
         downloader.onFileTaskSuccess = [this](const DownloadTask& task) { successes.push_back(task.storagePath); };
-        downloader.onTaskError = [this](const DownloadTask&, int code, int internal, const std::string&) {
+        downloader.onTaskError = [this](const DownloadTask& task, int code, int internal, const std::string&) {
             errors.push_back(code);
             internalErrors.push_back(internal);
+            failures.push_back(task.failure);
         };
         downloader.onTaskProgress = [this](const DownloadTask&, int64_t delta, int64_t received, int64_t expected) {
             deltaSum += delta;
@@ -322,10 +325,10 @@ TEST(Downloader, NoCallbackAfterItIsDestroyedInsideItsOwnCallback)
 
 // A task's size bound (its declared length refused up front, a body without
 // length stopped once past it, a part left beside it not counted) and the
-// minimum rate, held to for the time-out (here 1 s) in a row whatever the
-// declared length and whatever came before: a drip fails, after a fast start
-// too, and so do bursts that keep the speed of the last few seconds up but
-// bring less than the rate over the last time-out's worth of seconds.
+// minimum rate over the last time-out's worth of seconds (here 1 s),
+// whatever the declared length and whatever came before: a drip fails,
+// after a fast start too, and so do bursts that keep the speed of the last
+// few seconds up but bring less than the rate over the last second.
 TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
 {
     const std::string content = makeContent(5000);
@@ -417,8 +420,85 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
     }
 }
 
-// docs/network.md: 45 s to connect, and at most 45 s in a row under 16 KiB a
-// second; ManagerDownload keeps the 45 s.
+// docs/network.md: the minimum rate is judged from the answer body's first
+// byte on, and the wait for that byte has a time-out of its own (both the
+// downloader's time-out, here 2 s). A first byte after 1.2 s, then 20 KiB a
+// second (above the 16 KiB minimum; a first window that counted the wait
+// would hold 17 KiB of the 32 it asks), runs to its end; a body that has not
+// begun 2 s after the start fails as timed out, the cause saying so, though
+// its headers came at once.
+TEST(Downloader, RateJudgedFromTheFirstByteWhichHasItsOwnTimeOut)
+{
+    constexpr int64_t kRate = cc::network::limits::kMinimumDownloadRate * 5 / 4;
+    constexpr int64_t kHead = 1024;  // the first bytes, at once
+    const std::string content = makeContent(size_t(kHead + 4 * kRate));
+    TestServer server;
+    // The headers and the body wait for the milliseconds of the route; then
+    // the body comes at the rate, paced by the clock from its first byte.
+    const auto paced = [&](httplib::Response& response) {
+        response.set_content_provider(
+            content.size(), "application/octet-stream",
+            [&content, begun = std::chrono::steady_clock::time_point{}](size_t offset, size_t,
+                                                                        httplib::DataSink& sink) mutable {
+                const auto now = std::chrono::steady_clock::now();
+                if (offset == 0)
+                    begun = now;
+                const double seconds = std::chrono::duration<double>(now - begun).count();
+                const size_t due = std::min(content.size(), size_t(kHead + seconds * kRate));
+                if (due <= offset) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return true;
+                }
+                return sink.write(content.data() + offset, due - offset);
+            });
+    };
+    server.http.Get("/late-answer", [&](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        paced(response);
+    });
+    server.http.Get("/late-body", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(content.size(), "application/octet-stream",
+                                      [&](size_t, size_t, httplib::DataSink& sink) {
+                                          std::this_thread::sleep_for(std::chrono::seconds(3));
+                                          return sink.write(content.data(), content.size());
+                                      });
+    });
+    server.start();
+    gamenet_test::TempFolder folder;
+
+    const struct {
+        const char* route;
+        const char* failure;  // the cause logged; null: the file comes whole
+    } rows[] = {
+        {"/late-answer", nullptr},
+        {"/late-body", "timed out (The answer's body did not begin within 2 seconds)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.route);
+        const std::string path = folder.file(row.route + 1);
+        Outcome outcome;
+        cc::network::DownloaderHints hints;
+        hints.timeoutInSeconds = 2;
+        Downloader downloader(hints);
+        outcome.watch(downloader);
+        downloader.createDownloadFileTask(server.url(row.route), path);
+        if (!pumpUntil([&] { return outcome.finished() > 0; }, std::chrono::seconds(20))) {
+            ADD_FAILURE() << "no end";
+            continue;
+        }
+        if (!row.failure) {
+            EXPECT_EQ(outcome.failures, std::vector<std::string>{});
+            EXPECT_TRUE(readFile(path) == content);
+            continue;
+        }
+        EXPECT_EQ(outcome.errors, std::vector<int>{DownloadTask::ERROR_IMPL_INTERNAL});
+        EXPECT_EQ(outcome.internalErrors, std::vector<int>{DownloadTask::INTERNAL_TIMED_OUT});
+        EXPECT_EQ(outcome.failures, std::vector<std::string>{row.failure});
+    }
+}
+
+// docs/network.md: 45 s to connect, 45 s for the answer's first byte, and
+// 16 KiB a second over the last 45 s; ManagerDownload keeps the 45 s.
 TEST(Downloader, DocumentedTimeOutAndRate)
 {
     EXPECT_EQ(cc::network::DownloaderHints().timeoutInSeconds, 45u);

@@ -264,8 +264,7 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     options.url = f->task->requestURL;
     options.failOnHttpError = true;
     options.connectTimeoutSeconds = long(_hints.timeoutInSeconds);
-    options.lowSpeedBytes = limits::kMinimumDownloadRate;
-    options.lowSpeedSeconds = long(_hints.timeoutInSeconds);
+    options.firstByteTimeoutSeconds = long(_hints.timeoutInSeconds);
     options.minimumAverageBytes = limits::kMinimumDownloadRate;
     options.averageWindowSeconds = long(_hints.timeoutInSeconds);
     if (maxBytes > 0)

@@ -5,7 +5,8 @@
 // sent as If-Range, and joined only to a range answer under that same
 // validator), the temporary file replacing the storage path only on success, progress,
 // success and error reported on the main thread through the scheduler's
-// main-thread queue, a size bound per task, a minimum rate per transfer.
+// main-thread queue, a size bound per task, a time-out for the answer's
+// first byte and a minimum rate from it on.
 // Simplified: file tasks only (no in-memory data tasks), no checksum or
 // background-session options.
 #pragma once
@@ -32,8 +33,8 @@ public:
     static constexpr int ERROR_FILE_OP_FAILED = -2;
     static constexpr int ERROR_IMPL_INTERNAL = -3;
     // The internal code of ERROR_IMPL_INTERNAL for a transfer that ran out
-    // of time (connect, stall or total time-out), and for a file that grew
-    // past its task's bound (curl's codes).
+    // of time (connect, first byte or minimum rate), and for a file that
+    // grew past its task's bound (curl's codes).
     static constexpr int INTERNAL_TIMED_OUT = 28;
     static constexpr int INTERNAL_TOO_LARGE = 63;
 
@@ -53,12 +54,11 @@ public:
 struct DownloaderHints {
     // Transfers running at the same time; the others wait in order.
     uint32_t countOfMaxProcessingTasks = 6;
-    // Connect time-out, and how long a transfer may run below
-    // limits::kMinimumDownloadRate bytes a second in a row (libcurl's
-    // low-speed limit: the speed of the last few seconds, waiting for the
-    // answer included) before it fails, whatever length it declared; also
-    // the window over which it must average that rate, once it has run that
-    // long (a burst buys at most the window).
+    // Connect time-out; the time-out for the answer body's first byte,
+    // counted from the transfer's start; and the window over which a
+    // transfer must average limits::kMinimumDownloadRate bytes a second from
+    // that byte on, whatever length it declared (a burst buys at most the
+    // window).
     uint32_t timeoutInSeconds = 45;
     // The transfer writes "<storagePath><suffix>" and renames it on success;
     // "<storagePath><suffix>.resume" is its resume record while it exists.
