@@ -46,6 +46,7 @@ struct Outcome {
     std::vector<std::string> successes; // storage paths
     std::vector<int> errors;            // error codes
     std::vector<int> internalErrors;
+    std::vector<std::string> texts;     // of the errors
     std::vector<std::string> failures;  // the tasks' causes, as logged
     int64_t lastReceived = -1;
     int64_t lastExpected = -1;
@@ -54,9 +55,10 @@ struct Outcome {
     void watch(Downloader& downloader)
     {
         downloader.onFileTaskSuccess = [this](const DownloadTask& task) { successes.push_back(task.storagePath); };
-        downloader.onTaskError = [this](const DownloadTask& task, int code, int internal, const std::string&) {
+        downloader.onTaskError = [this](const DownloadTask& task, int code, int internal, const std::string& text) {
             errors.push_back(code);
             internalErrors.push_back(internal);
+            texts.push_back(text);
             failures.push_back(task.failure);
         };
         downloader.onTaskProgress = [this](const DownloadTask&, int64_t delta, int64_t received, int64_t expected) {
@@ -282,7 +284,9 @@ TEST(Downloader, ReportsNegativeErrorCodes)
         EXPECT_EQ(outcome.internalErrors, std::vector<int>{row.internal});
     }
 
-    // A storage path below a plain file cannot be written.
+    // A storage path below a plain file cannot be written: curl's own code
+    // for a write error (23), not the system's errno (ENOTDIR, whose number
+    // is in curl's table too); the system's words end the text.
     server.http.Get("/ok", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("data", "text/plain");
     });
@@ -292,6 +296,9 @@ TEST(Downloader, ReportsNegativeErrorCodes)
     downloader.createDownloadFileTask(server.url("/ok"), folder.file("plain/inside"));
     ASSERT_TRUE(pumpUntil([&] { return outcome.finished() > 0; }));
     EXPECT_EQ(outcome.errors, std::vector<int>{DownloadTask::ERROR_FILE_OP_FAILED});
+    EXPECT_EQ(outcome.internalErrors, std::vector<int>{23});
+    EXPECT_EQ(outcome.texts, std::vector<std::string>{"Cannot open the temporary file " + folder.file("plain/inside") +
+                                                      ".tmp: Not a directory"});
 }
 
 TEST(Downloader, NoCallbackAfterItIsDestroyedInsideItsOwnCallback)

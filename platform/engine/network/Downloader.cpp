@@ -21,6 +21,7 @@ namespace {
 
 static_assert(DownloadTask::INTERNAL_TIMED_OUT == CURLE_OPERATION_TIMEDOUT);
 static_assert(DownloadTask::INTERNAL_TOO_LARGE == CURLE_FILESIZE_EXCEEDED);
+static_assert(DownloadTask::INTERNAL_WRITE_ERROR == CURLE_WRITE_ERROR);
 
 using Clock = std::chrono::steady_clock;
 // Progress reports of one transfer are at least this far apart (the last
@@ -289,6 +290,12 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     _running.push_back(std::move(file));
 }
 
+void Downloader::removePart(const std::string& storagePath) const
+{
+    if (!storagePath.empty())
+        removeTemporaryFile(storagePath + _hints.tempFileNameSuffix);
+}
+
 void Downloader::reportError(const DownloadTask& task, int code, int internal, const std::string& text)
 {
     if (auto callback = onTaskError)
@@ -318,22 +325,25 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
             file->fileError = errno ? errno : EIO;
         file->file = nullptr;
     }
-    if (file->fileError) {
-        const std::string text = format(file->fileErrorText, file->tempPath);
-        task.failure = text + ": " + std::strerror(file->fileError);
-        reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, file->fileError, text);
-    } else if (result.code == CURLE_HTTP_RETURNED_ERROR) {
-        if (result.status == 416) // the range lies past the file: start afresh next time
+    // A failed transfer's part goes before its error is reported (the
+    // callback may start the task again), unless its owner resumes it.
+    const auto fail = [&](int code, int internal, const std::string& text, bool removeAnyway) {
+        if (removeAnyway || !_hints.keepFailedParts)
             removeTemporaryFile(file->tempPath);
+        reportError(task, code, internal, text);
+    };
+    if (file->fileError) {
+        task.failure = format(file->fileErrorText, file->tempPath) + ": " + std::strerror(file->fileError);
+        fail(DownloadTask::ERROR_FILE_OP_FAILED, DownloadTask::INTERNAL_WRITE_ERROR, task.failure, false);
+    } else if (result.code == CURLE_HTTP_RETURNED_ERROR) {
         char text[64];
         std::snprintf(text, sizeof text, texts::kHttpStatus, result.status);
         task.failure = failureCause(result);
-        reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, int(result.status), text);
+        // 416: the range lies past the file: start afresh next time.
+        fail(DownloadTask::ERROR_IMPL_INTERNAL, int(result.status), text, result.status == 416);
     } else if (result.code != CURLE_OK) {
-        if (result.code == CURLE_FILESIZE_EXCEEDED)
-            removeTemporaryFile(file->tempPath);
         task.failure = failureCause(result);
-        reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, result.code, result.error);
+        fail(DownloadTask::ERROR_IMPL_INTERNAL, result.code, result.error, result.code == CURLE_FILESIZE_EXCEEDED);
     } else {
         if (!file->started) {
             // An empty body: the file is whatever the temporary file holds.
@@ -350,8 +360,7 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
         if (std::rename(file->tempPath.c_str(), task.storagePath.c_str()) != 0) {
             const int error = errno;
             task.failure = format(texts::kCannotRename, file->tempPath, task.storagePath) + ": " + std::strerror(error);
-            reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, error,
-                        format(texts::kCannotRename, file->tempPath, task.storagePath));
+            fail(DownloadTask::ERROR_FILE_OP_FAILED, DownloadTask::INTERNAL_WRITE_ERROR, task.failure, false);
         } else if (auto callback = onFileTaskSuccess) {
             callback(task);
         }
