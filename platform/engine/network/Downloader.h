@@ -75,9 +75,9 @@ struct DownloaderHints {
 };
 
 // Create and destroy on the main thread. Destroying a downloader cancels its
-// transfers (their temporary files, cut off, stay for a resume); no callback of it
-// runs afterwards (also when it is destroyed from inside one of its own
-// callbacks).
+// transfers (their temporary files, cut off, stay for a resume); no callback
+// of it runs afterwards (also when it is destroyed from inside one of its
+// own callbacks).
 class Downloader final {
 public:
     Downloader();
