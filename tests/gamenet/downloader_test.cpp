@@ -1,7 +1,7 @@
 // The engine's downloader on libcurl against loopback servers: resume of
-// the same file only (servers that change the file or ignore ranges), error
-// codes, no callback after the downloader is gone, size bounds, the minimum
-// rate and the time-out.
+// the same file only (servers that change the file, ignore ranges or
+// If-Range), error codes, no callback after the downloader is gone, size
+// bounds, the minimum rate, the first byte's time-out.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -45,6 +46,8 @@ struct Outcome {
     std::vector<std::string> successes; // storage paths
     std::vector<int> errors;            // error codes
     std::vector<int> internalErrors;
+    std::vector<std::string> texts;     // of the errors
+    std::vector<std::string> failures;  // the tasks' causes, as logged
     int64_t lastReceived = -1;
     int64_t lastExpected = -1;
     int64_t deltaSum = 0;
@@ -52,9 +55,11 @@ struct Outcome {
     void watch(Downloader& downloader)
     {
         downloader.onFileTaskSuccess = [this](const DownloadTask& task) { successes.push_back(task.storagePath); };
-        downloader.onTaskError = [this](const DownloadTask&, int code, int internal, const std::string&) {
+        downloader.onTaskError = [this](const DownloadTask& task, int code, int internal, const std::string& text) {
             errors.push_back(code);
             internalErrors.push_back(internal);
+            texts.push_back(text);
+            failures.push_back(task.failure);
         };
         downloader.onTaskProgress = [this](const DownloadTask&, int64_t delta, int64_t received, int64_t expected) {
             deltaSum += delta;
@@ -70,14 +75,16 @@ struct Outcome {
 // A server whose file the test changes between a task that is cut off and
 // the next task into the same path. Every request is recorded with its
 // Range and If-Range; a range is answered (206) when If-Range names the
-// file's validator, else the whole file comes with 200. The first request
-// of a row sends `cutAt` bytes and then holds the connection until released.
+// file's validator (or whatever it names, when the server ignores If-Range),
+// else the whole file comes with 200. The first request of a row sends
+// `cutAt` bytes and then holds the connection until released.
 struct ChangingFile {
     std::mutex mutex;
     std::string content;
     std::string etag;
     std::string lastModified;
     bool honoursRanges = true;
+    bool ignoresIfRange = false;
     size_t cutAt = 0;
     std::vector<std::pair<std::string, std::string>> seen; // Range, If-Range
     std::atomic<bool> cutSent{false};
@@ -93,7 +100,7 @@ struct ChangingFile {
             response.set_header("ETag", etag);
         if (!lastModified.empty())
             response.set_header("Last-Modified", lastModified);
-        const bool sameFile = ifRange.empty() || ifRange == etag || ifRange == lastModified;
+        const bool sameFile = ignoresIfRange || ifRange.empty() || ifRange == etag || ifRange == lastModified;
         if (!range.empty() && honoursRanges && sameFile) {
             response.set_content(content, "application/octet-stream"); // the server cuts the range: 206
             return;
@@ -118,8 +125,10 @@ struct ChangingFile {
 
 // A task cut off (its downloader destroyed mid-transfer) leaves a part; the
 // next task into the path resumes it only when it is the start of the same
-// file: same URL, and a validator the server confirms through If-Range.
-// Otherwise the file comes whole, so the path never holds two files spliced.
+// file: same URL, a validator the server confirms through If-Range, and a
+// range answer under that same strong validator (a server that ignores
+// If-Range sends the range of the file as it is now). Otherwise the file
+// comes whole, so the path never holds two files spliced.
 TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
 {
     const std::string v1 = makeContent(100000);
@@ -138,19 +147,25 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
         std::string nextEtag, nextModified;  // of the file the second task finds
         bool changed;                        // the file became v2
         bool honoursRanges;
+        bool ignoresIfRange;
         const char* nextRoute;
         const char* ifRange;                 // sent when the part is resumed; null: no range asked
     } rows[] = {
-        {"same file, strong ETag", "\"v1\"", "", "\"v1\"", "", false, true, "/file", "\"v1\""},
-        {"same file, Last-Modified only", "", date, "", date, false, true, "/file", date.c_str()},
-        {"ETag changed", "\"v1\"", "", "\"v2\"", "", true, true, "/file", nullptr},
-        {"no validator", "", "", "", "", true, true, "/file", nullptr},
-        {"weak ETag only", "W/\"v1\"", "", "W/\"v1\"", "", true, true, "/file", nullptr},
-        {"200 to a range whatever If-Range says", "\"v1\"", "", "\"v1\"", "", true, false, "/file", nullptr},
-        {"another URL into the same path", "\"v1\"", "", "\"v1\"", "", false, true, "/other", nullptr},
+        {"same file, strong ETag", "\"v1\"", "", "\"v1\"", "", false, true, false, "/file", "\"v1\""},
+        {"same file, Last-Modified only", "", date, "", date, false, true, false, "/file", date.c_str()},
+        {"ETag changed", "\"v1\"", "", "\"v2\"", "", true, true, false, "/file", nullptr},
+        {"no validator", "", "", "", "", true, true, false, "/file", nullptr},
+        {"weak ETag only", "W/\"v1\"", "", "W/\"v1\"", "", true, true, false, "/file", nullptr},
+        {"200 to a range whatever If-Range says", "\"v1\"", "", "\"v1\"", "", true, false, false, "/file", nullptr},
+        {"another URL into the same path", "\"v1\"", "", "\"v1\"", "", false, true, false, "/other", nullptr},
+        // The file changed and the server ignores If-Range: a 206 of the new
+        // file, under another ETag, a weak one or none.
+        {"206 under another ETag", "\"v1\"", "", "\"v2\"", "", true, true, true, "/file", nullptr},
+        {"206 under a weak ETag", "\"v1\"", "", "W/\"v1\"", "", true, true, true, "/file", nullptr},
+        {"206 without a validator", "\"v1\"", "", "", "", true, true, true, "/file", nullptr},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+    // Each row runs whatever became of the others.
+    const auto run = [&](const auto& row) {
         const std::string path = folder.file(std::string("dl/") + std::to_string(&row - rows) + "/data.bin");
         {
             std::lock_guard<std::mutex> lock(file.mutex);
@@ -158,6 +173,7 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
             file.etag = row.etag;
             file.lastModified = row.lastModified;
             file.honoursRanges = true;
+            file.ignoresIfRange = false;
             file.cutAt = 40000;
             file.seen.clear();
         }
@@ -178,6 +194,7 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
             file.etag = row.nextEtag;
             file.lastModified = row.nextModified;
             file.honoursRanges = row.honoursRanges;
+            file.ignoresIfRange = row.ignoresIfRange;
         }
 
         Outcome outcome;
@@ -203,6 +220,11 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"data.bin"});
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        run(row);
+        file.released = true;
     }
 
     // A part that no task of this downloader left (no record of its URL and
@@ -214,6 +236,7 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
         file.content = v1;
         file.etag = "\"v1\"";
         file.honoursRanges = true;
+        file.ignoresIfRange = false;
         file.seen.clear();
     }
     Outcome outcome;
@@ -261,7 +284,9 @@ TEST(Downloader, ReportsNegativeErrorCodes)
         EXPECT_EQ(outcome.internalErrors, std::vector<int>{row.internal});
     }
 
-    // A storage path below a plain file cannot be written.
+    // A storage path below a plain file cannot be written: curl's own code
+    // for a write error (23), not the system's errno (ENOTDIR, whose number
+    // is in curl's table too); the system's words end the text.
     server.http.Get("/ok", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("data", "text/plain");
     });
@@ -271,6 +296,9 @@ TEST(Downloader, ReportsNegativeErrorCodes)
     downloader.createDownloadFileTask(server.url("/ok"), folder.file("plain/inside"));
     ASSERT_TRUE(pumpUntil([&] { return outcome.finished() > 0; }));
     EXPECT_EQ(outcome.errors, std::vector<int>{DownloadTask::ERROR_FILE_OP_FAILED});
+    EXPECT_EQ(outcome.internalErrors, std::vector<int>{23});
+    EXPECT_EQ(outcome.texts, std::vector<std::string>{"Cannot open the temporary file " + folder.file("plain/inside") +
+                                                      ".tmp: Not a directory"});
 }
 
 TEST(Downloader, NoCallbackAfterItIsDestroyedInsideItsOwnCallback)
@@ -304,10 +332,10 @@ TEST(Downloader, NoCallbackAfterItIsDestroyedInsideItsOwnCallback)
 
 // A task's size bound (its declared length refused up front, a body without
 // length stopped once past it, a part left beside it not counted) and the
-// minimum rate, held to for the time-out (here 1 s) in a row whatever the
-// declared length and whatever came before: a drip fails, after a fast start
-// too, and so do bursts that keep the speed of the last few seconds up but
-// bring less than the rate over the last time-out's worth of seconds.
+// minimum rate over the last time-out's worth of seconds (here 1 s),
+// whatever the declared length and whatever came before: a drip fails,
+// after a fast start too, and so do bursts that keep the speed of the last
+// few seconds up but bring less than the rate over the last second.
 TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
 {
     const std::string content = makeContent(5000);
@@ -399,8 +427,85 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
     }
 }
 
-// docs/network.md: 45 s to connect, and at most 45 s in a row under 16 KiB a
-// second; ManagerDownload keeps the 45 s.
+// docs/network.md: the minimum rate is judged from the answer body's first
+// byte on, and the wait for that byte has a time-out of its own (both the
+// downloader's time-out, here 2 s). A first byte after 1.2 s, then 20 KiB a
+// second (above the 16 KiB minimum; a first window that counted the wait
+// would hold 17 KiB of the 32 it asks), runs to its end; a body that has not
+// begun 2 s after the start fails as timed out, the cause saying so, though
+// its headers came at once.
+TEST(Downloader, RateJudgedFromTheFirstByteWhichHasItsOwnTimeOut)
+{
+    constexpr int64_t kRate = cc::network::limits::kMinimumDownloadRate * 5 / 4;
+    constexpr int64_t kHead = 1024;  // the first bytes, at once
+    const std::string content = makeContent(size_t(kHead + 4 * kRate));
+    TestServer server;
+    // The headers and the body wait for the milliseconds of the route; then
+    // the body comes at the rate, paced by the clock from its first byte.
+    const auto paced = [&](httplib::Response& response) {
+        response.set_content_provider(
+            content.size(), "application/octet-stream",
+            [&content, begun = std::chrono::steady_clock::time_point{}](size_t offset, size_t,
+                                                                        httplib::DataSink& sink) mutable {
+                const auto now = std::chrono::steady_clock::now();
+                if (offset == 0)
+                    begun = now;
+                const double seconds = std::chrono::duration<double>(now - begun).count();
+                const size_t due = std::min(content.size(), size_t(kHead + seconds * kRate));
+                if (due <= offset) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return true;
+                }
+                return sink.write(content.data() + offset, due - offset);
+            });
+    };
+    server.http.Get("/late-answer", [&](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        paced(response);
+    });
+    server.http.Get("/late-body", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(content.size(), "application/octet-stream",
+                                      [&](size_t, size_t, httplib::DataSink& sink) {
+                                          std::this_thread::sleep_for(std::chrono::seconds(3));
+                                          return sink.write(content.data(), content.size());
+                                      });
+    });
+    server.start();
+    gamenet_test::TempFolder folder;
+
+    const struct {
+        const char* route;
+        const char* failure;  // the cause logged; null: the file comes whole
+    } rows[] = {
+        {"/late-answer", nullptr},
+        {"/late-body", "timed out (The answer's body did not begin within 2 seconds)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.route);
+        const std::string path = folder.file(row.route + 1);
+        Outcome outcome;
+        cc::network::DownloaderHints hints;
+        hints.timeoutInSeconds = 2;
+        Downloader downloader(hints);
+        outcome.watch(downloader);
+        downloader.createDownloadFileTask(server.url(row.route), path);
+        if (!pumpUntil([&] { return outcome.finished() > 0; }, std::chrono::seconds(20))) {
+            ADD_FAILURE() << "no end";
+            continue;
+        }
+        if (!row.failure) {
+            EXPECT_EQ(outcome.failures, std::vector<std::string>{});
+            EXPECT_TRUE(readFile(path) == content);
+            continue;
+        }
+        EXPECT_EQ(outcome.errors, std::vector<int>{DownloadTask::ERROR_IMPL_INTERNAL});
+        EXPECT_EQ(outcome.internalErrors, std::vector<int>{DownloadTask::INTERNAL_TIMED_OUT});
+        EXPECT_EQ(outcome.failures, std::vector<std::string>{row.failure});
+    }
+}
+
+// docs/network.md: 45 s to connect, 45 s for the answer's first byte, and
+// 16 KiB a second over the last 45 s; ManagerDownload keeps the 45 s.
 TEST(Downloader, DocumentedTimeOutAndRate)
 {
     EXPECT_EQ(cc::network::DownloaderHints().timeoutInSeconds, 45u);

@@ -1,12 +1,15 @@
 // The download manager against loopback servers, frames driven by
 // Director::mainLoop: events and state after success, 17 attempts before a
-// single error event, a good file kept through a final failure, and a task
-// replaced while its body is still arriving.
+// single error event, a good file kept through a final failure, attempts
+// that resume the part and a failure that removes it, and a task replaced
+// while its body is still arriving.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,77 @@ TEST(ManagerDownload, FailsAfterSeventeenAttemptsAndKeepsTheGoodFile)
     EXPECT_EQ(manager->getRetriesLeft(), 0);
     EXPECT_EQ(readFile(path), "the good file");
     EXPECT_FALSE(fileExists(path + ".tmp"));
+}
+
+// The server cuts the answer short halfway: the next attempt of the task
+// asks for the rest of the part (its bytes are not paid twice); a task
+// whose every attempt is cut fails and leaves nothing beside its path, not
+// the part of its last attempt.
+TEST(ManagerDownload, AttemptsResumeThePartAndAFailedTaskLeavesNone)
+{
+    const std::string content = std::string(100000, 'a') + std::string(100000, 'b');
+    std::mutex mutex;
+    std::vector<std::string> ranges;  // of every request
+    const auto serve = [&](const httplib::Request& request, httplib::Response& response, bool cutAlways) {
+        const std::string range = request.get_header_value("Range");
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ranges.push_back(range);
+        }
+        response.set_header("ETag", "\"c1\"");
+        if (!range.empty() && !cutAlways) {
+            response.set_content(content, "application/octet-stream");  // the range: 206
+            return;
+        }
+        response.set_content_provider(content.size(), "application/octet-stream",
+                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          const size_t half = content.size() / 2;
+                                          return offset < half && sink.write(content.data() + offset, half - offset);
+                                      });
+    };
+    TestServer server;
+    server.http.Get("/cut-once", [&](const httplib::Request& q, httplib::Response& r) { serve(q, r, false); });
+    server.http.Get("/cut-always", [&](const httplib::Request& q, httplib::Response& r) { serve(q, r, true); });
+    server.start();
+    TempFolder folder;
+    ManagerDownload* manager = ManagerDownload::getInstance();
+
+    const struct {
+        const char* route;
+        int code;  // of the last event
+    } rows[] = {
+        {"/cut-once", ManagerDownload::EVENT_CODE_SUCCESS},
+        {"/cut-always", cc::network::DownloadTask::ERROR_IMPL_INTERNAL},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.route);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ranges.clear();
+        }
+        const std::string dir = folder.file(row.route + 1);
+        std::filesystem::create_directories(dir);
+        const std::string path = dir + "/data.bin";
+        Recorder recorder(manager);
+        manager->addTask(server.url(row.route), path);
+        if (!pumpUntil([&] { return recorder.ended(); }, std::chrono::seconds(30))) {
+            ADD_FAILURE() << "no end";
+            continue;
+        }
+        EXPECT_EQ(recorder.events.back().code, row.code);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            left.push_back(entry.path().filename().string());
+        std::lock_guard<std::mutex> lock(mutex);
+        if (row.code == ManagerDownload::EVENT_CODE_SUCCESS) {
+            EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=100000-"}));
+            EXPECT_TRUE(readFile(path) == content);
+            EXPECT_EQ(left, std::vector<std::string>{"data.bin"});
+        } else {
+            EXPECT_GE(ranges.size(), size_t(1 + ManagerDownload::RETRY_COUNT));
+            EXPECT_EQ(left, std::vector<std::string>{});
+        }
+    }
 }
 
 TEST(ManagerDownload, NewTaskReplacesASlowOneWithoutStaleEvents)

@@ -21,6 +21,7 @@ namespace {
 
 static_assert(DownloadTask::INTERNAL_TIMED_OUT == CURLE_OPERATION_TIMEDOUT);
 static_assert(DownloadTask::INTERNAL_TOO_LARGE == CURLE_FILESIZE_EXCEEDED);
+static_assert(DownloadTask::INTERNAL_WRITE_ERROR == CURLE_WRITE_ERROR);
 
 using Clock = std::chrono::steady_clock;
 // Progress reports of one transfer are at least this far apart (the last
@@ -58,7 +59,8 @@ std::string urlHash(const std::string& url)
     return text;
 }
 
-// The validator of a transfer's answer; empty when it gave none usable.
+// The validator of a transfer's answer; empty when it gave none usable. A
+// range answer continues the part only under the part's own validator.
 std::string validatorOf(const BodyStart& start)
 {
     const std::string tag = start.header("ETag");
@@ -122,6 +124,7 @@ bool rangeStartsAt(const std::string& contentRange, int64_t offset)
 struct Downloader::FileTransfer {
     std::shared_ptr<DownloadTask> task;
     std::string tempPath;
+    std::string validator;       // the part's, sent as If-Range
     HttpTransport::Handle transfer;
     FILE* file = nullptr;        // opened on the first bytes
     int64_t offset = 0;          // bytes already in the temporary file (resume)
@@ -141,11 +144,14 @@ struct Downloader::FileTransfer {
     }
 
     // Opens the temporary file for the first bytes: appending to what a
-    // previous attempt left when the answer continues it, else from the
-    // start with a record of the answer's validator.
+    // previous attempt left when the answer continues it (a range from the
+    // part's end, under the part's validator: a server that ignores If-Range
+    // may send the range of a changed file), else from the start with a
+    // record of the answer's validator.
     bool open(const BodyStart& start)
     {
-        if (offset > 0 && (start.status != 206 || !rangeStartsAt(start.header("Content-Range"), offset))) {
+        if (offset > 0 && (start.status != 206 || !rangeStartsAt(start.header("Content-Range"), offset) ||
+                           validatorOf(start) != validator)) {
             restart = true;
             return false;
         }
@@ -245,8 +251,8 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     const int64_t maxBytes = f->task->maxBytes;
     // What is there is resumed only when it is known to be the start of this
     // URL's file: the same URL, with a validator the server can check.
-    const std::string validator = f->offset > 0 ? readResumeRecord(f->tempPath, f->task->requestURL) : "";
-    if (validator.empty() || (maxBytes > 0 && f->offset >= maxBytes)) {
+    f->validator = f->offset > 0 ? readResumeRecord(f->tempPath, f->task->requestURL) : "";
+    if (f->validator.empty() || (maxBytes > 0 && f->offset >= maxBytes)) {
         removeTemporaryFile(f->tempPath);
         f->offset = 0;
     }
@@ -259,15 +265,14 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     options.url = f->task->requestURL;
     options.failOnHttpError = true;
     options.connectTimeoutSeconds = long(_hints.timeoutInSeconds);
-    options.lowSpeedBytes = limits::kMinimumDownloadRate;
-    options.lowSpeedSeconds = long(_hints.timeoutInSeconds);
+    options.firstByteTimeoutSeconds = long(_hints.timeoutInSeconds);
     options.minimumAverageBytes = limits::kMinimumDownloadRate;
     options.averageWindowSeconds = long(_hints.timeoutInSeconds);
     if (maxBytes > 0)
         options.maxBodyBytes = maxBytes - f->offset;
     options.resumeFrom = f->offset;
     if (f->offset > 0)
-        options.headers.push_back("If-Range: " + validator);
+        options.headers.push_back("If-Range: " + f->validator);
     options.onBodyStart = [f](const BodyStart& start) { return f->open(start); };
     options.onBody = [this, f](const char* data, size_t bytes) {
         if (!f->write(data, bytes))
@@ -283,6 +288,12 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     f->transfer = HttpTransport::getInstance().submit(std::move(options),
                                                       [this, f](TransferResult& result) { finish(f, result); });
     _running.push_back(std::move(file));
+}
+
+void Downloader::removePart(const std::string& storagePath) const
+{
+    if (!storagePath.empty())
+        removeTemporaryFile(storagePath + _hints.tempFileNameSuffix);
 }
 
 void Downloader::reportError(const DownloadTask& task, int code, int internal, const std::string& text)
@@ -314,22 +325,25 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
             file->fileError = errno ? errno : EIO;
         file->file = nullptr;
     }
-    if (file->fileError) {
-        const std::string text = format(file->fileErrorText, file->tempPath);
-        task.failure = text + ": " + std::strerror(file->fileError);
-        reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, file->fileError, text);
-    } else if (result.code == CURLE_HTTP_RETURNED_ERROR) {
-        if (result.status == 416) // the range lies past the file: start afresh next time
+    // A failed transfer's part goes before its error is reported (the
+    // callback may start the task again), unless its owner resumes it.
+    const auto fail = [&](int code, int internal, const std::string& text, bool removeAnyway) {
+        if (removeAnyway || !_hints.keepFailedParts)
             removeTemporaryFile(file->tempPath);
+        reportError(task, code, internal, text);
+    };
+    if (file->fileError) {
+        task.failure = format(file->fileErrorText, file->tempPath) + ": " + std::strerror(file->fileError);
+        fail(DownloadTask::ERROR_FILE_OP_FAILED, DownloadTask::INTERNAL_WRITE_ERROR, task.failure, false);
+    } else if (result.code == CURLE_HTTP_RETURNED_ERROR) {
         char text[64];
         std::snprintf(text, sizeof text, texts::kHttpStatus, result.status);
         task.failure = failureCause(result);
-        reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, int(result.status), text);
+        // 416: the range lies past the file: start afresh next time.
+        fail(DownloadTask::ERROR_IMPL_INTERNAL, int(result.status), text, result.status == 416);
     } else if (result.code != CURLE_OK) {
-        if (result.code == CURLE_FILESIZE_EXCEEDED)
-            removeTemporaryFile(file->tempPath);
         task.failure = failureCause(result);
-        reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, result.code, result.error);
+        fail(DownloadTask::ERROR_IMPL_INTERNAL, result.code, result.error, result.code == CURLE_FILESIZE_EXCEEDED);
     } else {
         if (!file->started) {
             // An empty body: the file is whatever the temporary file holds.
@@ -346,8 +360,7 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
         if (std::rename(file->tempPath.c_str(), task.storagePath.c_str()) != 0) {
             const int error = errno;
             task.failure = format(texts::kCannotRename, file->tempPath, task.storagePath) + ": " + std::strerror(error);
-            reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, error,
-                        format(texts::kCannotRename, file->tempPath, task.storagePath));
+            fail(DownloadTask::ERROR_FILE_OP_FAILED, DownloadTask::INTERNAL_WRITE_ERROR, task.failure, false);
         } else if (auto callback = onFileTaskSuccess) {
             callback(task);
         }

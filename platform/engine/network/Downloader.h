@@ -2,9 +2,12 @@
 // HTTP(S) transfers on the transport's worker, resume from the temporary
 // file when it is known to be the start of the same file (a record beside
 // it, "<temporary file>.resume", names the URL and the server's validator,
-// sent as If-Range), the temporary file replacing the storage path only on success, progress,
-// success and error reported on the main thread through the scheduler's
-// main-thread queue, a size bound per task, a minimum rate per transfer.
+// sent as If-Range, and joined only to a range answer under that same
+// validator), the temporary file replacing the storage path only on success
+// and removed when the transfer fails, progress, success and error reported
+// on the main thread through the scheduler's main-thread queue, a size bound
+// per task, a time-out for the answer's first byte and a minimum rate from
+// it on.
 // Simplified: file tasks only (no in-memory data tasks), no checksum or
 // background-session options.
 #pragma once
@@ -31,10 +34,12 @@ public:
     static constexpr int ERROR_FILE_OP_FAILED = -2;
     static constexpr int ERROR_IMPL_INTERNAL = -3;
     // The internal code of ERROR_IMPL_INTERNAL for a transfer that ran out
-    // of time (connect, stall or total time-out), and for a file that grew
-    // past its task's bound (curl's codes).
+    // of time (connect, first byte or minimum rate), and for a file that
+    // grew past its task's bound; of ERROR_FILE_OP_FAILED for every file
+    // operation (curl's codes).
     static constexpr int INTERNAL_TIMED_OUT = 28;
     static constexpr int INTERNAL_TOO_LARGE = 63;
+    static constexpr int INTERNAL_WRITE_ERROR = 23;
 
     DownloadTask() = default;
     virtual ~DownloadTask() = default;
@@ -52,22 +57,27 @@ public:
 struct DownloaderHints {
     // Transfers running at the same time; the others wait in order.
     uint32_t countOfMaxProcessingTasks = 6;
-    // Connect time-out, and how long a transfer may run below
-    // limits::kMinimumDownloadRate bytes a second in a row (libcurl's
-    // low-speed limit: the speed of the last few seconds, waiting for the
-    // answer included) before it fails, whatever length it declared; also
-    // the window over which it must average that rate, once it has run that
-    // long (a burst buys at most the window).
+    // Connect time-out; the time-out for the answer body's first byte,
+    // counted from the transfer's start; and the window over which a
+    // transfer must average limits::kMinimumDownloadRate bytes a second from
+    // that byte on, whatever length it declared (a burst buys at most the
+    // window).
     uint32_t timeoutInSeconds = 45;
     // The transfer writes "<storagePath><suffix>" and renames it on success;
     // "<storagePath><suffix>.resume" is its resume record while it exists.
     std::string tempFileNameSuffix = ".tmp";
+    // A failed transfer's temporary file and record are removed before its
+    // error is reported. An owner that tries the same task again sets this
+    // to resume from them instead, and calls removePart once it gives up.
+    // (A file past its bound and a range the server refuses are removed
+    // either way.)
+    bool keepFailedParts = false;
 };
 
 // Create and destroy on the main thread. Destroying a downloader cancels its
-// transfers (their temporary files stay for a resume); no callback of it
-// runs afterwards (also when it is destroyed from inside one of its own
-// callbacks).
+// transfers (their temporary files, cut off, stay for a resume); no callback
+// of it runs afterwards (also when it is destroyed from inside one of its
+// own callbacks).
 class Downloader final {
 public:
     Downloader();
@@ -80,7 +90,8 @@ public:
     // received, total expected (0 while unknown); totals count the bytes
     // already in a resumed temporary file. Error: one of the codes above,
     // the internal code (curl's result code, the HTTP status for an HTTP
-    // error, errno for a file error) and a text.
+    // error, INTERNAL_WRITE_ERROR for a file error) and a text (for a file
+    // error, ending with the system's reason).
     std::function<void(const DownloadTask& task)> onFileTaskSuccess;
     std::function<void(const DownloadTask& task, int64_t bytesReceived, int64_t totalBytesReceived,
                        int64_t totalBytesExpected)>
@@ -99,6 +110,11 @@ public:
                                                                int64_t maxBytes = 0);
 
     const DownloaderHints& getHints() const { return _hints; }
+
+    // Removes what a transfer into the storage path left for a resume (with
+    // keepFailedParts); not while a task into that path runs. An empty path:
+    // nothing.
+    void removePart(const std::string& storagePath) const;
 
 private:
     struct FileTransfer;

@@ -14,11 +14,10 @@ constexpr const char* kRedirectSchemes = "http,https";
 // The largest answer body the HTTP client (and so XMLHttpRequest) keeps.
 constexpr int64_t kMaxResponseBytes = int64_t(64) << 20;
 
-// The least speed of a download, in bytes a second: a transfer below it for
-// the downloader's time-out in a row (45 s unless the caller sets another)
-// fails, as libcurl's low-speed limit judges it (the speed of the last few
-// seconds), and so does one whose last time-out's worth of seconds brought
-// less than that on average (a burst buys at most that window).
+// The least speed of a download, in bytes a second: from the answer body's
+// first byte on, a transfer whose last time-out's worth of seconds (45 s
+// unless the caller sets another) brought less than that on average fails
+// (a burst buys at most that window).
 constexpr int64_t kMinimumDownloadRate = int64_t(16) << 10;
 
 } // namespace cc::network::limits

@@ -74,8 +74,10 @@ public:
     bool bodyStarted = false;
     int64_t received = 0;  // body bytes
     bool tooLarge = false;  // past maxBodyBytes
-    std::unique_ptr<RateWindow> rate;  // with a minimum average speed
+    RateWindow::Clock::time_point startedAt{};
+    std::unique_ptr<RateWindow> rate;  // with a minimum average speed, from the body's first byte
     bool tooSlow = false;  // under it
+    bool noFirstByte = false;  // the body did not begin in time
     char errorText[CURL_ERROR_SIZE] = {};
 
     // curl's callbacks: nothing may escape them.
@@ -87,6 +89,11 @@ public:
         try {
             if (!self->bodyStarted) {
                 self->bodyStarted = true;
+                const TransferOptions& options = self->options;
+                if (options.minimumAverageBytes > 0 && options.averageWindowSeconds > 0)
+                    self->rate = std::make_unique<RateWindow>(options.minimumAverageBytes,
+                                                              std::chrono::seconds(options.averageWindowSeconds),
+                                                              RateWindow::Clock::now());
                 curl_off_t length = -1;
                 curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
                 if (limit > 0 && int64_t(length) > limit) {
@@ -132,7 +139,14 @@ public:
     {
         auto* self = static_cast<Transfer*>(user);
         try {
-            if (self->rate && self->rate->tooSlow(RateWindow::Clock::now(), int64_t(downloaded))) {
+            const auto now = RateWindow::Clock::now();
+            const long firstByteTimeout = self->options.firstByteTimeoutSeconds;
+            if (!self->bodyStarted && firstByteTimeout > 0 &&
+                now - self->startedAt >= std::chrono::seconds(firstByteTimeout)) {
+                self->noFirstByte = true;
+                return 1;
+            }
+            if (self->rate && self->rate->tooSlow(now, int64_t(downloaded))) {
                 self->tooSlow = true;
                 return 1;
             }
@@ -389,11 +403,10 @@ void HttpTransport::start(const Handle& handle)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
     else if (options.method == Method::DELETE)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-    if (options.minimumAverageBytes > 0 && options.averageWindowSeconds > 0)
-        transfer->rate = std::make_unique<RateWindow>(options.minimumAverageBytes,
-                                                      std::chrono::seconds(options.averageWindowSeconds),
-                                                      RateWindow::Clock::now());
-    if (options.onProgress || transfer->rate) {
+    transfer->startedAt = RateWindow::Clock::now();
+    const bool judged = (options.minimumAverageBytes > 0 && options.averageWindowSeconds > 0) ||
+                        options.firstByteTimeoutSeconds > 0;
+    if (options.onProgress || judged) {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
@@ -426,6 +439,10 @@ void HttpTransport::complete(const Handle& handle, int code)
     if (transfer->tooLarge) {
         code = CURLE_FILESIZE_EXCEEDED;
         detail = "Answer larger than " + std::to_string(transfer->options.maxBodyBytes) + " bytes";
+    } else if (transfer->noFirstByte) {
+        code = CURLE_OPERATION_TIMEDOUT;
+        detail = "The answer's body did not begin within " +
+                 std::to_string(transfer->options.firstByteTimeoutSeconds) + " seconds";
     } else if (transfer->tooSlow) {
         code = CURLE_OPERATION_TIMEDOUT;
         detail = "Too slow: less than " + std::to_string(transfer->options.minimumAverageBytes) +

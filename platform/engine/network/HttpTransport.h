@@ -66,13 +66,18 @@ struct TransferOptions {
     // nothing later. Either 0: no minimum.
     int64_t lowSpeedBytes = 0;
     long lowSpeedSeconds = 0;
-    // The least average speed: once the transfer has run
-    // averageWindowSeconds, it fails as timed out whenever the last
-    // averageWindowSeconds brought fewer than minimumAverageBytes a second
-    // (a sliding window, so a burst buys at most the window). Either 0: no
-    // minimum.
+    // The least average speed, judged from the answer body's first byte on
+    // (the wait for it is not counted; firstByteTimeoutSeconds bounds it):
+    // once that byte is averageWindowSeconds old, the transfer fails as timed
+    // out whenever the last averageWindowSeconds brought fewer than
+    // minimumAverageBytes a second (a sliding window, so a burst buys at
+    // most the window). Either 0: no minimum.
     int64_t minimumAverageBytes = 0;
     long averageWindowSeconds = 0;
+    // The answer body's first byte must come within this many seconds of the
+    // transfer's start (connecting, the request and the answer's headers
+    // included), else the transfer fails as timed out. 0: no bound.
+    long firstByteTimeoutSeconds = 0;
     // Body bytes the transfer may receive (a declared length past it fails
     // the transfer before the body); past it the transfer fails with
     // CURLE_FILESIZE_EXCEEDED. 0: no bound.

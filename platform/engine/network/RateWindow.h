@@ -1,7 +1,8 @@
 // The least average speed of a transfer over a sliding window: the bytes of
 // the last `window` must reach `bytesPerSecond` times its length, so a burst
 // counts for the window it falls in and no longer. The transfer is judged
-// once it has run a whole window.
+// once it has run a whole window from `start` (the transport gives the
+// answer body's first byte, so the wait for the answer is not counted).
 #pragma once
 
 #include <chrono>
@@ -14,7 +15,7 @@ class RateWindow {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // `start`: when the transfer began, with nothing received.
+    // `start`: when the judging begins, with nothing received.
     RateWindow(int64_t bytesPerSecond, std::chrono::milliseconds window, Clock::time_point start);
 
     // `total`: the bytes received by `now` (never less than before). True

@@ -52,6 +52,8 @@ int ManagerDownload::addTask(const std::string& requestURL, const std::string& s
     hints.countOfMaxProcessingTasks = _maxProcessingTasks;
     hints.timeoutInSeconds = TIMEOUT_SECONDS;
     hints.tempFileNameSuffix = _tempFileSuffix;
+    // The task's attempts resume one another's part; it goes when the task fails.
+    hints.keepFailedParts = true;
     // The old downloader goes first: its transfer is cancelled and joined
     // before the new one may touch the same temporary file.
     _downloader.reset();
@@ -139,6 +141,7 @@ void ManagerDownload::taskError(const cc::network::DownloadTask& task, int error
     cc::log("ManagerDownload: %s failed after %d attempt%s: %s (event code %d)",
             cc::network::addressForLog(task.requestURL).c_str(), RETRY_COUNT + 1 - _retriesLeft,
             _retriesLeft == RETRY_COUNT ? "" : "s", task.failure.c_str(), errorCode);
+    _downloader->removePart(task.storagePath);
     onError(&task, errorCode, errorCodeInternal, errorStr);
     dispatch(errorCode, 0, -1);
 }
