@@ -6,10 +6,13 @@
 // (fonts-droid-fallback: Chinese, Japanese, Hangul jamo) and Guseul
 // (fonts-alee: Hangul syllables and jamo, each syllable a square of one em
 // that stays within a label line's ascent and descent).
-// Cost: one FreeType library for the program, each font file opened once
-// (closed with its last font), a font a FreeType size of its own (a few KB)
-// and its atlas; a shared font is freed at the end of the frame its last
-// label let it go. Main thread only.
+// Cost: one FreeType library for the program; each font file read whole
+// into memory once (the file's size: 760 KB for the default face, 4 MB for
+// Droid Sans Fallback, 940 KB for Guseul), the face reading from those bytes
+// and freed with its last font, so a file written over on disk changes
+// nothing until the font is loaded again; a font a FreeType size of its own
+// (a few KB) and its atlas; a shared font is freed at the end of the frame
+// its last label let it go. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -103,7 +106,7 @@ private:
     std::vector<std::string> lines(const std::string& text) const;
     int lineWidth(const std::string& line) const;
 
-    // The font's face and its fallbacks: files opened once for the whole
+    // The font's face and its fallbacks: files read once for the whole
     // program, each with a size of this font's own.
     mutable std::string _paths[1 + kFallbackCount];
     mutable void* _faces[1 + kFallbackCount] = {};
