@@ -1,10 +1,13 @@
 // TrueType labels and their font files, drawn on the real headless GL
-// context and read back: a file written over while it is shown.
+// context and read back: a file written over while it is shown, symbols the
+// label's font lacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2d/Label.h"
@@ -32,6 +35,8 @@ std::vector<unsigned char> framePixels(int width, int height)
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }
+
+bool isInk(const unsigned char* p) { return !(p[0] == 0 && p[1] == 0 && p[2] == 255); }
 
 class LabelFonts : public Render {
 protected:
@@ -79,6 +84,44 @@ TEST_F(LabelFonts, AFontFileWrittenOverWhileShownDrawsNewLettersFromTheBytesFirs
         scene->removeAllChildren();
         frame(); // the labels' fonts go at the end of it
     }
+}
+
+// The covered pixels of the frame, moved so that the leftmost and lowest
+// lie at 0.
+std::vector<std::pair<int, int>> inkShape(const std::vector<unsigned char>& pixels)
+{
+    std::vector<std::pair<int, int>> points;
+    int left = kWidth, bottom = kHeight;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (isInk(&pixels[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4])) {
+                points.emplace_back(x, y);
+                left = std::min(left, x);
+                bottom = std::min(bottom, y);
+            }
+    for (auto& [x, y] : points)
+        x -= left, y -= bottom;
+    return points;
+}
+
+TEST_F(LabelFonts, SymbolsTheLabelsFontLacksDrawFromTheDefaultFace)
+{
+    // DejaVu Serif has neither a snowflake (U+2744) nor a check mark
+    // (U+2713); the default face has both.
+    const std::string symbols = "\xe2\x9d\x84\xe2\x9c\x93";
+    Label* serif = place(Label::createWithTTF(symbols, kDejaVuSerif, 24), 4, 8);
+    ASSERT_NE(serif, nullptr);
+    frame();
+    const auto drawn = inkShape(framePixels(kWidth, kHeight));
+    const float width = serif->getContentSize().width;
+    serif->removeFromParent();
+
+    Label* inDefault = place(Label::createWithTTF(symbols, FontFreeType::kDefaultFontFile, 24), 4, 8);
+    frame();
+    const auto expected = inkShape(framePixels(kWidth, kHeight));
+    EXPECT_GT(expected.size(), 100u);
+    EXPECT_EQ(width, inDefault->getContentSize().width) << "advanced as the default face advances";
+    EXPECT_TRUE(drawn == expected) << "drawn as the default face draws them, not as boxes";
 }
 
 } // namespace

@@ -168,8 +168,12 @@ std::vector<unsigned long> FontFreeType::codePoints(const std::string& text)
     }
     return out;
 }
-const char* const FontFreeType::kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+namespace {
+constexpr const char* kDefaultFontFileName = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+} // namespace
+const char* const FontFreeType::kDefaultFontFile = kDefaultFontFileName;
 const char* const FontFreeType::kFallbackFontFiles[kFallbackCount] = {
+    kDefaultFontFileName,
     "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
     "/usr/share/fonts/truetype/alee/Guseul.ttf",
 };
@@ -237,10 +241,12 @@ FontAtlas* FontFreeType::atlas() const
 
 void* FontFreeType::use(int index) const
 {
+    // A fallback that is the font's own file adds nothing.
     if (!_tried[index]) {
         _tried[index] = true;
         FT_Error error = 0;
-        FT_Face face = openFace(kFallbackFontFiles[index - 1], &error);
+        FT_Face face = _paths[0] == kFallbackFontFiles[index - 1] ? nullptr
+                                                                  : openFace(kFallbackFontFiles[index - 1], &error);
         if (face) {
             _paths[index] = kFallbackFontFiles[index - 1];
             _faces[index] = face;
@@ -309,9 +315,10 @@ int FontFreeType::faceFor(unsigned long codePoint) const
 {
     if (codePoint < 0x80 || FT_Get_Char_Index(faceOf(_faces[0]), codePoint) != 0)
         return 0;
+    // The default face first, then the CJK faces (for Hangul the last first).
     const bool hangul = isHangul(codePoint);
     for (int i = 0; i < kFallbackCount; ++i) {
-        const int index = 1 + (hangul ? kFallbackCount - 1 - i : i);
+        const int index = i == 0 || !hangul ? 1 + i : kFallbackCount + 1 - i;
         void* face = use(index);
         if (face && FT_Get_Char_Index(faceOf(face), codePoint) != 0)
             return index;

@@ -2,8 +2,8 @@
 // (Texture2D::initWithString) and of labels. A font name that resolves to a
 // file through FileUtils is that file; any other name is the default face,
 // DejaVu Sans from fonts-dejavu-core. A character the face lacks is taken,
-// glyph by glyph, from the fallback faces: Droid Sans Fallback
-// (fonts-droid-fallback: Chinese, Japanese, Hangul jamo) and Guseul
+// glyph by glyph, from the fallback faces: the default face, then Droid Sans
+// Fallback (fonts-droid-fallback: Chinese, Japanese, Hangul jamo) and Guseul
 // (fonts-alee: Hangul syllables and jamo, each syllable a square of one em
 // that stays within a label line's ascent and descent).
 // Cost: one FreeType library for the program; each font file read whole
@@ -31,9 +31,10 @@ namespace cc {
 class FontFreeType {
 public:
     static const char* const kDefaultFontFile;
-    // Tried in this order, Hangul in the reverse: Droid Sans Fallback has
-    // only the first Hangul syllable, and one word keeps one face.
-    static constexpr int kFallbackCount = 2;
+    // Tried in this order, the two CJK faces in the reverse for Hangul:
+    // Droid Sans Fallback has only the first Hangul syllable, and one word
+    // keeps one face. The first is the default face.
+    static constexpr int kFallbackCount = 3;
     static const char* const kFallbackFontFiles[kFallbackCount];
 
     // A font of the caller's own; null when neither the named font nor the
