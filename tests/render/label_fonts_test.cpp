@@ -1,9 +1,13 @@
 // TrueType labels and their font files, drawn on the real headless GL
-// context and read back: a file written over while it is shown, symbols the
-// label's font lacks.
+// context and read back: a file written over while it is shown, marks that
+// reach past the last advance, symbols the label's font lacks.
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,6 +25,7 @@ using namespace cc;
 namespace {
 
 const std::string kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+const std::string kNoto = "/usr/share/fonts/truetype/noto/";
 
 std::string fileBytes(const std::string& path)
 {
@@ -83,6 +88,86 @@ TEST_F(LabelFonts, AFontFileWrittenOverWhileShownDrawsNewLettersFromTheBytesFirs
         EXPECT_TRUE(drawn == expected) << "drawn as the font first read draws them";
         scene->removeAllChildren();
         frame(); // the labels' fonts go at the end of it
+    }
+}
+
+// The columns of a frame of the given size that hold ink ('#'), as text.
+std::string inkColumns(const std::vector<unsigned char>& pixels, int width, int height)
+{
+    std::string columns(static_cast<size_t>(width), '.');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (isInk(&pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]))
+                columns[static_cast<size_t>(x)] = '#';
+    return columns;
+}
+
+// The columns FreeType itself inks for the text at the pixel size, each
+// glyph at its pen from the left (its rendered bitmap, no shaping), moved
+// right by `left`, in a frame `width` wide.
+std::string freeTypeInkColumns(const std::string& font, const std::string& text, int pixels, int left, int width)
+{
+    std::string columns(static_cast<size_t>(width), '.');
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return "no FreeType";
+    if (FT_New_Face(library, font.c_str(), 0, &face) == 0) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+        long pen = 0; // 26.6
+        for (unsigned long cp : FontFreeType::codePoints(text)) {
+            if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot g = face->glyph;
+            const int x0 = left + static_cast<int>(std::lround(static_cast<double>(pen) / 64.0)) + g->bitmap_left;
+            for (unsigned row = 0; row < g->bitmap.rows; ++row)
+                for (unsigned col = 0; col < g->bitmap.width; ++col)
+                    if (g->bitmap.buffer[row * static_cast<unsigned>(g->bitmap.pitch) + col] != 0 &&
+                        x0 + static_cast<int>(col) >= 0 && x0 + static_cast<int>(col) < width)
+                        columns[static_cast<size_t>(x0) + col] = '#';
+            pen += g->advance.x;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return columns;
+}
+
+constexpr int kWideFrame = 224;
+constexpr int kTallFrame = 128;
+class LabelMarks : public RenderAt<kWideFrame, kTallFrame> {};
+
+TEST_F(LabelMarks, MarksAtALabelsEndDrawWhereFreeTypePlacesThem)
+{
+    // The last mark takes no advance and its ink reaches past the label's
+    // content width.
+    const struct {
+        const char* name;
+        std::string font;
+        const char* text;
+    } cases[] = {
+        {"Arabic noon and kasra", kNoto + "NotoSansArabic-Regular.ttf", "\xd9\x86\xd9\x90"},
+        {"Arabic kitabu", kNoto + "NotoSansArabic-Regular.ttf", "\xd9\x83\xd8\xaa\xd8\xa7\xd8\xa8\xd9\x8f"},
+        {"Hebrew lekha", kNoto + "NotoSansHebrew-Regular.ttf", "\xd7\x9c\xd6\xb0\xd7\x9a\xd6\xb8"},
+        {"decomposed Vietnamese thu with horn", kNoto + "NotoSans-Regular.ttf", "thu\xcc\x9b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label* label = Label::createWithTTF(c.text, c.font, 48);
+        ASSERT_NE(label, nullptr) << c.font << " (fonts-noto-core)";
+        label->setTextColor(Color4B(255, 0, 0, 255));
+        label->setAnchorPoint(Vec2(0, 0));
+        label->setPosition(8, 8);
+        scene->addChild(label);
+        frame();
+        const std::string drawn = inkColumns(framePixels(kWideFrame, kTallFrame), kWideFrame, kTallFrame);
+        const std::string placed = freeTypeInkColumns(c.font, c.text, 48, 8, kWideFrame);
+        const size_t last = placed.find_last_of('#');
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_GT(static_cast<float>(last), 8 + label->getContentSize().width)
+            << "the mark reaches past the content width";
+        EXPECT_EQ(drawn, placed);
+        label->removeFromParent();
     }
 }
 
