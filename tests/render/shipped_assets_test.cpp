@@ -453,7 +453,9 @@ TEST_F(ShippedAssets, ShadowBlurSoftensTheShadowEdgeAndSystemFontsGlow)
         scene->addChild(label);
         frame();
         keepFrame("shadow-" + std::to_string(blur));
-        const int right = static_cast<int>(kWidth / 2 + label->getContentSize().width / 2);
+        // Past the block's own soft right column, which reaches a pixel
+        // beyond its advance.
+        const int right = static_cast<int>(kWidth / 2 + label->getContentSize().width / 2) + 1;
         const std::vector<int> row = darknessAlong(kHeight / 2, right, right + 24);
         // Deep in the shadow it is black, well past its edge the background.
         EXPECT_GT(*std::max_element(row.begin(), row.end()), 200);

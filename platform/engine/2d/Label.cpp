@@ -787,6 +787,18 @@ void Label::buildGlyphQuads()
             FontAtlas::hold(slot);
         held.push_back(slot);
     }
+    // The columns the letters are cut to: the frame widened to every
+    // glyph's ink (a mark with no advance may reach past the last advance, a
+    // letter left of its pen), within kMostTextPixels of the origin.
+    const int most = static_cast<int>(kMostTextPixels);
+    int inkLeft = 0, inkRight = wide;
+    for (size_t i = 0; i < _places.size(); ++i) {
+        if (!held[i] || held[i]->glyph.page < 0)
+            continue;
+        const int x = static_cast<int>(std::lround(_places[i].x)) + held[i]->glyph.left;
+        inkLeft = std::max(std::min(inkLeft, x), -most);
+        inkRight = std::max(inkRight, std::min(x + held[i]->glyph.width, most));
+    }
     const std::vector<PixelSpan> lines = styleLinePixels(ascender, wide, high);
     for (const auto& [x1, x2, y1, y2] : lines) {
         FontAtlas::Slot* bar = atlas->bar(y2 - y1);
@@ -827,8 +839,8 @@ void Label::buildGlyphQuads()
         // from (u, v) on, one to one, cut to the frame grown by the reach;
         // with a fixed u, that column stretched across.
         auto show = [&](int page, int x0, int y0, int w, int h, int u, int v, const float* fixedU = nullptr) {
-            const int x1 = std::max(x0, -reach), y1 = std::max(y0, -reach);
-            const int x2 = std::min(x0 + w, wide + reach), y2 = std::min(y0 + h, high + reach);
+            const int x1 = std::max(x0, inkLeft - reach), y1 = std::max(y0, -reach);
+            const int x2 = std::min(x0 + w, inkRight + reach), y2 = std::min(y0 + h, high + reach);
             if (x1 >= x2 || y1 >= y2)
                 return;
             if (static_cast<size_t>(page) >= into->size())

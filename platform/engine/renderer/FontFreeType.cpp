@@ -6,7 +6,12 @@
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -52,9 +57,12 @@ FT_Library library()
     return shared;
 }
 
-// Font files opened once, by path, with the fonts that use them.
+// Font files opened once, by path, with the fonts that use them. The face
+// reads from bytes it owns: a file written over while it is shown changes
+// nothing until the font is loaded again.
 struct FaceFile {
     FT_Face face = nullptr;
+    std::vector<FT_Byte> bytes; // the whole file, read once
     int users = 0;
     RefPtr<FontAtlas> atlas; // of all its sizes, made on first need
 };
@@ -65,22 +73,62 @@ std::unordered_map<std::string, FaceFile>& faceFiles()
     return *files;
 }
 
+// The whole regular file at path, read in one go; false when it cannot be.
+bool readFontFile(const std::string& path, std::vector<FT_Byte>* bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+        bytes->resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        // A file cut short while it is read is what it holds now.
+        bytes->resize(got);
+    }
+    ::close(fd);
+    return regular;
+}
+
 FT_Face openFace(const std::string& path, FT_Error* error)
 {
     *error = 0;
     auto& files = faceFiles();
     auto found = files.find(path);
     if (found == files.end()) {
-        FT_Face face = nullptr;
         if (!library()) {
             *error = FT_Err_Invalid_Library_Handle;
             return nullptr;
         }
-        *error = FT_New_Face(library(), path.c_str(), 0, &face);
+        std::vector<FT_Byte> bytes;
+        if (!readFontFile(path, &bytes)) {
+            *error = FT_Err_Cannot_Open_Resource;
+            return nullptr;
+        }
+        if (bytes.empty()) {
+            *error = FT_Err_Unknown_File_Format;
+            return nullptr;
+        }
+        FT_Face face = nullptr;
+        *error = FT_New_Memory_Face(library(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face);
+        // Bytes too short for any format FreeType tried: it says the same of
+        // such a file opened by its path.
+        if (*error == FT_Err_Invalid_Stream_Operation)
+            *error = FT_Err_Unknown_File_Format;
         if (*error != 0)
             return nullptr;
         found = files.emplace(path, FaceFile()).first;
         found->second.face = face;
+        found->second.bytes = std::move(bytes); // the same buffer: a vector's move keeps it
     }
     ++found->second.users;
     return found->second.face;
@@ -120,8 +168,12 @@ std::vector<unsigned long> FontFreeType::codePoints(const std::string& text)
     }
     return out;
 }
-const char* const FontFreeType::kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+namespace {
+constexpr const char* kDefaultFontFileName = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+} // namespace
+const char* const FontFreeType::kDefaultFontFile = kDefaultFontFileName;
 const char* const FontFreeType::kFallbackFontFiles[kFallbackCount] = {
+    kDefaultFontFileName,
     "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
     "/usr/share/fonts/truetype/alee/Guseul.ttf",
 };
@@ -189,10 +241,12 @@ FontAtlas* FontFreeType::atlas() const
 
 void* FontFreeType::use(int index) const
 {
+    // A fallback that is the font's own file adds nothing.
     if (!_tried[index]) {
         _tried[index] = true;
         FT_Error error = 0;
-        FT_Face face = openFace(kFallbackFontFiles[index - 1], &error);
+        FT_Face face = _paths[0] == kFallbackFontFiles[index - 1] ? nullptr
+                                                                  : openFace(kFallbackFontFiles[index - 1], &error);
         if (face) {
             _paths[index] = kFallbackFontFiles[index - 1];
             _faces[index] = face;
@@ -261,9 +315,10 @@ int FontFreeType::faceFor(unsigned long codePoint) const
 {
     if (codePoint < 0x80 || FT_Get_Char_Index(faceOf(_faces[0]), codePoint) != 0)
         return 0;
+    // The default face first, then the CJK faces (for Hangul the last first).
     const bool hangul = isHangul(codePoint);
     for (int i = 0; i < kFallbackCount; ++i) {
-        const int index = 1 + (hangul ? kFallbackCount - 1 - i : i);
+        const int index = i == 0 || !hangul ? 1 + i : kFallbackCount + 1 - i;
         void* face = use(index);
         if (face && FT_Get_Char_Index(faceOf(face), codePoint) != 0)
             return index;

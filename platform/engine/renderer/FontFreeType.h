@@ -2,14 +2,17 @@
 // (Texture2D::initWithString) and of labels. A font name that resolves to a
 // file through FileUtils is that file; any other name is the default face,
 // DejaVu Sans from fonts-dejavu-core. A character the face lacks is taken,
-// glyph by glyph, from the fallback faces: Droid Sans Fallback
-// (fonts-droid-fallback: Chinese, Japanese, Hangul jamo) and Guseul
+// glyph by glyph, from the fallback faces: the default face, then Droid Sans
+// Fallback (fonts-droid-fallback: Chinese, Japanese, Hangul jamo) and Guseul
 // (fonts-alee: Hangul syllables and jamo, each syllable a square of one em
 // that stays within a label line's ascent and descent).
-// Cost: one FreeType library for the program, each font file opened once
-// (closed with its last font), a font a FreeType size of its own (a few KB)
-// and its atlas; a shared font is freed at the end of the frame its last
-// label let it go. Main thread only.
+// Cost: one FreeType library for the program; each font file read whole
+// into memory once (the file's size: 760 KB for the default face, 4 MB for
+// Droid Sans Fallback, 940 KB for Guseul), the face reading from those bytes
+// and freed with its last font, so a file written over on disk changes
+// nothing until the font is loaded again; a font a FreeType size of its own
+// (a few KB) and its atlas; a shared font is freed at the end of the frame
+// its last label let it go. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +31,10 @@ namespace cc {
 class FontFreeType {
 public:
     static const char* const kDefaultFontFile;
-    // Tried in this order, Hangul in the reverse: Droid Sans Fallback has
-    // only the first Hangul syllable, and one word keeps one face.
-    static constexpr int kFallbackCount = 2;
+    // Tried in this order, the two CJK faces in the reverse for Hangul:
+    // Droid Sans Fallback has only the first Hangul syllable, and one word
+    // keeps one face. The first is the default face.
+    static constexpr int kFallbackCount = 3;
     static const char* const kFallbackFontFiles[kFallbackCount];
 
     // A font of the caller's own; null when neither the named font nor the
@@ -103,7 +107,7 @@ private:
     std::vector<std::string> lines(const std::string& text) const;
     int lineWidth(const std::string& line) const;
 
-    // The font's face and its fallbacks: files opened once for the whole
+    // The font's face and its fallbacks: files read once for the whole
     // program, each with a size of this font's own.
     mutable std::string _paths[1 + kFallbackCount];
     mutable void* _faces[1 + kFallbackCount] = {};
