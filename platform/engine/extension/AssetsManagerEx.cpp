@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cctype>
 #include <cstdio>
@@ -119,6 +120,25 @@ std::string checkAsset(const std::string& path, const ManifestAsset& asset)
     if (received != asset.md5)
         return "verification failed: expected MD5 " + asset.md5 + ", received " + received;
     return std::string();
+}
+
+// Adds to `keys` the remote manifest's assets that the local one lacks or
+// holds with another MD5 (in the remote's order), and their bytes to
+// `bytes`; false when stopped first.
+bool findChanges(const Manifest& local, const Manifest& remote, std::vector<std::string>& keys, int64_t& bytes,
+                 const std::atomic<bool>* stop)
+{
+    const auto& installed = local.getAssets();
+    for (const auto& entry : remote.getAssets()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+        auto it = installed.find(entry.first);
+        if (it == installed.end() || it->second.md5 != entry.second.md5) {
+            keys.push_back(entry.first);
+            bytes += entry.second.size;
+        }
+    }
+    return true;
 }
 
 // What a cut-off update may leave in the storage folder; removed at the next start.
@@ -324,6 +344,8 @@ AssetsManagerEx::~AssetsManagerEx()
     _delivery.detach();
     for (auto& verifying : _verifying)
         verifying.second.join();
+    _reading.reset();
+    _preparing.reset();
     _finishing.reset();
     // No callback of the downloader runs after this.
     _downloader.reset();
@@ -487,6 +509,7 @@ void AssetsManagerEx::ensureDownloader()
     _downloader->onFileTaskSuccess = [this](const network::DownloadTask& task) {
         const std::string& id = task.identifier;
         if (id.compare(0, 6, "asset:") == 0) {
+            onAssetTransferEnded();
             const std::string key = id.substr(6);
             const auto& assets = _remoteManifest->getAssets();
             auto it = assets.find(key);
@@ -526,6 +549,7 @@ void AssetsManagerEx::ensureDownloader()
         log("AssetsManagerEx: %s failed: %s", network::addressForLog(task.requestURL).c_str(), task.failure.c_str());
         const std::string& id = task.identifier;
         if (id.compare(0, 6, "asset:") == 0) {
+            onAssetTransferEnded();
             onAssetDone(id.substr(6), false, internal, text);
             return;
         }
@@ -667,19 +691,61 @@ void AssetsManagerEx::checkManifest()
     });
 }
 
+// A remote manifest read on a thread of its own: the file parsed, then
+// compared with the local manifest (for 10,000 assets, tens of milliseconds
+// that no frame waits for). The manifests are held here, made and let go on
+// the main thread; the thread only reads the local one and fills the remote.
+struct AssetsManagerEx::Reading {
+    std::string path;
+    RefPtr<Manifest> remote;
+    Changes changes; // its local manifest set before the thread starts
+    bool readable = false;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    ~Reading()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 void AssetsManagerEx::onManifest(const std::string& path)
 {
-    std::string text;
-    auto remote = newManifest();
-    if (!readSmallFile(path, Manifest::kMaxFileBytes, text) || !remote->parse(text)) {
+    _reading = std::make_unique<Reading>();
+    Reading& reading = *_reading;
+    reading.path = path;
+    reading.remote = newManifest();
+    reading.changes.local = _localManifest;
+    reading.changes.remote = reading.remote;
+    reading.thread = std::thread([this, &reading] {
+        std::string text;
+        reading.readable =
+            readSmallFile(reading.path, Manifest::kMaxFileBytes, text) && reading.remote->parse(text);
+        if (reading.readable)
+            findChanges(*reading.changes.local, *reading.remote, reading.changes.keys, reading.changes.bytes,
+                        &reading.stop);
+        _delivery.post([](AssetsManagerEx& manager) { manager.onManifestRead(); });
+    });
+}
+
+void AssetsManagerEx::onManifestRead()
+{
+    if (!_reading)
+        return;
+    _reading->thread.join();
+    const std::unique_ptr<Reading> reading = std::move(_reading);
+    if (!reading->readable) {
         log("AssetsManagerEx: the manifest from %s is refused: %s",
             network::addressForLog(_localManifest->getManifestFileUrl()).c_str(),
-            remote->getError().empty() ? "it cannot be read" : remote->getError().c_str());
+            reading->remote->getError().empty() ? "it cannot be read" : reading->remote->getError().c_str());
         endCheck(State::UNCHECKED, EventAssetsManagerEx::EventCode::MANIFEST_PARSE_ERROR, "manifest not readable");
         return;
     }
-    _remoteManifest = remote;
-    if (!remoteIsNewer(remote->getVersion()))
+    _remoteManifest = reading->remote;
+    _changes = std::move(reading->changes);
+    if (!remoteIsNewer(_remoteManifest->getVersion()))
         return;
     _state = State::NEED_UPDATE;
     dispatch(EventAssetsManagerEx::EventCode::NEW_VERSION_FOUND);
@@ -704,46 +770,107 @@ void AssetsManagerEx::update()
     _updateAfterCheck = false;
     if (!lockStorage())
         return;
-    std::error_code error;
-    fs::remove_all(stagingFolder(), error);
-    std::vector<std::string> keys;
-    const auto& local = _localManifest->getAssets();
-    for (const auto& entry : _remoteManifest->getAssets()) {
-        auto it = local.find(entry.first);
-        if (it == local.end() || it->second.md5 != entry.second.md5)
-            keys.push_back(entry.first);
+    // Found when the manifest was read; only a manifest changed since asks
+    // for it again here.
+    if (_changes.local != _localManifest || _changes.remote != _remoteManifest) {
+        _changes = Changes{_localManifest, _remoteManifest, {}, 0};
+        findChanges(*_localManifest, *_remoteManifest, _changes.keys, _changes.bytes, nullptr);
     }
+    std::vector<std::string> keys = std::move(_changes.keys);
     _done.clear();
     _failed.clear();
     _totalToDownload = static_cast<int>(keys.size());
-    _updateBytes = 0;
+    _updateBytes = _changes.bytes;
     _receivedBytes = 0;
-    for (const std::string& key : keys)
-        _updateBytes += _remoteManifest->getAssets().at(key).size;
-    startUpdate(keys);
+    _changes = Changes();
+    startUpdate(std::move(keys), true);
 }
 
-void AssetsManagerEx::startUpdate(const std::vector<std::string>& keys)
+// The staging folder readied on a thread of its own: a folder per asset
+// and no partial file of an earlier try, for 10,000 assets tens of
+// thousands of calls to the file system.
+struct AssetsManagerEx::Preparing {
+    std::string staging;
+    bool fresh = false;
+    std::vector<std::string> keys;
+    std::set<std::string> running; // the keys, as the manager keeps them
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    ~Preparing()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+void AssetsManagerEx::startUpdate(std::vector<std::string> keys, bool fresh)
 {
     _state = State::UPDATING;
-    if (keys.empty()) {
+    _preparing = std::make_unique<Preparing>();
+    Preparing& preparing = *_preparing;
+    preparing.staging = stagingFolder();
+    preparing.fresh = fresh;
+    preparing.keys = std::move(keys);
+    _preparingKeys = preparing.keys.size();
+    preparing.thread = std::thread([this, &preparing] {
+        std::error_code error;
+        if (preparing.fresh)
+            fs::remove_all(preparing.staging, error);
+        for (const std::string& key : preparing.keys) {
+            if (preparing.stop.load(std::memory_order_relaxed))
+                return;
+            const std::string target = preparing.staging + key;
+            fs::create_directories(fs::path(target).parent_path(), error);
+            fs::remove(target + ".tmp", error);
+            preparing.running.insert(key);
+        }
+        _delivery.post([](AssetsManagerEx& manager) { manager.onStagingReady(); });
+    });
+}
+
+void AssetsManagerEx::onStagingReady()
+{
+    if (!_preparing)
+        return;
+    _preparing->thread.join();
+    const std::unique_ptr<Preparing> preparing = std::move(_preparing);
+    _preparingKeys = 0;
+    if (preparing->keys.empty()) {
         finishUpdate();
         return;
     }
     ensureDownloader();
-    std::error_code error;
-    for (const std::string& key : keys) {
-        const std::string target = stagingFolder() + key;
-        fs::create_directories(fs::path(target).parent_path(), error);
-        fs::remove(target + ".tmp", error);
-        _running.insert(key);
-    }
-    // Each transfer stops once past the size its manifest declares.
-    for (const std::string& key : keys) {
+    _running = std::move(preparing->running);
+    _queued = std::move(preparing->keys);
+    _nextQueued = 0;
+    pump();
+}
+
+// The transfers of a large update are made as earlier ones end, a few a
+// frame, not all in the frame that starts it. Each stops once past the size
+// its manifest declares.
+void AssetsManagerEx::pump()
+{
+    while (_transferring < _maxConcurrentTask && _nextQueued < _queued.size()) {
+        const std::string& key = _queued[_nextQueued++];
         const int64_t size = _remoteManifest->getAssets().at(key).size;
+        ++_transferring;
         _downloader->createDownloadFileTask(_remoteManifest->getPackageUrl() + key, stagingFolder() + key,
                                             "asset:" + key, size > 0 ? size : kMaxUndeclaredBytes);
     }
+    if (_nextQueued == _queued.size()) {
+        _queued.clear();
+        _nextQueued = 0;
+    }
+}
+
+void AssetsManagerEx::onAssetTransferEnded()
+{
+    if (_transferring > 0)
+        --_transferring;
+    pump();
 }
 
 void AssetsManagerEx::onAssetDone(const std::string& key, bool ok, int code, const std::string& message)
@@ -772,9 +899,9 @@ void AssetsManagerEx::downloadFailedAssets()
 {
     if (_state != State::FAIL_TO_UPDATE || _failed.empty() || !_remoteManifest)
         return;
-    const std::vector<std::string> keys(_failed.begin(), _failed.end());
+    std::vector<std::string> keys(_failed.begin(), _failed.end());
     _failed.clear();
-    startUpdate(keys);
+    startUpdate(std::move(keys), false);
 }
 
 void AssetsManagerEx::restartUpdate()

@@ -162,7 +162,7 @@ public:
     int getUpdateSize() const { return static_cast<int>(_updateBytes); }
     float getNeedDownloadSize() const;
     // Assets of the current update not yet downloaded, and all of them.
-    int getTotalUndownload() const { return static_cast<int>(_running.size() + _failed.size()); }
+    int getTotalUndownload() const { return static_cast<int>(_running.size() + _failed.size() + _preparingKeys); }
     int getTotalToDownload() const { return _totalToDownload; }
 
 private:
@@ -188,9 +188,18 @@ private:
     bool remoteIsNewer(const std::string& remoteVersion);
     void checkVersion();
     void checkManifest();
+    // Reads the downloaded manifest and compares it with the local one off
+    // the main thread; onManifestRead goes on with the check.
     void onManifest(const std::string& path);
-    void startUpdate(const std::vector<std::string>& keys);
+    void onManifestRead();
+    // Readies the staging folder for the keys off the main thread (emptied
+    // first when `fresh`); onStagingReady starts their downloads.
+    void startUpdate(std::vector<std::string> keys, bool fresh);
+    void onStagingReady();
+    // Hands the downloader queued assets while fewer than the task limit are
+    // in transfer; called again as each transfer ends.
     void pump();
+    void onAssetTransferEnded();
     void onAssetDone(const std::string& key, bool ok, int code, const std::string& message);
     // An asset checked (why empty when it is good).
     void onVerified(const std::string& key, const std::string& path, const std::string& url, const std::string& why);
@@ -229,6 +238,23 @@ private:
     int64_t _updateBytes = 0;
     int64_t _receivedBytes = 0;
     int64_t _zipBytesExpected = 0;
+    // The remote manifest's assets that the local one lacks or holds with
+    // another MD5, and their bytes, found against these two manifests.
+    struct Changes {
+        RefPtr<Manifest> local;
+        RefPtr<Manifest> remote;
+        std::vector<std::string> keys;
+        int64_t bytes = 0;
+    };
+    Changes _changes;
+    struct Reading;
+    std::unique_ptr<Reading> _reading;
+    struct Preparing;
+    std::unique_ptr<Preparing> _preparing;
+    size_t _preparingKeys = 0;       // assets whose staging folder is being readied
+    std::vector<std::string> _queued; // assets not yet handed to the downloader, from _nextQueued
+    size_t _nextQueued = 0;
+    int _transferring = 0; // asset transfers handed to the downloader and not ended
     std::map<std::string, std::thread> _verifying; // checksums being read, by asset
     struct Finishing;
     std::unique_ptr<Finishing> _finishing;
