@@ -378,7 +378,8 @@ bool readManifestFile(const std::string& path, Manifest& manifest)
 
 void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
 {
-    std::string text;
+    // Without a bundled or cached manifest that reads: an empty one, not loaded.
+    _localManifest = newManifest();
     auto bundled = newManifest();
     const std::string path =
         manifestUrl.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(manifestUrl);
@@ -391,7 +392,7 @@ void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
         return;
     // A bundled manifest newer than the cache (the application was updated)
     // makes the cache stale.
-    if (_localManifest && compareVersions(cached->getVersion(), _localManifest->getVersion()) < 0) {
+    if (_localManifest->isLoaded() && compareVersions(cached->getVersion(), _localManifest->getVersion()) < 0) {
         std::error_code error;
         fs::remove(cachedPath, error);
         return;

@@ -134,7 +134,10 @@ public:
 
     State getState() const { return _state; }
     const std::string& getStoragePath() const { return _storagePath; }
+    // Never null: an empty manifest, not loaded, when no bundled or cached
+    // manifest reads.
     Manifest* getLocalManifest() const { return _localManifest; }
+    // Null until a remote manifest has been read.
     Manifest* getRemoteManifest() const { return _remoteManifest; }
 
     void setVersionCompareHandle(const VersionCompare& handle) { _versionCompare = handle; }
