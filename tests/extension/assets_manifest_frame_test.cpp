@@ -100,8 +100,8 @@ TEST_F(ManifestFrameTest, TheFrameThatReadsAManifestOf10000AssetsStaysUnder50ms)
 {
     // Processor time, not wall time: a loaded machine's waits do not count.
     // The address sanitizer makes every access dearer; there the bound is
-    // wider. Reading the manifest on the main thread takes several times the
-    // bound in either build.
+    // wider. Reading the manifest on the main thread takes about twice the
+    // bound (three times under the sanitizer).
     const double bound = kAddressSanitizer ? 0.15 : 0.05;
     // One update up to its first asset requests: the longest frame.
     auto longestFrame = [&](const std::string& storage) {
@@ -147,13 +147,14 @@ TEST_F(ManifestFrameTest, TheFrameThatReadsAManifestOf10000AssetsStaysUnder50ms)
     EXPECT_LT(longest, bound) << "the longest frame, in seconds";
 }
 
-// A manager let go in each of the frames that follow the manifest's arrival
+// A manager let go in frames that follow the manifest's arrival
 // hears nothing more and holds nothing: the next manager on its folder
 // reads the manifest and starts the downloads.
 TEST_F(ManifestFrameTest, AManagerLetGoWhileItReadsTheManifestHearsNothingMore)
 {
     auto* dispatcher = cc::Director::getInstance()->getEventDispatcher();
-    for (int frames = 0; frames < 12; ++frames) {
+    // Reading takes a few frames, readying the staging folder some tens.
+    for (const int frames : {0, 1, 2, 4, 8, 16}) {
         SCOPED_TRACE(frames);
         const std::string storage = folder.path() + "/let-go-" + std::to_string(frames) + "/";
         bool gone = false;
