@@ -104,10 +104,23 @@ for _, case in ipairs({{"not json {", 200, PARSE_ERROR}, {"", 404, DOWNLOAD_ERRO
   support.done(broken)
 end
 
--- No local manifest.
-local none = support.manager(temp_root .. "missing.manifest", temp_root .. "none/")
-none.manager:checkUpdate()
-none.manager:update()
-expect_eq(support.codes(none), NO_LOCAL .. "," .. NO_LOCAL, "no local manifest")
-support.done(none)
+-- No local manifest: none bundled, or one that is refused. The local
+-- manifest is then an empty one, not loaded.
+local refused = temp_root .. "refused.manifest"
+local file = assert(io.open(refused, "w"))
+file:write('{"version": "1.0", "assets": {"../out.txt": {"md5": "' .. ext.md5("x") .. '"}}}')
+file:close()
+for _, case in ipairs({{"missing", temp_root .. "missing.manifest"}, {"refused", refused}}) do
+  local none = support.manager(case[2], temp_root .. "none-" .. case[1] .. "/")
+  local here = none.manager:getLocalManifest()
+  expect_eq(tolua.type(here), "cc.Manifest", case[1] .. ": a manifest")
+  expect_eq(here:isLoaded(), false, case[1] .. ": not loaded")
+  expect_eq(here:isVersionLoaded(), false, case[1] .. ": no version loaded")
+  expect_eq(here:getVersion(), "", case[1] .. ": no version")
+  expect_eq(#here:getSearchPaths(), 0, case[1] .. ": no search paths")
+  none.manager:checkUpdate()
+  none.manager:update()
+  expect_eq(support.codes(none), NO_LOCAL .. "," .. NO_LOCAL, case[1] .. ": no local manifest")
+  support.done(none)
+end
 test_done()

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cctype>
 #include <cstdio>
@@ -14,15 +15,11 @@
 #include <system_error>
 #include <thread>
 
-#include <rapidjson/error/en.h>
-
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
 #include "2d/Utils.h"
-#include "base/JsonText.h"
 #include "extension/AssetsManagerSwitch.h"
 #include "network/MainThreadDelivery.h"
-#include "base/SafePath.h"
 #include "base/ZipFile.h"
 #include "network/Downloader.h"
 #include "network/TransferFailure.h"
@@ -125,6 +122,25 @@ std::string checkAsset(const std::string& path, const ManifestAsset& asset)
     return std::string();
 }
 
+// Adds to `keys` the remote manifest's assets that the local one lacks or
+// holds with another MD5 (in the remote's order), and their bytes to
+// `bytes`; false when stopped first.
+bool findChanges(const Manifest& local, const Manifest& remote, std::vector<std::string>& keys, int64_t& bytes,
+                 const std::atomic<bool>* stop)
+{
+    const auto& installed = local.getAssets();
+    for (const auto& entry : remote.getAssets()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+        auto it = installed.find(entry.first);
+        if (it == installed.end() || it->second.md5 != entry.second.md5) {
+            keys.push_back(entry.first);
+            bytes += entry.second.size;
+        }
+    }
+    return true;
+}
+
 // What a cut-off update may leave in the storage folder; removed at the next start.
 std::vector<std::string> leftovers()
 {
@@ -133,6 +149,8 @@ std::vector<std::string> leftovers()
 }
 
 } // namespace
+
+bool isManagerOwnName(const std::string& relative) { return isInternalName(relative); }
 
 // One archive to unpack into the staging folder, and the asset it came as
 // (empty for an archive update).
@@ -233,203 +251,6 @@ void finishStaged(FinishJob& job, const std::atomic<bool>& stop)
 
 } // namespace
 
-// Manifest ---------------------------------------------------------------------
-
-namespace {
-
-const char* typeName(const rapidjson::Value& value)
-{
-    switch (value.GetType()) {
-    case rapidjson::kNullType: return "null";
-    case rapidjson::kFalseType:
-    case rapidjson::kTrueType: return "a boolean";
-    case rapidjson::kObjectType: return "an object";
-    case rapidjson::kArrayType: return "an array";
-    case rapidjson::kStringType: return "text";
-    default: return "a number";
-    }
-}
-
-std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
-
-// "member M: is T, W expected".
-std::string wrongType(const std::string& member, const rapidjson::Value& value, const char* wanted)
-{
-    return "member " + member + " is " + typeName(value) + ", " + wanted + " expected";
-}
-
-// The text member `name`, empty when absent; false (and why) when it is
-// present and not text.
-bool textMember(const rapidjson::Value& object, const char* name, std::string& out, std::string& why)
-{
-    out.clear();
-    auto it = object.FindMember(name);
-    if (it == object.MemberEnd())
-        return true;
-    if (!it->value.IsString()) {
-        why = wrongType(inQuotes(name), it->value, "text");
-        return false;
-    }
-    out.assign(it->value.GetString(), it->value.GetStringLength());
-    return true;
-}
-
-// "line L, column C: reason" of a parse error at a byte offset.
-std::string parseErrorText(const std::string& text, const rapidjson::ParseResult& result)
-{
-    const JsonParseError error = describeParseError(text, result);
-    return "line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " + error.reason;
-}
-
-} // namespace
-
-bool Manifest::readCommon(const void* value)
-{
-    const auto& document = *static_cast<const rapidjson::Value*>(value);
-    if (!document.IsObject()) {
-        _error = "the text is " + std::string(typeName(document)) + ", an object expected";
-        return false;
-    }
-    auto version = document.FindMember("version");
-    if (version == document.MemberEnd()) {
-        _error = "member \"version\" is missing";
-        return false;
-    }
-    return textMember(document, "version", _version, _error) && textMember(document, "packageUrl", _packageUrl, _error) &&
-           textMember(document, "manifestUrl", _manifestUrl, _error) &&
-           textMember(document, "versionUrl", _versionUrl, _error) &&
-           textMember(document, "forceUpdateUrlIos", _forceUpdateUrlIos, _error) &&
-           textMember(document, "forceUpdateUrlAndroid", _forceUpdateUrlAndroid, _error) &&
-           (_packageUrl.empty() || _packageUrl.back() == '/' || (_packageUrl += '/', true));
-}
-
-bool Manifest::readDocument(const std::string& text, void* value)
-{
-    auto& document = *static_cast<rapidjson::Document*>(value);
-    _error.clear();
-    if (text.size() > kMaxFileBytes) {
-        _error = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
-        return false;
-    }
-    const rapidjson::ParseResult result = parseJsonText(document, text);
-    if (result.IsError()) {
-        _error = parseErrorText(text, result);
-        return false;
-    }
-    return readCommon(&document);
-}
-
-bool Manifest::parseVersion(const std::string& text)
-{
-    rapidjson::Document document;
-    if (!readDocument(text, &document))
-        return false;
-    _versionLoaded = true;
-    return true;
-}
-
-bool Manifest::parse(const std::string& text)
-{
-    _loaded = _versionLoaded = false;
-    _assets.clear();
-    _searchPaths.clear();
-    _text.clear();
-    rapidjson::Document document;
-    if (!readDocument(text, &document))
-        return false;
-    std::map<std::string, ManifestAsset> assets;
-    auto list = document.FindMember("assets");
-    if (list != document.MemberEnd()) {
-        if (!list->value.IsObject()) {
-            _error = wrongType("\"assets\"", list->value, "an object");
-            return false;
-        }
-        if (list->value.MemberCount() > kMaxAssets) {
-            _error = "member \"assets\" holds more than " + std::to_string(kMaxAssets) + " assets";
-            return false;
-        }
-        for (auto& entry : list->value.GetObject()) {
-            ManifestAsset asset;
-            asset.path.assign(entry.name.GetString(), entry.name.GetStringLength());
-            const std::string member = "\"assets\"." + inQuotes(asset.path);
-            if (!SafePath::isSafe(asset.path) || isInternalName(asset.path)) {
-                _error = "member " + member + " is not a safe relative path in the storage folder";
-                return false;
-            }
-            if (!entry.value.IsObject()) {
-                _error = wrongType(member, entry.value, "an object");
-                return false;
-            }
-            auto md5 = entry.value.FindMember("md5");
-            if (md5 == entry.value.MemberEnd()) {
-                _error = "member " + member + ".\"md5\" is missing";
-                return false;
-            }
-            if (!textMember(entry.value, "md5", asset.md5, _error)) {
-                _error = wrongType(member + ".\"md5\"", md5->value, "text");
-                return false;
-            }
-            std::transform(asset.md5.begin(), asset.md5.end(), asset.md5.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (asset.md5.size() != 32 || !std::all_of(asset.md5.begin(), asset.md5.end(), ::isxdigit)) {
-                _error = "member " + member + ".\"md5\" is not 32 hexadecimal digits";
-                return false;
-            }
-            auto compressed = entry.value.FindMember("compressed");
-            if (compressed != entry.value.MemberEnd()) {
-                if (!compressed->value.IsBool()) {
-                    _error = wrongType(member + ".\"compressed\"", compressed->value, "a boolean");
-                    return false;
-                }
-                asset.compressed = compressed->value.GetBool();
-            }
-            auto size = entry.value.FindMember("size");
-            if (size != entry.value.MemberEnd()) {
-                if (!size->value.IsInt64() || size->value.GetInt64() < 0) {
-                    _error = size->value.IsNumber() ? "member " + member + ".\"size\" is not a whole number of bytes"
-                                                    : wrongType(member + ".\"size\"", size->value, "a number");
-                    return false;
-                }
-                asset.size = size->value.GetInt64();
-            }
-            assets[asset.path] = asset;
-        }
-    }
-    std::vector<std::string> searchPaths;
-    auto paths = document.FindMember("searchPaths");
-    if (paths != document.MemberEnd()) {
-        if (!paths->value.IsArray()) {
-            _error = wrongType("\"searchPaths\"", paths->value, "an array");
-            return false;
-        }
-        if (paths->value.Size() > 64) {
-            _error = "member \"searchPaths\" holds more than 64 paths";
-            return false;
-        }
-        for (auto& path : paths->value.GetArray()) {
-            if (!path.IsString()) {
-                _error = wrongType("\"searchPaths\" item", path, "text");
-                return false;
-            }
-            std::string entry(path.GetString(), path.GetStringLength());
-            while (!entry.empty() && entry.back() == '/')
-                entry.pop_back();
-            if (!SafePath::isSafe(entry) || isInternalName(entry)) {
-                _error = "member \"searchPaths\" item " + inQuotes(entry) +
-                         " is not a safe relative path in the storage folder";
-                return false;
-            }
-            searchPaths.push_back(entry + "/");
-        }
-    }
-    _assets = std::move(assets);
-    _searchPaths = std::move(searchPaths);
-    _text = text;
-    _loaded = true;
-    _versionLoaded = true;
-    return true;
-}
-
 // Events and listener ----------------------------------------------------------
 
 EventAssetsManagerEx::EventAssetsManagerEx(const std::string& eventName, AssetsManagerEx* manager, int code,
@@ -523,6 +344,8 @@ AssetsManagerEx::~AssetsManagerEx()
     _delivery.detach();
     for (auto& verifying : _verifying)
         verifying.second.join();
+    _reading.reset();
+    _preparing.reset();
     _finishing.reset();
     // No callback of the downloader runs after this.
     _downloader.reset();
@@ -555,7 +378,8 @@ bool readManifestFile(const std::string& path, Manifest& manifest)
 
 void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
 {
-    std::string text;
+    // Without a bundled or cached manifest that reads: an empty one, not loaded.
+    _localManifest = newManifest();
     auto bundled = newManifest();
     const std::string path =
         manifestUrl.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(manifestUrl);
@@ -568,7 +392,7 @@ void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
         return;
     // A bundled manifest newer than the cache (the application was updated)
     // makes the cache stale.
-    if (_localManifest && compareVersions(cached->getVersion(), _localManifest->getVersion()) < 0) {
+    if (_localManifest->isLoaded() && compareVersions(cached->getVersion(), _localManifest->getVersion()) < 0) {
         std::error_code error;
         fs::remove(cachedPath, error);
         return;
@@ -686,6 +510,7 @@ void AssetsManagerEx::ensureDownloader()
     _downloader->onFileTaskSuccess = [this](const network::DownloadTask& task) {
         const std::string& id = task.identifier;
         if (id.compare(0, 6, "asset:") == 0) {
+            onAssetTransferEnded();
             const std::string key = id.substr(6);
             const auto& assets = _remoteManifest->getAssets();
             auto it = assets.find(key);
@@ -725,6 +550,7 @@ void AssetsManagerEx::ensureDownloader()
         log("AssetsManagerEx: %s failed: %s", network::addressForLog(task.requestURL).c_str(), task.failure.c_str());
         const std::string& id = task.identifier;
         if (id.compare(0, 6, "asset:") == 0) {
+            onAssetTransferEnded();
             onAssetDone(id.substr(6), false, internal, text);
             return;
         }
@@ -866,19 +692,61 @@ void AssetsManagerEx::checkManifest()
     });
 }
 
+// A remote manifest read on a thread of its own: the file parsed, then
+// compared with the local manifest (for 10,000 assets, tens of milliseconds
+// that no frame waits for). The manifests are held here, made and let go on
+// the main thread; the thread only reads the local one and fills the remote.
+struct AssetsManagerEx::Reading {
+    std::string path;
+    RefPtr<Manifest> remote;
+    Changes changes; // its local manifest set before the thread starts
+    bool readable = false;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    ~Reading()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 void AssetsManagerEx::onManifest(const std::string& path)
 {
-    std::string text;
-    auto remote = newManifest();
-    if (!readSmallFile(path, Manifest::kMaxFileBytes, text) || !remote->parse(text)) {
+    _reading = std::make_unique<Reading>();
+    Reading& reading = *_reading;
+    reading.path = path;
+    reading.remote = newManifest();
+    reading.changes.local = _localManifest;
+    reading.changes.remote = reading.remote;
+    reading.thread = std::thread([this, &reading] {
+        std::string text;
+        reading.readable =
+            readSmallFile(reading.path, Manifest::kMaxFileBytes, text) && reading.remote->parse(text);
+        if (reading.readable)
+            findChanges(*reading.changes.local, *reading.remote, reading.changes.keys, reading.changes.bytes,
+                        &reading.stop);
+        _delivery.post([](AssetsManagerEx& manager) { manager.onManifestRead(); });
+    });
+}
+
+void AssetsManagerEx::onManifestRead()
+{
+    if (!_reading)
+        return;
+    _reading->thread.join();
+    const std::unique_ptr<Reading> reading = std::move(_reading);
+    if (!reading->readable) {
         log("AssetsManagerEx: the manifest from %s is refused: %s",
             network::addressForLog(_localManifest->getManifestFileUrl()).c_str(),
-            remote->getError().empty() ? "it cannot be read" : remote->getError().c_str());
+            reading->remote->getError().empty() ? "it cannot be read" : reading->remote->getError().c_str());
         endCheck(State::UNCHECKED, EventAssetsManagerEx::EventCode::MANIFEST_PARSE_ERROR, "manifest not readable");
         return;
     }
-    _remoteManifest = remote;
-    if (!remoteIsNewer(remote->getVersion()))
+    _remoteManifest = reading->remote;
+    _changes = std::move(reading->changes);
+    if (!remoteIsNewer(_remoteManifest->getVersion()))
         return;
     _state = State::NEED_UPDATE;
     dispatch(EventAssetsManagerEx::EventCode::NEW_VERSION_FOUND);
@@ -903,46 +771,107 @@ void AssetsManagerEx::update()
     _updateAfterCheck = false;
     if (!lockStorage())
         return;
-    std::error_code error;
-    fs::remove_all(stagingFolder(), error);
-    std::vector<std::string> keys;
-    const auto& local = _localManifest->getAssets();
-    for (const auto& entry : _remoteManifest->getAssets()) {
-        auto it = local.find(entry.first);
-        if (it == local.end() || it->second.md5 != entry.second.md5)
-            keys.push_back(entry.first);
+    // Found when the manifest was read; only a manifest changed since asks
+    // for it again here.
+    if (_changes.local != _localManifest || _changes.remote != _remoteManifest) {
+        _changes = Changes{_localManifest, _remoteManifest, {}, 0};
+        findChanges(*_localManifest, *_remoteManifest, _changes.keys, _changes.bytes, nullptr);
     }
+    std::vector<std::string> keys = std::move(_changes.keys);
     _done.clear();
     _failed.clear();
     _totalToDownload = static_cast<int>(keys.size());
-    _updateBytes = 0;
+    _updateBytes = _changes.bytes;
     _receivedBytes = 0;
-    for (const std::string& key : keys)
-        _updateBytes += _remoteManifest->getAssets().at(key).size;
-    startUpdate(keys);
+    _changes = Changes();
+    startUpdate(std::move(keys), true);
 }
 
-void AssetsManagerEx::startUpdate(const std::vector<std::string>& keys)
+// The staging folder readied on a thread of its own: a folder per asset
+// and no partial file of an earlier try, for 10,000 assets tens of
+// thousands of calls to the file system.
+struct AssetsManagerEx::Preparing {
+    std::string staging;
+    bool fresh = false;
+    std::vector<std::string> keys;
+    std::set<std::string> running; // the keys, as the manager keeps them
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    ~Preparing()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+void AssetsManagerEx::startUpdate(std::vector<std::string> keys, bool fresh)
 {
     _state = State::UPDATING;
-    if (keys.empty()) {
+    _preparing = std::make_unique<Preparing>();
+    Preparing& preparing = *_preparing;
+    preparing.staging = stagingFolder();
+    preparing.fresh = fresh;
+    preparing.keys = std::move(keys);
+    _preparingKeys = preparing.keys.size();
+    preparing.thread = std::thread([this, &preparing] {
+        std::error_code error;
+        if (preparing.fresh)
+            fs::remove_all(preparing.staging, error);
+        for (const std::string& key : preparing.keys) {
+            if (preparing.stop.load(std::memory_order_relaxed))
+                return;
+            const std::string target = preparing.staging + key;
+            fs::create_directories(fs::path(target).parent_path(), error);
+            fs::remove(target + ".tmp", error);
+            preparing.running.insert(key);
+        }
+        _delivery.post([](AssetsManagerEx& manager) { manager.onStagingReady(); });
+    });
+}
+
+void AssetsManagerEx::onStagingReady()
+{
+    if (!_preparing)
+        return;
+    _preparing->thread.join();
+    const std::unique_ptr<Preparing> preparing = std::move(_preparing);
+    _preparingKeys = 0;
+    if (preparing->keys.empty()) {
         finishUpdate();
         return;
     }
     ensureDownloader();
-    std::error_code error;
-    for (const std::string& key : keys) {
-        const std::string target = stagingFolder() + key;
-        fs::create_directories(fs::path(target).parent_path(), error);
-        fs::remove(target + ".tmp", error);
-        _running.insert(key);
-    }
-    // Each transfer stops once past the size its manifest declares.
-    for (const std::string& key : keys) {
+    _running = std::move(preparing->running);
+    _queued = std::move(preparing->keys);
+    _nextQueued = 0;
+    pump();
+}
+
+// The transfers of a large update are made as earlier ones end, a few a
+// frame, not all in the frame that starts it. Each stops once past the size
+// its manifest declares.
+void AssetsManagerEx::pump()
+{
+    while (_transferring < _maxConcurrentTask && _nextQueued < _queued.size()) {
+        const std::string& key = _queued[_nextQueued++];
         const int64_t size = _remoteManifest->getAssets().at(key).size;
+        ++_transferring;
         _downloader->createDownloadFileTask(_remoteManifest->getPackageUrl() + key, stagingFolder() + key,
                                             "asset:" + key, size > 0 ? size : kMaxUndeclaredBytes);
     }
+    if (_nextQueued == _queued.size()) {
+        _queued.clear();
+        _nextQueued = 0;
+    }
+}
+
+void AssetsManagerEx::onAssetTransferEnded()
+{
+    if (_transferring > 0)
+        --_transferring;
+    pump();
 }
 
 void AssetsManagerEx::onAssetDone(const std::string& key, bool ok, int code, const std::string& message)
@@ -971,9 +900,9 @@ void AssetsManagerEx::downloadFailedAssets()
 {
     if (_state != State::FAIL_TO_UPDATE || _failed.empty() || !_remoteManifest)
         return;
-    const std::vector<std::string> keys(_failed.begin(), _failed.end());
+    std::vector<std::string> keys(_failed.begin(), _failed.end());
     _failed.clear();
-    startUpdate(keys);
+    startUpdate(std::move(keys), false);
 }
 
 void AssetsManagerEx::restartUpdate()

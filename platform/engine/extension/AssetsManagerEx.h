@@ -23,6 +23,7 @@
 #include "base/Ref.h"
 #include "base/RefPtr.h"
 #include "extension/AssetsManagerSwitch.h"
+#include "extension/Manifest.h"
 #include "network/MainThreadDelivery.h"
 
 namespace cc::network {
@@ -34,61 +35,6 @@ namespace cc::extension {
 
 class AssetsManagerEx;
 struct FinishJob;
-
-// One file of a manifest.
-struct ManifestAsset {
-    std::string path; // the key: a relative path under the storage folder
-    std::string md5;  // lower-case hex
-    bool compressed = false;
-    int64_t size = 0; // bytes, 0 when not given
-};
-
-class Manifest : public Ref {
-public:
-    // Caps on what a manifest may hold.
-    static constexpr size_t kMaxFileBytes = 16u << 20;
-    static constexpr size_t kMaxAssets = 100000;
-
-    Manifest() = default;
-
-    // Parses the JSON text; false (and nothing loaded) when the text is no
-    // manifest or names a path that would leave the storage folder.
-    bool parse(const std::string& text);
-    // A version file holds only the version part.
-    bool parseVersion(const std::string& text);
-    // Why the last parse failed: "line L, column C: reason" or the member
-    // and what is wrong with it.
-    const std::string& getError() const { return _error; }
-
-    bool isLoaded() const { return _loaded; }
-    bool isVersionLoaded() const { return _versionLoaded; }
-    const std::string& getPackageUrl() const { return _packageUrl; }
-    const std::string& getManifestFileUrl() const { return _manifestUrl; }
-    const std::string& getVersionFileUrl() const { return _versionUrl; }
-    const std::string& getVersion() const { return _version; }
-    const std::string& getForceUpdateUrlIos() const { return _forceUpdateUrlIos; }
-    const std::string& getForceUpdateUrlAndroid() const { return _forceUpdateUrlAndroid; }
-    std::vector<std::string> getSearchPaths() const { return _searchPaths; }
-    const std::map<std::string, ManifestAsset>& getAssets() const { return _assets; }
-    const std::string& getText() const { return _text; }
-
-private:
-    bool readCommon(const void* document);
-    bool readDocument(const std::string& text, void* document);
-
-    bool _loaded = false;
-    bool _versionLoaded = false;
-    std::string _packageUrl;
-    std::string _manifestUrl;
-    std::string _versionUrl;
-    std::string _version;
-    std::string _forceUpdateUrlIos;
-    std::string _forceUpdateUrlAndroid;
-    std::vector<std::string> _searchPaths;
-    std::map<std::string, ManifestAsset> _assets;
-    std::string _text;
-    std::string _error;
-};
 
 class EventAssetsManagerEx : public EventCustom {
 public:
@@ -188,7 +134,10 @@ public:
 
     State getState() const { return _state; }
     const std::string& getStoragePath() const { return _storagePath; }
+    // Never null: an empty manifest, not loaded, when no bundled or cached
+    // manifest reads.
     Manifest* getLocalManifest() const { return _localManifest; }
+    // Null until a remote manifest has been read.
     Manifest* getRemoteManifest() const { return _remoteManifest; }
 
     void setVersionCompareHandle(const VersionCompare& handle) { _versionCompare = handle; }
@@ -216,7 +165,7 @@ public:
     int getUpdateSize() const { return static_cast<int>(_updateBytes); }
     float getNeedDownloadSize() const;
     // Assets of the current update not yet downloaded, and all of them.
-    int getTotalUndownload() const { return static_cast<int>(_running.size() + _failed.size()); }
+    int getTotalUndownload() const { return static_cast<int>(_running.size() + _failed.size() + _preparingKeys); }
     int getTotalToDownload() const { return _totalToDownload; }
 
 private:
@@ -242,9 +191,18 @@ private:
     bool remoteIsNewer(const std::string& remoteVersion);
     void checkVersion();
     void checkManifest();
+    // Reads the downloaded manifest and compares it with the local one off
+    // the main thread; onManifestRead goes on with the check.
     void onManifest(const std::string& path);
-    void startUpdate(const std::vector<std::string>& keys);
+    void onManifestRead();
+    // Readies the staging folder for the keys off the main thread (emptied
+    // first when `fresh`); onStagingReady starts their downloads.
+    void startUpdate(std::vector<std::string> keys, bool fresh);
+    void onStagingReady();
+    // Hands the downloader queued assets while fewer than the task limit are
+    // in transfer; called again as each transfer ends.
     void pump();
+    void onAssetTransferEnded();
     void onAssetDone(const std::string& key, bool ok, int code, const std::string& message);
     // An asset checked (why empty when it is good).
     void onVerified(const std::string& key, const std::string& path, const std::string& url, const std::string& why);
@@ -283,6 +241,23 @@ private:
     int64_t _updateBytes = 0;
     int64_t _receivedBytes = 0;
     int64_t _zipBytesExpected = 0;
+    // The remote manifest's assets that the local one lacks or holds with
+    // another MD5, and their bytes, found against these two manifests.
+    struct Changes {
+        RefPtr<Manifest> local;
+        RefPtr<Manifest> remote;
+        std::vector<std::string> keys;
+        int64_t bytes = 0;
+    };
+    Changes _changes;
+    struct Reading;
+    std::unique_ptr<Reading> _reading;
+    struct Preparing;
+    std::unique_ptr<Preparing> _preparing;
+    size_t _preparingKeys = 0;       // assets whose staging folder is being readied
+    std::vector<std::string> _queued; // assets not yet handed to the downloader, from _nextQueued
+    size_t _nextQueued = 0;
+    int _transferring = 0; // asset transfers handed to the downloader and not ended
     std::map<std::string, std::thread> _verifying; // checksums being read, by asset
     struct Finishing;
     std::unique_ptr<Finishing> _finishing;
