@@ -13,7 +13,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,13 @@ protected:
     }
     ~AppDelegateTest() override
     {
+        // The scene a start ran ends; the restart handler goes with the delegate.
+        cc::Director* director = cc::Director::getInstance();
+        director->setRestartHandler(nullptr);
+        if (director->getRunningScene() || director->hasPendingEndOrRestart()) {
+            director->restart();
+            director->mainLoop(0);
+        }
         cc::ScriptEngineManager::getInstance()->removeScriptEngine();
         cc::PoolManager::getInstance()->getCurrentPool()->clear();
         cc::FileUtils::destroyInstance();
@@ -101,6 +112,49 @@ TEST_F(AppDelegateTest, SearchPathsEndWithSourcesAndResources)
     EXPECT_EQ(paths[0], root + "first/");
     EXPECT_EQ(paths[1], root + "src/");
     EXPECT_EQ(paths[2], root + "res/");
+}
+
+// Lines of the log that begin with `start`, in order.
+std::vector<std::string> linesStarting(const std::string& log, const std::string& start)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind(start, 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// An "exit" handler that the restart's scene end runs asks for a restart:
+// that is the restart under way, and the new start runs its frames, its
+// first script once.
+TEST_F(AppDelegateTest, ARestartAskedWhileTheSceneEndsIsTheRestartUnderWay)
+{
+    writeFirstScript(R"lua(
+local director = cc.Director:getInstance()
+local scene = cc.Scene:create()
+director:runWithScene(scene)
+local node = cc.Node:create()
+node:registerScriptHandler(function(event) if event == "exit" then director:restart() end end)
+scene:addChild(node)
+director:getScheduler():scheduleScriptFunc(function() director:restart() end, 0, false)
+)lua");
+    CapturedOutput output;
+    ASSERT_TRUE(_app.applicationDidFinishLaunching());
+    _project.write("src/sdkMain.lua", R"lua(
+local frames = 0
+cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    release_print("the new start's frame " .. frames)
+end, 0, false)
+)lua");
+    cc::Director* director = cc::Director::getInstance();
+    for (int frame = 0; frame < 5; ++frame)
+        director->mainLoop(1.0f / 60);
+    const std::string log = output.take();
+    EXPECT_EQ(linesStarting(log, "mainLua:src/sdkMain.lua").size(), 2u) << log;
+    EXPECT_EQ(linesStarting(log, "restart: ").size(), 1u) << log;
+    EXPECT_EQ(linesStarting(log, "[LUA-print] the new start's frame ").size(), 3u) << log;
 }
 
 TEST_F(AppDelegateTest, PackCanBeRequiredAndDecryptionIsOnAfterStart)
