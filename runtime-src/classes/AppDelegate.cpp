@@ -11,6 +11,8 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+
 namespace {
 
 namespace texts {
@@ -70,6 +72,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     cc::FileUtils* files = cc::FileUtils::getInstance();
     files->addSearchPath(texts::kSourcePath, false);
     files->addSearchPath(texts::kResourcePath, false);
+    _startSearchPaths = files->getOriginalSearchPaths();
+    _startFolders = files->getSearchPaths();
     return startScripts();
 }
 
@@ -100,7 +104,27 @@ void AppDelegate::restartGame()
     cc::log("%s", texts::kRestartLine);
     LuaEngine::getInstance()->restartStack();
     cc::Director::getInstance()->purgeCachedData();
+    restoreStartSearchPaths();
     startScripts();
+}
+
+void AppDelegate::restoreStartSearchPaths()
+{
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    const auto isStartFolder = [this](const std::string& folder) {
+        return std::find(_startFolders.begin(), _startFolders.end(), folder) != _startFolders.end();
+    };
+    // The folders and the paths as given run in step.
+    const std::vector<std::string>& folders = files->getSearchPaths();
+    const std::vector<std::string>& given = files->getOriginalSearchPaths();
+    std::vector<std::string> front, paths;
+    for (size_t i = 0; i < folders.size() && !isStartFolder(folders[i]); ++i)
+        if (std::find(front.begin(), front.end(), folders[i]) == front.end()) {
+            front.push_back(folders[i]);
+            paths.push_back(given[i]);
+        }
+    paths.insert(paths.end(), _startSearchPaths.begin(), _startSearchPaths.end());
+    files->setSearchPaths(paths);
 }
 
 void AppDelegate::applicationDidEnterBackground()

@@ -8,6 +8,9 @@
 #include "2d/Application.h"
 #include "LuaRegistrations.h"
 
+#include <string>
+#include <vector>
+
 struct lua_State;
 
 // The start-up's ordered registration lists, each ended by a null row.
@@ -39,10 +42,18 @@ private:
     // runs "src/sdkMain.lua"; true when it returned 0.
     bool startScripts();
     // The director's restart: a new Lua state, the caches emptied, the
-    // scripts started again with the search paths as they are.
+    // scripts started again with the start-up's search paths.
     void restartGame();
+    // The search paths the first script started with, behind the folders
+    // put in front of them since (where an update puts its storage folder
+    // and its manifest's search paths), each once; what the old scripts
+    // added behind them goes, as the new start adds it again.
+    void restoreStartSearchPaths();
 
     StartRegistrations _registrations;
+    // The search paths the first script started with, as given and as folders.
+    std::vector<std::string> _startSearchPaths;
+    std::vector<std::string> _startFolders;
 };
 
 // Files the start-up's preload table ("pack") in package.preload.

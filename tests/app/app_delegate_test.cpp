@@ -13,7 +13,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,13 @@ protected:
     }
     ~AppDelegateTest() override
     {
+        // The scene a start ran ends; the restart handler goes with the delegate.
+        cc::Director* director = cc::Director::getInstance();
+        director->setRestartHandler(nullptr);
+        if (director->getRunningScene() || director->hasPendingEndOrRestart()) {
+            director->restart();
+            director->mainLoop(0);
+        }
         cc::ScriptEngineManager::getInstance()->removeScriptEngine();
         cc::PoolManager::getInstance()->getCurrentPool()->clear();
         cc::FileUtils::destroyInstance();
@@ -101,6 +112,97 @@ TEST_F(AppDelegateTest, SearchPathsEndWithSourcesAndResources)
     EXPECT_EQ(paths[0], root + "first/");
     EXPECT_EQ(paths[1], root + "src/");
     EXPECT_EQ(paths[2], root + "res/");
+}
+
+// Lines of the log that begin with `start`, in order.
+std::vector<std::string> linesStarting(const std::string& log, const std::string& start)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind(start, 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// An "exit" handler that the restart's scene end runs asks for a restart:
+// that is the restart under way, and the new start runs its frames, its
+// first script once.
+TEST_F(AppDelegateTest, ARestartAskedWhileTheSceneEndsIsTheRestartUnderWay)
+{
+    writeFirstScript(R"lua(
+local director = cc.Director:getInstance()
+local scene = cc.Scene:create()
+director:runWithScene(scene)
+local node = cc.Node:create()
+node:registerScriptHandler(function(event) if event == "exit" then director:restart() end end)
+scene:addChild(node)
+director:getScheduler():scheduleScriptFunc(function() director:restart() end, 0, false)
+)lua");
+    CapturedOutput output;
+    ASSERT_TRUE(_app.applicationDidFinishLaunching());
+    _project.write("src/sdkMain.lua", R"lua(
+local frames = 0
+cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    release_print("the new start's frame " .. frames)
+end, 0, false)
+)lua");
+    cc::Director* director = cc::Director::getInstance();
+    for (int frame = 0; frame < 5; ++frame)
+        director->mainLoop(1.0f / 60);
+    const std::string log = output.take();
+    EXPECT_EQ(linesStarting(log, "mainLua:src/sdkMain.lua").size(), 2u) << log;
+    EXPECT_EQ(linesStarting(log, "restart: ").size(), 1u) << log;
+    EXPECT_EQ(linesStarting(log, "[LUA-print] the new start's frame ").size(), 3u) << log;
+}
+
+// An update's storage folder and its manifest's search paths, put in front
+// by the asset manager, stay in front across restarts; what the old scripts
+// added behind the start's paths goes, and the game's own addSearchPath at
+// each start lists its folder once: 100 restarts later every new start has
+// seen the same list, each folder once.
+TEST_F(AppDelegateTest, RestartsKeepAnUpdatesSearchPathsAndListEachFolderOnce)
+{
+    const std::string storage = _project.path() + "/storage/";
+    _project.write("storage/cached.manifest", R"({"version": "1.0", "searchPaths": ["src"], "assets": {}})");
+    const std::string start = R"lua(
+local files = cc.FileUtils:getInstance()
+files:addSearchPath("res/extra/")
+release_print("paths: " .. table.concat(files:getSearchPaths(), ";"))
+)lua";
+    writeFirstScript("cc.AssetsManagerEx:create('', '" + storage + "')\n" +
+                     "cc.FileUtils:getInstance():addSearchPath('res/first/')\n" + start);
+    CapturedOutput output;
+    ASSERT_TRUE(_app.applicationDidFinishLaunching());
+    writeFirstScript(start);
+    cc::Director* director = cc::Director::getInstance();
+    for (int restart = 0; restart < 100; ++restart) {
+        director->restart();
+        director->mainLoop(1.0f / 60);
+    }
+    const std::vector<std::string> lists = linesStarting(output.take(), "[LUA-print] paths: ");
+    ASSERT_EQ(lists.size(), 101u);
+    for (size_t start = 2; start < lists.size(); ++start)
+        ASSERT_EQ(lists[start], lists[1]) << "start " << start;
+
+    const auto foldersOf = [](const std::string& line) {
+        std::vector<std::string> folders;
+        std::istringstream list(line.substr(line.find(": ") + 2));
+        for (std::string folder; std::getline(list, folder, ';');)
+            folders.push_back(folder);
+        return folders;
+    };
+    const std::string root = _project.path() + "/";
+    const std::vector<std::string> first = foldersOf(lists[0]), folders = foldersOf(lists[1]);
+    EXPECT_EQ(std::count(first.begin(), first.end(), root + "res/first/"), 1) << lists[0];
+    ASSERT_GE(folders.size(), 2u) << lists[1];
+    EXPECT_EQ(folders[0], storage + "src/");
+    EXPECT_EQ(folders[1], storage);
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), root + "res/first/"), 0) << lists[1];
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), root + "res/extra/"), 1) << lists[1];
+    for (const std::string& folder : folders)
+        EXPECT_EQ(std::count(folders.begin(), folders.end(), folder), 1) << folder << " in " << lists[1];
 }
 
 TEST_F(AppDelegateTest, PackCanBeRequiredAndDecryptionIsOnAfterStart)

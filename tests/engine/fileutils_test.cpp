@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,28 @@ TEST_F(FileUtilsTree, SearchPathsAreRootedAndEndInSlash)
     EXPECT_EQ(fu->getSearchPaths()[0], at("cwd/"));
     EXPECT_EQ(fu->getSearchPaths()[1], at("other/a/"));
     EXPECT_EQ(fu->getDefaultResourceRootPath(), at("other/"));
+}
+
+// A folder added again is listed once, however it is named: at the back it
+// stays where it is, at the front it moves there. The folders a relative
+// name is looked in list each once, a list set with a folder twice too.
+TEST_F(FileUtilsTree, AFolderAddedAgainIsListedOnce)
+{
+    using Paths = std::vector<std::string>;
+    fu->addSearchPath("a/");
+    EXPECT_EQ(fu->getSearchPaths(), (Paths{at("a/"), at("b/")}));
+    EXPECT_EQ(fu->getOriginalSearchPaths(), (Paths{"a", "b"}));
+    fu->addSearchPath(at("b"), true);
+    EXPECT_EQ(fu->getSearchPaths(), (Paths{at("b/"), at("a/")}));
+    EXPECT_EQ(fu->getOriginalSearchPaths(), (Paths{at("b"), "a"}));
+    EXPECT_EQ(fu->fullPathForFilename("x.txt"), at("b/x.txt"));
+
+    fu->setSearchPaths({"a", "b", "a/"});
+    EXPECT_EQ(fu->getOriginalSearchPaths().size(), 3u) << "kept as set";
+    const Paths searched = fu->getSearchedFolders();
+    for (const std::string& folder : searched)
+        EXPECT_EQ(std::count(searched.begin(), searched.end(), folder), 1) << folder;
+    EXPECT_EQ(Paths(searched.begin(), searched.begin() + 3), (Paths{at("a/"), at("b/"), at("cwd/")}));
 }
 
 TEST_F(FileUtilsTree, ResolutionOrder)

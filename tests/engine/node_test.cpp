@@ -824,9 +824,6 @@ struct NodeChain {
     }
 };
 
-// Builds a chain of `size` nodes bottom up: each new node takes the chain
-// so far as its child, or holds it (holdNode). Gives up, with the time so
-// far, once `budget` seconds are spent.
 // The same links as a holdings chain of `size` nodes, made with the bare
 // hash maps alone (one of each side's per node): what the allocator and
 // the caches charge a chain of holdings, beside its walks.
@@ -849,9 +846,12 @@ double bareHoldings(const Vector<Node*>& nodes)
     return best;
 }
 
-// Seconds per pass over the chain's nodes (through holdings: per bare
-// build of the same links).
-double buildBottomUp(int size, bool throughHoldings, double budget)
+// Builds a chain of `size` nodes bottom up (each new node takes the chain
+// so far as its child, or holds it with holdNode) or top down (each new
+// node goes under the last, or is held by it). Gives up, with the time so
+// far, once `budget` seconds are spent. Seconds per pass over the chain's
+// nodes (through holdings: per bare build of the same links).
+double buildChain(int size, bool throughHoldings, bool topDown, double budget)
 {
     NodeChain chain;
     Vector<Node*> nodes;
@@ -860,10 +860,12 @@ double buildBottomUp(int size, bool throughHoldings, double budget)
     const double pass = throughHoldings ? bareHoldings(nodes) : passOver(nodes);
     const double start = threadSeconds();
     for (int i = 1; i < size; ++i) {
+        Node* upper = nodes.at(topDown ? i - 1 : i);
+        Node* lower = nodes.at(topDown ? i : i - 1);
         if (throughHoldings)
-            EXPECT_TRUE(nodes.at(i)->holdNode(nodes.at(i - 1)));
+            EXPECT_TRUE(upper->holdNode(lower));
         else
-            nodes.at(i)->addChild(nodes.at(i - 1));
+            upper->addChild(lower);
         if (i % 256 == 0 && threadSeconds() - start > budget * pass)
             break;
     }
@@ -899,26 +901,31 @@ double moveAHolder(int size, bool throughHoldings, int moves)
 
 } // namespace
 
-// The loop check of an add walks up from the new parent: a chain built
-// bottom up costs the same per node at 32 times the length, and moving a
-// node costs the same whatever it holds, through children or holdings.
+// The loop check of an add walks up from the new parent, and not at all
+// when the child lists and holds nothing: a chain built bottom up, or top
+// down (each new node under the deepest), costs the same per node at 32
+// times the length, and moving a node costs the same whatever it holds,
+// through children or holdings.
 TEST(NodeGrowth, AnAddCostsTheDepthOfTheNewParentNotWhatTheChildHolds)
 {
     constexpr int kSmall = 2000, kLarge = kSmall * kGrowthScale;
     for (bool throughHoldings : {false, true}) {
         SCOPED_TRACE(throughHoldings ? "through holdings" : "through children");
-        GrowthTimes build{1e9, 1e9};
-        // Untimed: the allocator's room for the large chain is made once.
-        buildBottomUp(kLarge, throughHoldings, 1e9);
-        for (int run = 0; run < 3; ++run) {
-            build.small = std::min(build.small, buildBottomUp(kSmall, throughHoldings, 1e9));
-            // A quadratic check has failed once the large chain costs this.
-            build.large =
-                std::min(build.large, buildBottomUp(kLarge, throughHoldings, 2 * kPerPassBound * build.small));
+        for (bool topDown : {false, true}) {
+            SCOPED_TRACE(topDown ? "built top down" : "built bottom up");
+            GrowthTimes build{buildChain(kSmall, throughHoldings, topDown, 1e9), 1e9};
+            // Untimed: the allocator's room for the large chain is made once.
+            buildChain(kLarge, throughHoldings, topDown, 2 * kPerPassBound * build.small);
+            for (int run = 0; run < 3; ++run) {
+                build.small = std::min(build.small, buildChain(kSmall, throughHoldings, topDown, 1e9));
+                // A quadratic check has failed once the large chain costs this.
+                build.large = std::min(build.large, buildChain(kLarge, throughHoldings, topDown,
+                                                               2 * kPerPassBound * build.small));
+            }
+            EXPECT_LT(build.ratio(), kPerPassBound)
+                << "per pass over the nodes: a chain of " << kSmall << ": " << build.small << ", of " << kLarge
+                << ": " << build.large;
         }
-        EXPECT_LT(build.ratio(), kPerPassBound)
-            << "per pass over the nodes: a chain of " << kSmall << ": " << build.small << ", of " << kLarge << ": "
-            << build.large;
 
         // The chain is built outside the timed moves: the same work each.
         GrowthTimes move{1e9, 1e9};

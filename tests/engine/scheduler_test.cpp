@@ -312,10 +312,11 @@ TEST_F(SchedulerFixture, AnOverflowingFrameFiresOnceWithFiniteTime)
 // entry alone: removing a target, scheduling its update again, adding and
 // cancelling a keyed timer or a script timer take the same time among 64,000
 // targets as among 2,000 (thread time, best of five), outside a frame and
-// inside one that cancelled half of them first. A scan of the entries costs
-// 32 times as much at the larger size; a scan while the targets are set up
-// stops the row as soon as its time proves it, so a failing row fails in
-// seconds.
+// inside one that cancelled half of them first, and setting up 32 times the
+// targets costs within three times linear (five under the address
+// sanitizer). A scan of the entries costs 32 times as much at the larger
+// size; a scan while the targets are set up stops the row as soon as the
+// set-ups prove it, so a failing row fails in seconds.
 TEST(SchedulerGrowth, LookupsCostTheSameAmongManyTargets)
 {
     cc_test::ScriptEngineGuard guard;
@@ -341,29 +342,37 @@ TEST(SchedulerGrowth, LookupsCostTheSameAmongManyTargets)
              s->unscheduleScriptEntry(s->scheduleScriptFunc(0, 1.0f, false));
          }},
     };
-    // The best time of the operations among `size` targets, and the best
-    // time a cancellation inside the frame took. A run stops once a
+    // The best times of the operations among `size` targets, of setting
+    // them up, and of a cancellation inside the frame. The runs stop once a
     // cancellation costs more than `cancelBudget` seconds (the failure is
-    // proven: each one scans) or setting up takes more than kSetupLimit.
+    // proven: each one scans) or the best set-up of three (or one alone by
+    // 16 times) more than `setupBudget`.
     struct Times {
         double operations = 1e9;
         double cancel = 1e9;
+        double setup = 1e9;
         bool stopped = false;
     };
-    constexpr double kSetupLimit = 20.0;
-    auto bestTimeAmong = [&](int size, const Operation& operation, bool insideFrame, double cancelBudget) {
+    auto bestTimeAmong = [&](int size, const Operation& operation, bool insideFrame, double cancelBudget,
+                             double setupBudget) {
         Times times;
         for (int run = 0; run < 5 && !times.stopped; ++run) {
             Scheduler* scheduler = new Scheduler();
             std::vector<int> owners(size + 1);
             std::vector<unsigned int> entries;
+            entries.reserve(size);
             const double setupStart = threadSeconds();
+            // A run that touches the allocator's pages anew costs several
+            // times the others: three runs over the budget prove a scan, or
+            // one over 16 times the budget.
             for (int i = 0; i < size && !times.stopped; ++i) {
                 scheduler->schedulePerFrame([](float) {}, &owners[i], i % 3 - 1, false);
                 scheduler->schedule([](float) {}, &owners[i], 1.0f, false, "k");
                 entries.push_back(scheduler->scheduleScriptFunc(0, 1.0f, false));
-                times.stopped = i % 1024 == 1023 && threadSeconds() - setupStart > kSetupLimit;
+                times.stopped = i % 1024 == 1023 && threadSeconds() - setupStart > 16 * setupBudget;
             }
+            times.setup = std::min(times.setup, threadSeconds() - setupStart);
+            times.stopped = times.stopped || (run >= 2 && times.setup > setupBudget);
             // A first round, untimed, pays what the allocator owes for the
             // entries freed before it.
             auto timed = [&] {
@@ -404,12 +413,14 @@ TEST(SchedulerGrowth, LookupsCostTheSameAmongManyTargets)
     for (const auto& [name, operation] : operations)
         for (bool insideFrame : {false, true}) {
             SCOPED_TRACE(std::string(name) + (insideFrame ? ", inside a frame" : ", outside a frame"));
-            const Times small = bestTimeAmong(2000, operation, insideFrame, 1e9);
-            const Times large =
-                bestTimeAmong(2000 * kGrowthScale, operation, insideFrame, same * small.cancel + 1e-6);
+            const Times small = bestTimeAmong(2000, operation, insideFrame, 1e9, 1e9);
+            const Times large = bestTimeAmong(2000 * kGrowthScale, operation, insideFrame,
+                                              same * small.cancel + 1e-6, 2 * kGrowthBound * small.setup);
             ASSERT_FALSE(large.stopped) << "a cancellation among 2,000: " << small.cancel << " s; among 64,000 over "
-                                        << same << " times that, or the set-up over " << kSetupLimit
-                                        << " s: each one scans";
+                                        << same << " times that, or setting up 2,000: " << small.setup
+                                        << " s; 64,000 over " << 2 * kGrowthBound << " times that: each one scans";
+            EXPECT_LT(large.setup, kGrowthBound * small.setup)
+                << "setting up 2,000 targets: " << small.setup << " s, 64,000: " << large.setup << " s";
             EXPECT_LT(large.operations, same * small.operations)
                 << "among 2,000: " << small.operations << " s, among 64,000: " << large.operations << " s";
         }

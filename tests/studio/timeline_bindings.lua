@@ -106,6 +106,36 @@ local holder = ccs.ActionTimelineNode:create(root, action)
 expect_true(holder:getRoot() == root and holder:getActionTimeline() == action, "root and action")
 expect_true(root:getParent() == holder, "the root is shown by the node")
 
+-- The node runs its timeline on its root; when the node goes, never shown
+-- or taken out of the scene without cleanup, its root and its timeline go
+-- with it (nothing else holds them).
+local director = cc.Director:getInstance()
+local function alive(object) return (pcall(function() return object:getReferenceCount() end)) end
+local ends = {
+  {"never shown", function() end},
+  {"shown, then taken out without cleanup", function(node)
+    test_scene:addChild(node)
+    director:mainLoop(1 / 60)
+    node:removeFromParent(false)
+  end},
+}
+for _, ending in ipairs(ends) do
+  local made = {}
+  for _ = 1, 3 do
+    local shown, timeline = cc.Node:create(), ccs.ActionTimeline:create()
+    local node = ccs.ActionTimelineNode:create(shown, timeline)
+    ending[2](node)
+    made[#made + 1] = {node = node, root = shown, timeline = timeline}
+  end
+  for _ = 1, 2 do director:mainLoop(1 / 60) end
+  collectgarbage("collect")
+  for _, part in ipairs({"node", "root", "timeline"}) do
+    local left = 0
+    for _, objects in ipairs(made) do if alive(objects[part]) then left = left + 1 end end
+    expect_eq(left, 0, ending[1] .. ": " .. part .. "s of 3 alive after the drain")
+  end
+end
+
 expect_error(function() ccs.ActionTimelineCache.createAction("scenes/none.csb") end,
              texts.wrong_count_static("ccs.ActionTimelineCache:createAction", 0, 1), "called with a dot")
 expect_eq(ccs.ActionTimelineCache:createAction("scenes/none.csb"), nil, "no such file")

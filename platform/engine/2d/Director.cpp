@@ -116,7 +116,6 @@ void Director::mainLoop(float dt)
         return;
     }
     if (_restartDirectorInNextLoop) {
-        _restartDirectorInNextLoop = false;
         restartDirector();
         return;
     }
@@ -244,6 +243,8 @@ void Director::restart() { _restartDirectorInNextLoop = true; }
 
 void Director::restartDirector()
 {
+    // The request stands while the old scripts end: a restart their exit or
+    // cleanup handlers ask for is this one, not one of the new start.
     exitRunningScene(true);
     _nextScene = nullptr;
     _scenesStack.clear();
@@ -251,6 +252,7 @@ void Director::restartDirector()
     resume();
     // What the frame's pool holds goes before the scripts are made anew.
     PoolManager::getInstance()->getCurrentPool()->clear();
+    _restartDirectorInNextLoop = false;
     if (_restartHandler)
         _restartHandler();
     else

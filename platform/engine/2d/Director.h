@@ -75,7 +75,8 @@ public:
     // Restarts the game at the next frame: the running scene ends (cleaned
     // up), the scene stack empties, the script timers go, then the restart
     // handler runs (it makes the scripts anew and starts them); without one,
-    // the caches are purged and nothing starts.
+    // the caches are purged and nothing starts. A restart asked while the
+    // running scene ends (by its exit or cleanup handlers) is the same one.
     void restart();
     void setRestartHandler(std::function<void()> handler) { _restartHandler = std::move(handler); }
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }

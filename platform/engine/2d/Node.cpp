@@ -211,6 +211,11 @@ void Node::appendHolders(std::vector<const Node*>& out) const
             out.push_back(entry.first);
 }
 
+bool Node::hasNodesHanging() const
+{
+    return listsAnyChild() || (_holdings && (!_holdings->held.empty() || !_holdings->holders.empty()));
+}
+
 void Node::linkParent(Node* parent, bool held)
 {
     if (_parentHeld)
@@ -356,6 +361,9 @@ void Node::eraseChildAt(ssize_t index, ssize_t place)
 bool holdsNode(const Node* holder, const Node* node)
 {
     if (!holder || !node)
+        return false;
+    // Reached only through a node it lists or holds.
+    if (holder != node && !holder->hasNodesHanging())
         return false;
     // Up the parents that list each node while no other holder is noted.
     const Node* up = node;

@@ -82,6 +82,14 @@ public:
     // True when the node lists child among its children (its own lists: a
     // protected node's protected children count too).
     virtual bool listsChild(const Node* child) const;
+    // True when the node lists a child in any list of its own.
+    virtual bool listsAnyChild() const { return !_children.empty(); }
+    // True when other nodes hang on this one: it lists a child, holds a
+    // node or is held (a node whose parent does not list it holds that
+    // parent). False for a node made fresh: no walk up from another node
+    // reaches it, so the loop checks end at once for it, however deep its
+    // new parent lies.
+    bool hasNodesHanging() const;
     // Holdings outside the child lists: a node that draws, visits or keeps
     // another through a slot or list of its own (a toggle's sub-items, a
     // grid's target, cells queued for reuse) notes each such node here while

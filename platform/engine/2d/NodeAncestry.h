@@ -14,8 +14,11 @@
 namespace cc {
 
 // True when node is other or one of other's parents, grandparents, ...
+// Costs other's depth, nothing for a node nothing hangs on.
 inline bool isSelfOrAncestor(const Node* node, const Node* other)
 {
+    if (node != other && !node->hasNodesHanging())
+        return false;
     for (const Node* up = other; up; up = up->getParent())
         if (up == node)
             return true;
@@ -24,7 +27,8 @@ inline bool isSelfOrAncestor(const Node* node, const Node* other)
 
 // True when holder is node or holds it, through any chain of listing parents
 // and holdings. Walks up from node: costs the holders above node (its depth
-// in a plain tree), never the size of what holder holds.
+// in a plain tree), never the size of what holder holds, and nothing when
+// holder lists and holds nothing.
 bool holdsNode(const Node* holder, const Node* node);
 
 // Points a slot of holder's at node, retained and noted as a holding of

@@ -25,6 +25,7 @@ public:
     virtual void sortAllProtectedChildren();
     const Vector<Node*>& getProtectedChildren() const { return _protectedChildren; }
     bool listsChild(const Node* child) const override;
+    bool listsAnyChild() const override { return !_protectedChildren.empty() || Node::listsAnyChild(); }
 
     // Colour and opacity stop cascading to children, protected ones too.
     virtual void disableCascadeColor();

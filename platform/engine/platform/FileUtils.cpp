@@ -166,12 +166,21 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)
 
 void FileUtils::addSearchPath(const std::string& path, bool front)
 {
+    std::string folder = resolveSearchPath(path);
+    const auto listed = std::find(_searchPaths.begin(), _searchPaths.end(), folder);
+    if (listed != _searchPaths.end()) {
+        if (!front)
+            return; // searched already
+        const auto at = listed - _searchPaths.begin();
+        _searchPaths.erase(listed);
+        _originalSearchPaths.erase(_originalSearchPaths.begin() + at);
+    }
     if (front) {
         _originalSearchPaths.insert(_originalSearchPaths.begin(), path);
-        _searchPaths.insert(_searchPaths.begin(), resolveSearchPath(path));
+        _searchPaths.insert(_searchPaths.begin(), std::move(folder));
     } else {
         _originalSearchPaths.push_back(path);
-        _searchPaths.push_back(resolveSearchPath(path));
+        _searchPaths.push_back(std::move(folder));
     }
     purgeCachedEntries();
 }
@@ -202,11 +211,13 @@ void FileUtils::purgeCachedEntries()
 
 std::vector<std::string> FileUtils::getSearchedFolders() const
 {
-    std::vector<std::string> folders = _searchPaths;
+    std::vector<std::string> folders;
     const auto add = [&folders](std::string folder) {
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(std::move(folder));
     };
+    for (const std::string& folder : _searchPaths)
+        add(folder);
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
     if (ec)

@@ -49,10 +49,12 @@ public:
     // Search paths are stored absolute (a relative one lies under the default
     // resource root) with a trailing "/".
     void setSearchPaths(const std::vector<std::string>& searchPaths);
+    // A folder already listed is not listed again: at the back it stays
+    // where it is, at the front it moves there.
     void addSearchPath(const std::string& path, bool front = false);
     const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
-    // Every folder a relative name is looked for in, in the order they are
-    // searched: the search paths, then the current directory and the
+    // Every folder a relative name is looked for in, each once, in the order
+    // they are searched: the search paths, then the current directory and the
     // relative search paths below it (scripts see this as getSearchPaths).
     std::vector<std::string> getSearchedFolders() const;
     // The paths as they were given.

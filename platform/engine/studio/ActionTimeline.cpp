@@ -409,7 +409,15 @@ ActionTimelineNode* ActionTimelineNode::create(cc::Node* root, ActionTimeline* a
     return cc::autoreleasedIf(node, node->init(root, action));
 }
 
-ActionTimelineNode::~ActionTimelineNode() = default;
+ActionTimelineNode::~ActionTimelineNode()
+{
+    // The timeline runs on the root for this node and stops with it: the
+    // action manager would keep the root, and the root the timeline, for
+    // good (a node never shown, or taken out without cleanup, is never
+    // cleaned up).
+    if (_root && _action && _action->getTarget() == _root)
+        _root->stopAction(_action);
+}
 
 bool ActionTimelineNode::init(cc::Node* root, ActionTimeline* action)
 {

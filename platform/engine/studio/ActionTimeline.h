@@ -178,7 +178,9 @@ private:
     bool _loop = false;
 };
 
-// A node that shows a root node and runs an action timeline on it.
+// A node that shows a root node and runs an action timeline on it, from
+// the start (paused until the root is in the running scene) to the node's
+// end, when the timeline stops and lets the root go.
 class ActionTimelineNode : public cc::Node {
 public:
     // Null without a root or an action.
