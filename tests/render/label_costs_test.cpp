@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "2d/Label.h"
+#include "base/HeapPolicy.h"
 #include "renderer/FontFreeType.h"
 
 #include "peak_memory.h"
@@ -184,7 +185,9 @@ TEST_F(LabelCosts, HugeLettersCostWhatTheLabelShowsAndAreGivenBackWhenItGoes)
     const int64_t whileShown = peak.bytes();
     label->removeFromParent();
     label->release();
-    for (int f = 0; f < 3; ++f)
+    // The font goes at the frame's end; what it freed is back with the
+    // system within kGiveBackFrames more.
+    for (unsigned f = 0; f <= kGiveBackFrames; ++f)
         frame();
     const int64_t after = residentBytes() - before;
     EXPECT_LT(whileShown, (int64_t(64) << 20) + kQuarantineBytes) << whileShown / (1 << 20) << " MB while shown";

@@ -29,6 +29,11 @@ namespace {
 // A suite of its own: the frame of the other pixel tests.
 class RenderTextures : public Render {};
 
+// Frames of a side of a cost test, tens of milliseconds: a frame with a
+// render texture made and dropped costs about 0.1 ms here (and a side sees
+// two give-backs of the heap's free pages, base/HeapPolicy.h).
+constexpr int kChurnFrames = 2 * static_cast<int>(kGiveBackFrames);
+
 TEST_F(RenderTextures, RenderTextureHoldsWhatWasVisitedBetweenBeginAndEnd)
 {
     auto* target = RenderTexture::create(20, 10);
@@ -122,13 +127,14 @@ TEST_F(RenderTextures, DrawingsAddUpAndClearsReplaceThemInTheTextureAndOnScreen)
 
 // The GL driver keeps a texture's pixels in the process's heap, and the
 // program's heap policy keeps freed heap: textures that go give their
-// memory back within two frames all the same. 96 textures of 512 x 512
-// (96 MiB) made, drawn once and released.
+// memory back all the same, by the end of the kGiveBackFrames-th frame after
+// the one that let them go, even when a give-back ran just before. 96
+// textures of 512 x 512 (96 MiB) made, drawn once and released.
 TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
 {
     keepFreedHeap();
     const std::vector<uint8_t> pixels(512 * 512 * 4, 200);
-    const auto round = [&](int count) {
+    const auto round = [&](int count, unsigned framesAfter) {
         std::vector<Texture2D*> textures;
         std::vector<Sprite*> sprites;
         for (int i = 0; i < count; ++i) {
@@ -147,12 +153,14 @@ TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
             sprite->removeFromParent();
         for (Texture2D* texture : textures)
             texture->release();
-        frame();
-        frame();
+        for (unsigned i = 0; i < framesAfter; ++i)
+            frame();
     };
-    round(1); // warm-up: the driver's own first-use allocations
+    // Warm-up (the driver's own first-use allocations), its give-back run.
+    round(1, 4);
     const double before = residentMiB();
-    round(96);
+    // The frame that lets them go, then kGiveBackFrames more.
+    round(96, 1 + kGiveBackFrames);
     EXPECT_LT(residentMiB() - before, 16.0 + static_cast<double>(kQuarantineBytes >> 20))
         << "MiB kept after 96 MiB of textures went";
 }
@@ -188,6 +196,36 @@ TEST_F(RenderTextures, ARedrawnTextureCostsAboutWhatOneLeftAloneCosts)
     }
     EXPECT_LT(redrawn, 3.0 * alone) << "10 frames redrawn " << redrawn * 1e3 << " ms, left alone " << alone * 1e3
                                      << " ms";
+    dot->release();
+}
+
+// A render texture made, drawn into, shown for a frame and dropped, each
+// frame: one of 256 x 256 (a large texture, whose release asks for the
+// freed heap to be given back) costs within twice one of 255 x 255.
+TEST_F(RenderTextures, ARenderTextureMadeAndDroppedEachFrameCostsAboutWhatASmallerOneCosts)
+{
+    keepFreedHeap(); // as the program runs
+    Sprite* dot = solidSprite(kRed, 32, 32);
+    dot->retain();
+    const auto frames = [&](int side) {
+        return [&, side] {
+            for (int i = 0; i < kChurnFrames; ++i) {
+                RenderTexture* target = RenderTexture::create(side, side);
+                target->setPosition(48, 32);
+                scene->addChild(target);
+                dot->setPosition(static_cast<float>(16 + i % 8 * 24), 64);
+                target->beginWithClear(0, 0, 0, 1);
+                dot->visit();
+                target->end();
+                frame();
+                target->removeFromParent();
+            }
+        };
+    };
+    frames(256)(); // warm-up
+    const PairedTimes times = medianThreadTimes(kCostRounds, frames(255), frames(256));
+    EXPECT_LT(times.second, 2.0 * kCostBoundWidening * times.first)
+        << kChurnFrames << " frames at 256: " << times.second * 1e3 << " ms, at 255: " << times.first * 1e3 << " ms";
     dot->release();
 }
 

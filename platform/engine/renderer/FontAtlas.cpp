@@ -121,7 +121,7 @@ void FontAtlas::evict()
     }
     if (std::find(freed.begin(), freed.end(), true) != freed.end() ||
         std::find(repacked.begin(), repacked.end(), true) != repacked.end())
-        giveBackFreedHeapAtFrameEnd();
+        giveBackFreedHeap();
     for (size_t p = 0; p < count; ++p) {
         if (freed[p]) {
             retireTexture(_pages[p]);
@@ -194,7 +194,7 @@ bool FontAtlas::grow(int index)
     page.dirtyTop = 0;
     page.dirtyBottom = height;
     retireTexture(page);
-    giveBackFreedHeapAtFrameEnd();
+    giveBackFreedHeap();
     ++_generation;
     return true;
 }
