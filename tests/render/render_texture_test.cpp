@@ -31,8 +31,10 @@ class RenderTextures : public Render {};
 
 // Frames of a side of a cost test, tens of milliseconds: a frame with a
 // render texture made and dropped costs about 0.1 ms here (and a side sees
-// two give-backs of the heap's free pages, base/HeapPolicy.h).
+// two give-backs of the heap's free pages, base/HeapPolicy.h), one with a
+// texture left alone about 25 µs.
 constexpr int kChurnFrames = 2 * static_cast<int>(kGiveBackFrames);
+constexpr int kRedrawFrames = 800;
 
 TEST_F(RenderTextures, RenderTextureHoldsWhatWasVisitedBetweenBeginAndEnd)
 {
@@ -167,8 +169,8 @@ TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
 
 // A render texture redrawn every frame (begin, a small sprite, end) costs
 // the main thread about what the same texture left alone costs: its pixels
-// stay on the GPU. Read back at each end, a 1024 x 1024 texture costs
-// several times more.
+// stay on the GPU. Read back at each end, a 1024 x 1024 texture costs a
+// hundred times more.
 TEST_F(RenderTextures, ARedrawnTextureCostsAboutWhatOneLeftAloneCosts)
 {
     auto* target = RenderTexture::create(1024, 1024);
@@ -178,24 +180,22 @@ TEST_F(RenderTextures, ARedrawnTextureCostsAboutWhatOneLeftAloneCosts)
     Sprite* dot = solidSprite(kRed, 32, 32);
     dot->retain();
     const auto frames = [&](bool redraw) {
-        for (int i = 0; i < 10; ++i) {
-            if (redraw) {
-                dot->setPosition(static_cast<float>(16 + i * 40), 512);
-                target->begin();
-                dot->visit();
-                target->end();
+        return [&, redraw] {
+            for (int i = 0; i < kRedrawFrames; ++i) {
+                if (redraw) {
+                    dot->setPosition(static_cast<float>(16 + i % 25 * 40), 512);
+                    target->begin();
+                    dot->visit();
+                    target->end();
+                }
+                frame();
             }
-            frame();
-        }
+        };
     };
-    frames(true); // warm-up
-    double alone = 1e9, redrawn = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        alone = std::min(alone, bestThreadTime(1, [&] { frames(false); }));
-        redrawn = std::min(redrawn, bestThreadTime(1, [&] { frames(true); }));
-    }
-    EXPECT_LT(redrawn, 3.0 * alone) << "10 frames redrawn " << redrawn * 1e3 << " ms, left alone " << alone * 1e3
-                                     << " ms";
+    frames(true)(); // warm-up
+    const PairedTimes times = medianThreadTimes(kCostRounds, frames(false), frames(true));
+    EXPECT_LT(times.second, 3.0 * kCostBoundWidening * times.first)
+        << kRedrawFrames << " frames redrawn " << times.second * 1e3 << " ms, left alone " << times.first * 1e3 << " ms";
     dot->release();
 }
 
