@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 
 #include "peak_memory.h"
 #include "render_support.h"
+#include "temp_folder.h"
 #include "thread_time.h"
 
 namespace {
@@ -123,6 +125,74 @@ TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost
         for (Label* label : labels)
             label->removeFromParent();
     }
+}
+
+// Labels that change their ten ideographs (48 px) each frame, cycling
+// through 5,000: 100 of them (1,000 glyphs a frame) cost no more than 400
+// (4,000 a frame) doing four times the work. The atlas grows to hold the
+// glyphs that come round again before it evicts any; evicted as soon as the
+// pages are full, the 100 labels' glyphs are rendered again at every turn of
+// the cycle and cost several times the 400's. Each side draws from its own
+// copy of the font file, so its own atlas.
+TEST_F(LabelCosts, FewerLabelsCyclingThroughIdeographsCostLessThanMoreDoingMoreWork)
+{
+    // fonts-droid-fallback (scripts/install-deps.sh)
+    const std::string cjk = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+    TempFolder folder;
+    const std::string copy = folder.file("cjk.ttf");
+    std::filesystem::copy_file(cjk, copy);
+    constexpr int kIdeographs = 5000, kPerLabel = 10;
+    const auto textAt = [&](int first) {
+        std::string text;
+        for (int k = 0; k < kPerLabel; ++k) {
+            const unsigned cp = 0x4E00 + static_cast<unsigned>((first + k) % kIdeographs);
+            text += static_cast<char>(0xE0 | (cp >> 12));
+            text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return text;
+    };
+    struct Side {
+        Node* holder;
+        std::vector<Label*> labels;
+        int shown = 0; // ideographs shown so far
+    };
+    const auto makeSide = [&](int count, const std::string& font) {
+        // Drawn small: the driver's threads fill few pixels.
+        Side side{Node::create(), {}, 0};
+        side.holder->setScale(0.125f);
+        for (int i = 0; i < count; ++i) {
+            Label* label = Label::createWithTTF(textAt(i * kPerLabel), font, 48);
+            label->setPosition(128, 8.0f + static_cast<float>(i % 20) * 12);
+            side.holder->addChild(label);
+            side.labels.push_back(label);
+        }
+        side.holder->setVisible(false);
+        scene->addChild(side.holder);
+        return side;
+    };
+    Side few = makeSide(100, cjk), many = makeSide(400, copy);
+    const auto frames = [&](Side& side, int count) {
+        side.holder->setVisible(true);
+        for (int f = 0; f < count; ++f) {
+            for (Label* label : side.labels) {
+                label->setString(textAt(side.shown));
+                side.shown += kPerLabel;
+            }
+            frame();
+        }
+        side.holder->setVisible(false);
+    };
+    // Twice round the cycle each: every glyph rendered once.
+    frames(few, 2 * kIdeographs / (100 * kPerLabel));
+    frames(many, 2 * kIdeographs / (400 * kPerLabel) + 1);
+    // Tens of milliseconds a side: under 1 ms a frame for the 100 labels.
+    constexpr int kFrames = 24;
+    const PairedTimes times =
+        medianThreadTimes(kCostRounds, [&] { frames(few, kFrames); }, [&] { frames(many, kFrames); });
+    EXPECT_LT(times.first, kCostBoundWidening * times.second)
+        << kFrames << " frames of 100 labels " << times.first * 1e3 << " ms, of 400 labels " << times.second * 1e3
+        << " ms";
 }
 
 TEST_F(LabelCosts, AFontSizeOfOneShortLabelCostsUnder100KB)
