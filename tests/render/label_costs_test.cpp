@@ -38,23 +38,27 @@ TEST_F(LabelCosts, ChangingTextCostsAFewTimesAStillFrameNotAFreeTypeRenderPerLet
         scene->addChild(label);
         labels.push_back(label);
     }
+    // Tens of milliseconds a side: a frame costs about 0.15 ms here.
+    constexpr int kFrames = 120;
     int serial = 0;
-    auto frames = [&](bool change) {
-        for (int f = 0; f < 12; ++f) {
-            if (change) {
-                ++serial;
-                for (size_t i = 0; i < labels.size(); ++i)
-                    labels[i]->setString(texts[(serial + i) % texts.size()]);
+    auto frames = [&](bool change, int count) {
+        return [&, change, count] {
+            for (int f = 0; f < count; ++f) {
+                if (change) {
+                    ++serial;
+                    for (size_t i = 0; i < labels.size(); ++i)
+                        labels[i]->setString(texts[(serial + i) % texts.size()]);
+                }
+                frame();
             }
-            frame();
-        }
+        };
     };
-    frames(true);
-    const double changing = bestThreadTime(5, [&] { frames(true); });
-    const double still = bestThreadTime(5, [&] { frames(false); });
+    frames(true, 12)();
+    const PairedTimes times = medianThreadTimes(kCostRounds, frames(false, kFrames), frames(true, kFrames));
     // Rendering each letter again with FreeType costs more than ten times the
     // still frame here; laying the letters out again costs a fraction of it.
-    EXPECT_LT(changing / still, 4.0) << "changing " << changing * 1e3 << " ms, still " << still * 1e3 << " ms";
+    EXPECT_LT(times.second, 4.0 * kCostBoundWidening * times.first)
+        << kFrames << " frames changing " << times.second * 1e3 << " ms, still " << times.first * 1e3 << " ms";
 }
 
 TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost)
@@ -79,7 +83,8 @@ TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost
         {"glow", [](Label* label) { label->enableGlow(Color4B(255, 255, 0, 255)); }},
         {"shadow", [](Label* label) { label->enableShadow(Color4B(0, 0, 0, 255), Size(2, -2), 2); }},
     };
-    constexpr int kLabels = 60, kRounds = 20;
+    // Tens of milliseconds a side: a plain label's change costs about 2 µs.
+    constexpr int kLabels = 60, kRounds = 120;
     Renderer* renderer = director->getRenderer();
     double plain = 0;
     for (const Case& c : cases) {
@@ -91,28 +96,23 @@ TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost
             labels.push_back(label);
         }
         int serial = 0;
-        auto rounds = [&](bool change) {
-            for (int r = 0; r < kRounds; ++r) {
-                ++serial;
-                for (size_t i = 0; i < labels.size(); ++i) {
-                    if (change)
-                        labels[i]->setString(textAt(serial + static_cast<int>(i)));
-                    labels[i]->visit(renderer, Mat4::IDENTITY, 0);
+        auto rounds = [&](bool change, int count) {
+            return [&, change, count] {
+                for (int r = 0; r < count; ++r) {
+                    ++serial;
+                    for (size_t i = 0; i < labels.size(); ++i) {
+                        if (change)
+                            labels[i]->setString(textAt(serial + static_cast<int>(i)));
+                        labels[i]->visit(renderer, Mat4::IDENTITY, 0);
+                    }
+                    renderer->clean();
                 }
-                renderer->clean();
-            }
+            };
         };
         // Every letter's glyph and effect on the atlas first.
-        for (int r = 0; r < 4; ++r)
-            rounds(true);
-        // The best of nine runs each, in turn, so that a busy spell of the
-        // machine weighs on both alike.
-        double changing = 1e9, still = 1e9;
-        for (int run = 0; run < 9; ++run) {
-            changing = std::min(changing, bestThreadTime(1, [&] { rounds(true); }));
-            still = std::min(still, bestThreadTime(1, [&] { rounds(false); }));
-        }
-        const double change = changing - still;
+        rounds(true, 80)();
+        const PairedTimes times = medianThreadTimes(kCostRounds, rounds(false, kRounds), rounds(true, kRounds));
+        const double change = times.second - times.first;
         if (plain == 0)
             plain = change;
         // The effect's own picture of the whole text made again for each
