@@ -256,8 +256,8 @@ TEST_F(LabelCosts, HugeLettersCostWhatTheLabelShowsAndAreGivenBackWhenItGoes)
     label->removeFromParent();
     label->release();
     // The font goes at the frame's end; what it freed is back with the
-    // system within kGiveBackFrames more.
-    for (unsigned f = 0; f <= kGiveBackFrames; ++f)
+    // system within kGiveBackWithin more.
+    for (unsigned f = 0; f <= kGiveBackWithin; ++f)
         frame();
     const int64_t after = residentBytes() - before;
     EXPECT_LT(whileShown, (int64_t(64) << 20) + kQuarantineBytes) << whileShown / (1 << 20) << " MB while shown";

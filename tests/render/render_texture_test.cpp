@@ -129,7 +129,7 @@ TEST_F(RenderTextures, DrawingsAddUpAndClearsReplaceThemInTheTextureAndOnScreen)
 
 // The GL driver keeps a texture's pixels in the process's heap, and the
 // program's heap policy keeps freed heap: textures that go give their
-// memory back all the same, by the end of the kGiveBackFrames-th frame after
+// memory back all the same, by the end of the kGiveBackWithin-th frame after
 // the one that let them go, even when a give-back ran just before. 96
 // textures of 512 x 512 (96 MiB) made, drawn once and released.
 TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
@@ -161,8 +161,8 @@ TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
     // Warm-up (the driver's own first-use allocations), its give-back run.
     round(1, 4);
     const double before = residentMiB();
-    // The frame that lets them go, then kGiveBackFrames more.
-    round(96, 1 + kGiveBackFrames);
+    // The frame that lets them go, then kGiveBackWithin more.
+    round(96, 1 + kGiveBackWithin);
     EXPECT_LT(residentMiB() - before, 16.0 + static_cast<double>(kQuarantineBytes >> 20))
         << "MiB kept after 96 MiB of textures went";
 }

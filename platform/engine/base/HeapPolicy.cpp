@@ -68,12 +68,13 @@ private:
 
 // Main thread only.
 struct Policy {
-    uint32_t askedIn = 0;  // frame of the first ask not yet served
-    bool asked = false;
-    uint32_t givenIn = 0;  // frame whose end started the last give-back
+    bool asked = false;     // an ask not yet served
+    uint32_t firstAsk = 0;  // frames of the first and the last of them
+    uint32_t lastAsk = 0;
     bool given = false;
-    bool running = false;  // started at the last frame's end
-    bool ticking = false;  // a FrameEnd waits in the frame's pool
+    uint32_t givenIn = 0;   // frame whose end started the last give-back
+    bool running = false;   // started at the last frame's end
+    bool ticking = false;   // a FrameEnd waits in the frame's pool
 };
 
 Policy& policy()
@@ -95,8 +96,10 @@ public:
             p.running = false;
         }
         const uint32_t frame = currentFrame();
-        if (p.asked && frame - p.askedIn >= 2 && (!p.given || frame - p.givenIn >= kGiveBackFrames)) {
-            p.asked = false;
+        if (p.asked && frame - p.firstAsk >= 2 && (!p.given || frame - p.givenIn >= kGiveBackFrames)) {
+            // Asks of this frame and the one before wait for the next.
+            p.asked = frame - p.lastAsk < 2;
+            p.firstAsk = p.lastAsk;
             p.given = true;
             p.givenIn = frame;
             p.running = true;
@@ -120,10 +123,11 @@ public:
 void giveBackFreedHeap()
 {
     Policy& p = policy();
-    if (!p.asked) {
-        p.asked = true;
-        p.askedIn = currentFrame();
-    }
+    const uint32_t frame = currentFrame();
+    if (!p.asked)
+        p.firstAsk = frame;
+    p.asked = true;
+    p.lastAsk = frame;
     FrameEnd::tick();
 }
 

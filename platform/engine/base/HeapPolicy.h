@@ -7,11 +7,11 @@
 // release frees (a font, a big texture, an atlas page) is given back with
 // giveBackFreedHeap.
 // Cost: a give-back walks the heap and hands its free pages to the kernel
-// (about 1 to 8 ms here), and the pages the program then uses again fault
-// back in (2 to 5 ms of the next frames here): it runs at most once every
-// kGiveBackFrames frames, on a thread of its own, so what a release frees is
-// back with the system within kGiveBackFrames frames, and a texture made and
-// dropped each frame costs the frame nothing of it.
+// (1 to 8 ms here), and the pages the program then uses again fault back in
+// (2 to 5 ms of the next frames here): it runs at most once every
+// kGiveBackFrames frames, on a thread of its own, so a texture made and
+// dropped each frame costs the frame next to nothing of it, and what a
+// release frees is back with the system within kGiveBackWithin frames.
 #pragma once
 
 #include <cstdlib>
@@ -31,13 +31,16 @@ inline void keepFreedHeap()
 
 // Frames between two give-backs.
 constexpr unsigned kGiveBackFrames = 120;
+// What a release frees is back with the system by the end of this frame
+// after the one that let it go.
+constexpr unsigned kGiveBackWithin = kGiveBackFrames + 2;
 
 // Asks for the heap's free pages to go back to the system (main thread
-// only). The give-back starts at the end of the second frame after the first
-// ask it serves (the GL driver frees a deleted texture's storage once the
-// frames that drew it are done), or kGiveBackFrames frames after the last
-// give-back, whichever is later; it runs on the give-back thread and is over
-// by the end of the frame after it started.
+// only). A give-back starts at a frame's end at least two frames after the
+// frame of an ask (the GL driver frees a deleted texture's storage once the
+// frames that drew it are done) and kGiveBackFrames after the last
+// give-back started; it runs on the give-back thread and is over by the end
+// of the next frame. Asks of the last two frames wait for the next one.
 void giveBackFreedHeap();
 
 } // namespace cc
