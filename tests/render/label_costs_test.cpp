@@ -83,8 +83,9 @@ TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost
         {"glow", [](Label* label) { label->enableGlow(Color4B(255, 255, 0, 255)); }},
         {"shadow", [](Label* label) { label->enableShadow(Color4B(0, 0, 0, 255), Size(2, -2), 2); }},
     };
-    // Tens of milliseconds a side: a plain label's change costs about 2 µs.
-    constexpr int kLabels = 60, kRounds = 120;
+    // Tens of milliseconds a side: a plain label's change costs about 2 µs
+    // (80 µs under the address sanitizer).
+    constexpr int kLabels = 60, kRounds = kAddressSanitizer ? 20 : 120;
     Renderer* renderer = director->getRenderer();
     double plain = 0;
     for (const Case& c : cases) {

@@ -75,8 +75,9 @@ GrowthTimes bestGrowthTimes(int runs, Small&& small, Large&& large)
 // of milliseconds so that a busy machine's scheduling cannot decide it, run
 // in turn (first, second, first, ...) and the median of each kept. The
 // address sanitizer's timings mean little (its checks weigh on some code far
-// more than on other): there the bound is wider.
-constexpr int kCostRounds = 7;
+// more than on other): there the bound is wider, and the rounds fewer, each
+// side taking many times longer.
+constexpr int kCostRounds = kAddressSanitizer ? 3 : 7;
 constexpr double kCostBoundWidening = kAddressSanitizer ? 2.5 : 1.0;
 
 struct PairedTimes {
