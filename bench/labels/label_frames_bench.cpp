@@ -18,6 +18,13 @@
 // (the frames' CPU difference over the labels), "vs_plain" that over the
 // plain labels' change (kind 0, run before in the same process).
 //
+// BM_ideographs/n: n labels of ten CJK ideographs (Droid Sans Fallback,
+// 48 px), in alternating rounds of frames where every label shows the next
+// ten of 5,000 (so the atlas sees the same glyph again every 5,000 / 10n
+// frames) and frames where they stand still, after twice round the 5,000.
+// "change_cpu_ms" and "still_cpu_ms" a frame; "vs_100" the changing frame's
+// CPU over that of 100 labels (when it ran before in the same process).
+//
 // BM_sizes/n: one short label ("Ag 12") at each of n sizes of one face,
 // drawn, beside the process before them: "kb_per_size" the resident memory
 // each font size took, "kb_after" a size's share still resident two frames
@@ -28,6 +35,8 @@
 // own figure.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,6 +159,64 @@ void BM_effects(benchmark::State& state)
     director->mainLoop(1.0f / 60);
 }
 BENCHMARK(BM_effects)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ideographs(benchmark::State& state)
+{
+    static const char* const kFont = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+    constexpr int kIdeographs = 5000, kPerLabel = 10;
+    static double change100 = 0;
+    const int count = static_cast<int>(state.range(0));
+    Director* director = stage();
+    // Each count its own copy of the font file, so its own atlas.
+    const std::string font = "/tmp/dorvane-bench-ideographs-" + std::to_string(count) + ".ttf";
+    {
+        std::ifstream in(kFont, std::ios::binary);
+        std::ofstream out(font, std::ios::binary);
+        out << in.rdbuf();
+    }
+    auto textAt = [](int first) {
+        std::string text;
+        for (int k = 0; k < kPerLabel; ++k) {
+            const unsigned cp = 0x4E00 + static_cast<unsigned>((first + k) % kIdeographs);
+            text += static_cast<char>(0xE0 | (cp >> 12));
+            text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return text;
+    };
+    Scene* scene = Scene::create();
+    std::vector<Label*> labels;
+    for (int i = 0; i < count; ++i) {
+        Label* label = Label::createWithTTF(textAt(i * kPerLabel), font, 48);
+        label->setPosition(260.0f + static_cast<float>(i % 3) * 490, 24.0f + static_cast<float>((i / 3) % 14) * 52);
+        scene->addChild(label);
+        labels.push_back(label);
+    }
+    director->replaceScene(scene);
+    int shown = count * kPerLabel;
+    auto change = [&] {
+        for (Label* label : labels) {
+            label->setString(textAt(shown));
+            shown += kPerLabel;
+        }
+    };
+    auto frame = [&] { director->mainLoop(1.0f / 60); };
+    for (int i = 0; i < 2 * kIdeographs / (count * kPerLabel) + 1; ++i) {
+        change();
+        frame();
+    }
+    const bench::PairedCosts costs = bench::pairedRun(state, change, frame);
+    bench::reportPaired(state, costs, "change", "still");
+    const double perFrame = costs.with.cpu / costs.frames;
+    if (count == 100)
+        change100 = perFrame;
+    state.counters["vs_100"] = change100 > 0 ? perFrame / change100 : 0;
+    director->replaceScene(Scene::create());
+    director->mainLoop(1.0f / 60);
+    std::remove(font.c_str());
+}
+BENCHMARK(BM_ideographs)->Arg(100)->Arg(bench::sized(400, 200))->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 void BM_sizes(benchmark::State& state)
 {

@@ -102,6 +102,55 @@ BENCHMARK(BM_render_texture)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// BM_render_texture_churn/side: a render texture of side x side made, drawn
+// into (one 32 x 32 sprite over a clear), shown for a frame and dropped,
+// every frame, beside the same frames without it: "churn_cpu_ms" and
+// "churn_ms" the main-thread CPU and wall time a frame with it, "vs_alone"
+// the CPU ratio, "vs_255" the churn's CPU over that of side 255 (when it ran
+// before in the same process). 256 is the first side whose release asks for
+// the freed heap to be given back (base/HeapPolicy.h).
+void BM_render_texture_churn(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    Director* director = stage();
+    Scene* scene = Scene::create();
+    Sprite* brush = square();
+    brush->retain();
+    director->replaceScene(scene);
+    int serial = 0;
+    auto churn = [&] {
+        ++serial;
+        RenderTexture* target = RenderTexture::create(side, side);
+        target->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+        scene->addChild(target);
+        brush->setPosition(static_cast<float>((serial * 37) % side), static_cast<float>((serial * 53) % side));
+        target->beginWithClear(0.1f, 0.2f, 0.3f, 1.0f);
+        brush->visit();
+        target->end();
+    };
+    auto frame = [&] {
+        director->mainLoop(1.0f / 60);
+        scene->removeAllChildren();
+    };
+    const bench::PairedCosts costs = bench::pairedRun(state, churn, frame);
+    bench::reportPaired(state, costs, "churn", "alone");
+    static double churn255 = 0;
+    const double perFrame = costs.with.cpu / costs.frames;
+    if (side == 255)
+        churn255 = perFrame;
+    state.counters["vs_255"] = churn255 > 0 ? perFrame / churn255 : 0;
+    brush->release();
+    director->replaceScene(Scene::create());
+    director->mainLoop(1.0f / 60);
+}
+BENCHMARK(BM_render_texture_churn)
+    ->Arg(255)
+    ->Arg(256)
+    ->Arg(bench::sized(1024, 512))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // BM_render_texture_save/side: saveToFile of a side x side render texture
 // holding a frame's worth of drawing (400 squares over a clear colour), after
 // one warm-up save: "save_cpu_ms" the main-thread CPU of the call (best of

@@ -8,15 +8,18 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "2d/Label.h"
+#include "base/HeapPolicy.h"
 #include "renderer/FontFreeType.h"
 
 #include "peak_memory.h"
 #include "render_support.h"
+#include "temp_folder.h"
 #include "thread_time.h"
 
 namespace {
@@ -35,23 +38,27 @@ TEST_F(LabelCosts, ChangingTextCostsAFewTimesAStillFrameNotAFreeTypeRenderPerLet
         scene->addChild(label);
         labels.push_back(label);
     }
+    // Tens of milliseconds a side: a frame costs about 0.15 ms here.
+    constexpr int kFrames = 120;
     int serial = 0;
-    auto frames = [&](bool change) {
-        for (int f = 0; f < 12; ++f) {
-            if (change) {
-                ++serial;
-                for (size_t i = 0; i < labels.size(); ++i)
-                    labels[i]->setString(texts[(serial + i) % texts.size()]);
+    auto frames = [&](bool change, int count) {
+        return [&, change, count] {
+            for (int f = 0; f < count; ++f) {
+                if (change) {
+                    ++serial;
+                    for (size_t i = 0; i < labels.size(); ++i)
+                        labels[i]->setString(texts[(serial + i) % texts.size()]);
+                }
+                frame();
             }
-            frame();
-        }
+        };
     };
-    frames(true);
-    const double changing = bestThreadTime(5, [&] { frames(true); });
-    const double still = bestThreadTime(5, [&] { frames(false); });
+    frames(true, 12)();
+    const PairedTimes times = medianThreadTimes(kCostRounds, frames(false, kFrames), frames(true, kFrames));
     // Rendering each letter again with FreeType costs more than ten times the
     // still frame here; laying the letters out again costs a fraction of it.
-    EXPECT_LT(changing / still, 4.0) << "changing " << changing * 1e3 << " ms, still " << still * 1e3 << " ms";
+    EXPECT_LT(times.second, 4.0 * kCostBoundWidening * times.first)
+        << kFrames << " frames changing " << times.second * 1e3 << " ms, still " << times.first * 1e3 << " ms";
 }
 
 TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost)
@@ -76,7 +83,9 @@ TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost
         {"glow", [](Label* label) { label->enableGlow(Color4B(255, 255, 0, 255)); }},
         {"shadow", [](Label* label) { label->enableShadow(Color4B(0, 0, 0, 255), Size(2, -2), 2); }},
     };
-    constexpr int kLabels = 60, kRounds = 20;
+    // Tens of milliseconds a side: a plain label's change costs about 2 µs
+    // (80 µs under the address sanitizer).
+    constexpr int kLabels = 60, kRounds = kAddressSanitizer ? 20 : 120;
     Renderer* renderer = director->getRenderer();
     double plain = 0;
     for (const Case& c : cases) {
@@ -88,28 +97,23 @@ TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost
             labels.push_back(label);
         }
         int serial = 0;
-        auto rounds = [&](bool change) {
-            for (int r = 0; r < kRounds; ++r) {
-                ++serial;
-                for (size_t i = 0; i < labels.size(); ++i) {
-                    if (change)
-                        labels[i]->setString(textAt(serial + static_cast<int>(i)));
-                    labels[i]->visit(renderer, Mat4::IDENTITY, 0);
+        auto rounds = [&](bool change, int count) {
+            return [&, change, count] {
+                for (int r = 0; r < count; ++r) {
+                    ++serial;
+                    for (size_t i = 0; i < labels.size(); ++i) {
+                        if (change)
+                            labels[i]->setString(textAt(serial + static_cast<int>(i)));
+                        labels[i]->visit(renderer, Mat4::IDENTITY, 0);
+                    }
+                    renderer->clean();
                 }
-                renderer->clean();
-            }
+            };
         };
         // Every letter's glyph and effect on the atlas first.
-        for (int r = 0; r < 4; ++r)
-            rounds(true);
-        // The best of nine runs each, in turn, so that a busy spell of the
-        // machine weighs on both alike.
-        double changing = 1e9, still = 1e9;
-        for (int run = 0; run < 9; ++run) {
-            changing = std::min(changing, bestThreadTime(1, [&] { rounds(true); }));
-            still = std::min(still, bestThreadTime(1, [&] { rounds(false); }));
-        }
-        const double change = changing - still;
+        rounds(true, 80)();
+        const PairedTimes times = medianThreadTimes(kCostRounds, rounds(false, kRounds), rounds(true, kRounds));
+        const double change = times.second - times.first;
         if (plain == 0)
             plain = change;
         // The effect's own picture of the whole text made again for each
@@ -122,6 +126,74 @@ TEST_F(LabelCosts, ALabelWithAnOutlineGlowOrShadowChangesAtAFewTimesThePlainCost
         for (Label* label : labels)
             label->removeFromParent();
     }
+}
+
+// Labels that change their ten ideographs (48 px) each frame, cycling
+// through 5,000: 100 of them (1,000 glyphs a frame) cost no more than 400
+// (4,000 a frame) doing four times the work. The atlas grows to hold the
+// glyphs that come round again before it evicts any; evicted as soon as the
+// pages are full, the 100 labels' glyphs are rendered again at every turn of
+// the cycle and cost several times the 400's. Each side draws from its own
+// copy of the font file, so its own atlas.
+TEST_F(LabelCosts, FewerLabelsCyclingThroughIdeographsCostLessThanMoreDoingMoreWork)
+{
+    // fonts-droid-fallback (scripts/install-deps.sh)
+    const std::string cjk = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+    TempFolder folder;
+    const std::string copy = folder.file("cjk.ttf");
+    std::filesystem::copy_file(cjk, copy);
+    constexpr int kIdeographs = 5000, kPerLabel = 10;
+    const auto textAt = [&](int first) {
+        std::string text;
+        for (int k = 0; k < kPerLabel; ++k) {
+            const unsigned cp = 0x4E00 + static_cast<unsigned>((first + k) % kIdeographs);
+            text += static_cast<char>(0xE0 | (cp >> 12));
+            text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return text;
+    };
+    struct Side {
+        Node* holder;
+        std::vector<Label*> labels;
+        int shown = 0; // ideographs shown so far
+    };
+    const auto makeSide = [&](int count, const std::string& font) {
+        // Drawn small: the driver's threads fill few pixels.
+        Side side{Node::create(), {}, 0};
+        side.holder->setScale(0.125f);
+        for (int i = 0; i < count; ++i) {
+            Label* label = Label::createWithTTF(textAt(i * kPerLabel), font, 48);
+            label->setPosition(128, 8.0f + static_cast<float>(i % 20) * 12);
+            side.holder->addChild(label);
+            side.labels.push_back(label);
+        }
+        side.holder->setVisible(false);
+        scene->addChild(side.holder);
+        return side;
+    };
+    Side few = makeSide(100, cjk), many = makeSide(400, copy);
+    const auto frames = [&](Side& side, int count) {
+        side.holder->setVisible(true);
+        for (int f = 0; f < count; ++f) {
+            for (Label* label : side.labels) {
+                label->setString(textAt(side.shown));
+                side.shown += kPerLabel;
+            }
+            frame();
+        }
+        side.holder->setVisible(false);
+    };
+    // Twice round the cycle each: every glyph rendered once.
+    frames(few, 2 * kIdeographs / (100 * kPerLabel));
+    frames(many, 2 * kIdeographs / (400 * kPerLabel) + 1);
+    // Tens of milliseconds a side: under 1 ms a frame for the 100 labels.
+    constexpr int kFrames = 24;
+    const PairedTimes times =
+        medianThreadTimes(kCostRounds, [&] { frames(few, kFrames); }, [&] { frames(many, kFrames); });
+    EXPECT_LT(times.first, kCostBoundWidening * times.second)
+        << kFrames << " frames of 100 labels " << times.first * 1e3 << " ms, of 400 labels " << times.second * 1e3
+        << " ms";
 }
 
 TEST_F(LabelCosts, AFontSizeOfOneShortLabelCostsUnder100KB)
@@ -184,7 +256,9 @@ TEST_F(LabelCosts, HugeLettersCostWhatTheLabelShowsAndAreGivenBackWhenItGoes)
     const int64_t whileShown = peak.bytes();
     label->removeFromParent();
     label->release();
-    for (int f = 0; f < 3; ++f)
+    // The font goes at the frame's end; what it freed is back with the
+    // system within kGiveBackWithin more.
+    for (unsigned f = 0; f <= kGiveBackWithin; ++f)
         frame();
     const int64_t after = residentBytes() - before;
     EXPECT_LT(whileShown, (int64_t(64) << 20) + kQuarantineBytes) << whileShown / (1 << 20) << " MB while shown";

@@ -29,6 +29,13 @@ namespace {
 // A suite of its own: the frame of the other pixel tests.
 class RenderTextures : public Render {};
 
+// Frames of a side of a cost test, tens of milliseconds: a frame with a
+// render texture made and dropped costs about 0.1 ms here (and a side sees
+// two give-backs of the heap's free pages, base/HeapPolicy.h), one with a
+// texture left alone about 25 µs.
+constexpr int kChurnFrames = 2 * static_cast<int>(kGiveBackFrames);
+constexpr int kRedrawFrames = 800;
+
 TEST_F(RenderTextures, RenderTextureHoldsWhatWasVisitedBetweenBeginAndEnd)
 {
     auto* target = RenderTexture::create(20, 10);
@@ -122,13 +129,14 @@ TEST_F(RenderTextures, DrawingsAddUpAndClearsReplaceThemInTheTextureAndOnScreen)
 
 // The GL driver keeps a texture's pixels in the process's heap, and the
 // program's heap policy keeps freed heap: textures that go give their
-// memory back within two frames all the same. 96 textures of 512 x 512
-// (96 MiB) made, drawn once and released.
+// memory back all the same, by the end of the kGiveBackWithin-th frame after
+// the one that let them go, even when a give-back ran just before. 96
+// textures of 512 x 512 (96 MiB) made, drawn once and released.
 TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
 {
     keepFreedHeap();
     const std::vector<uint8_t> pixels(512 * 512 * 4, 200);
-    const auto round = [&](int count) {
+    const auto round = [&](int count, unsigned framesAfter) {
         std::vector<Texture2D*> textures;
         std::vector<Sprite*> sprites;
         for (int i = 0; i < count; ++i) {
@@ -147,20 +155,22 @@ TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
             sprite->removeFromParent();
         for (Texture2D* texture : textures)
             texture->release();
-        frame();
-        frame();
+        for (unsigned i = 0; i < framesAfter; ++i)
+            frame();
     };
-    round(1); // warm-up: the driver's own first-use allocations
+    // Warm-up (the driver's own first-use allocations), its give-back run.
+    round(1, 4);
     const double before = residentMiB();
-    round(96);
+    // The frame that lets them go, then kGiveBackWithin more.
+    round(96, 1 + kGiveBackWithin);
     EXPECT_LT(residentMiB() - before, 16.0 + static_cast<double>(kQuarantineBytes >> 20))
         << "MiB kept after 96 MiB of textures went";
 }
 
 // A render texture redrawn every frame (begin, a small sprite, end) costs
 // the main thread about what the same texture left alone costs: its pixels
-// stay on the GPU. Read back at each end, a 1024 x 1024 texture costs
-// several times more.
+// stay on the GPU. Read back at each end, a 1024 x 1024 texture costs a
+// hundred times more.
 TEST_F(RenderTextures, ARedrawnTextureCostsAboutWhatOneLeftAloneCosts)
 {
     auto* target = RenderTexture::create(1024, 1024);
@@ -170,24 +180,52 @@ TEST_F(RenderTextures, ARedrawnTextureCostsAboutWhatOneLeftAloneCosts)
     Sprite* dot = solidSprite(kRed, 32, 32);
     dot->retain();
     const auto frames = [&](bool redraw) {
-        for (int i = 0; i < 10; ++i) {
-            if (redraw) {
-                dot->setPosition(static_cast<float>(16 + i * 40), 512);
-                target->begin();
+        return [&, redraw] {
+            for (int i = 0; i < kRedrawFrames; ++i) {
+                if (redraw) {
+                    dot->setPosition(static_cast<float>(16 + i % 25 * 40), 512);
+                    target->begin();
+                    dot->visit();
+                    target->end();
+                }
+                frame();
+            }
+        };
+    };
+    frames(true)(); // warm-up
+    const PairedTimes times = medianThreadTimes(kCostRounds, frames(false), frames(true));
+    EXPECT_LT(times.second, 3.0 * kCostBoundWidening * times.first)
+        << kRedrawFrames << " frames redrawn " << times.second * 1e3 << " ms, left alone " << times.first * 1e3 << " ms";
+    dot->release();
+}
+
+// A render texture made, drawn into, shown for a frame and dropped, each
+// frame: one of 256 x 256 (a large texture, whose release asks for the
+// freed heap to be given back) costs within twice one of 255 x 255.
+TEST_F(RenderTextures, ARenderTextureMadeAndDroppedEachFrameCostsAboutWhatASmallerOneCosts)
+{
+    keepFreedHeap(); // as the program runs
+    Sprite* dot = solidSprite(kRed, 32, 32);
+    dot->retain();
+    const auto frames = [&](int side) {
+        return [&, side] {
+            for (int i = 0; i < kChurnFrames; ++i) {
+                RenderTexture* target = RenderTexture::create(side, side);
+                target->setPosition(48, 32);
+                scene->addChild(target);
+                dot->setPosition(static_cast<float>(16 + i % 8 * 24), 64);
+                target->beginWithClear(0, 0, 0, 1);
                 dot->visit();
                 target->end();
+                frame();
+                target->removeFromParent();
             }
-            frame();
-        }
+        };
     };
-    frames(true); // warm-up
-    double alone = 1e9, redrawn = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        alone = std::min(alone, bestThreadTime(1, [&] { frames(false); }));
-        redrawn = std::min(redrawn, bestThreadTime(1, [&] { frames(true); }));
-    }
-    EXPECT_LT(redrawn, 3.0 * alone) << "10 frames redrawn " << redrawn * 1e3 << " ms, left alone " << alone * 1e3
-                                     << " ms";
+    frames(256)(); // warm-up
+    const PairedTimes times = medianThreadTimes(kCostRounds, frames(255), frames(256));
+    EXPECT_LT(times.second, 2.0 * kCostBoundWidening * times.first)
+        << kChurnFrames << " frames at 256: " << times.second * 1e3 << " ms, at 255: " << times.first * 1e3 << " ms";
     dot->release();
 }
 

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <ctime>
+#include <vector>
 
 inline double threadSeconds()
 {
@@ -67,4 +69,33 @@ GrowthTimes bestGrowthTimes(int runs, Small&& small, Large&& large)
         times.large = std::min(times.large, bestThreadTime(1, large));
     }
     return times;
+}
+
+// Cost tests: two pieces of work whose times a test compares, each side tens
+// of milliseconds so that a busy machine's scheduling cannot decide it, run
+// in turn (first, second, first, ...) and the median of each kept. The
+// address sanitizer's timings mean little (its checks weigh on some code far
+// more than on other): there the bound is wider, and the rounds fewer, each
+// side taking many times longer.
+constexpr int kCostRounds = kAddressSanitizer ? 3 : 7;
+constexpr double kCostBoundWidening = kAddressSanitizer ? 2.5 : 1.0;
+
+struct PairedTimes {
+    double first = 0;
+    double second = 0;
+};
+
+template <class First, class Second>
+PairedTimes medianThreadTimes(int rounds, First&& first, Second&& second)
+{
+    std::vector<double> firsts, seconds;
+    for (int round = 0; round < rounds; ++round) {
+        firsts.push_back(bestThreadTime(1, first));
+        seconds.push_back(bestThreadTime(1, second));
+    }
+    const auto median = [](std::vector<double>& times) {
+        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+        return times[times.size() / 2];
+    };
+    return {median(firsts), median(seconds)};
 }

@@ -4,8 +4,14 @@
 // block's own mapping) back to the kernel and the next use faults it in
 // again. keepFreedHeap keeps freed memory in the heap up to a bound instead.
 // GLIBC_TUNABLES naming a malloc setting wins over it. What such a large
-// release frees (a font, a big texture) is given back with giveBackFreedHeap:
-// a walk of the heap, at most once a frame.
+// release frees (a font, a big texture, an atlas page) is given back with
+// giveBackFreedHeap.
+// Cost: a give-back walks the heap and hands its free pages to the kernel
+// (1 to 8 ms here), and the pages the program then uses again fault back in
+// (2 to 5 ms of the next frames here): it runs at most once every
+// kGiveBackFrames frames, on a thread of its own, so a texture made and
+// dropped each frame costs the frame next to nothing of it, and what a
+// release frees is back with the system within kGiveBackWithin frames.
 #pragma once
 
 #include <cstdlib>
@@ -23,10 +29,18 @@ inline void keepFreedHeap()
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
 }
 
-// Returns the heap's free pages to the system: now, or when the frame's pool
-// lets go, this frame and the next (freed pages would otherwise stay
-// resident in the heap).
+// Frames between two give-backs.
+constexpr unsigned kGiveBackFrames = 120;
+// What a release frees is back with the system by the end of this frame
+// after the one that let it go.
+constexpr unsigned kGiveBackWithin = kGiveBackFrames + 2;
+
+// Asks for the heap's free pages to go back to the system (main thread
+// only). A give-back starts at a frame's end at least two frames after the
+// frame of an ask (the GL driver frees a deleted texture's storage once the
+// frames that drew it are done) and kGiveBackFrames after the last
+// give-back started; it runs on the give-back thread and is over by the end
+// of the next frame. Asks of the last two frames wait for the next one.
 void giveBackFreedHeap();
-void giveBackFreedHeapAtFrameEnd();
 
 } // namespace cc

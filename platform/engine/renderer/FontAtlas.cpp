@@ -1,6 +1,7 @@
 #include "renderer/FontAtlas.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/HeapPolicy.h"
 #include "renderer/TrianglesCommand.h"
@@ -119,14 +120,24 @@ void FontAtlas::evict()
         }
         ++it;
     }
-    if (std::find(freed.begin(), freed.end(), true) != freed.end() ||
-        std::find(repacked.begin(), repacked.end(), true) != repacked.end())
-        giveBackFreedHeapAtFrameEnd();
+    bool released = false;
     for (size_t p = 0; p < count; ++p) {
+        Page& emptied = _pages[p];
+        if (freed[p] && !emptied.single) {
+            // Nothing drawn uses it: emptied in place, its texture written
+            // again whole, for the glyphs that need the room.
+            std::fill(emptied.pixels.begin(), emptied.pixels.end(), 0);
+            emptied.shelfX = emptied.shelfY = kGap;
+            emptied.shelfHeight = 0;
+            emptied.dirtyTop = 0;
+            emptied.dirtyBottom = emptied.height;
+            continue;
+        }
         if (freed[p]) {
-            retireTexture(_pages[p]);
-            _pages[p] = Page();
+            retireTexture(emptied);
+            emptied = Page();
             ++_generation;
+            released = true;
             continue;
         }
         if (!repacked[p])
@@ -173,7 +184,10 @@ void FontAtlas::evict()
         retireTexture(old);
         _pages[p] = std::move(fresh);
         ++_generation;
+        released = true;
     }
+    if (released)
+        giveBackFreedHeap();
 }
 
 bool FontAtlas::grow(int index)
@@ -194,9 +208,42 @@ bool FontAtlas::grow(int index)
     page.dirtyTop = 0;
     page.dirtyBottom = height;
     retireTexture(page);
-    giveBackFreedHeapAtFrameEnd();
+    giveBackFreedHeap();
     ++_generation;
     return true;
+}
+
+size_t FontAtlas::pixelCount() const
+{
+    size_t count = 0;
+    for (const Page& page : _pages)
+        if (page.width > 0 && !page.single)
+            count += static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
+    return count;
+}
+
+bool FontAtlas::growFor(int w, int h, size_t most, int* page, int* x, int* y)
+{
+    for (int p = pageCount() - 1; p >= 0; --p) {
+        Page& grown = _pages[static_cast<size_t>(p)];
+        while (grown.width > 0 && !grown.single && pixelCount() + grown.pixels.size() <= most && grow(p))
+            if (place(grown, w, h, x, y)) {
+                *page = p;
+                return true;
+            }
+    }
+    // A page beside a full one starts full: its glyphs are not copied as it
+    // doubles.
+    int side = kFirstSide;
+    for (const Page& other : _pages)
+        if (!other.single && other.width >= kMostSide && other.height >= kMostSide)
+            side = kMostSide;
+    while (side < w + 2 * kGap || side < h + 2 * kGap)
+        side *= 2;
+    if (pixelCount() + static_cast<size_t>(side) * static_cast<size_t>(side) > most)
+        return false;
+    *page = newPage(side, side);
+    return place(_pages[static_cast<size_t>(*page)], w, h, x, y);
 }
 
 FontAtlas::Slot* FontAtlas::find(uint64_t key)
@@ -218,22 +265,15 @@ FontAtlas::Slot* FontAtlas::add(uint64_t key, const unsigned char* coverage, int
             page = newPage(width + 2 * kGap, height + 2 * kGap);
             _pages[static_cast<size_t>(page)].single = true;
         } else if (!placeAnywhere(width, height, &page, &x, &y)) {
-            evict();
-            bool placed = placeAnywhere(width, height, &page, &x, &y);
-            for (int p = pageCount() - 1; !placed && p >= 0; --p)
-                while (!placed && grow(p))
-                    if (place(_pages[static_cast<size_t>(p)], width, height, &x, &y)) {
-                        placed = true;
-                        page = p;
-                    }
+            // Room grows up to the bound; past it, unheld glyphs go first.
+            bool placed = growFor(width, height, kMostPixels, &page, &x, &y);
             if (!placed) {
-                int side = kFirstSide;
-                while (side < width + 2 * kGap || side < height + 2 * kGap)
-                    side *= 2;
-                page = newPage(side, side);
-                if (!place(_pages[static_cast<size_t>(page)], width, height, &x, &y))
-                    return nullptr;
+                evict();
+                placed = placeAnywhere(width, height, &page, &x, &y) ||
+                         growFor(width, height, SIZE_MAX, &page, &x, &y);
             }
+            if (!placed)
+                return nullptr;
         }
         copyIn(_pages[static_cast<size_t>(page)], x, y, coverage, width, height, width);
         glyph.page = page;

@@ -1,21 +1,30 @@
 // The glyph store of one font file, all its sizes: each glyph's 8-bit coverage
 // is placed once on an A8 page that every label of that font draws its
 // letters from, so a label whose text changes only lays out quads. Labels
-// hold the glyphs they show; a glyph no label holds stays until its page is
-// full and is evicted then.
+// hold the glyphs they show; a glyph no label holds stays until the pages
+// reach their bound and is evicted then.
 // Cost: a page starts at kFirstSide square (4 KB in memory and as much in
-// its texture), doubles up to kMostSide as glyphs arrive; freed with the
-// atlas, which goes with the last label of its font file.
+// its texture) and doubles up to kMostSide as glyphs arrive; a page added
+// beside a full one starts full. Pages grow, and are added, while the shared
+// pages hold at most kMostPixels (16 MiB, and as much again in their
+// textures; 5,000 CJK glyphs of 48 px take 11 MiB). Only a glyph that finds no room
+// within that bound evicts the glyphs no label holds; held glyphs get room
+// past it. A page's memory is freed with the atlas, which goes with the last
+// label of its font file.
 // Pages are packed in shelves with kGap blank pixels around each glyph (a
 // quad may reach one pixel past its glyph, and filtering half a pixel more,
 // and still read nothing of a neighbour); a glyph larger than kMostSide gets
-// a page of its own. Solid bars (3 pixels wide, one per thickness) serve for
-// lines drawn in the letters' colour. When a full page is repacked without
-// its unheld glyphs, or grows, its glyphs move: generation() changes, and
-// quads made before are made again. A page replaced so keeps its old
-// texture until the end of the frame, for draws already queued.
+// a page of its own, freed when its glyph is evicted. Solid bars (3 pixels
+// wide, one per thickness) serve for lines drawn in the letters' colour. An
+// eviction empties a page that holds no held glyph in place (its texture is
+// written again whole), and packs a page mostly unheld again without its
+// unheld glyphs; when a page is packed again, or grows, its glyphs move:
+// generation() changes, and quads made before are made again. A page
+// replaced so keeps its old texture until the end of the frame, for draws
+// already queued.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +40,8 @@ public:
     static constexpr int kFirstSide = 64;
     static constexpr int kMostSide = 1024;
     static constexpr int kGap = 2;
+    // The bound of the shared pages' pixels before glyphs are evicted.
+    static constexpr size_t kMostPixels = size_t(16) << 20;
 
     // Where a glyph stands on its page and how it sits on the pen: its
     // bitmap's left edge right of the pen and top above the baseline.
@@ -58,8 +69,9 @@ public:
     // The glyph stored under the key; null when there is none.
     Slot* find(uint64_t key);
     // Stores width x height coverage values (rows from the top, packed)
-    // under the key; room is made by evicting unheld glyphs when pages are
-    // full. Empty coverage stores a glyph with nothing to draw.
+    // under the key; room is made by growing the pages up to kMostPixels,
+    // then by evicting unheld glyphs. Empty coverage stores a glyph with
+    // nothing to draw.
     Slot* add(uint64_t key, const unsigned char* coverage, int width, int height, int left, int top);
     static void hold(Slot* slot) { ++slot->holders; }
     static void drop(Slot* slot) { --slot->holders; }
@@ -94,11 +106,17 @@ private:
     // Room for w x h on the page; false when it does not fit.
     static bool place(Page& page, int w, int h, int* x, int* y);
     bool placeAnywhere(int w, int h, int* page, int* x, int* y);
-    // Evicts what no label holds: pages left empty are freed, pages mostly
+    // Evicts what no label holds: shared pages left with none held are
+    // emptied in place, a large glyph's own page is freed, pages mostly
     // unheld are packed again with their held glyphs.
     void evict();
     // The page twice as large, its glyphs where they were.
     bool grow(int page);
+    // Room for w x h by growing pages, last first, or a new page, while the
+    // shared pages hold at most `most` pixels; where it was placed.
+    bool growFor(int w, int h, size_t most, int* page, int* x, int* y);
+    // Pixels of the shared pages.
+    size_t pixelCount() const;
     void copyIn(Page& page, int x, int y, const unsigned char* coverage, int width, int height, int pitch);
 
     std::vector<Page> _pages;

@@ -113,7 +113,7 @@ Texture2D::~Texture2D()
 {
     // The GL driver keeps a texture's pixels in this process's heap.
     if (_name && size_t(_pixelsWide) * size_t(_pixelsHigh) >= kLargePixels)
-        giveBackFreedHeapAtFrameEnd();
+        giveBackFreedHeap();
     releaseGLTexture();
     if (_glProgram)
         _glProgram->release();
