@@ -207,21 +207,32 @@ void AssetsManager::setStoragePath(const char* storagePath)
         folder += '/';
     // A recovery of the folder given before ends first.
     _recovery.reset();
+    ++_recoveries;
     _storagePath = folder;
-    if (!storagePath || !*storagePath)
-        return;
     // A start after a cut-off update: its switch finished, or the update
     // undone, on a thread of its own; update() waits for it.
-    if (switchUnderWay(_storagePath, packageLeftovers()))
-        _recovery = std::make_unique<StorageRecovery>(_storagePath, packageLeftovers(), kPackageUpdater, RecoveryLock::Take, [this] {
-            _delivery.post([](AssetsManager& manager) { manager.onRecovered(); });
-        });
-    else
+    if (storagePath && *storagePath && switchUnderWay(_storagePath, packageLeftovers())) {
+        _recovery = std::make_unique<StorageRecovery>(
+            _storagePath, packageLeftovers(), kPackageUpdater, RecoveryLock::Take,
+            [this, number = _recoveries] {
+                _delivery.post([number](AssetsManager& manager) { manager.onRecovered(number); });
+            });
+        return;
+    }
+    if (storagePath && *storagePath)
         recoverStorage(_storagePath, packageLeftovers(), kPackageUpdater, RecoveryLock::TakeIfFree);
+    // An update asked for during the recovery of the folder given before.
+    if (_updateAfterRecovery) {
+        _updateAfterRecovery = false;
+        update();
+    }
 }
 
-void AssetsManager::onRecovered()
+void AssetsManager::onRecovered(int number)
 {
+    // The end of a recovery of a folder given before.
+    if (number != _recoveries)
+        return;
     _recovery.reset();
     if (_updateAfterRecovery) {
         _updateAfterRecovery = false;

@@ -100,7 +100,7 @@ private:
     void downloadPackage();
     void onPackage(bool ok);
     void onUnpacked(bool ok, bool pending, int code, const std::string& why);
-    void onRecovered();
+    void onRecovered(int number);
     // Main thread: until the start's recovery of the storage folder has ended.
     void waitForRecovery();
 
@@ -121,6 +121,7 @@ private:
     std::unique_ptr<network::Downloader> _downloader;
     std::unique_ptr<Unpacking> _unpacking;
     std::unique_ptr<StorageRecovery> _recovery; // a start's, while it runs
+    int _recoveries = 0;                        // recoveries started
     bool _updateAfterRecovery = false;
     StorageLock _lock;  // held from the package download to the update's end
     network::MainThreadDelivery<AssetsManager> _delivery{this};

@@ -560,8 +560,9 @@ std::string AssetsManagerEx::stagingFolder() const { return _storagePath + kStag
 void AssetsManagerEx::startRecovery(RecoveryLock lock)
 {
     _state = State::RECOVERING;
-    _recovery = std::make_unique<StorageRecovery>(_storagePath, leftovers(), kManifestUpdater, lock, [this] {
-        _delivery.post([](AssetsManagerEx& manager) { manager.onRecovered(); });
+    const int number = ++_recoveries;
+    _recovery = std::make_unique<StorageRecovery>(_storagePath, leftovers(), kManifestUpdater, lock, [this, number] {
+        _delivery.post([number](AssetsManagerEx& manager) { manager.onRecovered(number); });
     });
 }
 
@@ -583,8 +584,11 @@ void AssetsManagerEx::endRecovery()
     _state = State::UNCHECKED;
 }
 
-void AssetsManagerEx::onRecovered()
+void AssetsManagerEx::onRecovered(int number)
 {
+    // A later recovery's end runs what was asked.
+    if (number != _recoveries)
+        return;
     endRecovery();
     // What was asked meanwhile, in order; updates fail while the plan of an
     // earlier update is still pending (the next ask tries it again).

@@ -269,7 +269,7 @@ private:
     // RECOVERING); at its end the local manifest is read again and what was
     // asked meanwhile runs.
     void startRecovery(RecoveryLock lock);
-    void onRecovered();
+    void onRecovered(int number);
     // Main thread: waits for the recovery and takes the folder as it left it.
     void endRecovery();
     // While RECOVERING, keeps the ask for the recovery's end (updates: whether
@@ -307,6 +307,7 @@ private:
     std::unique_ptr<Finishing> _finishing;
     StorageLock _lock; // held from an update's start to its end
     std::unique_ptr<StorageRecovery> _recovery;
+    int _recoveries = 0; // recoveries started
     std::vector<std::pair<bool, std::function<void()>>> _afterRecovery;
     bool _recoveryLeftPlan = false; // a switch is still pending in the folder
     std::string _recoveryWhy;
