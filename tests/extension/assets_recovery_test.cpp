@@ -33,8 +33,11 @@ struct CutSwitch {
     std::string plan;    // the plan file's bytes
     Files before;        // the old release whole, nothing staged
     Files after;         // the new release whole, nothing staged
+    std::string manifestUrl;
 
-    CutSwitch(Kind kind, const TempFolder& folder, size_t count) : kind(kind), count(count)
+    // manifestUrl: where the manifests say the next one is.
+    CutSwitch(Kind kind, const TempFolder& folder, size_t count, std::string manifestUrl = "")
+        : kind(kind), count(count), manifestUrl(std::move(manifestUrl))
     {
         storage = folder.path() + "/storage/";
         bundled = folder.write("bundled.manifest", R"({"version": "0", "assets": {}})");
@@ -69,7 +72,9 @@ struct CutSwitch {
 
     std::string version(const std::string& number) const
     {
-        return kind == Kind::Package ? number + "\n" : R"({"version": ")" + number + R"(", "assets": {}})";
+        return kind == Kind::Package ? number + "\n"
+                                     : R"({"version": ")" + number + R"(", "manifestUrl": ")" + manifestUrl +
+                                           R"(", "assets": {}})";
     }
 
     // The first manager made on the folder; the version it reads once the
@@ -161,6 +166,70 @@ TEST(UpdateRecoveryTest, AStepThatFailsKeepsThePlanForTheNextStart)
     }
 }
 
+// An update asked for while a start's plan is still pending finishes that
+// plan first (it never stages over the files the plan still needs): the
+// manifest updater then finds the plan's version up to date; the single
+// package updater installs over it, here a package that does not unpack,
+// which leaves the plan's version whole.
+TEST(UpdateRecoveryTest, AnUpdateFinishesAPlanLeftPendingFirst)
+{
+    Pages pages;
+    const std::string base = pages.server.url("");
+    for (Kind kind : {Kind::Package, Kind::Manifest}) {
+        SCOPED_TRACE(nameOf(kind));
+        TempFolder folder;
+        CutSwitch cut(kind, folder, 20, base + "/project.manifest");
+        pages.put("/version", "3");
+        pages.put("/package.zip", "no zip");
+        pages.put("/project.manifest", cut.version("2"));
+        std::optional<UnwritableFolder> unwritable;
+        if (!unwritable.emplace(cut.storage).held()) {
+            std::cout << "no way to make a folder unwritable here: case left out\n";
+            continue;
+        }
+        std::vector<int> codes;
+        bool ended = false;
+        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+        cc::RefPtr<AssetsManager> package;
+        cc::RefPtr<AssetsManagerEx> manifest;
+        cc::extension::EventListenerAssetsManagerEx* listener = nullptr;
+        if (kind == Kind::Package) {
+            package = AssetsManager::create((base + "/package.zip").c_str(), (base + "/version").c_str(),
+                                            cut.storage.c_str(), [&](int code) { codes.push_back(code), ended = true; },
+                                            nullptr, [&] { ended = true; });
+            EXPECT_EQ(package->getVersion(), "1");
+        } else {
+            manifest = AssetsManagerEx::create(cut.bundled, cut.storage);
+            EXPECT_EQ(manifest->getLocalManifest()->getVersion(), "1");
+            listener = cc::extension::EventListenerAssetsManagerEx::create(
+                manifest.get(), [&](cc::extension::EventAssetsManagerEx* event) {
+                    const auto code = Code(event->getEventCode());
+                    if (code != Code::UPDATE_PROGRESSION && code != Code::ASSET_UPDATED)
+                        codes.push_back(event->getEventCode());
+                    ended = ended || code == Code::UPDATE_FINISHED || code == Code::UPDATE_FAILED ||
+                            code == Code::ALREADY_UP_TO_DATE || code == Code::MANIFEST_DOWNLOAD_ERROR;
+                });
+            cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+        }
+        EXPECT_EQ(readFile(cut.storage + ".switch"), cut.plan) << "pending after a start that could not write";
+        unwritable.reset();
+        if (kind == Kind::Package)
+            package->update();
+        else
+            manifest->update();
+        EXPECT_TRUE(gamenet_test::pumpUntil([&] { return ended; }, std::chrono::seconds(60)));
+        if (listener)
+            cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+        if (kind == Kind::Package)
+            EXPECT_EQ(codes, std::vector<int>{int(AssetsManager::ErrorCode::UNCOMPRESS)});
+        else
+            EXPECT_EQ(codes, (std::vector<int>{int(Code::NEW_VERSION_FOUND), int(Code::ALREADY_UP_TO_DATE)}));
+        EXPECT_EQ(cut.nextStart(), "2");
+        EXPECT_EQ(contentsOf(cut.storage), cut.after);
+    }
+}
+
 // A plan file cut short at every length, or with a byte changed, is never
 // carried out in part: the start undoes the update (the old release whole,
 // nothing staged) and says why. Whole, it is carried out.
@@ -195,6 +264,8 @@ TEST(UpdateRecoveryTest, APlanThatDoesNotReadBackWholeIsUndone)
 // frame takes 50 ms. Measured as the player pays it, the main thread's
 // processor time per frame, the frame that makes the manager included,
 // while a start finishes a switch of 10,000 files; then one line says so.
+// An update asked for in that first frame runs once the recovery is over,
+// from the manifest it leaves (which names no address to check: event 1).
 TEST(UpdateRecoveryTest, NoFrameWaitsForAStartFinishingTenThousandFiles)
 {
     constexpr double kFrameBound = 0.05;
@@ -208,6 +279,8 @@ TEST(UpdateRecoveryTest, NoFrameWaitsForAStartFinishingTenThousandFiles)
         double longest = 0;
         cc::RefPtr<AssetsManager> package;
         cc::RefPtr<AssetsManagerEx> manifest;
+        std::vector<int> codes;
+        cc::extension::EventListenerAssetsManagerEx* listener = nullptr;
         auto recovering = [&] {
             return kind == Kind::Package ? fs::exists(cut.storage + ".unpacking")
                                          : manifest->getState() == AssetsManagerEx::State::RECOVERING;
@@ -218,16 +291,27 @@ TEST(UpdateRecoveryTest, NoFrameWaitsForAStartFinishingTenThousandFiles)
             const double start = threadSeconds();
             if (first && kind == Kind::Package)
                 package = AssetsManager::create("", "", cut.storage.c_str(), nullptr, nullptr, nullptr);
-            else if (first)
+            else if (first) {
                 manifest = AssetsManagerEx::create(cut.bundled, cut.storage);
+                listener = cc::extension::EventListenerAssetsManagerEx::create(
+                    manifest.get(),
+                    [&](cc::extension::EventAssetsManagerEx* event) { codes.push_back(event->getEventCode()); });
+                cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+                manifest->update();
+            }
             cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
             longest = std::max(longest, threadSeconds() - start);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         const std::string version =
             kind == Kind::Package ? package->getVersion() : manifest->getLocalManifest()->getVersion();
+        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
         const std::string log = testing::internal::GetCapturedStdout();
         cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+        if (listener) {
+            cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+            EXPECT_EQ(codes, std::vector<int>{int(Code::MANIFEST_DOWNLOAD_ERROR)});
+        }
         EXPECT_LT(longest, kFrameBound);
         EXPECT_EQ(version, "2");
         EXPECT_NE(log.find("was finished: 10000 files put in place, 1 removed"), std::string::npos) << log;
