@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,7 +75,6 @@ bool isOwnName(const std::string& first)
     const std::vector<std::string> own = packageLeftovers().staged;
     return isSwitchName(first) || std::find(own.begin(), own.end(), first) != own.end();
 }
-
 
 // Worker thread: the downloaded package checked (caps, names) and unpacked
 // whole into a fresh staging folder beside the new version, then switched

@@ -572,7 +572,7 @@ void AssetsManagerEx::endRecovery()
         return;
     const SwitchResult result = _recovery->wait();
     _recovery.reset();
-    _recoveryLeftPlan = result.outcome == SwitchOutcome::Pending || result.outcome == SwitchOutcome::Busy;
+    _recoveryLeftPlan = result.outcome == SwitchOutcome::Pending;
     _recoveryWhy = result.why;
     // The folder is as the recovery left it: its cached manifest is the local one.
     _lock = StorageLock();
@@ -1082,7 +1082,7 @@ void AssetsManagerEx::downloadFailedAssets()
         return;
     if (_state != State::FAIL_TO_UPDATE || _failed.empty() || !_remoteManifest)
         return;
-    // After a switch left pending the update starts again once it is finished.
+    // A switch left pending in the folder is finished first; the update then starts again.
     if (!switchSettled([this] { update(); }))
         return;
     const std::vector<std::string> keys(_failed.begin(), _failed.end());
