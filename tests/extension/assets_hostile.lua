@@ -7,9 +7,10 @@ local PARSE_ERROR, FINISHED, FAILED, ERROR_UPDATING, DECOMPRESS_ERROR = 2, 8, 9,
 local bundle = support.bundle("bundle.manifest", "1.0", {["a.txt"] = {"A1"}})
 local outside = temp_root .. "outside/"
 
--- Keys that would leave the storage folder refuse the whole manifest.
+-- Keys that would leave the storage folder, or that a start would take for
+-- the manager's own files, refuse the whole manifest.
 for _, key in ipairs({"../escape.txt", "/tmp/absolute.txt", "a/../../escape.txt", "a\\b.txt", "", ".staging/x",
-                      "cached.manifest"}) do
+                      "cached.manifest", "cached.manifest.tmp"}) do
   ext.forget()
   support.serve("1.1", {["a.txt"] = {"A2"}, [key] = {"evil"}})
   local run = support.manager(bundle, temp_root .. "keys/")

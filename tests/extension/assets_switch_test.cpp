@@ -1,25 +1,18 @@
 // An update is installed whole or not at all, by both updaters: v1 is
 // installed, then v2 is tried (a file where v1 has a folder, a full disk,
-// archives past the whole update's caps, a program killed with SIGKILL while
-// it switches), and the storage folder is judged as the player's next start
+// archives past the whole update's caps, a folder it cannot write, a program
+// killed with SIGKILL while it switches), and the storage folder is judged as the player's next start
 // sees it, after a manager was made on it again: every file and the version
 // of exactly one release, nothing staged left.
-#include "2d/Director.h"
-#include "2d/EventDispatcher.h"
-#include "2d/Utils.h"
-#include "base/RefPtr.h"
-#include "extension/AssetsManager.h"
-#include "extension/AssetsManagerEx.h"
-#include "platform/FileUtils.h"
-#include "temp_folder.h"
-#include "test_server.h"
 #include "thread_time.h"
+#include "update_fixture.h"
 #include "zero_entry_zip.h"
-#include "zip_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -34,7 +27,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <random>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,215 +37,7 @@ extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-using cc::extension::AssetsManager;
-using cc::extension::AssetsManagerEx;
-using Code = cc::extension::EventAssetsManagerEx::EventCode;
-using Files = std::map<std::string, std::string>; // relative path -> bytes ("<folder>" for a folder)
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Everything in the folder: files with their bytes, folders, links.
-Files contentsOf(const std::string& folder)
-{
-    Files found;
-    std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
-        const std::string name = entry.path().lexically_relative(folder).string();
-        found[name] = entry.is_symlink() ? "<link>" : entry.is_directory() ? "<folder>" : readFile(entry.path());
-    }
-    return found;
-}
-
-// The files with the folders that hold them.
-Files withFolders(Files files)
-{
-    Files all = files;
-    for (const auto& file : files)
-        for (fs::path parent = fs::path(file.first).parent_path(); !parent.empty(); parent = parent.parent_path())
-            all[parent.string()] = "<folder>";
-    return all;
-}
-
-std::string md5(const std::string& bytes)
-{
-    TempFolder folder;
-    return cc::utils::getFileMD5Hash(folder.write("x", bytes));
-}
-
-// Routes whose bodies the test changes between updates.
-struct Pages {
-    gamenet_test::TestServer server;
-    std::mutex mutex;
-    std::map<std::string, std::string> pages;
-
-    Pages()
-    {
-        server.http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(mutex);
-            auto it = pages.find(req.path);
-            if (it == pages.end()) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(it->second, "application/octet-stream");
-        });
-        server.start();
-    }
-    void put(const std::string& path, const std::string& body)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        pages[path] = body;
-    }
-};
-
-std::string zipOf(const std::vector<ZipEntry>& entries)
-{
-    TempFolder folder;
-    EXPECT_TRUE(writeZip(folder.file("p.zip"), entries));
-    return readFile(folder.file("p.zip"));
-}
-
-std::vector<ZipEntry> manyEntries(const std::string& folder, size_t count)
-{
-    std::vector<ZipEntry> entries(count);
-    for (size_t i = 0; i < count; ++i)
-        entries[i] = {folder + "/" + std::to_string(i) + ".txt", std::to_string(i)};
-    return entries;
-}
-
-// One release as a server gives it and as the storage folder holds it once
-// installed.
-struct Release {
-    // Single-package updater: the package's entries. Manifest updater: the
-    // assets (archives as zip bytes, their entries listed in unpacked).
-    std::vector<ZipEntry> entries;
-    std::map<std::string, std::pair<std::string, bool>> assets; // path -> bytes, compressed
-    Files unpacked;
-};
-
-enum class Kind { Package, Manifest };
-
-// Serves releases for one updater and runs its updates.
-class Updates {
-public:
-    Updates(Kind kind, const std::string& base) : _kind(kind), _base(base) {}
-
-    // Serves `release` as version `version` ("1", "2").
-    void serve(Pages& pages, const std::string& version, const Release& release)
-    {
-        if (_kind == Kind::Package) {
-            pages.put("/version", version);
-            pages.put("/package.zip", zipOf(release.entries));
-            return;
-        }
-        pages.put("/project.manifest", manifest(version, release));
-        for (const auto& asset : release.assets)
-            pages.put("/pkg/" + asset.first, asset.second.first);
-    }
-
-    // The storage folder as it holds `release` installed as `version`.
-    Files installed(const std::string& version, const Release& release, const Files& before) const
-    {
-        Files files = _kind == Kind::Package ? before : Files();
-        if (_kind == Kind::Package) {
-            for (const ZipEntry& entry : release.entries)
-                files[entry.name] = entry.content;
-            files["version"] = version + "\n";
-        } else {
-            for (const auto& asset : release.assets)
-                if (!asset.second.second)
-                    files[asset.first] = asset.second.first;
-            files["cached.manifest"] = manifest(version, release);
-        }
-        for (const auto& file : release.unpacked)
-            files[file.first] = file.second;
-        return withFolders(files);
-    }
-
-    std::string bundled() const
-    {
-        return R"({"version": "0", "packageUrl": ")" + _base + R"(/pkg/", "manifestUrl": ")" + _base +
-               R"(/project.manifest", "assets": {}})";
-    }
-
-    // Runs an update of storage to its end; the events that are not progress
-    // (manifest updater) or the error codes (single package; none: success).
-    std::vector<int> run(const std::string& storage, const std::string& bundledPath) const
-    {
-        std::vector<int> codes;
-        bool ended = false;
-        if (_kind == Kind::Package) {
-            cc::RefPtr<AssetsManager> manager = AssetsManager::create(
-                (_base + "/package.zip").c_str(), (_base + "/version").c_str(), storage.c_str(),
-                [&](int code) { codes.push_back(code), ended = true; }, nullptr, [&] { ended = true; });
-            manager->update();
-            EXPECT_TRUE(gamenet_test::pumpUntil([&] { return ended; }, std::chrono::seconds(120)));
-            return codes;
-        }
-        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
-        cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundledPath, storage);
-        auto* listener = cc::extension::EventListenerAssetsManagerEx::create(
-            manager.get(), [&](cc::extension::EventAssetsManagerEx* event) {
-                const auto code = Code(event->getEventCode());
-                if (code != Code::UPDATE_PROGRESSION && code != Code::ASSET_UPDATED)
-                    codes.push_back(event->getEventCode());
-                ended = ended || code == Code::UPDATE_FINISHED || code == Code::UPDATE_FAILED ||
-                        code == Code::MANIFEST_DOWNLOAD_ERROR || code == Code::MANIFEST_PARSE_ERROR ||
-                        code == Code::ALREADY_UP_TO_DATE;
-            });
-        cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
-        manager->update();
-        EXPECT_TRUE(gamenet_test::pumpUntil([&] { return ended; }, std::chrono::seconds(120)));
-        cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
-        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
-        return codes;
-    }
-
-    // The storage folder as the next start finds it: a manager made on it
-    // again (which finishes or undoes a switch under way), then everything
-    // in it.
-    Files nextStart(const std::string& storage, const std::string& bundledPath) const
-    {
-        if (_kind == Kind::Package) {
-            cc::RefPtr<AssetsManager> manager =
-                AssetsManager::create((_base + "/package.zip").c_str(), (_base + "/version").c_str(),
-                                      storage.c_str(), nullptr, nullptr, nullptr);
-        } else {
-            const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
-            cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundledPath, storage);
-            cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
-        }
-        return contentsOf(storage);
-    }
-
-private:
-    std::string manifest(const std::string& version, const Release& release) const
-    {
-        std::string assets;
-        for (const auto& asset : release.assets)
-            assets += (assets.empty() ? "" : ", ") + ("\"" + asset.first + "\": {\"md5\": \"" +
-                                                       md5(asset.second.first) + "\", \"compressed\": " +
-                                                       (asset.second.second ? "true" : "false") + "}");
-        return R"({"version": ")" + version + R"(", "packageUrl": ")" + _base + R"(/pkg/", "manifestUrl": ")" +
-               _base + R"(/project.manifest", "assets": {)" + assets + "}}";
-    }
-
-    Kind _kind;
-    std::string _base;
-};
-
-const char* nameOf(Kind kind) { return kind == Kind::Package ? "single package" : "manifest"; }
+using namespace update_fixture;
 
 // v1 of both updaters: two scripts and a folder cfg/ holding a file.
 Release firstRelease(Kind kind)
@@ -334,6 +119,8 @@ TEST(UpdateSwitchTest, AnUpdateIsInstalledWholeOrNotAtAll)
         bool installs;
         bool fullDisk = false;
         int bigArchives = 0;  // archives of one entry of a third of 1 GiB and a byte
+        std::string unwritable = std::string(); // a folder of v1 the update cannot write
+        AssetsManager::ErrorCode packageError = AssetsManager::ErrorCode::UNCOMPRESS;
     };
     const std::vector<Case> cases = {
         {"a plain update", Kind::Package, {}, {}, true},
@@ -353,6 +140,13 @@ TEST(UpdateSwitchTest, AnUpdateIsInstalledWholeOrNotAtAll)
          {},
          false},
         {"three archives of a third of 1 GiB and a byte each", Kind::Manifest, {}, {}, false, false, 3},
+        // Names a start would take for the updater's own leftovers.
+        {"an entry named as the partial package", Kind::Package, {}, {{"package.zip.tmp", "t"}}, false},
+        {"an entry named as its resume record", Kind::Package, {}, {{"package.zip.tmp.resume", "r"}}, false},
+        // Refused before the switch: the folder's old files would stay under the new version.
+        {"a folder it cannot write", Kind::Package, {}, {}, false, false, 0, "src",
+         AssetsManager::ErrorCode::CREATE_FILE},
+        {"a folder it cannot write", Kind::Manifest, {}, {}, false, false, 0, "src"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(nameOf(c.kind)) + ": " + c.what);
@@ -379,19 +173,50 @@ TEST(UpdateSwitchTest, AnUpdateIsInstalledWholeOrNotAtAll)
         for (int i = 0; i < c.bigArchives; ++i)
             v2.assets["data/big" + std::to_string(i) + ".zip"] = {readFile(source.file("big.zip")), true};
         updates.serve(pages, "2", v2);
+        std::optional<UnwritableFolder> unwritable;
+        if (!c.unwritable.empty() && !unwritable.emplace(storage + c.unwritable).held()) {
+            std::cout << "no way to make a folder unwritable here: case left out\n";
+            continue;
+        }
         const std::vector<int> codes = updates.run(storage, bundled);
+        unwritable.reset();
         const Files next = updates.nextStart(storage, bundled);
         if (c.installs) {
             EXPECT_EQ(codes, installedCodes);
             EXPECT_EQ(next, updates.installed("2", v2, first));
             continue;
         }
-        ASSERT_FALSE(codes.empty());
         if (c.kind == Kind::Package)
-            EXPECT_EQ(codes.back(), int(AssetsManager::ErrorCode::UNCOMPRESS));
+            EXPECT_EQ(codes, std::vector<int>{int(c.packageError)});
         else
-            EXPECT_EQ(codes.back(), int(Code::UPDATE_FAILED));
+            EXPECT_TRUE(!codes.empty() && codes.back() == int(Code::UPDATE_FAILED));
         EXPECT_EQ(next, first) << "v1 whole, nothing staged";
+    }
+}
+
+// A version that moves listed files into an archive, then one that lists
+// them again: each update leaves exactly its release's files, as a switch
+// never removes a path it installs.
+TEST(UpdateSwitchTest, ListedFilesMovedIntoAnArchiveAndBackStayInstalled)
+{
+    Pages pages;
+    Updates updates(Kind::Manifest, pages.server.url(""));
+    TempFolder folder;
+    const std::string storage = folder.path() + "/storage/";
+    const std::string bundled = folder.write("bundled.manifest", updates.bundled());
+    Release listed;
+    listed.assets = {{"img/a.txt", {"a1", false}}, {"img/b.txt", {"b1", false}}, {"c.txt", {"c", false}}};
+    Release archived;
+    archived.assets = {{"img.zip", {zipOf({{"img/a.txt", "a2"}, {"img/b.txt", "b2"}}), true}}, {"c.txt", {"c", false}}};
+    archived.unpacked = {{"img/a.txt", "a2"}, {"img/b.txt", "b2"}};
+    Release listedAgain;
+    listedAgain.assets = {{"img/a.txt", {"a3", false}}, {"img/b.txt", {"b3", false}}, {"c.txt", {"c", false}}};
+    const std::pair<std::string, Release> versions[] = {{"1", listed}, {"2", archived}, {"3", listedAgain}};
+    for (const auto& version : versions) {
+        SCOPED_TRACE("version " + version.first);
+        updates.serve(pages, version.first, version.second);
+        EXPECT_EQ(updates.run(storage, bundled), (std::vector<int>{int(Code::NEW_VERSION_FOUND), int(Code::UPDATE_FINISHED)}));
+        EXPECT_EQ(contentsOf(storage), updates.installed(version.first, version.second, {}));
     }
 }
 
@@ -399,9 +224,24 @@ TEST(UpdateSwitchTest, AnUpdateIsInstalledWholeOrNotAtAll)
 // through the parent's server.
 const char* const kChildVariable = "DORVANE_UPDATE_SWITCH_CHILD";
 
-// v2 of the kill test: 600 files, so that the switch lasts long enough to
-// be cut at many points.
-Release largeRelease(Kind kind) { return secondRelease(kind, {manyEntries("many", 600)}); }
+// v1 and v2 of the kill test: 600 files in a folder v1 makes, each changed
+// by v2, so that the switch moves them one by one and can be cut between
+// any two.
+Release killRelease(Kind kind, const std::string& version)
+{
+    std::vector<ZipEntry> files(600);
+    for (size_t i = 0; i < files.size(); ++i)
+        files[i] = {"many/" + std::to_string(i) + ".txt", "v" + version + " " + std::to_string(i)};
+    Release release;
+    if (kind == Kind::Package) {
+        release.entries = files;
+        return release;
+    }
+    release.assets["many.zip"] = {zipOf(files), true};
+    for (const ZipEntry& file : files)
+        release.unpacked[file.name] = file.content;
+    return release;
+}
 
 TEST(UpdateSwitchTest, ALargeUpdateInstallsWhole)
 {
@@ -419,10 +259,10 @@ TEST(UpdateSwitchTest, ALargeUpdateInstallsWhole)
         TempFolder folder;
         const std::string storage = folder.path() + "/storage/";
         const std::string bundled = folder.write("bundled.manifest", updates.bundled());
-        const Release v1 = firstRelease(kind);
+        const Release v1 = killRelease(kind, "1");
         updates.serve(pages, "1", v1);
         updates.run(storage, bundled);
-        const Release v2 = largeRelease(kind);
+        const Release v2 = killRelease(kind, "2");
         updates.serve(pages, "2", v2);
         updates.run(storage, bundled);
         EXPECT_EQ(updates.nextStart(storage, bundled), updates.installed("2", v2, updates.installed("1", v1, {})));
@@ -454,27 +294,64 @@ pid_t startChild(Kind kind, const std::string& base, const std::string& storage,
     return pid;
 }
 
-using Clock = std::chrono::steady_clock;
-
-// Waits until the path exists or the child has ended; when it exists.
-bool waitFor(const std::string& path, pid_t child, Clock::time_point deadline)
-{
-    while (Clock::now() < deadline) {
-        if (fs::exists(path))
-            return true;
-        if (::waitpid(child, nullptr, WNOHANG) == child)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+// What the storage folder shows while a child updates it, through inotify:
+// the names made or moved into its top folder, and the files moved into
+// many/, as they happen.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& storage) : _fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        _top = ::inotify_add_watch(_fd, storage.c_str(), IN_CREATE | IN_MOVED_TO);
+        _many = ::inotify_add_watch(_fd, (storage + "many").c_str(), IN_MOVED_TO);
     }
-    return false;
-}
+    ~FolderWatch() { ::close(_fd); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
 
-// SIGKILL at 20 random points: ten while the update is staged (before the
-// switch: v1 must stay whole) and ten while the switch is carried out (v2
-// must be whole once the next start has finished it).
-TEST(UpdateSwitchTest, KilledAtTwentyPointsOfTheSwitchTheNextStartFindsOneVersion)
+    bool watching() const { return _top >= 0 && _many >= 0; }
+
+    // Waits until `name` appears in the top folder (empty: until `moved`
+    // files have come into many/) or the child ends; whether it was seen.
+    bool waitFor(const std::string& name, int moved, pid_t child)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        alignas(inotify_event) char buffer[64 * 1024];
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{_fd, POLLIN, 0};
+            if (::poll(&ready, 1, 10) <= 0) {
+                if (::waitpid(child, nullptr, WNOHANG) == child)
+                    return false;
+                continue;
+            }
+            const ssize_t length = ::read(_fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->wd == _many)
+                    ++_moved;
+                else if (!name.empty() && event->len > 0 && name == event->name)
+                    return true;
+                if (name.empty() && _moved >= moved)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int _fd;
+    int _top = -1;
+    int _many = -1;
+    int _moved = 0;
+};
+
+// SIGKILL at points placed by what the storage folder shows: while the
+// update is staged (one release whole: the previous, or the new when the
+// kill came late), and from the moment the plan is in place: the plan
+// itself, the first of the 600 files moved, half of them, the version
+// recorded (the new release whole once the next start has finished it).
+TEST(UpdateSwitchTest, KilledAsTheStorageFolderChangesTheNextStartFindsOneVersion)
 {
-    std::mt19937 random(std::random_device{}());
     for (Kind kind : {Kind::Package, Kind::Manifest}) {
         SCOPED_TRACE(nameOf(kind));
         Pages pages;
@@ -483,57 +360,48 @@ TEST(UpdateSwitchTest, KilledAtTwentyPointsOfTheSwitchTheNextStartFindsOneVersio
         TempFolder folder;
         const std::string bundled = folder.write("bundled.manifest", updates.bundled());
         const std::string installedOne = folder.path() + "/v1/";
-        const Release v1 = firstRelease(kind);
+        const Release v1 = killRelease(kind, "1");
         updates.serve(pages, "1", v1);
         updates.run(installedOne, bundled);
         const Files first = updates.installed("1", v1, {});
         ASSERT_EQ(contentsOf(installedOne), first);
-        const Release v2 = largeRelease(kind);
+        const Release v2 = killRelease(kind, "2");
         updates.serve(pages, "2", v2);
         const Files second = updates.installed("2", v2, first);
-        const std::string staged = kind == Kind::Package ? ".unpacking" : ".staging";
 
-        // How long staging and switching take here, from an uncut run.
-        const std::string timed = folder.path() + "/timed/";
-        fs::copy(installedOne, timed, fs::copy_options::recursive);
-        const pid_t uncut = startChild(kind, base, timed, bundled);
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        waitFor(timed + staged, uncut, deadline);
-        const auto stagingStart = Clock::now();
-        waitFor(timed + ".switch", uncut, deadline);
-        const auto switchStart = Clock::now();
-        while (fs::exists(timed + ".switch") && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        const auto switchEnd = Clock::now();
-        int status = 0;
-        ::waitpid(uncut, &status, 0);
-        ASSERT_EQ(contentsOf(timed), second);
-        const auto stagingTime = std::chrono::duration_cast<std::chrono::microseconds>(switchStart - stagingStart);
-        const auto switchTime = std::chrono::duration_cast<std::chrono::microseconds>(switchEnd - switchStart);
-
-        std::map<std::string, int> outcomes;
-        for (int point = 0; point < 20; ++point) {
-            const bool inSwitch = point % 2 == 1;
-            const std::string storage = folder.path() + "/run" + std::to_string(point) + "/";
-            fs::copy(installedOne, storage, fs::copy_options::recursive);
-            const pid_t child = startChild(kind, base, storage, bundled);
-            const auto window = inSwitch ? switchTime : stagingTime;
-            std::uniform_int_distribution<long> delay(0, std::max<long>(1, window.count()));
-            waitFor(storage + (inSwitch ? ".switch" : staged), child, Clock::now() + std::chrono::seconds(60));
-            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            const Files next = updates.nextStart(storage, bundled);
-            const bool isFirst = next == first;
-            const bool isSecond = next == second;
-            EXPECT_TRUE(isFirst || isSecond) << "cut at point " << point << (inSwitch ? " of the switch" : " of staging")
-                                             << ": " << next.size() << " entries, neither release whole";
-            ++outcomes[isFirst ? "v1" : isSecond ? "v2" : "mixed"];
-            fs::remove_all(storage);
+        const struct {
+            const char* what;
+            std::string name; // made or moved into the top folder
+            int moved;        // else: files moved into many/
+            bool switched;
+        } points[] = {
+            {"the staging folder made", kind == Kind::Package ? ".unpacking" : ".staging", 0, false},
+            {"the plan in place", ".switch", 0, true},
+            {"the first file moved", "", 1, true},
+            {"half of the files moved", "", 300, true},
+            {"the version recorded", kind == Kind::Package ? "version" : "cached.manifest", 0, true},
+        };
+        int run = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& point : points) {
+                SCOPED_TRACE(point.what);
+                const std::string storage = folder.path() + "/run" + std::to_string(run++) + "/";
+                fs::copy(installedOne, storage, fs::copy_options::recursive);
+                FolderWatch watch(storage);
+                EXPECT_TRUE(watch.watching());
+                const pid_t child = startChild(kind, base, storage, bundled);
+                const bool seen = watch.waitFor(point.name, point.moved, child);
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                EXPECT_TRUE(seen) << "the child ended first";
+                const Files next = updates.nextStart(storage, bundled);
+                if (point.switched)
+                    EXPECT_TRUE(next == second) << next.size() << " entries, not the new release whole";
+                else
+                    EXPECT_TRUE(next == first || next == second) << next.size() << " entries, neither release whole";
+                fs::remove_all(storage);
+            }
         }
-        // The points reached both sides of the switch.
-        EXPECT_GT(outcomes["v1"], 0);
-        EXPECT_GT(outcomes["v2"], 0);
     }
 }
 

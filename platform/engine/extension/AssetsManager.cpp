@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -29,9 +30,10 @@ namespace {
 
 const char* const kPackageName = "package.zip";
 // Where the package is staged whole: its files, and the new version beside
-// them; a package naming it is refused.
+// them.
 const char* const kUnpackFolder = ".unpacking";
 const char* const kStagedFiles = "files";
+const char* const kPackageUpdater = "AssetsManager";
 // A version file is one short line of text.
 constexpr int64_t kMaxVersionBytes = 256;
 // The connection time-out when none is set, and how much longer the whole
@@ -49,17 +51,29 @@ std::string trimmed(const std::string& text)
 }
 
 // What the worker thread leaves for the main thread: success, or the error
-// and why.
+// and why (pending: switched to, the rest left to the next start).
 struct Installed {
     bool ok = false;
+    bool pending = false;
     AssetsManager::ErrorCode code = AssetsManager::ErrorCode::UNCOMPRESS;
     std::string why;
 };
 
-// Names of the updater's own in the storage folder, which no entry may use.
+// What an update leaves in the storage folder while it runs: the package,
+// its partial download and the downloader's resume record beside it, the
+// staging folder. A start removes them (after a switch's plan is done).
+StorageLeftovers packageLeftovers()
+{
+    const std::string partial = std::string(kPackageName) + network::DownloaderHints().tempFileNameSuffix;
+    return {{kUnpackFolder, kPackageName, partial, partial + ".resume"}, {}};
+}
+
+// Names of the updater's own in the storage folder, which no entry may use:
+// a start would take the entry for a leftover.
 bool isOwnName(const std::string& first)
 {
-    return first == kUnpackFolder || first == kPackageName || isSwitchName(first);
+    const std::vector<std::string> own = packageLeftovers().staged;
+    return isSwitchName(first) || std::find(own.begin(), own.end(), first) != own.end();
 }
 
 // Worker thread: the downloaded package checked (caps, names) and unpacked
@@ -73,6 +87,11 @@ Installed installPackage(const std::string& storage, const std::string& version,
     const std::string staging = storage + kUnpackFolder + "/";
     Installed result;
     std::error_code error;
+    if (!finishPendingSwitch(storage, kPackageUpdater, result.why)) {
+        fs::remove(archive, error);
+        result.code = AssetsManager::ErrorCode::CREATE_FILE;
+        return result;
+    }
     fs::remove_all(staging, error);
     ZipCaps caps;
     caps.maxEntries = AssetsManager::kMaxUnpackedEntries;
@@ -113,11 +132,16 @@ Installed installPackage(const std::string& storage, const std::string& version,
         plan.renames.emplace_back(std::string(kUnpackFolder) + "/" + AssetsManager::kVersionFileName,
                                   AssetsManager::kVersionFileName);
         plan.leftovers.push_back(kUnpackFolder);
-        result.ok = switchStorage(storage, plan, result.why);
+        const SwitchResult switched = switchStorage(storage, plan);
+        result.ok = switched.outcome == SwitchOutcome::Finished;
+        result.pending = switched.outcome == SwitchOutcome::Pending;
+        result.why = switched.why;
         if (!result.ok)
             result.code = AssetsManager::ErrorCode::CREATE_FILE;
     }
-    fs::remove_all(staging, error);
+    // A pending plan still needs what was staged.
+    if (!result.pending)
+        fs::remove_all(staging, error);
     return result;
 }
 
@@ -160,8 +184,10 @@ AssetsManager::~AssetsManager()
     _delivery.detach();
     network::HttpTransport::getInstance().cancel(_versionCheck);
     _downloader.reset();
-    // Stops the unpacking between pieces; a switch under way is finished.
+    // Stops the unpacking between pieces; a switch under way is finished,
+    // and so is a recovery.
     _unpacking.reset();
+    _recovery.reset();
 }
 
 void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate)
@@ -177,15 +203,50 @@ void AssetsManager::setStoragePath(const char* storagePath)
         folder = FileUtils::getInstance()->getWritablePath() + folder;
     if (folder.back() != '/')
         folder += '/';
+    // A recovery of the folder given before ends first.
+    _recovery.reset();
+    ++_recoveries;
     _storagePath = folder;
-    // A start after a cut-off update: its switch finished, what it staged gone.
+    // A start after a cut-off update: its switch finished, or the update
+    // undone, on a thread of its own; update() waits for it.
+    if (storagePath && *storagePath && switchUnderWay(_storagePath, packageLeftovers())) {
+        _recovery = std::make_unique<StorageRecovery>(
+            _storagePath, packageLeftovers(), kPackageUpdater, RecoveryLock::Take,
+            [this, number = _recoveries] {
+                _delivery.post([number](AssetsManager& manager) { manager.onRecovered(number); });
+            });
+        return;
+    }
     if (storagePath && *storagePath)
-        recoverStorage(_storagePath, {kUnpackFolder, kPackageName, std::string(kPackageName) + ".tmp",
-                                      std::string(kPackageName) + ".tmp.resume"});
+        recoverStorage(_storagePath, packageLeftovers(), kPackageUpdater, RecoveryLock::TakeIfFree);
+    // An update asked for during the recovery of the folder given before.
+    if (_updateAfterRecovery) {
+        _updateAfterRecovery = false;
+        update();
+    }
+}
+
+void AssetsManager::onRecovered(int number)
+{
+    // The end of a recovery of a folder given before.
+    if (number != _recoveries)
+        return;
+    _recovery.reset();
+    if (_updateAfterRecovery) {
+        _updateAfterRecovery = false;
+        update();
+    }
+}
+
+void AssetsManager::waitForRecovery()
+{
+    if (_recovery)
+        _recovery->wait();
 }
 
 std::string AssetsManager::getVersion()
 {
+    waitForRecovery();
     std::ifstream in(_storagePath + kVersionFileName);
     std::string version;
     std::getline(in, version);
@@ -194,6 +255,7 @@ std::string AssetsManager::getVersion()
 
 void AssetsManager::deleteVersion()
 {
+    waitForRecovery();
     std::error_code error;
     fs::remove(_storagePath + kVersionFileName, error);
 }
@@ -259,6 +321,8 @@ bool AssetsManager::checkUpdate()
 {
     if (_versionFileUrl.empty())
         return false;
+    // The stored version is the recovered folder's.
+    waitForRecovery();
     return takeVersion(network::HttpTransport::getInstance().perform(versionRequest()));
 }
 
@@ -266,6 +330,10 @@ void AssetsManager::update()
 {
     if (_downloading || _versionFileUrl.empty())
         return;
+    if (_recovery) {
+        _updateAfterRecovery = true;
+        return;
+    }
     _downloading = true;
     auto checked = [this](network::TransferResult& result) {
         _versionCheck.reset();
@@ -333,18 +401,21 @@ void AssetsManager::onPackage(bool ok)
         std::thread([this, job = _unpacking.get(), storage = _storagePath, version = _serverVersion] {
             Installed installed = installPackage(storage, version, job->stop);
             _delivery.post([installed = std::move(installed)](AssetsManager& manager) {
-                manager.onUnpacked(installed.ok, static_cast<int>(installed.code), installed.why);
+                manager.onUnpacked(installed.ok, installed.pending, static_cast<int>(installed.code), installed.why);
             });
         });
 }
 
-void AssetsManager::onUnpacked(bool ok, int code, const std::string& why)
+void AssetsManager::onUnpacked(bool ok, bool pending, int code, const std::string& why)
 {
     _unpacking.reset();
     _lock = StorageLock();
     _downloading = false;
     if (!ok) {
-        if (code == int(ErrorCode::UNCOMPRESS))
+        if (pending)
+            log("AssetsManager: the package from %s is switched to but not finished: %s; the next start finishes it",
+                network::addressForLog(_packageUrl).c_str(), why.c_str());
+        else if (code == int(ErrorCode::UNCOMPRESS))
             log("AssetsManager: the package from %s does not unpack: %s", network::addressForLog(_packageUrl).c_str(),
                 why.c_str());
         else

@@ -64,18 +64,22 @@ public:
     // Fetches the version file now, waiting for it (at most the connection
     // time-out plus a few seconds, less when the program is asked to stop);
     // true when its version differs from the stored one (errors go to the
-    // delegate: network, or no new version).
+    // delegate: network, or no new version). Waits for a start's recovery.
     virtual bool checkUpdate();
-    // Checks, downloads and unpacks the package in the background.
+    // Checks, downloads and unpacks the package in the background; during a
+    // start's recovery, once it has ended.
     virtual void update();
-    // Forgets the stored version.
+    // Forgets the stored version. Waits for a start's recovery.
     void deleteVersion();
+    // The stored version. Waits for a start's recovery.
     std::string getVersion();
 
     const char* getPackageUrl() const { return _packageUrl.c_str(); }
     void setPackageUrl(const char* packageUrl) { _packageUrl = packageUrl ? packageUrl : ""; }
     const char* getStoragePath() const { return _storagePath.c_str(); }
-    // A relative folder is taken under the writable path.
+    // A relative folder is taken under the writable path. A cut-off update
+    // found there is finished or undone on a thread of its own (the start's
+    // recovery, AssetsManagerSwitch.h); this returns at once.
     void setStoragePath(const char* storagePath);
     const char* getVersionFileUrl() const { return _versionFileUrl.c_str(); }
     void setVersionFileUrl(const char* versionFileUrl) { _versionFileUrl = versionFileUrl ? versionFileUrl : ""; }
@@ -95,7 +99,10 @@ private:
     bool takeVersion(const network::TransferResult& result);
     void downloadPackage();
     void onPackage(bool ok);
-    void onUnpacked(bool ok, int code, const std::string& why);
+    void onUnpacked(bool ok, bool pending, int code, const std::string& why);
+    void onRecovered(int number);
+    // Main thread: until the start's recovery of the storage folder has ended.
+    void waitForRecovery();
 
     struct Unpacking;
 
@@ -113,6 +120,9 @@ private:
     SuccessCallback _successCallback;
     std::unique_ptr<network::Downloader> _downloader;
     std::unique_ptr<Unpacking> _unpacking;
+    std::unique_ptr<StorageRecovery> _recovery; // a start's, while it runs
+    int _recoveries = 0;                        // recoveries started
+    bool _updateAfterRecovery = false;
     StorageLock _lock;  // held from the package download to the update's end
     network::MainThreadDelivery<AssetsManager> _delivery{this};
 };

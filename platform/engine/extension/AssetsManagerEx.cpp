@@ -99,12 +99,14 @@ bool isPlainName(const std::string& name)
                        [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });
 }
 
-// The manager's own files and folders, which no asset may replace.
+// The manager's own files and folders, which no asset may replace (a start
+// would take them for its leftovers).
 bool isInternalName(const std::string& relative)
 {
     const std::string first = fs::path(relative).begin()->string();
     return first == AssetsManagerEx::kStagingFolderName || first == kFetchFolder || first == kBackupFolder ||
-           isSwitchName(first) || relative == AssetsManagerEx::kCachedManifestName;
+           isSwitchName(first) || relative == AssetsManagerEx::kCachedManifestName ||
+           relative == std::string(AssetsManagerEx::kCachedManifestName) + ".tmp";
 }
 
 // Why a downloaded asset is not the manifest's, empty when it is: its size
@@ -141,11 +143,15 @@ bool findChanges(const Manifest& local, const Manifest& remote, std::vector<std:
     return true;
 }
 
-// What a cut-off update may leave in the storage folder; removed at the next start.
-std::vector<std::string> leftovers()
+const char* const kManifestUpdater = "AssetsManagerEx";
+
+// What a cut-off update may leave in the storage folder, removed at the next
+// start; the fetched manifests stay between checks.
+StorageLeftovers leftovers()
 {
-    return {AssetsManagerEx::kStagingFolderName, kFetchFolder, kBackupFolder,
-            std::string(AssetsManagerEx::kCachedManifestName) + ".tmp"};
+    return {{AssetsManagerEx::kStagingFolderName, kBackupFolder,
+             std::string(AssetsManagerEx::kCachedManifestName) + ".tmp"},
+            {kFetchFolder}};
 }
 
 } // namespace
@@ -170,6 +176,7 @@ struct FinishJob {
     std::string badArchive; // the asset of an archive that does not unpack
     bool unpacked = false;
     bool committed = false;
+    bool pending = false; // switched to, the rest left to the next start
     std::string why;
 };
 
@@ -239,11 +246,23 @@ void finishStaged(FinishJob& job, const std::atomic<bool>& stop)
         SwitchPlan plan;
         plan.stagedFolder = AssetsManagerEx::kStagingFolderName;
         plan.renames.emplace_back(work + AssetsManagerEx::kCachedManifestName, AssetsManagerEx::kCachedManifestName);
-        plan.removals = job.removals;
-        plan.leftovers = leftovers();
-        job.committed = switchStorage(job.storage, plan, job.why);
+        // A path the new version installs (an archive's entry where a listed
+        // file was) is never removed.
+        for (const std::string& removal : job.removals) {
+            std::error_code missing;
+            if (!fs::exists(fs::symlink_status(staging + removal, missing)))
+                plan.removals.push_back(removal);
+        }
+        const StorageLeftovers own = leftovers();
+        plan.leftovers = own.staged;
+        plan.leftovers.insert(plan.leftovers.end(), own.work.begin(), own.work.end());
+        const SwitchResult switched = switchStorage(job.storage, plan);
+        job.committed = switched.outcome == SwitchOutcome::Finished;
+        job.pending = switched.outcome == SwitchOutcome::Pending;
+        job.why = switched.why;
     }
-    if (!job.committed) {
+    // A pending plan still needs what was staged.
+    if (!job.committed && !job.pending) {
         fs::remove_all(staging, error);
         fs::remove_all(job.storage + kFetchFolder, error);
     }
@@ -319,10 +338,17 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     _storagePath = folder;
+    _manifestUrl = manifestUrl;
     std::error_code error;
     fs::create_directories(_storagePath, error);
-    // A start after a cut-off update: its switch finished, what it staged gone.
-    recoverStorage(_storagePath, leftovers());
+    // A start after a cut-off update: its switch finished, or the update
+    // undone, on a thread of its own (state RECOVERING); the local manifest
+    // is read once it is over.
+    if (switchUnderWay(_storagePath, leftovers())) {
+        startRecovery(RecoveryLock::Take);
+        return;
+    }
+    recoverStorage(_storagePath, leftovers(), kManifestUpdater, RecoveryLock::TakeIfFree);
     loadLocalManifest(manifestUrl);
 }
 
@@ -347,11 +373,90 @@ AssetsManagerEx::~AssetsManagerEx()
     _reading.reset();
     _preparing.reset();
     _finishing.reset();
+    _recovery.reset();
     // No callback of the downloader runs after this.
     _downloader.reset();
 }
 
 std::string AssetsManagerEx::stagingFolder() const { return _storagePath + kStagingFolderName + "/"; }
+
+void AssetsManagerEx::startRecovery(RecoveryLock lock)
+{
+    _state = State::RECOVERING;
+    const int number = ++_recoveries;
+    _recovery = std::make_unique<StorageRecovery>(_storagePath, leftovers(), kManifestUpdater, lock, [this, number] {
+        _delivery.post([number](AssetsManagerEx& manager) { manager.onRecovered(number); });
+    });
+}
+
+void AssetsManagerEx::endRecovery()
+{
+    if (!_recovery)
+        return;
+    const SwitchResult result = _recovery->wait();
+    _recovery.reset();
+    _recoveryLeftPlan = result.outcome == SwitchOutcome::Pending;
+    _recoveryWhy = result.why;
+    // The folder is as the recovery left it: its cached manifest is the local one.
+    _lock = StorageLock();
+    _remoteManifest = nullptr;
+    _failed.clear();
+    _done.clear();
+    _localManifest = nullptr;
+    loadLocalManifest(_manifestUrl);
+    _state = State::UNCHECKED;
+}
+
+void AssetsManagerEx::onRecovered(int number)
+{
+    // A later recovery's end runs what was asked.
+    if (number != _recoveries)
+        return;
+    endRecovery();
+    // What was asked meanwhile, in order; updates fail while the plan of an
+    // earlier update is still pending (the next ask tries it again).
+    std::vector<std::pair<bool, std::function<void()>>> asked;
+    asked.swap(_afterRecovery);
+    bool refused = false;
+    for (auto& ask : asked) {
+        if (!ask.first || !_recoveryLeftPlan) {
+            ask.second();
+            continue;
+        }
+        if (refused)
+            continue;
+        refused = true;
+        log("AssetsManagerEx: the update cut off earlier in %s could not be finished: %s", _storagePath.c_str(),
+            _recoveryWhy.c_str());
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "an update cut off earlier could not be finished");
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_FAILED);
+    }
+}
+
+bool AssetsManagerEx::waitingForRecovery(bool updates, std::function<void()> ask)
+{
+    if (_state != State::RECOVERING)
+        return false;
+    _afterRecovery.emplace_back(updates, std::move(ask));
+    return true;
+}
+
+bool AssetsManagerEx::switchSettled(std::function<void()> ask)
+{
+    std::error_code error;
+    if (!_recoveryLeftPlan && !fs::exists(fs::symlink_status(_storagePath + kSwitchPlanName, error)))
+        return true;
+    // Tried again first; the update asked for runs after it.
+    startRecovery(_lock.held() ? RecoveryLock::Held : RecoveryLock::Take);
+    _afterRecovery.emplace_back(true, std::move(ask));
+    return false;
+}
+
+Manifest* AssetsManagerEx::getLocalManifest()
+{
+    endRecovery();
+    return _localManifest;
+}
 
 namespace {
 
@@ -621,6 +726,8 @@ bool AssetsManagerEx::isBusy() const
 
 void AssetsManagerEx::checkUpdate()
 {
+    if (waitingForRecovery(false, [this] { checkUpdate(); }))
+        return;
     if (!hasLocalManifest())
         return;
     if (isBusy())
@@ -756,6 +863,8 @@ void AssetsManagerEx::onManifestRead()
 
 void AssetsManagerEx::update()
 {
+    if (waitingForRecovery(true, [this] { update(); }))
+        return;
     if (!hasLocalManifest())
         return;
     switch (_state) {
@@ -769,7 +878,7 @@ void AssetsManagerEx::update()
     default: return;
     }
     _updateAfterCheck = false;
-    if (!lockStorage())
+    if (!lockStorage() || !switchSettled([this] { update(); }))
         return;
     // Found when the manifest was read; only a manifest changed since asks
     // for it again here.
@@ -898,7 +1007,12 @@ float AssetsManagerEx::getNeedDownloadSize() const
 
 void AssetsManagerEx::downloadFailedAssets()
 {
+    if (waitingForRecovery(true, [this] { downloadFailedAssets(); }))
+        return;
     if (_state != State::FAIL_TO_UPDATE || _failed.empty() || !_remoteManifest)
+        return;
+    // A switch left pending in the folder is finished first; the update then starts again.
+    if (!switchSettled([this] { update(); }))
         return;
     std::vector<std::string> keys(_failed.begin(), _failed.end());
     _failed.clear();
@@ -907,6 +1021,8 @@ void AssetsManagerEx::downloadFailedAssets()
 
 void AssetsManagerEx::restartUpdate()
 {
+    if (waitingForRecovery(true, [this] { restartUpdate(); }))
+        return;
     if (isBusy())
         return;
     std::error_code error;
@@ -976,6 +1092,21 @@ void AssetsManagerEx::finishInBackground(std::shared_ptr<FinishJob> job, bool do
 void AssetsManagerEx::onFinished(const FinishJob& job, bool downloadAgain)
 {
     _finishing.reset();
+    if (job.pending) {
+        // The new files are partly in place, the old manifest still recorded:
+        // the next start, or a retry here, finishes the switch.
+        _recoveryLeftPlan = true;
+        _recoveryWhy = job.why;
+        log("AssetsManagerEx: the update is switched to but not finished: %s; the next start finishes it",
+            job.why.c_str());
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "",
+                 "the update is switched to but not finished; the next start finishes it");
+        // An update asked for again finishes the switch first.
+        _lock = StorageLock();
+        _state = State::UNCHECKED;
+        dispatch(EventAssetsManagerEx::EventCode::UPDATE_FAILED);
+        return;
+    }
     if (!job.committed) {
         // The staging folder is gone: a retry downloads the update again.
         if (downloadAgain) {
@@ -1002,6 +1133,8 @@ void AssetsManagerEx::onFinished(const FinishJob& job, bool downloadAgain)
 
 void AssetsManagerEx::downloadZipVersion(std::string version)
 {
+    if (waitingForRecovery(true, [this, version] { downloadZipVersion(version); }))
+        return;
     if (!hasLocalManifest())
         return;
     if (isBusy())
@@ -1011,7 +1144,7 @@ void AssetsManagerEx::downloadZipVersion(std::string version)
         failUpdate();
         return;
     }
-    if (!lockStorage())
+    if (!lockStorage() || !switchSettled([this, version] { downloadZipVersion(version); }))
         return;
     const Manifest& source = _remoteManifest ? *_remoteManifest : *_localManifest;
     const std::string url = source.getPackageUrl() + version + ".zip";
@@ -1045,6 +1178,8 @@ void AssetsManagerEx::downloadZipVersion(std::string version)
 
 void AssetsManagerEx::startUpdateZip()
 {
+    if (waitingForRecovery(true, [this] { startUpdateZip(); }))
+        return;
     if (!_remoteManifest || !_remoteManifest->isLoaded()) {
         dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "no remote manifest");
         return;

@@ -102,6 +102,9 @@ public:
         UNZIPPING,
         UP_TO_DATE,
         FAIL_TO_UPDATE,
+        // A cut-off update in the storage folder is being finished or undone
+        // (after the others: scripts see the states as numbers).
+        RECOVERING,
     };
 
     // Name of the cached manifest and of the staging folder in the storage folder.
@@ -135,8 +138,9 @@ public:
     State getState() const { return _state; }
     const std::string& getStoragePath() const { return _storagePath; }
     // Never null: an empty manifest, not loaded, when no bundled or cached
-    // manifest reads.
-    Manifest* getLocalManifest() const { return _localManifest; }
+    // manifest reads. While RECOVERING: waits for the recovery to end (the
+    // manifest is the one the folder holds then).
+    Manifest* getLocalManifest();
     // Null until a remote manifest has been read.
     Manifest* getRemoteManifest() const { return _remoteManifest; }
 
@@ -218,8 +222,22 @@ private:
     void failUpdate();
     void ensureDownloader();
     std::string stagingFolder() const;
+    // The recovery of the storage folder, off the main thread (state
+    // RECOVERING); at its end the local manifest is read again and what was
+    // asked meanwhile runs.
+    void startRecovery(RecoveryLock lock);
+    void onRecovered(int number);
+    // Main thread: waits for the recovery and takes the folder as it left it.
+    void endRecovery();
+    // While RECOVERING, keeps the ask for the recovery's end (updates: whether
+    // it writes to the folder); true then.
+    bool waitingForRecovery(bool updates, std::function<void()> ask);
+    // With the lock held: whether no switch is left pending in the folder;
+    // when one is, it is tried again first and the ask kept for its end.
+    bool switchSettled(std::function<void()> ask);
 
     std::string _eventName;
+    std::string _manifestUrl;
     std::string _storagePath;
     std::string _bundledManifestPath;
     RefPtr<Manifest> _localManifest;
@@ -262,6 +280,11 @@ private:
     struct Finishing;
     std::unique_ptr<Finishing> _finishing;
     StorageLock _lock; // held from an update's start to its end
+    std::unique_ptr<StorageRecovery> _recovery;
+    int _recoveries = 0; // recoveries started
+    std::vector<std::pair<bool, std::function<void()>>> _afterRecovery;
+    bool _recoveryLeftPlan = false; // a switch is still pending in the folder
+    std::string _recoveryWhy;
     network::MainThreadDelivery<AssetsManagerEx> _delivery{this};
 };
 

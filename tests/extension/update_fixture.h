@@ -1,0 +1,294 @@
+// Releases of both updaters as a loopback server gives them and as a storage
+// folder holds them once installed, and a folder this process cannot write:
+// what the tests of the update switch and of a start's recovery share.
+#pragma once
+
+#include "2d/Director.h"
+#include "2d/EventDispatcher.h"
+#include "2d/Utils.h"
+#include "base/RefPtr.h"
+#include "extension/AssetsManager.h"
+#include "extension/AssetsManagerEx.h"
+#include "platform/FileUtils.h"
+#include "temp_folder.h"
+#include "test_server.h"
+#include "zip_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace update_fixture {
+
+namespace fs = std::filesystem;
+using cc::extension::AssetsManager;
+using cc::extension::AssetsManagerEx;
+using Code = cc::extension::EventAssetsManagerEx::EventCode;
+using Files = std::map<std::string, std::string>; // relative path -> bytes ("<folder>" for a folder)
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Everything in the folder: files with their bytes, folders, links.
+inline Files contentsOf(const std::string& folder)
+{
+    Files found;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        found[name] = entry.is_symlink() ? "<link>" : entry.is_directory() ? "<folder>" : readFile(entry.path());
+    }
+    return found;
+}
+
+// The files with the folders that hold them.
+inline Files withFolders(Files files)
+{
+    Files all = files;
+    for (const auto& file : files)
+        for (fs::path parent = fs::path(file.first).parent_path(); !parent.empty(); parent = parent.parent_path())
+            all[parent.string()] = "<folder>";
+    return all;
+}
+
+inline std::string md5(const std::string& bytes)
+{
+    TempFolder folder;
+    return cc::utils::getFileMD5Hash(folder.write("x", bytes));
+}
+
+// Routes whose bodies the test changes between updates.
+struct Pages {
+    gamenet_test::TestServer server;
+    std::mutex mutex;
+    std::map<std::string, std::string> pages;
+
+    Pages()
+    {
+        server.http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex);
+            auto it = pages.find(req.path);
+            if (it == pages.end()) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(it->second, "application/octet-stream");
+        });
+        server.start();
+    }
+    void put(const std::string& path, const std::string& body)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pages[path] = body;
+    }
+};
+
+inline std::string zipOf(const std::vector<ZipEntry>& entries)
+{
+    TempFolder folder;
+    EXPECT_TRUE(writeZip(folder.file("p.zip"), entries));
+    return readFile(folder.file("p.zip"));
+}
+
+inline std::vector<ZipEntry> manyEntries(const std::string& folder, size_t count)
+{
+    std::vector<ZipEntry> entries(count);
+    for (size_t i = 0; i < count; ++i)
+        entries[i] = {folder + "/" + std::to_string(i) + ".txt", std::to_string(i)};
+    return entries;
+}
+
+// One release as a server gives it and as the storage folder holds it once
+// installed.
+struct Release {
+    // Single-package updater: the package's entries. Manifest updater: the
+    // assets (archives as zip bytes, their entries listed in unpacked).
+    std::vector<ZipEntry> entries;
+    std::map<std::string, std::pair<std::string, bool>> assets; // path -> bytes, compressed
+    Files unpacked;
+};
+
+enum class Kind { Package, Manifest };
+
+// Serves releases for one updater and runs its updates.
+class Updates {
+public:
+    Updates(Kind kind, const std::string& base) : _kind(kind), _base(base) {}
+
+    // Serves `release` as version `version` ("1", "2").
+    void serve(Pages& pages, const std::string& version, const Release& release)
+    {
+        if (_kind == Kind::Package) {
+            pages.put("/version", version);
+            pages.put("/package.zip", zipOf(release.entries));
+            return;
+        }
+        pages.put("/project.manifest", manifest(version, release));
+        for (const auto& asset : release.assets)
+            pages.put("/pkg/" + asset.first, asset.second.first);
+    }
+
+    // The storage folder as it holds `release` installed as `version`.
+    Files installed(const std::string& version, const Release& release, const Files& before) const
+    {
+        Files files = _kind == Kind::Package ? before : Files();
+        if (_kind == Kind::Package) {
+            for (const ZipEntry& entry : release.entries)
+                files[entry.name] = entry.content;
+            files["version"] = version + "\n";
+        } else {
+            for (const auto& asset : release.assets)
+                if (!asset.second.second)
+                    files[asset.first] = asset.second.first;
+            files["cached.manifest"] = manifest(version, release);
+        }
+        for (const auto& file : release.unpacked)
+            files[file.first] = file.second;
+        return withFolders(files);
+    }
+
+    std::string bundled() const
+    {
+        return R"({"version": "0", "packageUrl": ")" + _base + R"(/pkg/", "manifestUrl": ")" + _base +
+               R"(/project.manifest", "assets": {}})";
+    }
+
+    // Runs an update of storage to its end; the events that are not progress
+    // (manifest updater) or the error codes (single package; none: success).
+    std::vector<int> run(const std::string& storage, const std::string& bundledPath) const
+    {
+        std::vector<int> codes;
+        bool ended = false;
+        if (_kind == Kind::Package) {
+            cc::RefPtr<AssetsManager> manager = AssetsManager::create(
+                (_base + "/package.zip").c_str(), (_base + "/version").c_str(), storage.c_str(),
+                [&](int code) { codes.push_back(code), ended = true; }, nullptr, [&] { ended = true; });
+            manager->update();
+            EXPECT_TRUE(gamenet_test::pumpUntil([&] { return ended; }, std::chrono::seconds(120)));
+            return codes;
+        }
+        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+        cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundledPath, storage);
+        auto* listener = cc::extension::EventListenerAssetsManagerEx::create(
+            manager.get(), [&](cc::extension::EventAssetsManagerEx* event) {
+                const auto code = Code(event->getEventCode());
+                if (code != Code::UPDATE_PROGRESSION && code != Code::ASSET_UPDATED)
+                    codes.push_back(event->getEventCode());
+                ended = ended || code == Code::UPDATE_FINISHED || code == Code::UPDATE_FAILED ||
+                        code == Code::MANIFEST_DOWNLOAD_ERROR || code == Code::MANIFEST_PARSE_ERROR ||
+                        code == Code::ALREADY_UP_TO_DATE;
+            });
+        cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+        manager->update();
+        EXPECT_TRUE(gamenet_test::pumpUntil([&] { return ended; }, std::chrono::seconds(120)));
+        cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+        return codes;
+    }
+
+    // The storage folder as the next start finds it: a manager made on it
+    // again (which finishes or undoes a switch under way), then everything
+    // in it.
+    Files nextStart(const std::string& storage, const std::string& bundledPath) const
+    {
+        // What the managers read waits for the start's recovery.
+        if (_kind == Kind::Package) {
+            cc::RefPtr<AssetsManager> manager =
+                AssetsManager::create((_base + "/package.zip").c_str(), (_base + "/version").c_str(),
+                                      storage.c_str(), nullptr, nullptr, nullptr);
+            manager->getVersion();
+        } else {
+            const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+            cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundledPath, storage);
+            manager->getLocalManifest();
+            cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+        }
+        return contentsOf(storage);
+    }
+
+private:
+    std::string manifest(const std::string& version, const Release& release) const
+    {
+        std::string assets;
+        for (const auto& asset : release.assets)
+            assets += (assets.empty() ? "" : ", ") + ("\"" + asset.first + "\": {\"md5\": \"" +
+                                                       md5(asset.second.first) + "\", \"compressed\": " +
+                                                       (asset.second.second ? "true" : "false") + "}");
+        return R"({"version": ")" + version + R"(", "packageUrl": ")" + _base + R"(/pkg/", "manifestUrl": ")" +
+               _base + R"(/project.manifest", "assets": {)" + assets + "}}";
+    }
+
+    Kind _kind;
+    std::string _base;
+};
+
+inline const char* nameOf(Kind kind) { return kind == Kind::Package ? "single package" : "manifest"; }
+
+// A folder this process cannot write while the object lives (nothing made,
+// moved or removed in it): its permission bits for a user, its immutable
+// attribute for root, whom permission bits do not stop. held() is false
+// where neither works (root on a file system without the attribute).
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const std::string& folder) : _folder(folder)
+    {
+        if (::geteuid() != 0) {
+            _held = ::chmod(folder.c_str(), 0555) == 0;
+            return;
+        }
+        _held = setImmutable(true);
+    }
+    ~UnwritableFolder() { release(); }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+    bool held() const { return _held; }
+    void release()
+    {
+        if (_held && ::geteuid() != 0)
+            ::chmod(_folder.c_str(), 0755);
+        else if (_held)
+            setImmutable(false);
+        _held = false;
+    }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    }
+
+    std::string _folder;
+    bool _held = false;
+};
+
+} // namespace update_fixture
