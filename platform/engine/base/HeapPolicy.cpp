@@ -71,6 +71,7 @@ struct Policy {
     bool asked = false;     // an ask not yet served
     uint32_t firstAsk = 0;  // frames of the first and the last of them
     uint32_t lastAsk = 0;
+    size_t askedBytes = 0;  // let go since the last give-back started
     bool given = false;
     uint32_t givenIn = 0;   // frame whose end started the last give-back
     bool running = false;   // started at the last frame's end
@@ -96,12 +97,14 @@ public:
             p.running = false;
         }
         const uint32_t frame = currentFrame();
-        if (p.asked && frame - p.firstAsk >= 2 && (!p.given || frame - p.givenIn >= kGiveBackFrames)) {
+        if (p.asked && frame - p.firstAsk >= 2 &&
+            (!p.given || frame - p.givenIn >= kGiveBackFrames || p.askedBytes >= kGiveBackBytes)) {
             // Asks of this frame and the one before wait for the next.
             p.asked = frame - p.lastAsk < 2;
             p.firstAsk = p.lastAsk;
             p.given = true;
             p.givenIn = frame;
+            p.askedBytes = 0;
             p.running = true;
             GiveBackThread::instance().start();
         }
@@ -120,9 +123,10 @@ public:
 
 } // namespace
 
-void giveBackFreedHeap()
+void giveBackFreedHeap(size_t bytes)
 {
     Policy& p = policy();
+    p.askedBytes += bytes;
     const uint32_t frame = currentFrame();
     if (!p.asked)
         p.firstAsk = frame;

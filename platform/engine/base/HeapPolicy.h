@@ -8,12 +8,14 @@
 // giveBackFreedHeap.
 // Cost: a give-back walks the heap and hands its free pages to the kernel
 // (1 to 8 ms here), and the pages the program then uses again fault back in
-// (2 to 5 ms of the next frames here): it runs at most once every
-// kGiveBackFrames frames, on a thread of its own, so a texture made and
-// dropped each frame costs the frame next to nothing of it, and what a
-// release frees is back with the system within kGiveBackWithin frames.
+// (2 to 5 ms of the next frames here): it runs on a thread of its own, at
+// most once every kGiveBackFrames frames unless kGiveBackBytes were let go
+// since the last one, so a texture made and dropped each frame costs the
+// frame next to nothing of it, and what a release frees is back with the
+// system within kGiveBackWithin frames (sooner when releases are large).
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -29,8 +31,9 @@ inline void keepFreedHeap()
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
 }
 
-// Frames between two give-backs.
+// Frames between two give-backs, unless this much was let go meanwhile.
 constexpr unsigned kGiveBackFrames = 120;
+constexpr size_t kGiveBackBytes = size_t(16) << 20;
 // What a release frees is back with the system by the end of this frame
 // after the one that let it go.
 constexpr unsigned kGiveBackWithin = kGiveBackFrames + 2;
@@ -39,8 +42,10 @@ constexpr unsigned kGiveBackWithin = kGiveBackFrames + 2;
 // only). A give-back starts at a frame's end at least two frames after the
 // frame of an ask (the GL driver frees a deleted texture's storage once the
 // frames that drew it are done) and kGiveBackFrames after the last
-// give-back started; it runs on the give-back thread and is over by the end
-// of the next frame. Asks of the last two frames wait for the next one.
-void giveBackFreedHeap();
+// give-back started, or once the asks since it name kGiveBackBytes; it runs
+// on the give-back thread and is over by the end of the next frame. Asks of
+// the last two frames wait for the next one. `bytes`: about what the
+// release let go.
+void giveBackFreedHeap(size_t bytes);
 
 } // namespace cc

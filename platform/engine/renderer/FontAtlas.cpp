@@ -120,7 +120,7 @@ void FontAtlas::evict()
         }
         ++it;
     }
-    bool released = false;
+    size_t released = 0; // bytes of the pages and textures let go
     for (size_t p = 0; p < count; ++p) {
         Page& emptied = _pages[p];
         if (freed[p] && !emptied.single) {
@@ -134,10 +134,10 @@ void FontAtlas::evict()
             continue;
         }
         if (freed[p]) {
+            released += 2 * emptied.pixels.size();
             retireTexture(emptied);
             emptied = Page();
             ++_generation;
-            released = true;
             continue;
         }
         if (!repacked[p])
@@ -184,10 +184,10 @@ void FontAtlas::evict()
         retireTexture(old);
         _pages[p] = std::move(fresh);
         ++_generation;
-        released = true;
+        released += 2 * old.pixels.size();
     }
     if (released)
-        giveBackFreedHeap();
+        giveBackFreedHeap(released);
 }
 
 bool FontAtlas::grow(int index)
@@ -202,13 +202,14 @@ bool FontAtlas::grow(int index)
     for (int row = 0; row < page.height; ++row)
         std::copy_n(page.pixels.begin() + static_cast<std::ptrdiff_t>(row) * page.width, page.width,
                     pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
+    const size_t released = 2 * page.pixels.size(); // the old pixels and texture
     page.pixels = std::move(pixels);
     page.width = width;
     page.height = height;
     page.dirtyTop = 0;
     page.dirtyBottom = height;
     retireTexture(page);
-    giveBackFreedHeap();
+    giveBackFreedHeap(released);
     ++_generation;
     return true;
 }

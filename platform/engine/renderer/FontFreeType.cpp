@@ -432,7 +432,7 @@ void FontFreeType::purgeUnused()
         freed = true;
     }
     if (freed)
-        giveBackFreedHeap();
+        giveBackFreedHeap(0); // within kGiveBackFrames, whatever they held
 }
 
 size_t FontFreeType::sharedCount() { return sharedFonts().size(); }

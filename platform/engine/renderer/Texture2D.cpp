@@ -112,8 +112,9 @@ Texture2D::Texture2D()
 Texture2D::~Texture2D()
 {
     // The GL driver keeps a texture's pixels in this process's heap.
-    if (_name && size_t(_pixelsWide) * size_t(_pixelsHigh) >= kLargePixels)
-        giveBackFreedHeap();
+    const size_t pixels = size_t(_pixelsWide) * size_t(_pixelsHigh);
+    if (_name && pixels >= kLargePixels)
+        giveBackFreedHeap(pixels * getBitsPerPixelForFormat() / 8);
     releaseGLTexture();
     if (_glProgram)
         _glProgram->release();
