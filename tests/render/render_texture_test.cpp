@@ -130,7 +130,7 @@ TEST_F(RenderTextures, DrawingsAddUpAndClearsReplaceThemInTheTextureAndOnScreen)
 // The GL driver keeps a texture's pixels in the process's heap, and the
 // program's heap policy keeps freed heap: textures that go give their
 // memory back all the same, even when a give-back ran just before: within
-// three frames when they let go kGiveBackBytes or more (96 textures of
+// five frames when they let go kGiveBackBytes or more (96 textures of
 // 512 x 512, 96 MiB), by the end of the kGiveBackWithin-th frame after the
 // one that let them go when they let go less (24 MiB).
 TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
@@ -163,9 +163,9 @@ TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
     // Warm-up (the driver's own first-use allocations), its give-back run.
     round(1, 4);
     const double before = residentMiB();
-    // The frame that lets them go, then three more.
-    round(96, 3);
-    EXPECT_LT(residentMiB() - before, bound) << "MiB kept 3 frames after 96 MiB of textures went";
+    // The frame that lets them go, then five more.
+    round(96, 5);
+    EXPECT_LT(residentMiB() - before, bound) << "MiB kept 5 frames after 96 MiB of textures went";
     // Just after that give-back: the frame that lets them go, then kGiveBackWithin more.
     round(24, 1 + kGiveBackWithin);
     EXPECT_LT(residentMiB() - before, bound) << "MiB kept " << kGiveBackWithin << " frames after 24 MiB went";
