@@ -15,6 +15,7 @@
 #include "base/SafePath.h"
 #include "base/ZipFile.h"
 #include "extension/AssetsManagerSwitch.h"
+#include "extension/StoppableThread.h"
 #include "network/Downloader.h"
 #include "network/HttpTransport.h"
 #include "network/TransferFailure.h"
@@ -149,17 +150,7 @@ Installed installPackage(const std::string& storage, const std::string& version,
 
 // The unpacking thread; the manager joins it when it ends or when the
 // manager goes (which stops it between pieces).
-struct AssetsManager::Unpacking {
-    std::thread thread;
-    std::atomic<bool> stop{false};
-
-    ~Unpacking()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-    }
-};
+struct AssetsManager::Unpacking : StoppableThread {};
 
 AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                      ErrorCallback errorCallback, ProgressCallback progressCallback,

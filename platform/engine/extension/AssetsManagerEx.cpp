@@ -19,6 +19,7 @@
 #include "2d/EventDispatcher.h"
 #include "2d/Utils.h"
 #include "extension/AssetsManagerSwitch.h"
+#include "extension/StoppableThread.h"
 #include "network/MainThreadDelivery.h"
 #include "base/ZipFile.h"
 #include "network/Downloader.h"
@@ -353,17 +354,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 }
 
 // Stops the unpacking between pieces (a switch under way is finished).
-struct AssetsManagerEx::Finishing {
-    std::thread thread;
-    std::atomic<bool> stop{false};
-
-    ~Finishing()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-    }
-};
+struct AssetsManagerEx::Finishing : StoppableThread {};
 
 AssetsManagerEx::~AssetsManagerEx()
 {
@@ -808,15 +799,7 @@ struct AssetsManagerEx::Reading {
     RefPtr<Manifest> remote;
     Changes changes; // its local manifest set before the thread starts
     bool readable = false;
-    std::thread thread;
-    std::atomic<bool> stop{false};
-
-    ~Reading()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-    }
+    StoppableThread worker; // last: joined before the rest goes
 };
 
 void AssetsManagerEx::onManifest(const std::string& path)
@@ -827,13 +810,13 @@ void AssetsManagerEx::onManifest(const std::string& path)
     reading.remote = newManifest();
     reading.changes.local = _localManifest;
     reading.changes.remote = reading.remote;
-    reading.thread = std::thread([this, &reading] {
+    reading.worker.thread = std::thread([this, &reading] {
         std::string text;
         reading.readable =
             readSmallFile(reading.path, Manifest::kMaxFileBytes, text) && reading.remote->parse(text);
         if (reading.readable)
             findChanges(*reading.changes.local, *reading.remote, reading.changes.keys, reading.changes.bytes,
-                        &reading.stop);
+                        &reading.worker.stop);
         _delivery.post([](AssetsManagerEx& manager) { manager.onManifestRead(); });
     });
 }
@@ -842,7 +825,7 @@ void AssetsManagerEx::onManifestRead()
 {
     if (!_reading)
         return;
-    _reading->thread.join();
+    _reading->worker.thread.join();
     const std::unique_ptr<Reading> reading = std::move(_reading);
     if (!reading->readable) {
         log("AssetsManagerEx: the manifest from %s is refused: %s",
@@ -904,15 +887,7 @@ struct AssetsManagerEx::Preparing {
     bool fresh = false;
     std::vector<std::string> keys;
     std::set<std::string> running; // the keys, as the manager keeps them
-    std::thread thread;
-    std::atomic<bool> stop{false};
-
-    ~Preparing()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-    }
+    StoppableThread worker; // last: joined before the rest goes
 };
 
 void AssetsManagerEx::startUpdate(std::vector<std::string> keys, bool fresh)
@@ -924,12 +899,12 @@ void AssetsManagerEx::startUpdate(std::vector<std::string> keys, bool fresh)
     preparing.fresh = fresh;
     preparing.keys = std::move(keys);
     _preparingKeys = preparing.keys.size();
-    preparing.thread = std::thread([this, &preparing] {
+    preparing.worker.thread = std::thread([this, &preparing] {
         std::error_code error;
         if (preparing.fresh)
             fs::remove_all(preparing.staging, error);
         for (const std::string& key : preparing.keys) {
-            if (preparing.stop.load(std::memory_order_relaxed))
+            if (preparing.worker.stop.load(std::memory_order_relaxed))
                 return;
             const std::string target = preparing.staging + key;
             fs::create_directories(fs::path(target).parent_path(), error);
@@ -944,7 +919,7 @@ void AssetsManagerEx::onStagingReady()
 {
     if (!_preparing)
         return;
-    _preparing->thread.join();
+    _preparing->worker.thread.join();
     const std::unique_ptr<Preparing> preparing = std::move(_preparing);
     _preparingKeys = 0;
     if (preparing->keys.empty()) {
