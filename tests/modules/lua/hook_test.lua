@@ -50,7 +50,9 @@ local function twoCalls()
     t.eq(#saved, 2, "each outermost call is saved")
     for _, s in ipairs(saved) do
         t.truthy(type(s.start) == "number" and s.start <= s.finish, "start <= end")
-        t.eq(s.start * 1000 % 1, 0, "whole milliseconds")
+        -- a whole number of milliseconds divided by 1000: start * 1000 is
+        -- only close to whole (1001 / 1000 * 1000 is not 1001 in doubles)
+        t.eq(s.start, math.floor(s.start * 1000 + 0.5) / 1000, "whole milliseconds")
     end
     t.truthy(saved[1].finish <= saved[2].start, "calls in order")
     t.eq(#r.logged, 0, "no log without verbose")
