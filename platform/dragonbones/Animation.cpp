@@ -719,6 +719,34 @@ void Animation::bind(AnimationClip& clip)
     clip.boundTo = _armature->listVersion();
 }
 
+void Animation::resetDisplays()
+{
+    // The newest state without a mask, and those with one: a slot is put
+    // back by the newest of them that holds it.
+    unsigned newest = 0;
+    _maskedStates.clear();
+    for (const auto& state : _states) {
+        if (state->maskedSlots() != nullptr)
+            _maskedStates.push_back(state.get());
+        else
+            newest = std::max(newest, state->_serial);
+    }
+    const std::vector<Slot*>& slots = _armature->getSlots();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (_displaySet[i] != 0)
+            continue;
+        unsigned started = newest;
+        for (AnimationState* state : _maskedStates)
+            if ((*state->maskedSlots())[i])
+                started = std::max(started, state->_serial);
+        Slot* slot = slots[i];
+        if (started > slot->_displayPosedBy) {
+            slot->_displayPosedBy = started;
+            slot->_setDisplayIndex(slot->originDisplayIndex, true);
+        }
+    }
+}
+
 void Animation::applyTimelines(bool timePassed)
 {
     if (_armature == nullptr)
@@ -774,8 +802,10 @@ void Animation::applyTimelines(bool timePassed)
     // A slot's timelines follow its bone: a state whose mask leaves the bone
     // out keys none of them. Its display index and vertex offsets, and the
     // draw order, are those of the first state in blending order that is not
-    // fading out and has keys for them; with none, the setup's hold (the
-    // display index where it is).
+    // fading out and has keys for them. A display no such state keys is left
+    // to a state fading out that keys it; with none, a state started since
+    // the display was last posed (the newest whose mask holds the slot) puts
+    // it back to the setup's, and otherwise it holds where it is.
     const std::vector<Slot*>& slots = _armature->getSlots();
     const std::size_t count = slots.size();
     _deforms.resize(count);
@@ -789,20 +819,26 @@ void Animation::applyTimelines(bool timePassed)
         const AnimationClip& clip = *state->_clip;
         const std::vector<char>* masked = state->maskedSlots();
         const float time = state->getCurrentTime();
-        if (state->isFadeOut())
-            continue;
+        const bool fadingOut = state->isFadeOut();
         for (std::size_t i = 0; i < clip.data->slots.size(); ++i) {
             const int index = clip.slotIndexes[i];
             if (index < 0 || (masked != nullptr && !(*masked)[index]))
                 continue;
             const SlotTimeline& timeline = clip.data->slots[i];
-            float display = 0.0f, unused = 0.0f;
-            if (!_displaySet[index] && !timeline.display.empty()) {
-                _displaySet[index] = 1;
-                if (sample(timeline.display, time, display, unused))
-                    slots[index]->_setDisplayIndex(static_cast<int>(display), true);
+            if (timeline.display.empty() || _displaySet[index] == 1)
+                continue;
+            if (fadingOut) {
+                _displaySet[index] = 2;
+                continue;
             }
+            _displaySet[index] = 1;
+            slots[index]->_displayPosedBy = state->_serial;
+            float display = 0.0f, unused = 0.0f;
+            if (sample(timeline.display, time, display, unused))
+                slots[index]->_setDisplayIndex(static_cast<int>(display), true);
         }
+        if (fadingOut)
+            continue;
         for (std::size_t i = 0; i < clip.data->deforms.size(); ++i) {
             const int index = clip.deformIndexes[i];
             if (index < 0 || _deformSet[index] || (masked != nullptr && !(*masked)[index]))
@@ -821,6 +857,7 @@ void Animation::applyTimelines(bool timePassed)
             order = key != clip.data->zOrder.begin() ? &(key - 1)->offsets : &setupOrder;
         }
     }
+    resetDisplays();
     // A slot's colour goes from where it is to each state's colour for it in
     // turn, lower layers first and older states first within a layer: a
     // state that is fading (in or out) moves it that way by its fade weight

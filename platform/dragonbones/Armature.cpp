@@ -776,6 +776,8 @@ void Armature::_addSlotToSlotList(Slot* slot)
     if (slot->_armature != nullptr)
         slot->_armature->_removeSlotFromSlotList(slot);
     slot->_armature = this;
+    // Only an animation started from now on puts its display back.
+    slot->_displayPosedBy = _animation != nullptr ? _animation->_madeStates : 0;
     _slots.push_back(slot);
     listsChanged();
     // A bone of another armature goes with it; this one's of that name takes its place.

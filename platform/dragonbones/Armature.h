@@ -310,6 +310,9 @@ public:
     // Their data, by display index (may be shorter than the names).
     std::vector<DisplayTemplate> displayData;
     ColorTransform originColor;
+    // The display index of the setup pose: an animation that starts and
+    // keys no display of the slot puts it back there.
+    int originDisplayIndex = 0;
     // How the slot's displays blend: "normal", "add", "multiply", "screen"
     // (others draw as normal).
     std::string blendMode = "normal";
@@ -330,6 +333,10 @@ private:
     friend class Armature;
     Armature* _armature = nullptr;  // the armature whose list holds the slot
     bool _kitOwned = false;         // made by a factory: released with its armature
+    friend class Animation;
+    // The animation state (its serial in the armature's player) that last
+    // set the display index, by a key or by putting it back to the setup's.
+    unsigned _displayPosedBy = 0;
 };
 
 // What an animation's data holds: its length, its defaults, its keys.
@@ -488,6 +495,9 @@ private:
     // Poses the armature's bones and slots from the states' timelines; a
     // fading colour moves only in a step that moved time.
     void applyTimelines(bool timePassed);
+    // Puts back to the setup's the display indexes that no state keys this
+    // step, once per state started since each was last posed.
+    void resetDisplays();
     std::vector<std::string> _names;
     std::string _lastName;
     AnimationState* _lastState = nullptr;
@@ -499,7 +509,7 @@ private:
         float taken = 0.0f;
         bool started = false;
     };
-    std::vector<AnimationState*> _blended;
+    std::vector<AnimationState*> _blended, _maskedStates;
     std::vector<Share> _boneShares;
     std::vector<ColorTransform> _colors;
     std::vector<std::vector<float>> _deforms;

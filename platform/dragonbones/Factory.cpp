@@ -500,6 +500,7 @@ Armature* BaseFactory::buildArmatureAt(const std::string& armatureName, const st
         slot->originColor = slotData.color;
         slot->blendMode = slotData.blendMode;
         slot->setColor(slotData.color);
+        slot->originDisplayIndex = slotData.displayIndex;
         slot->_setDisplayIndex(slotData.displayIndex);
         slot->setParent(armature->getBone(slotData.bone));
         armature->_addOwnedSlot(slot);

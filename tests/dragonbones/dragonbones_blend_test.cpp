@@ -83,6 +83,7 @@ TEST(DragonBonesBlend, ABoneMaskTakesTheBonesBelowTheNamedOneUnlessNotRecursive)
     CCFactory factory;
     ASSERT_NE(factory.parseDragonBonesData(kMech, "mech"), nullptr);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Armature* armature = factory.buildArmature("mech", "mech");
         ASSERT_NE(armature, nullptr);
         Animation* animation = armature->getAnimation();
@@ -148,6 +149,7 @@ TEST(DragonBonesBlend, AStepBackPlaysForwardByItsSize)
     CCFactory factory;
     ASSERT_NE(factory.parseDragonBonesData(kMech, "mech"), nullptr);
     for (const auto& e : entries) {
+        SCOPED_TRACE(e.what);
         Armature* armature = factory.buildArmature("mech", "mech");
         ASSERT_NE(armature, nullptr);
         WorldClock clock;

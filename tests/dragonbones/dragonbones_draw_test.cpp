@@ -230,6 +230,7 @@ TEST_F(DragonBonesDraw, AnimationsPlayTheCountOfTheirData)
         float y;
     } rows[] = {{"walk", 44}, {"hop", 20}};
     for (const auto& row : rows) {
+        SCOPED_TRACE(row.animation);
         CCArmatureDisplay* display = factory.buildArmatureDisplay("walker", "loops", "", "paint");
         ASSERT_NE(display, nullptr);
         display->setPosition(18, row.y);
@@ -634,6 +635,7 @@ TEST(DragonBonesLayers, AHigherLayerTakesItsBonesAndLowerLayersGetWhatIsLeft)
     CCFactory factory;
     ASSERT_NE(factory.parseDragonBonesData(kLayers, "mech"), nullptr);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Armature* armature = factory.buildArmature("mech", "mech");
         ASSERT_NE(armature, nullptr);
         Animation* animation = armature->getAnimation();

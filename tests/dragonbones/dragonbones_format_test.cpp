@@ -145,6 +145,7 @@ TEST(DragonBonesFormat, RotationKeysTurnTheShorterWay)
         float from, to, middle;
     } cases[] = {{170, -170, 180}, {-170, 170, -180}, {0, 90, 45}, {10, 350, 0}, {0, 180, 90}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
         BaseFactory factory;
         Armature* armature = build(factory, skeleton(R"({"name":"b"})", "", "",
                                                      R"({"name":"turn","duration":10,"bone":[{"name":"b","rotateFrame":[

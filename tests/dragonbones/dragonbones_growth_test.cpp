@@ -110,6 +110,7 @@ TEST(DragonBonesGrowth, ABuildMakesABoundedNumberOfArmatures)
     } cases[] = {{1, 4, false}, {5, 1 + 5 + 25 + 125, false}, {6, 256, true}, {40, 256, true}};
     for (const auto& c : cases) {
         const std::string name = "self" + std::to_string(c.k);
+        SCOPED_TRACE(name);
         const std::string text = selfShowingText(name, c.k);
         CCFactory factory;
         ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name, 1.0f), nullptr);
@@ -159,6 +160,7 @@ TEST(DragonBonesGrowth, ABuildsWorkIsBoundedWhateverItsArmaturesHold)
                  {true, 1000, 1 + 2 * 1000}, {true, 4000, 1 + 2 * 4000}};
     for (const auto& c : cases) {
         const std::string name = (c.wide ? "wide" : "fan") + std::to_string(c.n);
+        SCOPED_TRACE(name);
         const std::string text = c.wide ? wideSelfShowingText(name, c.n) : selfShowingText(name, c.n);
         CCFactory factory;
         testing::internal::CaptureStdout();
