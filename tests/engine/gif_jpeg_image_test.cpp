@@ -7,6 +7,7 @@
 // in the loader's log line.
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio> // before jpeglib.h, which uses both
 #include <jpeglib.h>
@@ -264,6 +265,56 @@ std::string withScans(const std::string& file, size_t scans)
     return out + "\xff\xd9";
 }
 
+// libjpeg's own reading of a file through its API (its memory source, RGB
+// out): the pixels and its first warning, as its tools print it. False on
+// one of its errors.
+struct LibraryPicture {
+    std::vector<unsigned char> pixels;
+    std::string warning;
+};
+
+struct LibraryErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    std::string* warning;
+};
+
+bool libraryDecode(const std::string& file, LibraryPicture& out)
+{
+    jpeg_decompress_struct info{};
+    LibraryErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.warning = &out.warning;
+    errors.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<LibraryErrors*>(common->err)->jump, 1);
+    };
+    errors.manager.output_message = [](j_common_ptr common) {
+        auto* e = reinterpret_cast<LibraryErrors*>(common->err);
+        char text[JMSG_LENGTH_MAX];
+        e->manager.format_message(common, text);
+        if (e->warning->empty())
+            *e->warning = text;
+    };
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_mem_src(&info, bytes(file), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * 3;
+    out.pixels.assign(stride * info.output_height, 0);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {out.pixels.data() + info.output_scanline * stride};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 // Flat 8 x 8 blocks, so that the colours come back near exact.
 Rgba blockColour(int x, int y)
 {
@@ -280,12 +331,17 @@ TEST(GifPictures, FirstFrameDrawsOnItsScreenWithTheColoursItsTablesName)
         const std::vector<unsigned char> file(c.file.begin(), c.file.end());
         image_formats::Picture picture;
         std::string reason;
-        ASSERT_TRUE(image_formats::decode(file.data(), file.size(), picture, reason)) << reason;
+        if (!image_formats::decode(file.data(), file.size(), picture, reason)) {
+            ADD_FAILURE() << reason;
+            continue;
+        }
         EXPECT_EQ(picture.format, Image::Format::GIF);
-        ASSERT_EQ(picture.width, c.width);
-        ASSERT_EQ(picture.height, c.height);
-        ASSERT_TRUE(picture.alpha);
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        EXPECT_TRUE(picture.alpha);
         EXPECT_FALSE(picture.premultiplied);
+        if (picture.width != c.width || picture.height != c.height || !picture.alpha)
+            continue;
         int wrong = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
@@ -320,7 +376,10 @@ TEST(JpegPictures, ColourSpacesComeBackAsRgb)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Image image;
-        ASSERT_TRUE(image.initWithImageData(bytes(c.file), ssize_t(c.file.size()))) << image.getFailureReason();
+        if (!image.initWithImageData(bytes(c.file), ssize_t(c.file.size()))) {
+            ADD_FAILURE() << image.getFailureReason();
+            continue;
+        }
         EXPECT_EQ(image.getFileType(), Image::Format::JPEG);
         EXPECT_FALSE(image.hasAlpha());
         for (int y = 0; y < 16; ++y)
@@ -356,8 +415,8 @@ TEST(GifJpegPictures, RefusalsLogTheLibrarysReason)
         std::string file;
         std::string reason;
     } cases[] = {
-        {"JPEG cut in its scan", whole.substr(0, whole.size() - 4),
-         "JPEG: the file is cut short (it has no end-of-image marker)"},
+        {"JPEG cut in its tables", whole.substr(0, whole.find("\xff\xc4") + 10),
+         "JPEG: the file is cut short (its header is incomplete)"},
         {"JPEG table index out of range", badTable, "JPEG: Bogus DQT index 4"},
         {"GIF cut in its frame", gif.substr(0, gif.size() - 6), "GIF: the file is cut short"},
         {"GIF with an unknown record", gif.substr(0, 13 + global4.size()) + "x", "GIF: Wrong record type detected"},
@@ -451,4 +510,59 @@ TEST(JpegPictures, AFileOfManyScansCostsLessThanItsPlainPicture)
     EXPECT_LT(times.large, times.small * (kAddressSanitizer ? 2.0 : 1.0))
         << "300 scans " << times.large << " s, the plain picture's " << plain.size() / 1024 << " KiB of 10 scans "
         << times.small << " s (" << many.size() / 1024 << " KiB)";
+}
+
+// A file that ends before its end-of-image marker is read as libjpeg reads
+// it (its source inserts the marker and warns): the rows it holds are the
+// complete file's, the rest as the library fills them, and the warning is
+// logged once with the name.
+TEST(JpegPictures, AFileCutShortIsDrawnAsItsLibraryDrawsIt)
+{
+    TempFolder folder;
+    constexpr int kSide = 64;
+    const std::string whole = jpegFile(kSide, kSide, JCS_RGB, 3, [](int x, int y) {
+        const Rgba c = blockColour(x, y);
+        return std::vector<int>{c.r, (x * 4 + y * 3) & 255, c.b};
+    });
+    const size_t stride = size_t(kSide) * 3;
+    const struct {
+        const char* name;
+        std::string file;
+        int rowsAsWhole;     // top rows equal to the complete file's
+        const char* warning; // empty: no line
+    } cases[] = {
+        {"the complete file", whole, kSide, ""},
+        {"less its end-of-image marker", whole.substr(0, whole.size() - 2), kSide, "Premature end of JPEG file"},
+        {"cut at 95 %", whole.substr(0, whole.size() * 95 / 100), kSide / 2, "Premature end of JPEG file"},
+    };
+    LibraryPicture complete;
+    ASSERT_TRUE(libraryDecode(whole, complete));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryPicture library;
+        EXPECT_TRUE(libraryDecode(c.file, library)) << "libjpeg refuses the file";
+        EXPECT_EQ(library.warning, c.warning) << "libjpeg's own warning";
+        const std::string path = folder.write("picture.jpg", c.file);
+        testing::internal::CaptureStdout();
+        Image image;
+        const bool read = image.initWithImageFile(path);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(read) << image.getFailureReason();
+        EXPECT_EQ(out, *c.warning ? "Image: " + path + ": JPEG: " + c.warning + " (the picture is used)\n" : "");
+        if (!read || image.getDataLen() != ssize_t(stride * kSide)) {
+            ADD_FAILURE() << "no picture of " << kSide << " x " << kSide << " RGB";
+            continue;
+        }
+        const unsigned char* got = image.getData();
+        EXPECT_TRUE(std::equal(library.pixels.begin(), library.pixels.end(), got)) << "libjpeg's own pixels";
+        EXPECT_TRUE(std::equal(complete.pixels.begin(), complete.pixels.begin() + stride * size_t(c.rowsAsWhole), got))
+            << "the complete file's top " << c.rowsAsWhole << " rows";
+        if (c.rowsAsWhole < kSide) {
+            // The blocks the file lost (the last row's last three) come
+            // out grey, as libjpeg fills a baseline picture's missing ones.
+            const unsigned char* last = got + stride * (kSide - 1);
+            EXPECT_TRUE(std::all_of(last + stride - 24, last + stride, [](unsigned char v) { return v == 128; }))
+                << "the last row ends grey";
+        }
+    }
 }

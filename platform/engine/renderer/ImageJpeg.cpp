@@ -12,6 +12,7 @@
 #include <cstdio> // before jpeglib.h, which uses both
 #include <cstring>
 #include <jpeglib.h>
+#include <jerror.h> // the warning a cut-short file gives
 
 #include <algorithm>
 #include <cstdint>
@@ -102,35 +103,44 @@ void keepJpegWarning(j_common_ptr info)
     }
 }
 
-// The encoded bytes, handed to libjpeg whole: a request for more means the
-// file ended before the picture did.
+// The encoded bytes, handed to libjpeg whole. A file that ends before its
+// picture does is read as libjpeg's own sources read it: a warning, then an
+// end-of-image marker in place of the missing bytes (the rest of the picture
+// comes out as the library fills it). A header cut short is refused.
 struct JpegSource {
     jpeg_source_mgr manager;
     bool headerRead;
     std::string* reason;
 };
 
+const JOCTET kEndOfImage[2] = {0xff, JPEG_EOI};
+
 void startJpegSource(j_decompress_ptr) {}
 
 boolean fillJpegSource(j_decompress_ptr info)
 {
     auto* source = reinterpret_cast<JpegSource*>(info->src);
-    *source->reason = source->headerRead ? "JPEG: the file is cut short (it has no end-of-image marker)"
-                                         : "JPEG: the file is cut short (its header is incomplete)";
-    info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
-    return FALSE;
+    if (!source->headerRead) {
+        *source->reason = "JPEG: the file is cut short (its header is incomplete)";
+        info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+        return FALSE;
+    }
+    info->err->msg_code = JWRN_JPEG_EOF;
+    info->err->emit_message(reinterpret_cast<j_common_ptr>(info), -1);
+    source->manager.next_input_byte = kEndOfImage;
+    source->manager.bytes_in_buffer = sizeof kEndOfImage;
+    return TRUE;
 }
 
+// A skip past the end lands on the inserted end-of-image marker.
 void skipJpegSource(j_decompress_ptr info, long count)
 {
     jpeg_source_mgr* source = info->src;
     if (count <= 0)
         return;
-    if (static_cast<unsigned long>(count) > source->bytes_in_buffer) {
-        source->next_input_byte += source->bytes_in_buffer;
-        source->bytes_in_buffer = 0;
+    while (static_cast<unsigned long>(count) > source->bytes_in_buffer) {
+        count -= static_cast<long>(source->bytes_in_buffer);
         fillJpegSource(info);
-        return;
     }
     source->next_input_byte += count;
     source->bytes_in_buffer -= static_cast<size_t>(count);
