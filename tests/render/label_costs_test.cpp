@@ -16,6 +16,7 @@
 #include "2d/Label.h"
 #include "base/HeapPolicy.h"
 #include "renderer/FontFreeType.h"
+#include "renderer/Renderer.h"
 
 #include "peak_memory.h"
 #include "render_support.h"
@@ -257,8 +258,8 @@ TEST_F(LabelCosts, HugeLettersCostWhatTheLabelShowsAndAreGivenBackWhenItGoes)
     label->removeFromParent();
     label->release();
     // The font goes at the frame's end; what it freed is back with the
-    // system within kGiveBackWithin more.
-    for (unsigned f = 0; f <= kGiveBackWithin; ++f)
+    // system within 122 more (docs/performance.md, "Giving memory back").
+    for (unsigned f = 0; f <= 122; ++f)
         frame();
     const int64_t after = residentBytes() - before;
     EXPECT_LT(whileShown, (int64_t(64) << 20) + kQuarantineBytes) << whileShown / (1 << 20) << " MB while shown";

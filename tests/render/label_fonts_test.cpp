@@ -1,6 +1,7 @@
 // TrueType labels and their font files, drawn on the real headless GL
 // context and read back: a file written over while it is shown, marks that
-// reach past the last advance, symbols the label's font lacks.
+// reach past the last advance, symbols and ASCII the label's font lacks,
+// ink above a line's top and below its bottom.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -26,6 +27,9 @@ namespace {
 
 const std::string kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 const std::string kNoto = "/usr/share/fonts/truetype/noto/";
+// Noto Sans Hebrew's 27 letters and nothing below U+0080, not even the
+// space (data/make_hebrew_letters_only.py).
+const std::string kHebrewLettersOnly = std::string(DORVANE_RENDER_DATA) + "/hebrew_letters_only.ttf";
 
 std::string fileBytes(const std::string& path)
 {
@@ -43,7 +47,8 @@ std::vector<unsigned char> framePixels(int width, int height)
 
 bool isInk(const unsigned char* p) { return !(p[0] == 0 && p[1] == 0 && p[2] == 255); }
 
-class LabelFonts : public Render {
+template <int width, int height>
+class PlacedLabels : public RenderAt<width, height> {
 protected:
     // The label in red with its bottom left corner at (x, y), shown.
     Label* place(Label* label, float x, float y)
@@ -51,10 +56,12 @@ protected:
         label->setTextColor(Color4B(255, 0, 0, 255));
         label->setAnchorPoint(Vec2(0, 0));
         label->setPosition(x, y);
-        scene->addChild(label);
+        this->scene->addChild(label);
         return label;
     }
 };
+
+class LabelFonts : public PlacedLabels<kWidth, kHeight> {};
 
 TEST_F(LabelFonts, AFontFileWrittenOverWhileShownDrawsNewLettersFromTheBytesFirstRead)
 {
@@ -207,6 +214,186 @@ TEST_F(LabelFonts, SymbolsTheLabelsFontLacksDrawFromTheDefaultFace)
     EXPECT_GT(expected.size(), 100u);
     EXPECT_EQ(width, inDefault->getContentSize().width) << "advanced as the default face advances";
     EXPECT_TRUE(drawn == expected) << "drawn as the default face draws them, not as boxes";
+}
+
+// The inked part of a frame: the size of the box around its ink and the
+// pixels inside it, so that texts drawn at different heights compare.
+struct InkBox {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+InkBox inkBox(const std::vector<unsigned char>& pixels, int width, int height)
+{
+    int left = width, right = -1, bottom = height, top = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (isInk(&pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4])) {
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+    InkBox box;
+    if (right < 0)
+        return box;
+    box.width = right - left + 1;
+    box.height = top - bottom + 1;
+    for (int y = bottom; y <= top; ++y) {
+        const auto row = pixels.begin() + static_cast<ptrdiff_t>((static_cast<size_t>(y) * width + left) * 4);
+        box.pixels.insert(box.pixels.end(), row, row + box.width * 4);
+    }
+    return box;
+}
+
+constexpr int kTextFrameWide = 256;
+constexpr int kTextFrameTall = 176;
+class LabelFallback : public PlacedLabels<kTextFrameWide, kTextFrameTall> {};
+
+TEST_F(LabelFallback, AsciiTheLabelsFontLacksDrawsFromTheDefaultFacePixelForPixel)
+{
+    // Letters, digits, signs and spaces: the font has none of them.
+    const char* const texts[] = {"HP 100", "Score: 10", "x = (a+b)/2;", "Wait... OK!"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Label* hebrew = Label::createWithTTF(text, kHebrewLettersOnly, 24);
+        if (!hebrew) {
+            ADD_FAILURE() << "no label in " << kHebrewLettersOnly;
+            continue;
+        }
+        place(hebrew, 8, 40);
+        frame();
+        const InkBox drawn = inkBox(framePixels(kTextFrameWide, kTextFrameTall), kTextFrameWide, kTextFrameTall);
+        const float width = hebrew->getContentSize().width;
+        hebrew->removeFromParent();
+
+        Label* inDefault = place(Label::createWithTTF(text, FontFreeType::kDefaultFontFile, 24), 8, 40);
+        frame();
+        const InkBox expected = inkBox(framePixels(kTextFrameWide, kTextFrameTall), kTextFrameWide, kTextFrameTall);
+        EXPECT_EQ(width, inDefault->getContentSize().width) << "advanced as the default face advances, spaces too";
+        EXPECT_GT(expected.width, 40);
+        EXPECT_EQ(drawn.width, expected.width);
+        EXPECT_EQ(drawn.height, expected.height);
+        EXPECT_TRUE(drawn.pixels == expected.pixels) << "drawn as the default face draws it, not as boxes";
+        inDefault->removeFromParent();
+    }
+}
+
+// The rows of a frame, top first, '#' where a pixel holds ink.
+std::vector<std::string> inkRows(const std::vector<unsigned char>& pixels, int width, int height)
+{
+    std::vector<std::string> rows(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '.'));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (isInk(&pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]))
+                rows[static_cast<size_t>(height - 1 - y)][static_cast<size_t>(x)] = '#';
+    return rows;
+}
+
+// The rows FreeType itself inks for the lines at the pixel size, in a frame
+// of width x height, top first: each glyph's rendered bitmap at its pen from
+// `left`, on a baseline the face's ascender below its line's top; the first
+// line's top at row `top`, the next `lineHeight` rows lower.
+std::vector<std::string> freeTypeInkRows(const std::string& font, const std::vector<std::string>& lines,
+                                         int pixels, int left, int top, int lineHeight, int width, int height)
+{
+    std::vector<std::string> rows(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '.'));
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return {"no FreeType"};
+    if (FT_New_Face(library, font.c_str(), 0, &face) == 0) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+        const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+        for (size_t l = 0; l < lines.size(); ++l) {
+            const int baseline = top + static_cast<int>(l) * lineHeight + ascender;
+            long pen = 0; // 26.6
+            for (unsigned long cp : FontFreeType::codePoints(lines[l])) {
+                if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0)
+                    continue;
+                const FT_GlyphSlot g = face->glyph;
+                const int x0 = left + static_cast<int>(std::lround(static_cast<double>(pen) / 64.0)) + g->bitmap_left;
+                for (int row = 0; row < static_cast<int>(g->bitmap.rows); ++row)
+                    for (int col = 0; col < static_cast<int>(g->bitmap.width); ++col) {
+                        const int x = x0 + col, y = baseline - g->bitmap_top + row;
+                        if (g->bitmap.buffer[row * g->bitmap.pitch + col] != 0 && x >= 0 && x < width && y >= 0 &&
+                            y < height)
+                            rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+                    }
+                pen += g->advance.x;
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return rows;
+}
+
+// How many of the rows [from, to) hold ink.
+int inkedRows(const std::vector<std::string>& rows, int from, int to)
+{
+    int count = 0;
+    for (int y = std::max(from, 0); y < std::min(to, static_cast<int>(rows.size())); ++y)
+        count += rows[static_cast<size_t>(y)].find('#') != std::string::npos;
+    return count;
+}
+
+// The rows that differ, each as "row N: drawn / expected", empty when none.
+std::string differingRows(const std::vector<std::string>& drawn, const std::vector<std::string>& expected)
+{
+    std::string out;
+    for (size_t y = 0; y < std::max(drawn.size(), expected.size()); ++y) {
+        const std::string a = y < drawn.size() ? drawn[y] : "", b = y < expected.size() ? expected[y] : "";
+        if (a != b)
+            out += "row " + std::to_string(y) + ":\n  drawn    " + a + "\n  FreeType " + b + "\n";
+    }
+    return out;
+}
+
+TEST_F(LabelFallback, InkAboveTheFirstLineAndBelowTheLastIsDrawnWhereFreeTypePlacesIt)
+{
+    // Capital Vietnamese in the default face reaches above its ascent by
+    // 2, 5 and 7 rows at 24, 48 and 64 px; descenders reach below a line
+    // height set to the ascent.
+    const std::string sans = FontFreeType::kDefaultFontFile;
+    const std::string capitals = "\xe1\xba\xa4 \xe1\xba\xaa \xe1\xbb\x96"; // A circumflex acute, A circumflex tilde, O circumflex tilde
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        int pixels;
+        int lineHeight; // 0: the font's
+        int above, below;
+    } cases[] = {
+        {"capitals at 24 px", {capitals}, 24, 0, 2, 0},
+        {"capitals at 48 px", {capitals}, 48, 0, 5, 0},
+        {"capitals at 64 px", {capitals}, 64, 0, 7, 0},
+        {"descenders under a line height of the ascent", {"gjpy"}, 48, 45, 0, 10},
+        {"capitals over descenders, line height of the ascent", {capitals, "gjpy"}, 48, 45, 5, 10},
+    };
+    constexpr int kLeft = 8, kBottom = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const std::string& line : c.lines)
+            text += (text.empty() ? "" : "\n") + line;
+        Label* label = place(Label::createWithTTF(text, sans, static_cast<float>(c.pixels)), kLeft, kBottom);
+        if (c.lineHeight > 0)
+            label->setLineHeight(static_cast<float>(c.lineHeight));
+        frame();
+        const std::vector<std::string> drawn =
+            inkRows(framePixels(kTextFrameWide, kTextFrameTall), kTextFrameWide, kTextFrameTall);
+        const int lineHeight = static_cast<int>(label->getLineHeight());
+        const int contentHigh = static_cast<int>(label->getContentSize().height);
+        EXPECT_EQ(contentHigh, lineHeight * static_cast<int>(c.lines.size())) << "the lines' height, no more";
+        // Rows from the frame's top: the label's top, then its bottom.
+        const int top = kTextFrameTall - kBottom - contentHigh, bottom = kTextFrameTall - kBottom;
+        const std::vector<std::string> placed = freeTypeInkRows(sans, c.lines, c.pixels, kLeft, top, lineHeight,
+                                                                kTextFrameWide, kTextFrameTall);
+        EXPECT_EQ(inkedRows(placed, 0, top), c.above) << "FreeType's rows above the first line";
+        EXPECT_EQ(inkedRows(placed, bottom, kTextFrameTall), c.below) << "FreeType's rows below the last line";
+        EXPECT_EQ(inkedRows(drawn, 0, top), c.above) << "drawn above the first line";
+        EXPECT_EQ(inkedRows(drawn, bottom, kTextFrameTall), c.below) << "drawn below the last line";
+        EXPECT_EQ(differingRows(drawn, placed), "");
+        label->removeFromParent();
+    }
 }
 
 } // namespace

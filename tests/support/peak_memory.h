@@ -41,6 +41,10 @@ inline int64_t processStatusBytes(const std::string& key)
 // The process's resident memory now.
 inline int64_t residentBytes() { return processStatusBytes("VmRSS:"); }
 inline double residentMiB() { return static_cast<double>(residentBytes()) / (1 << 20); }
+// The process's anonymous resident memory (heap, driver buffers), which the
+// kernel never drops on its own: mapped library pages it may drop under
+// memory pressure are not in it.
+inline int64_t anonymousResidentBytes() { return processStatusBytes("RssAnon:"); }
 
 class PeakGrowth {
 public:

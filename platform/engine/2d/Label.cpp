@@ -787,17 +787,23 @@ void Label::buildGlyphQuads()
             FontAtlas::hold(slot);
         held.push_back(slot);
     }
-    // The columns the letters are cut to: the frame widened to every
-    // glyph's ink (a mark with no advance may reach past the last advance, a
-    // letter left of its pen), within kMostTextPixels of the origin.
+    // The pixels the letters are cut to: the frame widened to every glyph's
+    // ink (a mark with no advance may reach past the last advance, a letter
+    // left of its pen, an accent above the font's ascent, a tail below its
+    // descent), within kMostTextPixels of the origin. The lines stay where
+    // they are laid out.
     const int most = static_cast<int>(kMostTextPixels);
-    int inkLeft = 0, inkRight = wide;
+    int inkLeft = 0, inkRight = wide, inkTop = 0, inkBottom = high;
     for (size_t i = 0; i < _places.size(); ++i) {
         if (!held[i] || held[i]->glyph.page < 0)
             continue;
-        const int x = static_cast<int>(std::lround(_places[i].x)) + held[i]->glyph.left;
+        const FontAtlas::Glyph& glyph = held[i]->glyph;
+        const int x = static_cast<int>(std::lround(_places[i].x)) + glyph.left;
+        const int y = static_cast<int>(std::lround(_places[i].top)) + ascender - glyph.top;
         inkLeft = std::max(std::min(inkLeft, x), -most);
-        inkRight = std::max(inkRight, std::min(x + held[i]->glyph.width, most));
+        inkRight = std::max(inkRight, std::min(x + glyph.width, most));
+        inkTop = std::max(std::min(inkTop, y), -most);
+        inkBottom = std::max(inkBottom, std::min(y + glyph.height, most));
     }
     const std::vector<PixelSpan> lines = styleLinePixels(ascender, wide, high);
     for (const auto& [x1, x2, y1, y2] : lines) {
@@ -839,8 +845,8 @@ void Label::buildGlyphQuads()
         // from (u, v) on, one to one, cut to the frame grown by the reach;
         // with a fixed u, that column stretched across.
         auto show = [&](int page, int x0, int y0, int w, int h, int u, int v, const float* fixedU = nullptr) {
-            const int x1 = std::max(x0, inkLeft - reach), y1 = std::max(y0, -reach);
-            const int x2 = std::min(x0 + w, inkRight + reach), y2 = std::min(y0 + h, high + reach);
+            const int x1 = std::max(x0, inkLeft - reach), y1 = std::max(y0, inkTop - reach);
+            const int x2 = std::min(x0 + w, inkRight + reach), y2 = std::min(y0 + h, inkBottom + reach);
             if (x1 >= x2 || y1 >= y2)
                 return;
             if (static_cast<size_t>(page) >= into->size())

@@ -155,12 +155,7 @@ FontAtlas::Slot* Label::effectGlyph(FontAtlas* atlas, const FontAtlas::Slot* sou
         return found;
     // Copied out first: placing the effect may move the source on the atlas.
     const FontAtlas::Glyph glyph = source->glyph;
-    std::vector<unsigned char> coverage(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height));
-    const unsigned char* page = atlas->pixels(glyph.page);
-    const size_t pageWide = static_cast<size_t>(atlas->pageWidth(glyph.page));
-    for (int row = 0; row < glyph.height; ++row)
-        std::copy_n(page + (static_cast<size_t>(glyph.y) + static_cast<size_t>(row)) * pageWide + glyph.x, glyph.width,
-                    coverage.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
+    const std::vector<unsigned char> coverage = atlas->coverage(glyph);
     // One blank pixel beyond the reach keeps the effect's edge clear.
     const int border = shape.reach + 1;
     const int wide = glyph.width + 2 * border, high = glyph.height + 2 * border;

@@ -1,36 +1,203 @@
 #include "renderer/FontAtlas.h"
 
+#include <GL/glew.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <unordered_set>
 
 #include "base/HeapPolicy.h"
+#include "renderer/GLContextKind.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/TrianglesCommand.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {
 
-FontAtlas::~FontAtlas()
+namespace {
+
+// Every atlas of the program and their pages' pixels: the one budget.
+// Never destroyed: an atlas may outlive the exit handlers.
+struct Registry {
+    std::unordered_set<FontAtlas*> atlases;
+    size_t pixels = 0;
+    uint64_t clock = 0; // ticks at each glyph asked for
+};
+
+Registry& registry()
 {
-    for (Page& page : _pages)
-        if (page.texture)
-            page.texture->release();
+    static auto* shared = new Registry();
+    return *shared;
 }
 
-int FontAtlas::newPage(int width, int height)
+// Desktop GL reads a texture back; GLES 2 cannot.
+bool canReadBack() { return GL::isDesktopGL(); }
+
+// Rows of 1-byte pixels are read back packed.
+class PackedRows {
+public:
+    PackedRows()
+    {
+        glGetIntegerv(GL_PACK_ALIGNMENT, &_saved);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    }
+    ~PackedRows() { glPixelStorei(GL_PACK_ALIGNMENT, _saved); }
+    PackedRows(const PackedRows&) = delete;
+    PackedRows& operator=(const PackedRows&) = delete;
+
+private:
+    GLint _saved = 4;
+};
+
+} // namespace
+
+FontAtlas::FontAtlas() { registry().atlases.insert(this); }
+
+FontAtlas::~FontAtlas()
+{
+    for (Page& page : _pages) {
+        if (page.texture)
+            page.texture->release();
+        resize(page, 0, 0);
+    }
+    registry().atlases.erase(this);
+}
+
+void FontAtlas::resize(Page& page, int width, int height)
+{
+    Registry& shared = registry();
+    shared.pixels -= static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
+    shared.pixels += static_cast<size_t>(width) * static_cast<size_t>(height);
+    page.width = width;
+    page.height = height;
+}
+
+size_t FontAtlas::freeEntry()
 {
     size_t index = 0;
     while (index < _pages.size() && _pages[index].width > 0)
         ++index;
     if (index == _pages.size())
         _pages.emplace_back();
+    return index;
+}
+
+int FontAtlas::newPage(int width, int height)
+{
+    const size_t index = freeEntry();
     Page& page = _pages[index];
-    page = Page();
-    page.width = width;
-    page.height = height;
+    page = Page(); // a free entry: nothing counted
+    resize(page, width, height);
     page.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     page.shelfX = kGap;
     page.shelfY = kGap;
+    page.lastUse = ++registry().clock;
     return static_cast<int>(index);
+}
+
+void FontAtlas::freePage(int index)
+{
+    Page& page = _pages[static_cast<size_t>(index)];
+    for (auto it = _slots.begin(); it != _slots.end();)
+        it = it->second.glyph.page == index ? _slots.erase(it) : std::next(it);
+    const size_t released = static_cast<size_t>(page.width) * static_cast<size_t>(page.height) + page.pixels.size();
+    retireTexture(page);
+    resize(page, 0, 0);
+    page = Page();
+    ++_generation;
+    giveBackFreedHeap(released);
+}
+
+bool FontAtlas::takeLeastRecentPage()
+{
+    FontAtlas* oldest = nullptr;
+    int oldestPage = -1;
+    uint64_t oldestUse = std::numeric_limits<uint64_t>::max();
+    std::vector<bool> held;
+    for (FontAtlas* atlas : registry().atlases) {
+        held.assign(atlas->_pages.size(), false);
+        for (const auto& entry : atlas->_slots)
+            if (entry.second.holders > 0 && entry.second.glyph.page >= 0)
+                held[static_cast<size_t>(entry.second.glyph.page)] = true;
+        for (size_t p = 0; p < atlas->_pages.size(); ++p) {
+            const Page& page = atlas->_pages[p];
+            if (page.width > 0 && !held[p] && page.lastUse < oldestUse) {
+                oldest = atlas;
+                oldestPage = static_cast<int>(p);
+                oldestUse = page.lastUse;
+            }
+        }
+    }
+    if (!oldest)
+        return false;
+    Page& victim = oldest->_pages[static_cast<size_t>(oldestPage)];
+    if (victim.single || victim.width < kMostSide || victim.height < kMostSide) {
+        oldest->freePage(oldestPage);
+        return true;
+    }
+    // A full page changes hands as it is: no memory freed and made again.
+    for (auto it = oldest->_slots.begin(); it != oldest->_slots.end();)
+        it = it->second.glyph.page == oldestPage ? oldest->_slots.erase(it) : std::next(it);
+    ++oldest->_generation;
+    Page taken = std::move(victim);
+    victim = Page(); // its pixels now counted with the taken page
+    const size_t index = freeEntry();
+    Page& page = _pages[index];
+    page = std::move(taken);
+    page.shelfX = page.shelfY = kGap;
+    page.shelfHeight = 0;
+    page.stale = true;
+    page.lastUse = ++registry().clock;
+    return true;
+}
+
+std::vector<unsigned char> FontAtlas::readPage(const Page& page) const
+{
+    if (!page.pixels.empty() || !page.texture)
+        return page.pixels;
+    std::vector<unsigned char> out(static_cast<size_t>(page.width) * static_cast<size_t>(page.height));
+    GL::bindTexture(GL_TEXTURE_2D, page.texture->getName());
+    PackedRows packed;
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+void FontAtlas::replacePixels(Page& page, std::vector<unsigned char> pixels)
+{
+    if (page.texture) {
+        retireTexture(page);
+        page.texture = new Texture2D();
+        const Size size(static_cast<float>(page.width), static_cast<float>(page.height));
+        page.texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::A8,
+                                   page.width, page.height, size);
+        if (canReadBack()) {
+            std::vector<unsigned char>().swap(page.pixels);
+            return;
+        }
+    }
+    page.pixels = std::move(pixels);
+}
+
+std::vector<unsigned char> FontAtlas::coverage(const Glyph& glyph) const
+{
+    std::vector<unsigned char> out(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height));
+    if (glyph.page < 0 || glyph.page >= pageCount() || out.empty())
+        return out;
+    const Page& page = _pages[static_cast<size_t>(glyph.page)];
+    if (page.pixels.empty() && page.texture && glGetTextureSubImage) {
+        PackedRows packed;
+        glGetTextureSubImage(page.texture->getName(), 0, glyph.x, glyph.y, 0, glyph.width, glyph.height, 1,
+                             GL_ALPHA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(out.size()), out.data());
+        return out;
+    }
+    const std::vector<unsigned char> whole = readPage(page);
+    if (whole.empty())
+        return out;
+    for (int row = 0; row < glyph.height; ++row)
+        std::copy_n(whole.begin() + static_cast<std::ptrdiff_t>(glyph.y + row) * page.width + glyph.x, glyph.width,
+                    out.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
+    return out;
 }
 
 void FontAtlas::retireTexture(Page& page)
@@ -71,15 +238,27 @@ bool FontAtlas::placeAnywhere(int w, int h, int* page, int* x, int* y)
     return false;
 }
 
-void FontAtlas::copyIn(Page& page, int x, int y, const unsigned char* coverage, int width, int height, int pitch)
+void FontAtlas::copyIn(Page& page, int x, int y, const unsigned char* coverage, int width, int height)
 {
-    for (int row = 0; row < height; ++row)
-        std::copy_n(coverage + static_cast<size_t>(row) * static_cast<size_t>(pitch), width,
-                    page.pixels.begin() + static_cast<std::ptrdiff_t>(y + row) * page.width + x);
-    if (page.dirtyTop == page.dirtyBottom)
-        page.dirtyTop = y, page.dirtyBottom = y + height;
-    else
-        page.dirtyTop = std::min(page.dirtyTop, y), page.dirtyBottom = std::max(page.dirtyBottom, y + height);
+    if (page.stale) {
+        // The gap around the glyph cleared of what the page held before.
+        const int wide = width + 2 * kGap, high = height + 2 * kGap;
+        std::vector<unsigned char> ringed(static_cast<size_t>(wide) * static_cast<size_t>(high), 0);
+        for (int row = 0; row < height; ++row)
+            std::copy_n(coverage + static_cast<size_t>(row) * static_cast<size_t>(width), width,
+                        ringed.begin() + static_cast<std::ptrdiff_t>(row + kGap) * wide + kGap);
+        page.stale = false;
+        copyIn(page, x - kGap, y - kGap, ringed.data(), wide, high);
+        page.stale = true;
+        return;
+    }
+    if (!page.pixels.empty())
+        for (int row = 0; row < height; ++row)
+            std::copy_n(coverage + static_cast<size_t>(row) * static_cast<size_t>(width), width,
+                        page.pixels.begin() + static_cast<std::ptrdiff_t>(y + row) * page.width + x);
+    // The glyph's rectangle alone, in place.
+    if (page.texture)
+        page.texture->updateWithData(coverage, x, y, width, height);
 }
 
 void FontAtlas::evict()
@@ -98,56 +277,32 @@ void FontAtlas::evict()
             held[static_cast<size_t>(g.page)] += area;
         ++it;
     }
-    std::vector<bool> freed(count, false), repacked(count, false);
-    for (size_t p = 0; p < count; ++p) {
-        if (_pages[p].width <= 0)
-            continue;
-        if (held[p] == 0)
-            freed[p] = true;
-        else if (!_pages[p].single && held[p] * 2 <= used[p])
-            repacked[p] = true;
-    }
-    // The held glyphs of each page packed again, tallest first.
+    for (size_t p = 0; p < count; ++p)
+        if (_pages[p].width > 0 && held[p] == 0)
+            freePage(static_cast<int>(p));
+    // The held glyphs of each page mostly unheld, packed again tallest first.
     std::vector<std::vector<Slot*>> kept(count);
     for (auto it = _slots.begin(); it != _slots.end();) {
-        const int page = it->second.glyph.page;
-        if (page >= 0 && (freed[static_cast<size_t>(page)] || repacked[static_cast<size_t>(page)])) {
+        const size_t page = static_cast<size_t>(it->second.glyph.page);
+        if (it->second.glyph.page >= 0 && !_pages[page].single && held[page] * 2 <= used[page]) {
             if (it->second.holders == 0) {
                 it = _slots.erase(it);
                 continue;
             }
-            kept[static_cast<size_t>(page)].push_back(&it->second);
+            kept[page].push_back(&it->second);
         }
         ++it;
     }
-    size_t released = 0; // bytes of the pages and textures let go
+    size_t released = 0; // bytes of the pages, textures and copies let go
     for (size_t p = 0; p < count; ++p) {
-        Page& emptied = _pages[p];
-        if (freed[p] && !emptied.single) {
-            // Nothing drawn uses it: emptied in place, its texture written
-            // again whole, for the glyphs that need the room.
-            std::fill(emptied.pixels.begin(), emptied.pixels.end(), 0);
-            emptied.shelfX = emptied.shelfY = kGap;
-            emptied.shelfHeight = 0;
-            emptied.dirtyTop = 0;
-            emptied.dirtyBottom = emptied.height;
-            continue;
-        }
-        if (freed[p]) {
-            released += 2 * emptied.pixels.size();
-            retireTexture(emptied);
-            emptied = Page();
-            ++_generation;
-            continue;
-        }
-        if (!repacked[p])
-            continue;
         std::vector<Slot*>& glyphs = kept[p];
+        if (glyphs.empty())
+            continue;
         std::sort(glyphs.begin(), glyphs.end(),
                   [](const Slot* a, const Slot* b) { return a->glyph.height > b->glyph.height; });
-        Page old = std::move(_pages[p]);
+        Page& page = _pages[p];
         Page fresh;
-        for (int width = old.width, height = old.height;; height *= 2) {
+        for (int width = page.width, height = page.height;; height *= 2) {
             fresh = Page();
             fresh.width = width;
             fresh.height = height;
@@ -163,28 +318,32 @@ void FontAtlas::evict()
             if (fits)
                 break;
         }
-        // Placed again for real, in the same order.
+        // Placed again for real, in the same order, on a copy freed here.
+        const std::vector<unsigned char> old = readPage(page);
+        const int oldWidth = page.width;
+        std::vector<unsigned char> pixels(static_cast<size_t>(fresh.width) * static_cast<size_t>(fresh.height), 0);
         const int width = fresh.width, height = fresh.height;
         fresh = Page();
         fresh.width = width;
         fresh.height = height;
-        fresh.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         fresh.shelfX = fresh.shelfY = kGap;
         for (Slot* slot : glyphs) {
             Glyph& g = slot->glyph;
             int x = 0, y = 0;
             place(fresh, g.width, g.height, &x, &y);
-            copyIn(fresh, x, y, old.pixels.data() + static_cast<size_t>(g.y) * static_cast<size_t>(old.width) + g.x,
-                   g.width, g.height, old.width);
+            for (int row = 0; row < g.height; ++row)
+                std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(g.y + row) * oldWidth + g.x, g.width,
+                            pixels.begin() + static_cast<std::ptrdiff_t>(y + row) * width + x);
             g.x = x;
             g.y = y;
         }
-        fresh.dirtyTop = 0;
-        fresh.dirtyBottom = fresh.height;
-        retireTexture(old);
-        _pages[p] = std::move(fresh);
+        released += 2 * old.size() + pixels.size();
+        page.shelfX = fresh.shelfX;
+        page.shelfY = fresh.shelfY;
+        page.shelfHeight = fresh.shelfHeight;
+        resize(page, width, height);
+        replacePixels(page, std::move(pixels));
         ++_generation;
-        released += 2 * old.pixels.size();
     }
     if (released)
         giveBackFreedHeap(released);
@@ -198,36 +357,28 @@ bool FontAtlas::grow(int index)
     const bool wider = page.width <= page.height && page.width < kMostSide;
     const int width = wider ? page.width * 2 : page.width;
     const int height = wider ? page.height : page.height * 2;
+    // Its glyphs where they were, through a copy freed here.
+    const std::vector<unsigned char> old = readPage(page);
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     for (int row = 0; row < page.height; ++row)
-        std::copy_n(page.pixels.begin() + static_cast<std::ptrdiff_t>(row) * page.width, page.width,
+        std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(row) * page.width, page.width,
                     pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
-    const size_t released = 2 * page.pixels.size(); // the old pixels and texture
-    page.pixels = std::move(pixels);
-    page.width = width;
-    page.height = height;
-    page.dirtyTop = 0;
-    page.dirtyBottom = height;
-    retireTexture(page);
+    const size_t released = 2 * old.size() + pixels.size(); // the old texture and the copies
+    resize(page, width, height);
+    replacePixels(page, std::move(pixels));
     giveBackFreedHeap(released);
     ++_generation;
     return true;
 }
 
-size_t FontAtlas::pixelCount() const
-{
-    size_t count = 0;
-    for (const Page& page : _pages)
-        if (page.width > 0 && !page.single)
-            count += static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
-    return count;
-}
-
 bool FontAtlas::growFor(int w, int h, size_t most, int* page, int* x, int* y)
 {
+    const Registry& shared = registry();
     for (int p = pageCount() - 1; p >= 0; --p) {
         Page& grown = _pages[static_cast<size_t>(p)];
-        while (grown.width > 0 && !grown.single && pixelCount() + grown.pixels.size() <= most && grow(p))
+        while (grown.width > 0 && !grown.single &&
+               shared.pixels + static_cast<size_t>(grown.width) * static_cast<size_t>(grown.height) <= most &&
+               grow(p))
             if (place(grown, w, h, x, y)) {
                 *page = p;
                 return true;
@@ -241,7 +392,7 @@ bool FontAtlas::growFor(int w, int h, size_t most, int* page, int* x, int* y)
             side = kMostSide;
     while (side < w + 2 * kGap || side < h + 2 * kGap)
         side *= 2;
-    if (pixelCount() + static_cast<size_t>(side) * static_cast<size_t>(side) > most)
+    if (shared.pixels + static_cast<size_t>(side) * static_cast<size_t>(side) > most)
         return false;
     *page = newPage(side, side);
     return place(_pages[static_cast<size_t>(*page)], w, h, x, y);
@@ -250,7 +401,11 @@ bool FontAtlas::growFor(int w, int h, size_t most, int* page, int* x, int* y)
 FontAtlas::Slot* FontAtlas::find(uint64_t key)
 {
     auto found = _slots.find(key);
-    return found == _slots.end() ? nullptr : &found->second;
+    if (found == _slots.end())
+        return nullptr;
+    if (found->second.glyph.page >= 0)
+        _pages[static_cast<size_t>(found->second.glyph.page)].lastUse = ++registry().clock;
+    return &found->second;
 }
 
 FontAtlas::Slot* FontAtlas::add(uint64_t key, const unsigned char* coverage, int width, int height, int left,
@@ -266,17 +421,25 @@ FontAtlas::Slot* FontAtlas::add(uint64_t key, const unsigned char* coverage, int
             page = newPage(width + 2 * kGap, height + 2 * kGap);
             _pages[static_cast<size_t>(page)].single = true;
         } else if (!placeAnywhere(width, height, &page, &x, &y)) {
-            // Room grows up to the bound; past it, unheld glyphs go first.
+            // Room grows up to the budget; past it, the least recently used
+            // pages no label draws from go, of any atlas, then this atlas's
+            // unheld glyphs; held glyphs get room past it.
             bool placed = growFor(width, height, kMostPixels, &page, &x, &y);
+            while (!placed && takeLeastRecentPage())
+                placed = placeAnywhere(width, height, &page, &x, &y) ||
+                         growFor(width, height, kMostPixels, &page, &x, &y);
             if (!placed) {
                 evict();
                 placed = placeAnywhere(width, height, &page, &x, &y) ||
+                         growFor(width, height, kMostPixels, &page, &x, &y) ||
                          growFor(width, height, SIZE_MAX, &page, &x, &y);
             }
             if (!placed)
                 return nullptr;
         }
-        copyIn(_pages[static_cast<size_t>(page)], x, y, coverage, width, height, width);
+        Page& target = _pages[static_cast<size_t>(page)];
+        copyIn(target, x, y, coverage, width, height);
+        target.lastUse = ++registry().clock;
         glyph.page = page;
         glyph.x = x;
         glyph.y = y;
@@ -312,11 +475,13 @@ Texture2D* FontAtlas::texture(int index)
         const Size size(static_cast<float>(page.width), static_cast<float>(page.height));
         page.texture->initWithData(page.pixels.data(), static_cast<ssize_t>(page.pixels.size()),
                                    Texture2D::PixelFormat::A8, page.width, page.height, size);
-    } else if (page.dirtyBottom > page.dirtyTop) {
-        page.texture->updateWithData(page.pixels.data() + static_cast<size_t>(page.dirtyTop) * page.width, 0,
-                                     page.dirtyTop, page.width, page.dirtyBottom - page.dirtyTop);
+        // From now on the page lives in its texture.
+        if (canReadBack()) {
+            const size_t released = page.pixels.size();
+            std::vector<unsigned char>().swap(page.pixels);
+            giveBackFreedHeap(released);
+        }
     }
-    page.dirtyTop = page.dirtyBottom = 0;
     return page.texture;
 }
 

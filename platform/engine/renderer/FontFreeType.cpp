@@ -57,24 +57,43 @@ FT_Library library()
     return shared;
 }
 
-// Font files opened once, by path, with the fonts that use them. The face
-// reads from bytes it owns: a file written over while it is shown changes
-// nothing until the font is loaded again.
+// Font files opened once, keyed by what the file is (its device and inode),
+// so every spelling of its path and every link to it share one face and
+// one atlas. The face reads from bytes it owns: a file written over while
+// it is shown changes nothing until the font is loaded again.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+};
+
+struct FileIdHash {
+    size_t operator()(const FileId& id) const
+    {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(id.inode) * 0x9E3779B97F4A7C15ull ^
+                                     static_cast<uint64_t>(id.device));
+    }
+};
+
 struct FaceFile {
-    FT_Face face = nullptr;
+    FileId id;
+    FT_Face face = nullptr;     // its generic.data names this entry
     std::vector<FT_Byte> bytes; // the whole file, read once
     int users = 0;
     RefPtr<FontAtlas> atlas; // of all its sizes, made on first need
 };
 
-std::unordered_map<std::string, FaceFile>& faceFiles()
+std::unordered_map<FileId, FaceFile, FileIdHash>& faceFiles()
 {
-    static auto* files = new std::unordered_map<std::string, FaceFile>();
+    static auto* files = new std::unordered_map<FileId, FaceFile, FileIdHash>();
     return *files;
 }
 
-// The whole regular file at path, read in one go; false when it cannot be.
-bool readFontFile(const std::string& path, std::vector<FT_Byte>* bytes)
+FaceFile& fileOf(void* face) { return *static_cast<FaceFile*>(faceOf(face)->generic.data); }
+
+// The whole regular file at path, read in one go, and what file it is;
+// false when it cannot be read.
+bool readFontFile(const std::string& path, std::vector<FT_Byte>* bytes, FileId* id)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -82,6 +101,8 @@ bool readFontFile(const std::string& path, std::vector<FT_Byte>* bytes)
     struct stat st;
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (regular) {
+        id->device = st.st_dev;
+        id->inode = st.st_ino;
         bytes->resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
         while (got < bytes->size()) {
@@ -103,17 +124,22 @@ FT_Face openFace(const std::string& path, FT_Error* error)
 {
     *error = 0;
     auto& files = faceFiles();
-    auto found = files.find(path);
+    struct stat st;
+    auto found = ::stat(path.c_str(), &st) == 0 ? files.find(FileId{st.st_dev, st.st_ino}) : files.end();
+    std::vector<FT_Byte> bytes;
+    FileId id;
     if (found == files.end()) {
         if (!library()) {
             *error = FT_Err_Invalid_Library_Handle;
             return nullptr;
         }
-        std::vector<FT_Byte> bytes;
-        if (!readFontFile(path, &bytes)) {
+        if (!readFontFile(path, &bytes, &id)) {
             *error = FT_Err_Cannot_Open_Resource;
             return nullptr;
         }
+        found = files.find(id); // the path named another file a moment ago
+    }
+    if (found == files.end()) {
         if (bytes.empty()) {
             *error = FT_Err_Unknown_File_Format;
             return nullptr;
@@ -126,22 +152,25 @@ FT_Face openFace(const std::string& path, FT_Error* error)
             *error = FT_Err_Unknown_File_Format;
         if (*error != 0)
             return nullptr;
-        found = files.emplace(path, FaceFile()).first;
-        found->second.face = face;
-        found->second.bytes = std::move(bytes); // the same buffer: a vector's move keeps it
+        found = files.emplace(id, FaceFile()).first;
+        FaceFile& file = found->second;
+        file.id = id;
+        file.face = face;
+        file.bytes = std::move(bytes); // the same buffer: a vector's move keeps it
+        face->generic.data = &file;    // map entries stay where they are
     }
     ++found->second.users;
     return found->second.face;
 }
 
-void closeFace(const std::string& path)
+void closeFace(void* face)
 {
-    auto& files = faceFiles();
-    auto found = files.find(path);
-    if (found == files.end() || --found->second.users > 0)
+    FaceFile& file = fileOf(face);
+    if (--file.users > 0)
         return;
-    FT_Done_Face(found->second.face);
-    files.erase(found);
+    const FileId id = file.id;
+    FT_Done_Face(file.face);
+    faceFiles().erase(id);
 }
 
 // A size of the face for this font, made current.
@@ -222,14 +251,14 @@ FontFreeType::~FontFreeType()
         if (_sizes[i])
             FT_Done_Size(static_cast<FT_Size>(_sizes[i]));
         if (_faces[i])
-            closeFace(_paths[i]);
+            closeFace(_faces[i]);
     }
 }
 
 FontAtlas* FontFreeType::atlas() const
 {
     if (!_atlas) {
-        FaceFile& file = faceFiles()[_paths[0]];
+        FaceFile& file = fileOf(_faces[0]);
         if (!file.atlas) {
             file.atlas = new FontAtlas();
             file.atlas->release(); // the RefPtr holds it
@@ -309,11 +338,15 @@ bool isHangul(unsigned long cp)
            (cp >= 0xAC00 && cp <= 0xD7FF) || (cp >= 0xFFA0 && cp <= 0xFFDC);
 }
 
+// Control characters (tab, carriage return, the C0 codes and DEL) take no
+// glyph from another face: their advance and drawing stay the font's own.
+bool isControl(unsigned long cp) { return cp < 0x20 || cp == 0x7F; }
+
 } // namespace
 
 int FontFreeType::faceFor(unsigned long codePoint) const
 {
-    if (codePoint < 0x80 || FT_Get_Char_Index(faceOf(_faces[0]), codePoint) != 0)
+    if (isControl(codePoint) || FT_Get_Char_Index(faceOf(_faces[0]), codePoint) != 0)
         return 0;
     // The default face first, then the CJK faces (for Hangul the last first).
     const bool hangul = isHangul(codePoint);
@@ -380,9 +413,16 @@ public:
     }
 };
 
+// A font file by what it is, so every spelling of its path shares one font
+// of a size; any other name by itself.
 std::string sharedKey(const std::string& fontName, float fontSize)
 {
-    return fontName + "\n" + std::to_string(std::lround(fontSize));
+    const std::string size = "\n" + std::to_string(std::lround(fontSize));
+    const std::string path = fontName.empty() ? "" : FileUtils::getInstance()->fullPathForFilename(fontName);
+    struct stat st;
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + size;
+    return fontName + size;
 }
 
 } // namespace

@@ -8,11 +8,16 @@
 // that stays within a label line's ascent and descent).
 // Cost: one FreeType library for the program; each font file read whole
 // into memory once (the file's size: 760 KB for the default face, 4 MB for
-// Droid Sans Fallback, 940 KB for Guseul), the face reading from those bytes
-// and freed with its last font, so a file written over on disk changes
-// nothing until the font is loaded again; a font a FreeType size of its own
-// (a few KB) and its atlas; a shared font is freed at the end of the frame
-// its last label let it go. Main thread only.
+// Droid Sans Fallback, 940 KB for Guseul) and given one face and one atlas,
+// whatever the spelling of its path (files are known by device and inode:
+// "dir//f", "dir/./f", "a/../a/dir/f" and a link to it are one file); the
+// face reads from those bytes and is freed with its last font, so a file
+// written over on disk changes nothing until the font is loaded again; a
+// font a FreeType size of its own (a few KB). The atlases' pages of all
+// files together stay within one budget (FontAtlas::kMostPixels, 32 MiB):
+// a file costs its bytes and a face while a label uses it, and its glyphs
+// share that budget. A shared font is freed at the end of the frame its
+// last label let it go. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -99,7 +104,8 @@ private:
     FontFreeType() = default;
     // The index of the face that draws the character (0 the font's own,
     // then the fallbacks): the font's own when it has the glyph, else the
-    // first fallback face that has it, else the font's own.
+    // first fallback face that has it (a space or a digit as much as a
+    // symbol), else the font's own. A control character is the font's own.
     int faceFor(unsigned long codePoint) const;
     // The face of that index at the font's size, made current; null for a
     // fallback whose file does not load.
@@ -107,8 +113,9 @@ private:
     std::vector<std::string> lines(const std::string& text) const;
     int lineWidth(const std::string& line) const;
 
-    // The font's face and its fallbacks: files read once for the whole
-    // program, each with a size of this font's own.
+    // The font's face and its fallbacks (each face names its file's entry):
+    // files read once for the whole program, each with a size of this
+    // font's own.
     mutable std::string _paths[1 + kFallbackCount];
     mutable void* _faces[1 + kFallbackCount] = {};
     mutable void* _sizes[1 + kFallbackCount] = {};
