@@ -2,10 +2,13 @@
 // mass from shapes, stepping rules and joint ownership.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
+#include "2d/Director.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/Ref.h"
@@ -146,7 +149,7 @@ TEST(Physics, SubstepsStopAtSixteenSoAFrameRunsAtMost128ChipmunkSteps)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.set);
         world->setSubsteps(row.set);
-        ASSERT_EQ(world->getSubsteps(), row.kept);
+        EXPECT_EQ(world->getSubsteps(), row.kept);
         for (int fixedRate : {0, 60}) {
             world->setFixedUpdateRate(fixedRate);
             uint64_t before = world->getSpaceStepsRun();
@@ -162,37 +165,117 @@ TEST(Physics, SubstepsStopAtSixteenSoAFrameRunsAtMost128ChipmunkSteps)
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
+// The sample game's crate over its floor (samples/hello): a static 960 x 120
+// box whose top is at y = 120 and a 64 x 64 box dropped from (640, 560),
+// gravity 980 down, the default material (restitution 0.5 each, so a bounce
+// rises a sixteenth of the fall).
+struct CrateOverFloor {
+    static constexpr float kFloorTop = 120, kDropY = 560, kRestY = kFloorTop + 32;
+    Scene* scene = Scene::createWithPhysics();
+    Node* crate = Node::create();
+
+    CrateOverFloor()
+    {
+        scene->retain();
+        scene->onEnter();
+        scene->getPhysicsWorld()->setGravity(Vec2(0, -980));
+        auto* floor = Node::create();
+        floor->setPosition(480, kFloorTop / 2);
+        auto* ground = PhysicsBody::createBox(Size(960, kFloorTop));
+        ground->setDynamic(false);
+        floor->setPhysicsBody(ground);
+        scene->addChild(floor);
+        crate->setPosition(640, kDropY);
+        crate->setPhysicsBody(PhysicsBody::createBox(Size(64, 64)));
+        scene->addChild(crate);
+    }
+    ~CrateOverFloor()
+    {
+        scene->onExit();
+        scene->release();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    // Two seconds of frames on time: the crate rests on the floor's top.
+    void expectRestingAfterTwoSeconds() const
+    {
+        for (int i = 0; i < 120; ++i)
+            scene->stepPhysicsAndNavigation(1.0f / 60);
+        EXPECT_NEAR(crate->getPositionY(), kRestY, 4);
+        EXPECT_NEAR(crate->getPositionX(), 640, 4);
+    }
+};
+
 // Frames of seconds, as on a loaded machine: a falling box still lands on
 // a 120 deep floor instead of passing through it, and comes to rest there.
 TEST(Physics, LongFramesDoNotCarryABodyThroughTheFloor)
 {
-    auto* scene = Scene::createWithPhysics();
-    scene->retain();
-    scene->onEnter();
-    scene->getPhysicsWorld()->setGravity(Vec2(0, -980));
-    auto* floor = Node::create();
-    floor->setPosition(480, 60);
-    auto* ground = PhysicsBody::createBox(Size(960, 120));
-    ground->setDynamic(false);
-    floor->setPhysicsBody(ground);
-    scene->addChild(floor);
-    auto* crate = Node::create();
-    crate->setPosition(640, 560);
-    crate->setPhysicsBody(PhysicsBody::createBox(Size(64, 64)));
-    scene->addChild(crate);
-
+    const CrateOverFloor world;
     for (float frame : {3.5f, 1.5f, 2.0f}) {
-        scene->stepPhysicsAndNavigation(frame);
-        EXPECT_GT(crate->getPositionY(), 120) << "after a frame of " << frame << " s";
+        world.scene->stepPhysicsAndNavigation(frame);
+        EXPECT_GT(world.crate->getPositionY(), CrateOverFloor::kFloorTop) << "after a frame of " << frame << " s";
     }
-    for (int i = 0; i < 120; ++i)
-        scene->stepPhysicsAndNavigation(1.0f / 60);
-    EXPECT_NEAR(crate->getPositionY(), 152, 4); // resting on the floor's top
-    EXPECT_NEAR(crate->getPositionX(), 640, 4);
+    world.expectRestingAfterTwoSeconds();
+}
 
-    scene->onExit();
-    scene->release();
-    PoolManager::getInstance()->getCurrentPool()->clear();
+// Frames of uneven lengths, as a loaded machine gives them (1/60 s and a
+// hair, some late, a long one): the crate lands, bounces no higher than a
+// quarter of its fall, and comes to rest, whatever the frames.
+TEST(Physics, UnevenFramesDoNotThrowABodyOffTheFloor)
+{
+    const struct {
+        const char* name;
+        std::vector<float> frames; // repeated for three seconds
+    } rows[] = {
+        {"on time", {1.0f / 60}},
+        {"each a hair late", {0.0168f}},
+        {"every third half a frame late", {0.0168f, 0.0168f, 0.03f}},
+        {"every third nearly two frames late", {0.0168f, 0.0168f, 0.0475f}},
+        {"every fifth long", {0.0168f, 0.0168f, 0.0168f, 0.0168f, 0.04f}},
+        {"some a third late, one of 0.4 s", {0.0168f, 0.0168f, 0.0168f, 0.4f, 0.0175f, 0.0334f}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CrateOverFloor world;
+        bool landed = false;
+        float highest = 0; // once it has reached the floor
+        float elapsed = 0;
+        for (size_t i = 0; elapsed < 3; ++i) {
+            const float frame = row.frames[i % row.frames.size()];
+            world.scene->stepPhysicsAndNavigation(frame);
+            elapsed += frame;
+            const float y = world.crate->getPositionY();
+            landed = landed || y < CrateOverFloor::kRestY + 4;
+            if (landed)
+                highest = std::max(highest, y);
+        }
+        EXPECT_TRUE(landed);
+        EXPECT_LT(highest, CrateOverFloor::kRestY + (CrateOverFloor::kDropY - CrateOverFloor::kRestY) / 4)
+            << "bounced up to y = " << highest;
+        world.expectRestingAfterTwoSeconds();
+    }
+}
+
+// A game that runs faster than 60 frames a second sees its bodies move in
+// every frame: the world steps the director's shorter frame interval.
+TEST(Physics, AFasterGameStepsEveryFrame)
+{
+    Director* director = Director::getInstance();
+    const float interval = director->getAnimationInterval();
+    director->setAnimationInterval(1.0f / 120);
+    {
+        const CrateOverFloor world;
+        // chipmunk moves a body by its speed before gravity adds to it: the
+        // first step gives the crate its speed.
+        world.scene->stepPhysicsAndNavigation(1.0f / 120);
+        int still = 0;
+        for (int i = 0; i < 30; ++i) {
+            const float before = world.crate->getPositionY();
+            world.scene->stepPhysicsAndNavigation(1.0f / 120);
+            still += world.crate->getPositionY() == before;
+        }
+        EXPECT_EQ(still, 0) << "frames of 1/120 s in which the falling crate did not move";
+    }
+    director->setAnimationInterval(interval);
 }
 
 TEST(Physics, AJointDoesNotOutliveItsBodies)

@@ -410,7 +410,9 @@ void PhysicsWorld::setSpeed(float speed)
 }
 
 namespace {
-const float kLongestStep = 1.0f / 60;
+// The longest world step of a frame: chipmunk is given one step length, the
+// director's frame interval up to this.
+const float kFrameStep = 1.0f / 60;
 const int kMostSteps = 8;
 } // namespace
 
@@ -437,21 +439,39 @@ void PhysicsWorld::simulate(float delta, bool frame)
         _updateTime += delta;
         if (++_updateRateCount < _updateRate)
             return;
-        // One chipmunk step over a long frame (a loaded machine) carries
-        // bodies through each other: a frame's time goes in steps of at most
-        // kLongestStep, at most kMostSteps of them; the rest is dropped.
-        // The step count is bounded while still a float: a script's long step
-        // does not fit an int.
-        const float wanted = std::ceil(_updateTime / kLongestStep - 1e-3f);
-        const int steps = frame ? static_cast<int>(std::clamp(wanted, 1.0f, static_cast<float>(kMostSteps))) : 1;
-        const float time = frame ? std::min(_updateTime, kLongestStep * static_cast<float>(steps)) : _updateTime;
-        for (int i = 0; i < steps; ++i)
-            spaceStep(time / static_cast<float>(steps));
-        _updateTime = 0;
         _updateRateCount = 0;
+        if (frame)
+            stepFrameTime(_updateTime);
+        else
+            spaceStep(_updateTime);
+        _updateTime = 0;
     }
     for (PhysicsBody* body : _bodies)
         body->syncToNode();
+}
+
+// chipmunk starts a step from the impulses of the step before, scaled by the
+// ratio of the two lengths, but solves on from the unscaled sums: a step
+// longer than the one before pushes bodies in contact apart by the
+// difference (a box landing in a short step leaves the floor faster than it
+// hit it in a longer one). So frames of any length step the world in steps of
+// kFrameStep alone, at most kMostSteps a frame (one chipmunk step over a long
+// frame carries bodies through each other; the time past them is dropped);
+// less than a step waits for the next frame. The step is the director's
+// frame interval when that is shorter, so that a faster game still steps
+// every frame.
+void PhysicsWorld::stepFrameTime(float time)
+{
+    const float interval = Director::getInstance()->getAnimationInterval();
+    const float step = interval > 0 && interval < kFrameStep ? interval : kFrameStep;
+    _frameTimeLeft += time;
+    // Bounded while still a float: a script's long step does not fit an int.
+    // A frame a hair short of a step (float sums) still makes it.
+    const float whole = std::floor(_frameTimeLeft / step + 1e-3f);
+    const int steps = static_cast<int>(std::min(whole, static_cast<float>(kMostSteps)));
+    for (int i = 0; i < steps; ++i)
+        spaceStep(step);
+    _frameTimeLeft = whole > kMostSteps ? 0.0f : std::max(0.0f, _frameTimeLeft - step * static_cast<float>(steps));
 }
 
 void PhysicsWorld::spaceStep(float dt)

@@ -110,6 +110,8 @@ public:
 private:
     // frame: the director's step of a frame, whose length the load decides.
     void simulate(float delta, bool frame);
+    // The frames' time in world steps of one length; keeps what is left.
+    void stepFrameTime(float time);
     void spaceStep(float dt);
     void removeBodyNow(PhysicsBody* body);
     void addBodyToSpace(PhysicsBody* body);
@@ -133,6 +135,8 @@ private:
     int _updateRate = 1;
     int _updateRateCount = 0;
     float _updateTime = 0.0f;
+    // Frame time not stepped yet: less than a step.
+    float _frameTimeLeft = 0.0f;
     int _fixedRate = 0;
     float _fixedTime = 0.0f;
     int _substeps = 1;
