@@ -1,7 +1,8 @@
 // The engine's downloader on libcurl against loopback servers: resume of
 // the same file only (servers that change the file, ignore ranges or
 // If-Range), error codes, no callback after the downloader is gone, size
-// bounds, the minimum rate, the first byte's time-out.
+// bounds, the minimum rate, the first byte's time-out, frames that do not
+// wait for the disk.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -25,7 +26,9 @@
 #include "gamenet_support.h"
 #include "network/HttpLimits.h"
 #include "network/Downloader.h"
+#include "slow_disk.h"
 #include "test_server.h"
+#include "wall_time.h"
 
 using namespace gamenet_test;
 using cc::network::DownloadTask;
@@ -100,6 +103,8 @@ struct ChangingFile {
             response.set_header("ETag", etag);
         if (!lastModified.empty())
             response.set_header("Last-Modified", lastModified);
+        // Ten seconds after the rows' Last-Modified: that date is a strong validator.
+        response.set_header("Date", "Wed, 16 Dec 2026 10:00:10 GMT");
         const bool sameFile = ignoresIfRange || ifRange.empty() || ifRange == etag || ifRange == lastModified;
         if (!range.empty() && honoursRanges && sameFile) {
             response.set_content(content, "application/octet-stream"); // the server cuts the range: 206
@@ -186,8 +191,16 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         file.released = true;
-        const auto part = std::filesystem::file_size(path + ".tmp");
-        ASSERT_GT(part, 0u);
+        // The worker closes the part when it lets go of the cancelled
+        // transfer, a moment after the downloader went: then it holds what
+        // came before the cut.
+        const auto partSize = [&] {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(path + ".tmp", error);
+            return error ? 0 : size;
+        };
+        ASSERT_TRUE(pumpUntil([&] { return partSize() == 40000; })) << partSize() << " bytes in the part";
+        const auto part = partSize();
         {
             std::lock_guard<std::mutex> lock(file.mutex);
             file.content = row.changed ? v2 : v1;
@@ -280,7 +293,7 @@ TEST(Downloader, ReportsNegativeErrorCodes)
         downloader.createDownloadFileTask(row.url, row.path);
         ASSERT_TRUE(pumpUntil([&] { return outcome.finished() > 0; }));
         EXPECT_TRUE(outcome.successes.empty());
-        ASSERT_EQ(outcome.errors, std::vector<int>{row.code});
+        EXPECT_EQ(outcome.errors, std::vector<int>{row.code});
         EXPECT_EQ(outcome.internalErrors, std::vector<int>{row.internal});
     }
 
@@ -328,6 +341,120 @@ TEST(Downloader, NoCallbackAfterItIsDestroyedInsideItsOwnCallback)
     pumpFrames(30);
     EXPECT_EQ(calls, callsAtDestruction);
     EXPECT_EQ(readFile(folder.file("f1")), "0123456789");
+}
+
+// /f/0, /f/1, ... of a server (routeFiles) downloaded by one downloader into
+// BASE/d0, BASE/d1 and BASE/d2, `atOnce` at a time.
+struct ManyFiles {
+    static void routeFiles(TestServer& server, const std::string& content)
+    {
+        server.http.Get(R"(/f/\d+)", [&content](const httplib::Request&, httplib::Response& response) {
+            response.set_content(content, "application/octet-stream");
+        });
+    }
+
+    ManyFiles(const TestServer& server, std::string base, int count, int atOnce)
+        : count(count), base(std::move(base))
+    {
+        cc::network::DownloaderHints hints;
+        hints.countOfMaxProcessingTasks = uint32_t(atOnce);
+        downloader = std::make_unique<Downloader>(hints);
+        outcome.watch(*downloader);
+        for (int i = 0; i < count; ++i)
+            downloader->createDownloadFileTask(server.url("/f/" + std::to_string(i)), path(i));
+    }
+    std::string path(int i) const { return base + "/d" + std::to_string(i % 3) + "/f" + std::to_string(i); }
+    bool done() const { return outcome.finished() == size_t(count); }
+    // Files whose bytes are not `content`.
+    int wrong(const std::string& content) const
+    {
+        int wrong = 0;
+        for (int i = 0; i < count; ++i)
+            wrong += readFile(path(i)) != content;
+        return wrong;
+    }
+
+    const int count;
+    const std::string base;
+    Outcome outcome;
+    std::unique_ptr<Downloader> downloader;
+};
+
+// The file system is the transport worker's: on a disk whose directory
+// changes take 30 ms each (a loaded machine's journal), no frame of a dozen
+// downloads waits for one, and every file lands whole.
+TEST(Downloader, NoFrameWaitsForTheDisk)
+{
+    const std::string content = makeContent(3000);
+    TestServer server;
+    ManyFiles::routeFiles(server, content);
+    server.start();
+    gamenet_test::TempFolder folder;
+    const SlowDisk disk(folder.path(), std::chrono::milliseconds(30));
+
+    ManyFiles files(server, folder.path(), 12, 4);
+    double longest = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!files.done() && std::chrono::steady_clock::now() < deadline) {
+        longest = std::max(longest, wallSeconds([] { cc::Director::getInstance()->mainLoop(1.0f / 60.0f); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(files.outcome.successes.size(), size_t(files.count));
+    EXPECT_LT(longest, kFrameWallBound) << "the longest frame's wall time, in seconds";
+    EXPECT_EQ(files.wrong(content), 0) << "files whose bytes are not the served file's";
+}
+
+// A downloader's end does not wait for the transport's worker: destroyed
+// while the worker is busy with another downloader's slow disk, it goes at
+// once and hears nothing more, and the other's files still land whole.
+TEST(Downloader, GoesWithoutWaitingForTheWorker)
+{
+    const std::string content = makeContent(2000);
+    std::atomic<bool> firstSent{false};
+    std::atomic<bool> released{false};
+    TestServer server;
+    ManyFiles::routeFiles(server, content);
+    // A body that stops after its first bytes until the test ends.
+    server.http.Get("/held", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [&](size_t offset, httplib::DataSink& sink) {
+                                                  if (offset == 0) {
+                                                      sink.write(content.data(), 100);
+                                                      firstSent = true;
+                                                      return true;
+                                                  }
+                                                  while (!released)
+                                                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                                  return false;
+                                              });
+    });
+    server.start();
+    gamenet_test::TempFolder folder;
+    const SlowDisk disk(folder.file("busy"), std::chrono::milliseconds(30));
+
+    int heardAfter = 0;
+    bool gone = false;
+    auto held = std::make_unique<Downloader>();
+    const auto heard = [&] { heardAfter += gone; };
+    held->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t, int64_t) { heard(); };
+    held->onFileTaskSuccess = [&](const DownloadTask&) { heard(); };
+    held->onTaskError = [&](const DownloadTask&, int, int, const std::string&) { heard(); };
+    held->createDownloadFileTask(server.url("/held"), folder.file("held/file"));
+    ASSERT_TRUE(pumpUntil([&] { return firstSent.load(); }));
+
+    const ManyFiles busy(server, folder.file("busy"), 8, 8);
+    // The worker is now in the busy downloader's directory changes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double destroying = wallSeconds([&] { held.reset(); });
+    gone = true;
+    EXPECT_LT(destroying, kFrameWallBound) << "the downloader's destruction, wall time in seconds";
+
+    EXPECT_TRUE(pumpUntil([&] { return busy.done(); }, std::chrono::seconds(30)));
+    pumpFrames(20);
+    released = true;
+    EXPECT_EQ(heardAfter, 0) << "callbacks of the destroyed downloader";
+    EXPECT_EQ(busy.outcome.successes.size(), size_t(busy.count));
+    EXPECT_EQ(busy.wrong(content), 0) << "files whose bytes are not the served file's";
 }
 
 // A task's size bound (its declared length refused up front, a body without
@@ -414,7 +541,7 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
         downloader.createDownloadFileTask(server.url(row.route), path, "id", row.bound);
         ASSERT_TRUE(pumpUntil([&] { return outcome.finished() > 0; }, std::chrono::seconds(30)));
         if (row.internal == 0) {
-            ASSERT_EQ(outcome.successes.size(), 1u);
+            EXPECT_EQ(outcome.successes.size(), 1u);
             EXPECT_TRUE(readFile(path) == content);
             continue;
         }

@@ -86,7 +86,10 @@ TEST(ManagerDownload, SucceedsWithProgressThenOneSuccessEvent)
         ASSERT_TRUE(pumpUntil([&] { return recorder.ended(); }));
 
         const auto& events = recorder.events;
-        ASSERT_GE(events.size(), 2u);
+        if (events.size() < 2) {
+            ADD_FAILURE() << events.size() << " events, not progress and an end";
+            continue;
+        }
         for (size_t i = 0; i + 1 < events.size(); ++i) {
             EXPECT_EQ(events[i].code, ManagerDownload::EVENT_CODE_PROGRESS);
             EXPECT_EQ(events[i].expected, row.expected);

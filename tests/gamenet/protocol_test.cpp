@@ -62,7 +62,7 @@ TEST(GameProtocolMessages, WorkedLayoutsEncodeAndParseBack)
         request.set_data(row.data);
         EXPECT_EQ(hex(request.SerializeAsString()), row.wire);
         KeshRequest parsed;
-        ASSERT_TRUE(parsed.ParseFromString(bytes(row.wire)));
+        EXPECT_TRUE(parsed.ParseFromString(bytes(row.wire)));
         EXPECT_EQ(parsed.msgid(), row.msgId);
         EXPECT_EQ(parsed.data(), row.data);
     }
@@ -87,7 +87,7 @@ TEST(GameProtocolMessages, WorkedLayoutsEncodeAndParseBack)
             response.set_msg(row.fields.msg);
         EXPECT_EQ(hex(response.SerializeAsString()), row.wire);
         KeshResponse parsed;
-        ASSERT_TRUE(parsed.ParseFromString(bytes(row.wire)));
+        EXPECT_TRUE(parsed.ParseFromString(bytes(row.wire)));
         EXPECT_EQ(parsed.has_msg(), row.hasMsg);
         EXPECT_EQ(parsed.code(), row.fields.code);
         EXPECT_EQ(parsed.msg(), row.fields.msg);
@@ -297,7 +297,10 @@ TEST(GameProtocolPeer, DecodesResponsesThatProtocEncoded)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string payload = runProtoc(folder, "--encode=KeshResponse", row.text);
-        ASSERT_FALSE(payload.empty());
+        if (payload.empty()) {
+            ADD_FAILURE() << "the payload is not encoded";
+            continue;
+        }
         QelNetDataReceive got(payload.data(), payload.size(), int(payload.size()));
         expectResponse(got, row.want);
     }

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,12 +26,27 @@ public:
 
     httplib::Server http;
 
-    // Starts serving the routes set on `http` so far.
+    // Starts serving the routes set on `http` so far. The listening thread
+    // makes the request threads; this returns once they exist, so that a
+    // test counting the process's threads sees them before it counts.
     void start()
     {
         // The socket listens from here on: early requests wait in its backlog.
         _port = http.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { http.listen_after_bind(); });
+        auto made = std::make_shared<std::promise<void>>();
+        auto signal = std::make_shared<std::once_flag>();
+        auto tell = [made, signal] { std::call_once(*signal, [&] { made->set_value(); }); };
+        auto makeQueue = http.new_task_queue;
+        http.new_task_queue = [makeQueue, tell] {
+            auto* queue = makeQueue();
+            tell();
+            return queue;
+        };
+        _thread = std::thread([this, tell] {
+            http.listen_after_bind();
+            tell();
+        });
+        made->get_future().wait();
     }
     void stop()
     {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "network/DownloadTexts.h"
@@ -42,8 +43,8 @@ int64_t fileSize(const std::string& path)
 }
 
 // The record beside a temporary file that lets a later task resume it: the
-// URL's hash, then the value for If-Range (the answer's strong ETag, else
-// its Last-Modified), one a line. Without a record the file is not resumed.
+// URL's hash, then the value for If-Range (the answer's strong validator),
+// one a line. Without a record the file is not resumed.
 std::string resumeRecordPath(const std::string& tempPath) { return tempPath + ".resume"; }
 
 // FNV-1a: the record names the URL without holding what it may carry.
@@ -59,14 +60,39 @@ std::string urlHash(const std::string& url)
     return text;
 }
 
-// The validator of a transfer's answer; empty when it gave none usable. A
-// range answer continues the part only under the part's own validator.
+// A strong entity tag is quoted; a weak one starts with "W/".
+bool isStrongTag(const std::string& tag) { return tag.size() >= 2 && tag.front() == '"' && tag.back() == '"'; }
+
+// The strong validator of a transfer's answer, for If-Range; empty when it
+// gave none. An entity tag, when the answer has one, is the only candidate:
+// a weak one gives none. Without one, a Last-Modified is strong only when it
+// is at least a second older than the answer's Date (the file may have
+// changed again within the second it names).
 std::string validatorOf(const BodyStart& start)
 {
     const std::string tag = start.header("ETag");
-    if (!tag.empty() && tag.compare(0, 2, "W/") != 0)
-        return tag;
-    return start.header("Last-Modified");
+    if (!tag.empty())
+        return isStrongTag(tag) ? tag : std::string();
+    const std::string modified = start.header("Last-Modified");
+    const std::string date = start.header("Date");
+    if (modified.empty() || date.empty())
+        return {};
+    const time_t modifiedAt = curl_getdate(modified.c_str(), nullptr);
+    const time_t answeredAt = curl_getdate(date.c_str(), nullptr);
+    if (modifiedAt < 0 || answeredAt < 0 || answeredAt - modifiedAt < 1)
+        return {};
+    return modified;
+}
+
+// True when a range answer carries the part's own validator: the same
+// strong entity tag, or, for a part known by its date, no entity tag and the
+// same Last-Modified.
+bool carriesValidator(const BodyStart& start, const std::string& validator)
+{
+    const std::string tag = start.header("ETag");
+    if (isStrongTag(validator))
+        return tag == validator;
+    return tag.empty() && start.header("Last-Modified") == validator;
 }
 
 // The If-Range value to resume the temporary file for this URL; empty when
@@ -120,10 +146,15 @@ bool rangeStartsAt(const std::string& contentRange, int64_t offset)
 } // namespace
 
 // One running task. The transport's worker writes it until the transfer
-// ends; the main thread reads it afterwards.
+// ends; the main thread reads it afterwards. Every file system call is the
+// worker's: a lookup, a rename or a removal can wait for the disk, and a
+// frame must not. The worker's callbacks hold it: a cancel does not wait for
+// them, and the file is closed when the worker lets go of it.
 struct Downloader::FileTransfer {
     std::shared_ptr<DownloadTask> task;
+    std::shared_ptr<Downloader* const> owner;  // null once the downloader is gone
     std::string tempPath;
+    bool keepFailedParts = false;
     std::string validator;       // the part's, sent as If-Range
     HttpTransport::Handle transfer;
     FILE* file = nullptr;        // opened on the first bytes
@@ -134,13 +165,78 @@ struct Downloader::FileTransfer {
     Clock::time_point lastReport{};
     bool started = false;        // the first bytes arrived
     bool restart = false;        // the answer does not continue the file: start afresh
+    bool again = false;          // the part is gone: the task starts again
     int fileError = 0;           // errno of a failed open or write
     const char* fileErrorText = texts::kCannotWrite;
+    int renameError = 0;         // errno of the rename into the storage path
 
     ~FileTransfer()
     {
         if (file)
             std::fclose(file);
+    }
+
+    // Before the request: what the temporary file holds is resumed only when
+    // it is known to be the start of this URL's file (the same URL, with a
+    // validator the server can check).
+    void begin(TransferOptions& options)
+    {
+        const int64_t maxBytes = task->maxBytes;
+        offset = fileSize(tempPath);
+        validator = offset > 0 ? readResumeRecord(tempPath, task->requestURL) : "";
+        if (validator.empty() || (maxBytes > 0 && offset >= maxBytes)) {
+            removeTemporaryFile(tempPath);
+            offset = 0;
+        }
+        std::error_code ignored;
+        const auto folder = std::filesystem::path(task->storagePath).parent_path();
+        if (!folder.empty())
+            std::filesystem::create_directories(folder, ignored);
+        if (maxBytes > 0)
+            options.maxBodyBytes = maxBytes - offset;
+        options.resumeFrom = offset;
+        if (offset > 0)
+            options.headers.push_back("If-Range: " + validator);
+    }
+
+    // After the transfer: the file goes into the storage path on success; a
+    // failed transfer's part goes (unless its owner resumes it: a file past
+    // its bound and a range the server refuses go anyway), before the error
+    // is reported, since the report may start the task again.
+    void end(const TransferResult& result)
+    {
+        // A resumed file the answer does not continue: the server cannot
+        // resume (curl's range error), the file changed (200 to If-Range,
+        // even one no longer than the part, which curl takes as the end), or
+        // the range is not where the file ends. The task starts afresh.
+        if (offset > 0 && !started &&
+            (result.code == CURLE_RANGE_ERROR || restart || (result.code == CURLE_OK && result.status == 200))) {
+            removeTemporaryFile(tempPath);
+            again = true;
+            return;
+        }
+        if (file) {
+            if (std::fclose(file) != 0 && !fileError)
+                fileError = errno ? errno : EIO;
+            file = nullptr;
+        }
+        const bool failed = fileError || result.code != CURLE_OK;
+        if (failed) {
+            if (!keepFailedParts || (!fileError && (result.code == CURLE_FILESIZE_EXCEEDED ||
+                                                    (result.code == CURLE_HTTP_RETURNED_ERROR && result.status == 416))))
+                removeTemporaryFile(tempPath);
+            return;
+        }
+        // An empty body: the file is whatever the temporary file holds.
+        if (!started)
+            if (FILE* empty = std::fopen(tempPath.c_str(), "ab"))
+                std::fclose(empty);
+        std::remove(resumeRecordPath(tempPath).c_str());
+        if (std::rename(tempPath.c_str(), task->storagePath.c_str()) != 0) {
+            renameError = errno ? errno : EIO;
+            if (!keepFailedParts)
+                removeTemporaryFile(tempPath);
+        }
     }
 
     // Opens the temporary file for the first bytes: appending to what a
@@ -151,7 +247,7 @@ struct Downloader::FileTransfer {
     bool open(const BodyStart& start)
     {
         if (offset > 0 && (start.status != 206 || !rangeStartsAt(start.header("Content-Range"), offset) ||
-                           validatorOf(start) != validator)) {
+                           !carriesValidator(start, validator))) {
             restart = true;
             return false;
         }
@@ -243,23 +339,11 @@ void Downloader::startWaiting()
 // until the transfer has ended or been cancelled.
 void Downloader::start(std::shared_ptr<DownloadTask> task)
 {
-    auto file = std::make_shared<FileTransfer>();
-    FileTransfer* f = file.get();
+    auto f = std::make_shared<FileTransfer>();
     f->task = std::move(task);
+    f->owner = _delivery.watch();
     f->tempPath = f->task->storagePath + _hints.tempFileNameSuffix;
-    f->offset = fileSize(f->tempPath);
-    const int64_t maxBytes = f->task->maxBytes;
-    // What is there is resumed only when it is known to be the start of this
-    // URL's file: the same URL, with a validator the server can check.
-    f->validator = f->offset > 0 ? readResumeRecord(f->tempPath, f->task->requestURL) : "";
-    if (f->validator.empty() || (maxBytes > 0 && f->offset >= maxBytes)) {
-        removeTemporaryFile(f->tempPath);
-        f->offset = 0;
-    }
-    std::error_code ignored;
-    const auto folder = std::filesystem::path(f->task->storagePath).parent_path();
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, ignored);
+    f->keepFailedParts = _hints.keepFailedParts;
 
     TransferOptions options;
     options.url = f->task->requestURL;
@@ -268,26 +352,26 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     options.firstByteTimeoutSeconds = long(_hints.timeoutInSeconds);
     options.minimumAverageBytes = limits::kMinimumDownloadRate;
     options.averageWindowSeconds = long(_hints.timeoutInSeconds);
-    if (maxBytes > 0)
-        options.maxBodyBytes = maxBytes - f->offset;
-    options.resumeFrom = f->offset;
-    if (f->offset > 0)
-        options.headers.push_back("If-Range: " + f->validator);
+    options.onBegin = [f](TransferOptions& begun) { f->begin(begun); };
     options.onBodyStart = [f](const BodyStart& start) { return f->open(start); };
-    options.onBody = [this, f](const char* data, size_t bytes) {
+    options.onBody = [f](const char* data, size_t bytes) {
         if (!f->write(data, bytes))
             return false;
         int64_t delta = 0;
         if (f->progressDue(false, delta))
-            _delivery.post([task = f->task, delta, total = f->reported, expected = f->expected](Downloader& d) {
-                if (auto callback = d.onTaskProgress)
-                    callback(*task, delta, total, expected);
-            });
+            HttpTransport::getInstance().postToMainThread(
+                [owner = f->owner, task = f->task, delta, total = f->reported, expected = f->expected] {
+                    // A copy: the callback may destroy the downloader.
+                    if (Downloader* d = *owner)
+                        if (auto callback = d->onTaskProgress)
+                            callback(*task, delta, total, expected);
+                });
         return true;
     };
-    f->transfer = HttpTransport::getInstance().submit(std::move(options),
-                                                      [this, f](TransferResult& result) { finish(f, result); });
-    _running.push_back(std::move(file));
+    options.onEnd = [f](const TransferResult& result) { f->end(result); };
+    f->transfer = HttpTransport::getInstance().submit(
+        std::move(options), [this, running = f.get()](TransferResult& result) { finish(running, result); });
+    _running.push_back(std::move(f));
 }
 
 void Downloader::removePart(const std::string& storagePath) const
@@ -302,65 +386,41 @@ void Downloader::reportError(const DownloadTask& task, int code, int internal, c
         callback(task, code, internal, text);
 }
 
+// The worker has put the file in place or removed the part (FileTransfer::end).
 void Downloader::finish(FileTransfer* f, TransferResult& result)
 {
     auto it = std::find_if(_running.begin(), _running.end(), [f](const auto& file) { return file.get() == f; });
     std::shared_ptr<FileTransfer> file = std::move(*it);
     _running.erase(it);
     DownloadTask& task = *file->task;
-    // Every callback may destroy this downloader.
-    auto alive = _delivery.watch();
-    // A resumed file the answer does not continue: the server cannot resume
-    // (curl's range error), the file changed (200 to If-Range, even one no
-    // longer than the part, which curl takes as the end), or the range is
-    // not where the file ends. Start the same task afresh.
-    if (file->offset > 0 && !file->started &&
-        (result.code == CURLE_RANGE_ERROR || file->restart || (result.code == CURLE_OK && result.status == 200))) {
-        removeTemporaryFile(file->tempPath);
+    if (file->again) {
         start(file->task);
         return;
     }
-    if (file->file) {
-        if (std::fclose(file->file) != 0 && !file->fileError)
-            file->fileError = errno ? errno : EIO;
-        file->file = nullptr;
-    }
-    // A failed transfer's part goes before its error is reported (the
-    // callback may start the task again), unless its owner resumes it.
-    const auto fail = [&](int code, int internal, const std::string& text, bool removeAnyway) {
-        if (removeAnyway || !_hints.keepFailedParts)
-            removeTemporaryFile(file->tempPath);
-        reportError(task, code, internal, text);
-    };
+    // Every callback may destroy this downloader.
+    auto alive = _delivery.watch();
     if (file->fileError) {
         task.failure = format(file->fileErrorText, file->tempPath) + ": " + std::strerror(file->fileError);
-        fail(DownloadTask::ERROR_FILE_OP_FAILED, DownloadTask::INTERNAL_WRITE_ERROR, task.failure, false);
+        reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, DownloadTask::INTERNAL_WRITE_ERROR, task.failure);
     } else if (result.code == CURLE_HTTP_RETURNED_ERROR) {
         char text[64];
         std::snprintf(text, sizeof text, texts::kHttpStatus, result.status);
         task.failure = failureCause(result);
-        // 416: the range lies past the file: start afresh next time.
-        fail(DownloadTask::ERROR_IMPL_INTERNAL, int(result.status), text, result.status == 416);
+        reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, int(result.status), text);
     } else if (result.code != CURLE_OK) {
         task.failure = failureCause(result);
-        fail(DownloadTask::ERROR_IMPL_INTERNAL, result.code, result.error, result.code == CURLE_FILESIZE_EXCEEDED);
+        reportError(task, DownloadTask::ERROR_IMPL_INTERNAL, result.code, result.error);
     } else {
-        if (!file->started) {
-            // An empty body: the file is whatever the temporary file holds.
-            if (FILE* empty = std::fopen(file->tempPath.c_str(), "ab"))
-                std::fclose(empty);
-        }
         int64_t delta = 0;
         if (file->progressDue(true, delta))
             if (auto callback = onTaskProgress)
                 callback(task, delta, file->reported, file->expected);
         if (!*alive)
             return;
-        std::remove(resumeRecordPath(file->tempPath).c_str());
-        if (std::rename(file->tempPath.c_str(), task.storagePath.c_str()) != 0) {
-            const int error = errno;
-            task.failure = format(texts::kCannotRename, file->tempPath, task.storagePath) + ": " + std::strerror(error);
-            fail(DownloadTask::ERROR_FILE_OP_FAILED, DownloadTask::INTERNAL_WRITE_ERROR, task.failure, false);
+        if (file->renameError) {
+            task.failure = format(texts::kCannotRename, file->tempPath, task.storagePath) + ": " +
+                           std::strerror(file->renameError);
+            reportError(task, DownloadTask::ERROR_FILE_OP_FAILED, DownloadTask::INTERNAL_WRITE_ERROR, task.failure);
         } else if (auto callback = onFileTaskSuccess) {
             callback(task);
         }

@@ -1,13 +1,17 @@
 // The engine's file downloader, a front end of the HTTP transport. Real:
 // HTTP(S) transfers on the transport's worker, resume from the temporary
 // file when it is known to be the start of the same file (a record beside
-// it, "<temporary file>.resume", names the URL and the server's validator,
-// sent as If-Range, and joined only to a range answer under that same
-// validator), the temporary file replacing the storage path only on success
-// and removed when the transfer fails, progress, success and error reported
-// on the main thread through the scheduler's main-thread queue, a size bound
-// per task, a time-out for the answer's first byte and a minimum rate from
-// it on.
+// it, "<temporary file>.resume", names the URL and the answer's strong
+// validator: a strong ETag, or, with no ETag at all, a Last-Modified at
+// least a second older than the answer's Date; an answer without one leaves
+// no record; the validator goes out as If-Range, and the part is joined only
+// to a range answer under that same validator), the temporary file
+// replacing the storage path only on success and removed when the transfer
+// fails, progress, success and error reported on the main thread through
+// the scheduler's main-thread queue, a size bound per task, a time-out for
+// the answer's first byte and a minimum rate from it on. Every file system
+// call (the look at a part, the removals, the rename) runs on the
+// transport's worker: a frame never waits for the disk.
 // Simplified: file tasks only (no in-memory data tasks), no checksum or
 // background-session options.
 #pragma once
@@ -75,9 +79,10 @@ struct DownloaderHints {
 };
 
 // Create and destroy on the main thread. Destroying a downloader cancels its
-// transfers (their temporary files, cut off, stay for a resume); no callback
-// of it runs afterwards (also when it is destroyed from inside one of its
-// own callbacks).
+// transfers (their temporary files, cut off, stay for a resume; one that had
+// already ended may have put its file in place); no callback of it runs
+// afterwards (also when it is destroyed from inside one of its own
+// callbacks).
 class Downloader final {
 public:
     Downloader();

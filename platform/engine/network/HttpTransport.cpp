@@ -86,6 +86,9 @@ public:
         auto* self = static_cast<Transfer*>(user);
         const size_t bytes = size * count;
         const int64_t limit = self->options.maxBodyBytes;
+        // Cancelled: nothing more is written.
+        if (self->cancelled.load(std::memory_order_relaxed))
+            return 0;
         try {
             if (!self->bodyStarted) {
                 self->bodyStarted = true;
@@ -220,11 +223,11 @@ TransferResult HttpTransport::perform(TransferOptions options)
     Handle transfer = enqueue(std::move(options), {}, true);
     std::unique_lock<std::mutex> lock(_shared->mutex);
     while (!transfer->finished) {
-        if (Application::isExitRequested()) {
+        if (Application::isExitRequested() && !transfer->cancelled) {
             lock.unlock();
             cancel(transfer);
             lock.lock();
-            break;
+            continue;
         }
         _shared->finished.wait_for(lock, kStopCheckInterval);
     }
@@ -247,6 +250,7 @@ HttpTransport::Handle HttpTransport::enqueue(TransferOptions options, Done done,
             std::swap(scheduler, _shared->scheduler);
         stopped = _shared->stopping;
         if (stopped) {
+            forgetCallbacks(transfer.get());
             transfer->result.code = CURLE_ABORTED_BY_CALLBACK;
             transfer->finished = true;
         } else {
@@ -264,14 +268,16 @@ HttpTransport::Handle HttpTransport::enqueue(TransferOptions options, Done done,
 
 void HttpTransport::cancel(const Handle& transfer)
 {
-    if (!transfer)
-        return;
-    transfer->cancelled = true;
-    std::unique_lock<std::mutex> lock(_shared->mutex);
-    if (transfer->finished || std::this_thread::get_id() == _shared->thread.get_id())
+    if (!transfer || transfer->cancelled.exchange(true))
         return;
     curl_multi_wakeup(_shared->multi);
-    _shared->finished.wait(lock, [&] { return transfer->finished; });
+}
+
+void HttpTransport::postToMainThread(std::function<void()> work)
+{
+    std::lock_guard<std::mutex> lock(_shared->mutex);
+    if (Scheduler* scheduler = _shared->scheduler)
+        scheduler->performFunctionInMainThread(std::move(work));
 }
 
 void HttpTransport::run()
@@ -285,12 +291,8 @@ void HttpTransport::run()
                 break;
             starting.swap(_shared->pending);
         }
-        for (auto& transfer : starting) {
-            if (transfer->cancelled)
-                drop(transfer.get());
-            else
-                start(transfer);
-        }
+        // The cancelled go first: a transfer started again into the same
+        // file begins after the one it replaces has let go of it.
         auto& running = _shared->running;
         for (auto it = running.begin(); it != running.end();) {
             if ((*it)->cancelled) {
@@ -299,6 +301,12 @@ void HttpTransport::run()
             } else {
                 ++it;
             }
+        }
+        for (auto& transfer : starting) {
+            if (transfer->cancelled)
+                drop(transfer.get());
+            else
+                start(transfer);
         }
 
         int active = 0;
@@ -330,7 +338,15 @@ void HttpTransport::run()
 void HttpTransport::start(const Handle& handle)
 {
     Transfer* transfer = handle.get();
-    const TransferOptions& options = transfer->options;
+    TransferOptions& options = transfer->options;
+    if (options.onBegin) {
+        try {
+            options.onBegin(options);
+        } catch (...) {
+            complete(handle, CURLE_FAILED_INIT);
+            return;
+        }
+    }
     CURL* easy = nullptr;
     if (!_shared->idle.empty()) {
         easy = _shared->idle.back();
@@ -455,6 +471,13 @@ void HttpTransport::complete(const Handle& handle, int code)
         result.errorDetail = std::move(detail);
     }
     release(transfer);
+    if (transfer->options.onEnd && !transfer->cancelled) {
+        try {
+            transfer->options.onEnd(result);
+        } catch (...) {
+        }
+    }
+    forgetCallbacks(transfer);
     markFinished(transfer);
     if (transfer->waited || transfer->cancelled)
         return;
@@ -471,6 +494,7 @@ void HttpTransport::complete(const Handle& handle, int code)
 void HttpTransport::drop(Transfer* transfer)
 {
     release(transfer);
+    forgetCallbacks(transfer);
     transfer->result.code = CURLE_ABORTED_BY_CALLBACK;
     transfer->result.error = curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK);
     markFinished(transfer);
@@ -493,6 +517,18 @@ void HttpTransport::release(Transfer* transfer)
     }
     curl_slist_free_all(std::exchange(transfer->headerList, nullptr));
     curl_mime_free(std::exchange(transfer->mime, nullptr));
+}
+
+// What the owner's worker callbacks hold goes with them, on the worker, once
+// none can run again.
+void HttpTransport::forgetCallbacks(Transfer* transfer)
+{
+    TransferOptions& options = transfer->options;
+    options.onBegin = nullptr;
+    options.onBodyStart = nullptr;
+    options.onBody = nullptr;
+    options.onProgress = nullptr;
+    options.onEnd = nullptr;
 }
 
 void HttpTransport::markFinished(Transfer* transfer)

@@ -30,6 +30,8 @@ struct BodyStart {
     std::string header(const std::string& name) const;
 };
 
+struct TransferResult;
+
 // One transfer: what to send and how, and the worker-thread callbacks.
 struct TransferOptions {
     enum class Method { GET, POST, PUT, DELETE };
@@ -85,7 +87,12 @@ struct TransferOptions {
     // Asks for the body from this byte on (a range request).
     int64_t resumeFrom = 0;
 
-    // Worker-thread callbacks, all optional; none may call the transport.
+    // Worker-thread callbacks, all optional; none may call the transport but
+    // to post to the main thread. They may run for a moment after a cancel,
+    // so they hold what they use.
+    // Once, before the request goes out: may set what it asks (the range,
+    // headers, the body's bound), e.g. from files it looks at there.
+    std::function<void(TransferOptions& options)> onBegin;
     // Once, before the first body bytes: the body's length, the status and
     // headers. False fails the transfer as a write error.
     std::function<bool(const BodyStart& start)> onBodyStart;
@@ -96,6 +103,10 @@ struct TransferOptions {
     // (curl's "aborted by callback").
     std::function<bool(int64_t downloadTotal, int64_t downloaded, int64_t uploadTotal, int64_t uploaded)>
         onProgress;
+    // Once, when the transfer ends with a result of its own (not when it is
+    // cancelled or the transport stops), before the result is handed on:
+    // e.g. to put what the body wrote in place off the main thread.
+    std::function<void(const TransferResult& result)> onEnd;
 };
 
 struct TransferResult {
@@ -129,10 +140,15 @@ public:
     // (Application::requestExit, as on SIGTERM) cancels the transfer: it
     // then fails as aborted.
     TransferResult perform(TransferOptions options);
-    // Main thread: stops the transfer and returns once the worker has let go
-    // of it, so that no callback of it runs afterwards (`done` included).
-    // A finished transfer or a null handle: nothing to stop.
+    // Main thread: stops the transfer, without waiting for the worker: `done`
+    // never runs afterwards, but a worker callback under way may end, so what
+    // those callbacks use they hold themselves (the worker lets go of them
+    // when it drops the transfer). A finished transfer or a null handle:
+    // nothing to stop.
     void cancel(const Handle& handle);
+    // Worker thread, from a transfer's callback: runs `work` on the main
+    // thread, through the scheduler results go through.
+    void postToMainThread(std::function<void()> work);
 
     // curl's URL encoding: every byte but letters, digits and "-._~"
     // becomes %XX.
@@ -146,6 +162,7 @@ private:
     void complete(const Handle& transfer, int code);
     void drop(Transfer* transfer);
     void release(Transfer* transfer);
+    void forgetCallbacks(Transfer* transfer);
     void markFinished(Transfer* transfer);
 
     struct Shared;

@@ -30,16 +30,38 @@ public:
     // may have destroyed it.
     std::shared_ptr<Owner* const> watch() const { return _token; }
 
+    // What a worker that may outlive the owner posts through, a copy of its
+    // own: work reaches the owner only while it exists. The scheduler
+    // outlives the workers that post through it.
+    class Poster {
+    public:
+        // Any thread: `work(Owner&)` runs on the main thread with the owner,
+        // if it still exists; `work` goes on the main thread either way.
+        template <class Work>
+        void post(Work work) const
+        {
+            if (_scheduler)
+                _scheduler->performFunctionInMainThread([token = _token, work = std::move(work)]() mutable {
+                    if (Owner* owner = *token)
+                        work(*owner);
+                });
+        }
+
+    private:
+        friend class MainThreadDelivery;
+        Poster(std::shared_ptr<Owner*> token, Scheduler* scheduler) : _token(std::move(token)), _scheduler(scheduler) {}
+        std::shared_ptr<Owner*> _token;
+        Scheduler* _scheduler;
+    };
+
+    Poster poster() const { return Poster(_token, _scheduler.get()); }
+
     // Any thread: `work(Owner&)` runs on the main thread with the owner, if
     // it still exists.
     template <class Work>
     void post(Work work) const
     {
-        if (Scheduler* scheduler = _scheduler)
-            scheduler->performFunctionInMainThread([token = _token, work = std::move(work)]() mutable {
-                if (Owner* owner = *token)
-                    work(*owner);
-            });
+        poster().post(std::move(work));
     }
 
 private:
