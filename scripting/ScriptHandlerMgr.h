@@ -35,6 +35,7 @@ public:
         AssetsManagerProgressHandler = 31,
         AssetsManagerSuccessHandler,
         AssetsManagerErrorHandler,
+        AssetsManagerRecoveredHandler, // a start's recovery of the storage folder is over
         ArmatureEventHandler = 35,
         AccelerationListenerHandler = 36,
         CustomListenerHandler,

@@ -11,11 +11,11 @@ struct TableViewEventPayload {
     cc::Ref* cell;
 };
 
-// 31-33 assets manager: the progress or error code.
+// 31-34 assets manager: the progress or error code.
 struct AssetsManagerEventPayload {
     int value;
 };
 
-// Files the pushers of kinds 21-26 and 31-33 (done by the extension module's
+// Files the pushers of kinds 21-26 and 31-34 (done by the extension module's
 // registration).
 void registerExtensionEventKinds();

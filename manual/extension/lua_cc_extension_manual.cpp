@@ -47,7 +47,7 @@ constexpr int kScrollKinds = 21;
 constexpr int kLastScrollOffset = 1; // scroll, zoom
 constexpr int kLastTableOffset = 8;  // ... cell touched to number of cells
 constexpr int kUpdaterKinds = 31;
-constexpr int kLastUpdaterOffset = 2; // progress, success, error
+constexpr int kLastUpdaterOffset = 3; // progress, success, error, recovery over
 const char kUnknownKind[] =
     "%s: kind %d is not one of this method's kinds 0 to %d (the handler-kind table's numbers less %d): the "
     "function is not filed";
@@ -229,6 +229,7 @@ public:
     void onUpdateError(int errorCode) override { tell(Kind::AssetsManagerErrorHandler, errorCode); }
     void onUpdateProgress(int percent) override { tell(Kind::AssetsManagerProgressHandler, percent); }
     void onUpdateSuccess() override { tell(Kind::AssetsManagerSuccessHandler, 0); }
+    void onRecoveryEnded() override { tell(Kind::AssetsManagerRecoveredHandler, 0); }
 
 private:
     void tell(Kind kind, int value)
@@ -479,10 +480,11 @@ int pushTableViewEvent(LuaStack& stack, int kind, cc::Ref* source, void* data)
     return 2;
 }
 
-// Success passes nothing; progress and error their number.
+// Success and the recovery's end pass nothing; progress and error their number.
 int pushAssetsManagerEvent(LuaStack& stack, int kind, cc::Ref*, void* data)
 {
-    if (kind == static_cast<int>(Kind::AssetsManagerSuccessHandler))
+    if (kind == static_cast<int>(Kind::AssetsManagerSuccessHandler) ||
+        kind == static_cast<int>(Kind::AssetsManagerRecoveredHandler))
         return 0;
     stack.pushInteger(static_cast<AssetsManagerEventPayload*>(data)->value);
     return 1;
@@ -493,7 +495,7 @@ int pushAssetsManagerEvent(LuaStack& stack, int kind, cc::Ref*, void* data)
 void registerExtensionEventKinds()
 {
     registerHandlerKinds(Kind::ScrollViewScrollHandler, Kind::TableCellWillRecycleHandler, pushTableViewEvent);
-    registerHandlerKinds(Kind::AssetsManagerProgressHandler, Kind::AssetsManagerErrorHandler,
+    registerHandlerKinds(Kind::AssetsManagerProgressHandler, Kind::AssetsManagerRecoveredHandler,
                          pushAssetsManagerEvent);
 }
 

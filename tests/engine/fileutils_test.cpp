@@ -102,6 +102,46 @@ TEST_F(FileUtilsTree, AFolderAddedAgainIsListedOnce)
     EXPECT_EQ(Paths(searched.begin(), searched.begin() + 3), (Paths{at("a/"), at("b/"), at("cwd/")}));
 }
 
+// Every spelling of one folder is that folder: added after it, or set beside
+// it, it is not listed again, and the list shows the folder in one form.
+TEST_F(FileUtilsTree, EverySpellingOfAFolderIsListedOnceInOneForm)
+{
+    using Paths = std::vector<std::string>;
+    struct Row {
+        const char* name;
+        std::string spelling;
+    };
+    const Row rows[] = {
+        {"plain", "a"},
+        {"dot first", "./a"},
+        {"two slashes", "a//"},
+        {"dot last", "a/."},
+        {"dot and slash last", "a/./"},
+        {"up and back", "b/../a"},
+        {"slashes inside", "b//..//a"},
+        {"absolute with a dot", root + "/./a"},
+        {"absolute with two slashes", root + "//a"},
+        {"absolute up and back", root + "/b/../a/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fu->setSearchPaths({"a", "b"});
+        fu->addSearchPath(row.spelling);
+        EXPECT_EQ(fu->getSearchPaths(), (Paths{at("a/"), at("b/")})) << "added at the back: " << row.spelling;
+        fu->addSearchPath(row.spelling, true);
+        EXPECT_EQ(fu->getSearchPaths(), (Paths{at("a/"), at("b/")})) << "added at the front: " << row.spelling;
+        fu->setSearchPaths({"b", row.spelling, "a", "./b/"});
+        EXPECT_EQ(fu->getSearchPaths(), (Paths{at("b/"), at("a/")})) << "set: " << row.spelling;
+        EXPECT_EQ(fu->fullPathForFilename("x.txt"), at("b/x.txt"));
+        // The folders looked in below the current one, each once too.
+        Paths searched;
+        for (const std::string& folder : fu->getSearchedFolders())
+            searched.push_back(fs::path(folder).lexically_normal().string());
+        for (const std::string& folder : searched)
+            EXPECT_EQ(std::count(searched.begin(), searched.end(), folder), 1) << folder;
+    }
+}
+
 TEST_F(FileUtilsTree, ResolutionOrder)
 {
     struct Case { const char* name; std::string expected; };

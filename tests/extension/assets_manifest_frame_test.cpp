@@ -1,7 +1,7 @@
 // docs/asset-manager.md: reading a remote manifest costs no frame. A manifest
 // of 10,000 assets from a loopback server, every one to download, is read,
 // compared with a local manifest of the same 10,000 paths and its downloads
-// started while each frame's main-thread processor time stays under 50 ms;
+// started while each frame's wall time on the main thread stays under 50 ms;
 // the events come as before (3, then the downloads), and a manager let go
 // while the manifest is read hears nothing more.
 #include "2d/Director.h"
@@ -11,7 +11,7 @@
 #include "platform/FileUtils.h"
 #include "temp_folder.h"
 #include "test_server.h"
-#include "thread_time.h"
+#include "wall_time.h"
 
 #include <gtest/gtest.h>
 
@@ -98,11 +98,11 @@ protected:
 
 TEST_F(ManifestFrameTest, TheFrameThatReadsAManifestOf10000AssetsStaysUnder50ms)
 {
-    // Processor time, not wall time: a loaded machine's waits do not count.
-    // The address sanitizer makes every access dearer; there the bound is
-    // wider. Reading the manifest on the main thread takes about twice the
-    // bound (three times under the sanitizer).
-    const double bound = kAddressSanitizer ? 0.15 : 0.05;
+    // Wall time, which sees a main thread waiting for the reading thread as
+    // well as one reading. The address sanitizer makes every access dearer;
+    // there the bound is wider. Reading the manifest on the main thread
+    // takes about twice the bound (three times under the sanitizer).
+    const double bound = kFrameWallBound;
     // One update up to its first asset requests: the longest frame.
     auto longestFrame = [&](const std::string& storage) {
         cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
@@ -120,9 +120,9 @@ TEST_F(ManifestFrameTest, TheFrameThatReadsAManifestOf10000AssetsStaysUnder50ms)
         int framesAfter = 0;
         manager->update();
         while (framesAfter < 10 && std::chrono::steady_clock::now() < deadline) {
-            const double start = threadSeconds();
+            const double start = wallSeconds();
             cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            longest = std::max(longest, threadSeconds() - start);
+            longest = std::max(longest, wallSeconds() - start);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (assetHits > hitsBefore)
                 ++framesAfter;
@@ -136,8 +136,8 @@ TEST_F(ManifestFrameTest, TheFrameThatReadsAManifestOf10000AssetsStaysUnder50ms)
         EXPECT_EQ(manager->getUpdateSize(), kAssets);
         return longest;
     };
-    // A loaded machine can charge a frame for time it did not run: a run
-    // over the bound is tried once more and the better one judged.
+    // A loaded machine can keep the main thread from running for a while:
+    // a run over the bound is tried once more and the better one judged.
     double longest = longestFrame(folder.path() + "/first/");
     releaseAssets();
     if (longest >= bound) {

@@ -50,4 +50,30 @@ expect_eq(errors[#errors], NETWORK, "network error")
 manager:deleteVersion()
 expect_eq(manager:getVersion(), "", "version deleted")
 manager:release()
+
+-- A start's recovery: its end is told to the fourth handler (type 3), in a
+-- later frame, once the folder holds one version; also when there was
+-- nothing to recover. Here an update cut off before its switch is undone.
+local RECOVERED = 3
+local cut = temp_root .. "cut/"
+os.execute("mkdir -p '" .. cut .. ".unpacking/files'")
+local function put(path, text) local f = io.open(path, "w") f:write(text) f:close() end
+put(cut .. "version", "4\n")
+put(cut .. ".unpacking/files/new.txt", "new")
+put(cut .. ".unpacking/version", "5\n")
+for _, case in ipairs({{"cut off", cut, "4"}, {"nothing to recover", temp_root .. "plain/", ""}}) do
+  local what, folder, version = case[1], case[2], case[3]
+  local start = cc.AssetsManager:create("", "", folder, function() end, function() end, function() end)
+  start:retain()
+  local told, staged = 0, nil
+  start:setDelegate(function() told = told + 1 staged = ext.exists(folder .. ".unpacking") end, RECOVERED)
+  expect_eq(start:getVersion(), version, what .. ": version at once")
+  expect_eq(told, 0, what .. ": told in a later frame")
+  expect_true(ext.pump(function() return told > 0 end), what .. ": the recovery's end is told")
+  ext.pump(function() return false end, 0.1)
+  expect_eq(told, 1, what .. ": told once")
+  expect_eq(staged, false, what .. ": nothing staged when told")
+  expect_eq(start:getVersion(), version, what .. ": version after")
+  start:release()
+end
 test_done()

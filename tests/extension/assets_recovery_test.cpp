@@ -4,114 +4,25 @@
 // step that fails keeps the plan, what it still needs and the recorded
 // version, and a later start finishes it; a plan that does not read back
 // whole is never carried out in part; the finishing runs off the main
-// thread; each start says in one line what it did.
-#include "thread_time.h"
+// thread, and what a script asks meanwhile is answered at once; each start
+// says in one line what it did.
 #include "update_fixture.h"
+#include "wall_time.h"
 
 #include "extension/AssetsManagerSwitch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
 using namespace update_fixture;
 using cc::extension::SwitchPlan;
-
-// The storage folder of a switch cut off after its plan was written: the
-// installed release (`count` files in many/ reading "v1 <i>", old/x.txt,
-// the version "1"), the new one staged (many/ reading "v2 <i>", the version
-// "2") and the plan, which also removes old/x.txt (the removal step of
-// either updater's plan).
-struct CutSwitch {
-    Kind kind;
-    size_t count;
-    std::string storage;
-    std::string bundled; // the manifest updater's bundled manifest, version "0"
-    std::string plan;    // the plan file's bytes
-    Files before;        // the old release whole, nothing staged
-    Files after;         // the new release whole, nothing staged
-    std::string manifestUrl;
-
-    // manifestUrl: where the manifests say the next one is.
-    CutSwitch(Kind kind, const TempFolder& folder, size_t count, std::string manifestUrl = "")
-        : kind(kind), count(count), manifestUrl(std::move(manifestUrl))
-    {
-        storage = folder.path() + "/storage/";
-        bundled = folder.write("bundled.manifest", R"({"version": "0", "assets": {}})");
-        const bool package = kind == Kind::Package;
-        const std::string recorded = package ? "version" : "cached.manifest";
-        const std::string staged = package ? ".unpacking/files/" : ".staging/";
-        const std::string stagedVersion = package ? ".unpacking/version" : ".fetch/cached.manifest";
-        for (size_t i = 0; i < count; ++i) {
-            const std::string name = "many/" + std::to_string(i) + ".txt";
-            before[name] = "v1 " + std::to_string(i);
-            after[name] = "v2 " + std::to_string(i);
-            writeFile(storage + staged + name, after[name]);
-        }
-        before["old/x.txt"] = "old";
-        before[recorded] = version("1");
-        after[recorded] = version("2");
-        for (const auto& file : before)
-            writeFile(storage + file.first, file.second);
-        writeFile(storage + stagedVersion, after[recorded]);
-        before = withFolders(before);
-        after = withFolders(after);
-        after["old"] = "<folder>";
-        SwitchPlan switched;
-        switched.stagedFolder = package ? ".unpacking/files" : ".staging";
-        switched.removals = {"old/x.txt"};
-        switched.renames = {{stagedVersion, recorded}};
-        switched.leftovers = package ? std::vector<std::string>{".unpacking"}
-                                     : std::vector<std::string>{".staging", ".fetch"};
-        plan = cc::extension::switchPlanText(switched);
-        writeFile(storage + ".switch", plan);
-    }
-
-    std::string version(const std::string& number) const
-    {
-        return kind == Kind::Package ? number + "\n"
-                                     : R"({"version": ")" + number + R"(", "manifestUrl": ")" + manifestUrl +
-                                           R"(", "assets": {}})";
-    }
-
-    // The first manager made on the folder; the version it reads once the
-    // start's recovery has ended, and the log of that start.
-    std::string nextStart(std::string* log = nullptr) const
-    {
-        testing::internal::CaptureStdout();
-        std::string recorded;
-        if (kind == Kind::Package) {
-            cc::RefPtr<AssetsManager> manager =
-                AssetsManager::create("", "", storage.c_str(), nullptr, nullptr, nullptr);
-            recorded = manager->getVersion();
-        } else {
-            const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
-            cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
-            recorded = manager->getLocalManifest()->getVersion();
-            cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
-        }
-        const std::string said = testing::internal::GetCapturedStdout();
-        if (log)
-            *log = said;
-        return recorded;
-    }
-
-    // Every file of the new release is in place or still staged.
-    size_t newFilesKept() const
-    {
-        const std::string staged = kind == Kind::Package ? ".unpacking/files/" : ".staging/";
-        size_t kept = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const std::string name = "many/" + std::to_string(i) + ".txt";
-            const std::string wanted = "v2 " + std::to_string(i);
-            kept += readFile(storage + name) == wanted || readFile(storage + staged + name) == wanted;
-        }
-        return kept;
-    }
-};
 
 // Each step of a plan failing in turn at a start: that start keeps the plan,
 // the staged files it still needs and the recorded version "1" (never "2"
@@ -129,9 +40,10 @@ TEST(UpdateRecoveryTest, AStepThatFailsKeepsThePlanForTheNextStart)
     const Row rows[] = {
         {"a folder the staged files go to", "many", false, "moving many/"},
         {"the folder of a file it removes", "old", false, "removing old/x.txt"},
-        {"the storage folder itself", ".", false, "recording "},
+        {"the storage folder itself", ".", false, "writing the copy of the plan"},
         {"a folder where the version goes", "", true, "recording "},
     };
+    std::string leftOut; // rows this machine cannot run
     for (Kind kind : {Kind::Package, Kind::Manifest}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(nameOf(kind)) + ": " + row.what);
@@ -140,7 +52,7 @@ TEST(UpdateRecoveryTest, AStepThatFailsKeepsThePlanForTheNextStart)
             const std::string recorded = cut.storage + (kind == Kind::Package ? "version" : "cached.manifest");
             std::optional<UnwritableFolder> unwritable;
             if (!row.unwritable.empty() && !unwritable.emplace(cut.storage + row.unwritable).held()) {
-                std::cout << "no way to make a folder unwritable here: case left out\n";
+                leftOut += std::string("; ") + nameOf(kind) + ": " + row.what;
                 continue;
             }
             if (row.folderAtVersion) {
@@ -164,6 +76,9 @@ TEST(UpdateRecoveryTest, AStepThatFailsKeepsThePlanForTheNextStart)
             EXPECT_EQ(contentsOf(cut.storage), cut.after);
         }
     }
+    if (!leftOut.empty())
+        GTEST_SKIP() << "no way to make a folder unwritable here (not root, or no immutable attribute); rows not run"
+                     << leftOut;
 }
 
 // An update asked for while a start's plan is still pending finishes that
@@ -183,10 +98,8 @@ TEST(UpdateRecoveryTest, AnUpdateFinishesAPlanLeftPendingFirst)
         pages.put("/package.zip", "no zip");
         pages.put("/project.manifest", cut.version("2"));
         std::optional<UnwritableFolder> unwritable;
-        if (!unwritable.emplace(cut.storage).held()) {
-            std::cout << "no way to make a folder unwritable here: case left out\n";
-            continue;
-        }
+        if (!unwritable.emplace(cut.storage).held())
+            GTEST_SKIP() << "no way to make a folder unwritable here (not root, or no immutable attribute)";
         std::vector<int> codes;
         bool ended = false;
         const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
@@ -197,9 +110,12 @@ TEST(UpdateRecoveryTest, AnUpdateFinishesAPlanLeftPendingFirst)
             package = AssetsManager::create((base + "/package.zip").c_str(), (base + "/version").c_str(),
                                             cut.storage.c_str(), [&](int code) { codes.push_back(code), ended = true; },
                                             nullptr, [&] { ended = true; });
+            EXPECT_TRUE(gamenet_test::pumpUntil([&] { return !package->isRecovering(); }, std::chrono::seconds(60)));
             EXPECT_EQ(package->getVersion(), "1");
         } else {
             manifest = AssetsManagerEx::create(cut.bundled, cut.storage);
+            EXPECT_TRUE(gamenet_test::pumpUntil(
+                [&] { return manifest->getState() != AssetsManagerEx::State::RECOVERING; }, std::chrono::seconds(60)));
             EXPECT_EQ(manifest->getLocalManifest()->getVersion(), "1");
             listener = cc::extension::EventListenerAssetsManagerEx::create(
                 manifest.get(), [&](cc::extension::EventAssetsManagerEx* event) {
@@ -260,62 +176,278 @@ TEST(UpdateRecoveryTest, APlanThatDoesNotReadBackWholeIsUndone)
     EXPECT_EQ(contentsOf(cut.storage), cut.after);
 }
 
+// A package updater's delegate that notes the end of a start's recovery and
+// what the folder showed then (cheap looks: the frame is timed).
+struct RecoveryWatch : cc::extension::AssetsManagerDelegateProtocol {
+    std::string storage;
+    int ended = 0;
+    bool planGoneAtEnd = false;
+    std::string versionAtEnd;
+    explicit RecoveryWatch(std::string storage) : storage(std::move(storage)) {}
+    void onRecoveryEnded() override
+    {
+        ++ended;
+        planGoneAtEnd = !fs::exists(storage + ".switch") && !fs::exists(storage + ".unpacking");
+        versionAtEnd = readFile(storage + "version");
+    }
+};
+
 // docs/asset-manager.md: a start's recovery runs off the main thread and no
-// frame takes 50 ms. Measured as the player pays it, the main thread's
-// processor time per frame, the frame that makes the manager included,
-// while a start finishes a switch of 10,000 files; then one line says so.
-// An update asked for in that first frame runs once the recovery is over,
-// from the manifest it leaves (which names no address to check: event 1).
-TEST(UpdateRecoveryTest, NoFrameWaitsForAStartFinishingTenThousandFiles)
+// frame takes 50 ms, measured as the player waits for it, the main thread's
+// wall time, the frame that makes the manager included, while a start
+// finishes a switch of 10,000 files. What the page's recipe asks in each of
+// those frames is answered at once from what the recovery leaves: getVersion
+// the version its plan records; getLocalManifest the manifest its plan
+// records, or one not loaded until its worker has read it (not known yet).
+// The end is told (the delegate's onRecoveryEnded; state 8 left) with every
+// file in place, and one line says so. An update asked for in the first
+// frame runs once the recovery is over, from the manifest it leaves (which
+// names no address to check: event 1).
+TEST(UpdateRecoveryTest, WhatAStartAsksDuringItsRecoveryIsAnsweredAtOnce)
 {
-    constexpr double kFrameBound = 0.05;
     constexpr size_t kFiles = 10000;
+    const std::string notKnown = "(not known yet)";
+    for (Kind kind : {Kind::Package, Kind::Manifest}) {
+        SCOPED_TRACE(nameOf(kind));
+        const double longest = longestOfBetterRun([&] {
+            TempFolder folder;
+            CutSwitch cut(kind, folder, kFiles);
+            const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+            testing::internal::CaptureStdout();
+            double longest = 0;
+            RecoveryWatch watch(cut.storage);
+            cc::RefPtr<AssetsManager> package;
+            cc::RefPtr<AssetsManagerEx> manifest;
+            std::vector<int> codes;
+            cc::extension::EventListenerAssetsManagerEx* listener = nullptr;
+            auto recovering = [&] {
+                return kind == Kind::Package ? package->isRecovering()
+                                             : manifest->getState() == AssetsManagerEx::State::RECOVERING;
+            };
+            auto ask = [&] {
+                if (kind == Kind::Package)
+                    return package->getVersion();
+                const cc::extension::Manifest* local = manifest->getLocalManifest();
+                return local->isLoaded() ? local->getVersion() : notKnown;
+            };
+            std::set<std::string> answers; // while recovering
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            for (bool first = true; first || (recovering() && std::chrono::steady_clock::now() < deadline);
+                 first = false) {
+                const double start = wallSeconds();
+                if (first && kind == Kind::Package) {
+                    package = AssetsManager::create("", "", cut.storage.c_str(), nullptr, nullptr, nullptr);
+                    package->setDelegate(&watch);
+                } else if (first) {
+                    manifest = AssetsManagerEx::create(cut.bundled, cut.storage);
+                    listener = cc::extension::EventListenerAssetsManagerEx::create(
+                        manifest.get(),
+                        [&](cc::extension::EventAssetsManagerEx* event) { codes.push_back(event->getEventCode()); });
+                    cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+                    manifest->update();
+                }
+                if (recovering())
+                    answers.insert(ask());
+                cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+                longest = std::max(longest, wallSeconds() - start);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            const std::string version = ask();
+            cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+            const std::string log = testing::internal::GetCapturedStdout();
+            cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+            if (listener) {
+                cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+                EXPECT_EQ(codes, std::vector<int>{int(Code::MANIFEST_DOWNLOAD_ERROR)});
+                EXPECT_EQ(manifest->getState(), AssetsManagerEx::State::UNCHECKED);
+                // Answered from the plan's manifest before it was in place.
+                EXPECT_TRUE(answers.count("2")) << "no answer from the plan while recovering";
+                answers.erase(notKnown);
+            } else {
+                EXPECT_EQ(watch.ended, 1) << "the end told once";
+                EXPECT_TRUE(watch.planGoneAtEnd) << "nothing staged or planned when the end is told";
+                EXPECT_EQ(watch.versionAtEnd, "2\n");
+            }
+            EXPECT_EQ(answers, std::set<std::string>{"2"}) << "what was answered while recovering";
+            EXPECT_EQ(version, "2");
+            EXPECT_NE(log.find("was finished: 10000 files put in place, 1 removed"), std::string::npos) << log;
+            EXPECT_EQ(contentsOf(cut.storage), cut.after);
+            return longest;
+        });
+        EXPECT_LT(longest, kFrameWallBound) << "the longest frame, in seconds";
+    }
+}
+
+// A start that finds an update cut off half-way through its carry-out (half
+// of 2,000 files moved, the copy of the plan written): in the frame that
+// makes the manager, before anything more has moved, the game reads through
+// FileUtils the new version whole: every file of it, one only the update
+// brings (found through a search path), none of the files it removes. Here
+// another manager holds the folder, so nothing moves: without the planned
+// view the reads would show 1,000 files of each version. Then the folder's
+// next start finishes it and the reads are the same.
+TEST(UpdateRecoveryTest, FilesReadDuringARecoveryAreTheNewVersionWhole)
+{
+    constexpr size_t kFiles = 2000;
+    cc::FileUtils* files = cc::FileUtils::getInstance();
     for (Kind kind : {Kind::Package, Kind::Manifest}) {
         SCOPED_TRACE(nameOf(kind));
         TempFolder folder;
         CutSwitch cut(kind, folder, kFiles);
-        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
-        testing::internal::CaptureStdout();
-        double longest = 0;
-        cc::RefPtr<AssetsManager> package;
-        cc::RefPtr<AssetsManagerEx> manifest;
-        std::vector<int> codes;
-        cc::extension::EventListenerAssetsManagerEx* listener = nullptr;
-        auto recovering = [&] {
-            return kind == Kind::Package ? fs::exists(cut.storage + ".unpacking")
-                                         : manifest->getState() == AssetsManagerEx::State::RECOVERING;
+        const std::string staged = cut.storage + (kind == Kind::Package ? ".unpacking/files/" : ".staging/");
+        for (size_t i = 0; i < kFiles / 2; ++i) {
+            const std::string name = "many/" + std::to_string(i) + ".txt";
+            ASSERT_EQ(std::rename((staged + name).c_str(), (cut.storage + name).c_str()), 0) << name;
+        }
+        writeFile(cut.storage + ".switch.begun", cut.plan);
+        writeFile(staged + "fresh/n.txt", "new");
+        Files after = cut.after;
+        after["fresh"] = "<folder>";
+        after["fresh/n.txt"] = "new";
+        const auto searchPaths = files->getSearchPaths();
+        files->addSearchPath(cut.storage, true);
+        const std::string recorded = kind == Kind::Package ? "version" : "cached.manifest";
+
+        // Everything a game reads, as it reads it.
+        const auto expectNewVersion = [&](const char* when) {
+            SCOPED_TRACE(when);
+            size_t wrong = 0;
+            std::string first;
+            for (size_t i = 0; i < kFiles; ++i) {
+                const std::string name = "many/" + std::to_string(i) + ".txt";
+                if (files->getStringFromFile(name) != "v2 " + std::to_string(i) && wrong++ == 0)
+                    first = name + ": " + files->getStringFromFile(name);
+            }
+            EXPECT_EQ(wrong, 0u) << "files not of the new version; the first " << first;
+            EXPECT_EQ(files->getStringFromFile("fresh/n.txt"), "new");
+            EXPECT_EQ(files->getFileSize("fresh/n.txt"), 3);
+            EXPECT_FALSE(files->isFileExist("old/x.txt")) << "a file the update removes";
+            EXPECT_EQ(files->getStringFromFile(cut.storage + recorded), cut.version("2"));
         };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        for (bool first = true; first || (recovering() && std::chrono::steady_clock::now() < deadline);
-             first = false) {
-            const double start = threadSeconds();
-            if (first && kind == Kind::Package)
+
+        testing::internal::CaptureStdout();
+        {
+            cc::extension::StorageLock other(cut.storage);
+            ASSERT_TRUE(other.held());
+            cc::RefPtr<AssetsManager> package;
+            cc::RefPtr<AssetsManagerEx> manifest;
+            if (kind == Kind::Package) {
                 package = AssetsManager::create("", "", cut.storage.c_str(), nullptr, nullptr, nullptr);
-            else if (first) {
+                EXPECT_EQ(package->getVersion(), "2");
+            } else {
                 manifest = AssetsManagerEx::create(cut.bundled, cut.storage);
-                listener = cc::extension::EventListenerAssetsManagerEx::create(
-                    manifest.get(),
-                    [&](cc::extension::EventAssetsManagerEx* event) { codes.push_back(event->getEventCode()); });
-                cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
-                manifest->update();
+            }
+            expectNewVersion("in the frame that makes the manager");
+            // Busy: the folder is as it was, half moved.
+            EXPECT_TRUE(gamenet_test::pumpUntil(
+                [&] {
+                    return kind == Kind::Package ? !package->isRecovering()
+                                                 : manifest->getState() != AssetsManagerEx::State::RECOVERING;
+                },
+                std::chrono::seconds(60)));
+        }
+        testing::internal::GetCapturedStdout();
+        files->setSearchPaths(searchPaths);
+        EXPECT_EQ(contentsOf(cut.storage).count("fresh/n.txt"), 0u) << "nothing moved while the folder was held";
+        EXPECT_EQ(cut.nextStart(), "2");
+        files->addSearchPath(cut.storage, true);
+        expectNewVersion("once the next start finished it");
+        files->setSearchPaths(searchPaths);
+        EXPECT_EQ(contentsOf(cut.storage), after);
+    }
+}
+
+// A start after a program that ended while the staged files a restartUpdate
+// set aside were being removed (10,000 of them left in ".discard"): the
+// frame that makes the manager keeps within the frame bound of wall time,
+// and the files go off the main thread.
+TEST(UpdateRecoveryTest, FilesSetAsideByAnEndedProgramGoWithoutAFrameWaiting)
+{
+    const double longest = longestOfBetterRun([&] {
+        TempFolder folder;
+        const std::string storage = folder.path() + "/storage/";
+        const std::string bundled = folder.write("bundled.manifest", R"({"version": "1", "assets": {}})");
+        for (size_t i = 0; i < 10000; ++i)
+            writeFile(storage + ".discard/4242-1/many/" + std::to_string(i) + ".txt", "v1");
+        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+        const double start = wallSeconds();
+        cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
+        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+        const double took = wallSeconds() - start;
+        EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1");
+        EXPECT_TRUE(gamenet_test::pumpUntil([&] { return !fs::exists(storage + ".discard"); },
+                                            std::chrono::seconds(60)))
+            << "the files set aside are removed";
+        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+        return took;
+    });
+    EXPECT_LT(longest, kFrameWallBound) << "the frame that makes the manager, in seconds";
+}
+
+// A manager moved to another folder (setStoragePath) or let go while its
+// start's recovery of 10,000 files runs keeps no frame waiting: the
+// recovery goes on alone, holding what it uses, and finishes the folder
+// (its line said, the new version whole); a moved manager hears the end of
+// its new folder's start only.
+TEST(UpdateRecoveryTest, AManagerMovedOrLetGoDuringItsRecoveryKeepsNoFrameWaiting)
+{
+    struct Row {
+        const char* what;
+        Kind kind;
+        bool moved; // else let go
+    };
+    const Row rows[] = {
+        {"package updater moved to another folder", Kind::Package, true},
+        {"package updater let go", Kind::Package, false},
+        {"manifest updater let go", Kind::Manifest, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const double longest = longestOfBetterRun([&] {
+            TempFolder folder;
+            CutSwitch cut(row.kind, folder, 10000);
+            const std::string other = folder.path() + "/other/";
+            const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+            RecoveryWatch watch(other);
+            testing::internal::CaptureStdout();
+            double longest = 0;
+            cc::RefPtr<AssetsManager> package;
+            cc::RefPtr<AssetsManagerEx> manifest;
+            double start = wallSeconds();
+            if (row.kind == Kind::Package) {
+                package = AssetsManager::create("", "", cut.storage.c_str(), nullptr, nullptr, nullptr);
+                package->setDelegate(&watch);
+                EXPECT_EQ(package->getVersion(), "2");
+            } else {
+                manifest = AssetsManagerEx::create(cut.bundled, cut.storage);
+                manifest->getLocalManifest();
             }
             cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            longest = std::max(longest, threadSeconds() - start);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        const std::string version =
-            kind == Kind::Package ? package->getVersion() : manifest->getLocalManifest()->getVersion();
-        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-        const std::string log = testing::internal::GetCapturedStdout();
-        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
-        if (listener) {
-            cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
-            EXPECT_EQ(codes, std::vector<int>{int(Code::MANIFEST_DOWNLOAD_ERROR)});
-        }
-        EXPECT_LT(longest, kFrameBound);
-        EXPECT_EQ(version, "2");
-        EXPECT_NE(log.find("was finished: 10000 files put in place, 1 removed"), std::string::npos) << log;
-        EXPECT_EQ(contentsOf(cut.storage), cut.after);
+            longest = wallSeconds() - start;
+            start = wallSeconds();
+            if (row.moved)
+                package->setStoragePath(other.c_str());
+            else
+                package = nullptr, manifest = nullptr;
+            cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+            longest = std::max(longest, wallSeconds() - start);
+            const std::string staged = row.kind == Kind::Package ? ".unpacking" : ".staging";
+            EXPECT_TRUE(gamenet_test::pumpUntil(
+                [&] { return !fs::exists(cut.storage + ".switch") && !fs::exists(cut.storage + staged); },
+                std::chrono::seconds(120)))
+                << "the recovery went on alone";
+            gamenet_test::pumpFrames(5);
+            const std::string log = testing::internal::GetCapturedStdout();
+            cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+            EXPECT_NE(log.find("was finished: 10000 files put in place, 1 removed"), std::string::npos) << log;
+            EXPECT_EQ(contentsOf(cut.storage), cut.after);
+            if (row.moved) {
+                EXPECT_EQ(watch.ended, 1) << "the new folder's start told, the old one's not";
+                EXPECT_EQ(package->getVersion(), "");
+            }
+            return longest;
+        });
+        EXPECT_LT(longest, kFrameWallBound) << "the longest frame, in seconds";
     }
 }
 

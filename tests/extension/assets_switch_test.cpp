@@ -4,7 +4,7 @@
 // killed with SIGKILL while it switches), and the storage folder is judged as the player's next start
 // sees it, after a manager was made on it again: every file and the version
 // of exactly one release, nothing staged left.
-#include "thread_time.h"
+#include "wall_time.h"
 #include "update_fixture.h"
 #include "zero_entry_zip.h"
 
@@ -15,13 +15,20 @@
 #include <sys/inotify.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
+
+#include "extension/AssetsManagerSwitch.h"
 
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -148,13 +155,15 @@ TEST(UpdateSwitchTest, AnUpdateIsInstalledWholeOrNotAtAll)
          AssetsManager::ErrorCode::CREATE_FILE},
         {"a folder it cannot write", Kind::Manifest, {}, {}, false, false, 0, "src"},
     };
+    std::string leftOut; // rows this machine cannot run, and why
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(nameOf(c.kind)) + ": " + c.what);
+        const std::string row = std::string(nameOf(c.kind)) + ": " + c.what;
+        SCOPED_TRACE(row);
         TempFolder folder;
         const std::string storage = folder.path() + "/storage/";
         SmallDisk disk(storage, size_t(4) << 20, c.fullDisk);
         if (c.fullDisk && !disk.mounted()) {
-            std::cout << "a full disk needs a tmpfs, which only root may mount: case left out\n";
+            leftOut += "; " + row + " (a full disk needs a tmpfs, which only root may mount)";
             continue;
         }
         const std::string bundled = folder.write("bundled.manifest", "");
@@ -167,7 +176,10 @@ TEST(UpdateSwitchTest, AnUpdateIsInstalledWholeOrNotAtAll)
                                     : std::vector<int>{int(Code::NEW_VERSION_FOUND), int(Code::UPDATE_FINISHED)};
         EXPECT_EQ(updates.run(storage, bundled), installedCodes);
         const Files first = updates.installed("1", v1, {});
-        ASSERT_EQ(contentsOf(storage), first);
+        if (contentsOf(storage) != first) {
+            ADD_FAILURE() << "v1 is not installed whole";
+            continue;
+        }
 
         Release v2 = secondRelease(c.kind, c.archives, c.extra);
         for (int i = 0; i < c.bigArchives; ++i)
@@ -175,7 +187,7 @@ TEST(UpdateSwitchTest, AnUpdateIsInstalledWholeOrNotAtAll)
         updates.serve(pages, "2", v2);
         std::optional<UnwritableFolder> unwritable;
         if (!c.unwritable.empty() && !unwritable.emplace(storage + c.unwritable).held()) {
-            std::cout << "no way to make a folder unwritable here: case left out\n";
+            leftOut += "; " + row + " (no way to make a folder unwritable here: not root, or no immutable attribute)";
             continue;
         }
         const std::vector<int> codes = updates.run(storage, bundled);
@@ -192,6 +204,8 @@ TEST(UpdateSwitchTest, AnUpdateIsInstalledWholeOrNotAtAll)
             EXPECT_TRUE(!codes.empty() && codes.back() == int(Code::UPDATE_FAILED));
         EXPECT_EQ(next, first) << "v1 whole, nothing staged";
     }
+    if (!leftOut.empty())
+        GTEST_SKIP() << "rows not run here" << leftOut;
 }
 
 // A version that moves listed files into an archive, then one that lists
@@ -364,7 +378,10 @@ TEST(UpdateSwitchTest, KilledAsTheStorageFolderChangesTheNextStartFindsOneVersio
         updates.serve(pages, "1", v1);
         updates.run(installedOne, bundled);
         const Files first = updates.installed("1", v1, {});
-        ASSERT_EQ(contentsOf(installedOne), first);
+        if (contentsOf(installedOne) != first) {
+            ADD_FAILURE() << "v1 is not installed whole";
+            continue;
+        }
         const Release v2 = killRelease(kind, "2");
         updates.serve(pages, "2", v2);
         const Files second = updates.installed("2", v2, first);
@@ -405,11 +422,348 @@ TEST(UpdateSwitchTest, KilledAsTheStorageFolderChangesTheNextStartFindsOneVersio
     }
 }
 
+// The v1 install copied to storage and updated to v2 by a child process,
+// killed once `moved` files of v2 came into many/. Whether the kill came
+// part-way: files of each release in many/.
+bool killPartWay(Kind kind, const std::string& base, const std::string& installedOne, const std::string& storage,
+                 const std::string& bundled, int moved)
+{
+    fs::copy(installedOne, storage, fs::copy_options::recursive);
+    FolderWatch watch(storage);
+    const pid_t child = startChild(kind, base, storage, bundled);
+    const bool seen = watch.watching() && watch.waitFor("", moved, child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    size_t newer = 0;
+    for (int i = 0; i < 600; ++i)
+        newer += readFile(storage + "many/" + std::to_string(i) + ".txt").rfind("v2 ", 0) == 0;
+    return seen && newer > 0 && newer < 600;
+}
+
+// The log of a start: a manager made on storage, what it reads waiting for
+// its recovery.
+std::string logOfNextStart(const Updates& updates, const std::string& storage, const std::string& bundled)
+{
+    testing::internal::CaptureStdout();
+    updates.nextStart(storage, bundled);
+    return testing::internal::GetCapturedStdout();
+}
+
+void changeFile(const std::string& path, bool cut)
+{
+    std::string bytes = readFile(path);
+    if (cut)
+        bytes.resize(bytes.size() / 2);
+    else
+        bytes[bytes.size() / 2] ^= 0x20;
+    writeFile(path, bytes);
+}
+
+// Killed with half of its files moved, the plan then damaged: the next start
+// carries out the copy of the plan written before the first move, never an
+// undoing: v2 whole, recorded, and one line saying so. With the copy damaged
+// too, nothing is known of the plan: the folder is kept as it is (the plan,
+// the staged files, the recorded v1) and the line says it holds both.
+TEST(UpdateSwitchTest, APlanDamagedOnceItsFilesBeganToMoveIsNeverUndone)
+{
+    const struct {
+        const char* what;
+        bool cut;       // cut short, else a byte changed
+        bool copyToo;   // its copy damaged the same way
+        const char* why;
+    } rows[] = {
+        {"the plan cut short", true, false, "cut short"},
+        {"a byte of the plan changed", false, false, "checksum differs"},
+        {"the plan and its copy cut short", true, true, "its copy does not read back whole either"},
+    };
+    for (Kind kind : {Kind::Package, Kind::Manifest}) {
+        Pages pages;
+        const std::string base = pages.server.url("");
+        Updates updates(kind, base);
+        TempFolder folder;
+        const std::string bundled = folder.write("bundled.manifest", updates.bundled());
+        const std::string installedOne = folder.path() + "/v1/";
+        const Release v1 = killRelease(kind, "1");
+        updates.serve(pages, "1", v1);
+        updates.run(installedOne, bundled);
+        const Files first = updates.installed("1", v1, {});
+        const Release v2 = killRelease(kind, "2");
+        updates.serve(pages, "2", v2);
+        const Files second = updates.installed("2", v2, first);
+        const std::string recorded = kind == Kind::Package ? "version" : "cached.manifest";
+        int run = 0;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(nameOf(kind)) + ": " + row.what);
+            // The child reads its words split at spaces.
+            const std::string storage = folder.path() + "/run" + std::to_string(run++) + "/";
+            if (!killPartWay(kind, base, installedOne, storage, bundled, 300)) {
+                ADD_FAILURE() << "the kill did not come while the plan was carried out";
+                continue;
+            }
+            changeFile(storage + ".switch", row.cut);
+            if (row.copyToo)
+                changeFile(storage + ".switch.begun", row.cut);
+            const Files killed = contentsOf(storage);
+            const std::string log = logOfNextStart(updates, storage, bundled);
+            const Files next = contentsOf(storage);
+            EXPECT_NE(log.find(row.why), std::string::npos) << log;
+            EXPECT_EQ(log.find("the installed version kept"), std::string::npos) << log;
+            if (row.copyToo) {
+                EXPECT_NE(log.find("is kept as it is"), std::string::npos) << log;
+                EXPECT_NE(log.find("holds files of both versions"), std::string::npos) << log;
+                EXPECT_TRUE(next == killed) << "something moved or removed";
+                EXPECT_EQ(next.at(recorded), first.at(recorded));
+                continue;
+            }
+            EXPECT_NE(log.find("was finished from the copy of its plan"), std::string::npos) << log;
+            EXPECT_TRUE(next == second) << next.size() << " entries, not the new release whole";
+        }
+    }
+}
+
+// The child of the test below: a start on the storage folder the parent
+// names, and an update asked for after it when the parent says so.
+const char* const kUnreadableChildVariable = "DORVANE_UNREADABLE_PLAN_CHILD";
+
+// Runs that child as a user root is not (nobody, dropped to when this process
+// is root, whom a file of mode 000 does not stop); what it wrote. False, why
+// set, when it could not run so.
+bool runUnprivileged(const std::string& words, std::string& output, std::string& why)
+{
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e)
+        variables.emplace_back(*e);
+    variables.push_back(std::string(kUnreadableChildVariable) + "=" + words);
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=UpdateSwitchTest.APlanThatCannotBeReadIsKeptUntilItCan";
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        why = "no pipe";
+        return false;
+    }
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe[1], STDOUT_FILENO);
+        ::dup2(pipe[1], STDERR_FILENO);
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                                 ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+            const char* said = "cannot become the user nobody\n";
+            (void)!::write(STDOUT_FILENO, said, std::strlen(said));
+            ::_exit(77);
+        }
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(78);
+    }
+    ::close(pipe[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, size_t(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    why = code == 77   ? "cannot become the user nobody"
+          : code == 78 ? "the test program cannot be run by the user nobody"
+                       : "the child ended with status " + std::to_string(status);
+    return false;
+}
+
+// Killed with half of its files moved, then a plan that cannot be read (mode
+// 000, read by a user that is not root): not a damaged plan. Two starts keep
+// everything as it is (no file moved or removed, v1 still recorded) and say
+// the next start tries again; an update asked for meanwhile stages nothing
+// over it. Once it reads, the next start finishes v2 whole.
+TEST(UpdateSwitchTest, APlanThatCannotBeReadIsKeptUntilItCan)
+{
+    if (const char* child = std::getenv(kUnreadableChildVariable)) {
+        std::istringstream words(child);
+        std::string kind, base, storage, bundled;
+        int update = 0;
+        words >> kind >> base >> storage >> bundled >> update;
+        const Updates updates(kind == "package" ? Kind::Package : Kind::Manifest, base);
+        updates.nextStart(storage, bundled);
+        if (update) {
+            std::string codes;
+            for (int code : updates.run(storage, bundled))
+                codes += " " + std::to_string(code);
+            std::printf("update codes:%s.\n", codes.c_str());
+        }
+        return;
+    }
+    for (Kind kind : {Kind::Package, Kind::Manifest}) {
+        SCOPED_TRACE(nameOf(kind));
+        Pages pages;
+        const std::string base = pages.server.url("");
+        Updates updates(kind, base);
+        TempFolder folder;
+        ::chmod(folder.path().c_str(), 0755);
+        const std::string bundled = folder.write("bundled.manifest", updates.bundled());
+        const std::string installedOne = folder.path() + "/v1/";
+        const Release v1 = killRelease(kind, "1");
+        updates.serve(pages, "1", v1);
+        updates.run(installedOne, bundled);
+        const Files first = updates.installed("1", v1, {});
+        const Release v2 = killRelease(kind, "2");
+        updates.serve(pages, "2", v2);
+        const Files second = updates.installed("2", v2, first);
+        const std::string storage = folder.path() + "/storage/";
+        if (!killPartWay(kind, base, installedOne, storage, bundled, 300)) {
+            ADD_FAILURE() << "the kill did not come while the plan was carried out";
+            continue;
+        }
+        // v3 on the server, asked for while the plan cannot be read.
+        updates.serve(pages, "3", killRelease(kind, "3"));
+        if (::geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(storage))
+                EXPECT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+            EXPECT_EQ(::chown(storage.c_str(), 65534, 65534), 0);
+        }
+        ::chmod((storage + ".switch").c_str(), 0);
+        const Files killed = contentsOf(storage);
+        const std::string recorded = kind == Kind::Package ? "version" : "cached.manifest";
+        EXPECT_EQ(killed.at(recorded), first.at(recorded));
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            std::string log;
+            std::string why;
+            const bool ran = runUnprivileged(std::string(kind == Kind::Package ? "package " : "manifest ") + base +
+                                                 " " + storage + " " + bundled + " " + (start == 2 ? "1" : "0"),
+                                             log, why);
+            if (!ran && (why.rfind("cannot become", 0) == 0 || why.rfind("the test program cannot", 0) == 0)) {
+                GTEST_SKIP() << "no unprivileged user to read the plan as: " << why;
+            }
+            EXPECT_TRUE(ran) << why << "\n" << log;
+            EXPECT_NE(log.find("is kept as it is: its plan cannot be read now (Permission denied)"), std::string::npos)
+                << log;
+            EXPECT_NE(log.find("the next start tries again"), std::string::npos) << log;
+            EXPECT_EQ(log.find("undone"), std::string::npos) << log;
+            if (start == 2) {
+                EXPECT_NE(log.find(kind == Kind::Package
+                                       ? "update codes: " + std::to_string(int(AssetsManager::ErrorCode::CREATE_FILE)) + "."
+                                       : " " + std::to_string(int(Code::UPDATE_FAILED)) + "."),
+                          std::string::npos)
+                    << log;
+            }
+            EXPECT_TRUE(contentsOf(storage) == killed) << "something moved, removed or staged";
+        }
+        ::chmod((storage + ".switch").c_str(), 0644);
+        const std::string log = logOfNextStart(updates, storage, bundled);
+        EXPECT_NE(log.find("was finished"), std::string::npos) << log;
+        EXPECT_TRUE(contentsOf(storage) == second) << "not the new release whole";
+    }
+}
+
+// The storage folder of a switch cut off before its carry-out began, as the
+// updater leaves it: v1 installed, v2 staged, the plan in place.
+struct StagedSwitch {
+    std::string storage;
+    Files first;
+
+    StagedSwitch(Kind kind, Updates& updates, Pages& pages, const TempFolder& folder, const std::string& bundled,
+                 const std::string& name)
+        : storage(folder.path() + "/" + name + "/")
+    {
+        const Release v1 = killRelease(kind, "1");
+        updates.serve(pages, "1", v1);
+        updates.run(storage, bundled);
+        first = updates.installed("1", v1, {});
+        const Files v2 = updates.installed("2", killRelease(kind, "2"), {});
+        cc::extension::SwitchPlan plan;
+        if (kind == Kind::Package) {
+            plan.stagedFolder = ".unpacking/files";
+            plan.renames = {{".unpacking/version", "version"}};
+            plan.leftovers = {".unpacking"};
+            writeFile(storage + ".unpacking/version", v2.at("version"));
+        } else {
+            plan.stagedFolder = ".staging";
+            plan.renames = {{".fetch/cached.manifest", "cached.manifest"}};
+            plan.leftovers = {".staging", ".fetch"};
+            writeFile(storage + ".fetch/cached.manifest", v2.at("cached.manifest"));
+        }
+        for (int i = 0; i < 600; ++i) {
+            const std::string name = "many/" + std::to_string(i) + ".txt";
+            writeFile(storage + plan.stagedFolder + "/" + name, v2.at(name));
+        }
+        writeFile(storage + ".switch", cc::extension::switchPlanText(plan));
+    }
+};
+
+// A plan that reads back damaged before any of its files moved is undone:
+// v1 whole, nothing staged, and the line says none had moved. A plan of an
+// earlier release (no length, no checksum, no copy) keeps that handling
+// unless its staged files changed after it was written (one moved): then
+// nothing is removed and the line says the folder holds both versions.
+TEST(UpdateSwitchTest, APlanDamagedBeforeAnyFileMovedIsUndone)
+{
+    enum class Damage { Cut, ByteChanged, EarlierRelease, EarlierReleaseOneFileMoved };
+    const struct {
+        const char* what;
+        Damage damage;
+    } rows[] = {
+        {"the plan cut short", Damage::Cut},
+        {"a byte of the plan changed", Damage::ByteChanged},
+        {"a plan of an earlier release", Damage::EarlierRelease},
+        {"a plan of an earlier release, one file moved", Damage::EarlierReleaseOneFileMoved},
+    };
+    for (Kind kind : {Kind::Package, Kind::Manifest}) {
+        Pages pages;
+        Updates updates(kind, pages.server.url(""));
+        TempFolder folder;
+        const std::string bundled = folder.write("bundled.manifest", updates.bundled());
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(nameOf(kind)) + ": " + row.what);
+            StagedSwitch cut(kind, updates, pages, folder, bundled, row.what);
+            const std::string plan = cut.storage + ".switch";
+            const std::string staged = kind == Kind::Package ? ".unpacking/files/" : ".staging/";
+            const bool earlier = row.damage == Damage::EarlierRelease || row.damage == Damage::EarlierReleaseOneFileMoved;
+            if (earlier) {
+                // The same steps, headed and ended as the earlier release wrote them.
+                std::string text = readFile(plan);
+                text.replace(0, text.find('\n'), "update switch 1");
+                text.erase(text.rfind("end "));
+                writeFile(plan, text);
+            } else {
+                changeFile(plan, row.damage == Damage::Cut);
+            }
+            if (row.damage == Damage::EarlierReleaseOneFileMoved) {
+                const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+                ::utimensat(AT_FDCWD, plan.c_str(), hourAgo, 0);
+                fs::rename(cut.storage + staged + "many/7.txt", cut.storage + "many/7.txt");
+            }
+            const Files before = contentsOf(cut.storage);
+            const std::string log = logOfNextStart(updates, cut.storage, bundled);
+            if (row.damage == Damage::EarlierReleaseOneFileMoved) {
+                EXPECT_NE(log.find("is kept as it is"), std::string::npos) << log;
+                EXPECT_NE(log.find("a plan of an earlier release"), std::string::npos) << log;
+                EXPECT_TRUE(contentsOf(cut.storage) == before) << "something moved or removed";
+                continue;
+            }
+            EXPECT_NE(log.find("was undone: its plan does not read back whole"), std::string::npos) << log;
+            EXPECT_NE(log.find("none of its files had moved"), std::string::npos) << log;
+            EXPECT_NE(log.find("the installed version kept"), std::string::npos) << log;
+            EXPECT_TRUE(contentsOf(cut.storage) == cut.first) << "not the old release whole";
+        }
+    }
+}
+
 // docs/asset-manager.md: the main thread never waits for an update's
 // unpacking or switch. Measured as the player pays it, the main thread's
-// processor time per frame, while the manifest updater installs 10,000 files
+// wall time per frame, while the manifest updater installs 10,000 files
 // (four archives), 1 GiB (four archives of 256 MiB) and a plain asset of
-// 128 MiB (its checksum read): each frame under 50 ms.
+// 128 MiB (its checksum read): each frame under 50 ms. Then a manager let
+// go while its 10,000 files unpack (3,000 of them staged): the frame that
+// lets it go is as short, the work stops (or, switching, finishes) on its
+// worker, and the folder holds one version once its lock is free.
 TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
 {
     Pages pages;
@@ -428,7 +782,17 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
         {"1 GiB", {}, 4, {}},
         {"a plain asset of 128 MiB", {}, 0, {{"large.bin", std::string(size_t(128) << 20, 'L')}}},
     };
-    constexpr double kFrameBound = 0.05;
+    // `end` becomes the update's last event.
+    const auto listenForEnd = [](AssetsManagerEx* manager, int& end) {
+        auto* listener = cc::extension::EventListenerAssetsManagerEx::create(
+            manager, [&end](cc::extension::EventAssetsManagerEx* event) {
+                const auto code = Code(event->getEventCode());
+                if (code == Code::UPDATE_FINISHED || code == Code::UPDATE_FAILED)
+                    end = event->getEventCode();
+            });
+        cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+        return listener;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
@@ -441,26 +805,20 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
         const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
         cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
         int end = -1;
-        auto* listener = cc::extension::EventListenerAssetsManagerEx::create(
-            manager.get(), [&](cc::extension::EventAssetsManagerEx* event) {
-                const auto code = Code(event->getEventCode());
-                if (code == Code::UPDATE_FINISHED || code == Code::UPDATE_FAILED)
-                    end = event->getEventCode();
-            });
-        cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+        cc::EventListener* listener = listenForEnd(manager.get(), end);
         manager->update();
         double longest = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (end < 0 && std::chrono::steady_clock::now() < deadline) {
-            const double start = threadSeconds();
+            const double start = wallSeconds();
             cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            longest = std::max(longest, threadSeconds() - start);
+            longest = std::max(longest, wallSeconds() - start);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
         cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
         EXPECT_EQ(end, int(Code::UPDATE_FINISHED));
-        EXPECT_LT(longest, kFrameBound);
+        EXPECT_LT(longest, kFrameWallBound);
         if (c.quarters > 0)
             EXPECT_EQ(fs::file_size(storage + "q3/q.bin"), uint64_t(256) << 20);
         else if (!c.plain.empty())
@@ -468,6 +826,47 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
         else
             EXPECT_EQ(readFile(storage + "data/m3/2499.txt"), "2499");
     }
+
+    // The frame that lets the manager go, or -1 when the update ended first.
+    const auto letGo = [&] {
+        TempFolder folder;
+        const std::string storage = folder.path() + "/storage/";
+        const std::string bundled = folder.write("bundled.manifest", updates.bundled());
+        updates.serve(pages, "1", secondRelease(Kind::Manifest, {manyEntries("m0", 2500), manyEntries("m1", 2500),
+                                                                 manyEntries("m2", 2500), manyEntries("m3", 2500)}));
+        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+        cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
+        const Files before = contentsOf(storage);
+        int end = -1;
+        cc::EventListener* listener = listenForEnd(manager.get(), end);
+        manager->update();
+        double frame = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (manager && end < 0 && std::chrono::steady_clock::now() < deadline) {
+            cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+            // The archives unpack in order: 9,500 files staged.
+            if (fs::exists(storage + ".staging/data/m3/1999.txt")) {
+                const double start = wallSeconds();
+                manager = nullptr;
+                cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+                frame = wallSeconds() - start;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        EXPECT_TRUE(storageUnlocked(storage)) << "the folder stays locked";
+        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+        const Files after = contentsOf(storage);
+        EXPECT_FALSE(after.count(".staging") || after.count(".switch")) << "work left in the folder";
+        if (after.count("data/m3/2499.txt"))
+            EXPECT_EQ(readFile(storage + "data/m0/0.txt"), "0");
+        else
+            EXPECT_TRUE(after == before) << "neither version whole";
+        return frame;
+    };
+    const double frame = bestCaughtFrame(letGo);
+    ASSERT_GE(frame, 0) << "the unpacking ended each time before it was caught";
+    EXPECT_LT(frame, kFrameWallBound) << "the frame that lets the manager go, in seconds";
 }
 
 } // namespace

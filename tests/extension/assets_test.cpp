@@ -13,7 +13,8 @@
 #include "peak_memory.h"
 #include "platform/FileUtils.h"
 #include "temp_folder.h"
-#include "thread_time.h"
+#include "update_fixture.h"
+#include "wall_time.h"
 #include "zero_entry_zip.h"
 #include "zip_fixture.h"
 
@@ -373,7 +374,7 @@ std::vector<std::string> filesBelow(const std::string& folder)
 
 // docs/asset-manager.md: a package unpacks on a thread of its own, each
 // entry through one buffer, to at most 10,000 entries and 1 GiB. Measured
-// as the player pays it: the main thread's processor time per frame (under
+// as the player pays it: the main thread's wall time per frame (under
 // 50 ms) and the growth of the resident peak (a 256 MiB entry costs under
 // 64 MiB). Past a cap: error 3, and nothing of the package in the folder.
 TEST(SinglePackageUpdaterTest, PackageUnpacksOffTheMainThreadInPiecesWithinItsCaps)
@@ -419,9 +420,9 @@ TEST(SinglePackageUpdaterTest, PackageUnpacksOffTheMainThreadInPiecesWithinItsCa
         manager->update();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!succeeded && errors.empty() && std::chrono::steady_clock::now() < deadline) {
-            const double start = threadSeconds();
+            const double start = wallSeconds();
             cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            longestFrame = std::max(longestFrame, threadSeconds() - start);
+            longestFrame = std::max(longestFrame, wallSeconds() - start);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         EXPECT_LT(growth.bytes(), (int64_t(64) << 20) + kQuarantineBytes);
@@ -442,18 +443,48 @@ TEST(SinglePackageUpdaterTest, PackageUnpacksOffTheMainThreadInPiecesWithinItsCa
 
     // Frames take well under a millisecond here, and unpacking the 256 MiB
     // entry on the main thread puts its 0.6 s into one frame. A loaded machine
-    // can charge a frame for time it did not run (a virtual processor taken
-    // away mid-frame counts against the thread it was running), so a case over
-    // the bound runs once more and the better run is judged: a frame that
-    // waits for the unpacking is over it every time.
-    constexpr double kFrameBound = 0.05;
+    // can keep the main thread from running for a while, so a case over the
+    // bound runs once more and the better run is judged: a frame that waits
+    // for the unpacking is over it every time.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.package);
-        double longestFrame = unpack(c.package, c.files);
-        if (longestFrame >= kFrameBound)
-            longestFrame = std::min(longestFrame, unpack(c.package, c.files));
-        EXPECT_LT(longestFrame, kFrameBound);
+        EXPECT_LT(longestOfBetterRun([&] { return unpack(c.package, c.files); }), kFrameWallBound);
     }
+
+    // A manager let go while its package of 10,000 entries unpacks (9,000
+    // of them staged) keeps no frame waiting: the unpacking stops between
+    // pieces on its worker and removes what it staged there, or, when it
+    // was already switching, finishes; either way the folder holds one
+    // version, and it stays locked to other managers until the work is over.
+    // The frame that lets it go, or -1 when the update ended first.
+    const auto letGo = [&] {
+        TempFolder folder;
+        const std::string storage = folder.path() + "/";
+        bool ended = false;
+        cc::RefPtr<AssetsManager> manager = AssetsManager::create(
+            server.url("/10000.zip").c_str(), server.url("/version.txt").c_str(), storage.c_str(),
+            [&](int) { ended = true; }, nullptr, [&] { ended = true; });
+        manager->update();
+        double frame = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (manager && !ended && std::chrono::steady_clock::now() < deadline) {
+            cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+            if (std::filesystem::exists(storage + ".unpacking/files/many/8999")) {
+                const double start = wallSeconds();
+                manager = nullptr;
+                cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+                frame = wallSeconds() - start;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(update_fixture::storageUnlocked(storage)) << "the folder stays locked";
+        const size_t files = filesBelow(storage).size();
+        EXPECT_TRUE(files == 0 || files == 10001) << files << " files: not one version";
+        return frame;
+    };
+    const double frame = bestCaughtFrame(letGo);
+    ASSERT_GE(frame, 0) << "the unpacking ended each time before it was caught";
+    EXPECT_LT(frame, kFrameWallBound) << "the frame that lets the manager go, in seconds";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "base/RefPtr.h"
 #include "extension/AssetsManager.h"
 #include "extension/AssetsManagerEx.h"
+#include "extension/AssetsManagerSwitch.h"
 #include "platform/FileUtils.h"
 #include "temp_folder.h"
 #include "test_server.h"
@@ -51,6 +52,18 @@ inline void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// Pumps frames until nothing holds the storage folder's lock (a manager's
+// update, or the work of one let go), two minutes at most.
+inline bool storageUnlocked(const std::string& storage)
+{
+    return gamenet_test::pumpUntil(
+        [&] {
+            cc::extension::StorageLock free(storage);
+            return free.held();
+        },
+        std::chrono::seconds(120));
+}
+
 // Everything in the folder: files with their bytes, folders, links.
 inline Files contentsOf(const std::string& folder)
 {
@@ -75,8 +88,9 @@ inline Files withFolders(Files files)
 
 inline std::string md5(const std::string& bytes)
 {
-    TempFolder folder;
-    return cc::utils::getFileMD5Hash(folder.write("x", bytes));
+    cc::Data data;
+    data.copy(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<ssize_t>(bytes.size()));
+    return cc::utils::getDataMD5Hash(data);
 }
 
 // Routes whose bodies the test changes between updates.
@@ -85,8 +99,14 @@ struct Pages {
     std::mutex mutex;
     std::map<std::string, std::string> pages;
 
-    Pages()
+    // threads: the server's request threads, when its default is too few
+    // (one request per connection: one for each transfer at once).
+    explicit Pages(int threads = 0)
     {
+        if (threads > 0) {
+            server.http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+            server.http.set_tcp_nodelay(true);
+        }
         server.http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex);
             auto it = pages.find(req.path);
@@ -213,16 +233,17 @@ public:
     // in it.
     Files nextStart(const std::string& storage, const std::string& bundledPath) const
     {
-        // What the managers read waits for the start's recovery.
+        // Frames until the start's recovery is over.
         if (_kind == Kind::Package) {
             cc::RefPtr<AssetsManager> manager =
                 AssetsManager::create((_base + "/package.zip").c_str(), (_base + "/version").c_str(),
                                       storage.c_str(), nullptr, nullptr, nullptr);
-            manager->getVersion();
+            EXPECT_TRUE(gamenet_test::pumpUntil([&] { return !manager->isRecovering(); }, std::chrono::seconds(120)));
         } else {
             const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
             cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundledPath, storage);
-            manager->getLocalManifest();
+            EXPECT_TRUE(gamenet_test::pumpUntil(
+                [&] { return manager->getState() != AssetsManagerEx::State::RECOVERING; }, std::chrono::seconds(120)));
             cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
         }
         return contentsOf(storage);
@@ -245,6 +266,102 @@ private:
 };
 
 inline const char* nameOf(Kind kind) { return kind == Kind::Package ? "single package" : "manifest"; }
+
+// The storage folder of a switch cut off after its plan was written: the
+// installed release (`count` files in many/ reading "v1 <i>", old/x.txt,
+// the version "1"), the new one staged (many/ reading "v2 <i>", the version
+// "2") and the plan, which also removes old/x.txt (the removal step of
+// either updater's plan).
+struct CutSwitch {
+    Kind kind;
+    size_t count;
+    std::string storage;
+    std::string bundled; // the manifest updater's bundled manifest, version "0"
+    std::string plan;    // the plan file's bytes
+    Files before;        // the old release whole, nothing staged
+    Files after;         // the new release whole, nothing staged
+    std::string manifestUrl;
+
+    // manifestUrl: where the manifests say the next one is.
+    CutSwitch(Kind kind, const TempFolder& folder, size_t count, std::string manifestUrl = "")
+        : kind(kind), count(count), manifestUrl(std::move(manifestUrl))
+    {
+        storage = folder.path() + "/storage/";
+        bundled = folder.write("bundled.manifest", R"({"version": "0", "assets": {}})");
+        const bool package = kind == Kind::Package;
+        const std::string recorded = package ? "version" : "cached.manifest";
+        const std::string staged = package ? ".unpacking/files/" : ".staging/";
+        const std::string stagedVersion = package ? ".unpacking/version" : ".fetch/cached.manifest";
+        for (size_t i = 0; i < count; ++i) {
+            const std::string name = "many/" + std::to_string(i) + ".txt";
+            before[name] = "v1 " + std::to_string(i);
+            after[name] = "v2 " + std::to_string(i);
+            writeFile(storage + staged + name, after[name]);
+        }
+        before["old/x.txt"] = "old";
+        before[recorded] = version("1");
+        after[recorded] = version("2");
+        for (const auto& file : before)
+            writeFile(storage + file.first, file.second);
+        writeFile(storage + stagedVersion, after[recorded]);
+        before = withFolders(before);
+        after = withFolders(after);
+        after["old"] = "<folder>";
+        cc::extension::SwitchPlan switched;
+        switched.stagedFolder = package ? ".unpacking/files" : ".staging";
+        switched.removals = {"old/x.txt"};
+        switched.renames = {{stagedVersion, recorded}};
+        switched.leftovers = package ? std::vector<std::string>{".unpacking"}
+                                     : std::vector<std::string>{".staging", ".fetch"};
+        plan = cc::extension::switchPlanText(switched);
+        writeFile(storage + ".switch", plan);
+    }
+
+    std::string version(const std::string& number) const
+    {
+        return kind == Kind::Package ? number + "\n"
+                                     : R"({"version": ")" + number + R"(", "manifestUrl": ")" + manifestUrl +
+                                           R"(", "assets": {}})";
+    }
+
+    // The first manager made on the folder; the version it reads once the
+    // start's recovery has ended, and the log of that start.
+    std::string nextStart(std::string* log = nullptr) const
+    {
+        testing::internal::CaptureStdout();
+        std::string recorded;
+        if (kind == Kind::Package) {
+            cc::RefPtr<AssetsManager> manager =
+                AssetsManager::create("", "", storage.c_str(), nullptr, nullptr, nullptr);
+            EXPECT_TRUE(gamenet_test::pumpUntil([&] { return !manager->isRecovering(); }, std::chrono::seconds(120)));
+            recorded = manager->getVersion();
+        } else {
+            const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+            cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
+            EXPECT_TRUE(gamenet_test::pumpUntil(
+                [&] { return manager->getState() != AssetsManagerEx::State::RECOVERING; }, std::chrono::seconds(120)));
+            recorded = manager->getLocalManifest()->getVersion();
+            cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+        }
+        const std::string said = testing::internal::GetCapturedStdout();
+        if (log)
+            *log = said;
+        return recorded;
+    }
+
+    // Every file of the new release is in place or still staged.
+    size_t newFilesKept() const
+    {
+        const std::string staged = kind == Kind::Package ? ".unpacking/files/" : ".staging/";
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string name = "many/" + std::to_string(i) + ".txt";
+            const std::string wanted = "v2 " + std::to_string(i);
+            kept += readFile(storage + name) == wanted || readFile(storage + staged + name) == wanted;
+        }
+        return kept;
+    }
+};
 
 // A folder this process cannot write while the object lives (nothing made,
 // moved or removed in it): its permission bits for a user, its immutable

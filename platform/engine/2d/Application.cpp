@@ -9,6 +9,7 @@
 
 #include "2d/Director.h"
 #include "base/AddressForLog.h"
+#include "base/WorkerThreads.h"
 #include "2d/GLView.h"
 #include "platform/FileUtils.h"
 
@@ -126,6 +127,8 @@ int Application::run()
         last = now;
         director->mainLoop(elapsed);
     }
+    // Every updater worker stops and is joined before the statics go.
+    endWorkerThreads();
     return 0;
 }
 

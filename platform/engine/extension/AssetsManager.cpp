@@ -12,14 +12,15 @@
 #include <system_error>
 #include <thread>
 
+#include "2d/Director.h"
 #include "base/SafePath.h"
 #include "base/ZipFile.h"
 #include "extension/AssetsManagerSwitch.h"
-#include "extension/StoppableThread.h"
 #include "network/Downloader.h"
 #include "network/HttpTransport.h"
 #include "network/TransferFailure.h"
 #include "platform/FileUtils.h"
+#include "platform/FolderMoves.h"
 
 namespace cc::extension {
 
@@ -148,10 +149,6 @@ Installed installPackage(const std::string& storage, const std::string& version,
 
 } // namespace
 
-// The unpacking thread; the manager joins it when it ends or when the
-// manager goes (which stops it between pieces).
-struct AssetsManager::Unpacking : StoppableThread {};
-
 AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                      ErrorCallback errorCallback, ProgressCallback progressCallback,
                                      SuccessCallback successCallback)
@@ -175,10 +172,10 @@ AssetsManager::~AssetsManager()
     _delivery.detach();
     network::HttpTransport::getInstance().cancel(_versionCheck);
     _downloader.reset();
-    // Stops the unpacking between pieces; a switch under way is finished,
-    // and so is a recovery.
-    _unpacking.reset();
-    _recovery.reset();
+    // Stops the unpacking between pieces without waiting for it: a switch
+    // under way is finished on its worker, which keeps the folder locked
+    // until its end. A start's recovery runs on alone.
+    letUpdateWorkGo(_unpacking, _lock);
 }
 
 void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate)
@@ -194,22 +191,29 @@ void AssetsManager::setStoragePath(const char* storagePath)
         folder = FileUtils::getInstance()->getWritablePath() + folder;
     if (folder.back() != '/')
         folder += '/';
-    // A recovery of the folder given before ends first.
-    _recovery.reset();
-    ++_recoveries;
+    // A recovery of the folder given before runs on alone; its end is no
+    // longer this manager's.
+    const int number = ++_recoveries;
+    _recovering = false;
+    _deleteAfterRecovery = false;
     _storagePath = folder;
     // A start after a cut-off update: its switch finished, or the update
-    // undone, on a thread of its own; update() waits for it.
+    // undone, on a worker of its own; update() runs once it is over.
     if (storagePath && *storagePath && switchUnderWay(_storagePath, packageLeftovers())) {
-        _recovery = std::make_unique<StorageRecovery>(
-            _storagePath, packageLeftovers(), kPackageUpdater, RecoveryLock::Take,
-            [this, number = _recoveries] {
-                _delivery.post([number](AssetsManager& manager) { manager.onRecovered(number); });
-            });
+        _recovering = true;
+        // Meanwhile the game reads the files the recovery will leave, until
+        // the main thread hears that it is over.
+        std::shared_ptr<void> shown = showPlannedFiles(_storagePath, kMaxPlanReadInFrame);
+        recoverInBackground(_storagePath, packageLeftovers(), kPackageUpdater, RecoveryLock::Take,
+                            [poster = _delivery.poster(), number, shown = std::move(shown)](const SwitchResult&) {
+                                poster.post([number, shown](AssetsManager& manager) { manager.onRecovered(number); });
+                            });
         return;
     }
     if (storagePath && *storagePath)
         recoverStorage(_storagePath, packageLeftovers(), kPackageUpdater, RecoveryLock::TakeIfFree);
+    // Nothing to wait for: the end is told all the same, in a later frame.
+    _delivery.post([number](AssetsManager& manager) { manager.onRecovered(number); });
     // An update asked for during the recovery of the folder given before.
     if (_updateAfterRecovery) {
         _updateAfterRecovery = false;
@@ -222,31 +226,58 @@ void AssetsManager::onRecovered(int number)
     // The end of a recovery of a folder given before.
     if (number != _recoveries)
         return;
-    _recovery.reset();
+    _recovering = false;
+    if (_deleteAfterRecovery) {
+        _deleteAfterRecovery = false;
+        deleteVersion();
+    }
+    retain();
+    if (_delegate)
+        _delegate->onRecoveryEnded();
+    autorelease();
     if (_updateAfterRecovery) {
         _updateAfterRecovery = false;
         update();
     }
 }
 
-void AssetsManager::waitForRecovery()
+namespace {
+
+// The first line of a version file, trimmed; false when it cannot be opened.
+bool readVersion(const std::string& path, std::string& version)
 {
-    if (_recovery)
-        _recovery->wait();
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::string line;
+    std::getline(in, line);
+    version = trimmed(line);
+    return true;
 }
+
+} // namespace
 
 std::string AssetsManager::getVersion()
 {
-    waitForRecovery();
-    std::ifstream in(_storagePath + kVersionFileName);
+    if (_deleteAfterRecovery)
+        return std::string();
     std::string version;
-    std::getline(in, version);
-    return trimmed(version);
+    // During a start's recovery, the staged version its plan records (the
+    // plan shown in setStoragePath); one gone meanwhile was recorded.
+    const std::string path = _storagePath + kVersionFileName;
+    std::string staged;
+    if (plannedPlace(path, staged) == PlannedPlace::Elsewhere && readVersion(staged, version))
+        return version;
+    readVersion(path, version);
+    return version;
 }
 
 void AssetsManager::deleteVersion()
 {
-    waitForRecovery();
+    if (_recovering) {
+        _deleteAfterRecovery = true;
+        return;
+    }
     std::error_code error;
     fs::remove(_storagePath + kVersionFileName, error);
 }
@@ -312,8 +343,6 @@ bool AssetsManager::checkUpdate()
 {
     if (_versionFileUrl.empty())
         return false;
-    // The stored version is the recovered folder's.
-    waitForRecovery();
     return takeVersion(network::HttpTransport::getInstance().perform(versionRequest()));
 }
 
@@ -321,7 +350,7 @@ void AssetsManager::update()
 {
     if (_downloading || _versionFileUrl.empty())
         return;
-    if (_recovery) {
+    if (_recovering) {
         _updateAfterRecovery = true;
         return;
     }
@@ -387,14 +416,13 @@ void AssetsManager::onPackage(bool ok)
         reportError(ErrorCode::NETWORK);
         return;
     }
-    _unpacking = std::make_unique<Unpacking>();
-    _unpacking->thread =
-        std::thread([this, job = _unpacking.get(), storage = _storagePath, version = _serverVersion] {
-            Installed installed = installPackage(storage, version, job->stop);
-            _delivery.post([installed = std::move(installed)](AssetsManager& manager) {
-                manager.onUnpacked(installed.ok, installed.pending, static_cast<int>(installed.code), installed.why);
-            });
+    _unpacking = startUpdateWork([storage = _storagePath, version = _serverVersion,
+                                  poster = _delivery.poster()](const std::atomic<bool>& stop) {
+        Installed installed = installPackage(storage, version, stop);
+        poster.post([installed = std::move(installed)](AssetsManager& manager) {
+            manager.onUnpacked(installed.ok, installed.pending, static_cast<int>(installed.code), installed.why);
         });
+    });
 }
 
 void AssetsManager::onUnpacked(bool ok, bool pending, int code, const std::string& why)

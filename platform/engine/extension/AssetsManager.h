@@ -32,6 +32,9 @@ public:
     virtual void onUpdateError(int /*errorCode*/) {}
     virtual void onUpdateProgress(int /*percent*/) {}
     virtual void onUpdateSuccess() {}
+    // The start's look at the storage folder is over (a cut-off update there
+    // finished or undone, or nothing to do): its files are one version.
+    virtual void onRecoveryEnded() {}
 };
 
 class AssetsManager : public Node {
@@ -64,22 +67,30 @@ public:
     // Fetches the version file now, waiting for it (at most the connection
     // time-out plus a few seconds, less when the program is asked to stop);
     // true when its version differs from the stored one (errors go to the
-    // delegate: network, or no new version). Waits for a start's recovery.
+    // delegate: network, or no new version). Never waits for a start's
+    // recovery: compares with the version it records.
     virtual bool checkUpdate();
     // Checks, downloads and unpacks the package in the background; during a
     // start's recovery, once it has ended.
     virtual void update();
-    // Forgets the stored version. Waits for a start's recovery.
+    // Forgets the stored version; during a start's recovery, once it has
+    // ended (getVersion answers "" meanwhile).
     void deleteVersion();
-    // The stored version. Waits for a start's recovery.
+    // The stored version. During a start's recovery, at once, the version it
+    // records: the one its plan puts in place, else the one stored.
     std::string getVersion();
+    // Whether a start's recovery of the storage folder runs; its end is told
+    // to the delegate (onRecoveryEnded) in a later frame, also when there
+    // was nothing to recover.
+    bool isRecovering() const { return _recovering; }
 
     const char* getPackageUrl() const { return _packageUrl.c_str(); }
     void setPackageUrl(const char* packageUrl) { _packageUrl = packageUrl ? packageUrl : ""; }
     const char* getStoragePath() const { return _storagePath.c_str(); }
     // A relative folder is taken under the writable path. A cut-off update
     // found there is finished or undone on a thread of its own (the start's
-    // recovery, AssetsManagerSwitch.h); this returns at once.
+    // recovery, AssetsManagerSwitch.h); this returns at once, and so does a
+    // move away from a folder whose recovery runs: it runs on alone.
     void setStoragePath(const char* storagePath);
     const char* getVersionFileUrl() const { return _versionFileUrl.c_str(); }
     void setVersionFileUrl(const char* versionFileUrl) { _versionFileUrl = versionFileUrl ? versionFileUrl : ""; }
@@ -101,10 +112,6 @@ private:
     void onPackage(bool ok);
     void onUnpacked(bool ok, bool pending, int code, const std::string& why);
     void onRecovered(int number);
-    // Main thread: until the start's recovery of the storage folder has ended.
-    void waitForRecovery();
-
-    struct Unpacking;
 
     std::string _packageUrl;
     std::string _versionFileUrl;
@@ -119,10 +126,11 @@ private:
     ProgressCallback _progressCallback;
     SuccessCallback _successCallback;
     std::unique_ptr<network::Downloader> _downloader;
-    std::unique_ptr<Unpacking> _unpacking;
-    std::unique_ptr<StorageRecovery> _recovery; // a start's, while it runs
-    int _recoveries = 0;                        // recoveries started
+    std::shared_ptr<UpdateWork> _unpacking; // shared with the unpacking's worker while it runs
+    bool _recovering = false; // a start's recovery of the storage folder runs
+    int _recoveries = 0;      // starts (storage folders given)
     bool _updateAfterRecovery = false;
+    bool _deleteAfterRecovery = false;
     StorageLock _lock;  // held from the package download to the update's end
     network::MainThreadDelivery<AssetsManager> _delivery{this};
 };

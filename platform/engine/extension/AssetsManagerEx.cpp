@@ -18,11 +18,16 @@
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
 #include "2d/Utils.h"
+#include "extension/AssetsManagerExParts.h"
 #include "extension/AssetsManagerSwitch.h"
 #include "extension/StoppableThread.h"
+#include "extension/UpdaterPool.h"
 #include "network/MainThreadDelivery.h"
+#include "base/Scheduler.h"
+#include "base/WorkerThreads.h"
 #include "base/ZipFile.h"
 #include "network/Downloader.h"
+#include "network/PathEncoding.h"
 #include "network/TransferFailure.h"
 #include "platform/FileUtils.h"
 
@@ -35,17 +40,6 @@ const char* const AssetsManagerEx::kStagingFolderName = ".staging";
 
 namespace {
 
-// Working folders of the storage folder besides the staging folder.
-const char* const kFetchFolder = ".fetch";
-const char* const kBackupFolder = ".backup";
-// Caps on an archive asset: entries and unpacked bytes.
-constexpr uint64_t kMaxZipEntries = 10000;
-constexpr uint64_t kMaxZipBytes = uint64_t(1) << 30;
-// The most a download without a declared size (an archive, an asset whose
-// manifest gives no size) may bring: what an archive may unpack to.
-constexpr int64_t kMaxUndeclaredBytes = int64_t(kMaxZipBytes);
-
-constexpr size_t kMaxNameBytes = 128;
 
 // A manifest held by the manager (scripts that retain one keep it longer).
 RefPtr<Manifest> newManifest()
@@ -76,52 +70,30 @@ bool readSmallFile(const std::string& path, size_t limit, std::string& out)
     return true;
 }
 
-std::string percentEncoded(const std::string& text)
-{
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-bool isPlainName(const std::string& name)
-{
-    if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..")
-        return false;
-    return std::all_of(name.begin(), name.end(),
-                       [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });
-}
-
 // The manager's own files and folders, which no asset may replace (a start
 // would take them for its leftovers).
 bool isInternalName(const std::string& relative)
 {
     const std::string first = fs::path(relative).begin()->string();
     return first == AssetsManagerEx::kStagingFolderName || first == kFetchFolder || first == kBackupFolder ||
-           isSwitchName(first) || relative == AssetsManagerEx::kCachedManifestName ||
+           first == kDiscardFolder || isSwitchName(first) || relative == AssetsManagerEx::kCachedManifestName ||
            relative == std::string(AssetsManagerEx::kCachedManifestName) + ".tmp";
 }
 
 // Why a downloaded asset is not the manifest's, empty when it is: its size
-// when the manifest gives one, then its MD5.
-std::string checkAsset(const std::string& path, const ManifestAsset& asset)
+// when the manifest gives one, then its MD5 (read in pieces, given up once
+// `stopped` turns true).
+std::string checkAsset(const std::string& path, const ManifestAsset& asset, const std::function<bool()>& stopped)
 {
     std::error_code error;
     const auto size = fs::file_size(path, error);
     if (error || (asset.size != 0 && static_cast<int64_t>(size) != asset.size))
         return "verification failed: expected " + std::to_string(asset.size) + " bytes, received " +
                (error ? std::string("none") : std::to_string(size));
-    const std::string received = utils::getFileMD5Hash(path);
+    const std::string received = fileMd5(path, stopped);
     if (received != asset.md5)
-        return "verification failed: expected MD5 " + asset.md5 + ", received " + received;
+        return "verification failed: expected MD5 " + asset.md5 + ", received " +
+               (received.empty() ? std::string("none") : received);
     return std::string();
 }
 
@@ -146,130 +118,9 @@ bool findChanges(const Manifest& local, const Manifest& remote, std::vector<std:
 
 const char* const kManifestUpdater = "AssetsManagerEx";
 
-// What a cut-off update may leave in the storage folder, removed at the next
-// start; the fetched manifests stay between checks.
-StorageLeftovers leftovers()
-{
-    return {{AssetsManagerEx::kStagingFolderName, kBackupFolder,
-             std::string(AssetsManagerEx::kCachedManifestName) + ".tmp"},
-            {kFetchFolder}};
-}
-
 } // namespace
 
 bool isManagerOwnName(const std::string& relative) { return isInternalName(relative); }
-
-// One archive to unpack into the staging folder, and the asset it came as
-// (empty for an archive update).
-struct StagedArchive {
-    std::string path;        // relative to the storage folder
-    std::string destination; // folder relative to the staging folder, "" its root
-    std::string key;
-};
-
-// The end of an update, on a thread of its own: its inputs and outcome.
-struct FinishJob {
-    std::string storage;
-    std::vector<StagedArchive> archives;
-    std::string manifestText;
-    std::vector<std::string> removals; // assets the new manifest no longer lists
-    // Outcome.
-    std::string badArchive; // the asset of an archive that does not unpack
-    bool unpacked = false;
-    bool committed = false;
-    bool pending = false; // switched to, the rest left to the next start
-    std::string why;
-};
-
-namespace {
-
-// Unpacks every archive of the update into the staging folder, all of them
-// within one cap (entries and bytes, counted from their directories before
-// anything is written), then switches to the staging folder and the new
-// manifest in one step. Anything failing before the switch leaves the
-// installed version as it was; the staging folder then goes whole.
-void finishStaged(FinishJob& job, const std::atomic<bool>& stop)
-{
-    const std::string staging = job.storage + AssetsManagerEx::kStagingFolderName + "/";
-    const std::string work = std::string(kFetchFolder) + "/";
-    std::error_code error;
-    fs::create_directories(job.storage + work, error);
-    fs::create_directories(staging, error);
-    // Each archive leaves the staging folder first: an entry may bear its name.
-    for (size_t i = 0; i < job.archives.size(); ++i) {
-        const std::string moved = work + "archive-" + std::to_string(i) + ".zip";
-        fs::rename(job.storage + job.archives[i].path, job.storage + moved, error);
-        job.archives[i].path = moved;
-    }
-    std::vector<ZipListing> listings(job.archives.size());
-    uint64_t entries = 0;
-    uint64_t bytes = 0;
-    for (size_t i = 0; i < job.archives.size() && job.why.empty(); ++i) {
-        ZipCaps caps;
-        caps.maxEntries = kMaxZipEntries - entries;
-        caps.maxTotalBytes = kMaxZipBytes - bytes;
-        if (!listZipArchive(job.storage + job.archives[i].path, caps, listings[i])) {
-            job.badArchive = job.archives[i].key;
-            job.why = "unreadable, an unsafe entry name or a link, or the update's archives unpack to more than " +
-                      std::to_string(kMaxZipEntries) + " entries or " + std::to_string(kMaxZipBytes) + " bytes";
-            break;
-        }
-        entries += listings[i].size();
-        for (const ZipListedEntry& entry : listings[i])
-            bytes += entry.bytes;
-    }
-    for (size_t i = 0; i < job.archives.size() && job.why.empty(); ++i) {
-        const std::string folder = staging + job.archives[i].destination;
-        fs::create_directories(folder, error);
-        if (!extractListedZipArchive(job.storage + job.archives[i].path, folder, ZipCaps(), listings[i], &stop)) {
-            job.badArchive = job.archives[i].key;
-            job.why = stop ? "stopped"
-                           : "an entry does not inflate to its declared size and checksum, meets a file of the "
-                             "update, or cannot be written (no room?)";
-        }
-    }
-    for (const StagedArchive& archive : job.archives)
-        fs::remove(job.storage + archive.path, error);
-    job.unpacked = job.why.empty();
-    if (job.unpacked) {
-        const std::string manifest = job.storage + work + AssetsManagerEx::kCachedManifestName;
-        std::ofstream out(manifest, std::ios::binary | std::ios::trunc);
-        out << job.manifestText;
-        out.close();
-        if (!out)
-            job.why = "the manifest cannot be written (no room?)";
-    }
-    if (job.unpacked && job.why.empty())
-        canMergeStaged(job.storage, AssetsManagerEx::kStagingFolderName, job.why);
-    if (job.unpacked && job.why.empty() && stop)
-        job.why = "stopped";
-    if (job.unpacked && job.why.empty()) {
-        SwitchPlan plan;
-        plan.stagedFolder = AssetsManagerEx::kStagingFolderName;
-        plan.renames.emplace_back(work + AssetsManagerEx::kCachedManifestName, AssetsManagerEx::kCachedManifestName);
-        // A path the new version installs (an archive's entry where a listed
-        // file was) is never removed.
-        for (const std::string& removal : job.removals) {
-            std::error_code missing;
-            if (!fs::exists(fs::symlink_status(staging + removal, missing)))
-                plan.removals.push_back(removal);
-        }
-        const StorageLeftovers own = leftovers();
-        plan.leftovers = own.staged;
-        plan.leftovers.insert(plan.leftovers.end(), own.work.begin(), own.work.end());
-        const SwitchResult switched = switchStorage(job.storage, plan);
-        job.committed = switched.outcome == SwitchOutcome::Finished;
-        job.pending = switched.outcome == SwitchOutcome::Pending;
-        job.why = switched.why;
-    }
-    // A pending plan still needs what was staged.
-    if (!job.committed && !job.pending) {
-        fs::remove_all(staging, error);
-        fs::remove_all(job.storage + kFetchFolder, error);
-    }
-}
-
-} // namespace
 
 // Events and listener ----------------------------------------------------------
 
@@ -349,61 +200,140 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
         startRecovery(RecoveryLock::Take);
         return;
     }
-    recoverStorage(_storagePath, leftovers(), kManifestUpdater, RecoveryLock::TakeIfFree);
+    // What a program that ended while the pool removed it left aside: the
+    // pool removes it, not this frame.
+    StorageLeftovers plain = leftovers();
+    plain.work.erase(std::remove(plain.work.begin(), plain.work.end(), kDiscardFolder), plain.work.end());
+    recoverStorage(_storagePath, plain, kManifestUpdater, RecoveryLock::TakeIfFree);
+    struct stat info;
+    if (::lstat((_storagePath + kDiscardFolder).c_str(), &info) == 0)
+        removeOffTheMainThread(_storagePath + kDiscardFolder, _storagePath + kDiscardFolder);
     loadLocalManifest(manifestUrl);
 }
 
-// Stops the unpacking between pieces (a switch under way is finished).
-struct AssetsManagerEx::Finishing : StoppableThread {};
+// What a manager's checksums share with it. Made on the main thread and let
+// go there last (each job hands its share back with its outcome, through the
+// scheduler it holds), so the scheduler is retained and released on the main
+// thread only; a job never touches the manager, which may be gone.
+struct AssetsManagerEx::Checksums {
+    RefPtr<Scheduler> scheduler;
+    std::shared_ptr<AssetsManagerEx* const> owner; // null once the manager is gone
+    std::atomic<bool> abandoned{false};            // the manager is gone: skip the work
+};
 
 AssetsManagerEx::~AssetsManagerEx()
 {
     _delivery.detach();
-    for (auto& verifying : _verifying)
-        verifying.second.join();
+    // Its checksums are not waited for: those still queued are skipped.
+    if (_checksums)
+        _checksums->abandoned = true;
     _reading.reset();
-    _preparing.reset();
-    _finishing.reset();
-    _recovery.reset();
+    // Neither is waited for: each stops between pieces (a switch under way
+    // is finished) and keeps the folder locked until its end.
+    letUpdateWorkGo(_finishing, _lock);
+    letUpdateWorkGo(_preparingWork, _lock);
+    // A recovery runs on alone; its worker holds what it uses.
+    _recovered.reset();
     // No callback of the downloader runs after this.
     _downloader.reset();
 }
 
 std::string AssetsManagerEx::stagingFolder() const { return _storagePath + kStagingFolderName + "/"; }
 
+namespace {
+
+bool readManifestFile(const std::string& path, Manifest& manifest);
+
+} // namespace
+
+// What a recovery's worker reads for the main thread: the bundled manifest,
+// the one the plan records (read before the plan is carried out: the answer
+// meanwhile) and, when the plan's is not the one in place at the end, the
+// cached one. For 10,000 assets each read is tens of milliseconds that no
+// frame waits for. The manifests are made and let go on the main thread
+// (the state goes back to it in the main thread's queue); the worker only
+// fills them.
+struct AssetsManagerEx::Recovered {
+    std::string storage;
+    std::string bundledPath;
+    RefPtr<Manifest> bundled = newManifest();
+    RefPtr<Manifest> planned = newManifest();
+    RefPtr<Manifest> cached = newManifest();
+    bool bundledRead = false;
+    bool plannedRead = false;
+    bool cachedRead = false;
+    bool cachedIsPlanned = false; // the plan's manifest is the one in place
+    std::atomic<bool> answered{false}; // bundled and planned read
+    SwitchResult result;
+    std::shared_ptr<void> shown; // the folder's files read as the plan leaves them, meanwhile
+};
+
 void AssetsManagerEx::startRecovery(RecoveryLock lock)
 {
     _state = State::RECOVERING;
     const int number = ++_recoveries;
-    _recovery = std::make_unique<StorageRecovery>(_storagePath, leftovers(), kManifestUpdater, lock, [this, number] {
-        _delivery.post([number](AssetsManagerEx& manager) { manager.onRecovered(number); });
+    if (!_localManifest)
+        _localManifest = newManifest();
+    auto state = std::make_shared<Recovered>();
+    state->storage = _storagePath;
+    state->shown = showPlannedFiles(_storagePath, kMaxPlanReadInFrame);
+    state->bundledPath =
+        _manifestUrl.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(_manifestUrl);
+    _bundledManifestPath = state->bundledPath;
+    _recovered = state;
+    startLastingWorker([state, lock, poster = _delivery.poster(), number](const std::atomic<bool>&) mutable {
+        Recovered& r = *state;
+        const std::string cachedPath = r.storage + kCachedManifestName;
+        const std::string source = plannedSource(r.storage, kCachedManifestName, size_t(-1));
+        r.bundledRead = readManifestFile(r.bundledPath, *r.bundled);
+        r.plannedRead = readManifestFile(source.empty() ? cachedPath : r.storage + source, *r.planned);
+        r.answered.store(true, std::memory_order_release);
+        r.result = recoverStorage(r.storage, leftovers(), kManifestUpdater, lock);
+        r.cachedIsPlanned = source.empty() || r.result.outcome == SwitchOutcome::Finished;
+        if (!r.cachedIsPlanned)
+            r.cachedRead = readManifestFile(cachedPath, *r.cached);
+        const Manifest& cached = r.cachedIsPlanned ? *r.planned : *r.cached;
+        const bool read = r.cachedIsPlanned ? r.plannedRead : r.cachedRead;
+        // A bundled manifest newer than the cache (the application was
+        // updated) makes the cache stale.
+        if (read && r.bundledRead && compareVersions(cached.getVersion(), r.bundled->getVersion()) < 0) {
+            std::error_code error;
+            fs::remove(cachedPath, error);
+        }
+        poster.post([number, state = std::move(state)](AssetsManagerEx& manager) { manager.onRecovered(number, *state); });
     });
 }
 
-void AssetsManagerEx::endRecovery()
+RefPtr<Manifest> AssetsManagerEx::chooseLocal(const RefPtr<Manifest>& bundled, bool bundledRead,
+                                              const RefPtr<Manifest>& cached, bool cachedRead, bool& cachedWins)
 {
-    if (!_recovery)
+    cachedWins = cachedRead && !(bundledRead && compareVersions(cached->getVersion(), bundled->getVersion()) < 0);
+    if (cachedWins)
+        return cached;
+    return bundledRead ? bundled : newManifest();
+}
+
+void AssetsManagerEx::onRecovered(int number, const Recovered& recovered)
+{
+    // A later recovery's end runs what was asked.
+    if (number != _recoveries)
         return;
-    const SwitchResult result = _recovery->wait();
-    _recovery.reset();
-    _recoveryLeftPlan = result.outcome == SwitchOutcome::Pending;
-    _recoveryWhy = result.why;
+    _recovered.reset();
+    _recoveryLeftPlan = recovered.result.outcome == SwitchOutcome::Pending;
+    _recoveryWhy = recovered.result.why;
     // The folder is as the recovery left it: its cached manifest is the local one.
     _lock = StorageLock();
     _remoteManifest = nullptr;
     _failed.clear();
     _done.clear();
-    _localManifest = nullptr;
-    loadLocalManifest(_manifestUrl);
+    bool cachedWins = false;
+    _localManifest = chooseLocal(recovered.bundled, recovered.bundledRead,
+                                 recovered.cachedIsPlanned ? recovered.planned : recovered.cached,
+                                 recovered.cachedIsPlanned ? recovered.plannedRead : recovered.cachedRead,
+                                 cachedWins);
+    if (cachedWins)
+        putInFrontOfSearchPaths(*_localManifest);
     _state = State::UNCHECKED;
-}
-
-void AssetsManagerEx::onRecovered(int number)
-{
-    // A later recovery's end runs what was asked.
-    if (number != _recoveries)
-        return;
-    endRecovery();
     // What was asked meanwhile, in order; updates fail while the plan of an
     // earlier update is still pending (the next ask tries it again).
     std::vector<std::pair<bool, std::function<void()>>> asked;
@@ -445,7 +375,13 @@ bool AssetsManagerEx::switchSettled(std::function<void()> ask)
 
 Manifest* AssetsManagerEx::getLocalManifest()
 {
-    endRecovery();
+    // While RECOVERING, once its worker has read them: the manifest the
+    // recovery puts in place.
+    if (_recovered && _recovered->answered.load(std::memory_order_acquire)) {
+        bool cachedWins = false;
+        _localManifest = chooseLocal(_recovered->bundled, _recovered->bundledRead, _recovered->planned,
+                                     _recovered->plannedRead, cachedWins);
+    }
     return _localManifest;
 }
 
@@ -582,7 +518,7 @@ std::string AssetsManagerEx::withQuery(const std::string& url) const
         query += query.empty() ? "" : "&";
         query += key;
         query += '=';
-        query += percentEncoded(value);
+        query += network::encodeComponent(value);
     };
     add("channel", _channelId);
     add("channelVersion", _channelVersion);
@@ -626,13 +562,7 @@ void AssetsManagerEx::ensureDownloader()
                 return;
             }
             // The checksum of a large file takes long: read off the main thread.
-            _verifying[key] = std::thread([this, key, asset = it->second, path = task.storagePath,
-                                           url = task.requestURL] {
-                std::string why = checkAsset(path, asset);
-                _delivery.post([key, path, url, why](AssetsManagerEx& manager) {
-                    manager.onVerified(key, path, url, why);
-                });
-            });
+            verifyInPool(key, it->second, task.storagePath, task.requestURL);
             return;
         }
         auto it = _fetches.find(id);
@@ -670,14 +600,33 @@ void AssetsManagerEx::ensureDownloader()
     };
 }
 
+void AssetsManagerEx::verifyInPool(const std::string& key, const ManifestAsset& asset, const std::string& path,
+                                   const std::string& url)
+{
+    if (!_checksums) {
+        _checksums = std::make_shared<Checksums>();
+        _checksums->scheduler = Director::getInstance()->getScheduler();
+        _checksums->owner = _delivery.watch();
+    }
+    UpdaterPool::shared().submit(
+        [checksums = _checksums, key, asset, path, url](const std::atomic<bool>& stop) mutable {
+            const auto stopped = [&stop, &checksums] {
+                return stop.load(std::memory_order_relaxed) || checksums->abandoned.load(std::memory_order_relaxed);
+            };
+            std::string why = stopped() ? std::string("stopped") : checkAsset(path, asset, stopped);
+            Scheduler* scheduler = checksums->scheduler.get();
+            scheduler->performFunctionInMainThread(
+                [checksums = std::move(checksums), key = std::move(key), path = std::move(path),
+                 url = std::move(url), why = std::move(why)] {
+                    if (AssetsManagerEx* manager = *checksums->owner)
+                        manager->onVerified(key, path, url, why);
+                });
+        });
+}
+
 void AssetsManagerEx::onVerified(const std::string& key, const std::string& path, const std::string& url,
                                  const std::string& why)
 {
-    auto thread = _verifying.find(key);
-    if (thread != _verifying.end()) {
-        thread->second.join();
-        _verifying.erase(thread);
-    }
     if (!why.empty()) {
         log("AssetsManagerEx: %s from %s: %s", key.c_str(), network::addressForLog(url).c_str(), why.c_str());
         std::error_code error;
@@ -887,40 +836,44 @@ struct AssetsManagerEx::Preparing {
     bool fresh = false;
     std::vector<std::string> keys;
     std::set<std::string> running; // the keys, as the manager keeps them
-    StoppableThread worker; // last: joined before the rest goes
 };
 
 void AssetsManagerEx::startUpdate(std::vector<std::string> keys, bool fresh)
 {
     _state = State::UPDATING;
-    _preparing = std::make_unique<Preparing>();
-    Preparing& preparing = *_preparing;
-    preparing.staging = stagingFolder();
-    preparing.fresh = fresh;
-    preparing.keys = std::move(keys);
-    _preparingKeys = preparing.keys.size();
-    preparing.worker.thread = std::thread([this, &preparing] {
+    // One still under way stops between its keys.
+    if (_preparingWork)
+        _preparingWork->stop = true;
+    auto preparing = std::make_shared<Preparing>();
+    preparing->staging = stagingFolder();
+    preparing->fresh = fresh;
+    preparing->keys = std::move(keys);
+    _preparingKeys = preparing->keys.size();
+    _preparing = preparing;
+    _preparingWork = startUpdateWork([preparing, poster = _delivery.poster()](const std::atomic<bool>& stop) {
+        const auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
         std::error_code error;
-        if (preparing.fresh)
-            fs::remove_all(preparing.staging, error);
-        for (const std::string& key : preparing.keys) {
-            if (preparing.worker.stop.load(std::memory_order_relaxed))
+        if (preparing->fresh)
+            removeTreeUnless(preparing->staging, stopped);
+        for (const std::string& key : preparing->keys) {
+            if (stopped())
                 return;
-            const std::string target = preparing.staging + key;
+            const std::string target = preparing->staging + key;
             fs::create_directories(fs::path(target).parent_path(), error);
             fs::remove(target + ".tmp", error);
-            preparing.running.insert(key);
+            preparing->running.insert(key);
         }
-        _delivery.post([](AssetsManagerEx& manager) { manager.onStagingReady(); });
+        poster.post([preparing](AssetsManagerEx& manager) { manager.onStagingReady(preparing); });
     });
 }
 
-void AssetsManagerEx::onStagingReady()
+void AssetsManagerEx::onStagingReady(const std::shared_ptr<Preparing>& preparing)
 {
-    if (!_preparing)
+    // One begun since replaced it.
+    if (preparing != _preparing)
         return;
-    _preparing->worker.thread.join();
-    const std::unique_ptr<Preparing> preparing = std::move(_preparing);
+    _preparing.reset();
+    _preparingWork.reset();
     _preparingKeys = 0;
     if (preparing->keys.empty()) {
         finishUpdate();
@@ -935,15 +888,17 @@ void AssetsManagerEx::onStagingReady()
 
 // The transfers of a large update are made as earlier ones end, a few a
 // frame, not all in the frame that starts it. Each stops once past the size
-// its manifest declares.
+// its manifest declares. The asset's name goes into its address
+// percent-encoded; the package address is taken as written.
 void AssetsManagerEx::pump()
 {
     while (_transferring < _maxConcurrentTask && _nextQueued < _queued.size()) {
         const std::string& key = _queued[_nextQueued++];
         const int64_t size = _remoteManifest->getAssets().at(key).size;
         ++_transferring;
-        _downloader->createDownloadFileTask(_remoteManifest->getPackageUrl() + key, stagingFolder() + key,
-                                            "asset:" + key, size > 0 ? size : kMaxUndeclaredBytes);
+        _downloader->createDownloadFileTask(_remoteManifest->getPackageUrl() + network::encodePath(key),
+                                            stagingFolder() + key, "asset:" + key,
+                                            size > 0 ? size : kMaxUndeclaredBytes);
     }
     if (_nextQueued == _queued.size()) {
         _queued.clear();
@@ -1000,14 +955,28 @@ void AssetsManagerEx::restartUpdate()
         return;
     if (isBusy())
         return;
-    std::error_code error;
     if (_lock.held())
-        fs::remove_all(stagingFolder(), error);
+        discardStaging();
     _failed.clear();
     _done.clear();
     _remoteManifest = nullptr;
     _state = State::UNCHECKED;
     update();
+}
+
+void AssetsManagerEx::discardStaging()
+{
+    static unsigned long discarded = 0;
+    const std::string staging = _storagePath + kStagingFolderName;
+    struct stat info;
+    if (::lstat(staging.c_str(), &info) != 0)
+        return;
+    const std::string folder = _storagePath + kDiscardFolder;
+    const std::string aside = folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(++discarded);
+    ::mkdir(folder.c_str(), 0755);
+    // Where it cannot be set aside, the next update's start empties it off the main thread.
+    if (::rename(staging.c_str(), aside.c_str()) == 0)
+        removeOffTheMainThread(aside, folder);
 }
 
 bool AssetsManagerEx::lockStorage()
@@ -1027,139 +996,6 @@ void AssetsManagerEx::failUpdate()
 {
     _state = State::FAIL_TO_UPDATE;
     dispatch(EventAssetsManagerEx::EventCode::UPDATE_FAILED);
-}
-
-void AssetsManagerEx::finishUpdate()
-{
-    if (!_failed.empty()) {
-        failUpdate();
-        return;
-    }
-    auto job = std::make_shared<FinishJob>();
-    for (const std::string& key : _done) {
-        const auto& asset = _remoteManifest->getAssets().at(key);
-        if (asset.compressed) {
-            const std::string folder = fs::path(key).parent_path().string();
-            job->archives.push_back({std::string(kStagingFolderName) + "/" + key, folder.empty() ? "" : folder + "/",
-                                     key});
-        }
-    }
-    for (const auto& entry : _localManifest->getAssets())
-        if (_remoteManifest->getAssets().count(entry.first) == 0)
-            job->removals.push_back(entry.first);
-    finishInBackground(std::move(job), true);
-}
-
-// The unpacking and the switch run on a thread of its own; the main thread
-// hears the outcome in a later frame.
-void AssetsManagerEx::finishInBackground(std::shared_ptr<FinishJob> job, bool downloadAgain)
-{
-    _state = State::UNZIPPING;
-    job->storage = _storagePath;
-    job->manifestText = _remoteManifest->getText();
-    _finishing = std::make_unique<Finishing>();
-    _finishing->thread = std::thread([this, job, downloadAgain, stop = &_finishing->stop] {
-        finishStaged(*job, *stop);
-        _delivery.post([job, downloadAgain](AssetsManagerEx& manager) { manager.onFinished(*job, downloadAgain); });
-    });
-}
-
-void AssetsManagerEx::onFinished(const FinishJob& job, bool downloadAgain)
-{
-    _finishing.reset();
-    if (job.pending) {
-        // The new files are partly in place, the old manifest still recorded:
-        // the next start, or a retry here, finishes the switch.
-        _recoveryLeftPlan = true;
-        _recoveryWhy = job.why;
-        log("AssetsManagerEx: the update is switched to but not finished: %s; the next start finishes it",
-            job.why.c_str());
-        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "",
-                 "the update is switched to but not finished; the next start finishes it");
-        // An update asked for again finishes the switch first.
-        _lock = StorageLock();
-        _state = State::UNCHECKED;
-        dispatch(EventAssetsManagerEx::EventCode::UPDATE_FAILED);
-        return;
-    }
-    if (!job.committed) {
-        // The staging folder is gone: a retry downloads the update again.
-        if (downloadAgain) {
-            _failed.insert(_done.begin(), _done.end());
-            _done.clear();
-        }
-        if (!job.unpacked) {
-            log("AssetsManagerEx: %s does not unpack: %s", job.badArchive.empty() ? "the archive" : job.badArchive.c_str(),
-                job.why.c_str());
-            dispatch(EventAssetsManagerEx::EventCode::DECOMPRESS_ERROR, job.badArchive, job.why);
-        } else {
-            log("AssetsManagerEx: the update could not be committed: %s", job.why.c_str());
-            dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "the update could not be committed");
-        }
-        failUpdate();
-        return;
-    }
-    _localManifest = _remoteManifest;
-    _state = State::UP_TO_DATE;
-    _lock = StorageLock();
-    putInFrontOfSearchPaths(*_remoteManifest);
-    dispatch(EventAssetsManagerEx::EventCode::UPDATE_FINISHED);
-}
-
-void AssetsManagerEx::downloadZipVersion(std::string version)
-{
-    if (waitingForRecovery(true, [this, version] { downloadZipVersion(version); }))
-        return;
-    if (!hasLocalManifest())
-        return;
-    if (isBusy())
-        return;
-    if (!isPlainName(version)) {
-        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "invalid archive version");
-        failUpdate();
-        return;
-    }
-    if (!lockStorage() || !switchSettled([this, version] { downloadZipVersion(version); }))
-        return;
-    const Manifest& source = _remoteManifest ? *_remoteManifest : *_localManifest;
-    const std::string url = source.getPackageUrl() + version + ".zip";
-    const std::string archive = _storagePath + kFetchFolder + "/" + version + ".zip";
-    _state = State::UPDATING;
-    _zipBytesExpected = 0;
-    ensureDownloader();
-    std::error_code error;
-    fs::remove_all(stagingFolder(), error);
-    fs::create_directories(fs::path(archive).parent_path(), error);
-    fs::remove(archive, error);
-    fs::remove(archive + ".tmp", error);
-    _fetches["zip"] = [this, version](bool ok, int code, const std::string& text) {
-        if (!ok) {
-            dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", text, code);
-            failUpdate();
-            return;
-        }
-        // The archive keeps the manifest it was made with.
-        if (!_remoteManifest)
-            _remoteManifest = _localManifest;
-        auto job = std::make_shared<FinishJob>();
-        job->archives.push_back({std::string(kFetchFolder) + "/" + version + ".zip", "", ""});
-        for (const auto& entry : _localManifest->getAssets())
-            if (_remoteManifest->getAssets().count(entry.first) == 0)
-                job->removals.push_back(entry.first);
-        finishInBackground(std::move(job), false);
-    };
-    _downloader->createDownloadFileTask(withQuery(url), archive, "zip", kMaxUndeclaredBytes);
-}
-
-void AssetsManagerEx::startUpdateZip()
-{
-    if (waitingForRecovery(true, [this] { startUpdateZip(); }))
-        return;
-    if (!_remoteManifest || !_remoteManifest->isLoaded()) {
-        dispatch(EventAssetsManagerEx::EventCode::UPDATE_ERROR, "", "no remote manifest");
-        return;
-    }
-    downloadZipVersion(_remoteManifest->getVersion());
 }
 
 } // namespace cc::extension

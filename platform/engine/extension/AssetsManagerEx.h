@@ -138,8 +138,10 @@ public:
     State getState() const { return _state; }
     const std::string& getStoragePath() const { return _storagePath; }
     // Never null: an empty manifest, not loaded, when no bundled or cached
-    // manifest reads. While RECOVERING: waits for the recovery to end (the
-    // manifest is the one the folder holds then).
+    // manifest reads. While RECOVERING, at once: the manifest the recovery
+    // puts in place (the one its plan records, read off the main thread),
+    // or, until that is read, the one held before (at a start an empty one,
+    // not loaded: not known yet).
     Manifest* getLocalManifest();
     // Null until a remote manifest has been read.
     Manifest* getRemoteManifest() const { return _remoteManifest; }
@@ -202,14 +204,22 @@ private:
     // Readies the staging folder for the keys off the main thread (emptied
     // first when `fresh`); onStagingReady starts their downloads.
     void startUpdate(std::vector<std::string> keys, bool fresh);
-    void onStagingReady();
+    struct Preparing;
+    void onStagingReady(const std::shared_ptr<Preparing>& preparing);
     // Hands the downloader queued assets while fewer than the task limit are
     // in transfer; called again as each transfer ends.
     void pump();
     void onAssetTransferEnded();
     void onAssetDone(const std::string& key, bool ok, int code, const std::string& message);
+    // Hands the asset's size and MD5 check to the updaters' pool; the
+    // outcome comes back through onVerified, unless the manager is gone.
+    void verifyInPool(const std::string& key, const ManifestAsset& asset, const std::string& path,
+                      const std::string& url);
     // An asset checked (why empty when it is good).
     void onVerified(const std::string& key, const std::string& path, const std::string& url, const std::string& why);
+    // Moves the staging folder aside in one rename (what is staged next goes
+    // into a new one) and removes it on the updaters' pool.
+    void discardStaging();
     void finishUpdate();
     // Unpacks the job's archives and switches to the staged update off the
     // main thread; on failure the assets of the update are downloaded again
@@ -226,9 +236,14 @@ private:
     // RECOVERING); at its end the local manifest is read again and what was
     // asked meanwhile runs.
     void startRecovery(RecoveryLock lock);
-    void onRecovered(int number);
-    // Main thread: waits for the recovery and takes the folder as it left it.
-    void endRecovery();
+    struct Recovered;
+    // Takes the folder as the recovery left it, and its manifests as its
+    // worker read them.
+    void onRecovered(int number, const Recovered& recovered);
+    // The local manifest from the bundled and a cached one (the cached one
+    // unless the bundled one is newer); cachedWins tells which.
+    static RefPtr<Manifest> chooseLocal(const RefPtr<Manifest>& bundled, bool bundledRead,
+                                        const RefPtr<Manifest>& cached, bool cachedRead, bool& cachedWins);
     // While RECOVERING, keeps the ask for the recovery's end (updates: whether
     // it writes to the folder); true then.
     bool waitingForRecovery(bool updates, std::function<void()> ask);
@@ -270,17 +285,17 @@ private:
     Changes _changes;
     struct Reading;
     std::unique_ptr<Reading> _reading;
-    struct Preparing;
-    std::unique_ptr<Preparing> _preparing;
+    std::shared_ptr<Preparing> _preparing; // shared with its worker while it runs
+    std::shared_ptr<UpdateWork> _preparingWork;
     size_t _preparingKeys = 0;       // assets whose staging folder is being readied
     std::vector<std::string> _queued; // assets not yet handed to the downloader, from _nextQueued
     size_t _nextQueued = 0;
     int _transferring = 0; // asset transfers handed to the downloader and not ended
-    std::map<std::string, std::thread> _verifying; // checksums being read, by asset
-    struct Finishing;
-    std::unique_ptr<Finishing> _finishing;
+    struct Checksums;
+    std::shared_ptr<Checksums> _checksums; // shared with the checksums in the pool
+    std::shared_ptr<UpdateWork> _finishing; // shared with the finishing's worker while it runs
     StorageLock _lock; // held from an update's start to its end
-    std::unique_ptr<StorageRecovery> _recovery;
+    std::shared_ptr<Recovered> _recovered; // shared with the recovery's worker while it runs
     int _recoveries = 0; // recoveries started
     std::vector<std::pair<bool, std::function<void()>>> _afterRecovery;
     bool _recoveryLeftPlan = false; // a switch is still pending in the folder

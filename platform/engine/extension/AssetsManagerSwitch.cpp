@@ -17,11 +17,17 @@
 
 #include "base/Ref.h"
 #include "base/SafePath.h"
+#include "base/WorkerThreads.h"
+#include "platform/FolderMoves.h"
 
 namespace cc::extension {
 
 const char* const kSwitchPlanName = ".switch";
 const char* const kSwitchPlanTemporary = ".switch.tmp";
+// A copy of the plan, written and synced before its carry-out moves the
+// first file and removed after the plan: its presence says files may have
+// moved, its bytes are the plan should the plan read back damaged.
+const char* const kSwitchPlanBegun = ".switch.begun";
 
 namespace {
 
@@ -44,6 +50,21 @@ uint64_t checksum(const char* bytes, size_t length)
 }
 
 std::string errorText(int error) { return std::strerror(error); }
+
+bool writeAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Why a plan carried out at the program's end stopped between two steps.
+const char* const kEnding = "the program is ending";
 
 bool statAt(int folder, const std::string& name, struct stat& info)
 {
@@ -93,8 +114,10 @@ size_t removeTreeAt(int folder, const std::string& name)
         size_t removed = 0;
         const int inner = openFolderAt(folder, name);
         if (inner >= 0) {
+            // At the program's end what is left goes at the next start.
             for (const std::string& child : namesIn(inner))
-                removed += removeTreeAt(inner, child);
+                if (!programEnding())
+                    removed += removeTreeAt(inner, child);
             ::close(inner);
         }
         ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
@@ -263,6 +286,10 @@ bool mergeInto(int from, int to, const std::string& prefix, SwitchResult& result
     }
     for (const std::string& name : names) {
         const std::string path = prefix + name;
+        if (programEnding()) {
+            result.why = kEnding;
+            return false;
+        }
         struct stat staged;
         struct stat placed;
         if (!statAt(from, name, staged))
@@ -298,6 +325,31 @@ bool mergeInto(int from, int to, const std::string& prefix, SwitchResult& result
     return true;
 }
 
+// The copy of the plan, unless one is there from an earlier run of it: the
+// file and its folder synced before the caller moves anything.
+bool writeBegun(int storage, const SwitchPlan& plan, std::string& why)
+{
+    struct stat info;
+    if (statAt(storage, kSwitchPlanBegun, info))
+        return true;
+    const int fd = ::openat(storage, kSwitchPlanBegun, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && writeAll(fd, switchPlanText(plan)) && ::fsync(fd) == 0;
+    int error = written ? 0 : errno;
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && ::fsync(storage) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (written)
+        return true;
+    why = "writing the copy of the plan " + std::string(kSwitchPlanBegun) + ": " + errorText(error);
+    ::unlinkat(storage, kSwitchPlanBegun, 0);
+    return false;
+}
+
 // Carries out a plan already switched to, then removes it: Finished, or
 // Pending at the first step that fails. Every step may have been done before
 // (a plan carried out again after a cut-off or a failure), and the version
@@ -306,6 +358,8 @@ SwitchResult carryOut(int storage, const std::string& storagePath, const SwitchP
 {
     SwitchResult result;
     result.outcome = SwitchOutcome::Pending;
+    if (!writeBegun(storage, plan, result.why))
+        return result;
     if (!plan.stagedFolder.empty()) {
         // A staged folder that is gone was merged whole before.
         const int staged = SafePath::openConfinedFolder(storagePath, plan.stagedFolder, false);
@@ -321,6 +375,10 @@ SwitchResult carryOut(int storage, const std::string& storagePath, const SwitchP
         }
     }
     for (const std::string& removal : plan.removals) {
+        if (programEnding()) {
+            result.why = kEnding;
+            return result;
+        }
         // A folder there now is not the old version's file.
         const int error = SafePath::removeConfined(storagePath, removal);
         if (error == 0)
@@ -329,6 +387,10 @@ SwitchResult carryOut(int storage, const std::string& storagePath, const SwitchP
             result.why = "removing " + removal + ": " + errorText(error);
             return result;
         }
+    }
+    if (programEnding()) {
+        result.why = kEnding;
+        return result;
     }
     for (const auto& rename : plan.renames) {
         if (::renameat(storage, rename.first.c_str(), storage, rename.second.c_str()) == 0)
@@ -348,6 +410,8 @@ SwitchResult carryOut(int storage, const std::string& storagePath, const SwitchP
         return result;
     }
     ::fsync(storage);
+    // Left behind, a start without a plan removes it.
+    ::unlinkat(storage, kSwitchPlanBegun, 0);
     for (const std::string& leftover : plan.leftovers)
         removeTreeAt(storage, leftover);
     result.outcome = SwitchOutcome::Finished;
@@ -421,49 +485,75 @@ bool parsePlan(const std::string& text, SwitchPlan& plan, std::string& why)
     return safe;
 }
 
-enum class PlanFile { Absent, Whole, Refused };
+// A plan file as read: not there, whole, not readable now (an open or read
+// error: kept for a later try), or damaged (cut short, changed, not a plan
+// of this release: never carried out).
+enum class PlanFile { Absent, Whole, Unreadable, Damaged };
 
-PlanFile readPlan(int storage, SwitchPlan& plan, std::string& why)
+PlanFile readPlan(int storage, const char* name, SwitchPlan& plan, std::string& why, timespec* written = nullptr)
 {
-    const int fd = ::openat(storage, kSwitchPlanName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(storage, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT)
+        const int error = errno;
+        if (error == ENOENT)
             return PlanFile::Absent;
-        why = "it cannot be read: " + errorText(errno);
-        return PlanFile::Refused;
+        // A link in its place is not the plan a manager wrote.
+        why = error == ELOOP ? "it is a symbolic link" : errorText(error);
+        return error == ELOOP ? PlanFile::Damaged : PlanFile::Unreadable;
     }
     struct stat info;
-    std::string text;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxPlanBytes;
-    if (!ok)
-        why = "it is no plain file of at most " + std::to_string(kMaxPlanBytes) + " bytes";
-    if (ok) {
-        text.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::read(fd, &text[done], text.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        ok = done == text.size();
-        if (!ok)
-            why = "it cannot be read whole";
+    if (::fstat(fd, &info) != 0) {
+        why = errorText(errno);
+        ::close(fd);
+        return PlanFile::Unreadable;
     }
-    ::close(fd);
-    return ok && parsePlan(text, plan, why) ? PlanFile::Whole : PlanFile::Refused;
-}
-
-bool writeAll(int fd, const std::string& text)
-{
+    if (written)
+        *written = info.st_mtim;
+    if (!S_ISREG(info.st_mode) || info.st_size > kMaxPlanBytes) {
+        why = "it is no plain file of at most " + std::to_string(kMaxPlanBytes) + " bytes";
+        ::close(fd);
+        return PlanFile::Damaged;
+    }
+    std::string text(static_cast<size_t>(info.st_size), '\0');
     size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return false;
+        const ssize_t n = ::read(fd, &text[done], text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = errorText(errno);
+            ::close(fd);
+            return PlanFile::Unreadable;
+        }
+        if (n == 0)
+            break;
         done += static_cast<size_t>(n);
     }
-    return true;
+    ::close(fd);
+    text.resize(done);
+    return parsePlan(text, plan, why) ? PlanFile::Whole : PlanFile::Damaged;
+}
+
+// Whether a folder below `name` (itself included) was changed after `since`:
+// a file moved out of a staged folder changes that folder's time. Staged
+// files are all written before their plan.
+bool changedAfter(int folder, const std::string& name, const timespec& since)
+{
+    struct stat info;
+    if (!statAt(folder, name, info) || !S_ISDIR(info.st_mode))
+        return false;
+    if (info.st_mtim.tv_sec > since.tv_sec ||
+        (info.st_mtim.tv_sec == since.tv_sec && info.st_mtim.tv_nsec > since.tv_nsec))
+        return true;
+    const int inner = openFolderAt(folder, name);
+    if (inner < 0)
+        return false;
+    bool changed = false;
+    for (const std::string& child : namesIn(inner))
+        if ((changed = changedAfter(inner, child, since)))
+            break;
+    ::close(inner);
+    return changed;
 }
 
 int openStorage(const std::string& storage)
@@ -473,18 +563,19 @@ int openStorage(const std::string& storage)
 
 // Recoveries of one folder in this process run one at a time, so that a
 // second manager made on a folder waits for the first's recovery instead of
-// finding its lock taken.
+// finding its lock taken. The guard and the map are never destroyed (leaked
+// on purpose): recovery threads may use them while the exit handlers run.
 std::shared_ptr<std::mutex> folderMutex(int storage)
 {
-    static std::mutex guard;
-    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::mutex>> folders;
+    static std::mutex* const guard = new std::mutex();
+    static auto* const folders = new std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::mutex>>();
     struct stat info;
     if (::fstat(storage, &info) != 0)
         return std::make_shared<std::mutex>();
-    std::lock_guard<std::mutex> lock(guard);
-    for (auto it = folders.begin(); it != folders.end();)
-        it = it->second.expired() ? folders.erase(it) : std::next(it);
-    auto& slot = folders[{info.st_dev, info.st_ino}];
+    std::lock_guard<std::mutex> lock(*guard);
+    for (auto it = folders->begin(); it != folders->end();)
+        it = it->second.expired() ? folders->erase(it) : std::next(it);
+    auto& slot = (*folders)[{info.st_dev, info.st_ino}];
     std::shared_ptr<std::mutex> mutex = slot.lock();
     if (!mutex) {
         mutex = std::make_shared<std::mutex>();
@@ -505,27 +596,65 @@ bool planNeeds(const SwitchPlan& plan, const std::string& leftover)
     return false;
 }
 
-void logRecovery(const char* who, const std::string& storage, const SwitchResult& result, bool planFound)
+// What a start found of a plan.
+enum class PlanState {
+    None,       // no plan
+    Whole,      // carried out
+    Unreadable, // kept for a later start
+    Undone,     // damaged before any of its files moved
+    FromCopy,   // damaged once its files began to move: its copy carried out
+    Kept,       // damaged once its files began to move, and no whole copy
+};
+
+// Whether a staged or work folder of the updater changed after its plan was
+// written: for a damaged plan without a copy (an earlier release wrote none).
+bool stagedChangedAfter(int root, const StorageLeftovers& leftovers, const timespec& planWritten)
 {
+    for (const auto* names : {&leftovers.staged, &leftovers.work})
+        for (const std::string& name : *names)
+            if (changedAfter(root, name, planWritten))
+                return true;
+    return false;
+}
+
+void logRecovery(const char* who, const std::string& storage, const SwitchResult& result, PlanState state,
+                 const std::string& planWhy, const std::string& known)
+{
+    const char* folder = storage.c_str();
     switch (result.outcome) {
     case SwitchOutcome::Finished:
-        log("%s: the update cut off in %s was finished: %zu files put in place, %zu removed", who, storage.c_str(),
-            result.placed, result.removed);
+        if (state == PlanState::FromCopy)
+            log("%s: the update cut off in %s was finished from the copy of its plan written before its files began "
+                "to move (the plan does not read back whole: %s): %zu files put in place, %zu removed",
+                who, folder, planWhy.c_str(), result.placed, result.removed);
+        else
+            log("%s: the update cut off in %s was finished: %zu files put in place, %zu removed", who, folder,
+                result.placed, result.removed);
         break;
     case SwitchOutcome::Pending:
-        log("%s: the update cut off in %s could not be finished: %s; its plan is kept and the next start tries "
-            "again (%zu files put in place by this start)",
-            who, storage.c_str(), result.why.c_str(), result.placed);
+        if (state == PlanState::Unreadable)
+            log("%s: the update cut off in %s is kept as it is: its plan cannot be read now (%s); nothing was removed, "
+                "the recorded version is unchanged, and the next start tries again",
+                who, folder, planWhy.c_str());
+        else if (state == PlanState::Kept)
+            log("%s: the update cut off in %s is kept as it is: its plan does not read back whole (%s) and its files "
+                "had begun to move, but %s; the folder holds files of both versions: the plan, the staged files and "
+                "the recorded version are kept, and the next start tries again",
+                who, folder, planWhy.c_str(), known.c_str());
+        else
+            log("%s: the update cut off in %s could not be finished: %s; its plan is kept and the next start tries "
+                "again (%zu files put in place by this start)",
+                who, folder, result.why.c_str(), result.placed);
         break;
     case SwitchOutcome::Undone:
-        if (planFound)
-            log("%s: the update cut off in %s was undone: its plan does not read back whole (%s); %zu staged files "
-                "removed, the installed version kept",
-                who, storage.c_str(), result.why.c_str(), result.removed);
+        if (state == PlanState::Undone)
+            log("%s: the update cut off in %s was undone: its plan does not read back whole (%s) and none of its "
+                "files had moved; %zu staged files removed, the installed version kept",
+                who, folder, planWhy.c_str(), result.removed);
         else
             log("%s: the update cut off in %s before its switch was undone: %zu staged files removed, the installed "
                 "version kept",
-                who, storage.c_str(), result.removed);
+                who, folder, result.removed);
         break;
     default: break;
     }
@@ -562,7 +691,8 @@ StorageLock& StorageLock::operator=(StorageLock&& other) noexcept
 
 bool isSwitchName(const std::string& firstComponent)
 {
-    return firstComponent == kSwitchPlanName || firstComponent == kSwitchPlanTemporary;
+    return firstComponent == kSwitchPlanName || firstComponent == kSwitchPlanTemporary ||
+           firstComponent == kSwitchPlanBegun;
 }
 
 std::string switchPlanText(const SwitchPlan& plan)
@@ -607,6 +737,12 @@ SwitchResult switchStorage(const std::string& storage, const SwitchPlan& plan)
     }
     // A folder that refuses a step refuses the update before anything moves.
     if (!planWritable(root, storage, plan, result.why)) {
+        ::close(root);
+        return result;
+    }
+    // A copy left by an earlier switch never stands for this one.
+    if (::unlinkat(root, kSwitchPlanBegun, 0) != 0 && errno != ENOENT) {
+        result.why = "the switch cannot be written: " + std::string(kSwitchPlanBegun) + ": " + errorText(errno);
         ::close(root);
         return result;
     }
@@ -677,23 +813,60 @@ SwitchResult recoverStorage(const std::string& storage, const StorageLeftovers& 
         }
     }
     SwitchPlan plan;
-    std::string why;
-    const PlanFile found = readPlan(root, plan, why);
-    if (found == PlanFile::Whole) {
+    std::string planWhy;
+    std::string known;
+    timespec planWritten{};
+    PlanState state = PlanState::None;
+    switch (readPlan(root, kSwitchPlanName, plan, planWhy, &planWritten)) {
+    case PlanFile::Absent:
+        // A copy left after its plan went.
+        ::unlinkat(root, kSwitchPlanBegun, 0);
+        break;
+    case PlanFile::Whole:
+        state = PlanState::Whole;
         result = carryOut(root, storage, plan);
-    } else if (found == PlanFile::Refused) {
-        // Never carried out in part: the update is undone below.
-        ::unlinkat(root, kSwitchPlanName, 0);
-        result.outcome = SwitchOutcome::Undone;
-        result.why = why;
+        break;
+    case PlanFile::Unreadable:
+        // Not a damaged plan: nothing is undone or removed until it reads.
+        state = PlanState::Unreadable;
+        result.outcome = SwitchOutcome::Pending;
+        result.why = "its plan cannot be read now: " + planWhy;
+        break;
+    case PlanFile::Damaged: {
+        // Never carried out in part: undone only when none of its files moved
+        // (no copy: its carry-out never began), else carried out from its copy.
+        SwitchPlan copy;
+        std::string copyWhy;
+        const PlanFile begun = readPlan(root, kSwitchPlanBegun, copy, copyWhy);
+        if (begun == PlanFile::Whole) {
+            state = PlanState::FromCopy;
+            plan = copy;
+            result = carryOut(root, storage, plan);
+        } else if (begun == PlanFile::Absent && !stagedChangedAfter(root, leftovers, planWritten)) {
+            state = PlanState::Undone;
+            ::unlinkat(root, kSwitchPlanName, 0);
+            result.outcome = SwitchOutcome::Undone;
+        } else {
+            state = PlanState::Kept;
+            result.outcome = SwitchOutcome::Pending;
+            known = begun == PlanFile::Absent ? "it has no copy (a plan of an earlier release)"
+                    : begun == PlanFile::Unreadable ? "its copy cannot be read now (" + copyWhy + ")"
+                                                    : "its copy does not read back whole either (" + copyWhy + ")";
+            result.why = "its plan does not read back whole (" + planWhy + ") and its files had begun to move, but " +
+                         known;
+        }
+        break;
+    }
     }
     const bool pending = result.outcome == SwitchOutcome::Pending;
+    // A plan not known keeps everything it may need.
+    const bool keepAll = state == PlanState::Unreadable || state == PlanState::Kept;
     bool undone = false;
     if (::unlinkat(root, kSwitchPlanTemporary, 0) == 0)
         undone = true;
     for (const std::string& leftover : leftovers.staged) {
         struct stat info;
-        if ((pending && planNeeds(plan, leftover)) || !statAt(root, leftover, info))
+        if ((pending && (keepAll || planNeeds(plan, leftover))) || !statAt(root, leftover, info))
             continue;
         const size_t removed = removeTreeAt(root, leftover);
         if (result.outcome != SwitchOutcome::Finished && !pending) {
@@ -702,12 +875,12 @@ SwitchResult recoverStorage(const std::string& storage, const StorageLeftovers& 
         }
     }
     for (const std::string& leftover : leftovers.work)
-        if (!(pending && planNeeds(plan, leftover)))
+        if (!(pending && (keepAll || planNeeds(plan, leftover))))
             removeTreeAt(root, leftover);
     if (result.outcome == SwitchOutcome::Nothing && undone)
         result.outcome = SwitchOutcome::Undone;
     ::close(root);
-    logRecovery(who, storage, result, found == PlanFile::Refused);
+    logRecovery(who, storage, result, state, planWhy, known);
     return result;
 }
 
@@ -723,28 +896,93 @@ bool finishPendingSwitch(const std::string& storage, const char* who, std::strin
     return false;
 }
 
-StorageRecovery::StorageRecovery(std::string storage, StorageLeftovers leftovers, const char* who, RecoveryLock lock,
-                                 std::function<void()> ended)
+namespace {
+
+// The plan a recovery under way will carry out, for an answer at once: the
+// plan when it reads whole, or its copy when the plan reads damaged. None
+// larger than maxBytes is read.
+bool readPlannedOutcome(const std::string& storage, size_t maxBytes, SwitchPlan& plan)
 {
-    _thread = std::thread([this, storage = std::move(storage), leftovers = std::move(leftovers), who, lock,
-                           ended = std::move(ended)] {
-        _result = recoverStorage(storage, leftovers, who, lock);
+    const int root = openStorage(storage);
+    if (root < 0)
+        return false;
+    struct stat info;
+    std::string why;
+    auto read = [&](const char* name) {
+        if (!statAt(root, name, info) || !S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) > maxBytes)
+            return PlanFile::Unreadable;
+        plan = SwitchPlan();
+        return readPlan(root, name, plan, why);
+    };
+    const PlanFile found = read(kSwitchPlanName);
+    const bool whole =
+        found == PlanFile::Whole || (found == PlanFile::Damaged && read(kSwitchPlanBegun) == PlanFile::Whole);
+    ::close(root);
+    return whole;
+}
+
+} // namespace
+
+std::string plannedSource(const std::string& storage, const std::string& recorded, size_t maxBytes)
+{
+    SwitchPlan plan;
+    if (!readPlannedOutcome(storage, maxBytes, plan))
+        return std::string();
+    for (const auto& rename : plan.renames)
+        if (rename.second == recorded)
+            return rename.first;
+    return std::string();
+}
+
+std::shared_ptr<void> showPlannedFiles(const std::string& storage, size_t maxBytes)
+{
+    SwitchPlan plan;
+    if (!readPlannedOutcome(storage, maxBytes, plan))
+        return nullptr;
+    FolderMoves moves;
+    moves.folder = storage;
+    if (!plan.stagedFolder.empty())
+        moves.stagedFolder = plan.stagedFolder + "/";
+    for (const auto& rename : plan.renames)
+        moves.renames.emplace(rename.second, rename.first);
+    moves.removals.insert(plan.removals.begin(), plan.removals.end());
+    // Shown until the last holder lets go.
+    struct Shown {
+        explicit Shown(std::string shown) : folder(std::move(shown)) {}
+        Shown(const Shown&) = delete;
+        Shown& operator=(const Shown&) = delete;
+        ~Shown() { endFolderMoves(folder); }
+        const std::string folder;
+    };
+    beginFolderMoves(std::move(moves));
+    return std::make_shared<Shown>(storage);
+}
+
+std::shared_ptr<UpdateWork> startUpdateWork(std::function<void(const std::atomic<bool>& stop)> work)
+{
+    auto share = std::make_shared<UpdateWork>();
+    startLastingWorker(std::move(work), std::shared_ptr<std::atomic<bool>>(share, &share->stop));
+    return share;
+}
+
+void letUpdateWorkGo(const std::shared_ptr<UpdateWork>& work, StorageLock& lock)
+{
+    if (!work)
+        return;
+    work->lock = std::move(lock);
+    work->stop = true;
+}
+
+void recoverInBackground(std::string storage, StorageLeftovers leftovers, const char* who, RecoveryLock lock,
+                         std::function<void(const SwitchResult&)> ended)
+{
+    startLastingWorker([storage = std::move(storage), leftovers = std::move(leftovers), who, lock,
+                        ended = std::move(ended)](const std::atomic<bool>&) mutable {
+        const SwitchResult result = recoverStorage(storage, leftovers, who, lock);
         if (ended)
-            ended();
+            ended(result);
+        ended = nullptr;
     });
-}
-
-StorageRecovery::~StorageRecovery()
-{
-    if (_thread.joinable())
-        _thread.join();
-}
-
-const SwitchResult& StorageRecovery::wait()
-{
-    if (_thread.joinable())
-        _thread.join();
-    return _result;
 }
 
 } // namespace cc::extension

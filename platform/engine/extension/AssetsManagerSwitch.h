@@ -7,22 +7,28 @@
 // merged, the old files removed, then the version recorded, then the plan
 // removed), and a step that fails stops there, keeping the plan, what it
 // names and the recorded version for the next start, which goes on forward.
-// The plan file ends with its own length and checksum: one that does not
-// read back whole is never carried out in part; the update is undone (staged
-// files removed, the recorded version kept). Files are moved between folders
-// opened one component at a time, never following a symbolic link.
+// The plan file ends with its own length and checksum, and its carry-out
+// first writes a copy of it (".switch.begun", synced), removed after it. A
+// plan that cannot be read now (an open or read error) is kept with all it
+// may need, for a later start. One that reads back damaged is never carried
+// out in part: with no copy (none of its files moved) the update is undone,
+// staged files removed and the recorded version kept; with a whole copy the
+// copy is carried out; else everything is kept and the line says so. Files
+// are moved between folders opened one component at a time, never following
+// a symbolic link.
 //
 // Cost: a switch or a recovery walks the staged folder once to check it and
 // once to move it (one rename per staged entry that meets a folder of the
 // storage, one per whole new folder), plus one syncfs before the plan is
-// written and one before it is removed.
+// written and one before it is removed, and the plan written twice (the
+// copy: one more fsync of the file and of the folder).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,6 +53,24 @@ public:
 private:
     int _fd = -1;
 };
+
+// What an updater's worker shares with its manager: the work's stop flag,
+// and the storage folder's lock, which a manager that goes while the work
+// runs hands over, so that the folder stays locked until the work is over.
+// Nothing waits for the work: it stops between pieces (a switch under way
+// is finished) and the program's end stops it too.
+struct UpdateWork {
+    std::atomic<bool> stop{false};
+    StorageLock lock;
+};
+
+// Starts `work` on a lasting worker (base/WorkerThreads.h), reading the
+// returned share's stop flag; the worker holds the share until its end.
+std::shared_ptr<UpdateWork> startUpdateWork(std::function<void(const std::atomic<bool>& stop)> work);
+
+// A manager that goes: its work, when any, is told to stop and given the
+// manager's lock.
+void letUpdateWorkGo(const std::shared_ptr<UpdateWork>& work, StorageLock& lock);
 
 // What a switch does, in order: the staged folder merged over the storage
 // folder (a staged file replaces the file at its place, folders merge), the
@@ -74,7 +98,8 @@ enum class SwitchOutcome {
     Nothing,     // no switch was under way (a cut-off update's staged files may have been removed: Undone)
     NotSwitched, // the plan was not written: the installed version untouched
     Finished,    // the plan carried out whole, the new version recorded
-    Pending,     // a step failed: the plan, what it still needs and the recorded version kept
+    Pending,     // a step failed, or the plan cannot be read or carried out: the plan, what it may
+                 // need and the recorded version kept
     Undone,      // a cut-off update undone: its staged files removed, the recorded version kept
     Busy,        // another manager holds the storage folder
 };
@@ -119,8 +144,10 @@ enum class RecoveryLock {
 };
 
 // At a start (or before an update, by the lock's holder): carries out a plan
-// left by a cut-off switch, or undoes one that does not read back whole,
-// then removes the leftovers the plan does not still need. Busy while
+// left by a cut-off switch, keeps one that cannot be read now, or undoes one
+// that reads back damaged before any of its files moved, then removes the
+// leftovers the plan does not still need. A damaged plan without a copy is
+// judged moved when a staged or work folder changed after it was written. Busy while
 // another manager holds the folder's lock. What was finished or undone is
 // logged in one line, `who` first.
 SwitchResult recoverStorage(const std::string& storage, const StorageLeftovers& leftovers, const char* who,
@@ -131,22 +158,30 @@ SwitchResult recoverStorage(const std::string& storage, const StorageLeftovers& 
 // removed); false, why set, while it still cannot be.
 bool finishPendingSwitch(const std::string& storage, const char* who, std::string& why);
 
-// recoverStorage on a thread of its own; `ended` is called on that thread
-// when it is over. Destroying it waits for the end.
-class StorageRecovery {
-public:
-    StorageRecovery(std::string storage, StorageLeftovers leftovers, const char* who, RecoveryLock lock,
-                    std::function<void()> ended);
-    ~StorageRecovery();
-    StorageRecovery(const StorageRecovery&) = delete;
-    StorageRecovery& operator=(const StorageRecovery&) = delete;
+// The staged file (relative to storage) that a whole plan in the folder
+// records as `recorded` ("version", "cached.manifest"): what a recovery
+// under way will leave there. Empty without a plan that reads back whole,
+// one larger than maxBytes (not read), or one not naming it. Reads the plan
+// once; takes no lock.
+std::string plannedSource(const std::string& storage, const std::string& recorded, size_t maxBytes);
 
-    // Waits for the end; the outcome.
-    const SwitchResult& wait();
+// A plan larger than this (a package's is a few lines, an update's lists its
+// removals) is not read on the main thread: no answer comes from it.
+constexpr size_t kMaxPlanReadInFrame = size_t(1) << 20;
 
-private:
-    SwitchResult _result;
-    std::thread _thread;
-};
+// While a start's recovery of `storage` runs, FileUtils reads the folder's
+// files as its plan will leave them (platform/FolderMoves.h), until the last
+// holder of what this returns lets go. The plan is read on the calling
+// thread, as plannedSource reads it; none is shown (null) without a plan
+// that reads whole.
+std::shared_ptr<void> showPlannedFiles(const std::string& storage, size_t maxBytes);
+
+// recoverStorage on a worker that may outlive the manager that starts it
+// and that ends with the program (base/WorkerThreads.h): a recovery at the
+// program's end stops between steps, its plan kept for the next start.
+// `ended` runs on that worker with the outcome and owns what it uses;
+// nothing waits for it.
+void recoverInBackground(std::string storage, StorageLeftovers leftovers, const char* who, RecoveryLock lock,
+                         std::function<void(const SwitchResult&)> ended);
 
 } // namespace cc::extension

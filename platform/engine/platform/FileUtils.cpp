@@ -16,6 +16,7 @@
 
 #include "base/AsyncTaskPool.h"
 #include "base/Scheduler.h"
+#include "platform/FolderMoves.h"
 
 namespace cc {
 
@@ -44,22 +45,43 @@ std::shared_ptr<void> pendingToken()
     });
 }
 
+// `at(place)` for a path as an update's moves under way will leave it
+// (platform/FolderMoves.h): at the file the plan moves there while it has
+// not moved, else at the path itself; false for a file the plan removes.
+template <class At>
+bool atPlannedPlace(const std::string& path, At&& at)
+{
+    std::string from;
+    const PlannedPlace place = plannedPlace(path, from);
+    if (place == PlannedPlace::Removed)
+        return false;
+    // Moved meanwhile: it is at its place now.
+    if (place == PlannedPlace::Elsewhere && at(from))
+        return true;
+    return at(path);
+}
+
+bool plannedStat(const std::string& path, struct stat& st)
+{
+    return atPlannedPlace(path, [&st](const std::string& place) { return ::stat(place.c_str(), &st) == 0; });
+}
+
 bool pathExists(const std::string& path)
 {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return plannedStat(path, st);
 }
 
 bool isRegularFile(const std::string& path)
 {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return plannedStat(path, st) && S_ISREG(st.st_mode);
 }
 
 bool isDirectory(const std::string& path)
 {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return plannedStat(path, st) && S_ISDIR(st.st_mode);
 }
 
 std::string withTrailingSlash(std::string path)
@@ -97,15 +119,18 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// Appends the whole content of a regular file to out; false when it cannot be read.
+// Appends the whole content of the regular file at path to out; false, out
+// as it was, when it cannot be read.
 template <class Buffer>
-bool readWholeFile(const std::string& path, Buffer& out)
+bool readFileAt(const std::string& path, Buffer& out)
 {
-    if (path.empty() || !isRegularFile(path))
+    struct stat at;
+    if (path.empty() || ::stat(path.c_str(), &at) != 0 || !S_ISREG(at.st_mode))
         return false;
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return false;
+    const size_t start = out.size();
     // Room for the whole file at once: no copies as it grows.
     struct stat st;
     if (::fstat(fileno(file.get()), &st) == 0 && st.st_size > 0)
@@ -114,7 +139,18 @@ bool readWholeFile(const std::string& path, Buffer& out)
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
         out.insert(out.end(), chunk, chunk + n);
-    return !std::ferror(file.get());
+    if (!std::ferror(file.get()))
+        return true;
+    out.resize(start);
+    return false;
+}
+
+// Appends the whole content of a regular file to out, read where an
+// update's moves under way leave it: from the staged file until it moved.
+template <class Buffer>
+bool readWholeFile(const std::string& path, Buffer& out)
+{
+    return atPlannedPlace(path, [&out](const std::string& place) { return readFileAt(place, out); });
 }
 
 bool writeWholeFile(const std::string& path, const void* bytes, size_t size)
@@ -150,17 +186,30 @@ void FileUtils::destroyInstance()
 
 FileUtils::FileUtils() : _defaultResRootPath(programFolder()) {}
 
+namespace {
+
+// One spelling of a folder: "res", "./res", "res//" and "res/." are "res/".
+std::string normalFolder(const std::string& path)
+{
+    return withTrailingSlash(fs::path(path).lexically_normal().string());
+}
+
+} // namespace
+
 std::string FileUtils::resolveSearchPath(const std::string& path) const
 {
-    return withTrailingSlash(isAbsolutePath(path) ? path : _defaultResRootPath + path);
+    return normalFolder(isAbsolutePath(path) ? path : _defaultResRootPath + path);
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)
 {
     _originalSearchPaths = searchPaths;
     _searchPaths.clear();
-    for (const std::string& path : searchPaths)
-        _searchPaths.push_back(resolveSearchPath(path));
+    for (const std::string& path : searchPaths) {
+        std::string folder = resolveSearchPath(path);
+        if (std::find(_searchPaths.begin(), _searchPaths.end(), folder) == _searchPaths.end())
+            _searchPaths.push_back(std::move(folder));
+    }
     purgeCachedEntries();
 }
 
@@ -171,9 +220,12 @@ void FileUtils::addSearchPath(const std::string& path, bool front)
     if (listed != _searchPaths.end()) {
         if (!front)
             return; // searched already
-        const auto at = listed - _searchPaths.begin();
         _searchPaths.erase(listed);
-        _originalSearchPaths.erase(_originalSearchPaths.begin() + at);
+        _originalSearchPaths.erase(std::remove_if(_originalSearchPaths.begin(), _originalSearchPaths.end(),
+                                                  [&](const std::string& given) {
+                                                      return resolveSearchPath(given) == folder;
+                                                  }),
+                                   _originalSearchPaths.end());
     }
     if (front) {
         _originalSearchPaths.insert(_originalSearchPaths.begin(), path);
@@ -222,11 +274,11 @@ std::vector<std::string> FileUtils::getSearchedFolders() const
     const fs::path cwd = fs::current_path(ec);
     if (ec)
         return folders;
-    const std::string here = withTrailingSlash(cwd.string());
+    const std::string here = normalFolder(cwd.string());
     add(here);
     for (const std::string& searchPath : _originalSearchPaths) {
         if (!isAbsolutePath(searchPath))
-            add(withTrailingSlash(here + searchPath));
+            add(normalFolder(here + searchPath));
     }
     return folders;
 }
@@ -458,7 +510,7 @@ long FileUtils::getFileSize(const std::string& filepath) const
 {
     std::string full = isAbsolutePath(filepath) ? filepath : fullPathForFilename(filepath);
     struct stat st;
-    if (full.empty() || ::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (full.empty() || !plannedStat(full, st) || !S_ISREG(st.st_mode))
         return -1;
     return static_cast<long>(st.st_size);
 }

@@ -3,7 +3,9 @@
 // property lists (read with tinyxml2 in FileUtilsPlist.cpp, written by
 // FileUtilsPlistWriter.cpp), ZIP extraction (FileUtilsZip.cpp) and file
 // links. Real: every operation reaches the disk; the asynchronous forms run
-// on the task pool's IO thread and call back on the main thread. Simplified:
+// on the task pool's IO thread and call back on the main thread. Lookups and
+// reads in a folder whose cut-off update a start is finishing see the
+// version its plan puts in place (platform/FolderMoves.h). Simplified:
 // paths are POSIX ("/"-separated).
 #pragma once
 
@@ -47,10 +49,13 @@ public:
     const std::vector<std::string>& getSearchResolutionsOrder() const { return _searchResolutionsOrder; }
 
     // Search paths are stored absolute (a relative one lies under the default
-    // resource root) with a trailing "/".
+    // resource root), in one spelling ("//", "." and "dir/.." taken out of
+    // the path's text) with a trailing "/": "res", "./res", "res//" and
+    // "res/." are one folder, listed once, where it first came (the paths
+    // as given are kept as they were set).
     void setSearchPaths(const std::vector<std::string>& searchPaths);
-    // A folder already listed is not listed again: at the back it stays
-    // where it is, at the front it moves there.
+    // A folder already listed, in any spelling, is not listed again: at the
+    // back it stays where it is, at the front it moves there.
     void addSearchPath(const std::string& path, bool front = false);
     const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
     // Every folder a relative name is looked for in, each once, in the order
