@@ -13,7 +13,7 @@ jobs="$(nproc)"
 bash scripts/build-instrumented.sh
 
 source scripts/sanitizer-env.sh
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs" || { bash scripts/failures.sh build-asan; exit 1; }
 
 # The sample game saves its picture into the writable path, the program's
 # folder: a copy of the program runs it, so build-asan/bin/ stays as built.
