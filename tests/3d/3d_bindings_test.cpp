@@ -61,7 +61,8 @@ TEST_F(Bindings3DFiles, MeshDrawPassesUnsignedFlagsAndLightMask)
                                              "expect_eq(drawn:draw(nil, 0, {1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1}, ") +
                                  c.flags + ", " + c.mask + ", {x = 1, y = 1, z = 1, w = 1}, false), drawn, \"draw\")\n"
                                  "test_done()";
-        ASSERT_TRUE(lua_harness::runString(L, code, "draw"));
+        SCOPED_TRACE(std::string("flags ") + c.flags + ", mask " + c.mask);
+        EXPECT_TRUE(lua_harness::runString(L, code, "draw"));
         lua_getglobal(L, "drawn");
         auto* mesh = static_cast<cc::Mesh*>(tolua_tousertype(L, -1, nullptr));
         lua_pop(L, 1);
@@ -159,7 +160,12 @@ TEST_F(Bindings3DFiles, AttachNodeTakenOffItsSprite)
                                  "attach = sprite:getAttachNode('tip')\n"
                                  "expect_eq(attach:getParent(), sprite, 'attached')\n" +
                                  c.removal + "\ntest_done()";
-        ASSERT_TRUE(lua_harness::runString(L, made, c.removal));
+        SCOPED_TRACE(c.removal);
+        if (!lua_harness::runString(L, made, c.removal)) {
+            ADD_FAILURE() << "the attached node is not made";
+            drain();
+            continue;
+        }
         drain();
         const std::string remade = (c.freedAtOnce ? freed : live) + R"(
             again = sprite:getAttachNode("tip")
@@ -167,7 +173,11 @@ TEST_F(Bindings3DFiles, AttachNodeTakenOffItsSprite)
             expect_eq(again:getParent(), sprite, "on the sprite")
             expect_eq(sprite:getAttachNode("tip"), again, "and kept")
             test_done())";
-        ASSERT_TRUE(lua_harness::runString(L, remade, c.removal));
+        if (!lua_harness::runString(L, remade, c.removal)) {
+            ADD_FAILURE() << "the node is not made again";
+            drain();
+            continue;
+        }
         drain();
         const std::string after = "if keep then\n"
                                   "  expect_eq(attach:getParent(), keep, 'a node moved elsewhere stays there')\n"

@@ -262,8 +262,9 @@ TEST_F(GltfMaterials, ChannelsOfUnskinnedNodesMoveTheirMeshes)
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(mesh->isSkinned(), c.moved);
         const std::vector<float> placed = mesh->getSkinnedPositions();
-        ASSERT_GE(placed.size(), 3u);
-        EXPECT_NEAR(placed[0], c.firstX, 1e-4f);
+        EXPECT_GE(placed.size(), 3u);
+        if (!placed.empty())
+            EXPECT_NEAR(placed[0], c.firstX, 1e-4f);
     }
     // At rest the moved meshes are where the file puts them.
     EXPECT_FLOAT_EQ(sprite->getMeshByName("grows")->getAABB()._min.x, 0.0f);

@@ -149,6 +149,8 @@ TEST_F(Gltf, AnimateBendsLiftsAndScalesTheStripAtKnownTimes)
         {"sway", 0.5f, 5, {1, 2}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.animation) + " at " + std::to_string(c.seconds) + " s, vertex " +
+                     std::to_string(c.vertex));
         Sprite3D* sprite = Sprite3D::create(strip);
         ASSERT_NE(sprite, nullptr);
         playTo(sprite, Animate3D::create(Animation3D::create(strip, c.animation)), c.seconds);

@@ -310,14 +310,17 @@ end, 0, false)
     };
     for (const auto& c : cases) {
         for (int number : c.numbers) {
+            SCOPED_TRACE(std::string(c.name) + ", " + signalName(number));
             TempFolder project;
             project.write("src/sdkMain.lua", "require 'stuck'\n");
             project.write("src/stuck.lua", c.script);
             Program program({"-workdir", project.path()}, std::string(), nullptr, c.launcher);
             ASSERT_TRUE(program.spawned());
             const auto deadline = Clock::now() + kDeadline;
-            ASSERT_TRUE(program.readUntil("[LUA-print] stuck: looping\n", deadline)) << c.name << "\n"
-                                                                                     << program.output();
+            if (!program.readUntil("[LUA-print] stuck: looping\n", deadline)) {
+                ADD_FAILURE() << "the loop never started\n" << program.output();
+                continue;
+            }
             usleep(300000);  // into the loop
             for (int i = 0; i < c.signals; ++i) {
                 if (i > 0)
@@ -389,10 +392,14 @@ collectgarbage()
             TempFolder project;
             project.write("src/sdkMain.lua", "require 'stuck'\n");
             project.write("src/stuck.lua", script);
+            SCOPED_TRACE(std::string(c.name) + ", " + signalName(number));
             Program program(project.path());
             ASSERT_TRUE(program.spawned());
             const auto deadline = Clock::now() + kDeadline;
-            ASSERT_TRUE(program.readUntil("[LUA-print] stuck: looping\n", deadline)) << program.output();
+            if (!program.readUntil("[LUA-print] stuck: looping\n", deadline)) {
+                ADD_FAILURE() << "the loop never started\n" << program.output();
+                continue;
+            }
             usleep(300000);  // into the loop or the sleep
             program.signal(number);
             if (c.again) {
@@ -447,13 +454,17 @@ release_print("silent: answered " .. tostring(answered))
          true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempFolder project;
         project.write("src/sdkMain.lua", c.script);
         Program program(project.path());
         ASSERT_TRUE(program.spawned());
         const auto deadline = Clock::now() + kDeadline;
         if (c.signalHere) {
-            ASSERT_TRUE(program.readUntil("[LUA-print] silent: checking\n", deadline)) << program.output();
+            if (!program.readUntil("[LUA-print] silent: checking\n", deadline)) {
+                ADD_FAILURE() << "the check never started\n" << program.output();
+                continue;
+            }
             usleep(300000);  // into the wait
             program.signal(SIGTERM);
         }
@@ -629,6 +640,7 @@ cc.Director:getInstance():endToLua()
         {{project}, "/"},
     };
     for (const auto& form : forms) {
+        SCOPED_TRACE(form.arguments[0] + " in " + form.cwd);
         std::string copyFolder;
         Program program(form.arguments, form.cwd, [&](const std::string& folder) {
             copyFolder = folder;
@@ -667,13 +679,16 @@ TEST(Program, AProjectFolderThatIsNotThereIsSaid)
         {parent.path() + "/file.txt", "is not a folder"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
         Program program(c.folder);
         ASSERT_TRUE(program.spawned());
         const std::string line = "The project folder " + c.folder + " " + c.said +
                                  ": config.json and src/sdkMain.lua are looked for elsewhere\n";
         EXPECT_TRUE(program.readUntil(line, Clock::now() + kDeadline)) << program.output();
-        ASSERT_TRUE(program.readUntil("[LUA ERROR] cannot open src/sdkMain.lua\n", Clock::now() + kDeadline))
-            << program.output();
+        if (!program.readUntil("[LUA ERROR] cannot open src/sdkMain.lua\n", Clock::now() + kDeadline)) {
+            ADD_FAILURE() << program.output();
+            continue;
+        }
         program.signal(SIGTERM);
         EXPECT_EQ(program.finish(Clock::now() + kDeadline), 0) << program.output();
         EXPECT_EQ(countOf(program.output(), line), 1u) << program.output();

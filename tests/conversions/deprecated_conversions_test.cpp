@@ -139,7 +139,11 @@ TEST_F(DeprecatedConversions, ReadVarargsArray)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        ASSERT_TRUE(run(std::string("args = {") + c.args + "}"));
+        if (!run(std::string("args = {") + c.args + "}")) {
+            ADD_FAILURE() << "the arguments do not run";
+            lua_settop(L, 0);
+            continue;
+        }
         lua_getglobal(L, "unpack");
         lua_getglobal(L, "args");
         lua_call(L, 1, LUA_MULTRET);

@@ -74,7 +74,7 @@ TEST_F(FontConversions, FieldsAndTheirRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lua);
         cc::FontDefinition font = used_definition();
-        ASSERT_TRUE(read_lua_font_definition(L, push(c.lua), &font));
+        EXPECT_TRUE(read_lua_font_definition(L, push(c.lua), &font));
         EXPECT_EQ(font._fontName, c.fontName);
         EXPECT_EQ(font._shadow._shadowBlur, c.shadowBlur);
         EXPECT_EQ(font._shadow._shadowOffset.width, c.shadowOffsetX);

@@ -63,7 +63,7 @@ TEST_F(ObjectTemplates, PushUnderTheRunTimeClass)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.push();
-        ASSERT_EQ(lua_gettop(L), 1);
+        EXPECT_EQ(lua_gettop(L), 1);
         EXPECT_EQ(type_on_top(), c.type);
         lua_settop(L, 0);
     }
@@ -248,7 +248,11 @@ TEST_F(ObjectTemplates, ReadVarargsVector)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        ASSERT_TRUE(run(std::string("args = {") + c.args + "}"));
+        if (!run(std::string("args = {") + c.args + "}")) {
+            ADD_FAILURE() << "the arguments do not run";
+            lua_settop(L, 0);
+            continue;
+        }
         lua_getglobal(L, "unpack");
         lua_getglobal(L, "args");
         lua_call(L, 1, LUA_MULTRET);

@@ -155,8 +155,8 @@ TEST_F(RecordReaders, FieldsTable)
         int top = lua_gettop(L);
         std::vector<double> fields;
         EXPECT_EQ(readers().at(c.reader)(L, index, &fields), c.ok);
-        ASSERT_EQ(fields.size(), c.fields.size());
-        for (size_t i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(fields.size(), c.fields.size());
+        for (size_t i = 0; i < fields.size() && i < c.fields.size(); ++i)
             EXPECT_EQ(fields[i], c.fields[i]) << "field " << i;
         EXPECT_EQ(lua_gettop(L), top);
         lua_settop(L, 0);

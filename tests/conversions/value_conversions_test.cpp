@@ -126,7 +126,7 @@ TEST_F(ValueConversions, PushTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         push_lua_value(L, c.value);
-        ASSERT_EQ(lua_gettop(L), 1);
+        EXPECT_EQ(lua_gettop(L), 1);
         EXPECT_TRUE(holds(c.check));
         lua_settop(L, 0);
     }

@@ -136,8 +136,8 @@ TEST_F(Writers, ExactLuaFormTable)
     for (const WriterCase& c : cases()) {
         SCOPED_TRACE(c.name);
         c.push(L);
-        ASSERT_EQ(lua_gettop(L), 1);
-        ASSERT_EQ(lua_type(L, 1), LUA_TTABLE);
+        EXPECT_EQ(lua_gettop(L), 1);
+        EXPECT_EQ(lua_type(L, 1), LUA_TTABLE);
         EXPECT_TRUE(holds(std::string("getmetatable(v) == nil and keys(v) == '") + c.keys + "'"));
         EXPECT_TRUE(holds(c.check));
         lua_settop(L, 0);

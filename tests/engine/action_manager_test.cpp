@@ -187,9 +187,10 @@ TEST(ActionManager, AStepThatChangesItsOwnTargetsListSkipsNothingAndRepeatsNothi
         f.manager->update(0.1f);
         for (size_t i = 3; i < probes.size(); ++i)
             probes[i]->retain(); // added in the step
-        ASSERT_EQ(probes.size(), c.steps.size());
+        EXPECT_EQ(probes.size(), c.steps.size());
         for (size_t i = 0; i < probes.size(); ++i) {
-            EXPECT_EQ(probes[i]->steps, c.steps[i]) << "probe " << i;
+            if (i < c.steps.size())
+                EXPECT_EQ(probes[i]->steps, c.steps[i]) << "probe " << i;
             probes[i]->setTag(static_cast<int>(i));
         }
         EXPECT_EQ(other->steps, c.bSteps);

@@ -60,9 +60,15 @@ TEST_F(Audio, DurationsComeFromTheDecodedData)
     };
     for (const auto& c : cases) {
         const std::string path = folder.file(c.name);
-        ASSERT_TRUE(writeTone(path, c.format, c.frames, c.channels, c.rate)) << c.name;
+        if (!writeTone(path, c.format, c.frames, c.channels, c.rate)) {
+            ADD_FAILURE() << c.name << " is not written";
+            continue;
+        }
         const int id = AudioEngine::play2d(path);
-        ASSERT_GE(id, 0) << c.name;
+        if (id < 0) {
+            ADD_FAILURE() << c.name << " does not play";
+            continue;
+        }
         EXPECT_NEAR(AudioEngine::getDuration(id), static_cast<float>(c.frames) / c.rate, 1e-4) << c.name;
         AudioEngine::stop(id);
         EXPECT_EQ(AudioEngine::getDuration(id), AudioEngine::TIME_UNKNOWN) << c.name;

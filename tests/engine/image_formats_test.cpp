@@ -289,9 +289,11 @@ TEST(ImageFormats, EveryFormatDecodesToItsColours)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_FALSE(c.file.empty()) << "fixture not made";
         Image image;
-        ASSERT_TRUE(image.initWithImageData(bytes(c.file), ssize_t(c.file.size()))) << image.getFailureReason();
+        if (c.file.empty() || !image.initWithImageData(bytes(c.file), ssize_t(c.file.size()))) {
+            ADD_FAILURE() << (c.file.empty() ? "fixture not made" : image.getFailureReason());
+            continue;
+        }
         EXPECT_EQ(image.getFileType(), c.format);
         EXPECT_EQ(image.getWidth(), kSide);
         EXPECT_EQ(image.getHeight(), kSide);
@@ -328,9 +330,10 @@ TEST(ImageFormats, FormatIsChosenByContentNotByName)
         {"noextension", webp(true), Image::Format::WEBP},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Image image;
-        ASSERT_TRUE(image.initWithImageFile(folder.write(c.name, c.file))) << c.name;
-        EXPECT_EQ(image.getFileType(), c.format) << c.name;
+        EXPECT_TRUE(image.initWithImageFile(folder.write(c.name, c.file)));
+        EXPECT_EQ(image.getFileType(), c.format);
     }
 }
 

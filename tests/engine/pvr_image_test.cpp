@@ -254,7 +254,11 @@ TEST(PvrImage, EveryUncompressedFormatOfBothVersionsReadsBareAndWrapped)
                 SCOPED_TRACE(std::string(format.name) + " v" + std::to_string(version) + file.ending);
                 const std::string path = folder.write(std::string("p") + file.ending, file.bytes);
                 Image* image = new Image();
-                ASSERT_TRUE(image->initWithImageFile(path)) << image->getFailureReason();
+                if (!image->initWithImageFile(path)) {
+                    ADD_FAILURE() << image->getFailureReason();
+                    image->release();
+                    continue;
+                }
                 EXPECT_EQ(image->getFileType(), Image::Format::PVR);
                 EXPECT_EQ(image->getWidth(), kSide);
                 EXPECT_EQ(image->getHeight(), kSide);
@@ -262,7 +266,7 @@ TEST(PvrImage, EveryUncompressedFormatOfBothVersionsReadsBareAndWrapped)
                 EXPECT_EQ(image->getNumberOfMipmaps(), 1);
                 for (int y : {0, 7, 8, 15})
                     for (int x : {0, 7, 8, 15})
-                        ASSERT_EQ(pixelOf(*image, x, y), readBack(format.name, sourceAt(x, y))) << x << ", " << y;
+                        EXPECT_EQ(pixelOf(*image, x, y), readBack(format.name, sourceAt(x, y))) << x << ", " << y;
                 image->release();
             }
         }
@@ -282,17 +286,24 @@ TEST(PvrImage, MipmapsAndThePremultipliedFlag)
         {pvrV2(rgba, 5), true, true},         {pvrV2(rgba, 5), false, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes.substr(0, 3) == "PVR" ? "version 3" : "version 2") + ", setting " +
+                     (c.setting ? "on" : "off"));
         Image::setPVRImagesHavePremultipliedAlpha(c.setting);
         Image* image = new Image();
-        ASSERT_TRUE(image->initWithImageData(reinterpret_cast<const unsigned char*>(c.bytes.data()),
-                                             static_cast<ssize_t>(c.bytes.size())))
-            << image->getFailureReason();
-        EXPECT_EQ(image->hasPremultipliedAlpha(), c.premultiplied) << c.setting;
-        ASSERT_EQ(image->getNumberOfMipmaps(), 5);
-        for (int level = 1; level < 5; ++level) {
+        if (!image->initWithImageData(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                      static_cast<ssize_t>(c.bytes.size()))) {
+            ADD_FAILURE() << image->getFailureReason();
+            image->release();
+            continue;
+        }
+        EXPECT_EQ(image->hasPremultipliedAlpha(), c.premultiplied);
+        EXPECT_EQ(image->getNumberOfMipmaps(), 5);
+        for (int level = 1; level < 5 && level < image->getNumberOfMipmaps(); ++level) {
             const std::vector<unsigned char>& pixels = image->getMipmap(level);
             const size_t side = size_t(kSide >> level);
-            ASSERT_EQ(pixels.size(), side * side * 4) << level;
+            EXPECT_EQ(pixels.size(), side * side * 4) << level;
+            if (pixels.size() != side * side * 4)
+                continue;
             const Rgba last{pixels[pixels.size() - 4], pixels[pixels.size() - 3], pixels[pixels.size() - 2],
                             pixels.back()};
             EXPECT_EQ(last, kLevelColours[level - 1]) << level;

@@ -218,11 +218,13 @@ TEST_F(SchedulerFixture, ATimerFiresABoundedNumberOfTimesAFrame)
         scheduler->update(0.125f);
         scheduler->unscheduleAllForTarget(&targets[0]);
         scheduler->unscheduleScriptEntry(entry);
-        ASSERT_EQ(fires.size(), c.fires.size());
-        ASSERT_EQ(guard.engine->events.size(), c.fires.size());
+        EXPECT_EQ(fires.size(), c.fires.size());
+        EXPECT_EQ(guard.engine->events.size(), c.fires.size());
         for (std::size_t i = 0; i < c.fires.size(); ++i) {
-            EXPECT_FLOAT_EQ(fires[i], c.fires[i]);
-            EXPECT_FLOAT_EQ(guard.engine->events[i].elapsed, c.fires[i]);
+            if (i < fires.size())
+                EXPECT_FLOAT_EQ(fires[i], c.fires[i]) << "fire " << i;
+            if (i < guard.engine->events.size())
+                EXPECT_FLOAT_EQ(guard.engine->events[i].elapsed, c.fires[i]) << "script fire " << i;
         }
     }
 }
@@ -287,7 +289,7 @@ TEST_F(SchedulerFixture, AFrameOfBadScaleLeavesTimersRunning)
         scheduler->unscheduleAllForTarget(&targets[0]);
         scheduler->unscheduleScriptEntry(entry);
         EXPECT_EQ(fired, c.firedAtFrames);
-        ASSERT_EQ(guard.engine->events.size(), c.firedAtFrames.size());
+        EXPECT_EQ(guard.engine->events.size(), c.firedAtFrames.size());
         for (const auto& event : guard.engine->events)
             EXPECT_FLOAT_EQ(event.elapsed, 0.25f);
     }

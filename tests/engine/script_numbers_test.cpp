@@ -111,6 +111,7 @@ TEST(ScriptNumbers, FontSizesAndHeaderSizesAreHeldToTheirRange)
         float expected;
     } sizes[] = {{kNaN, 0}, {kHuge, 4096}, {-kHuge, 0}, {kBeyondInt, 4096}, {24.7f, 24}};
     for (const auto& c : sizes) {
+        SCOPED_TRACE(c.given);
         LabelTTF* label = LabelTTF::create("hi", "Arial", c.given);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->getFontSize(), c.expected) << c.given;

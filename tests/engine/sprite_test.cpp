@@ -71,6 +71,7 @@ TEST_F(FrameLists, EachFormatGivesRectOffsetSizeAndRotation)
     Texture2D* texture = blankTexture(16, 16);
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
     for (const Case& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format));
         cache->removeAllSpriteFrames();
         cache->addSpriteFramesWithFileContent(frameList(c.format, c.frame), texture);
         SpriteFrame* frame = cache->getSpriteFrameByName("f.png");

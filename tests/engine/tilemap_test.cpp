@@ -64,8 +64,9 @@ TEST_F(TileMaps, EveryEncodingGivesTheSameGidsAndItsAttributes)
         TMXMapInfo* info = TMXMapInfo::createWithXML(mapText(c.encoding), folder.path());
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->getLayerAttribs(), c.attribs);
-        ASSERT_EQ(info->getLayers().size(), 1);
-        EXPECT_EQ(info->getLayers().at(0)->getTiles(), kGids);
+        EXPECT_EQ(info->getLayers().size(), 1);
+        if (info->getLayers().size() == 1)
+            EXPECT_EQ(info->getLayers().at(0)->getTiles(), kGids);
         EXPECT_EQ(info->getMapSize().width, 3);
         EXPECT_EQ(info->getTileSize().height, 8);
 
@@ -382,7 +383,7 @@ TEST_F(TileMaps, CsvRowsMayEndInANewlineWithoutAComma)
                                              "<layer name=\"l\" width=\"3\" height=\"2\"><data encoding=\"csv\">" +
                                              c.csv + "</data></layer>");
         TMXMapInfo* info = TMXMapInfo::createWithXML(text, folder.path());
-        ASSERT_EQ(info != nullptr, c.read);
+        EXPECT_EQ(info != nullptr, c.read);
         if (info) {
             EXPECT_EQ(info->getLayers().at(0)->getTiles(), gids);
         }

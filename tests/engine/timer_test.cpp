@@ -75,13 +75,14 @@ TEST(TimerTest, AnUpdateRunsABoundedNumberOfTimes)
         {1.0f, 1e30f, {1e30f}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("interval " + std::to_string(c.interval) + " dt " + std::to_string(c.dt));
         Recorder r;
         r.timer->setupTimerWithInterval(c.interval, cc::CC_REPEAT_FOREVER, 0.0f);
         r.timer->update(0.0f);
         r.timer->update(c.dt);
-        ASSERT_EQ(r.runs.size(), c.runs.size()) << c.interval << " " << c.dt;
-        for (std::size_t i = 0; i < c.runs.size(); ++i)
-            EXPECT_FLOAT_EQ(r.runs[i], c.runs[i]) << c.interval << " " << c.dt;
+        EXPECT_EQ(r.runs.size(), c.runs.size());
+        for (std::size_t i = 0; i < c.runs.size() && i < r.runs.size(); ++i)
+            EXPECT_FLOAT_EQ(r.runs[i], c.runs[i]) << "run " << i;
     }
 }
 

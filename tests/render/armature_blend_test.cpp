@@ -58,6 +58,7 @@ TEST_F(ArmatureBlend, BlendFunctionsReachTheDisplaySprites)
         {"the bone's alone", nullptr, &kHidden, kBlue},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ccs::Armature* lamp = ccs::Armature::create("lamp");
         ASSERT_NE(lamp, nullptr);
         ASSERT_NE(lamp->getBone("glass"), nullptr);

@@ -66,6 +66,7 @@ TEST_F(FramesInFlightTest, AFrameIsDoneOnceTheFramesAfterItHaveEnded)
     };
     GL::FramesInFlight& frames = GL::FramesInFlight::getInstance();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait == GL::FramesInFlight::Wait::FENCE ? "fences" : "finish");
         frames.setWait(c.wait);
         const size_t endedBefore = frames.getFramesEnded(), waitedBefore = frames.getFramesWaited();
         std::deque<GLsync> marks; // one after each frame, oldest first

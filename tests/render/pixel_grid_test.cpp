@@ -105,10 +105,12 @@ TEST_F(PixelGrid, ANearestFilteredSpriteMatchesItsFilePixelForPixel)
     const std::vector<unsigned char> frame = drawnFrame("grid-sprites");
     for (const auto& place : places) {
         SCOPED_TRACE("sprite at " + std::to_string(place.first) + ", " + std::to_string(place.second));
+        int wrong = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                ASSERT_EQ(at(frame, place.first + x, place.second + height - 1 - y), colour(x, y))
-                    << "file pixel " << x << ", " << y;
+                if (!(at(frame, place.first + x, place.second + height - 1 - y) == colour(x, y)) && wrong++ < 3)
+                    ADD_FAILURE() << "file pixel " << x << ", " << y;
+        EXPECT_EQ(wrong, 0) << "pixels unlike the file's";
         // Nothing of the sprite spills past its edges.
         if (place.first > 0) {
             EXPECT_EQ(at(frame, place.first - 1, place.second), kBlue);

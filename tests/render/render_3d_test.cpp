@@ -483,6 +483,7 @@ TEST_F(Render3D, TerrainDrawsAtTheLevelOfDetailOfItsDistance)
     };
     const Case cases[] = {{64, true}, {5, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE("first level at " + std::to_string(c.nearest));
         terrain->setLODDistance(c.nearest, 100, 200);
         frame();
         // Two units up the ridge, above the horizon of the flat terrain.

@@ -130,9 +130,9 @@ TEST_F(RenderTextures, DrawingsAddUpAndClearsReplaceThemInTheTextureAndOnScreen)
 // The GL driver keeps a texture's pixels in the process's heap, and the
 // program's heap policy keeps freed heap: textures that go give their
 // memory back all the same, even when a give-back ran just before: within
-// five frames when they let go kGiveBackBytes or more (96 textures of
-// 512 x 512, 96 MiB), by the end of the kGiveBackWithin-th frame after the
-// one that let them go when they let go less (24 MiB).
+// five frames when they let go 16 MiB or more (96 textures of 512 x 512,
+// 96 MiB), by the end of the 122nd frame after the one that let them go
+// when they let go less (12 MiB), the figures docs/performance.md states.
 TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
 {
     keepFreedHeap();
@@ -166,9 +166,13 @@ TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
     // The frame that lets them go, then five more.
     round(96, 5);
     EXPECT_LT(residentMiB() - before, bound) << "MiB kept 5 frames after 96 MiB of textures went";
-    // Just after that give-back: the frame that lets them go, then kGiveBackWithin more.
-    round(24, 1 + kGiveBackWithin);
-    EXPECT_LT(residentMiB() - before, bound) << "MiB kept " << kGiveBackWithin << " frames after 24 MiB went";
+    // Just after that give-back, less than starts one at once: the frame
+    // that lets them go, then the 122 frames docs/performance.md promises.
+    constexpr unsigned kPromisedFrames = 122;
+    const double settled = residentMiB();
+    round(12, 1 + kPromisedFrames);
+    EXPECT_LT(residentMiB() - settled, 6.0 + static_cast<double>(kQuarantineBytes >> 20))
+        << "MiB kept " << kPromisedFrames << " frames after 12 MiB went";
 }
 
 // A render texture redrawn every frame (begin, a small sprite, end) costs

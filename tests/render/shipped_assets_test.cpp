@@ -223,7 +223,10 @@ TEST_F(ShippedAssets, ScreenCapturesAreOpaqueWithTheColoursOnScreen)
         bool saved = false;
         utils::captureScreen([&](bool done, const std::string&) { saved = done; }, folder.file(c.name));
         frame();
-        ASSERT_TRUE(saved);
+        if (!saved) {
+            ADD_FAILURE() << "the capture is not saved";
+            continue;
+        }
         keepFrame(std::string("capture-") + c.name);
         const std::vector<unsigned char> shown = readFrame();
         int lowestAlpha = 255;
@@ -232,9 +235,12 @@ TEST_F(ShippedAssets, ScreenCapturesAreOpaqueWithTheColoursOnScreen)
         EXPECT_NEAR(lowestAlpha, 191, 2) << "the frame's alpha under the half transparent column";
 
         Image capture;
-        ASSERT_TRUE(capture.initWithImageFile(folder.file(c.name)));
-        ASSERT_EQ(capture.getWidth(), kWidth);
-        ASSERT_EQ(capture.getHeight(), kHeight);
+        if (!capture.initWithImageFile(folder.file(c.name)) || capture.getWidth() != kWidth ||
+            capture.getHeight() != kHeight) {
+            ADD_FAILURE() << "the capture does not read back at " << kWidth << " x " << kHeight << ": "
+                          << capture.getFailureReason();
+            continue;
+        }
         int translucent = 0;
         double total = 0;
         for (int y = 0; y < kHeight; ++y)
@@ -285,12 +291,17 @@ TEST_F(ShippedAssets, JpegFilesAreWrittenWhenTheNameAsksForThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = folder.file(c.name);
-        ASSERT_TRUE(c.save(path));
+        if (!c.save(path)) {
+            ADD_FAILURE() << "not saved";
+            continue;
+        }
         EXPECT_EQ(readFile(path).substr(0, 3), "\xff\xd8\xff");
         Image back;
-        ASSERT_TRUE(back.initWithImageFile(path));
+        if (!back.initWithImageFile(path) || back.getWidth() != 16) {
+            ADD_FAILURE() << "does not read back at 16 pixels wide: " << back.getFailureReason();
+            continue;
+        }
         EXPECT_EQ(back.getFileType(), Image::Format::JPEG);
-        ASSERT_EQ(back.getWidth(), 16);
         const struct {
             int x, y, r, g, b;
         } spots[] = {{3, 3, 255, 0, 0}, {12, 3, 0, 255, 0}, {3, 12, 0, 0, 255}, {12, 12, 255, 255, 255}};

@@ -54,6 +54,7 @@ TEST_F(ScriptLoading, RunScriptFilePrefersCompiledAndCutsSuffixes)
     int n = 0;
     for (const Case& c : cases) {
         const std::string sub = "case" + std::to_string(n++) + "/";
+        SCOPED_TRACE(sub + c.files.front());
         for (const std::string& file : c.files)
             dir.write(sub + file, setsChosen(file));
         lua_pushnil(L);
@@ -115,6 +116,7 @@ TEST_F(ScriptLoading, SignedBufferThatDoesNotDecryptIsALoadErrorNamingTheFile)
         {good, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes" + (c.decryptError ? ", not decrypted" : ""));
         const int status = stack->loadScriptBuffer(L, c.bytes.data(), c.bytes.size(), "src/game.luac");
         const std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
         const bool isDecryptError = message == "cannot decrypt script 'src/game.luac'";

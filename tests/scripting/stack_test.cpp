@@ -100,10 +100,15 @@ TEST_F(Stack, CallFunctionConvertsTheFirstResult)
     };
     testing::internal::CaptureStdout();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
         lua_pushinteger(L, 99); // a value below the call stays
-        ASSERT_EQ(luaL_loadstring(L, c.body), 0);
-        EXPECT_EQ(stack->callFunction(0), c.expected) << c.body;
-        EXPECT_EQ(lua_gettop(L), 1) << c.body;
+        if (luaL_loadstring(L, c.body) != 0) {
+            ADD_FAILURE() << "does not load";
+            lua_settop(L, 0);
+            continue;
+        }
+        EXPECT_EQ(stack->callFunction(0), c.expected);
+        EXPECT_EQ(lua_gettop(L), 1);
         EXPECT_EQ(lua_tointeger(L, 1), 99);
         lua_settop(L, 0);
     }

@@ -177,9 +177,10 @@ TEST_F(DorvaneLua, CloseCallbackAnswersTheCloseVeto)
                  {"function() return 0 end", false},    {"function() return 2 end", true},
                  {"'not a function'", false}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(run(std::string("local r = Dorvane:setCloseWindowCallBack(") + c.function +
+        SCOPED_TRACE(c.function);
+        EXPECT_TRUE(run(std::string("local r = Dorvane:setCloseWindowCallBack(") + c.function +
                         ", 1234) expect_eq(r, 1234, 'last argument returned unchanged')"));
-        EXPECT_EQ(Dorvane::askCloseWindow(), c.closes) << c.function;
+        EXPECT_EQ(Dorvane::askCloseWindow(), c.closes);
         EXPECT_EQ(shellState().launcherWindowText, "1234");
     }
     ASSERT_TRUE(run("Dorvane:setCloseWindowCallBack(nil, {})"));

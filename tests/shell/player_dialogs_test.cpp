@@ -91,6 +91,7 @@ TEST_F(PlayerDialogs, MessageBoxStylesAndAnswers)
         {-1, 0x40, IDOK, Box::BUTTON_OK},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE("buttons " + std::to_string(row.kind) + ", pressed " + std::to_string(row.pressed));
         win32::setMessageBoxAnswer(row.pressed);
         testing::internal::CaptureStdout();
         EXPECT_EQ(boxes.showMessageBox("Title %s", "Text %n", row.kind), row.result) << "kind " << row.kind;
@@ -153,6 +154,7 @@ TEST_F(PlayerDialogs, OpenOneOrSeveralFiles)
         {{}, {}},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.chosen.size()) + " chosen" + (row.chosen.empty() ? "" : ", " + row.chosen[0]));
         win32::setFileDialogAnswer(row.chosen);
         EXPECT_EQ(dialogs.openMultiple("Pick", "", ""), row.results) << row.results.size();
         const win32::FileDialogRecord& shown = win32::lastFileDialog();

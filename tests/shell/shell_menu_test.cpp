@@ -121,6 +121,8 @@ TEST_F(ShellMenus, BuildMenusPutsTheItemTableOnTheMenuService)
     };
     player.reset();
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.frame.width)) + " x " + std::to_string(int(c.frame.height)) + " at " +
+                     std::to_string(c.scale));
         menutest::Player casePlayer;
         RecordingShell caseShell;
         caseShell.project().setFrameSize(c.frame);

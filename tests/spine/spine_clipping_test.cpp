@@ -99,8 +99,8 @@ TEST(SpineClipping, TrianglesKeepOnlyWhatLiesInside)
             clipper.clipTriangle(triangle, uv, points, uvs);
         }
         EXPECT_NEAR(area(points), row.area, 1e-2f) << row.what;
-        ASSERT_EQ(points.size(), uvs.size()) << row.what;
-        for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
+        EXPECT_EQ(points.size(), uvs.size()) << row.what;
+        for (std::size_t i = 0; i + 1 < points.size() && i + 1 < uvs.size(); i += 2) {
             float expected[2];
             uvOf(points[i], points[i + 1], expected);
             EXPECT_NEAR(uvs[i], expected[0], 1e-4f) << row.what << " u at " << points[i] << ", " << points[i + 1];

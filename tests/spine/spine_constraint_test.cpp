@@ -244,9 +244,9 @@ TEST(SpineConstraints, SkinsOwnBonesAndConstraints)
     } rows[] = {
         {nullptr, false, "no skin"}, {"caped", true, "the skin that owns them"}, {"plain", false, "another skin"}};
     for (const auto& row : rows) {
-        if (row.skin) {
-            ASSERT_TRUE(skeleton.setSkin(row.skin)) << row.skin;
-        }
+        SCOPED_TRACE(row.what);
+        if (row.skin)
+            EXPECT_TRUE(skeleton.setSkin(row.skin)) << row.skin;
         skeleton.updateWorldTransform();
         const Bone* arm = skeleton.findBone("arm");
         EXPECT_EQ(skeleton.findBone("cape")->active, row.caped) << row.what;

@@ -91,6 +91,7 @@ TEST(SpineFormat, BoneWorldTransformsAtKnownTimes)
         {1.0f, "badge", 6, 15, 1, 0},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.bone) + " at " + std::to_string(row.time));
         Knight knight;
         ASSERT_NE(knight.data, nullptr);
         if (row.time > 0)

@@ -107,6 +107,7 @@ TEST(SpineReaderGrowth, NamesAreFoundWithoutScanningTheLists)
                  {'i', "IK constraints"}, {'e', "event keys"}, {'a', "animations"}};
     const int n = 1000, scale = 32;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const std::string small = skeletonText(c.kind, n), large = skeletonText(c.kind, scale * n);
         {
             SkeletonJson json(nullptr);
@@ -130,7 +131,10 @@ TEST(SpineReaderGrowth, NamesAreFoundWithoutScanningTheLists)
             }
         }
         const double smallTime = bestReadTime(small, 5), largeTime = bestReadTime(large, 2);
-        ASSERT_GT(smallTime, 0) << c.what;
+        if (!(smallTime > 0)) {
+            ADD_FAILURE() << c.what << ": no time measured";
+            continue;
+        }
         EXPECT_LT(largeTime / smallTime, 450.0)
             << c.what << ": " << n << " read in " << smallTime << " s, " << scale * n << " in " << largeTime << " s";
     }

@@ -140,11 +140,14 @@ TEST(Win32CommandLine, QuotedArgumentsSplitBackUnchanged)
     };
     for (const auto& args : cases) {
         std::wstring line = L"\"C:\\Program Files\\app.exe\" " + win32::joinCommandLine(args);
+        SCOPED_TRACE(win32::toUtf8(line));
         auto split = splitCommandLine(line);
-        ASSERT_EQ(split.size(), args.size() + 1) << win32::toUtf8(line);
+        EXPECT_EQ(split.size(), args.size() + 1);
+        if (split.size() != args.size() + 1)
+            continue;
         EXPECT_EQ(split[0], L"C:\\Program Files\\app.exe");
         for (size_t i = 0; i < args.size(); ++i)
-            EXPECT_EQ(split[i + 1], args[i]) << win32::toUtf8(line);
+            EXPECT_EQ(split[i + 1], args[i]);
     }
     EXPECT_EQ(win32::quoteArgument(L"C:\\a b\\"), L"\"C:\\a b\\\\\"");
     EXPECT_EQ(win32::quoteArgument(L"plain\\"), L"plain\\");
