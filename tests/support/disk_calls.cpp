@@ -1,0 +1,261 @@
+// The C library's file calls, taken over for SlowDisk and DiskGate: each call
+// on a path under a live one's folder waits as it says, then goes on to the
+// C library.
+#include "disk_gate.h"
+#include "slow_disk.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct DiskGate::State {
+    std::string folder;
+    Options options;
+    std::thread::id maker = std::this_thread::get_id();
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    bool shut = true;
+    bool byWatchdog = false;
+    bool gone = false;
+    int held = 0;
+    std::thread watchdog;
+};
+
+namespace {
+
+struct Slowness {
+    std::string folder;
+    std::chrono::milliseconds delay;
+};
+
+std::atomic<const Slowness*> slowness{nullptr};
+std::atomic<DiskGate::State*> gate{nullptr};
+// Every one made, never freed: a call that read one may still be waiting.
+auto* const slownesses = new std::vector<std::unique_ptr<Slowness>>;
+
+bool under(const char* path, const std::string& folder)
+{
+    return path && std::strncmp(path, folder.c_str(), folder.size()) == 0 &&
+           (path[folder.size()] == '\0' || path[folder.size()] == '/');
+}
+
+enum class Call { DirectoryChange, Open };
+
+void before(const char* path, Call call)
+{
+    if (const Slowness* slow = slowness.load(); slow && call == Call::DirectoryChange && under(path, slow->folder))
+        std::this_thread::sleep_for(slow->delay);
+    DiskGate::State* g = gate.load();
+    if (!g || !under(path, g->folder) || (call == Call::Open && !g->options.opens) ||
+        (g->options.holds == DiskGate::Holds::Workers && std::this_thread::get_id() == g->maker))
+        return;
+    std::unique_lock<std::mutex> lock(g->mutex);
+    if (!g->shut)
+        return;
+    ++g->held;
+    g->changed.notify_all();
+    g->changed.wait(lock, [g] { return !g->shut; });
+}
+
+// The path a call names relative to a folder's descriptor, as an absolute one.
+std::string atPath(int folder, const char* path)
+{
+    if (!path || path[0] == '/' || folder == AT_FDCWD)
+        return path ? path : "";
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    char target[4096];
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0)
+        return path;
+    return std::string(target, static_cast<std::size_t>(n)) + "/" + path;
+}
+
+template <class Function>
+Function next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+mode_t modeOf(int flags, va_list& rest)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+}
+
+} // namespace
+
+SlowDisk::SlowDisk(std::string folder, std::chrono::milliseconds delay)
+{
+    slownesses->push_back(std::make_unique<Slowness>(Slowness{std::move(folder), delay}));
+    slowness = slownesses->back().get();
+}
+
+SlowDisk::~SlowDisk() { slowness = nullptr; }
+
+DiskGate::DiskGate(std::string folder, Options options) : state_(new State)
+{
+    state_->folder = std::move(folder);
+    state_->options = options;
+    State* s = state_;
+    s->watchdog = std::thread([s] {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        if (!s->changed.wait_for(lock, s->options.watchdog, [s] { return !s->shut || s->gone; })) {
+            s->byWatchdog = true;
+            s->shut = false;
+            s->changed.notify_all();
+        }
+    });
+    gate = state_;
+}
+
+DiskGate::~DiskGate()
+{
+    gate = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->gone = true;
+        state_->shut = false;
+        state_->changed.notify_all();
+    }
+    state_->watchdog.join();
+}
+
+bool DiskGate::waitUntilHeld(std::chrono::milliseconds limit) const
+{
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->changed.wait_for(lock, limit, [this] { return state_->held > 0; });
+}
+
+int DiskGate::held() const
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->held;
+}
+
+void DiskGate::open()
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->shut = false;
+    state_->changed.notify_all();
+}
+
+bool DiskGate::openedByWatchdog() const
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->byWatchdog;
+}
+
+std::chrono::seconds DiskGate::watchdog() const { return state_->options.watchdog; }
+
+extern "C" {
+
+int rename(const char* from, const char* to)
+{
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    before(from, Call::DirectoryChange);
+    return real(from, to);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    before(atPath(fromFolder, from).c_str(), Call::DirectoryChange);
+    return real(fromFolder, from, toFolder, to);
+}
+
+int remove(const char* path)
+{
+    static const auto real = next<int (*)(const char*)>("remove");
+    before(path, Call::DirectoryChange);
+    return real(path);
+}
+
+int unlink(const char* path)
+{
+    static const auto real = next<int (*)(const char*)>("unlink");
+    before(path, Call::DirectoryChange);
+    return real(path);
+}
+
+int unlinkat(int folder, const char* path, int flags)
+{
+    static const auto real = next<int (*)(int, const char*, int)>("unlinkat");
+    before(atPath(folder, path).c_str(), Call::DirectoryChange);
+    return real(folder, path, flags);
+}
+
+int rmdir(const char* path)
+{
+    static const auto real = next<int (*)(const char*)>("rmdir");
+    before(path, Call::DirectoryChange);
+    return real(path);
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    static const auto real = next<int (*)(const char*, mode_t)>("mkdir");
+    before(path, Call::DirectoryChange);
+    return real(path, mode);
+}
+
+int open(const char* path, int flags, ...)
+{
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = modeOf(flags, rest);
+    va_end(rest);
+    before(path, Call::Open);
+    return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    static const auto real = next<int (*)(const char*, int, ...)>("open64");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = modeOf(flags, rest);
+    va_end(rest);
+    before(path, Call::Open);
+    return real(path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...)
+{
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = modeOf(flags, rest);
+    va_end(rest);
+    if (gate.load())
+        before(atPath(folder, path).c_str(), Call::Open);
+    return real(folder, path, flags, mode);
+}
+
+FILE* fopen(const char* path, const char* mode)
+{
+    static const auto real = next<FILE* (*)(const char*, const char*)>("fopen");
+    before(path, Call::Open);
+    return real(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode)
+{
+    static const auto real = next<FILE* (*)(const char*, const char*)>("fopen64");
+    before(path, Call::Open);
+    return real(path, mode);
+}
+
+} // extern "C"

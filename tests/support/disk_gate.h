@@ -1,0 +1,49 @@
+// A gate on the disk for frame tests: while a DiskGate lives, every
+// directory change (rename, removal, mkdir, rmdir) of a path under its folder,
+// and with `opens` every open there too, waits at the gate until the test
+// opens it. The calls are the C library's, taken over by this test program
+// (disk_calls.cpp), so the engine's own calls wait too.
+//
+// A test holds the workers at the gate, makes the frame's call, and opens the
+// gate only after that call has returned: a call that waits for a worker then
+// never returns by itself, and the gate's watchdog opens it after `watchdog`
+// and says so (`openedByWatchdog`). So the verdict does not depend on how
+// busy the machine is.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+class DiskGate {
+public:
+    enum class Holds {
+        Workers,   // every thread but the one that made the gate
+        Everyone,  // the maker too: a frame that touches the folder itself stops
+    };
+    struct Options {
+        Holds holds = Holds::Workers;
+        bool opens = false;
+        std::chrono::seconds watchdog = std::chrono::seconds(15);
+    };
+
+    explicit DiskGate(std::string folder) : DiskGate(std::move(folder), Options()) {}
+    DiskGate(std::string folder, Options options);
+    ~DiskGate();  // opens the gate
+    DiskGate(const DiskGate&) = delete;
+    DiskGate& operator=(const DiskGate&) = delete;
+
+    // Waits until a call waits at the gate, at most `limit`; false if none came.
+    bool waitUntilHeld(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    // Calls that have waited at the gate so far.
+    int held() const;
+    void open();
+    // The watchdog opened the gate: the test's own call did not return while
+    // the gate was shut, so it waited for a call held there.
+    bool openedByWatchdog() const;
+    std::chrono::seconds watchdog() const;
+
+    struct State;
+
+private:
+    State* state_;  // never freed: a call that read it may still be waiting
+};
