@@ -1,8 +1,8 @@
 // The engine's downloader on libcurl against loopback servers: resume of
 // the same file only (servers that change the file, ignore ranges or
 // If-Range), error codes, no callback after the downloader is gone, size
-// bounds, the minimum rate, the first byte's time-out, frames that do not
-// wait for the disk.
+// bounds, the minimum rate, the first byte's time-out, frames and a
+// destruction that do not wait for the disk or the transport's worker.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -22,13 +23,12 @@
 #include <vector>
 
 #include "closed_port.h"
+#include "disk_gate.h"
 #include "gamenet/ManagerDownload.h"
 #include "gamenet_support.h"
 #include "network/HttpLimits.h"
 #include "network/Downloader.h"
-#include "slow_disk.h"
 #include "test_server.h"
-#include "wall_time.h"
 
 using namespace gamenet_test;
 using cc::network::DownloadTask;
@@ -90,7 +90,6 @@ struct ChangingFile {
     bool ignoresIfRange = false;
     size_t cutAt = 0;
     std::vector<std::pair<std::string, std::string>> seen; // Range, If-Range
-    std::atomic<bool> cutSent{false};
     std::atomic<bool> released{false};
 
     void serve(const httplib::Request& request, httplib::Response& response)
@@ -115,7 +114,6 @@ struct ChangingFile {
         response.set_chunked_content_provider(
             "application/octet-stream", [this, body = content, cut](size_t offset, httplib::DataSink& sink) {
                 if (cut > 0 && offset >= cut) {
-                    cutSent = true;
                     while (!released)
                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     return false;
@@ -182,25 +180,19 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
             file.cutAt = 40000;
             file.seen.clear();
         }
-        file.cutSent = false;
         file.released = false;
         {
+            // Cut off once bytes are in its part.
+            Outcome cut;
             Downloader cutOff;
+            cut.watch(cutOff);
             cutOff.createDownloadFileTask(server.url("/file"), path);
-            ASSERT_TRUE(pumpUntil([&] { return file.cutSent.load(); }));
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_TRUE(pumpUntil([&] { return cut.lastReceived > 0; }));
         }
         file.released = true;
         // The worker closes the part when it lets go of the cancelled
-        // transfer, a moment after the downloader went: then it holds what
-        // came before the cut.
-        const auto partSize = [&] {
-            std::error_code error;
-            const auto size = std::filesystem::file_size(path + ".tmp", error);
-            return error ? 0 : size;
-        };
-        ASSERT_TRUE(pumpUntil([&] { return partSize() == 40000; })) << partSize() << " bytes in the part";
-        const auto part = partSize();
+        // transfer, before it begins the next one: the next task finds it
+        // whole, holding what came before the cut.
         {
             std::lock_guard<std::mutex> lock(file.mutex);
             file.content = row.changed ? v2 : v1;
@@ -222,9 +214,12 @@ TEST(Downloader, ResumesOnlyThePartOfTheSameFile)
         std::lock_guard<std::mutex> lock(file.mutex);
         ASSERT_GE(file.seen.size(), 2u);
         if (row.ifRange) {
-            EXPECT_EQ(file.seen[1].first, "bytes=" + std::to_string(part) + "-");
+            const std::string& range = file.seen[1].first;
+            const int64_t part = range.compare(0, 6, "bytes=") == 0 ? std::atoll(range.c_str() + 6) : 0;
+            EXPECT_TRUE(part > 0 && part <= 40000 && range == "bytes=" + std::to_string(part) + "-")
+                << "the second request asked for \"" << range << "\", not the rest after the part";
             EXPECT_EQ(file.seen[1].second, row.ifRange);
-            EXPECT_EQ(outcome.deltaSum, int64_t(v1.size() - part)) << "only the rest came";
+            EXPECT_EQ(outcome.deltaSum, int64_t(v1.size()) - part) << "only the rest came";
         } else {
             EXPECT_EQ(file.seen.back().first, "") << "the last request asked for the whole file";
         }
@@ -380,9 +375,12 @@ struct ManyFiles {
     std::unique_ptr<Downloader> downloader;
 };
 
-// The file system is the transport worker's: on a disk whose directory
-// changes take 30 ms each (a loaded machine's journal), no frame of a dozen
-// downloads waits for one, and every file lands whole.
+// The file system is the transport worker's: no frame of a dozen downloads
+// makes a file call of its own or waits for one of the worker's. The gate
+// holds every call in the download folder, the frames' too: first the
+// worker stands at it while frames run, then the worker goes on while the
+// frames that take its results are still held there. A frame that touched
+// the folder, or waited for the worker, would stop until the watchdog.
 TEST(Downloader, NoFrameWaitsForTheDisk)
 {
     const std::string content = makeContent(3000);
@@ -390,27 +388,32 @@ TEST(Downloader, NoFrameWaitsForTheDisk)
     ManyFiles::routeFiles(server, content);
     server.start();
     gamenet_test::TempFolder folder;
-    const SlowDisk disk(folder.path(), std::chrono::milliseconds(30));
+    DiskGate::Options everyone;
+    everyone.holds = DiskGate::Holds::Everyone;
+    everyone.opens = true;
+    DiskGate gate(folder.path(), everyone);
 
     ManyFiles files(server, folder.path(), 12, 4);
-    double longest = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!files.done() && std::chrono::steady_clock::now() < deadline) {
-        longest = std::max(longest, wallSeconds([] { cc::Director::getInstance()->mainLoop(1.0f / 60.0f); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(gate.waitUntilHeld()) << "the worker never reached the download folder";
+    pumpFrames(30);
+    gate.openToWorkers();
+    const bool ended = pumpUntil([&] { return files.done(); }, std::chrono::seconds(60));
+    const bool waited = gate.openedByWatchdog();
+    gate.open();
+    EXPECT_FALSE(waited) << "a frame stopped at the gate on the download folder: it went on only when the "
+                            "watchdog opened the gate after "
+                         << gate.watchdog().count() << " s";
+    ASSERT_TRUE(ended) << files.outcome.finished() << " of " << files.count << " tasks ended";
     EXPECT_EQ(files.outcome.successes.size(), size_t(files.count));
-    EXPECT_LT(longest, kFrameWallBound) << "the longest frame's wall time, in seconds";
     EXPECT_EQ(files.wrong(content), 0) << "files whose bytes are not the served file's";
 }
 
 // A downloader's end does not wait for the transport's worker: destroyed
-// while the worker is busy with another downloader's slow disk, it goes at
+// while the worker stands at the disk for another downloader, it goes at
 // once and hears nothing more, and the other's files still land whole.
 TEST(Downloader, GoesWithoutWaitingForTheWorker)
 {
     const std::string content = makeContent(2000);
-    std::atomic<bool> firstSent{false};
     std::atomic<bool> released{false};
     TestServer server;
     ManyFiles::routeFiles(server, content);
@@ -418,40 +421,44 @@ TEST(Downloader, GoesWithoutWaitingForTheWorker)
     server.http.Get("/held", [&](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("application/octet-stream",
                                               [&](size_t offset, httplib::DataSink& sink) {
-                                                  if (offset == 0) {
-                                                      sink.write(content.data(), 100);
-                                                      firstSent = true;
-                                                      return true;
-                                                  }
+                                                  if (offset == 0)
+                                                      return sink.write(content.data(), 100);
                                                   while (!released)
                                                       std::this_thread::sleep_for(std::chrono::milliseconds(5));
                                                   return false;
                                               });
     });
     server.start();
+    const Release release(released);
     gamenet_test::TempFolder folder;
-    const SlowDisk disk(folder.file("busy"), std::chrono::milliseconds(30));
 
     int heardAfter = 0;
     bool gone = false;
+    int64_t received = 0;
     auto held = std::make_unique<Downloader>();
     const auto heard = [&] { heardAfter += gone; };
-    held->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t, int64_t) { heard(); };
+    held->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t total, int64_t) {
+        received = total;
+        heard();
+    };
     held->onFileTaskSuccess = [&](const DownloadTask&) { heard(); };
     held->onTaskError = [&](const DownloadTask&, int, int, const std::string&) { heard(); };
     held->createDownloadFileTask(server.url("/held"), folder.file("held/file"));
-    ASSERT_TRUE(pumpUntil([&] { return firstSent.load(); }));
+    ASSERT_TRUE(pumpUntil([&] { return received > 0; })) << "no bytes of the held body arrived";
 
+    DiskGate gate(folder.file("busy"));
     const ManyFiles busy(server, folder.file("busy"), 8, 8);
-    // The worker is now in the busy downloader's directory changes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const double destroying = wallSeconds([&] { held.reset(); });
+    ASSERT_TRUE(gate.waitUntilHeld()) << "the worker never reached the busy downloader's folder";
+    held.reset();
     gone = true;
-    EXPECT_LT(destroying, kFrameWallBound) << "the downloader's destruction, wall time in seconds";
+    const bool waited = gate.openedByWatchdog();
+    gate.open();
+    EXPECT_FALSE(waited) << "the downloader's destruction waited for the worker: it returned only when the "
+                            "watchdog opened the gate after "
+                         << gate.watchdog().count() << " s";
 
-    EXPECT_TRUE(pumpUntil([&] { return busy.done(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(pumpUntil([&] { return busy.done(); }, std::chrono::seconds(60)));
     pumpFrames(20);
-    released = true;
     EXPECT_EQ(heardAfter, 0) << "callbacks of the destroyed downloader";
     EXPECT_EQ(busy.outcome.successes.size(), size_t(busy.count));
     EXPECT_EQ(busy.wrong(content), 0) << "files whose bytes are not the served file's";
@@ -556,16 +563,19 @@ TEST(Downloader, StopsTransfersPastTheirBoundOrTheirTime)
 
 // docs/network.md: the minimum rate is judged from the answer body's first
 // byte on, and the wait for that byte has a time-out of its own (both the
-// downloader's time-out, here 2 s). A first byte after 1.2 s, then 20 KiB a
-// second (above the 16 KiB minimum; a first window that counted the wait
-// would hold 17 KiB of the 32 it asks), runs to its end; a body that has not
-// begun 2 s after the start fails as timed out, the cause saying so, though
-// its headers came at once.
+// downloader's time-out, here 2 s). A first byte after 1.2 s, then 24 KiB a
+// second (the 16 KiB minimum and a half: its first window holds 49 KiB of
+// the 32 it asks, where a window that counted the wait would hold 20 KiB),
+// runs to its end; a body that has not begun 2 s after the start (it waits
+// until the test ends) fails as timed out, the cause saying so, though its
+// headers came at once.
 TEST(Downloader, RateJudgedFromTheFirstByteWhichHasItsOwnTimeOut)
 {
-    constexpr int64_t kRate = cc::network::limits::kMinimumDownloadRate * 5 / 4;
+    constexpr int64_t kMinimum = cc::network::limits::kMinimumDownloadRate;
+    constexpr int64_t kRate = kMinimum * 3 / 2;
     constexpr int64_t kHead = 1024;  // the first bytes, at once
     const std::string content = makeContent(size_t(kHead + 4 * kRate));
+    std::atomic<bool> released{false};
     TestServer server;
     // The headers and the body wait for the milliseconds of the route; then
     // the body comes at the rate, paced by the clock from its first byte.
@@ -593,11 +603,13 @@ TEST(Downloader, RateJudgedFromTheFirstByteWhichHasItsOwnTimeOut)
     server.http.Get("/late-body", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(content.size(), "application/octet-stream",
                                       [&](size_t, size_t, httplib::DataSink& sink) {
-                                          std::this_thread::sleep_for(std::chrono::seconds(3));
+                                          while (!released)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(5));
                                           return sink.write(content.data(), content.size());
                                       });
     });
     server.start();
+    const Release release(released);
     gamenet_test::TempFolder folder;
 
     const struct {
@@ -615,19 +627,25 @@ TEST(Downloader, RateJudgedFromTheFirstByteWhichHasItsOwnTimeOut)
         hints.timeoutInSeconds = 2;
         Downloader downloader(hints);
         outcome.watch(downloader);
+        const auto began = std::chrono::steady_clock::now();
         downloader.createDownloadFileTask(server.url(row.route), path);
         if (!pumpUntil([&] { return outcome.finished() > 0; }, std::chrono::seconds(20))) {
-            ADD_FAILURE() << "no end";
+            ADD_FAILURE() << "no end after 20 s, with " << outcome.lastReceived
+                          << " bytes: the time-out of the first byte and the minimum rate are 2 s";
             continue;
         }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         if (!row.failure) {
-            EXPECT_EQ(outcome.failures, std::vector<std::string>{});
+            EXPECT_EQ(outcome.failures, std::vector<std::string>{})
+                << "ended after " << seconds << " s with " << outcome.lastReceived << " of " << content.size()
+                << " bytes, sent at " << kRate << " bytes a second from the first byte (1.2 s): the minimum is "
+                << kMinimum << " over the last 2 s";
             EXPECT_TRUE(readFile(path) == content);
             continue;
         }
         EXPECT_EQ(outcome.errors, std::vector<int>{DownloadTask::ERROR_IMPL_INTERNAL});
         EXPECT_EQ(outcome.internalErrors, std::vector<int>{DownloadTask::INTERNAL_TIMED_OUT});
-        EXPECT_EQ(outcome.failures, std::vector<std::string>{row.failure});
+        EXPECT_EQ(outcome.failures, std::vector<std::string>{row.failure}) << "ended after " << seconds << " s";
     }
 }
 

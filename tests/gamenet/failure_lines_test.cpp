@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -68,15 +69,20 @@ TEST(FailureLines, ManagerDownloadNamesTheAddressAndTheCauseOnce)
 
 TEST(FailureLines, HttpClientNamesTheAddressAndTheCause)
 {
+    std::atomic<bool> released{false};
     TestServer server;
-    server.http.Get("/silent", [](const httplib::Request&, httplib::Response& response) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Answers when the test ends: until then only its request's 500 ms
+    // time-out ends it.
+    server.http.Get("/silent", [&](const httplib::Request&, httplib::Response& response) {
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         response.set_content("late", "text/plain");
     });
     server.http.Get("/fine", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("fine", "text/plain");
     });
     server.start();
+    const Release release(released);
     const std::string refused = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/api";
     const std::string plain = server.url("/fine");
     const std::string secure = "https" + plain.substr(4);

@@ -1,9 +1,11 @@
 // A cpp-httplib server on 127.0.0.1 with an ephemeral port, run on its own
-// thread for the life of the object, and a frame pump for the engine.
+// thread for the life of the object, a flag that lets its held handlers end,
+// and a frame pump for the engine.
 #pragma once
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -64,8 +66,23 @@ private:
     std::thread _thread;
 };
 
-// Runs engine frames until `done` holds; false when the deadline passes.
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+// Sets `flag` when it goes. Declared after a server, it lets a handler that
+// waits for the flag end before the server stops, whatever the test did.
+class Release {
+public:
+    explicit Release(std::atomic<bool>& flag) : _flag(flag) {}
+    ~Release() { _flag = true; }
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
+
+private:
+    std::atomic<bool>& _flag;
+};
+
+// Runs engine frames until `done` holds; false when the deadline passes. The
+// deadline bounds only a wait that fails: a busy machine may be slow to get
+// there.
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {

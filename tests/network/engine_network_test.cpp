@@ -3,10 +3,12 @@
 // away mid-connection, the message cap, one network thread for every socket
 // and sockets the process has no descriptor for.
 #include "2d/Director.h"
+#include "disk_gate.h"
 #include "network/HttpClient.h"
 #include "network/WebSocket.h"
 #include "network_servers.h"
 #include "pump_frames.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,7 +95,8 @@ TEST(HttpClientTest, ReportsServerErrorsRefusalsAndTimeOuts)
     } cases[] = {
         {server.url("/missing"), 0, true, 404},
         {"http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/", 0, false, 0},
-        {server.url("/slow"), 100, false, 0},
+        // Answered only when the server goes: the 100 ms time-out ends it.
+        {server.url("/held"), 100, false, 0},
     };
     for (const Case& c : cases) {
         Received received;
@@ -106,16 +110,18 @@ TEST(HttpClientTest, ReportsServerErrorsRefusalsAndTimeOuts)
     }
 }
 
+// The first answer is held until the second one has come.
 TEST(HttpClientTest, SideBySideTransfersDoNotWaitForEachOther)
 {
     nettest::HttpServer server;
     Received slow, quick;
-    HttpRequest* slowRequest = makeRequest(HttpRequest::Type::GET, server.url("/slow"), &slow);
+    HttpRequest* slowRequest = makeRequest(HttpRequest::Type::GET, server.url("/held"), &slow);
     HttpRequest* quickRequest = makeRequest(HttpRequest::Type::GET, server.url("/hello"), &quick);
     HttpClient::getInstance()->send(slowRequest);
     HttpClient::getInstance()->send(quickRequest);
-    ASSERT_TRUE(pumpUntil([&] { return quick.calls == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return quick.calls == 1; })) << "the quick answer waited for the held one";
     EXPECT_EQ(slow.calls, 0);
+    server.releaseHeld();
     ASSERT_TRUE(pumpUntil([&] { return slow.calls == 1; }));
     EXPECT_EQ(slow.body, "late");
     slowRequest->release();
@@ -154,18 +160,37 @@ TEST(WebSocketTest, SendsBothFrameKindsAndClosesCleanly)
     EXPECT_EQ(recorder.events, std::string("open;text:hi;binary:\0x\0;close;", 30));
 }
 
+// A socket destroyed while its handshake waits for the server goes at once,
+// though the network thread is busy: it stands at the disk, reading another
+// socket's CA file, until the test opens the gate. A destruction that waited
+// for the thread, or for the connection's end, would return only when the
+// gate's watchdog opened it. Nothing is reported afterwards.
 TEST(WebSocketTest, DestroyedWhileConnectingReturnsAtOnceAndReportsNothing)
 {
     nettest::SilentServer server;
+    TempFolder folder;
+    const std::string caFile = folder.file("ca.pem");
+    std::ofstream(caFile) << "not a certificate\n";
     Recorder recorder;
-    const auto start = std::chrono::steady_clock::now();
-    {
-        WebSocket socket;
-        socket.init(recorder, server.url());
-        for (int i = 0; i < 5; ++i)
-            cc::Director::getInstance()->mainLoop(1.0f / 60);
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    auto socket = std::make_unique<WebSocket>();
+    socket->init(recorder, server.url());
+    ASSERT_TRUE(server.waitForClient()) << "the socket never reached the server";
+
+    DiskGate::Options opens;
+    opens.opens = true;
+    DiskGate gate(folder.path(), opens);
+    Recorder busyRecorder;
+    WebSocket busy;
+    busy.init(busyRecorder, server.url("wss"), nullptr, caFile);
+    ASSERT_TRUE(gate.waitUntilHeld()) << "the network thread never read the CA file";
+    for (int i = 0; i < 5; ++i)
+        cc::Director::getInstance()->mainLoop(1.0f / 60);
+    socket.reset();
+    const bool waited = gate.openedByWatchdog();
+    gate.open();
+    EXPECT_FALSE(waited) << "the destruction waited for the network thread: it returned only when the watchdog "
+                            "opened the gate after "
+                         << gate.watchdog().count() << " s";
     for (int i = 0; i < 5; ++i)
         cc::Director::getInstance()->mainLoop(1.0f / 60);
     EXPECT_EQ(recorder.events, "");

@@ -39,10 +39,13 @@ public:
             res.set_content("ok", "text/plain");
         });
         // Endless: ten bytes every 5 ms until the client goes away.
-        http.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+        http.Get("/stream", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                return sink.write("0123456789", 10);
+                if (sink.write("0123456789", 10))
+                    return true;
+                ++streamsLeft;
+                return false;
             });
         });
         _port = http.bind_to_any_port("127.0.0.1");
@@ -58,6 +61,7 @@ public:
     httplib::Server http;
     std::mutex mutex;
     httplib::Request seen;
+    std::atomic<int> streamsLeft{0};  // streams whose client went away
 
 private:
     int _port = 0;
@@ -162,41 +166,48 @@ TEST(HttpTransportTest, DoneArrivesOnTheMainThreadUnlessCancelled)
     HttpTransport& transport = HttpTransport::getInstance();
 
     // A finished transfer: its result waits in the main-thread queue.
-    std::atomic<bool> bodySeen{false};
+    std::atomic<bool> quickEnded{false};
     int quickDone = 0;
     TransferOptions quick;
     quick.url = server.url("/text");
-    quick.onBody = [&](const char*, size_t) { return bodySeen = true; };
+    quick.onEnd = [&](const TransferResult&) { quickEnded = true; };
     auto finished = transport.submit(quick, [&](TransferResult&) { ++quickDone; });
 
-    // A running transfer: bytes keep arriving until it is cancelled.
-    std::atomic<long> streamed{0};
+    // A running transfer: bytes keep arriving until it is cancelled. The
+    // worker hands the quick result on before it goes back to the stream, so
+    // a call of the stream's that began after the quick one ended shows it
+    // queued.
+    std::atomic<int> streamCalls{0};
+    std::atomic<bool> queued{false};
     int streamDone = 0;
     TransferOptions stream;
     stream.url = server.url("/stream");
-    stream.onBody = [&](const char*, size_t size) {
-        streamed += long(size);
+    stream.onBody = [&](const char*, size_t) {
+        queued = queued || quickEnded;
+        ++streamCalls;
         return true;
     };
     auto running = transport.submit(stream, [&](TransferResult&) { ++streamDone; });
 
-    ASSERT_TRUE(waitFor([&] { return bodySeen && streamed > 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitFor([&] { return queued.load(); })) << "the stream's bytes did not come after the quick answer";
     transport.cancel(finished);
     transport.cancel(running);
-    const long atCancel = streamed;
+    const int callsAtCancel = streamCalls;
+    // The cancel does not wait for the worker, so a call under way may end;
+    // then the worker drops the transfer and the server sees it go.
+    ASSERT_TRUE(waitFor([&] { return server.streamsLeft > 0; })) << "the cancelled stream kept its connection";
     pumpFrames(30);
-    EXPECT_EQ(streamed, atCancel);
+    EXPECT_LE(streamCalls - callsAtCancel, 1) << "calls of the cancelled stream's onBody after the cancel";
     EXPECT_EQ(quickDone, 0);
     EXPECT_EQ(streamDone, 0);
 
-    // Not cancelled: done runs once, on this thread, from a frame. (The flag
-    // is cleared before the submit: the worker may be done with the body
-    // before submit returns.)
+    // Not cancelled: done runs once, on this thread, from a frame.
     std::thread::id doneThread;
     std::string body;
     int doneCount = 0;
-    bodySeen = false;
+    std::atomic<bool> bodySeen{false};
+    quick.onEnd = nullptr;
+    quick.onBody = [&](const char*, size_t) { return bodySeen = true; };
     transport.submit(quick, [&](TransferResult& result) {
         doneThread = std::this_thread::get_id();
         body = result.body;

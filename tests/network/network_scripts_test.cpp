@@ -127,6 +127,12 @@ int httpServed(lua_State* L)
     return 1;
 }
 
+int releaseHeld(lua_State*)
+{
+    httpServer->releaseHeld();
+    return 0;
+}
+
 const char* const kHelpers = R"lua(
 function wait_for(condition, label)
   for _ = 1, 3000 do
@@ -158,6 +164,7 @@ lua_State* scriptState()
         lua_register(L, "server_received", serverReceived);
         lua_register(L, "server_closed", serverClosed);
         lua_register(L, "http_served", httpServed);
+        lua_register(L, "release_held", releaseHeld);
         lua_register(L, "reset_peak_memory", resetPeakMemory);
         lua_register(L, "peak_memory_growth", peakMemoryGrowth);
         if (luaL_dostring(L, kHelpers) != 0)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <stdexcept>
 
 namespace nettest {
@@ -142,6 +143,11 @@ struct HttpServer::Impl {
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    // Answers of /held that may go, and the end of the server.
+    std::mutex mutex;
+    std::condition_variable released;
+    int releases = 0;
+    bool stopping = false;
 };
 
 HttpServer::HttpServer(bool keepAlive) : _impl(std::make_unique<Impl>())
@@ -171,8 +177,11 @@ HttpServer::HttpServer(bool keepAlive) : _impl(std::make_unique<Impl>())
         response.status = 500;
         response.set_content("bad", "text/plain");
     });
-    server.Get("/slow", [](const httplib::Request&, httplib::Response& response) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    server.Get("/held", [impl = _impl.get()](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock<std::mutex> lock(impl->mutex);
+        impl->released.wait(lock, [impl] { return impl->releases > 0 || impl->stopping; });
+        if (impl->releases > 0)
+            --impl->releases;
         response.set_content("late", "text/plain");
     });
     server.Get("/data.json", [](const httplib::Request&, httplib::Response& response) {
@@ -206,6 +215,11 @@ HttpServer::HttpServer(bool keepAlive) : _impl(std::make_unique<Impl>())
 
 HttpServer::~HttpServer()
 {
+    {
+        std::lock_guard<std::mutex> lock(_impl->mutex);
+        _impl->stopping = true;
+    }
+    _impl->released.notify_all();
     _impl->server.stop();
     _impl->thread.join();
 }
@@ -213,6 +227,15 @@ HttpServer::~HttpServer()
 std::string HttpServer::url(const std::string& path) const
 {
     return "http://127.0.0.1:" + std::to_string(_impl->port) + path;
+}
+
+void HttpServer::releaseHeld()
+{
+    {
+        std::lock_guard<std::mutex> lock(_impl->mutex);
+        ++_impl->releases;
+    }
+    _impl->released.notify_all();
 }
 
 namespace {
@@ -260,6 +283,11 @@ SilentServer::~SilentServer() { ::close(_fd); }
 std::string SilentServer::url(const std::string& scheme) const
 {
     return scheme + "://127.0.0.1:" + std::to_string(_port) + "/";
+}
+
+bool SilentServer::waitForClient(std::chrono::seconds limit) const
+{
+    return waitFor(_fd, POLLIN, std::chrono::steady_clock::now() + limit);
 }
 
 RawPeer::RawPeer() : _listener(boundSocket(_port, 4096)) { ::listen(_listener, 1); }

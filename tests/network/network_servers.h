@@ -48,18 +48,20 @@ private:
 // Routes: GET /hello (200 "hello", the header "X-Dup" twice: "one" then
 // "two"), POST|PUT /echo (200, the body as sent, "X-Method" the method,
 // "X-Custom" the request's X-Custom header), DELETE /thing (200 "gone"),
-// GET /missing (404 "nope"), GET /broken (500 "bad"), GET /slow (200 "late"
-// after 600 ms), GET /data.json (200 {"a":1}), GET /bytes (200, the bytes 0 1 255),
-// GET /bytes/N (200, N bytes, byte i is i % 251).
+// GET /missing (404 "nope"), GET /broken (500 "bad"), GET /held (200 "late"
+// once the test lets it go), GET /data.json (200 {"a":1}), GET /bytes (200,
+// the bytes 0 1 255), GET /bytes/N (200, N bytes, byte i is i % 251).
 class HttpServer {
 public:
     // Without keep-alive every request has a connection of its own, so the
     // server stops at once; with it (benchmarks) connections are reused.
     explicit HttpServer(bool keepAlive = false);
-    ~HttpServer();
+    ~HttpServer();  // lets every held answer go
 
     std::string url(const std::string& path) const;
     int served() const { return _served; }
+    // Lets one answer of /held go, the one waiting or the next to come.
+    void releaseHeld();
 
 private:
     struct Impl;
@@ -81,6 +83,8 @@ public:
 
     // "ws" or "wss", the address, the port.
     std::string url(const std::string& scheme = "ws") const;
+    // Waits until a connection waits in the backlog; false after `limit`.
+    bool waitForClient(std::chrono::seconds limit = std::chrono::seconds(10)) const;
 
 private:
     int _fd;

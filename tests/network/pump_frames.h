@@ -1,5 +1,7 @@
 // Runs frames of the director until a condition holds, so that work the
 // network threads hand to the main thread is delivered; false on time-out.
+// The time-out bounds only a wait that fails: a busy machine may be slow to
+// get there.
 #pragma once
 
 #include <chrono>
@@ -10,7 +12,7 @@
 
 namespace nettest {
 
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(5))
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {

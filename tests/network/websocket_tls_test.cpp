@@ -28,8 +28,9 @@ namespace {
 
 using cc::network::WebSocket;
 
-// TLS handshakes on a loaded machine take longer than plain connections.
-bool pumpSecureUntil(const std::function<bool()>& done) { return nettest::pumpUntil(done, std::chrono::seconds(10)); }
+// TLS handshakes on a loaded machine take longer than plain connections; a
+// silent peer ends by the 5 s handshake time-out.
+bool pumpSecureUntil(const std::function<bool()>& done) { return nettest::pumpUntil(done, std::chrono::seconds(30)); }
 
 struct TlsRecorder : WebSocket::Delegate {
     void onOpen(WebSocket*) override { events += "open;"; }

@@ -46,46 +46,52 @@ expect_eq(refused.status, 0, "refused status")
 expect_eq(refused.statusText, "", "refused status text")
 expect_eq(refused.response, nil, "no response after a failure")
 
--- A time-out bounds the transfer (milliseconds).
+-- A time-out bounds the transfer (milliseconds): /held answers only when
+-- the script lets it go.
 local slow = cc.XMLHttpRequest:new()
 count = called(slow)
 slow.timeout = 100
-slow:open("GET", HTTP_URL .. "/slow")
+slow:open("GET", HTTP_URL .. "/held")
 local served = http_served()
 slow:send()
 wait_for(function() return count.n == 1 end, "timed out")
 expect_eq(http_served(), served, "the handler ran before the server answered")
 expect_eq(slow.status, 0, "timed-out status")
 expect_eq(slow.statusText, "", "timed-out status text")
+release_held()
+wait_for(function() return http_served() > served end, "the timed-out request's answer")
 
 -- Abort: the response comes but calls no handler; the send's reference goes back.
 local aborted = cc.XMLHttpRequest:new()
 count = called(aborted)
-aborted:open("GET", HTTP_URL .. "/slow")
+aborted:open("GET", HTTP_URL .. "/held")
 served = http_served()
 aborted:send()
 expect_eq(reference_count(aborted), 2, "a request in flight holds the object")
 aborted:abort()
 expect_eq(aborted.readyState, 0, "aborted readyState")
-wait_for(function() return http_served() > served end, "slow answer")
+release_held()
+wait_for(function() return http_served() > served end, "held answer")
 wait_for(function() return reference_count(aborted) == 1 end, "reference given back")
 run_frames(5)
 expect_eq(count.n, 0, "no handler after abort")
 
--- Each send is a request of its own: the slow answer of one aborted and
--- opened again, or sent again without abort, arrives after the new one's
--- and reaches no handler nor any field.
+-- Each send is a request of its own: the held answer of one aborted and
+-- opened again, or sent again without abort, let go after the new one's
+-- came, reaches no handler nor any field.
 for _, abort_first in ipairs({true, false}) do
   local what = abort_first and "aborted, then opened again" or "sent again"
   local replaced = cc.XMLHttpRequest:new()
   local seen = {}
   replaced:registerScriptHandler(function() seen[#seen + 1] = replaced.status .. " " .. replaced.responseText end)
-  replaced:open("GET", HTTP_URL .. "/slow")
+  replaced:open("GET", HTTP_URL .. "/held")
   served = http_served()
   replaced:send()
   if abort_first then replaced:abort() end
   replaced:open("GET", HTTP_URL .. "/missing")
   replaced:send()
+  wait_for(function() return #seen > 0 end, what .. ": the new answer")
+  release_held()
   wait_for(function() return http_served() >= served + 2 and reference_count(replaced) == 1 end, what)
   run_frames(5)
   expect_eq(table.concat(seen, ";"), "404 ", what .. ": the handler saw the new answer only")

@@ -12,8 +12,9 @@
 #include "audio/AudioEngine.h"
 
 // Runs frames of 1/60 s until `done` holds or `seconds` of wall time
-// passed; whether it held.
-inline bool pumpFramesUntil(const std::function<bool()>& done, double seconds = 3.0)
+// passed; whether it held. The default is a guard against a sound that
+// never ends, not a speed check: a loaded machine may mix late.
+inline bool pumpFramesUntil(const std::function<bool()>& done, double seconds = 30.0)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {

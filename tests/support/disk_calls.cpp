@@ -1,8 +1,7 @@
-// The C library's file calls, taken over for SlowDisk and DiskGate: each call
-// on a path under a live one's folder waits as it says, then goes on to the
-// C library.
+// The C library's file calls, taken over for DiskGate: each call on a path
+// under a live gate's folder waits as the gate says, then goes on to the C
+// library.
 #include "disk_gate.h"
-#include "slow_disk.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -15,10 +14,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 struct DiskGate::State {
     std::string folder;
@@ -27,23 +24,14 @@ struct DiskGate::State {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     bool shut = true;
+    bool workersThrough = false;
     bool byWatchdog = false;
-    bool gone = false;
     int held = 0;
-    std::thread watchdog;
 };
 
 namespace {
 
-struct Slowness {
-    std::string folder;
-    std::chrono::milliseconds delay;
-};
-
-std::atomic<const Slowness*> slowness{nullptr};
 std::atomic<DiskGate::State*> gate{nullptr};
-// Every one made, never freed: a call that read one may still be waiting.
-auto* const slownesses = new std::vector<std::unique_ptr<Slowness>>;
 
 bool under(const char* path, const std::string& folder)
 {
@@ -55,18 +43,24 @@ enum class Call { DirectoryChange, Open };
 
 void before(const char* path, Call call)
 {
-    if (const Slowness* slow = slowness.load(); slow && call == Call::DirectoryChange && under(path, slow->folder))
-        std::this_thread::sleep_for(slow->delay);
     DiskGate::State* g = gate.load();
-    if (!g || !under(path, g->folder) || (call == Call::Open && !g->options.opens) ||
-        (g->options.holds == DiskGate::Holds::Workers && std::this_thread::get_id() == g->maker))
+    if (!g || !under(path, g->folder) || (call == Call::Open && !g->options.opens))
+        return;
+    const bool maker = std::this_thread::get_id() == g->maker;
+    if (maker && g->options.holds == DiskGate::Holds::Workers)
         return;
     std::unique_lock<std::mutex> lock(g->mutex);
-    if (!g->shut)
+    const auto through = [g, maker] { return !g->shut || (g->workersThrough && !maker); };
+    if (through())
         return;
     ++g->held;
     g->changed.notify_all();
-    g->changed.wait(lock, [g] { return !g->shut; });
+    // The watchdog: a call held this long opens the gate for every call.
+    if (!g->changed.wait_for(lock, g->options.watchdog, through)) {
+        g->byWatchdog = true;
+        g->shut = false;
+        g->changed.notify_all();
+    }
 }
 
 // The path a call names relative to a folder's descriptor, as an absolute one.
@@ -96,40 +90,17 @@ mode_t modeOf(int flags, va_list& rest)
 
 } // namespace
 
-SlowDisk::SlowDisk(std::string folder, std::chrono::milliseconds delay)
-{
-    slownesses->push_back(std::make_unique<Slowness>(Slowness{std::move(folder), delay}));
-    slowness = slownesses->back().get();
-}
-
-SlowDisk::~SlowDisk() { slowness = nullptr; }
-
 DiskGate::DiskGate(std::string folder, Options options) : state_(new State)
 {
     state_->folder = std::move(folder);
     state_->options = options;
-    State* s = state_;
-    s->watchdog = std::thread([s] {
-        std::unique_lock<std::mutex> lock(s->mutex);
-        if (!s->changed.wait_for(lock, s->options.watchdog, [s] { return !s->shut || s->gone; })) {
-            s->byWatchdog = true;
-            s->shut = false;
-            s->changed.notify_all();
-        }
-    });
     gate = state_;
 }
 
 DiskGate::~DiskGate()
 {
     gate = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->gone = true;
-        state_->shut = false;
-        state_->changed.notify_all();
-    }
-    state_->watchdog.join();
+    open();
 }
 
 bool DiskGate::waitUntilHeld(std::chrono::milliseconds limit) const
@@ -148,6 +119,13 @@ void DiskGate::open()
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->shut = false;
+    state_->changed.notify_all();
+}
+
+void DiskGate::openToWorkers()
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->workersThrough = true;
     state_->changed.notify_all();
 }
 

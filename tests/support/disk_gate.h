@@ -6,9 +6,13 @@
 //
 // A test holds the workers at the gate, makes the frame's call, and opens the
 // gate only after that call has returned: a call that waits for a worker then
-// never returns by itself, and the gate's watchdog opens it after `watchdog`
-// and says so (`openedByWatchdog`). So the verdict does not depend on how
-// busy the machine is.
+// never returns by itself, and the gate's watchdog opens it once a call has
+// waited there `watchdog` and says so (`openedByWatchdog`). So the verdict
+// does not depend on how busy the machine is.
+//
+// With `Holds::Everyone` a call the test's own thread makes there waits too;
+// `openToWorkers` then lets the workers on while such a call still waits, so
+// frames that run while the work goes on show any file call of their own.
 #pragma once
 
 #include <chrono>
@@ -37,8 +41,12 @@ public:
     // Calls that have waited at the gate so far.
     int held() const;
     void open();
-    // The watchdog opened the gate: the test's own call did not return while
-    // the gate was shut, so it waited for a call held there.
+    // Lets every thread but the maker through from now on; the maker's calls
+    // (Holds::Everyone) still wait until `open` or the watchdog.
+    void openToWorkers();
+    // The watchdog opened the gate: a call waited there `watchdog`, so the
+    // test's own call did not return while the gate was shut (it waited for a
+    // call held there), or, with Holds::Everyone, was itself held.
     bool openedByWatchdog() const;
     std::chrono::seconds watchdog() const;
 
