@@ -6,8 +6,8 @@
 // whole is never carried out in part; the finishing runs off the main
 // thread, and what a script asks meanwhile is answered at once; each start
 // says in one line what it did.
+#include "disk_gate.h"
 #include "update_fixture.h"
-#include "wall_time.h"
 
 #include "extension/AssetsManagerSwitch.h"
 
@@ -177,7 +177,7 @@ TEST(UpdateRecoveryTest, APlanThatDoesNotReadBackWholeIsUndone)
 }
 
 // A package updater's delegate that notes the end of a start's recovery and
-// what the folder showed then (cheap looks: the frame is timed).
+// what the folder showed then.
 struct RecoveryWatch : cc::extension::AssetsManagerDelegateProtocol {
     std::string storage;
     int ended = 0;
@@ -192,89 +192,124 @@ struct RecoveryWatch : cc::extension::AssetsManagerDelegateProtocol {
     }
 };
 
-// docs/asset-manager.md: a start's recovery runs off the main thread and no
-// frame takes 50 ms, measured as the player waits for it, the main thread's
-// wall time, the frame that makes the manager included, while a start
-// finishes a switch of 10,000 files. What the page's recipe asks in each of
-// those frames is answered at once from what the recovery leaves: getVersion
-// the version its plan records; getLocalManifest the manifest its plan
-// records, or one not loaded until its worker has read it (not known yet).
-// The end is told (the delegate's onRecoveryEnded; state 8 left) with every
-// file in place, and one line says so. An update asked for in the first
-// frame runs once the recovery is over, from the manifest it leaves (which
-// names no address to check: event 1).
+// A gate that holds the main thread too: should it do the worker's disk work
+// itself, it stops there, and only the gate's watchdog lets it go on.
+DiskGate::Options everyoneHeld(bool opens)
+{
+    DiskGate::Options options;
+    options.holds = DiskGate::Holds::Everyone;
+    options.opens = opens;
+    return options;
+}
+
+// Where a start's recovery is held: the copy of the plan it writes first when
+// it carries the plan out, before it moves or syncs anything (a sync waits for
+// the whole disk, which a busy machine makes slow: the gate's watchdog would
+// count it).
+std::string planCopy(const CutSwitch& cut) { return cut.storage + ".switch.begun"; }
+
+// docs/asset-manager.md: a start's recovery runs off the main thread, and no
+// call waits for it: while a start's recovery of a switch of 2,000 files is
+// held as it begins to carry out the plan, the frame that makes the manager
+// and the frames after it return, and what the page's recipe asks in each of
+// them is answered at once from what the recovery leaves: getVersion the
+// version its plan records; getLocalManifest the manifest its plan records,
+// or one not loaded until its worker has read it (not known yet). The end is
+// told (the delegate's onRecoveryEnded; state 8 left) with every file in
+// place, and one line says so. An update asked for in the first frame runs
+// once the recovery is over, from the manifest it leaves (which names no
+// address to check: event 1).
 TEST(UpdateRecoveryTest, WhatAStartAsksDuringItsRecoveryIsAnsweredAtOnce)
 {
-    constexpr size_t kFiles = 10000;
+    // The gate, not the size, judges the frames: a few files keep a busy
+    // disk's share of the run small.
+    constexpr size_t kFiles = 2000;
     const std::string notKnown = "(not known yet)";
     for (Kind kind : {Kind::Package, Kind::Manifest}) {
         SCOPED_TRACE(nameOf(kind));
-        const double longest = longestOfBetterRun([&] {
-            TempFolder folder;
-            CutSwitch cut(kind, folder, kFiles);
-            const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
-            testing::internal::CaptureStdout();
-            double longest = 0;
-            RecoveryWatch watch(cut.storage);
-            cc::RefPtr<AssetsManager> package;
-            cc::RefPtr<AssetsManagerEx> manifest;
-            std::vector<int> codes;
-            cc::extension::EventListenerAssetsManagerEx* listener = nullptr;
-            auto recovering = [&] {
-                return kind == Kind::Package ? package->isRecovering()
-                                             : manifest->getState() == AssetsManagerEx::State::RECOVERING;
-            };
-            auto ask = [&] {
-                if (kind == Kind::Package)
-                    return package->getVersion();
-                const cc::extension::Manifest* local = manifest->getLocalManifest();
-                return local->isLoaded() ? local->getVersion() : notKnown;
-            };
-            std::set<std::string> answers; // while recovering
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            for (bool first = true; first || (recovering() && std::chrono::steady_clock::now() < deadline);
-                 first = false) {
-                const double start = wallSeconds();
-                if (first && kind == Kind::Package) {
-                    package = AssetsManager::create("", "", cut.storage.c_str(), nullptr, nullptr, nullptr);
-                    package->setDelegate(&watch);
-                } else if (first) {
-                    manifest = AssetsManagerEx::create(cut.bundled, cut.storage);
-                    listener = cc::extension::EventListenerAssetsManagerEx::create(
-                        manifest.get(),
-                        [&](cc::extension::EventAssetsManagerEx* event) { codes.push_back(event->getEventCode()); });
-                    cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
-                    manifest->update();
-                }
-                if (recovering())
-                    answers.insert(ask());
-                cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-                longest = std::max(longest, wallSeconds() - start);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            const std::string version = ask();
+        TempFolder folder;
+        CutSwitch cut(kind, folder, kFiles);
+        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+        testing::internal::CaptureStdout();
+        RecoveryWatch watch(cut.storage);
+        cc::RefPtr<AssetsManager> package;
+        cc::RefPtr<AssetsManagerEx> manifest;
+        std::vector<int> codes;
+        cc::extension::EventListenerAssetsManagerEx* listener = nullptr;
+        auto recovering = [&] {
+            return kind == Kind::Package ? package->isRecovering()
+                                         : manifest->getState() == AssetsManagerEx::State::RECOVERING;
+        };
+        auto ask = [&] {
+            if (kind == Kind::Package)
+                return package->getVersion();
+            const cc::extension::Manifest* local = manifest->getLocalManifest();
+            return local->isLoaded() ? local->getVersion() : notKnown;
+        };
+        std::set<std::string> answers; // while recovering
+        auto frame = [&] {
+            if (recovering())
+                answers.insert(ask());
             cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            const std::string log = testing::internal::GetCapturedStdout();
-            cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
-            if (listener) {
-                cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
-                EXPECT_EQ(codes, std::vector<int>{int(Code::MANIFEST_DOWNLOAD_ERROR)});
-                EXPECT_EQ(manifest->getState(), AssetsManagerEx::State::UNCHECKED);
-                // Answered from the plan's manifest before it was in place.
-                EXPECT_TRUE(answers.count("2")) << "no answer from the plan while recovering";
-                answers.erase(notKnown);
+        };
+        // Checked once the log is taken: a failure is not said while stdout is captured.
+        bool reached = false;
+        bool heldThrough = false;
+        testing::AssertionResult returned = testing::AssertionSuccess();
+        {
+            DiskGate gate(planCopy(cut), everyoneHeld(true));
+            if (kind == Kind::Package) {
+                package = AssetsManager::create("", "", cut.storage.c_str(), nullptr, nullptr, nullptr);
+                package->setDelegate(&watch);
             } else {
-                EXPECT_EQ(watch.ended, 1) << "the end told once";
-                EXPECT_TRUE(watch.planGoneAtEnd) << "nothing staged or planned when the end is told";
-                EXPECT_EQ(watch.versionAtEnd, "2\n");
+                manifest = AssetsManagerEx::create(cut.bundled, cut.storage);
+                listener = cc::extension::EventListenerAssetsManagerEx::create(
+                    manifest.get(),
+                    [&](cc::extension::EventAssetsManagerEx* event) { codes.push_back(event->getEventCode()); });
+                cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+                manifest->update();
             }
-            EXPECT_EQ(answers, std::set<std::string>{"2"}) << "what was answered while recovering";
-            EXPECT_EQ(version, "2");
-            EXPECT_NE(log.find("was finished: 10000 files put in place, 1 removed"), std::string::npos) << log;
-            EXPECT_EQ(contentsOf(cut.storage), cut.after);
-            return longest;
-        });
-        EXPECT_LT(longest, kFrameWallBound) << "the longest frame, in seconds";
+            reached = gate.waitUntilHeld();
+            for (int i = 0; i < 3; ++i)
+                frame();
+            heldThrough = recovering();
+            returned = callsReturnedWhileHeld(gate);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (recovering() && std::chrono::steady_clock::now() < deadline) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const std::string version = ask();
+        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+        const std::string log = testing::internal::GetCapturedStdout();
+        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+        EXPECT_TRUE(reached) << "the recovery never began to carry out the plan";
+        EXPECT_TRUE(heldThrough) << "the recovery ended while its worker was held";
+        EXPECT_TRUE(returned)
+            << "the frame that makes the manager and three after it, the recovery's worker held as it began";
+        EXPECT_FALSE(recovering()) << "the recovery did not end within two minutes";
+        if (listener)
+            cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        if (recovering())
+            continue; // its folder is still being changed: nothing more to read
+        if (listener) {
+            EXPECT_EQ(codes, std::vector<int>{int(Code::MANIFEST_DOWNLOAD_ERROR)});
+            EXPECT_EQ(manifest->getState(), AssetsManagerEx::State::UNCHECKED);
+            // Answered from the plan's manifest before it was in place.
+            EXPECT_TRUE(answers.count("2")) << "no answer from the plan while recovering";
+            answers.erase(notKnown);
+        } else {
+            EXPECT_EQ(watch.ended, 1) << "the end told once";
+            EXPECT_TRUE(watch.planGoneAtEnd) << "nothing staged or planned when the end is told";
+            EXPECT_EQ(watch.versionAtEnd, "2\n");
+        }
+        EXPECT_EQ(answers, std::set<std::string>{"2"}) << "what was answered while recovering";
+        EXPECT_EQ(version, "2");
+        EXPECT_NE(log.find("was finished: " + std::to_string(kFiles) + " files put in place, 1 removed"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(contentsOf(cut.storage), cut.after);
     }
 }
 
@@ -358,37 +393,39 @@ TEST(UpdateRecoveryTest, FilesReadDuringARecoveryAreTheNewVersionWhole)
 }
 
 // A start after a program that ended while the staged files a restartUpdate
-// set aside were being removed (10,000 of them left in ".discard"): the
-// frame that makes the manager keeps within the frame bound of wall time,
-// and the files go off the main thread.
+// set aside were being removed (2,000 of them left in ".discard"): the
+// frame that makes the manager returns, its manifest read, while the worker
+// that removes them is held at its first removal (and so is the main thread,
+// should it remove one itself); then the files go.
 TEST(UpdateRecoveryTest, FilesSetAsideByAnEndedProgramGoWithoutAFrameWaiting)
 {
-    const double longest = longestOfBetterRun([&] {
-        TempFolder folder;
-        const std::string storage = folder.path() + "/storage/";
-        const std::string bundled = folder.write("bundled.manifest", R"({"version": "1", "assets": {}})");
-        for (size_t i = 0; i < 10000; ++i)
-            writeFile(storage + ".discard/4242-1/many/" + std::to_string(i) + ".txt", "v1");
-        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
-        const double start = wallSeconds();
-        cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
-        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-        const double took = wallSeconds() - start;
+    TempFolder folder;
+    const std::string storage = folder.path() + "/storage/";
+    const std::string bundled = folder.write("bundled.manifest", R"({"version": "1", "assets": {}})");
+    for (size_t i = 0; i < 2000; ++i)
+        writeFile(storage + ".discard/4242-1/many/" + std::to_string(i) + ".txt", "v1");
+    const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+    cc::RefPtr<AssetsManagerEx> manager;
+    {
+        DiskGate gate(storage + ".discard", everyoneHeld(false));
+        manager = AssetsManagerEx::create(bundled, storage);
+        EXPECT_TRUE(gate.waitUntilHeld()) << "no worker began to remove the files set aside";
         EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1");
-        EXPECT_TRUE(gamenet_test::pumpUntil([&] { return !fs::exists(storage + ".discard"); },
-                                            std::chrono::seconds(60)))
-            << "the files set aside are removed";
-        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
-        return took;
-    });
-    EXPECT_LT(longest, kFrameWallBound) << "the frame that makes the manager, in seconds";
+        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+        EXPECT_TRUE(fs::exists(storage + ".discard/4242-1/many/0.txt")) << "a file went while the gate was shut";
+        EXPECT_TRUE(callsReturnedWhileHeld(gate)) << "the frame that makes the manager, the removal's worker held";
+    }
+    EXPECT_TRUE(
+        gamenet_test::pumpUntil([&] { return !fs::exists(storage + ".discard"); }, std::chrono::seconds(60)))
+        << "the files set aside are removed";
+    cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
 }
 
 // A manager moved to another folder (setStoragePath) or let go while its
-// start's recovery of 10,000 files runs keeps no frame waiting: the
-// recovery goes on alone, holding what it uses, and finishes the folder
-// (its line said, the new version whole); a moved manager hears the end of
-// its new folder's start only.
+// start's recovery of 2,000 files is held as it begins keeps no frame
+// waiting: the recovery goes on alone once let through, holding what it
+// uses, and finishes the folder (its line said, the new version whole); a
+// moved manager hears the end of its new folder's start only.
 TEST(UpdateRecoveryTest, AManagerMovedOrLetGoDuringItsRecoveryKeepsNoFrameWaiting)
 {
     struct Row {
@@ -403,51 +440,60 @@ TEST(UpdateRecoveryTest, AManagerMovedOrLetGoDuringItsRecoveryKeepsNoFrameWaitin
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const double longest = longestOfBetterRun([&] {
-            TempFolder folder;
-            CutSwitch cut(row.kind, folder, 10000);
-            const std::string other = folder.path() + "/other/";
-            const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
-            RecoveryWatch watch(other);
-            testing::internal::CaptureStdout();
-            double longest = 0;
-            cc::RefPtr<AssetsManager> package;
-            cc::RefPtr<AssetsManagerEx> manifest;
-            double start = wallSeconds();
+        TempFolder folder;
+        CutSwitch cut(row.kind, folder, 2000);
+        const std::string other = folder.path() + "/other/";
+        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+        RecoveryWatch watch(other);
+        testing::internal::CaptureStdout();
+        cc::RefPtr<AssetsManager> package;
+        cc::RefPtr<AssetsManagerEx> manifest;
+        // Checked once the log is taken: a failure is not said while stdout is captured.
+        std::string answered;
+        bool reached = false;
+        bool heldThrough = false;
+        testing::AssertionResult returned = testing::AssertionSuccess();
+        {
+            DiskGate gate(planCopy(cut), everyoneHeld(true));
             if (row.kind == Kind::Package) {
                 package = AssetsManager::create("", "", cut.storage.c_str(), nullptr, nullptr, nullptr);
                 package->setDelegate(&watch);
-                EXPECT_EQ(package->getVersion(), "2");
+                answered = package->getVersion();
             } else {
                 manifest = AssetsManagerEx::create(cut.bundled, cut.storage);
                 manifest->getLocalManifest();
             }
+            reached = gate.waitUntilHeld();
             cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            longest = wallSeconds() - start;
-            start = wallSeconds();
             if (row.moved)
                 package->setStoragePath(other.c_str());
             else
                 package = nullptr, manifest = nullptr;
             cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            longest = std::max(longest, wallSeconds() - start);
-            const std::string staged = row.kind == Kind::Package ? ".unpacking" : ".staging";
-            EXPECT_TRUE(gamenet_test::pumpUntil(
-                [&] { return !fs::exists(cut.storage + ".switch") && !fs::exists(cut.storage + staged); },
-                std::chrono::seconds(120)))
-                << "the recovery went on alone";
-            gamenet_test::pumpFrames(5);
-            const std::string log = testing::internal::GetCapturedStdout();
-            cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
-            EXPECT_NE(log.find("was finished: 10000 files put in place, 1 removed"), std::string::npos) << log;
-            EXPECT_EQ(contentsOf(cut.storage), cut.after);
-            if (row.moved) {
-                EXPECT_EQ(watch.ended, 1) << "the new folder's start told, the old one's not";
-                EXPECT_EQ(package->getVersion(), "");
-            }
-            return longest;
-        });
-        EXPECT_LT(longest, kFrameWallBound) << "the longest frame, in seconds";
+            heldThrough = fs::exists(cut.storage + ".switch");
+            returned = callsReturnedWhileHeld(gate);
+        }
+        // The recovery holds the folder's lock until it has said its line.
+        const bool over = storageUnlocked(cut.storage);
+        gamenet_test::pumpFrames(5);
+        const std::string log = testing::internal::GetCapturedStdout();
+        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+        EXPECT_TRUE(reached) << "the recovery never began to carry out the plan";
+        EXPECT_TRUE(heldThrough) << "the recovery ended while its worker was held";
+        EXPECT_TRUE(returned)
+            << "the frames that make the manager and move it or let it go, its recovery's worker held";
+        EXPECT_TRUE(over) << "the recovery did not end within two minutes (the folder stayed locked)";
+        if (row.kind == Kind::Package) {
+            EXPECT_EQ(answered, "2") << "getVersion in the frame that makes the manager";
+        }
+        if (!over)
+            continue; // its folder is still being changed: nothing more to read
+        EXPECT_NE(log.find("was finished: 2000 files put in place, 1 removed"), std::string::npos) << log;
+        EXPECT_EQ(contentsOf(cut.storage), cut.after);
+        if (row.moved) {
+            EXPECT_EQ(watch.ended, 1) << "the new folder's start told, the old one's not";
+            EXPECT_EQ(package->getVersion(), "");
+        }
     }
 }
 

@@ -8,13 +8,13 @@
 #include "2d/EventDispatcher.h"
 #include "base/RefPtr.h"
 #include "closed_port.h"
+#include "disk_gate.h"
 #include "extension/AssetsManager.h"
 #include "extension/AssetsManagerEx.h"
 #include "peak_memory.h"
 #include "platform/FileUtils.h"
 #include "temp_folder.h"
 #include "update_fixture.h"
-#include "wall_time.h"
 #include "zero_entry_zip.h"
 #include "zip_fixture.h"
 
@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -373,10 +374,12 @@ std::vector<std::string> filesBelow(const std::string& folder)
 }
 
 // docs/asset-manager.md: a package unpacks on a thread of its own, each
-// entry through one buffer, to at most 10,000 entries and 1 GiB. Measured
-// as the player pays it: the main thread's wall time per frame (under
-// 50 ms) and the growth of the resident peak (a 256 MiB entry costs under
-// 64 MiB). Past a cap: error 3, and nothing of the package in the folder.
+// entry through one buffer, to at most 10,000 entries and 1 GiB. Its worker
+// is held on the disk (a DiskGate) while frames run: at the staging folder
+// it makes before unpacking anything, or at the removal of a package it
+// refuses; every frame returns while it is held. Memory as the player pays
+// it: the growth of the resident peak (a 256 MiB entry costs under 64 MiB).
+// Past a cap: error 3, and nothing of the package in the folder.
 TEST(SinglePackageUpdaterTest, PackageUnpacksOffTheMainThreadInPiecesWithinItsCaps)
 {
     using cc::extension::AssetsManager;
@@ -402,89 +405,88 @@ TEST(SinglePackageUpdaterTest, PackageUnpacksOffTheMainThreadInPiecesWithinItsCa
     });
     server.start();
 
+    // The gate holds the whole update (the version check and the download
+    // come first): a longer watchdog than a gate held at once.
+    const auto gateOn = [](const std::string& folder, DiskGate::Holds holds, bool opens) {
+        DiskGate::Options options;
+        options.holds = holds;
+        options.opens = opens;
+        options.watchdog = std::chrono::seconds(30);
+        return std::make_unique<DiskGate>(folder, options);
+    };
     const struct {
         const char* package;
-        size_t files;  // unpacked, or 0: refused with error 3
-    } cases[] = {{"256MiB.zip", 1}, {"1GiB+1.zip", 0}, {"10000.zip", 10000}, {"10001.zip", 0}};
-    // One update of the package: every check but the frames', and the longest
-    // frame's main-thread time.
-    auto unpack = [&](const char* package, size_t expectedFiles) {
+        size_t files;        // unpacked, or 0: refused with error 3
+        const char* heldAt;  // in the storage folder: what the worker reaches first
+        // Workers where the main thread touches it itself (an old package goes before the download).
+        DiskGate::Holds who;
+    } cases[] = {{"256MiB.zip", 1, ".unpacking", DiskGate::Holds::Everyone},
+                 {"1GiB+1.zip", 0, "package.zip", DiskGate::Holds::Workers},
+                 {"10000.zip", 10000, ".unpacking", DiskGate::Holds::Everyone},
+                 {"10001.zip", 0, "package.zip", DiskGate::Holds::Workers}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
         TempFolder folder;
         std::vector<int> errors;
         bool succeeded = false;
         cc::RefPtr<AssetsManager> manager = AssetsManager::create(
-            server.url(std::string("/") + package).c_str(), server.url("/version.txt").c_str(),
+            server.url(std::string("/") + c.package).c_str(), server.url("/version.txt").c_str(),
             folder.path().c_str(), [&](int code) { errors.push_back(code); }, nullptr, [&] { succeeded = true; });
         PeakGrowth growth;
-        double longestFrame = 0;
-        manager->update();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!succeeded && errors.empty() && std::chrono::steady_clock::now() < deadline) {
-            const double start = wallSeconds();
-            cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            longestFrame = std::max(longestFrame, wallSeconds() - start);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        {
+            const auto gate = gateOn(folder.path() + "/" + c.heldAt, c.who, false);
+            manager->update();
+            gamenet_test::pumpUntil([&] { return gate->held() > 0 || succeeded || !errors.empty(); },
+                                    std::chrono::seconds(60));
+            EXPECT_GT(gate->held(), 0) << "no worker reached " << c.heldAt
+                                       << ": the package was unpacked on the main thread, or the update ended first";
+            gamenet_test::pumpFrames(3);
+            EXPECT_FALSE(succeeded || !errors.empty()) << "the update ended while its worker was held";
+            EXPECT_TRUE(update_fixture::callsReturnedWhileHeld(*gate))
+                << "the frames of the update, its worker held at " << c.heldAt;
         }
+        EXPECT_TRUE(gamenet_test::pumpUntil([&] { return succeeded || !errors.empty(); }, std::chrono::seconds(120)));
         EXPECT_LT(growth.bytes(), (int64_t(64) << 20) + kQuarantineBytes);
         std::vector<std::string> files = filesBelow(folder.path());
-        if (expectedFiles == 0) {
+        if (c.files == 0) {
             EXPECT_EQ(errors, std::vector<int>{int(AssetsManager::ErrorCode::UNCOMPRESS)});
             EXPECT_EQ(files, std::vector<std::string>{});
-            return longestFrame;
+            continue;
         }
         EXPECT_TRUE(succeeded);
-        EXPECT_EQ(files.size(), expectedFiles + 1);  // and the version file
+        EXPECT_EQ(files.size(), c.files + 1); // and the version file
         EXPECT_EQ(manager->getVersion(), "2");
-        if (expectedFiles == 1) {
+        if (c.files == 1) {
             EXPECT_EQ(std::filesystem::file_size(folder.path() + "/big.bin"), uint64_t(256) << 20);
         }
-        return longestFrame;
-    };
-
-    // Frames take well under a millisecond here, and unpacking the 256 MiB
-    // entry on the main thread puts its 0.6 s into one frame. A loaded machine
-    // can keep the main thread from running for a while, so a case over the
-    // bound runs once more and the better run is judged: a frame that waits
-    // for the unpacking is over it every time.
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.package);
-        EXPECT_LT(longestOfBetterRun([&] { return unpack(c.package, c.files); }), kFrameWallBound);
     }
 
-    // A manager let go while its package of 10,000 entries unpacks (9,000
-    // of them staged) keeps no frame waiting: the unpacking stops between
-    // pieces on its worker and removes what it staged there, or, when it
-    // was already switching, finishes; either way the folder holds one
-    // version, and it stays locked to other managers until the work is over.
-    // The frame that lets it go, or -1 when the update ended first.
-    const auto letGo = [&] {
-        TempFolder folder;
-        const std::string storage = folder.path() + "/";
-        bool ended = false;
-        cc::RefPtr<AssetsManager> manager = AssetsManager::create(
-            server.url("/10000.zip").c_str(), server.url("/version.txt").c_str(), storage.c_str(),
-            [&](int) { ended = true; }, nullptr, [&] { ended = true; });
+    // A manager let go while its package of 10,000 entries unpacks, its
+    // worker held at the opening of entry 8999 (8,999 of them staged), keeps
+    // no frame waiting: the folder stays locked to other managers while the
+    // work is held, and once let through the unpacking stops between pieces
+    // on its worker and removes what it staged.
+    TempFolder folder;
+    const std::string storage = folder.path() + "/";
+    bool ended = false;
+    cc::RefPtr<AssetsManager> manager = AssetsManager::create(
+        server.url("/10000.zip").c_str(), server.url("/version.txt").c_str(), storage.c_str(),
+        [&](int) { ended = true; }, nullptr, [&] { ended = true; });
+    {
+        const auto gate = gateOn(storage + ".unpacking/files/many/8999", DiskGate::Holds::Everyone, true);
         manager->update();
-        double frame = -1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (manager && !ended && std::chrono::steady_clock::now() < deadline) {
-            cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            if (std::filesystem::exists(storage + ".unpacking/files/many/8999")) {
-                const double start = wallSeconds();
-                manager = nullptr;
-                cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-                frame = wallSeconds() - start;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(update_fixture::storageUnlocked(storage)) << "the folder stays locked";
-        const size_t files = filesBelow(storage).size();
-        EXPECT_TRUE(files == 0 || files == 10001) << files << " files: not one version";
-        return frame;
-    };
-    const double frame = bestCaughtFrame(letGo);
-    ASSERT_GE(frame, 0) << "the unpacking ended each time before it was caught";
-    EXPECT_LT(frame, kFrameWallBound) << "the frame that lets the manager go, in seconds";
+        gamenet_test::pumpUntil([&] { return gate->held() > 0 || ended; }, std::chrono::seconds(60));
+        ASSERT_GT(gate->held(), 0) << "the unpacking never reached entry 8999";
+        EXPECT_EQ(filesBelow(storage + ".unpacking/files").size(), 8999u) << "staged when the manager goes";
+        manager = nullptr;
+        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+        cc::extension::StorageLock other(storage);
+        EXPECT_FALSE(other.held()) << "another manager could take the folder while the unpacking's work was held";
+        EXPECT_TRUE(update_fixture::callsReturnedWhileHeld(*gate))
+            << "the frame that lets the manager go, its worker held";
+    }
+    EXPECT_TRUE(update_fixture::storageUnlocked(storage)) << "the folder stays locked";
+    EXPECT_EQ(filesBelow(storage), std::vector<std::string>{}) << "what was staged is removed";
 }
 
 } // namespace

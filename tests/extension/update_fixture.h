@@ -7,6 +7,7 @@
 #include "2d/EventDispatcher.h"
 #include "2d/Utils.h"
 #include "base/RefPtr.h"
+#include "disk_gate.h"
 #include "extension/AssetsManager.h"
 #include "extension/AssetsManagerEx.h"
 #include "extension/AssetsManagerSwitch.h"
@@ -62,6 +63,22 @@ inline bool storageUnlocked(const std::string& storage)
             return free.held();
         },
         std::chrono::seconds(120));
+}
+
+// The verdict on the calls a test made while a DiskGate held a worker of the
+// update, read as the test opens the gate: they returned by themselves, or
+// they went on only when the gate's watchdog opened it, so one of them waited
+// for the worker held there (or, with Holds::Everyone, did that work's disk
+// change on the main thread).
+inline testing::AssertionResult callsReturnedWhileHeld(DiskGate& gate)
+{
+    const bool waited = gate.openedByWatchdog();
+    gate.open();
+    if (!waited)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "a call waited at the gate: it went on only when the watchdog opened it after " << gate.watchdog().count()
+           << " s (it waited for the worker held there, or did that work on the main thread)";
 }
 
 // Everything in the folder: files with their bytes, folders, links.
