@@ -7,17 +7,19 @@
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
 #include "base/RefPtr.h"
+#include "disk_gate.h"
 #include "extension/AssetsManagerEx.h"
+#include "frame_clock.h"
 #include "platform/FileUtils.h"
 #include "temp_folder.h"
 #include "test_server.h"
-#include "wall_time.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,13 +100,17 @@ protected:
 
 TEST_F(ManifestFrameTest, TheFrameThatReadsAManifestOf10000AssetsStaysUnder50ms)
 {
-    // Wall time, which sees a main thread waiting for the reading thread as
-    // well as one reading. The address sanitizer makes every access dearer;
-    // there the bound is wider. Reading the manifest on the main thread
-    // takes about twice the bound (three times under the sanitizer).
-    const double bound = kFrameWallBound;
-    // One update up to its first asset requests: the longest frame.
-    auto longestFrame = [&](const std::string& storage) {
+    // One update up to its first asset requests; the longest frame's wall
+    // time. The manifest's reader is held at the manifest's open, then the
+    // stager at the staging folder's first change, each for ten frames, by a
+    // gate that holds the main thread too: a frame that waited for either, or
+    // read the manifest or readied the folder itself, would go on only when
+    // the gate's watchdog opened it, seconds later. What is left on the main
+    // thread for 10,000 assets (the outcome handed over, the events, the
+    // first transfers) stays under the bound the page states.
+    int run = 0;
+    auto longestFrame = [&] {
+        const std::string storage = folder.path() + "/run-" + std::to_string(++run) + "/";
         cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
         std::vector<int> codes;
         auto* listener = cc::extension::EventListenerAssetsManagerEx::create(
@@ -115,15 +121,43 @@ TEST_F(ManifestFrameTest, TheFrameThatReadsAManifestOf10000AssetsStaysUnder50ms)
         cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
         const int hitsBefore = assetHits;
         double longest = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        // The frames up to the first asset request and ten more.
-        int framesAfter = 0;
-        manager->update();
-        while (framesAfter < 10 && std::chrono::steady_clock::now() < deadline) {
-            const double start = wallSeconds();
-            cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            longest = std::max(longest, wallSeconds() - start);
+        const auto frame = [&] {
+            longest = std::max(longest, frameSeconds([] { cc::Director::getInstance()->mainLoop(1.0f / 60.0f); }));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        // Frames until a call waits at the gate, then ten more, in `state`;
+        // then the gate opens.
+        const auto framesWhileHeld = [&](DiskGate& gate, const char* work, AssetsManagerEx::State state) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (gate.held() == 0 && std::chrono::steady_clock::now() < deadline)
+                frame();
+            EXPECT_GT(gate.held(), 0) << work << " never reached its folder";
+            for (int i = 0; i < 10; ++i)
+                frame();
+            EXPECT_EQ(manager->getState(), state) << "while " << work << " is held";
+            EXPECT_EQ(assetHits, hitsBefore) << "an asset was asked for before the staging folder was ready";
+            const bool waited = gate.openedByWatchdog();
+            gate.open();
+            EXPECT_FALSE(waited) << "a frame waited at the gate, for " << work << " or doing it itself: it went on "
+                                 << "only when the watchdog opened the gate after " << gate.watchdog().count() << " s";
+        };
+        manager->update();
+        DiskGate::Options everyone;
+        everyone.holds = DiskGate::Holds::Everyone;
+        DiskGate::Options opens = everyone;
+        opens.opens = true;
+        std::optional<DiskGate> gate(std::in_place, storage + ".fetch/remote.manifest", opens);
+        framesWhileHeld(*gate, "the manifest's reading", AssetsManagerEx::State::CHECKING_MANIFEST);
+        // The reading's outcome reaches the main thread in a frame: the stager starts there.
+        gate.reset();
+        gate.emplace(storage + AssetsManagerEx::kStagingFolderName, everyone);
+        framesWhileHeld(*gate, "the staging folder's readying", AssetsManagerEx::State::UPDATING);
+        gate.reset();
+        // The frames up to the first asset request and ten more.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int framesAfter = 0;
+        while (framesAfter < 10 && std::chrono::steady_clock::now() < deadline) {
+            frame();
             if (assetHits > hitsBefore)
                 ++framesAfter;
         }
@@ -134,17 +168,13 @@ TEST_F(ManifestFrameTest, TheFrameThatReadsAManifestOf10000AssetsStaysUnder50ms)
         EXPECT_EQ(manager->getTotalToDownload(), kAssets);
         EXPECT_EQ(manager->getTotalUndownload(), kAssets);
         EXPECT_EQ(manager->getUpdateSize(), kAssets);
+        manager = nullptr;
+        releaseAssets();
         return longest;
     };
-    // A loaded machine can keep the main thread from running for a while:
-    // a run over the bound is tried once more and the better one judged.
-    double longest = longestFrame(folder.path() + "/first/");
-    releaseAssets();
-    if (longest >= bound) {
-        longest = std::min(longest, longestFrame(folder.path() + "/second/"));
-        releaseAssets();
-    }
-    EXPECT_LT(longest, bound) << "the longest frame, in seconds";
+    const double longest = longestOfBetterRun(longestFrame);
+    EXPECT_LT(longest, kFrameWallBound) << "the longest frame took " << longest << " s of the main thread's wall "
+                                        << "time; the bound is " << kFrameWallBound << " s";
 }
 
 // A manager let go in frames that follow the manifest's arrival

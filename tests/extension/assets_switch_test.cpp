@@ -4,7 +4,7 @@
 // killed with SIGKILL while it switches), and the storage folder is judged as the player's next start
 // sees it, after a manager was made on it again: every file and the version
 // of exactly one release, nothing staged left.
-#include "wall_time.h"
+#include "disk_gate.h"
 #include "update_fixture.h"
 #include "zero_entry_zip.h"
 
@@ -757,13 +757,16 @@ TEST(UpdateSwitchTest, APlanDamagedBeforeAnyFileMovedIsUndone)
 }
 
 // docs/asset-manager.md: the main thread never waits for an update's
-// unpacking or switch. Measured as the player pays it, the main thread's
-// wall time per frame, while the manifest updater installs 10,000 files
-// (four archives), 1 GiB (four archives of 256 MiB) and a plain asset of
-// 128 MiB (its checksum read): each frame under 50 ms. Then a manager let
-// go while its 10,000 files unpack (3,000 of them staged): the frame that
-// lets it go is as short, the work stops (or, switching, finishes) on its
-// worker, and the folder holds one version once its lock is free.
+// unpacking, switch or checksums. While the manifest updater installs 10,000
+// files (four archives), 1 GiB (four archives of 256 MiB) or a plain asset of
+// 128 MiB, the worker doing the work the case is about is held at a DiskGate
+// (the switch's first step, the unpacking's first entry, the checksum's
+// open) for ten frames: a frame that waited for it would go on only when the
+// gate's watchdog opened it. Then the update ends whole. Then a manager let
+// go while its 10,000 files unpack (7,500 of them staged, the unpacking held
+// at the last archive's first entry): the release and its frame go on while
+// the unpacking is held, the work stops on its worker, and the folder holds
+// the old version, nothing staged, once its lock is free.
 TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
 {
     Pages pages;
@@ -771,16 +774,21 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
     TempFolder source;
     ASSERT_TRUE(writeZeroEntryZip(source.file("quarter.zip"), "q.bin", uint64_t(256) << 20));
     const std::string quarter = readFile(source.file("quarter.zip"));
+    using State = AssetsManagerEx::State;
     const struct {
         const char* what;
         std::vector<std::vector<ZipEntry>> archives;
         int quarters;  // archives of 256 MiB
         std::vector<ZipEntry> plain;
+        const char* held;  // the path in the storage folder where the worker is held
+        const char* work;  // what it does there
+        State state;       // the manager's state meanwhile
     } cases[] = {
         {"10,000 files", {manyEntries("m0", 2500), manyEntries("m1", 2500), manyEntries("m2", 2500),
-                          manyEntries("m3", 2500)}, 0, {}},
-        {"1 GiB", {}, 4, {}},
-        {"a plain asset of 128 MiB", {}, 0, {{"large.bin", std::string(size_t(128) << 20, 'L')}}},
+                          manyEntries("m3", 2500)}, 0, {}, ".switch.begun", "the switch", State::UNZIPPING},
+        {"1 GiB", {}, 4, {}, ".staging/q0/q.bin", "the unpacking", State::UNZIPPING},
+        {"a plain asset of 128 MiB", {}, 0, {{"large.bin", std::string(size_t(128) << 20, 'L')}},
+         ".staging/large.bin", "the checksum", State::UPDATING},
     };
     // `end` becomes the update's last event.
     const auto listenForEnd = [](AssetsManagerEx* manager, int& end) {
@@ -793,6 +801,10 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
         cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
         return listener;
     };
+    // Held there too, a frame that did the work itself would stop at the gate.
+    DiskGate::Options holding;
+    holding.holds = DiskGate::Holds::Everyone;
+    holding.opens = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
@@ -806,19 +818,23 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
         cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
         int end = -1;
         cc::EventListener* listener = listenForEnd(manager.get(), end);
-        manager->update();
-        double longest = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (end < 0 && std::chrono::steady_clock::now() < deadline) {
-            const double start = wallSeconds();
-            cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            longest = std::max(longest, wallSeconds() - start);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        {
+            DiskGate gate(storage + c.held, holding);
+            manager->update();
+            gamenet_test::pumpUntil([&] { return gate.held() > 0 || end >= 0; }, std::chrono::seconds(120));
+            EXPECT_GT(gate.held(), 0) << c.work << " never reached a worker";
+            gamenet_test::pumpFrames(10);
+            EXPECT_EQ(manager->getState(), c.state) << "what is held is not " << c.work;
+            const bool waited = gate.openedByWatchdog();
+            gate.open();
+            EXPECT_FALSE(waited) << "a frame waited at the gate, for " << c.work << " or doing it itself: it went "
+                                 << "on only when the watchdog opened the gate after " << gate.watchdog().count()
+                                 << " s";
         }
+        EXPECT_TRUE(gamenet_test::pumpUntil([&] { return end >= 0; }, std::chrono::seconds(120)));
         cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
         cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
         EXPECT_EQ(end, int(Code::UPDATE_FINISHED));
-        EXPECT_LT(longest, kFrameWallBound);
         if (c.quarters > 0)
             EXPECT_EQ(fs::file_size(storage + "q3/q.bin"), uint64_t(256) << 20);
         else if (!c.plain.empty())
@@ -827,46 +843,37 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
             EXPECT_EQ(readFile(storage + "data/m3/2499.txt"), "2499");
     }
 
-    // The frame that lets the manager go, or -1 when the update ended first.
-    const auto letGo = [&] {
-        TempFolder folder;
-        const std::string storage = folder.path() + "/storage/";
-        const std::string bundled = folder.write("bundled.manifest", updates.bundled());
-        updates.serve(pages, "1", secondRelease(Kind::Manifest, {manyEntries("m0", 2500), manyEntries("m1", 2500),
-                                                                 manyEntries("m2", 2500), manyEntries("m3", 2500)}));
-        const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
-        cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
-        const Files before = contentsOf(storage);
-        int end = -1;
-        cc::EventListener* listener = listenForEnd(manager.get(), end);
+    // A manager let go while the unpacking is held at the last archive's first entry.
+    TempFolder folder;
+    const std::string storage = folder.path() + "/storage/";
+    const std::string bundled = folder.write("bundled.manifest", updates.bundled());
+    updates.serve(pages, "1", secondRelease(Kind::Manifest, {manyEntries("m0", 2500), manyEntries("m1", 2500),
+                                                             manyEntries("m2", 2500), manyEntries("m3", 2500)}));
+    const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
+    cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
+    const Files before = contentsOf(storage);
+    int end = -1;
+    cc::EventListener* listener = listenForEnd(manager.get(), end);
+    {
+        DiskGate gate(storage + ".staging/data/m3", holding);
         manager->update();
-        double frame = -1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (manager && end < 0 && std::chrono::steady_clock::now() < deadline) {
-            cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            // The archives unpack in order: 9,500 files staged.
-            if (fs::exists(storage + ".staging/data/m3/1999.txt")) {
-                const double start = wallSeconds();
-                manager = nullptr;
-                cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-                frame = wallSeconds() - start;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
-        EXPECT_TRUE(storageUnlocked(storage)) << "the folder stays locked";
-        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
-        const Files after = contentsOf(storage);
-        EXPECT_FALSE(after.count(".staging") || after.count(".switch")) << "work left in the folder";
-        if (after.count("data/m3/2499.txt"))
-            EXPECT_EQ(readFile(storage + "data/m0/0.txt"), "0");
-        else
-            EXPECT_TRUE(after == before) << "neither version whole";
-        return frame;
-    };
-    const double frame = bestCaughtFrame(letGo);
-    ASSERT_GE(frame, 0) << "the unpacking ended each time before it was caught";
-    EXPECT_LT(frame, kFrameWallBound) << "the frame that lets the manager go, in seconds";
+        ASSERT_TRUE(gamenet_test::pumpUntil([&] { return gate.held() > 0 || end >= 0; }, std::chrono::seconds(120)) &&
+                    gate.held() > 0)
+            << "the unpacking never reached the last archive";
+        EXPECT_EQ(manager->getState(), AssetsManagerEx::State::UNZIPPING);
+        manager = nullptr;
+        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+        const bool waited = gate.openedByWatchdog();
+        gate.open();
+        EXPECT_FALSE(waited) << "letting the manager go, or its frame, waited at the gate, for the unpacking or "
+                                "doing it itself: it went on only when the watchdog opened the gate after "
+                             << gate.watchdog().count() << " s";
+    }
+    cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    EXPECT_TRUE(storageUnlocked(storage)) << "the folder stays locked";
+    cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+    EXPECT_EQ(end, -1) << "an end heard after the manager went";
+    EXPECT_TRUE(contentsOf(storage) == before) << "not the old version whole, or something left staged";
 }
 
 } // namespace

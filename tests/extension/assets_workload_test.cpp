@@ -1,17 +1,24 @@
 // docs/asset-manager.md, "What an update costs the game": an update of 10,000
 // assets from a loopback server runs on a fixed number of threads (the
-// process's threads, read from /proc/self/task while it runs) and no frame of
-// it takes 50 ms of the main thread's wall time, two assets of 32 MiB
-// included (a frame's wall time less what the kernel kept it runnable without
-// a processor, /proc/thread-self/schedstat: every wait of the thread counts,
-// the machine's load does not); restartUpdate over 10,000 staged files returns within the same
-// bound, and the update it starts installs exactly its own files; a manager
-// let go while a checksum of 64 MiB runs goes at once and hears nothing more.
+// threads it adds to the process, read from /proc/self/task while it runs)
+// and no frame of it takes 50 ms of the main thread's wall time (a frame's
+// wall time less what the kernel kept it runnable without a processor,
+// /proc/thread-self/schedstat); restartUpdate over 10,000 staged files
+// returns at once, and the update it starts installs exactly its own files;
+// a manager let go while a checksum of 64 MiB runs goes at once and hears
+// nothing more.
+//
+// That no frame waits for a worker is judged by holding the worker at a
+// DiskGate (its checksum's open, its removal) that the test opens only after
+// the frames' calls have returned: a frame that waits for it never returns
+// by itself, and the gate's watchdog says so.
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
 #include "base/RefPtr.h"
+#include "disk_gate.h"
 #include "extension/AssetsManagerEx.h"
 #include "extension/UpdaterPool.h"
+#include "frame_clock.h"
 #include "platform/FileUtils.h"
 #include "temp_folder.h"
 #include "test_server.h"
@@ -24,9 +31,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,45 +52,71 @@ constexpr int kSmallAssets = 10000;
 constexpr size_t kLargeBytes = size_t(32) << 20;
 constexpr size_t kLetGoBytes = size_t(64) << 20;
 
-int threadsNow()
+std::set<int> threadIds()
 {
-    int count = 0;
+    std::set<int> ids;
     std::error_code error;
     for (auto it = fs::directory_iterator("/proc/self/task", error); !error && it != fs::directory_iterator();
          it.increment(error))
-        ++count;
-    return count;
+        ids.insert(std::atoi(it->path().filename().c_str()));
+    return ids;
 }
 
-// Samples the process's thread count every millisecond while it lives.
+// Samples the process's threads every millisecond while it lives: the most
+// alive at once that were not alive when it was made. Threads made before
+// (the test server's, an earlier test's) count neither while they run nor
+// when they end; its own is among them.
 class ThreadSampler {
 public:
     ThreadSampler()
     {
         _thread = std::thread([this] {
+            const std::set<int> before = threadIds();
+            _ready = true;
             while (!_done) {
-                const int now = threadsNow();
-                int seen = _peak.load();
-                while (now > seen && !_peak.compare_exchange_weak(seen, now)) {
-                }
+                int added = 0;
+                for (int id : threadIds())
+                    added += before.count(id) == 0;
+                _peak = std::max(_peak.load(), added);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+        while (!_ready)
+            std::this_thread::yield();
     }
     ~ThreadSampler()
     {
         _done = true;
         _thread.join();
     }
-    // The most threads seen since the last reset.
     int peak() const { return _peak; }
-    void reset() { _peak = threadsNow(); }
 
 private:
+    std::atomic<bool> _ready{false};
     std::atomic<bool> _done{false};
     std::atomic<int> _peak{0};
     std::thread _thread;
 };
+
+// The files below a folder.
+int filesIn(const std::string& folder)
+{
+    int files = 0;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        files += it->is_regular_file();
+    return files;
+}
+
+// Opens the gate once the test's frames have returned; true when they did
+// not: a frame waited for the held worker until the watchdog opened it.
+bool openAfterFrames(DiskGate& gate)
+{
+    const bool waited = gate.openedByWatchdog();
+    gate.open();
+    return waited;
+}
 
 class UpdateWorkloadTest : public testing::Test {
 protected:
@@ -118,9 +154,11 @@ protected:
             pages.pages["/pkg/" + asset.first] = asset.second;
     }
 
-    // Events other than progress, kept from a manager's listener.
+    // Events other than progress, kept from a manager's listener, and the
+    // assets heard updated.
     struct Heard {
         std::vector<int> codes;
+        int updated = 0;
         bool ended() const
         {
             return std::any_of(codes.begin(), codes.end(), [](int code) {
@@ -129,12 +167,14 @@ protected:
                        code == int(Code::ALREADY_UP_TO_DATE);
             });
         }
+        bool heard(Code code) const { return std::count(codes.begin(), codes.end(), int(code)) > 0; }
     };
     cc::EventListener* listen(AssetsManagerEx* manager, Heard& heard)
     {
         auto* listener = cc::extension::EventListenerAssetsManagerEx::create(
             manager, [&heard](cc::extension::EventAssetsManagerEx* event) {
                 const auto code = Code(event->getEventCode());
+                heard.updated += code == Code::ASSET_UPDATED;
                 if (code != Code::UPDATE_PROGRESSION && code != Code::ASSET_UPDATED)
                     heard.codes.push_back(event->getEventCode());
             });
@@ -142,15 +182,15 @@ protected:
         return listener;
     }
 
-    // Frames paced as a game's (one every 16 ms) until `done` holds; the
-    // longest frame's main-thread wall time.
-    static double framesUntil(const std::function<bool()>& done, std::chrono::seconds limit)
+    // Frames paced as a game's (one every 16 ms) until `done` holds or
+    // `limit` passes; the longest frame's main-thread wall time.
+    static double framesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
     {
         double longest = 0;
         const auto deadline = Clock::now() + limit;
         while (!done() && Clock::now() < deadline) {
             const auto start = Clock::now();
-            longest = std::max(longest, wallSeconds([] { cc::Director::getInstance()->mainLoop(1.0f / 60.0f); }));
+            longest = std::max(longest, frameSeconds([] { cc::Director::getInstance()->mainLoop(1.0f / 60.0f); }));
             std::this_thread::sleep_until(start + std::chrono::milliseconds(16));
         }
         return longest;
@@ -166,36 +206,67 @@ protected:
 
 TEST_F(UpdateWorkloadTest, AnUpdateOf10000AssetsRunsOnAFixedNumberOfThreadsWithNoLongFrame)
 {
+    // Two assets of 32 MiB, whose checksums take longer than a frame, first
+    // in the manifest's order, then 10,000 small ones.
     std::map<std::string, std::string> assets;
-    for (int i = 0; i < kSmallAssets; ++i)
-        assets["data/f" + std::to_string(i % 100) + "/asset" + std::to_string(i) + ".txt"] =
-            "asset " + std::to_string(i) + std::string(200 + i % 300, 'x');
-    // Their checksums take longer than a frame.
     for (int i = 0; i < 2; ++i) {
         std::string bytes(kLargeBytes, 'L');
         bytes[i] = 'M';
         assets["large" + std::to_string(i) + ".bin"] = bytes;
     }
+    for (int i = 0; i < kSmallAssets; ++i)
+        assets["small/f" + std::to_string(i % 100) + "/asset" + std::to_string(i) + ".txt"] =
+            "asset " + std::to_string(i) + std::string(200 + i % 300, 'x');
+    // The update's code run once in the process first: the first run of a
+    // path reads its pages from the disk, which a busy machine makes slow.
+    serve("2", {{"warm/a.txt", "a"}, {"b.txt", "b"}});
+    {
+        cc::RefPtr<AssetsManagerEx> warm = AssetsManagerEx::create(bundled, folder.path() + "/warm-up/");
+        Heard heard;
+        cc::EventListener* listener = listen(warm.get(), heard);
+        warm->update();
+        EXPECT_TRUE(gamenet_test::pumpUntil([&] { return heard.ended(); }, std::chrono::seconds(60)));
+        cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    }
     serve("2", assets);
 
+    // The checksum of the first large asset is held at its file's open while
+    // the update goes on: 500 more assets heard, each its transfer and
+    // checksum, on the frames the test runs meanwhile (five seconds at most).
+    // Held there too, a frame that read the file itself would stop at the gate.
+    DiskGate::Options holdChecksum;
+    holdChecksum.holds = DiskGate::Holds::Everyone;
+    holdChecksum.opens = true;
+    DiskGate gate(storage + AssetsManagerEx::kStagingFolderName + "/large0.bin", holdChecksum);
     ThreadSampler sampler;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    sampler.reset();
-    const int before = sampler.peak();
     cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
     Heard heard;
     cc::EventListener* listener = listen(manager.get(), heard);
     manager->update();
-    const double longest = framesUntil([&] { return heard.ended(); }, std::chrono::seconds(kAddressSanitizer ? 600 : 180));
+    const auto limit = std::chrono::seconds(kAddressSanitizer ? 600 : 180);
+    double longest = framesUntil([&] { return gate.held() > 0 || heard.ended(); }, limit);
+    ASSERT_GT(gate.held(), 0) << "the checksum never reached a worker";
+    EXPECT_EQ(manager->getState(), AssetsManagerEx::State::UPDATING) << "what is held is not a checksum";
+    const int heldAt = heard.updated;
+    longest = std::max(longest, framesUntil([&] { return heard.updated >= heldAt + 500; }, std::chrono::seconds(5)));
+    const int heardWhileHeld = heard.updated - heldAt;
+    const bool waited = openAfterFrames(gate);
+    EXPECT_FALSE(waited) << "a frame waited at the gate, for the checksum or reading the file itself: it went on "
+                         << "only when the watchdog opened the gate after " << gate.watchdog().count() << " s";
+    EXPECT_GT(heardWhileHeld, 0) << "no asset was heard updated while a checksum was held";
+    longest = std::max(longest, framesUntil([&] { return heard.ended(); }, limit));
     const int peak = sampler.peak();
     cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
 
     EXPECT_EQ(heard.codes, (std::vector<int>{int(Code::NEW_VERSION_FOUND), int(Code::UPDATE_FINISHED)}));
-    // Besides the pool: the downloader's thread and, one at a time, the
+    // The threads every updater shares, the downloader's and the pool's, were
+    // made by the warm-up at the latest; the update adds one at a time: the
     // manifest reader, the stager and the finisher, each ended before the next.
-    const int bound = cc::extension::UpdaterPool::kWorkers + 3;
-    EXPECT_LE(peak - before, bound) << "threads at most while the update ran, beyond the " << before << " before it";
-    EXPECT_LT(longest, kFrameWallBound) << "the longest frame's wall time, in seconds";
+    EXPECT_GE(peak, 1) << "the sampler saw none of the update's workers";
+    EXPECT_LE(peak, 1) << "threads the update added to the process at once, beside the downloader's and the pool's "
+                       << cc::extension::UpdaterPool::kWorkers;
+    EXPECT_LT(longest, kFrameWallBound) << "the longest frame took " << longest << " s of the main thread's wall time; "
+                                        << "the bound is " << kFrameWallBound << " s";
     int wrong = 0;
     for (const auto& asset : assets)
         wrong += update_fixture::readFile(storage + asset.first) != asset.second;
@@ -221,17 +292,28 @@ TEST_F(UpdateWorkloadTest, RestartUpdateOver10000StagedFilesTakesNoLongFrame)
     for (int i = 0; i < 10000; ++i)
         folder.write("storage/.staging/old/f" + std::to_string(i % 100) + "/s" + std::to_string(i) + ".txt", "staged");
 
+    // What restartUpdate sets aside is removed off the main thread: the
+    // removal's worker is held where it goes (restartUpdate's own calls
+    // there, one folder made and one rename, are not), while the update
+    // restarted reads its manifest on the frames that follow.
     serve("2", {{"a.txt", "new a"}});
     heard.codes.clear();
-    const double restart = wallSeconds([&] {
-        manager->restartUpdate();
-        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-    });
-    EXPECT_LT(restart, kFrameWallBound) << "restartUpdate and its frame, wall time in seconds";
+    DiskGate gate(storage + ".discard");
+    manager->restartUpdate();
+    cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+    ASSERT_TRUE(gate.waitUntilHeld(std::chrono::seconds(10))) << "the staged files' removal never reached a worker";
+    EXPECT_EQ(filesIn(storage + ".discard"), 10000) << "staged files removed before the removal's worker got to them";
+    EXPECT_TRUE(gamenet_test::pumpUntil([&] { return heard.heard(Code::NEW_VERSION_FOUND); }, std::chrono::seconds(10)))
+        << "the update restarted did not go on while the removal was held";
+    const bool waited = openAfterFrames(gate);
+    EXPECT_FALSE(waited) << "restartUpdate or a frame after it waited for the removal: it went on only when the "
+                            "watchdog opened the gate after "
+                         << gate.watchdog().count() << " s";
+
     EXPECT_TRUE(gamenet_test::pumpUntil([&] { return heard.ended(); }, std::chrono::seconds(30)));
     cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
     EXPECT_EQ(heard.codes, (std::vector<int>{int(Code::NEW_VERSION_FOUND), int(Code::UPDATE_FINISHED)}));
-    // What was set aside goes off the main thread; the update staged only its own.
+    // What was set aside goes; the update staged only its own.
     EXPECT_TRUE(gamenet_test::pumpUntil([&] { return !fs::exists(storage + ".discard"); }, std::chrono::seconds(30)));
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(storage))
@@ -248,27 +330,32 @@ TEST_F(UpdateWorkloadTest, AManagerLetGoDuringAChecksumGoesAtOnceAndHearsNothing
     serve("2", {{"a.txt", "new a"}, {"large.bin", large}});
     large.clear();
     large.shrink_to_fit();
-    const std::string staged = storage + AssetsManagerEx::kStagingFolderName + "/large.bin";
     bool gone = false;
     int heardAfter = 0;
     cc::EventListener* listener = nullptr;
-    double release = 0;
     {
+        // The checksum of large.bin is held at its file's open, and so is a
+        // frame that would read the file itself.
+        DiskGate::Options holdChecksum;
+        holdChecksum.holds = DiskGate::Holds::Everyone;
+        holdChecksum.opens = true;
+        DiskGate gate(storage + AssetsManagerEx::kStagingFolderName + "/large.bin", holdChecksum);
         cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
         listener = cc::extension::EventListenerAssetsManagerEx::create(
             manager.get(), [&](cc::extension::EventAssetsManagerEx*) { heardAfter += gone; });
         cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
         manager->update();
-        // Downloaded whole: its checksum is asked for in the frame that hears it.
-        std::error_code error;
-        ASSERT_TRUE(gamenet_test::pumpUntil(
-            [&] { return fs::file_size(staged, error) == kLetGoBytes && !error; }, std::chrono::seconds(60)));
-        gamenet_test::pumpFrames(2);
-        ASSERT_EQ(manager->getState(), AssetsManagerEx::State::UPDATING) << "the checksum has not ended";
+        ASSERT_TRUE(gamenet_test::pumpUntil([&] { return gate.held() > 0; }, std::chrono::seconds(60)))
+            << "the checksum never reached a worker";
+        EXPECT_EQ(manager->getState(), AssetsManagerEx::State::UPDATING) << "the checksum has not ended";
         gone = true;
-        release = wallSeconds([&] { manager = nullptr; });
+        manager = nullptr;
+        cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
+        const bool waited = openAfterFrames(gate);
+        EXPECT_FALSE(waited) << "the manager's release or the frame after it waited at the gate, for its checksum "
+                                "or reading the file itself: it went on only when the watchdog opened the gate after "
+                             << gate.watchdog().count() << " s";
     }
-    EXPECT_LT(release, kFrameWallBound) << "the manager's release, wall time in seconds";
     gamenet_test::pumpFrames(60);
     cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
     EXPECT_EQ(heardAfter, 0) << "events heard after the manager went";
