@@ -265,10 +265,11 @@ local text = cjson.encode(list)
 release_print('stuck: looping')
 while true do local decoded = cjson.decode(text) end
 )lua";
-    // The hook is cleared once the loop runs, after the signal.
+    // The hook is cleared after the signal (once the script sees the hook it
+    // set, however late the signal comes), then the loop runs.
     const char* const kHookCleared = R"lua(release_print('stuck: looping')
 local socket = require('socket')
-socket.sleep(0.6)
+while not debug.gethook() do socket.sleep(0.01) end
 debug.sethook()
 local n = 0
 while true do n = n + 1 end

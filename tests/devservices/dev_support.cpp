@@ -116,7 +116,7 @@ bool readAnswer(int socket, runtime::FileSendComplete& answer)
 
 bool pumpUntil(const std::function<bool()>& done)
 {
-    return gamenet_test::pumpUntil(done);
+    return gamenet_test::pumpUntil(done, std::chrono::seconds(60));
 }
 
 std::string readFile(const std::string& path)

@@ -33,7 +33,8 @@ runtime::FileSendProtos header(const std::string& path, int part, int parts, con
 // Reads one answer frame; false when none arrives.
 bool readAnswer(int socket, runtime::FileSendComplete& answer);
 
-// Runs engine frames until `done` holds; false after 5 seconds.
+// Runs engine frames until `done` holds; false after a minute (a guard
+// against a wait that never ends: a loaded machine may take seconds).
 bool pumpUntil(const std::function<bool()>& done);
 
 std::string readFile(const std::string& path);

@@ -127,27 +127,49 @@ TEST(HTTPRequestTest, MimeFormsCarryValuesAndFiles)
     EXPECT_EQ(seen.request.get_file_value("upload").content_type, "text/plain");
 }
 
+// A request with a time-out of 1 s ends by it while one with the default
+// time-out (10 s), started before it, still waits: the server answers only
+// once the test lets it, so the order holds however slowly the machine runs.
 TEST(HTTPRequestTest, ATimeOutFailsTheRequest)
 {
+    std::atomic<int> asked{0};
+    std::atomic<bool> answer{false};
     TestServer server;
-    server.http.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    server.http.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        for (int i = 0; i < 12000 && !answer; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         res.set_content("late", "text/plain");
     });
     server.start();
+    // Goes before the server, whose end waits for the answers.
+    struct LetAnswer {
+        std::atomic<bool>& answer;
+        ~LetAnswer() { answer = true; }
+    } letAnswer{answer};
 
+    Recorder waiting;
+    HTTPRequest* other = HTTPRequest::createWithUrl(&waiting, server.url("/slow"));
+    other->retain();
+    other->start();
+    ASSERT_TRUE(devtest::pumpUntil([&] { return asked == 1; }));
     Recorder listener;
     HTTPRequest* request = HTTPRequest::createWithUrl(&listener, server.url("/slow"));
     request->retain();
     request->setTimeout(1);
     request->start();
     ASSERT_TRUE(devtest::pumpUntil([&] { return listener.finished + listener.failed > 0; }));
+    EXPECT_EQ(waiting.finished + waiting.failed, 0) << "the request with the default time-out ended first";
+    EXPECT_EQ(other->getState(), HTTPRequest::kStateInProgress);
     EXPECT_EQ(listener.failed, 1);
     EXPECT_EQ(request->getState(), HTTPRequest::kStateFailed);
     EXPECT_EQ(request->getErrorCode(), 28); // operation timed out
     EXPECT_FALSE(request->getErrorMessage().empty());
     EXPECT_TRUE(releasedItself(request));
     request->release();
+    other->cancel();
+    EXPECT_TRUE(releasedItself(other));
+    other->release();
 }
 
 TEST(HTTPRequestTest, ACancelledTransferTellsNoListenerAndReleasesItself)

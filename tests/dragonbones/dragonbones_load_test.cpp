@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "renderer/Image.h"
 #include "renderer/TextureCache.h"
 #include "temp_folder.h"
+#include "thread_time.h"
 
 namespace {
 
@@ -83,16 +83,17 @@ protected:
 };
 
 // As a game that loads before each build: ten loads and builds a frame,
-// measured after the first frame.
+// measured after the first frame. Each load is timed on its own thread's
+// clock: what a busy machine takes from the thread does not count.
 TEST_F(DragonBonesLoad, AFileLoadedAgainIsOneParseAndOneCopy)
 {
     CCFactory factory;
     std::vector<cc::RefPtr<CCArmatureDisplay>> displays;
     auto loadAndBuild = [&] {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         DragonBonesData* data = factory.loadDragonBonesData("res/crowd_ske.json");
         TextureAtlasData* atlas = factory.loadTextureAtlasData("res/crowd_tex.json");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = threadSeconds() - start;
         EXPECT_TRUE(data != nullptr && atlas != nullptr);
         displays.emplace_back(factory.buildArmatureDisplay("one"));
         EXPECT_NE(displays.back(), nullptr);

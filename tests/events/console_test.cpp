@@ -101,7 +101,9 @@ TEST_F(InputTest, ConsoleCommandsReplyOnTheirOwnConnections)
           "cc.Console:wait: self is not a valid cc.Console object", "receiver")
         test_done()
     )", "wait"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "wait never sleeps for its seconds";
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, 10.0) << "wait never sleeps for its seconds: the script took " << waited
+                            << " s, with a wait of 30 s";
 
     close(client);
     close(pair[0]);

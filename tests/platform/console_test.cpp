@@ -32,11 +32,12 @@ int connectTo(int port)
     return fd;
 }
 
-// Reads until the text holds `expected` or two seconds pass.
+// Reads until the text holds `expected`, or a minute passes (a guard against
+// a reply that never comes: a loaded machine may take seconds).
 std::string readUntil(int fd, const std::string& expected)
 {
     std::string text;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (text.find(expected) == std::string::npos && std::chrono::steady_clock::now() < end) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0)

@@ -33,10 +33,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs frames until done() holds (the workers need a moment), at most ~5 s.
+// Runs frames until done() holds (the workers need a moment), at most a
+// minute: a guard against work that never ends, which a loaded machine may
+// take seconds to do.
 bool runFramesUntil(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 500; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         cc::Director::getInstance()->mainLoop(1.0f / 60);
         if (done())
             return true;

@@ -148,7 +148,9 @@ TEST_F(PlayerTasks, StopEndsTheProgramOnce)
     const size_t handles = win32::openHandleCount();
     const auto before = Clock::now();
     task->stop();
-    EXPECT_LT(Clock::now() - before, std::chrono::seconds(5));
+    // A stop that waited for the program would take its 30 s.
+    const double stopping = std::chrono::duration<double>(Clock::now() - before).count();
+    EXPECT_LT(stopping, 5.0) << "the stop took " << stopping << " s; the program sleeps 30 s";
     EXPECT_TRUE(task->isCompleted());
     EXPECT_EQ(task->getResultCode(), -1);
     EXPECT_EQ(events.count, 1);
