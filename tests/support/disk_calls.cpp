@@ -14,8 +14,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 struct DiskGate::State {
     std::string folder;
@@ -32,6 +34,9 @@ struct DiskGate::State {
 namespace {
 
 std::atomic<DiskGate::State*> gate{nullptr};
+// Every gate's state, never freed (a call that read one may still be
+// waiting), and reachable from here.
+auto* const states = new std::vector<std::unique_ptr<DiskGate::State>>;
 
 bool under(const char* path, const std::string& folder)
 {
@@ -90,8 +95,10 @@ mode_t modeOf(int flags, va_list& rest)
 
 } // namespace
 
-DiskGate::DiskGate(std::string folder, Options options) : state_(new State)
+DiskGate::DiskGate(std::string folder, Options options)
 {
+    states->push_back(std::make_unique<State>());
+    state_ = states->back().get();
     state_->folder = std::move(folder);
     state_->options = options;
     gate = state_;

@@ -53,5 +53,5 @@ public:
     struct State;
 
 private:
-    State* state_;  // never freed: a call that read it may still be waiting
+    State* state_;  // kept for the program: a call that read it may still be waiting
 };
