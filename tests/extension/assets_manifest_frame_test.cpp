@@ -9,7 +9,7 @@
 #include "base/RefPtr.h"
 #include "disk_gate.h"
 #include "extension/AssetsManagerEx.h"
-#include "frame_clock.h"
+#include "wall_time.h"
 #include "platform/FileUtils.h"
 #include "temp_folder.h"
 #include "test_server.h"
@@ -122,7 +122,7 @@ TEST_F(ManifestFrameTest, TheFrameThatReadsAManifestOf10000AssetsStaysUnder50ms)
         const int hitsBefore = assetHits;
         double longest = 0;
         const auto frame = [&] {
-            longest = std::max(longest, frameSeconds([] { cc::Director::getInstance()->mainLoop(1.0f / 60.0f); }));
+            longest = std::max(longest, wallSeconds([] { cc::Director::getInstance()->mainLoop(1.0f / 60.0f); }));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
         // Frames until a call waits at the gate, then ten more, in `state`;

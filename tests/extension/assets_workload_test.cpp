@@ -18,7 +18,6 @@
 #include "disk_gate.h"
 #include "extension/AssetsManagerEx.h"
 #include "extension/UpdaterPool.h"
-#include "frame_clock.h"
 #include "platform/FileUtils.h"
 #include "temp_folder.h"
 #include "test_server.h"
@@ -190,7 +189,7 @@ protected:
         const auto deadline = Clock::now() + limit;
         while (!done() && Clock::now() < deadline) {
             const auto start = Clock::now();
-            longest = std::max(longest, frameSeconds([] { cc::Director::getInstance()->mainLoop(1.0f / 60.0f); }));
+            longest = std::max(longest, wallSeconds([] { cc::Director::getInstance()->mainLoop(1.0f / 60.0f); }));
             std::this_thread::sleep_until(start + std::chrono::milliseconds(16));
         }
         return longest;

@@ -19,11 +19,17 @@ inline double runQueueSeconds()
 
 // A clock for frame bounds: wall time less the thread's time waiting for a
 // processor. Every wait of the thread's own (a lock, a join, a condition,
-// the disk) counts; the machine's load does not.
+// the disk) counts; the machine's load does not. The counter moves only when
+// the thread gets a processor back, so a reading across which it moved (a
+// wait for a processor between the clock and the counter) is taken again.
 inline double wallSeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() -
-           runQueueSeconds();
+    for (;;) {
+        const double queued = runQueueSeconds();
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        if (runQueueSeconds() == queued)
+            return now - queued;
+    }
 }
 
 // The same over `work`.
