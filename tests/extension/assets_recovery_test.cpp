@@ -81,6 +81,34 @@ TEST(UpdateRecoveryTest, AStepThatFailsKeepsThePlanForTheNextStart)
                      << leftOut;
 }
 
+// A program ended after the last step of its switch, before the plan went:
+// every file and the version are in place, the plan and its copy still
+// there. The next start finishes the plan and reads the version in place,
+// the new one (not the bundled one, as if nothing were recorded).
+TEST(UpdateRecoveryTest, APlanCutOffAfterItsLastStepGivesTheVersionInPlace)
+{
+    for (Kind kind : {Kind::Package, Kind::Manifest}) {
+        SCOPED_TRACE(nameOf(kind));
+        TempFolder folder;
+        CutSwitch cut(kind, folder, 20);
+        const bool package = kind == Kind::Package;
+        const std::string staged = cut.storage + (package ? ".unpacking/files/" : ".staging/");
+        for (size_t i = 0; i < cut.count; ++i) {
+            const std::string name = "many/" + std::to_string(i) + ".txt";
+            fs::rename(staged + name, cut.storage + name);
+        }
+        fs::remove(cut.storage + "old/x.txt");
+        fs::rename(cut.storage + (package ? ".unpacking/version" : ".fetch/cached.manifest"),
+                   cut.storage + (package ? "version" : "cached.manifest"));
+        writeFile(cut.storage + ".switch.begun", cut.plan);
+
+        std::string log;
+        EXPECT_EQ(cut.nextStart(&log), "2");
+        EXPECT_NE(log.find("was finished"), std::string::npos) << log;
+        EXPECT_EQ(contentsOf(cut.storage), cut.after);
+    }
+}
+
 // An update asked for while a start's plan is still pending finishes that
 // plan first (it never stages over the files the plan still needs): the
 // manifest updater then finds the plan's version up to date; the single
