@@ -271,16 +271,21 @@ protected:
         project = folder.path() + "/game";
     }
 
-    // The moments of a test's runs: each way to end at each of `frames` of
-    // the work under way, `rounds` times.
-    static std::vector<std::pair<std::string, int>> moments(const std::vector<int>& frames, int rounds)
+    // Runs a case at each way to end at each of `frames` of the work under
+    // way, `rounds` times (until a run hangs), and says how many runs caught
+    // the work.
+    static void runAtEachMoment(const std::vector<int>& frames, int rounds, const CaseRun& run)
     {
-        std::vector<std::pair<std::string, int>> all;
+        std::vector<std::pair<std::string, int>> moments;
         for (int round = 0; round < rounds; ++round)
             for (int frame : frames)
                 for (const char* how : {"end", "exit"})
-                    all.emplace_back(how, frame);
-        return all;
+                    moments.emplace_back(how, frame);
+        Caught caught;
+        for (const auto& [how, frame] : moments)
+            if (!runUntilCaught(how, frame, run, caught))
+                break;
+        report(caught);
     }
 
     TempFolder folder;
@@ -321,11 +326,7 @@ TEST_F(UpdateExitTest, AnEndDuringStartsRecoveriesLeavesWhatTheNextStartFinishes
         }
         return ending;
     };
-    Caught caught;
-    for (const auto& [how, frame] : moments({0, 1, 2, 3}, 2))
-        if (!runUntilCaught(how, frame, run, caught))
-            break;
-    report(caught);
+    runAtEachMoment({0, 1, 2, 3}, 2, run);
 }
 
 // An update of 4,000 assets started again by restartUpdate (its first
@@ -383,11 +384,7 @@ TEST_F(UpdateExitTest, AnEndWhileAssetsDownloadAgainIsClean)
         return ending;
     };
     // Also 30 frames in, deeper in the downloads and checks.
-    Caught caught;
-    for (const auto& [how, frame] : moments({0, 1, 2, 3, 30}, 2))
-        if (!runUntilCaught(how, frame, run, caught))
-            break;
-    report(caught);
+    runAtEachMoment({0, 1, 2, 3, 30}, 2, run);
 }
 
 // A package of 3,000 files over an installed version of the same paths, the
@@ -443,11 +440,7 @@ TEST_F(UpdateExitTest, AnEndWhileAPackageUnpacksLeavesOneWholeVersion)
         ++whole[old ? 0 : 1];
         return ending;
     };
-    Caught caught;
-    for (const auto& [how, frame] : moments({0, 1, 2, 3}, 2))
-        if (!runUntilCaught(how, frame, run, caught))
-            break;
-    report(caught);
+    runAtEachMoment({0, 1, 2, 3}, 2, run);
     std::cout << "runs that left the old version: " << whole[0] << ", the new one: " << whole[1]
               << "; ends that left a switch under way: " << planned << "\n";
 }

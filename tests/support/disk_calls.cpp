@@ -82,6 +82,14 @@ std::string atPath(int folder, const char* path)
     return std::string(target, static_cast<std::size_t>(n)) + "/" + path;
 }
 
+// before() for a path relative to a folder's descriptor; the folder's name is
+// read only while a gate is live.
+void beforeAt(int folder, const char* path, Call call)
+{
+    if (gate.load())
+        before(atPath(folder, path).c_str(), call);
+}
+
 template <class Function>
 Function next(const char* name)
 {
@@ -156,7 +164,7 @@ int rename(const char* from, const char* to)
 int renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-    before(atPath(fromFolder, from).c_str(), Call::DirectoryChange);
+    beforeAt(fromFolder, from, Call::DirectoryChange);
     return real(fromFolder, from, toFolder, to);
 }
 
@@ -177,7 +185,7 @@ int unlink(const char* path)
 int unlinkat(int folder, const char* path, int flags)
 {
     static const auto real = next<int (*)(int, const char*, int)>("unlinkat");
-    before(atPath(folder, path).c_str(), Call::DirectoryChange);
+    beforeAt(folder, path, Call::DirectoryChange);
     return real(folder, path, flags);
 }
 
@@ -224,8 +232,7 @@ int openat(int folder, const char* path, int flags, ...)
     va_start(rest, flags);
     const mode_t mode = modeOf(flags, rest);
     va_end(rest);
-    if (gate.load())
-        before(atPath(folder, path).c_str(), Call::Open);
+    beforeAt(folder, path, Call::Open);
     return real(folder, path, flags, mode);
 }
 

@@ -284,12 +284,13 @@ void AssetsManagerEx::startRecovery(RecoveryLock lock)
     startLastingWorker([state, lock, poster = _delivery.poster(), number](const std::atomic<bool>&) mutable {
         Recovered& r = *state;
         const std::string cachedPath = r.storage + kCachedManifestName;
-        const std::string source = plannedSource(r.storage, kCachedManifestName, size_t(-1));
-        r.bundledRead = readManifestFile(r.bundledPath, *r.bundled);
-        // The plan's manifest while it is staged, else the one it was renamed to.
+        std::string source = plannedSource(r.storage, kCachedManifestName, size_t(-1));
+        // Once renamed into place, the plan's manifest is the cached one.
         std::error_code error;
-        const bool staged = !source.empty() && fs::exists(fs::symlink_status(r.storage + source, error));
-        r.plannedRead = readManifestFile(staged ? r.storage + source : cachedPath, *r.planned);
+        if (!source.empty() && !fs::exists(fs::symlink_status(r.storage + source, error)))
+            source.clear();
+        r.bundledRead = readManifestFile(r.bundledPath, *r.bundled);
+        r.plannedRead = readManifestFile(source.empty() ? cachedPath : r.storage + source, *r.planned);
         r.answered.store(true, std::memory_order_release);
         r.result = recoverStorage(r.storage, leftovers(), kManifestUpdater, lock);
         r.cachedIsPlanned = source.empty() || r.result.outcome == SwitchOutcome::Finished;
