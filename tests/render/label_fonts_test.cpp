@@ -1,7 +1,8 @@
 // TrueType labels and their font files, drawn on the real headless GL
 // context and read back: a file written over while it is shown, marks that
 // reach past the last advance, symbols and ASCII the label's font lacks,
-// ink above a line's top and below its bottom.
+// ink above a line's top and below its bottom, a new file given a removed
+// file's inode.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -9,11 +10,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "2d/Label.h"
 #include "renderer/FontFreeType.h"
@@ -69,7 +73,9 @@ TEST_F(LabelFonts, AFontFileWrittenOverWhileShownDrawsNewLettersFromTheBytesFirs
     const struct {
         const char* name;
         std::string bytes;
-    } cases[] = {{"cut to nothing", ""}, {"another font's bytes", fileBytes(kDejaVuSerif)}};
+        std::string drawsAs; // what a label made after the change draws in
+    } cases[] = {{"cut to nothing", "", sans}, // the default face
+                 {"another font's bytes", fileBytes(kDejaVuSerif), kDejaVuSerif}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
@@ -89,10 +95,11 @@ TEST_F(LabelFonts, AFontFileWrittenOverWhileShownDrawsNewLettersFromTheBytesFirs
         other->removeFromParent();
 
         place(Label::createWithTTF("QWXZ jkv", sans, 16), 2, 36);
-        place(Label::createWithTTF("Ag", sans, 26), 2, 4);
+        place(Label::createWithTTF("Ag", c.drawsAs, 26), 2, 4);
         frame();
         const std::vector<unsigned char> expected = framePixels(kWidth, kHeight);
-        EXPECT_TRUE(drawn == expected) << "drawn as the font first read draws them";
+        EXPECT_TRUE(drawn == expected)
+            << "the shown label draws as the font first read, the new one as the file now holds";
         scene->removeAllChildren();
         frame(); // the labels' fonts go at the end of it
     }
@@ -394,6 +401,47 @@ TEST_F(LabelFallback, InkAboveTheFirstLineAndBelowTheLastIsDrawnWhereFreeTypePla
         EXPECT_EQ(differingRows(drawn, placed), "");
         label->removeFromParent();
     }
+}
+
+
+TEST_F(LabelFonts, ANewFontFileGivenARemovedFilesInodeDrawsInItsOwnFace)
+{
+    const std::string sans = FontFreeType::kDefaultFontFile;
+    const std::string text = "Hello WWW";
+    TempFolder folder;
+    // The file system hands a freed inode to a file made after; another
+    // process making files may take it first, so try a few times.
+    std::string serif;
+    for (int attempt = 0; attempt < 20 && serif.empty(); ++attempt) {
+        const std::string first = folder.write("a" + std::to_string(attempt) + ".ttf", fileBytes(sans));
+        Label* shown = place(Label::createWithTTF(text, first, 20), 2, 36);
+        ASSERT_NE(shown, nullptr);
+        frame();
+        struct stat before, after;
+        ASSERT_EQ(::stat(first.c_str(), &before), 0);
+        std::remove(first.c_str()); // the label stays shown
+        const std::string second = folder.write("b.ttf", fileBytes(kDejaVuSerif));
+        ASSERT_EQ(::stat(second.c_str(), &after), 0);
+        if (after.st_ino == before.st_ino && after.st_dev == before.st_dev)
+            serif = second;
+        else
+            std::remove(second.c_str());
+    }
+    if (serif.empty())
+        GTEST_SKIP() << "the file system gave the new font file another inode each time";
+    scene->removeAllChildren();
+    place(Label::createWithTTF(text, serif, 20), 2, 4);
+    frame();
+    const std::vector<unsigned char> drawn = framePixels(kWidth, kHeight);
+    scene->removeAllChildren();
+    place(Label::createWithTTF(text, kDejaVuSerif, 20), 2, 4);
+    frame();
+    const std::vector<unsigned char> expected = framePixels(kWidth, kHeight);
+    EXPECT_EQ(inkColumns(drawn, kWidth, kHeight), inkColumns(expected, kWidth, kHeight))
+        << "drawn as the serif file it now is";
+    EXPECT_TRUE(drawn == expected) << "drawn as the serif file it now is";
+    scene->removeAllChildren();
+    frame();
 }
 
 } // namespace

@@ -57,21 +57,40 @@ FT_Library library()
     return shared;
 }
 
-// Font files opened once, keyed by what the file is (its device and inode),
-// so every spelling of its path and every link to it share one face and
-// one atlas. The face reads from bytes it owns: a file written over while
-// it is shown changes nothing until the font is loaded again.
+// Font files opened once, keyed by what the file is (its device and inode)
+// and which contents it holds (its size and modification time), so every
+// spelling of its path and every link to it share one face and one atlas,
+// while a file made later that the file system gives a freed inode, or a
+// file written over, is read as itself. The face reads from bytes it owns:
+// a label showing it keeps drawing what was read.
 struct FileId {
     dev_t device = 0;
     ino_t inode = 0;
-    bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+    off_t size = 0;
+    int64_t modified = 0; // nanoseconds
+
+    static FileId of(const struct stat& st)
+    {
+        return FileId{st.st_dev, st.st_ino, st.st_size,
+                      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    bool operator==(const FileId& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size && modified == other.modified;
+    }
+    std::string text() const
+    {
+        return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) + ":" +
+               std::to_string(modified);
+    }
 };
 
 struct FileIdHash {
     size_t operator()(const FileId& id) const
     {
-        return std::hash<uint64_t>()(static_cast<uint64_t>(id.inode) * 0x9E3779B97F4A7C15ull ^
-                                     static_cast<uint64_t>(id.device));
+        uint64_t h = static_cast<uint64_t>(id.inode) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(id.device);
+        h = (h ^ static_cast<uint64_t>(id.size)) * 0x9E3779B97F4A7C15ull;
+        return std::hash<uint64_t>()(h ^ static_cast<uint64_t>(id.modified));
     }
 };
 
@@ -101,8 +120,7 @@ bool readFontFile(const std::string& path, std::vector<FT_Byte>* bytes, FileId* 
     struct stat st;
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (regular) {
-        id->device = st.st_dev;
-        id->inode = st.st_ino;
+        *id = FileId::of(st);
         bytes->resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
         while (got < bytes->size()) {
@@ -125,7 +143,7 @@ FT_Face openFace(const std::string& path, FT_Error* error)
     *error = 0;
     auto& files = faceFiles();
     struct stat st;
-    auto found = ::stat(path.c_str(), &st) == 0 ? files.find(FileId{st.st_dev, st.st_ino}) : files.end();
+    auto found = ::stat(path.c_str(), &st) == 0 ? files.find(FileId::of(st)) : files.end();
     std::vector<FT_Byte> bytes;
     FileId id;
     if (found == files.end()) {
@@ -421,7 +439,7 @@ std::string sharedKey(const std::string& fontName, float fontSize)
     const std::string path = fontName.empty() ? "" : FileUtils::getInstance()->fullPathForFilename(fontName);
     struct stat st;
     if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + size;
+        return "\n" + FileId::of(st).text() + size;
     return fontName + size;
 }
 

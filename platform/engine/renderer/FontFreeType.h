@@ -9,10 +9,12 @@
 // Cost: one FreeType library for the program; each font file read whole
 // into memory once (the file's size: 760 KB for the default face, 4 MB for
 // Droid Sans Fallback, 940 KB for Guseul) and given one face and one atlas,
-// whatever the spelling of its path (files are known by device and inode:
-// "dir//f", "dir/./f", "a/../a/dir/f" and a link to it are one file); the
+// whatever the spelling of its path (files are known by device and inode
+// with size and modification time: "dir//f", "dir/./f", "a/../a/dir/f" and
+// a link to it are one file, a new file given a freed inode is another); the
 // face reads from those bytes and is freed with its last font, so a file
-// written over on disk changes nothing until the font is loaded again; a
+// written over on disk changes nothing a label already shows, and a label
+// made after it reads the new bytes; a
 // font a FreeType size of its own (a few KB). The atlases' pages of all
 // files together stay within one budget (FontAtlas::kMostPixels, 32 MiB):
 // a file costs its bytes and a face while a label uses it, and its glyphs
