@@ -84,7 +84,9 @@ Transform Matrix::decompose(float near) const
 Slot::~Slot()
 {
     if (_armature != nullptr)
-        _armature->_removeSlotFromSlotList(this);
+        _armature->detachSlot(this);
+    if (_keeper != nullptr)
+        _keeper->forgetTakenOut(this);
     setChildArmature(nullptr);
     disposeChildArmatures();
     forgetScriptObject(this);
@@ -427,6 +429,12 @@ void Armature::release()
         }
     }
     _slots.clear();
+    for (Slot* slot : _takenOut) {
+        slot->_keeper = nullptr;
+        slot->disposeChildArmatures();
+        releaseKitObject(slot);
+    }
+    _takenOut.clear();
     _actions.clear();
     if (_parent != nullptr && _parent->getChildArmature() == this)
         _parent->_childArmature = nullptr;
@@ -774,7 +782,9 @@ void Armature::_addSlotToSlotList(Slot* slot)
     const std::string boneName = slot->getParent() != nullptr ? slot->getParent()->name : std::string();
     const bool hadBone = slot->getParent() != nullptr;
     if (slot->_armature != nullptr)
-        slot->_armature->_removeSlotFromSlotList(slot);
+        slot->_armature->detachSlot(slot);
+    if (slot->_keeper != nullptr)
+        slot->_keeper->forgetTakenOut(slot);
     slot->_armature = this;
     // Only an animation started from now on puts its display back.
     slot->_displayPosedBy = _animation != nullptr ? _animation->_madeStates : 0;
@@ -794,14 +804,29 @@ void Armature::_addOwnedSlot(Slot* slot)
 
 void Armature::_removeSlotFromSlotList(Slot* slot)
 {
+    if (detachSlot(slot) && slot->_kitOwned) {
+        slot->_keeper = this;
+        _takenOut.push_back(slot);
+    }
+}
+
+bool Armature::detachSlot(Slot* slot)
+{
     auto found = std::find(_slots.begin(), _slots.end(), slot);
     if (found == _slots.end())
-        return;
+        return false;
     _slots.erase(found);
     listsChanged();
     slot->_armature = nullptr;
     slot->setParent(nullptr);
     slot->_moveDisplay(nullptr);
+    return true;
+}
+
+void Armature::forgetTakenOut(Slot* slot)
+{
+    _takenOut.erase(std::remove(_takenOut.begin(), _takenOut.end(), slot), _takenOut.end());
+    slot->_keeper = nullptr;
 }
 
 Slot* Armature::intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA,

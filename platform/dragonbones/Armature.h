@@ -333,6 +333,7 @@ private:
     friend class Armature;
     Armature* _armature = nullptr;  // the armature whose list holds the slot
     bool _kitOwned = false;         // made by a factory: released with its armature
+    Armature* _keeper = nullptr;    // kit-owned and taken out: the armature that releases it
     friend class Animation;
     // The animation state (its serial in the armature's player) that last
     // set the display index, by a key or by putting it back to the setup's.
@@ -580,7 +581,8 @@ public:
     void _addSlotToSlotList(Slot* slot);
     // A slot the armature releases with itself (the factory's).
     void _addOwnedSlot(Slot* slot);
-    // The slot leaves the list, its bone and the armature's display.
+    // The slot leaves the list, its bone and the armature's display; one the
+    // factory made stays this armature's to release until it joins another.
     void _removeSlotFromSlotList(Slot* slot);
     const std::vector<Slot*>& getSlots() const { return _slots; }
     Bone* getBone(const std::string& boneName) const;
@@ -639,6 +641,12 @@ private:
     // What each step's draw order reuses.
     std::vector<Slot*> _setupOrder, _drawOrder;
     std::vector<char> _moved;
+    // Factory-made slots taken out of the list and in no other, released
+    // with the armature (one pointer a slot).
+    std::vector<Slot*> _takenOut;
+    friend class Slot;
+    bool detachSlot(Slot* slot);
+    void forgetTakenOut(Slot* slot);
     void applyConstraint(const IKTemplate& constraint);
     void release();
     void updateBonePoses();

@@ -15,6 +15,7 @@
 #include "2d/Sprite.h"
 #include "Factory.h"
 #include "game_lua_state.h"
+#include "held_bytes.h"
 #include "lua_module_openers.h"
 #include "platform/FileUtils.h"
 #include "renderer/Image.h"
@@ -632,17 +633,59 @@ TEST_F(DragonBonesAtlas, LinksGoOrMoveWithWhatTheyName)
         to->advanceTime(0.1f);
         EXPECT_FLOAT_EQ(sprite(body)->getPositionX(), move.x);
         EXPECT_FLOAT_EQ(sprite(body)->getPositionY(), move.y);
-        // A slot taken out of its armature keeps neither its bone nor its place.
+        // A slot taken out of its armature keeps neither its bone nor its place;
+        // it still shows and hides, the armature it first stood in gone.
         to->removeSlot(body);
         EXPECT_EQ(body->getParent(), nullptr);
         EXPECT_EQ(sprite(body)->getParent(), nullptr);
-        right->dispose();
-        collect();
-        // It still shows and hides with both armatures gone.
         body->setDisplayIndex(-1);
         body->setDisplayIndex(0);
         EXPECT_TRUE(sprite(body)->isVisible());
-        delete body;  // no armature holds it
+        // The factory made it: it goes with the armature it was taken out of.
+        right->dispose();
+        collect();
+    }
+}
+
+// Slots the factory made and a script took out of their armature go with
+// that armature, whether it is disposed or its display is let go: the
+// memory held after many rounds is what it was after a few.
+TEST_F(DragonBonesAtlas, SlotsTakenOutGoWithTheirArmature)
+{
+    CCFactory factory;
+    ASSERT_NO_FATAL_FAILURE(load(factory, "pair", kPair));
+    auto collect = [] {
+        cc::PoolManager::getInstance()->getCurrentPool()->clear();
+        DragonBones::instance()->advanceTime(0.0f);
+    };
+    const struct {
+        const char* how;
+        bool dispose;
+    } ends[] = {{"disposed", true}, {"its display let go", false}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.how);
+        auto round = [&] {
+            cc::RefPtr<CCArmatureDisplay> display(factory.buildArmatureDisplay("right", "pair"));
+            ASSERT_NE(display, nullptr);
+            Armature* armature = display->getArmature();
+            armature->removeSlot(armature->getSlot("arm"));
+            ASSERT_EQ(armature->getSlot("arm"), nullptr);
+            if (end.dispose)
+                armature->dispose();
+            display = nullptr;
+            collect();
+        };
+        for (int i = 0; i < 20; ++i)
+            ASSERT_NO_FATAL_FAILURE(round());
+        const int rounds = 1000;
+        const size_t before = heldBytes();
+        for (int i = 0; i < rounds; ++i)
+            ASSERT_NO_FATAL_FAILURE(round());
+        const size_t after = heldBytes();
+        const double perRound = after > before ? static_cast<double>(after - before) / rounds : 0.0;
+        // A slot kept costs more than a kilobyte.
+        EXPECT_LT(perRound, 64.0) << "bytes kept a round: " << before << " held before " << rounds
+                                  << " rounds, " << after << " after";
     }
 }
 

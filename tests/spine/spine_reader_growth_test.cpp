@@ -7,19 +7,6 @@
 // work that grows with their vertices: counted by the cutter.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DORVANE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DORVANE_ASAN 1
-#endif
-#endif
-#if DORVANE_ASAN
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -30,6 +17,7 @@
 #include "Skeleton.h"
 #include "SkeletonData.h"
 #include "SkeletonTriangles.h"
+#include "held_bytes.h"
 #include "thread_time.h"
 
 namespace {
@@ -151,17 +139,6 @@ std::string drawOrderText(int n)
         text += std::string(i ? "," : "") + R"({"time":)" + std::to_string(i) +
                 R"(,"offsets":[{"slot":"s0","offset":1}]})";
     return text + "]}}}";
-}
-
-// Bytes the program's allocations hold now.
-size_t heldBytes()
-{
-#if DORVANE_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
 }
 
 // What a draw-order key keeps grows with the offsets the file gives, not
