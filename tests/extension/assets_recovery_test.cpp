@@ -258,7 +258,7 @@ TEST(UpdateRecoveryTest, WhatAStartAsksDuringItsRecoveryIsAnsweredAtOnce)
         TempFolder folder;
         CutSwitch cut(kind, folder, kFiles);
         const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
-        testing::internal::CaptureStdout();
+        CapturedStdout captured;
         RecoveryWatch watch(cut.storage);
         cc::RefPtr<AssetsManager> package;
         cc::RefPtr<AssetsManagerEx> manifest;
@@ -310,7 +310,7 @@ TEST(UpdateRecoveryTest, WhatAStartAsksDuringItsRecoveryIsAnsweredAtOnce)
         }
         const std::string version = ask();
         cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = captured.take();
         cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
         EXPECT_TRUE(reached) << "the recovery never began to carry out the plan";
         EXPECT_TRUE(heldThrough) << "the recovery ended while its worker was held";
@@ -388,7 +388,7 @@ TEST(UpdateRecoveryTest, FilesReadDuringARecoveryAreTheNewVersionWhole)
             EXPECT_EQ(files->getStringFromFile(cut.storage + recorded), cut.version("2"));
         };
 
-        testing::internal::CaptureStdout();
+        CapturedStdout captured;
         {
             cc::extension::StorageLock other(cut.storage);
             ASSERT_TRUE(other.held());
@@ -409,7 +409,7 @@ TEST(UpdateRecoveryTest, FilesReadDuringARecoveryAreTheNewVersionWhole)
                 },
                 std::chrono::seconds(60)));
         }
-        testing::internal::GetCapturedStdout();
+        captured.take();
         files->setSearchPaths(searchPaths);
         EXPECT_EQ(contentsOf(cut.storage).count("fresh/n.txt"), 0u) << "nothing moved while the folder was held";
         EXPECT_EQ(cut.nextStart(), "2");
@@ -473,7 +473,7 @@ TEST(UpdateRecoveryTest, AManagerMovedOrLetGoDuringItsRecoveryKeepsNoFrameWaitin
         const std::string other = folder.path() + "/other/";
         const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
         RecoveryWatch watch(other);
-        testing::internal::CaptureStdout();
+        CapturedStdout captured;
         cc::RefPtr<AssetsManager> package;
         cc::RefPtr<AssetsManagerEx> manifest;
         // Checked once the log is taken: a failure is not said while stdout is captured.
@@ -504,7 +504,7 @@ TEST(UpdateRecoveryTest, AManagerMovedOrLetGoDuringItsRecoveryKeepsNoFrameWaitin
         // The recovery holds the folder's lock until it has said its line.
         const bool over = storageUnlocked(cut.storage);
         gamenet_test::pumpFrames(5);
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = captured.take();
         cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
         EXPECT_TRUE(reached) << "the recovery never began to carry out the plan";
         EXPECT_TRUE(heldThrough) << "the recovery ended while its worker was held";

@@ -7,6 +7,7 @@
 #include "2d/EventDispatcher.h"
 #include "2d/Utils.h"
 #include "base/RefPtr.h"
+#include "captured_stdout.h"
 #include "disk_gate.h"
 #include "extension/AssetsManager.h"
 #include "extension/AssetsManagerEx.h"
@@ -345,7 +346,7 @@ struct CutSwitch {
     // start's recovery has ended, and the log of that start.
     std::string nextStart(std::string* log = nullptr) const
     {
-        testing::internal::CaptureStdout();
+        CapturedStdout captured;
         std::string recorded;
         if (kind == Kind::Package) {
             cc::RefPtr<AssetsManager> manager =
@@ -360,7 +361,7 @@ struct CutSwitch {
             recorded = manager->getLocalManifest()->getVersion();
             cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
         }
-        const std::string said = testing::internal::GetCapturedStdout();
+        const std::string said = captured.take();
         if (log)
             *log = said;
         return recorded;

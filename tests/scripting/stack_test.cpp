@@ -1,6 +1,7 @@
 // LuaStack: the start of the state, protected calls and their results, the
 // message handler, stack balance, print functions and housekeeping.
 #include "LuaStack.h"
+#include "captured_stdout.h"
 #include "script_state.h"
 #include "tolua_refid.h"
 
@@ -75,7 +76,7 @@ TEST(StackStart, HasItsOwnTypeNameMapsAndRegistersThePrintFunctions)
     EXPECT_EQ(lua_type_cast_map(first.state()).size(), lua_type_cast_map(stack.state()).size());
     EXPECT_EQ(lua_gettop(stack.state()), 0);
 
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     ASSERT_TRUE(lua_harness::runString(stack.state(), R"(
         print("a", 1)
         release_print("a", 1, nil)
@@ -85,7 +86,7 @@ TEST(StackStart, HasItsOwnTypeNameMapsAndRegistersThePrintFunctions)
                      "'tostring' must return a string to 'print'", "tostring giving a table")
         test_done()
     )"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[LUA-print] a\t1\tnil\n");
+    EXPECT_EQ(output.take(), "[LUA-print] a\t1\tnil\n");
 }
 
 TEST_F(Stack, CallFunctionConvertsTheFirstResult)
@@ -98,7 +99,7 @@ TEST_F(Stack, CallFunctionConvertsTheFirstResult)
         {"return true", 1}, {"return false", 0}, {"return {}", 0},       {"return 'twelve'", 0}, {"return", 0},
         {"return nil, 5", 0}, {"error('boom')", 0},
     };
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         lua_pushinteger(L, 99); // a value below the call stays
@@ -112,7 +113,7 @@ TEST_F(Stack, CallFunctionConvertsTheFirstResult)
         EXPECT_EQ(lua_tointeger(L, 1), 99);
         lua_settop(L, 0);
     }
-    testing::internal::GetCapturedStdout();
+    output.take();
 }
 
 TEST_F(Stack, CallFunctionWithoutAFunctionRemovesItAndItsArguments)
@@ -127,18 +128,18 @@ TEST_F(Stack, CallFunctionWithoutAFunctionRemovesItAndItsArguments)
 
 TEST_F(Stack, ErrorsReachTheMessageHandlerElseTheLog)
 {
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     luaL_loadstring(L, "error('first', 0)");
     EXPECT_EQ(stack->callFunction(0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[LUA ERROR] first\n");
+    EXPECT_EQ(output.take(), "[LUA ERROR] first\n");
     EXPECT_EQ(lua_gettop(L), 0);
 
     luaL_dostring(L, "function __G__TRACKBACK__(m) reported = m; return 'handled' end");
-    testing::internal::CaptureStdout();
+    CapturedStdout output2;
     luaL_loadstring(L, "local a = ... ; error('second ' .. a, 0)");
     lua_pushstring(L, "arg");
     EXPECT_EQ(stack->callFunction(1), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(output2.take(), "");
     EXPECT_EQ(lua_gettop(L), 0);
     lua_getglobal(L, "reported");
     EXPECT_STREQ(lua_tostring(L, -1), "second arg");
@@ -190,20 +191,20 @@ TEST_F(Stack, CoroutinesResumeAndWrapAsLuaDoes)
 TEST_F(Stack, AFailingMessageHandlerHidesNoError)
 {
     luaL_dostring(L, "function __G__TRACKBACK__(m) local t = nil; return t.field end");
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     luaL_loadstring(L, "error('the real error', 0)");
     EXPECT_EQ(stack->callFunction(0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(output.take(),
               "[LUA ERROR] the real error\n"
               "[LUA ERROR] __G__TRACKBACK__ raised an error of its own: [string \"function __G__TRACKBACK__(m) local t = "
               "nil;...\"]:1: attempt to index local 't' (a nil value)\n");
     EXPECT_EQ(lua_gettop(L), 0);
 
     luaL_dostring(L, "function __G__TRACKBACK__(m) reported = m end");
-    testing::internal::CaptureStdout();
+    CapturedStdout output2;
     luaL_loadstring(L, "error('seen by the handler', 0)");
     EXPECT_EQ(stack->callFunction(0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(output2.take(), "");
     lua_getglobal(L, "reported");
     EXPECT_STREQ(lua_tostring(L, -1), "seen by the handler");
     lua_settop(L, 0);
@@ -216,7 +217,7 @@ TEST(ScriptErrors, TextsInRotationAreEachSaidInFullOnce)
     for (int texts : {65, 200}) {
         double now = 0;
         ScriptErrorLog log([&now] { return now; });
-        testing::internal::CaptureStdout();
+        CapturedStdout output;
         for (int round = 0; round < 50; ++round) {
             for (int i = 0; i < texts; ++i) {
                 log.report("a.lua:" + std::to_string(i) + ": boom");
@@ -224,7 +225,7 @@ TEST(ScriptErrors, TextsInRotationAreEachSaidInFullOnce)
             }
         }
         log.flush();
-        const std::string said = testing::internal::GetCapturedStdout();
+        const std::string said = output.take();
         for (int i = 0; i < texts; ++i) {
             const std::string full = "[LUA ERROR] a.lua:" + std::to_string(i) + ": boom\n";
             size_t count = 0;
@@ -240,14 +241,14 @@ TEST(ScriptErrors, TextsInRotationAreEachSaidInFullOnce)
 TEST(ScriptErrors, TextsPastTheBoundShareOneCount)
 {
     ScriptErrorLog log([] { return 0.0; });
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     for (int i = 0; i < 4096 + 10; ++i)
         log.report("error " + std::to_string(i));
     for (int i = 0; i < 3; ++i)
         log.report("error 4100");
     log.report("error 0");
     log.flush();
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = output.take();
     EXPECT_NE(said.find("[LUA ERROR] error 4095\n"), std::string::npos);
     EXPECT_EQ(said.find("[LUA ERROR] error 4096\n"), std::string::npos) << "past the bound";
     const std::string end = "[LUA ERROR] the same error 1 more time in the last 0 s: error 0\n"
@@ -275,9 +276,9 @@ TEST_F(Stack, RunStringLogsACompileError)
     for (const auto& c : cases) {
         luaL_dostring(L, c.handler);
         lua_pushinteger(L, 99);
-        testing::internal::CaptureStdout();
+        CapturedStdout output;
         EXPECT_EQ(stack->runString(c.code), c.result) << c.code;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log) << c.code;
+        EXPECT_EQ(output.take(), c.log) << c.code;
         EXPECT_EQ(lua_gettop(L), 1) << c.code;
         lua_settop(L, 0);
     }
@@ -319,9 +320,9 @@ TEST_F(Stack, CallHandlerWithResultsHandsTheResultsToTheReader)
     EXPECT_EQ(stack->callHandlerWithResults(handler + 50, 1, 2, reader), 0);
     EXPECT_EQ(lua_gettop(L), 1);
 
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     EXPECT_EQ(stack->callHandlerWithResults(failing, 0, 1, reader), 0);
-    testing::internal::GetCapturedStdout();
+    output.take();
     EXPECT_EQ(lua_gettop(L), 1);
 
     // Without a reader the results are dropped, with and without a message
@@ -474,23 +475,23 @@ TEST(ScriptErrors, RepeatsOfEachErrorAreCountedAndSaidOncePerWindow)
     ScriptErrorLog log([&now] { return now; });
     for (const auto& step : steps) {
         now = step.at;
-        testing::internal::CaptureStdout();
+        CapturedStdout output;
         if (step.error)
             log.report(step.error);
         else
             log.flush();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), step.said) << "at " << step.at;
+        EXPECT_EQ(output.take(), step.said) << "at " << step.at;
     }
 }
 
 TEST_F(Stack, AFailedCallRepeatedIsLoggedOnceUntilTheCountIsSaid)
 {
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     for (int i = 0; i < 3; ++i) {
         luaL_loadstring(L, "error('every frame', 0)");
         EXPECT_EQ(stack->callFunction(0), 0);
     }
     stack->flushScriptErrors();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(output.take(),
               "[LUA ERROR] every frame\n[LUA ERROR] the same error 2 more times in the last 0 s\n");
 }
