@@ -9,6 +9,7 @@
 #include <GL/glew.h>
 
 #include "2d/Director.h"
+#include "captured_stdout.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "BorderImage.h"
@@ -216,10 +217,10 @@ TEST_F(BorderImageTest, PiecesAreStoredReplacedAndKeptWhenTheirPictureFails)
     EXPECT_EQ(border.getPiece(1)->rect, cc::Rect(2, 3, 2, 1));
     EXPECT_EQ(border.getPiece(1)->mask, (std::vector<uint8_t>{0x00, 0x02}));
 
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     ASSERT_TRUE(border.addPieceImage({picture("q.png", 0, 0, 1, 1, {9}, 1),
                                       PieceInfo{folder.file("missing.png"), cc::Vec2(5, 5), 2}}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Image: cannot load " + folder.file("missing.png") +
+    EXPECT_EQ(output.take(), "Image: cannot load " + folder.file("missing.png") +
                                                           " (named by BorderImage:addPieceImage, piece 2): no such file\n");
     EXPECT_EQ(border.getPiece(1)->rect, cc::Rect(0, 0, 1, 1));
     EXPECT_EQ(border.getPiece(1)->mask, (std::vector<uint8_t>{0x09}));

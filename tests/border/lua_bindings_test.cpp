@@ -11,6 +11,7 @@
 #include <string>
 
 #include "2d/Director.h"
+#include "captured_stdout.h"
 #include "border_support.h"
 #include "lua_harness.h"
 #include "peak_memory.h"
@@ -73,14 +74,14 @@ TEST(BorderImageLua, ComposersAndTexturesGoBackReleasedOrDropped)
     for (const bool release : {true, false}) {
         SCOPED_TRACE(release ? "released" : "dropped");
         const std::string round = std::string("compose_round(") + (release ? "true" : "false") + ") test_done()";
-        testing::internal::CaptureStdout();
+        CapturedStdout output;
         const double before = residentMiB();
         ASSERT_TRUE(lua_harness::runString(L, round));
         const double first = residentMiB();
         ASSERT_TRUE(lua_harness::runString(L, round));
         ASSERT_TRUE(lua_harness::runString(L, round));
         const double third = residentMiB();
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = output.take();
         EXPECT_EQ(log.find("release refused"), std::string::npos) << log.substr(0, 400);
         if (release) {
             EXPECT_LT(first - before, 10.0 + kQuarantineMiB) << "MiB kept by 40 composers released one by one";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Factory.h"
+#include "captured_stdout.h"
 #include "temp_folder.h"
 
 namespace {
@@ -511,9 +512,9 @@ TEST(DragonBonesFormat, SlotKeysTellTheirChildArmaturesWhatToDo)
     TempFolder folder;
     const std::string path = folder.write("rider_ske.json", kSlotActions);
     CCFactory factory;
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     ASSERT_NE(factory.loadDragonBonesData(path, "t"), nullptr);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = output.take();
     for (const char* kind : {"sound", "10"}) {
         const std::string line = "DragonBones: " + path + ": action \"" + kind +
                                  "\" at \"armature.animation.slot.frame.actions\" is not read";
@@ -626,9 +627,9 @@ TEST(DragonBonesFormat, KeysThatAreNotReadAreLoggedOncePerFile)
         skeleton(R"({"name":"b","userData":{}})", R"({"name":"s","userData":{}},{"name":"u","userData":{}})",
                  "", R"({"name":"run","duration":1,"scale":2})", R"(,"aabb":{"x":0})"));
     CCFactory factory;
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     ASSERT_NE(factory.loadDragonBonesData(path, "odd"), nullptr);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = output.take();
     for (const char* key : {"armature.bone.userData", "armature.slot.userData", "armature.animation.scale",
                             "armature.aabb"}) {
         const std::string line = "DragonBones: " + path + ": key \"" + key + "\" is not read";
@@ -644,9 +645,9 @@ TEST(DragonBonesFormat, KeysThatAreNotReadAreLoggedOncePerFile)
     const std::string atlasPath = folder.write(
         "odd_tex.json", R"({"name":"odd","imagePath":"none.png","width":8,"SubTexture":[
             {"name":"a","x":0,"y":0,"width":2,"height":2,"note":1},{"name":"b","width":1,"height":1,"note":2}]})");
-    testing::internal::CaptureStdout();
+    CapturedStdout atlasOutput;
     ASSERT_NE(factory.loadTextureAtlasData(atlasPath, "odd"), nullptr);
-    const std::string atlasOut = testing::internal::GetCapturedStdout();
+    const std::string atlasOut = atlasOutput.take();
     for (const char* key : {"width", "SubTexture.note"}) {
         const std::string line = "DragonBones: " + atlasPath + ": key \"" + key + "\" is not read";
         const auto at = atlasOut.find(line);

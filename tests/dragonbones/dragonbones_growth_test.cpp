@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Factory.h"
+#include "captured_stdout.h"
 #include "base/Ref.h"
 #include "thread_time.h"
 
@@ -163,12 +164,12 @@ TEST(DragonBonesGrowth, ABuildsWorkIsBoundedWhateverItsArmaturesHold)
         SCOPED_TRACE(name);
         const std::string text = c.wide ? wideSelfShowingText(name, c.n) : selfShowingText(name, c.n);
         CCFactory factory;
-        testing::internal::CaptureStdout();
+        CapturedStdout output;
         ASSERT_NE(factory.parseDragonBonesData(text.c_str(), text.size(), name, 1.0f), nullptr);
         const unsigned long long before = BaseFactory::builtObjects();
         CCArmatureDisplay* display = factory.buildArmatureDisplay(name, name);
         const unsigned long long work = BaseFactory::builtObjects() - before;
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = output.take();
         ASSERT_NE(display, nullptr) << name;
         EXPECT_LE(work, static_cast<unsigned long long>(65536 + c.firstArmature)) << name;
         // The budget is spent, not merely bounded: more than one armature is built.

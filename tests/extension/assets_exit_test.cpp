@@ -8,6 +8,7 @@
 // next start must leave one whole version. A run whose work was over before
 // its end proves nothing either: the game says which it saw, and such a run
 // is made again at an earlier frame.
+#include "captured_stdout.h"
 #include "program_copy.h"
 #include "update_fixture.h"
 
@@ -235,7 +236,7 @@ void report(const Caught& caught)
 std::vector<std::string> nextStartOf(const std::vector<CutSwitch>& cuts)
 {
     const auto searchPaths = cc::FileUtils::getInstance()->getSearchPaths();
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     std::vector<cc::RefPtr<AssetsManager>> packages(cuts.size());
     std::vector<cc::RefPtr<AssetsManagerEx>> manifests(cuts.size());
     for (size_t i = 0; i < cuts.size(); ++i) {
@@ -258,7 +259,7 @@ std::vector<std::string> nextStartOf(const std::vector<CutSwitch>& cuts)
         versions.push_back(packages[i] ? packages[i]->getVersion() : manifests[i]->getLocalManifest()->getVersion());
     packages.clear();
     manifests.clear();
-    testing::internal::GetCapturedStdout();
+    output.take();
     cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
     return versions;
 }

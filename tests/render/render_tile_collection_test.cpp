@@ -4,6 +4,7 @@
 // picture (x, y, width, height on <tile>), a tile that takes its whole
 // picture and is taller than the map's cells, an id left unused, and
 // rectangles past their pictures.
+#include "captured_stdout.h"
 #include "render_3d_fixture.h"
 
 #include <string>
@@ -126,7 +127,7 @@ TEST_F(RenderTileCollection, RectanglesPastTheirPicturesAreCutToThem)
  <layer name="claimed" width="3" height="2"><data encoding="csv">0,0,0,0,0,2</data></layer>
 </map>
 )");
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     TMXTiledMap* map = TMXTiledMap::create(file);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getLayer("named")->getTileSet()->getRectForGID(1), Rect(8, 8, 8, 8));
@@ -138,7 +139,7 @@ TEST_F(RenderTileCollection, RectanglesPastTheirPicturesAreCutToThem)
     Sprite* post = map->getLayer("claimed")->getTileAt(Vec2(2, 1));
     ASSERT_NE(post, nullptr);
     EXPECT_EQ(post->getTextureRect(), Rect(0, 0, 8, 16));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = output.take();
     saveFrame("tiles-collection-cut");
     // Yellow quarters over 10..42 x 10..26, the post over 42..58 x 10..42.
     expectPixels({{18, 18, kYellow}, {34, 18, kYellow}, {50, 18, kMagenta}, {50, 34, kCyan}, {18, 34, kBlue},

@@ -3,6 +3,7 @@
 // end event and one log line per task, and programs opened in a terminal
 // from an argument vector.
 #include "2d/Director.h"
+#include "captured_stdout.h"
 #include "2d/EventDispatcher.h"
 #include "base/EventCustom.h"
 #include "base/EventListenerCustom.h"
@@ -92,7 +93,7 @@ TEST_F(PlayerTasks, OutputAndExitCodeAreReportedOnce)
     EXPECT_EQ(service->getTask("build"), task);
     EXPECT_EQ(service->getTask("other"), nullptr);
 
-    testing::internal::CaptureStdout();
+    CapturedStdout output;
     ASSERT_TRUE(task->run());
     EXPECT_TRUE(task->isRunning());
     EXPECT_FALSE(task->run());
@@ -112,7 +113,7 @@ TEST_F(PlayerTasks, OutputAndExitCodeAreReportedOnce)
     EXPECT_EQ(service->getTask("build"), nullptr);
     service.reset();
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = output.take();
     EXPECT_EQ(occurrences(log, "PlayerTaskWin::run() - task is not idle\n"), 2u) << log;
     EXPECT_EQ(occurrences(log, "CMD: "), 1u) << log;
     EXPECT_NE(log.find("CMD: hi\n"), std::string::npos) << log;
