@@ -501,15 +501,19 @@ void Sprite::drawSliced(Renderer* renderer, const Mat4& transform)
     const V3F_C4B_T2F_Quad whole = drawnQuad();
     const Rect area(whole.bl.vertices.x, whole.bl.vertices.y, whole.tr.vertices.x - whole.bl.vertices.x,
                     whole.tr.vertices.y - whole.bl.vertices.y);
-    // The centre rectangle is in points of the image from its top left;
-    // the drawn rectangle is measured from its own corners.
+    // The centre rectangle is in points of the untrimmed image from its top
+    // left; the cuts are measured from the drawn (trimmed) rectangle's sides.
     const Size image = _rect.size;
+    const Size& untrimmed = imageSize();
+    const float trimLeft = _unflippedOffsetPositionFromCenter.x + (untrimmed.width - image.width) / 2;
+    const float trimBottom = _unflippedOffsetPositionFromCenter.y + (untrimmed.height - image.height) / 2;
+    const float trimTop = untrimmed.height - image.height - trimBottom;
     const Rect centre = getCenterRect();
     NineSliceInsets insets;
-    insets.left = std::max(0.0f, centre.getMinX());
-    insets.right = std::max(0.0f, image.width - centre.getMaxX());
-    insets.top = std::max(0.0f, centre.getMinY());
-    insets.bottom = std::max(0.0f, image.height - centre.getMaxY());
+    insets.left = std::max(0.0f, centre.getMinX() - trimLeft);
+    insets.right = std::max(0.0f, trimLeft + image.width - centre.getMaxX());
+    insets.top = std::max(0.0f, centre.getMinY() - trimTop);
+    insets.bottom = std::max(0.0f, trimTop + image.height - centre.getMaxY());
     // A flipped image shows its right (bottom) cut on the left (top).
     if (_flippedX)
         std::swap(insets.left, insets.right);
