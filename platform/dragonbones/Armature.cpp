@@ -679,6 +679,17 @@ void Armature::updateBonePoses()
         applyConstraint(constraint);
         pose();
     }
+    // A flipped armature: every bone's map after the mirror, so the slots,
+    // their displays and the skinned vertices follow.
+    if (_flipX || _flipY) {
+        Matrix mirror;
+        mirror.a = _flipX ? -1.0f : 1.0f;
+        mirror.d = _flipY ? -1.0f : 1.0f;
+        for (Bone* bone : _bones) {
+            bone->globalMatrix = mirror * bone->globalMatrix;
+            bone->global = bone->globalMatrix.decompose(bone->global.rotation);
+        }
+    }
 }
 
 namespace {

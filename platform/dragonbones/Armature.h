@@ -565,8 +565,11 @@ public:
     void setParent(Slot* parent) { _parent = parent; }
     bool getFlipX() const { return _flipX; }
     bool getFlipY() const { return _flipY; }
-    void setFlipX(bool value) { _flipX = value; invalidUpdate("", false); }
-    void setFlipY(bool value) { _flipY = value; invalidUpdate("", false); }
+    // The whole pose mirrored about the armature's origin, across its
+    // vertical (X) or horizontal (Y) axis: bones, displays, meshes, boxes.
+    // Posed again at once.
+    void setFlipX(bool value) { _flipX = value; invalidUpdate("", false); updateBones(); }
+    void setFlipY(bool value) { _flipY = value; invalidUpdate("", false); updateBones(); }
     unsigned getCacheFrameRate() const { return _cacheFrameRate; }
     void setCacheFrameRate(unsigned value) { _cacheFrameRate = value; }
     void invalidUpdate(const std::string& boneName = "", bool updateSlot = false);

@@ -675,3 +675,75 @@ TEST_F(DragonBonesDraw, AHigherLayerTakesItsBonesAndLeavesTheOthersToTheLowerOne
 }
 
 }  // namespace
+
+namespace {
+
+struct FlipCase {
+    const char* armature;
+    bool acrossX; // setFlipX, else setFlipY
+};
+
+void PrintTo(const FlipCase& c, std::ostream* out) { *out << c.armature << (c.acrossX ? " flipped X" : " flipped Y"); }
+
+// Displays of each kind: images, a skinned mesh, a mesh, a child armature,
+// turned and trimmed regions.
+const FlipCase kFlipCases[] = {{"pose", true}, {"pose", false}, {"sheet", true}, {"bent", false},
+                               {"rider", true}, {"frames", true}, {"packed", false}};
+
+std::vector<unsigned char> framePixels()
+{
+    std::vector<unsigned char> rgba(kWidth * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+// How many pixels of `shown` are not within 3 per channel of `drawn`
+// mirrored about the view's centre line; the first one in `first`.
+int mirrorMisses(const std::vector<unsigned char>& drawn, const std::vector<unsigned char>& shown, bool acrossX,
+                 std::string* first)
+{
+    int misses = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int mx = acrossX ? kWidth - 1 - x : x, my = acrossX ? y : kHeight - 1 - y;
+            const unsigned char* want = &drawn[(my * kWidth + mx) * 4];
+            const unsigned char* got = &shown[(y * kWidth + x) * 4];
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(want[c] - got[c]) <= 3;
+            if (!same && misses++ == 0)
+                *first = "at " + std::to_string(x) + ", " + std::to_string(y);
+        }
+    return misses;
+}
+
+class DragonBonesFlip : public DragonBonesDraw, public testing::WithParamInterface<FlipCase> {};
+
+} // namespace
+
+TEST_P(DragonBonesFlip, AFlippedArmatureDrawsTheMirrorOfItsPose)
+{
+    const FlipCase& c = GetParam();
+    CCArmatureDisplay* display = show(c.armature, 48, 32);
+    ASSERT_NE(display, nullptr);
+    frame(std::string(c.armature) + "_plain");
+    const std::vector<unsigned char> plain = framePixels();
+    std::string first;
+    ASSERT_GT(mirrorMisses(plain, plain, c.acrossX, &first), 0) << "the pose is its own mirror: nothing to see";
+    Armature* armature = display->getArmature();
+    if (c.acrossX)
+        armature->setFlipX(true);
+    else
+        armature->setFlipY(true);
+    frame(std::string(c.armature) + "_flipped");
+    EXPECT_EQ(mirrorMisses(plain, framePixels(), c.acrossX, &first), 0) << "first " << first;
+    armature->setFlipX(false);
+    armature->setFlipY(false);
+    frame(std::string(c.armature) + "_back");
+    EXPECT_TRUE(framePixels() == plain) << "unflipped, the pose draws as before";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDisplayKind, DragonBonesFlip, testing::ValuesIn(kFlipCases),
+                         [](const testing::TestParamInfo<FlipCase>& info) {
+                             return std::string(info.param.armature) + (info.param.acrossX ? "X" : "Y");
+                         });

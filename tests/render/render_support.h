@@ -47,6 +47,17 @@ const Pixel kWhite{255, 255, 255};
     return {p[0], p[1], p[2]};
 }
 
+// The whole frame of a view of kWidth x kHeight, rows from the bottom.
+[[maybe_unused]] std::vector<Pixel> framePixelsRgb()
+{
+    std::vector<unsigned char> bytes(kWidth * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    std::vector<Pixel> frame;
+    for (size_t i = 0; i < bytes.size(); i += 4)
+        frame.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+    return frame;
+}
+
 struct Expected {
     int x, y;
     Pixel colour;

@@ -147,6 +147,8 @@ void ProtectedNode::disableCascadeOpacity()
         child->updateDisplayedOpacity(255);
 }
 
+Mat4 ProtectedNode::protectedChildTransform(const Node* /*child*/, const Mat4& own) const { return own; }
+
 void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
     if (!_visible)
@@ -161,10 +163,10 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         size_t i = 0;
         Node* child = children.at(0);
         for (; child && child->getLocalZOrder() < 0; child = children.at(++i))
-            child->visit(renderer, transform, parentFlags);
+            child->visit(renderer, protectedChildTransform(child, transform), parentFlags);
         Node::visit(renderer, parentTransform, parentFlags);
         for (child = children.at(i); child; child = children.at(++i))
-            child->visit(renderer, transform, parentFlags);
+            child->visit(renderer, protectedChildTransform(child, transform), parentFlags);
     }
     release();
 }

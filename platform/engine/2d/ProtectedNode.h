@@ -41,6 +41,10 @@ public:
     void updateDisplayedColor(const Color3B& parentColor) override;
 
 protected:
+    // The transform a protected child is visited under, given the node's
+    // own (`own`): the same by default; a widget mirrors what it draws.
+    virtual Mat4 protectedChildTransform(const Node* child, const Mat4& own) const;
+
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;
 };

@@ -1,10 +1,12 @@
 #include "2d/Sprite.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "2d/Animation.h"
 #include "2d/AnimationCache.h"
 #include "2d/Director.h"
+#include "2d/NineSlice.h"
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
@@ -295,22 +297,33 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode)
 
 void Sprite::setCenterRectNormalized(const Rect& rect) { _centerRectNormalized = rect; }
 
+const Size& Sprite::imageSize() const
+{
+    return _frameSize.width > 0 && _frameSize.height > 0 ? _frameSize : _contentSize;
+}
+
 void Sprite::setCenterRect(const Rect& rect)
 {
-    if (_contentSize.width <= 0 || _contentSize.height <= 0) {
+    const Size& image = imageSize();
+    if (image.width <= 0 || image.height <= 0) {
         _centerRectNormalized = Rect(0, 0, 1, 1);
         return;
     }
-    _centerRectNormalized = Rect(rect.origin.x / _contentSize.width, rect.origin.y / _contentSize.height,
-                                 rect.size.width / _contentSize.width, rect.size.height / _contentSize.height);
+    _centerRectNormalized = Rect(rect.origin.x / image.width, rect.origin.y / image.height,
+                                 rect.size.width / image.width, rect.size.height / image.height);
 }
 
 Rect Sprite::getCenterRect() const
 {
-    return Rect(_centerRectNormalized.origin.x * _contentSize.width,
-                _centerRectNormalized.origin.y * _contentSize.height,
-                _centerRectNormalized.size.width * _contentSize.width,
-                _centerRectNormalized.size.height * _contentSize.height);
+    const Size& image = imageSize();
+    return Rect(_centerRectNormalized.origin.x * image.width, _centerRectNormalized.origin.y * image.height,
+                _centerRectNormalized.size.width * image.width, _centerRectNormalized.size.height * image.height);
+}
+
+bool Sprite::slicesCenter() const
+{
+    const Rect& c = _centerRectNormalized;
+    return !(c.origin.x == 0 && c.origin.y == 0 && c.size.width == 1 && c.size.height == 1);
 }
 
 void Sprite::removeChild(Node* child, bool cleanup)
@@ -462,12 +475,54 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
     // A batched sprite is drawn by its batch node.
     if (!renderer || drawnByBatch())
         return;
+    if (slicesCenter()) {
+        drawSliced(renderer, transform);
+        return;
+    }
     bool changed = false;
     Texture2D* texture = refreshQuad(&changed);
     if (!texture)
         return;
     _trianglesCommand.setMaterial(texture, _blendFunc, _glProgram, _glProgramState);
     _trianglesCommand.reinit(_globalZOrder, transform);
+    renderer->addCommand(&_trianglesCommand, this);
+}
+
+// Nine slices over the drawn quad: the parts of the image outside the centre
+// rectangle keep their size in points, the centre takes what is left.
+void Sprite::drawSliced(Renderer* renderer, const Mat4& transform)
+{
+    if (_rect.size.width <= 0 || _rect.size.height <= 0)
+        return;
+    Texture2D* texture = _texture ? _texture.get() : whiteTexture();
+    if (!texture)
+        return;
+    _quadBuilt = false; // the command holds the pieces, not the quad
+    const V3F_C4B_T2F_Quad whole = drawnQuad();
+    const Rect area(whole.bl.vertices.x, whole.bl.vertices.y, whole.tr.vertices.x - whole.bl.vertices.x,
+                    whole.tr.vertices.y - whole.bl.vertices.y);
+    // The centre rectangle is in points of the untrimmed image from its top
+    // left; the cuts are measured from the drawn (trimmed) rectangle's sides.
+    const Size image = _rect.size;
+    const Size& untrimmed = imageSize();
+    const float trimLeft = _unflippedOffsetPositionFromCenter.x + (untrimmed.width - image.width) / 2;
+    const float trimBottom = _unflippedOffsetPositionFromCenter.y + (untrimmed.height - image.height) / 2;
+    const float trimTop = untrimmed.height - image.height - trimBottom;
+    const Rect centre = getCenterRect();
+    NineSliceInsets insets;
+    insets.left = std::max(0.0f, centre.getMinX() - trimLeft);
+    insets.right = std::max(0.0f, trimLeft + image.width - centre.getMaxX());
+    insets.top = std::max(0.0f, centre.getMinY() - trimTop);
+    insets.bottom = std::max(0.0f, trimTop + image.height - centre.getMaxY());
+    // A flipped image shows its right (bottom) cut on the left (top).
+    if (_flippedX)
+        std::swap(insets.left, insets.right);
+    if (_flippedY)
+        std::swap(insets.top, insets.bottom);
+    std::vector<V3F_C4B_T2F> vertices;
+    appendNineSlices(&vertices, whole, image, insets, area);
+    _trianglesCommand.init(_globalZOrder, texture, _blendFunc, std::move(vertices), transform);
+    _trianglesCommand.useProgram(_glProgram, _glProgramState);
     renderer->addCommand(&_trianglesCommand, this);
 }
 

@@ -8,7 +8,10 @@
 // stretching is off; a frame shown by animation name and index.
 // A sprite without a texture draws its rect as a solid box of its colour.
 // A sprite in a batch node draws through the batch's atlas instead.
-// Simplified: polygons and the centre rectangle draw as the plain quad.
+// A centre rectangle other than the whole image draws the sprite as nine
+// slices (see 2d/NineSlice.h): nine quads built per draw, none kept; in a
+// batch node the sprite draws as the plain quad.
+// Simplified: polygons draw as the plain quad.
 #pragma once
 
 #include <sys/types.h>
@@ -102,8 +105,10 @@ public:
     bool isDirty() const { return _dirty; }
     void setDirty(bool dirty) { _dirty = dirty; }
 
-    // The centre rectangle of nine-slicing: normalized (0..1 of the content
-    // size; the whole sprite by default) or in points.
+    // The centre rectangle of nine-slicing, from the image's top left:
+    // normalized (0..1 of the image's size; the whole image by default, which
+    // draws one quad) or in points of the image. Stretched over a larger
+    // content size, the parts outside it keep their size in points.
     void setCenterRectNormalized(const Rect& rect);
     Rect getCenterRectNormalized() const { return _centerRectNormalized; }
     void setCenterRect(const Rect& rect);
@@ -166,6 +171,10 @@ private:
     Texture2D* refreshQuad(bool* changed);
     // The quad as drawn: without a texture, a solid box on the white pixel.
     V3F_C4B_T2F_Quad drawnQuad() const;
+    // The size of the image the centre rectangle refers to: the frame's.
+    const Size& imageSize() const;
+    bool slicesCenter() const;
+    void drawSliced(Renderer* renderer, const Mat4& transform);
 
 protected:
     // What a draw reads and writes, side by side after the node's fields.

@@ -104,20 +104,6 @@ const BlendFunc& ImageView::getBlendFunc() const
     return !_blendFuncSet && _imageRenderer ? _imageRenderer->getBlendFunc() : _blendFunc;
 }
 
-void ImageView::setFlippedX(bool flipped)
-{
-    Widget::setFlippedX(flipped);
-    if (_imageRenderer)
-        _imageRenderer->setFlippedX(flipped);
-}
-
-void ImageView::setFlippedY(bool flipped)
-{
-    Widget::setFlippedY(flipped);
-    if (_imageRenderer)
-        _imageRenderer->setFlippedY(flipped);
-}
-
 void ImageView::onSizeChanged() { layoutRenderer(); }
 
 // Centred; stretched to the content size with scale-9 on, scaled to it when

@@ -38,8 +38,6 @@ public:
     Size getVirtualRendererSize() const override { return _imageTextureSize; }
     Node* getVirtualRenderer() override { return _imageRenderer; }
     void ignoreContentAdaptWithSize(bool ignore) override;
-    void setFlippedX(bool flipped) override;
-    void setFlippedY(bool flipped) override;
 
 protected:
     Widget* createCloneInstance() override;

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 
+#include "2d/NineSlice.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/Autoreleased.h"
@@ -22,17 +23,6 @@ Scale9Sprite* made(Init init)
 {
     auto* sprite = new Scale9Sprite();
     return autoreleasedIf(sprite, init(sprite));
-}
-
-// The corner extents of one axis fitted into `extent`: shrunk in proportion
-// when the two together are longer.
-void fit(float extent, float& first, float& second)
-{
-    const float sum = first + second;
-    if (sum > extent && sum > 0) {
-        first = extent * first / sum;
-        second = extent - first;
-    }
 }
 
 } // namespace
@@ -230,22 +220,17 @@ void Scale9Sprite::setInsetBottom(float inset)
     setCapInsets(Rect(getInsetLeft(), getInsetTop(), _capInsets.size.width, _originalSize.height - getInsetTop() - inset));
 }
 
+NineSliceInsets Scale9Sprite::insets() const
+{
+    return {getInsetLeft(), getInsetRight(), getInsetTop(), getInsetBottom()};
+}
+
 Rect Scale9Sprite::getSliceRect(int index) const
 {
-    const float w = _contentSize.width;
-    const float h = _contentSize.height;
+    const Rect area(0, 0, _contentSize.width, _contentSize.height);
     if (!_scale9Enabled || _renderingType == RenderingType::SIMPLE)
-        return index == 0 ? Rect(0, 0, w, h) : Rect();
-    if (index < 0 || index > 8)
-        return Rect();
-    float left = getInsetLeft(), right = getInsetRight(), top = getInsetTop(), bottom = getInsetBottom();
-    fit(w, left, right);
-    fit(h, top, bottom);
-    const float xs[] = {0, left, w - right, w};
-    const float ys[] = {h, h - top, bottom, 0}; // rows from the top
-    const int column = index % 3;
-    const int row = index / 3;
-    return Rect(xs[column], ys[row + 1], xs[column + 1] - xs[column], ys[row] - ys[row + 1]);
+        return index == 0 ? area : Rect();
+    return nineSliceRect(area, insets(), index);
 }
 
 namespace {
@@ -273,16 +258,6 @@ GLProgram* grayProgram()
     return GLProgramCache::getInstance()->getOrAddGLProgram(kGrayProgramKey, kGrayVertex, kGrayFragment);
 }
 
-// The image's texture coordinates at a point of it given as shares of its
-// width (from the left) and height (from the bottom): the whole quad's
-// corners interpolated, so flips and rotated frames carry over.
-Tex2F texAt(const V3F_C4B_T2F_Quad& whole, float across, float up)
-{
-    auto mix = [](const Tex2F& a, const Tex2F& b, float t) { return Tex2F(a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t); };
-    return mix(mix(whole.bl.texCoords, whole.br.texCoords, across), mix(whole.tl.texCoords, whole.tr.texCoords, across),
-               up);
-}
-
 } // namespace
 
 void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
@@ -291,28 +266,16 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t /*fl
         _originalSize.height <= 0)
         return;
     const V3F_C4B_T2F_Quad whole = getQuad();
-    const bool sliced = _scale9Enabled && _renderingType == RenderingType::SLICE;
-    // Piece edges as shares of the image: columns from the left, rows from the top.
-    const float w = _originalSize.width, h = _originalSize.height;
-    const float columns[] = {0, getInsetLeft() / w, (w - getInsetRight()) / w, 1};
-    const float rows[] = {0, getInsetTop() / h, (h - getInsetBottom()) / h, 1};
+    const Rect area(0, 0, _contentSize.width, _contentSize.height);
     std::vector<V3F_C4B_T2F> vertices;
-    for (int index = 0; index < (sliced ? 9 : 1); ++index) {
-        const Rect to = getSliceRect(index);
-        if (to.size.width <= 0 || to.size.height <= 0)
-            continue;
-        const int column = sliced ? index % 3 : 0, row = sliced ? index / 3 : 0;
-        const float left = sliced ? columns[column] : 0, right = sliced ? columns[column + 1] : 1;
-        const float top = 1 - (sliced ? rows[row] : 0), bottom = 1 - (sliced ? rows[row + 1] : 1);
+    if (_scale9Enabled && _renderingType == RenderingType::SLICE) {
+        appendNineSlices(&vertices, whole, _originalSize, insets(), area);
+    } else if (area.size.width > 0 && area.size.height > 0) {
         V3F_C4B_T2F_Quad piece = whole;
-        piece.bl.vertices = Vec3(to.getMinX(), to.getMinY(), 0);
-        piece.br.vertices = Vec3(to.getMaxX(), to.getMinY(), 0);
-        piece.tl.vertices = Vec3(to.getMinX(), to.getMaxY(), 0);
-        piece.tr.vertices = Vec3(to.getMaxX(), to.getMaxY(), 0);
-        piece.bl.texCoords = texAt(whole, left, bottom);
-        piece.br.texCoords = texAt(whole, right, bottom);
-        piece.tl.texCoords = texAt(whole, left, top);
-        piece.tr.texCoords = texAt(whole, right, top);
+        piece.bl.vertices = Vec3(area.getMinX(), area.getMinY(), 0);
+        piece.br.vertices = Vec3(area.getMaxX(), area.getMinY(), 0);
+        piece.tl.vertices = Vec3(area.getMinX(), area.getMaxY(), 0);
+        piece.tr.vertices = Vec3(area.getMaxX(), area.getMaxY(), 0);
         TrianglesCommand::appendQuad(&vertices, piece);
     }
     _trianglesCommand.init(_globalZOrder, _texture, _blendFunc, std::move(vertices), transform);

@@ -7,6 +7,7 @@
 // the gray state draws the picture's luminance with the gray program.
 #pragma once
 
+#include "2d/NineSlice.h"
 #include "2d/Sprite.h"
 #include "base/Field.h"
 
@@ -97,6 +98,7 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 private:
+    NineSliceInsets insets() const;
     // After the image changed: the original size and the insets again.
     void takeImage(const Size& originalSize, const Rect& capInsets);
 

@@ -155,7 +155,9 @@ void Slider::setCapInsetProgressBarRenderer(const Rect& capInsets)
 void Slider::percentFromTouch(Touch* touch)
 {
     const float width = _contentSize.width;
-    const float x = convertToNodeSpace(touch->getLocation()).x;
+    float x = convertToNodeSpace(touch->getLocation()).x;
+    if (_flippedX) // drawn mirrored: the bar fills from the right
+        x = width - x;
     setPercent(width > 0 ? static_cast<int>(std::lround(x / width * _maxPercent)) : 0);
 }
 

@@ -389,6 +389,24 @@ Vec2 Widget::getWorldPosition() const { return convertToWorldSpace(getAnchorPoin
 void Widget::setFlippedX(bool flipped) { _flippedX = flipped; }
 void Widget::setFlippedY(bool flipped) { _flippedY = flipped; }
 
+Mat4 Widget::protectedChildTransform(const Node* child, const Mat4& own) const
+{
+    // Child widgets (a scroll view's container, a tab's pages) keep their
+    // own flips: they take touches at where they are drawn.
+    if ((!_flippedX && !_flippedY) || dynamic_cast<const Widget*>(child))
+        return own;
+    Mat4 mirror = Mat4::IDENTITY;
+    if (_flippedX) {
+        mirror.m[0] = -1.0f;
+        mirror.m[12] = _contentSize.width;
+    }
+    if (_flippedY) {
+        mirror.m[5] = -1.0f;
+        mirror.m[13] = _contentSize.height;
+    }
+    return own * mirror;
+}
+
 void Widget::onEnter()
 {
     if (_parent)

@@ -5,6 +5,9 @@
 // hit test against the content rectangle (clipping ancestors included),
 // highlight while the touch stays inside, touch and click callbacks, swallow,
 // and propagation of each phase to the parent widget.
+// A flipped widget draws what it draws itself (its renderers: sprites,
+// labels, bars; not its child widgets) mirrored about the centre of its
+// content rectangle; one matrix product per renderer per frame while flipped.
 #pragma once
 
 #include "2d/ProtectedNode.h"
@@ -139,6 +142,8 @@ public:
     float getRightBoundary() const;
     float getTopBoundary() const;
     Vec2 getWorldPosition() const;
+    // Mirrors the widget's own drawing across its vertical (X) or
+    // horizontal (Y) centre line; touches hit the same rectangle.
     virtual void setFlippedX(bool flipped);
     bool isFlippedX() const { return _flippedX; }
     virtual void setFlippedY(bool flipped);
@@ -188,6 +193,7 @@ protected:
     virtual void onSizeChanged() {}
     // Whether the widget cuts its children to its rectangle (layouts).
     virtual bool clipsChildren() const { return false; }
+    Mat4 protectedChildTransform(const Node* child, const Mat4& own) const override;
 
     void pushDownEvent();
     void moveEvent();
