@@ -1,0 +1,103 @@
+// A label whose text does not fit its dimensions, drawn by the director and
+// read back: NONE runs past the box, CLAMP draws nothing outside it, SHRINK
+// draws all of it inside at a smaller size. For rendered text and for
+// letters that are images (a char map of solid cells).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "2d/Label.h"
+#include "renderer/FontFreeType.h"
+
+#include "render_support.h"
+
+using namespace cc;
+
+namespace {
+
+constexpr int kViewWide = 128;
+constexpr int kViewHigh = 64;
+class LabelOverflow : public RenderAt<kViewWide, kViewHigh> {};
+
+// Lit pixels (any but the clear colour) inside and outside the box.
+struct Lit {
+    int inside = 0;
+    int outside = 0;
+    int total() const { return inside + outside; }
+};
+
+Lit litAround(const Rect& box)
+{
+    Lit lit;
+    for (int y = 0; y < kViewHigh; ++y)
+        for (int x = 0; x < kViewWide; ++x)
+            if (!(readPixel(x, y) == kBlue))
+                ++(box.containsPoint(Vec2(x + 0.5f, y + 0.5f)) ? lit.inside : lit.outside);
+    return lit;
+}
+
+struct Font {
+    const char* name;
+    std::function<Label*()> make; // with a text too long for the box
+    Size box;
+};
+
+TEST_F(LabelOverflow, ClampDrawsNothingOutsideTheBoxAndShrinkFitsItSmaller)
+{
+    const std::vector<Font> fonts = {
+        {"TrueType",
+         [] {
+             Label* label = Label::createWithTTF("wide words in a small box", FontFreeType::kDefaultFontFile, 12);
+             if (label)
+                 label->setTextColor(Color4B(255, 0, 0, 255));
+             return label;
+         },
+         Size(64, 16)},
+        // Eight solid 8 x 8 cells: two lines of four in a box one cell high.
+        {"char map",
+         [] {
+             Label* label = Label::createWithCharMap(
+                 makeTexture(std::vector<std::vector<Pixel>>(8, std::vector<Pixel>(8, kWhite))), 8, 8, 'A');
+             if (label)
+                 label->setString("AAAAAAAA");
+             return label;
+         },
+         Size(32, 8)},
+    };
+    for (const Font& font : fonts) {
+        SCOPED_TRACE(font.name);
+        Lit none;
+        for (Label::Overflow overflow : {Label::Overflow::NONE, Label::Overflow::CLAMP, Label::Overflow::SHRINK}) {
+            SCOPED_TRACE("overflow " + std::to_string(static_cast<int>(overflow)));
+            scene->removeAllChildren();
+            Label* label = font.make();
+            ASSERT_NE(label, nullptr);
+            label->setDimensions(font.box.width, font.box.height);
+            label->setOverflow(overflow);
+            label->setAnchorPoint(Vec2::ZERO);
+            label->setPosition(8, 32);
+            scene->addChild(label);
+            frame();
+            const Rect box(8, 32, font.box.width, font.box.height);
+            const Lit lit = litAround(box);
+            EXPECT_GT(lit.inside, 0) << "the text shows in its box";
+            switch (overflow) {
+            case Label::Overflow::NONE:
+                none = lit;
+                EXPECT_GT(lit.outside, 0) << "the text is too long for the box";
+                break;
+            case Label::Overflow::CLAMP:
+                EXPECT_EQ(lit.outside, 0) << "lit pixels outside the box; " << none.outside << " without clamping";
+                break;
+            default:
+                EXPECT_EQ(lit.outside, 0) << "lit pixels outside the box; " << none.outside << " unshrunk";
+                EXPECT_LT(lit.total(), none.total()) << "smaller letters light fewer pixels";
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
