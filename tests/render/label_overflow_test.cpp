@@ -17,22 +17,22 @@ using namespace cc;
 
 namespace {
 
-constexpr int kViewWide = 128;
-constexpr int kViewHigh = 64;
-class LabelOverflow : public RenderAt<kViewWide, kViewHigh> {};
+constexpr int kOverflowViewWide = 128;
+constexpr int kOverflowViewHigh = 64;
+class LabelOverflow : public RenderAt<kOverflowViewWide, kOverflowViewHigh> {};
 
-// Lit pixels (any but the clear colour) inside and outside the box.
-struct Lit {
+// OverflowInk pixels (any but the clear colour) inside and outside the box.
+struct OverflowInk {
     int inside = 0;
     int outside = 0;
     int total() const { return inside + outside; }
 };
 
-Lit litAround(const Rect& box)
+OverflowInk overflowInk(const Rect& box)
 {
-    Lit lit;
-    for (int y = 0; y < kViewHigh; ++y)
-        for (int x = 0; x < kViewWide; ++x)
+    OverflowInk lit;
+    for (int y = 0; y < kOverflowViewHigh; ++y)
+        for (int x = 0; x < kOverflowViewWide; ++x)
             if (!(readPixel(x, y) == kBlue))
                 ++(box.containsPoint(Vec2(x + 0.5f, y + 0.5f)) ? lit.inside : lit.outside);
     return lit;
@@ -68,7 +68,7 @@ TEST_F(LabelOverflow, ClampDrawsNothingOutsideTheBoxAndShrinkFitsItSmaller)
     };
     for (const Font& font : fonts) {
         SCOPED_TRACE(font.name);
-        Lit none;
+        OverflowInk none;
         for (Label::Overflow overflow : {Label::Overflow::NONE, Label::Overflow::CLAMP, Label::Overflow::SHRINK}) {
             SCOPED_TRACE("overflow " + std::to_string(static_cast<int>(overflow)));
             scene->removeAllChildren();
@@ -81,7 +81,7 @@ TEST_F(LabelOverflow, ClampDrawsNothingOutsideTheBoxAndShrinkFitsItSmaller)
             scene->addChild(label);
             frame();
             const Rect box(8, 32, font.box.width, font.box.height);
-            const Lit lit = litAround(box);
+            const OverflowInk lit = overflowInk(box);
             EXPECT_GT(lit.inside, 0) << "the text shows in its box";
             switch (overflow) {
             case Label::Overflow::NONE:

@@ -284,6 +284,13 @@ void Label::setSystemFontName(const std::string& font)
         markStale();
 }
 
+void Label::useSystemFont(const std::string& font, float size)
+{
+    resetFont(Kind::SYSTEM);
+    _systemFont = font;
+    _systemFontSize = size;
+}
+
 void Label::setSystemFontSize(float size)
 {
     _systemFontSize = size;

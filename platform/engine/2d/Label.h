@@ -152,6 +152,9 @@ public:
     void setSystemFontSize(float size);
     float getSystemFontSize() const { return _systemFontSize; }
     void requestSystemFontRefresh() { markStale(); }
+    // Makes the label a system-font label of that name and size, whatever
+    // font it had.
+    void useSystemFont(const std::string& font, float size);
     Kind getKind() const { return _kind; }
 
     void setString(const std::string& text) override;
