@@ -100,4 +100,51 @@ TEST_F(LabelOverflow, ClampDrawsNothingOutsideTheBoxAndShrinkFitsItSmaller)
     }
 }
 
+// The size a shrunk label finds depends on its text alone: a text set in
+// place of a longer or a shorter one draws as a label made with it.
+TEST_F(LabelOverflow, AShrunkTextSetInPlaceDrawsAsALabelMadeWithIt)
+{
+    const std::string texts[] = {"a short line", "a text that is much longer than the box can hold at twelve",
+                                 "a somewhat longer line of text", "a short line"};
+    auto shrunk = [this](const std::string& text) {
+        Label* label = Label::createWithTTF(text, FontFreeType::kDefaultFontFile, 24);
+        if (!label)
+            return label;
+        label->setDimensions(100, 24);
+        label->setOverflow(Label::Overflow::SHRINK);
+        label->setAnchorPoint(Vec2::ZERO);
+        label->setPosition(8, 20);
+        scene->addChild(label);
+        return label;
+    };
+    auto picture = [this] {
+        frame();
+        std::vector<Pixel> pixels;
+        for (int y = 0; y < kOverflowViewHigh; ++y)
+            for (int x = 0; x < kOverflowViewWide; ++x)
+                pixels.push_back(readPixel(x, y));
+        return pixels;
+    };
+    Label* changed = shrunk(texts[0]);
+    ASSERT_NE(changed, nullptr);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        changed->setString(text);
+        changed->setVisible(true);
+        const std::vector<Pixel> inPlace = picture();
+        changed->setVisible(false);
+        Label* made = shrunk(text);
+        ASSERT_NE(made, nullptr);
+        const std::vector<Pixel> fresh = picture();
+        made->removeFromParent();
+        int differ = 0, lit = 0;
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            differ += fresh[i] == inPlace[i] ? 0 : 1;
+            lit += fresh[i] == kBlue ? 0 : 1;
+        }
+        EXPECT_GT(lit, 0) << "the text shows";
+        EXPECT_EQ(differ, 0) << "pixels unlike those of a label made with the text";
+    }
+}
+
 } // namespace

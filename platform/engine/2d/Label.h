@@ -267,8 +267,9 @@ protected:
         bool fit(const Size& box) const;
     };
     Lines breakLines(const std::vector<unsigned long>& cps) const;
-    // Lays the text out at the largest size that fits the dimensions.
-    Lines shrinkToFit(const std::vector<unsigned long>& cps, float fullSize);
+    // Lays the text out at the largest size that fits the dimensions (the
+    // size of the last layout tried first).
+    Lines shrinkToFit(const std::vector<unsigned long>& cps, float fullSize, float lastSize);
     // For fonts rendered by FreeType, lays out with the font at that size;
     // false when it does not load.
     bool useFontSize(float size);

@@ -83,9 +83,11 @@ bool Label::useFontSize(float size)
     if (_kind == Kind::TTF && _font && size == _laidFontSize)
         return true;
     FontFreeType* font = FontFreeType::acquire(_kind == Kind::TTF ? _ttfConfig.fontFilePath : _systemFont, size);
+    if (!font && _kind == Kind::TTF)
+        return false; // the font held stays
     if (font == _font) {
         FontFreeType::release(font);
-    } else if (font || _kind == Kind::SYSTEM) {
+    } else {
         dropGlyphs();
         releaseFont();
         _font = font;
@@ -178,11 +180,12 @@ void Label::updateContent()
     const size_t n = cps.size();
     const float fullSize = _kind == Kind::TTF ? _ttfConfig.fontSize : _systemFontSize;
     _fitScale = 1.0f;
+    const float lastSize = _laidFontSize;
     useFontSize(fullSize);
     Lines laid = breakLines(cps);
     const bool dimensioned = _dimensions.width > 0 || _dimensions.height > 0;
     if (_overflow == Overflow::SHRINK && dimensioned && !laid.fit(_dimensions))
-        laid = shrinkToFit(cps, fullSize);
+        laid = shrinkToFit(cps, fullSize, lastSize);
     const auto& lines = laid.ranges;
     const std::vector<float>& advances = laid.advances;
     _numLines = static_cast<int>(lines.size());
@@ -224,7 +227,7 @@ void Label::updateContent()
         _places[k].codePoint = cps[k];
 }
 
-Label::Lines Label::shrinkToFit(const std::vector<unsigned long>& cps, float fullSize)
+Label::Lines Label::shrinkToFit(const std::vector<unsigned long>& cps, float fullSize, float lastSize)
 {
     // The largest size that fits: whole pixel sizes for fonts rendered by
     // FreeType (each tried size is a font of its own), a scale found by
@@ -233,10 +236,24 @@ Label::Lines Label::shrinkToFit(const std::vector<unsigned long>& cps, float ful
         int low = 1, high = std::max(1, static_cast<int>(std::floor(fullSize)));
         if (static_cast<float>(high) == fullSize)
             --high; // the full size did not fit
+        auto fitsAt = [&](int size) {
+            _fitScale = static_cast<float>(size) / fullSize;
+            return useFontSize(static_cast<float>(size)) && breakLines(cps).fit(_dimensions);
+        };
+        // A text changed in place mostly fits where the last one did: that
+        // size and the next are tried first.
+        const int last = static_cast<int>(lastSize);
+        if (static_cast<float>(last) == lastSize && last >= low && last <= high) {
+            if (!fitsAt(last))
+                high = last - 1;
+            else if (last == high || !fitsAt(last + 1))
+                low = high = last;
+            else
+                low = last + 1;
+        }
         while (low < high) {
             const int middle = (low + high + 1) / 2;
-            _fitScale = static_cast<float>(middle) / fullSize;
-            if (useFontSize(static_cast<float>(middle)) && breakLines(cps).fit(_dimensions))
+            if (fitsAt(middle))
                 low = middle;
             else
                 high = middle - 1;
