@@ -87,7 +87,7 @@ void TwoColorBatch::execute(cc::Renderer& renderer)
     glVertexAttribPointer(cc::GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(TwoColorVertex, texCoords)));
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_vertices.size()));
-    renderer.countDrawCall();
+    renderer.countDrawCall(_vertices.size());
 }
 
 }  // namespace spine

@@ -9,6 +9,7 @@
 #include "2d/CachePurges.h"
 #include "2d/Camera.h"
 #include "2d/EventDispatcher.h"
+#include "2d/FrameStats.h"
 #include "2d/GLView.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
@@ -57,6 +58,7 @@ Director::Director() = default;
 
 Director::~Director()
 {
+    _frameStats.reset();
     exitRunningScene(true);
     _scenesStack.clear();
     if (_notificationNode)
@@ -153,6 +155,8 @@ void Director::drawScene()
     if (_nextScene)
         setNextScene();
 
+    const size_t drawCallsBefore = _renderer->getDrawCalls();
+    const size_t verticesBefore = _renderer->getDrawnVertices();
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     // What is drawn outside the scene's camera passes (the notification node)
     // is seen through the running scene's default camera.
@@ -177,6 +181,15 @@ void Director::drawScene()
         _renderer->render();
     else
         _renderer->clean();
+    // The figures over the frame, counted before they are drawn.
+    if (_displayStats && camera) {
+        if (!_frameStats)
+            _frameStats = std::make_unique<FrameStats>();
+        _frameStats->draw(_renderer, _deltaTime, _renderer->getDrawCalls() - drawCallsBefore,
+                          _renderer->getDrawnVertices() - verticesBefore, getVisibleOrigin());
+    } else if (!_displayStats) {
+        _frameStats.reset();
+    }
     if (camera) {
         camera->restore();
         popProjectionMatrix(0);
@@ -262,6 +275,7 @@ void Director::restartDirector()
 
 void Director::purgeDirector()
 {
+    _frameStats.reset();
     exitRunningScene(true);
     _nextScene = nullptr;
     _scenesStack.clear();

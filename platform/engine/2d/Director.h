@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/MainLoop.h"
@@ -22,6 +23,7 @@ class ActionManager;
 class Console;
 class EventCustom;
 class EventDispatcher;
+class FrameStats;
 class GLView;
 class Node;
 class Renderer;
@@ -79,6 +81,7 @@ public:
     // running scene ends (by its exit or cleanup handlers) is the same one.
     void restart();
     void setRestartHandler(std::function<void()> handler) { _restartHandler = std::move(handler); }
+    // Shows the frame's figures in the bottom-left corner (FrameStats.h).
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
     bool isDisplayStats() const { return _displayStats; }
 
@@ -200,6 +203,7 @@ private:
     std::function<void()> _restartHandler;
     bool _ended = false;
     bool _displayStats = false;
+    std::unique_ptr<FrameStats> _frameStats; // while they are shown
     float _contentScaleFactor = 1.0f;
     Projection _projection = Projection::DEFAULT;
     Color4F _clearColor = Color4F(0, 0, 0, 0);

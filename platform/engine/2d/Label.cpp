@@ -24,12 +24,9 @@ std::string directoryOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool isSpace(unsigned long cp) { return cp == ' ' || cp == '\t' || cp == '\r'; }
-
 // Synthesised styles: bold letters are drawn twice, the second time this
-// many pixels to the right, and advance this much further; italic letters
-// lean by this much per pixel of height (tan 12 degrees).
-constexpr float kBoldSpacing = 1.0f;
+// many pixels to the right; italic letters lean by this much per pixel of
+// height (tan 12 degrees).
 constexpr float kBoldShift = 1.0f;
 constexpr float kItalicSlant = 0.2126f;
 // The strike line stands this share of the baseline's depth above it,
@@ -207,6 +204,7 @@ bool Label::setTTFConfig(const TTFConfig& config)
     resetFont(Kind::TTF);
     _font = font; // its user taken above
     _fontAtlas = font->atlas();
+    _laidFontSize = config.fontSize;
     _ttfConfig = config;
     _italics = config.italics;
     _bold = config.bold;
@@ -284,6 +282,13 @@ void Label::setSystemFontName(const std::string& font)
     _systemFont = font;
     if (_kind == Kind::SYSTEM)
         markStale();
+}
+
+void Label::useSystemFont(const std::string& font, float size)
+{
+    resetFont(Kind::SYSTEM);
+    _systemFont = font;
+    _systemFontSize = size;
 }
 
 void Label::setSystemFontSize(float size)
@@ -448,186 +453,6 @@ void Label::disableEffect(LabelEffect effect)
         setStyle(&_strikethrough, false);
 }
 
-// Layout.
-
-float Label::advanceOf(unsigned long codePoint, unsigned long previous) const
-{
-    switch (_kind) {
-    case Kind::SYSTEM:
-    case Kind::TTF:
-        return _font ? static_cast<float>(_font->advance(codePoint)) / 64.0f : 0.0f;
-    case Kind::BMFONT: {
-        if (!_bmFont)
-            return 0.0f;
-        auto glyph = _bmFont->glyphs.find(codePoint);
-        if (glyph == _bmFont->glyphs.end())
-            return 0.0f;
-        float advance = static_cast<float>(glyph->second.xAdvance);
-        auto kern = _bmFont->kerning.find({previous, codePoint});
-        if (kern != _bmFont->kerning.end())
-            advance += static_cast<float>(kern->second);
-        const float scale = _bmFont->fontSize > 0 && _bmFontSize > 0 ? _bmFontSize / _bmFont->fontSize : 1.0f;
-        return advance * scale;
-    }
-    case Kind::CHARMAP:
-        return static_cast<float>(_itemWidth);
-    }
-    return 0.0f;
-}
-
-bool Label::drawsWithoutAdvance(unsigned long codePoint) const
-{
-    return (_kind == Kind::SYSTEM || _kind == Kind::TTF) && _font && codePoint >= 0x20 && codePoint != 0x7F &&
-           _font->hasGlyph(codePoint);
-}
-
-float Label::fontLineHeight() const
-{
-    switch (_kind) {
-    case Kind::SYSTEM:
-    case Kind::TTF:
-        return _font ? static_cast<float>(_font->getLineHeight()) : 0.0f;
-    case Kind::BMFONT: {
-        if (!_bmFont)
-            return 0.0f;
-        const float scale = _bmFont->fontSize > 0 && _bmFontSize > 0 ? _bmFontSize / _bmFont->fontSize : 1.0f;
-        return static_cast<float>(_bmFont->lineHeight) * scale;
-    }
-    case Kind::CHARMAP:
-        return static_cast<float>(_itemHeight);
-    }
-    return 0.0f;
-}
-
-void Label::ensureLayout() const
-{
-    if (_stale)
-        const_cast<Label*>(this)->updateContent();
-}
-
-void Label::updateContent()
-{
-    _stale = false;
-    _quadsBuilt = false;
-    removeLetters();
-    if (_kind == Kind::SYSTEM) {
-        FontFreeType* font = FontFreeType::acquire(_systemFont, _systemFontSize);
-        if (font == _font) {
-            FontFreeType::release(font);
-        } else {
-            dropGlyphs();
-            releaseFont();
-            _font = font;
-        }
-    }
-
-    const std::vector<unsigned long> cps = FontFreeType::codePoints(_text);
-    const size_t n = cps.size();
-    _places.assign(n, LetterPlace());
-    std::vector<float> advances(n, 0.0f);
-    for (size_t i = 0; i < n; ++i) {
-        _places[i].codePoint = cps[i];
-        if (cps[i] == '\n')
-            continue;
-        advances[i] = advanceOf(cps[i], i ? cps[i - 1] : 0);
-        // A glyph that takes no advance (a combining mark) stands on the
-        // pen of the letter before it: no spacing is added for it.
-        if (advances[i] > 0 || !drawsWithoutAdvance(cps[i]))
-            advances[i] += _additionalKerning + (_bold ? kBoldSpacing : 0.0f);
-    }
-
-    const float wrapWidth = !_wrapEnabled ? 0.0f : _maxLineWidth > 0 ? _maxLineWidth : _dimensions.width;
-    // Lines as [begin, end) ranges of characters.
-    std::vector<std::pair<size_t, size_t>> lines;
-    size_t start = 0;
-    size_t lastSpace = SIZE_MAX;
-    float x = 0.0f;
-    for (size_t i = 0; i < n; ++i) {
-        if (cps[i] == '\n') {
-            lines.emplace_back(start, i);
-            start = i + 1;
-            x = 0.0f;
-            lastSpace = SIZE_MAX;
-            continue;
-        }
-        if (wrapWidth > 0 && i > start && !isSpace(cps[i]) && x + advances[i] > wrapWidth) {
-            if (!_breakWithoutSpace && lastSpace != SIZE_MAX && lastSpace > start) {
-                lines.emplace_back(start, lastSpace);
-                start = lastSpace + 1;
-            } else {
-                lines.emplace_back(start, i);
-                start = i;
-            }
-            x = 0.0f;
-            for (size_t k = start; k < i; ++k)
-                x += advances[k];
-            lastSpace = SIZE_MAX;
-        }
-        if (isSpace(cps[i]))
-            lastSpace = i;
-        x += advances[i];
-    }
-    lines.emplace_back(start, n);
-    _numLines = static_cast<int>(lines.size());
-
-    // Line widths without trailing spaces.
-    std::vector<float> widths;
-    float widest = 0.0f;
-    for (const auto& line : lines) {
-        size_t end = line.second;
-        while (end > line.first && isSpace(cps[end - 1]))
-            --end;
-        float w = 0.0f;
-        for (size_t k = line.first; k < end; ++k)
-            w += advances[k];
-        widths.push_back(w);
-        widest = std::max(widest, w);
-    }
-    const float lineHeight = _lineHeight > 0 ? _lineHeight : fontLineHeight();
-    const float textHeight = lines.size() * lineHeight + (lines.size() - 1) * _lineSpacing;
-    const bool fixedHeight = _dimensions.height > 0 && _overflow != Overflow::RESIZE_HEIGHT;
-    const Size size(_dimensions.width > 0 ? _dimensions.width : std::ceil(widest),
-                    fixedHeight ? _dimensions.height : std::ceil(textHeight));
-    Node::setContentSize(size);
-
-    float top = 0.0f;
-    if (fixedHeight && _vAlignment != TextVAlignment::TOP)
-        top = (size.height - textHeight) / (_vAlignment == TextVAlignment::CENTER ? 2.0f : 1.0f);
-    for (size_t l = 0; l < lines.size(); ++l) {
-        const float free = size.width - widths[l];
-        float left = _hAlignment == TextHAlignment::LEFT ? 0.0f
-                     : _hAlignment == TextHAlignment::CENTER ? free / 2.0f
-                                                             : free;
-        for (size_t k = lines[l].first; k < lines[l].second; ++k) {
-            LetterPlace& place = _places[k];
-            place.x = left;
-            place.top = top;
-            place.advance = advances[k];
-            place.visible = !isSpace(cps[k]) && (advances[k] > 0 || drawsWithoutAdvance(cps[k]));
-            left += advances[k];
-        }
-        top += lineHeight + _lineSpacing;
-    }
-}
-
-const Size& Label::getContentSize() const
-{
-    ensureLayout();
-    return Node::getContentSize();
-}
-
-Rect Label::getBoundingBox() const
-{
-    ensureLayout();
-    return Node::getBoundingBox();
-}
-
-const std::vector<Label::LetterPlace>& Label::getLetterPlaces()
-{
-    ensureLayout();
-    return _places;
-}
-
 Sprite* Label::getLetter(int letterIndex)
 {
     ensureLayout();
@@ -642,7 +467,7 @@ Sprite* Label::getLetter(int letterIndex)
             return found->second;
         _letters.erase(found);
     }
-    const float lineHeight = _lineHeight > 0 ? _lineHeight : fontLineHeight();
+    const float lineHeight = laidLineHeight();
     Rect box(place.x, _contentSize.height - place.top - lineHeight, place.advance, lineHeight);
     if (place.advance <= 0 && _font) {
         // A mark: the box its glyph covers across.
@@ -792,9 +617,12 @@ void Label::buildGlyphQuads()
     // left of its pen, an accent above the font's ascent, a tail below its
     // descent), within kMostTextPixels of the origin. The lines stay where
     // they are laid out.
+    // Clamped or shrunk into its dimensions, the text is cut to the frame.
     const int most = static_cast<int>(kMostTextPixels);
     int inkLeft = 0, inkRight = wide, inkTop = 0, inkBottom = high;
-    for (size_t i = 0; i < _places.size(); ++i) {
+    const bool cut = (_overflow == Overflow::CLAMP || _overflow == Overflow::SHRINK) &&
+                     (_dimensions.width > 0 || _dimensions.height > 0);
+    for (size_t i = 0; i < _places.size() && !cut; ++i) {
         if (!held[i] || held[i]->glyph.page < 0)
             continue;
         const FontAtlas::Glyph& glyph = held[i]->glyph;
@@ -932,6 +760,7 @@ std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture, std::vector<V
         atlas = _bmFont->pageTexture();
         scale = _bmFont->fontSize > 0 && _bmFontSize > 0 ? _bmFontSize / _bmFont->fontSize : 1.0f;
     }
+    scale *= _fitScale;
     if (!atlas || atlas->getPixelsWide() <= 0 || atlas->getPixelsHigh() <= 0)
         return {};
     *texture = atlas;
@@ -984,8 +813,8 @@ std::vector<V3F_C4B_T2F> Label::atlasVertices(Texture2D** texture, std::vector<V
     }
     // Underline and strike lines in the letters' colour: the line's
     // baseline is the font's base (the cell's bottom for char maps).
-    const float lineHeight = _lineHeight > 0 ? _lineHeight : fontLineHeight();
-    const float baseline = _kind == Kind::CHARMAP ? static_cast<float>(_itemHeight) : static_cast<float>(_bmFont->base) * scale;
+    const float lineHeight = laidLineHeight();
+    const float baseline = static_cast<float>(_kind == Kind::CHARMAP ? _itemHeight : _bmFont->base) * scale;
     const float thickness = std::max(1.0f, std::round(lineHeight / 16.0f));
     // Just below the baseline, kept inside the line.
     const float below = std::min(thickness / 2 + 1, lineHeight - baseline - thickness / 2);

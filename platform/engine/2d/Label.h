@@ -7,6 +7,12 @@
 // line-break-without-space, and inside a word wider than the line). The
 // content size is the dimensions where given, else the widest line and the
 // lines' height. Layout is lazy: setters mark it stale, readers redo it.
+// Overflow, with dimensions: NONE lets the text run past them; CLAMP draws
+// no line that leaves the box and no letter past its width, and cuts the
+// drawn pixels to it; SHRINK lowers the font size (whole pixel sizes for
+// TrueType and system fonts, a scale for bitmap fonts and char maps) to the
+// largest at which the text fits, and cuts to the box too; RESIZE_HEIGHT
+// grows the height to the text.
 // Drawing: TrueType and system-font labels draw a quad per letter in the
 // text colour from their font's atlas (each glyph rendered once per face,
 // size and style, shared by every label of that font), cut to the label's
@@ -146,6 +152,9 @@ public:
     void setSystemFontSize(float size);
     float getSystemFontSize() const { return _systemFontSize; }
     void requestSystemFontRefresh() { markStale(); }
+    // Makes the label a system-font label of that name and size, whatever
+    // font it had.
+    void useSystemFont(const std::string& font, float size);
     Kind getKind() const { return _kind; }
 
     void setString(const std::string& text) override;
@@ -244,6 +253,26 @@ protected:
     // advance (a combining mark).
     bool drawsWithoutAdvance(unsigned long codePoint) const;
     float fontLineHeight() const;
+    // The height of a line as laid out: the set one (scaled as the text is
+    // shrunk) or the font's.
+    float laidLineHeight() const;
+    // The text broken into lines with the font (and shrink scale) in use.
+    struct Lines {
+        std::vector<std::pair<size_t, size_t>> ranges; // [begin, end) of characters
+        std::vector<float> widths;                      // without trailing spaces
+        std::vector<float> advances;                    // per character
+        float widest = 0.0f;
+        float textHeight = 0.0f;
+        float lineHeight = 0.0f;
+        bool fit(const Size& box) const;
+    };
+    Lines breakLines(const std::vector<unsigned long>& cps) const;
+    // Lays the text out at the largest size that fits the dimensions (the
+    // size of the last layout tried first).
+    Lines shrinkToFit(const std::vector<unsigned long>& cps, float fullSize, float lastSize);
+    // For fonts rendered by FreeType, lays out with the font at that size;
+    // false when it does not load.
+    bool useFontSize(float size);
     void removeLetters();
     void resetFont(Kind kind);
 
@@ -269,6 +298,10 @@ protected:
     bool _wrapEnabled = true;
     bool _breakWithoutSpace = false;
     Overflow _overflow = Overflow::NONE;
+    // What the text is shrunk by to fit (1: not shrunk), and the size of
+    // the FreeType font laid out with.
+    float _fitScale = 1.0f;
+    float _laidFontSize = 0.0f;
     float _lineHeight = 0.0f;
     float _lineSpacing = 0.0f;
     float _additionalKerning = 0.0f;

@@ -5,6 +5,7 @@
 #include "base/Autoreleased.h"
 #include "base/Touch.h"
 #include "extension/NodeSupport.h"
+#include "platform/FileUtils.h"
 
 namespace cc::extension {
 
@@ -155,7 +156,14 @@ void ControlButton::setTitleLabelForState(Node* label, State state)
         needsLayout();
 }
 
-void ControlButton::setTitleTTFForState(const std::string& fontName, State state) { _ttfNames[state] = fontName; }
+// A state's TrueType and bitmap fonts replace each other.
+void ControlButton::setTitleTTFForState(const std::string& fontName, State state)
+{
+    _ttfNames[state] = fontName;
+    _bmFonts.erase(state);
+    if (_state == state || state == State::NORMAL)
+        needsLayout();
+}
 
 const std::string& ControlButton::getTitleTTFForState(State state)
 {
@@ -163,7 +171,12 @@ const std::string& ControlButton::getTitleTTFForState(State state)
     return name ? *name : kEmpty;
 }
 
-void ControlButton::setTitleTTFSizeForState(float size, State state) { _ttfSizes[state] = size; }
+void ControlButton::setTitleTTFSizeForState(float size, State state)
+{
+    _ttfSizes[state] = size;
+    if (_state == state || state == State::NORMAL)
+        needsLayout();
+}
 
 float ControlButton::getTitleTTFSizeForState(State state)
 {
@@ -171,7 +184,13 @@ float ControlButton::getTitleTTFSizeForState(State state)
     return size ? *size : 0.0f;
 }
 
-void ControlButton::setTitleBMFontForState(const std::string& fntFile, State state) { _bmFonts[state] = fntFile; }
+void ControlButton::setTitleBMFontForState(const std::string& fntFile, State state)
+{
+    _bmFonts[state] = fntFile;
+    _ttfNames.erase(state);
+    if (_state == state || state == State::NORMAL)
+        needsLayout();
+}
 
 const std::string& ControlButton::getTitleBMFontForState(State state)
 {
@@ -203,7 +222,82 @@ void ControlButton::setBackgroundSpriteFrameForState(SpriteFrame* spriteFrame, S
 void ControlButton::setTitleLabel(Node* label)
 {
     replaceChild<Node>(this, _titleLabel, label, 1);
+    keepTitleFont();
     needsLayout();
+}
+
+void ControlButton::keepTitleFont()
+{
+    auto* text = dynamic_cast<Label*>(static_cast<Node*>(_titleLabel));
+    if (!text)
+        return;
+    _titleKind = text->getKind();
+    _titleTTF = text->getTTFConfig();
+    switch (_titleKind) {
+    case Label::Kind::SYSTEM:
+        _titleFontName = text->getSystemFontName();
+        _titleFontSize = text->getSystemFontSize();
+        break;
+    case Label::Kind::TTF:
+        _titleFontName = _titleTTF.fontFilePath;
+        _titleFontSize = _titleTTF.fontSize;
+        break;
+    case Label::Kind::BMFONT:
+        _titleFontName = text->getBMFontFilePath();
+        _titleFontSize = text->getBMFontSize();
+        break;
+    case Label::Kind::CHARMAP:
+        break;
+    }
+}
+
+void ControlButton::showFont(Label* text, Label::Kind kind, const std::string& name, float size)
+{
+    if (kind == Label::Kind::BMFONT) {
+        if (text->getKind() != kind || text->getBMFontFilePath() != name)
+            text->setBMFontFilePath(name);
+        if (text->getKind() == kind && size > 0 && text->getBMFontSize() != size)
+            text->setBMFontSize(size);
+        return;
+    }
+    if (kind == Label::Kind::TTF && !FileUtils::getInstance()->fullPathForFilename(name).empty()) {
+        TTFConfig config = text->getKind() == kind ? text->getTTFConfig() : _titleTTF;
+        config.fontFilePath = name;
+        config.fontSize = size;
+        const TTFConfig& now = text->getTTFConfig();
+        if (text->getKind() == kind && now.fontFilePath == name && now.fontSize == size)
+            return;
+        if (text->setTTFConfig(config))
+            return;
+    }
+    // A name that is no font file that loads: a system font of that name.
+    if (text->getKind() != Label::Kind::SYSTEM) {
+        text->useSystemFont(name, size);
+        return;
+    }
+    if (text->getSystemFontName() != name)
+        text->setSystemFontName(name);
+    if (text->getSystemFontSize() != size)
+        text->setSystemFontSize(size);
+}
+
+void ControlButton::showStateFont()
+{
+    auto* text = dynamic_cast<Label*>(static_cast<Node*>(_titleLabel));
+    if (!text || _titleKind == Label::Kind::CHARMAP || (_ttfNames.empty() && _ttfSizes.empty() && _bmFonts.empty()))
+        return;
+    // The state's own font, else the normal state's, else the label's own.
+    const State from = _ttfNames.count(_state) || _bmFonts.count(_state) ? _state : State::NORMAL;
+    const auto bm = _bmFonts.find(from);
+    const auto ttf = _ttfNames.find(from);
+    const float* stateSize = forState(_ttfSizes, _state);
+    const float size = stateSize && *stateSize > 0 ? *stateSize : _titleFontSize;
+    if (bm != _bmFonts.end() && !bm->second.empty())
+        showFont(text, Label::Kind::BMFONT, bm->second, 0.0f);
+    else if (ttf != _ttfNames.end() && !ttf->second.empty())
+        showFont(text, Label::Kind::TTF, ttf->second, size > 0 ? size : 12.0f);
+    else
+        showFont(text, _titleKind, _titleFontName, _titleKind == Label::Kind::BMFONT ? _titleFontSize : size);
 }
 
 void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite)
@@ -261,6 +355,7 @@ void ControlButton::needsLayout()
     _currentTitle = getTitleForState(_state);
     _currentTitleColor = getTitleColorForState(_state);
     if (auto* text = dynamic_cast<Label*>(static_cast<Node*>(_titleLabel))) {
+        showStateFont();
         text->setString(_currentTitle);
         text->setColor(_currentTitleColor);
     }

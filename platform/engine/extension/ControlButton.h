@@ -1,7 +1,9 @@
 // The push button. Real: a title, title colour, title label, TrueType font
 // and size, bitmap font and background per state (the normal state's
-// values serve states without their own), the current title and colour
-// following the state, the preferred size and margins setting the content
+// values serve states without their own), the current title, colour and
+// font following the state (a state's font is put on the title label: a
+// bitmap font, else a font file or, when no file has that name, a system
+// font of it; with none set, the label's own font at the state's size), the preferred size and margins setting the content
 // size, and the touch cycle (down, drag inside/outside with enter/exit, up
 // inside/outside, cancel) with the pushed flag and the highlight.
 // Simplified: the zoom on touch down only scales the node.
@@ -10,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "2d/Label.h"
 #include "2d/SpriteFrame.h"
 #include "base/Field.h"
 #include "base/RefPtr.h"
@@ -89,6 +92,16 @@ private:
     // node would hold the button.
     template <typename T>
     bool keepForState(std::map<State, RefPtr<T>>& nodes, State state, T* node, const char* call);
+
+    // The title label's own font, taken when it becomes the title, and the
+    // state's font put on it (or that one back).
+    void keepTitleFont();
+    void showStateFont();
+    void showFont(Label* text, Label::Kind kind, const std::string& name, float size);
+    Label::Kind _titleKind = Label::Kind::SYSTEM;
+    TTFConfig _titleTTF;
+    std::string _titleFontName;
+    float _titleFontSize = 0.0f;
 
     bool _isPushed = false;
     bool _doesAdjustBackgroundImage = false;

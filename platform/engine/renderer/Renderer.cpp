@@ -302,7 +302,7 @@ void Renderer::drawAlone(TrianglesCommand* command)
     command->applyMaterial(_projection, command->getModelView());
     TrianglesCommand::pointAttributes(streamVertices(_alone.data(), _alone.size() * sizeof(V3F_C4B_T2F)));
     glDrawArrays(static_cast<GLenum>(command->getMode()), 0, static_cast<GLsizei>(_alone.size()));
-    ++_drawCalls;
+    countDrawCall(_alone.size());
 }
 
 void Renderer::makeBuffers()
@@ -393,7 +393,7 @@ void Renderer::drawFrame()
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), indexType,
                                reinterpret_cast<const void*>(batch.firstIndex * indexSize));
             }
-            ++_drawCalls;
+            countDrawCall(batch.vertexCount);
         }
         _waiting.clear();
     }

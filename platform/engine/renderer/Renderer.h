@@ -70,8 +70,12 @@ public:
     // (through the state cache). Returns their byte offset there, for the
     // attribute pointers; they stay until the next write.
     size_t streamVertices(const void* data, size_t bytes);
-    // A draw call the command running now made itself.
-    void countDrawCall() { ++_drawCalls; }
+    // A draw call the command running now made itself, of that many vertices.
+    void countDrawCall(size_t vertices = 0)
+    {
+        ++_drawCalls;
+        _drawnVertices += vertices;
+    }
     size_t getQueuedCommandCount() const { return _queue.size(); }
     bool isRendering() const { return _rendering; }
     // Draw calls issued for the commands run since the last reset (read by
@@ -80,10 +84,14 @@ public:
     // Bytes of vertices and indices handed to GL since the last reset (read
     // by tests and benchmarks).
     size_t getUploadedBytes() const { return _uploadedBytes; }
+    // Vertices drawn by those calls (a batch's and those counted with
+    // countDrawCall), since the last reset.
+    size_t getDrawnVertices() const { return _drawnVertices; }
     void resetDrawCalls()
     {
         _drawCalls = 0;
         _uploadedBytes = 0;
+        _drawnVertices = 0;
     }
 
 private:
@@ -118,6 +126,7 @@ private:
     bool _rendering = false;
     size_t _drawCalls = 0;
     size_t _uploadedBytes = 0;
+    size_t _drawnVertices = 0;
 
     // A batch drawn by one call: its first command gives the material. Its
     // indices count from its first vertex; none are listed for quads only.

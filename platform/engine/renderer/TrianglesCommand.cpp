@@ -178,7 +178,7 @@ void TrianglesCommand::execute(Renderer& renderer)
         drawn.assign(v, v + vertexCount());
     pointAttributes(renderer.streamVertices(drawn.data(), drawn.size() * sizeof(V3F_C4B_T2F)));
     glDrawArrays(static_cast<GLenum>(_mode), 0, static_cast<GLsizei>(drawn.size()));
-    renderer.countDrawCall();
+    renderer.countDrawCall(drawn.size());
 }
 
 } // namespace cc
