@@ -890,13 +890,15 @@ void AssetsManagerEx::onStagingReady(const std::shared_ptr<Preparing>& preparing
     pump();
 }
 
-// The transfers of a large update are made as earlier ones end, a few a
-// frame, not all in the frame that starts it. Each stops once past the size
-// its manifest declares. The asset's name goes into its address
+// The transfers of a large update are made as earlier ones end, not all in
+// the frame that starts it; the downloader holds kTransfersAhead more than
+// it runs at once and starts each as a place frees on its worker, so the
+// update keeps the network's pace between frames. Each stops once past the
+// size its manifest declares. The asset's name goes into its address
 // percent-encoded; the package address is taken as written.
 void AssetsManagerEx::pump()
 {
-    while (_transferring < _maxConcurrentTask && _nextQueued < _queued.size()) {
+    while (_transferring < _maxConcurrentTask + kTransfersAhead && _nextQueued < _queued.size()) {
         const std::string& key = _queued[_nextQueued++];
         const int64_t size = _remoteManifest->getAssets().at(key).size;
         ++_transferring;
