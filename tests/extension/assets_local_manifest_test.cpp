@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,49 @@ TEST_F(LocalManifestTest, CreateWith10000AssetsTakesNoLongFrame)
     });
     EXPECT_LT(longest, kFrameWallBound) << "create took " << longest << " s of the main thread's wall time; the bound "
                                         << "is " << kFrameWallBound << " s";
+}
+
+// Which manifest create takes, and whether the cache stays, for a bundled
+// manifest read only up to its version unless it is newer.
+TEST_F(LocalManifestTest, TheNewerOfTheBundledAndCachedManifestsIsTaken)
+{
+    const std::string cached = R"({"version": "2", "assets": {"c.png": {"md5": ")" + std::string(32, 'c') + R"("}}})";
+    struct Case {
+        const char* what;
+        std::string bundled; // empty: none
+        bool withCache;
+        const char* version; // getLocalManifest's
+        bool cacheKept;
+    };
+    const std::string asset = R"(, "assets": {"b.png": {"md5": ")" + std::string(32, 'b') + R"("}}})";
+    const std::vector<Case> cases = {
+        {"an older bundled manifest", R"({"version": "1")" + asset, true, "2", true},
+        {"a newer bundled manifest", R"({"version": "3")" + asset, true, "3", false},
+        {"a newer bundled manifest refused past its version", R"({"version": "3", "assets": {"b.png": 1}})", true,
+         "2", true},
+        {"an older bundled manifest cut off past its version", R"({"version": "1", "assets": {)", true, "2", true},
+        {"a bundled manifest whose version is a number", R"({"version": 3)" + asset, true, "2", true},
+        {"a bundled manifest that is an array", R"([{"version": "3"}])", true, "2", true},
+        {"a bundled manifest without a cache", R"({"version": "1")" + asset, false, "1", false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "choice" + std::to_string(++number);
+        const std::string storage = folder.path() + "/" + name + "/storage/";
+        const std::string bundled = c.bundled.empty() ? folder.file(name + "/none.manifest")
+                                                      : folder.write(name + "/bundled.manifest", c.bundled);
+        if (c.withCache)
+            folder.write(name + "/storage/cached.manifest", cached);
+        testing::internal::CaptureStdout();
+        cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(manager->getLocalManifest()->getVersion(), c.version);
+        EXPECT_TRUE(manager->getLocalManifest()->isLoaded());
+        EXPECT_EQ(std::filesystem::exists(storage + "cached.manifest"), c.cacheKept);
+        manager = nullptr;
+        cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
+    }
 }
 
 } // namespace
