@@ -4,7 +4,9 @@
 // shared between them). A front end fills a TransferOptions record and
 // either submits it, its result reaching the main thread through the
 // scheduler's main-thread queue, or performs it, waiting for the result on
-// the calling thread. Every transfer follows at most limits::kMaxRedirects
+// the calling thread. Transfers of a group (TransferGroup) run a bounded
+// number at a time, the worker starting each waiting one as another ends.
+// Every transfer follows at most limits::kMaxRedirects
 // redirects, to http and https only. The worker starts with the first
 // transfer and stops, dropping what still runs, when the process ends.
 #pragma once
