@@ -1,6 +1,9 @@
 // What an update of 10,000 assets costs the process. BM_UpdateOf10000Assets
 // runs the manifest updater against a loopback server, frames paced as a
-// game's; BM_ChecksumsOf10000Assets checks 10,000 downloaded files, each
+// game's at 60 a second (paced) and run back to back (unpaced): the update
+// takes about as long either way; BM_CreateWithLocalManifests makes a manager
+// on a folder whose bundled and cached manifests list 10,000 or 40,000
+// assets (the frame of create, which reads them); BM_ChecksumsOf10000Assets checks 10,000 downloaded files, each
 // outcome handed to the main thread, through the updaters' pool (pool) and
 // the way each checksum once started a thread of its own from the main
 // thread, joined when its outcome arrived, each file read whole
@@ -16,6 +19,7 @@
 #include "base/Scheduler.h"
 #include "extension/AssetsManagerEx.h"
 #include "extension/UpdaterPool.h"
+#include "platform/FileUtils.h"
 #include "support/ProcessCost.h"
 #include "support/ShortRun.h"
 
@@ -180,6 +184,8 @@ std::string scratchFolder()
 
 void BM_UpdateOf10000Assets(benchmark::State& state)
 {
+    const bool paced = state.range(0) == 1;
+    state.SetLabel(paced ? "60 frames a second" : "unpaced frames");
     Server server;
     const std::string folder = scratchFolder();
     const std::string bundled = folder + "bundled.manifest";
@@ -201,7 +207,8 @@ void BM_UpdateOf10000Assets(benchmark::State& state)
         while (!ended) {
             const auto start = std::chrono::steady_clock::now();
             cc::Director::getInstance()->mainLoop(1.0f / 60.0f);
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(16));
+            if (paced)
+                std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
         }
         dispatcher->removeEventListener(listener);
         return finished;
@@ -221,7 +228,47 @@ void BM_UpdateOf10000Assets(benchmark::State& state)
     std::error_code error;
     fs::remove_all(folder, error);
 }
-BENCHMARK(BM_UpdateOf10000Assets)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_UpdateOf10000Assets)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// A manifest of `count` assets in 100 folders.
+std::string manifestOf(const std::string& version, int count)
+{
+    std::string text = R"({"version": ")" + version +
+                       R"(", "packageUrl": "http://127.0.0.1:1/pkg/", "manifestUrl": "http://127.0.0.1:1/m", )"
+                       R"("assets": {)";
+    for (int i = 0; i < count; ++i)
+        text += (i ? ", \"" : "\"") + ("data/f" + std::to_string(i % 100) + "/asset" + std::to_string(i)) +
+                R"(.png": {"md5": ")" + md5Of(std::to_string(i)) + R"(", "size": )" + std::to_string(100 + i) + "}";
+    return text + "}}";
+}
+
+void BM_CreateWithLocalManifests(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::string folder = scratchFolder();
+    const std::string bundled = folder + "bundled.manifest";
+    const std::string storage = folder + "storage/";
+    fs::create_directories(storage);
+    std::ofstream(bundled) << manifestOf("1", count);
+    std::ofstream(storage + AssetsManagerEx::kCachedManifestName) << manifestOf("2", count);
+    auto* files = cc::FileUtils::getInstance();
+    const auto searchPaths = files->getSearchPaths();
+    for (auto _ : state) {
+        size_t assets = 0;
+        const auto cost = bench::measure([&] {
+            cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
+            assets = manager->getLocalManifest()->getAssets().size();
+        });
+        files->setSearchPaths(searchPaths);
+        if (assets != static_cast<size_t>(count))
+            state.SkipWithError("the cached manifest was not read");
+        state.SetIterationTime(cost.wall);
+        state.counters["main_cpu_ms"] = cost.cpu * 1e3;
+    }
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+BENCHMARK(BM_CreateWithLocalManifests)->Arg(10000)->Arg(40000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Downloaded files and their digests: 10,000 small ones, or 8 of 32 MiB.
 struct Downloads {

@@ -5,6 +5,8 @@
 // wall time less what the kernel kept it runnable without a processor,
 // /proc/thread-self/schedstat); restartUpdate over 10,000 staged files
 // returns at once, and the update it starts installs exactly its own files;
+// an update's transfers go on, each started as another ends, while no frame
+// is drawn;
 // a manager let go while a checksum of 64 MiB runs goes at once and hears
 // nothing more.
 //
@@ -266,6 +268,37 @@ TEST_F(UpdateWorkloadTest, AnUpdateOf10000AssetsRunsOnAFixedNumberOfThreadsWithN
                        << cc::extension::UpdaterPool::kWorkers;
     EXPECT_LT(longest, kFrameWallBound) << "the longest frame took " << longest << " s of the main thread's wall time; "
                                         << "the bound is " << kFrameWallBound << " s";
+    int wrong = 0;
+    for (const auto& asset : assets)
+        wrong += update_fixture::readFile(storage + asset.first) != asset.second;
+    EXPECT_EQ(wrong, 0) << "installed files whose bytes are not the asset's";
+}
+
+TEST_F(UpdateWorkloadTest, AnUpdatesTransfersGoOnWhileNoFrameIsDrawn)
+{
+    // An update's pace is the network's, not the frames': once its first
+    // asset is asked for, the test draws no frame, and the server is still
+    // asked for every asset, four at a time. Frames then finish the update.
+    constexpr int kAssets = 300;
+    std::map<std::string, std::string> assets;
+    for (int i = 0; i < kAssets; ++i)
+        assets["paced/f" + std::to_string(i % 10) + "/a" + std::to_string(i) + ".txt"] = "bytes of " + std::to_string(i);
+    serve("2", assets);
+    cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
+    manager->setMaxConcurrentTask(4);
+    Heard heard;
+    cc::EventListener* listener = listen(manager.get(), heard);
+    manager->update();
+    ASSERT_TRUE(gamenet_test::pumpUntil([&] { return pages.waitForAnswers(1, std::chrono::seconds(0)) > 0; },
+                                        std::chrono::seconds(60)))
+        << "no asset was asked for";
+    const int answered = pages.waitForAnswers(kAssets, std::chrono::seconds(60));
+    EXPECT_EQ(answered, kAssets) << "assets the server was asked for while no frame was drawn (for a minute)";
+
+    EXPECT_TRUE(gamenet_test::pumpUntil([&] { return heard.ended(); }, std::chrono::seconds(60)));
+    cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    EXPECT_EQ(heard.codes, (std::vector<int>{int(Code::NEW_VERSION_FOUND), int(Code::UPDATE_FINISHED)}));
+    EXPECT_EQ(heard.updated, kAssets);
     int wrong = 0;
     for (const auto& asset : assets)
         wrong += update_fixture::readFile(storage + asset.first) != asset.second;

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,11 +112,15 @@ inline std::string md5(const std::string& bytes)
     return cc::utils::getDataMD5Hash(data);
 }
 
-// Routes whose bodies the test changes between updates.
+// Routes whose bodies the test changes between updates, and the requests
+// answered under a prefix the test watches.
 struct Pages {
     gamenet_test::TestServer server;
     std::mutex mutex;
     std::map<std::string, std::string> pages;
+    std::condition_variable answeredMore;
+    std::string watched = "/pkg/";
+    int answered = 0; // guarded by mutex
 
     // threads: the server's request threads, when its default is too few
     // (one request per connection: one for each transfer at once).
@@ -133,8 +138,20 @@ struct Pages {
                 return;
             }
             res.set_content(it->second, "application/octet-stream");
+            if (req.path.compare(0, watched.size(), watched) == 0) {
+                ++answered;
+                answeredMore.notify_all();
+            }
         });
         server.start();
+    }
+    // Waits until `count` requests under the watched prefix have been
+    // answered, or `limit` has passed; the number answered.
+    int waitForAnswers(int count, std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        answeredMore.wait_for(lock, limit, [&] { return answered >= count; });
+        return answered;
     }
     void put(const std::string& path, const std::string& body)
     {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -374,6 +375,54 @@ struct ManyFiles {
     Outcome outcome;
     std::unique_ptr<Downloader> downloader;
 };
+
+// A downloader's tasks run at most their limit at once, and the next starts
+// as one ends whether or not a frame is drawn: the server is asked for every
+// file before the test draws its first frame. Each answer takes the server a
+// little while, so that transfers overlap.
+TEST(Downloader, ItsTasksGoOnWhileNoFrameIsDrawnAtMostTheLimitAtOnce)
+{
+    constexpr int kFiles = 24;
+    constexpr int kAtOnce = 3;
+    std::mutex mutex;
+    std::condition_variable answeredMore;
+    int answered = 0;
+    int running = 0;
+    int mostAtOnce = 0;
+    TestServer server;
+    server.http.new_task_queue = [] { return new httplib::ThreadPool(kAtOnce * 3); };
+    server.http.Get(R"(/f/\d+)", [&](const httplib::Request&, httplib::Response& response) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            mostAtOnce = std::max(mostAtOnce, ++running);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        response.set_content("bytes", "text/plain");
+        std::lock_guard<std::mutex> lock(mutex);
+        --running;
+        ++answered;
+        answeredMore.notify_all();
+    });
+    server.start();
+    gamenet_test::TempFolder folder;
+    cc::network::DownloaderHints hints;
+    hints.countOfMaxProcessingTasks = kAtOnce;
+    Downloader downloader(hints);
+    Outcome outcome;
+    outcome.watch(downloader);
+    for (int i = 0; i < kFiles; ++i)
+        downloader.createDownloadFileTask(server.url("/f/" + std::to_string(i)), folder.file("f" + std::to_string(i)));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        answeredMore.wait_for(lock, std::chrono::seconds(60), [&] { return answered == kFiles; });
+        EXPECT_EQ(answered, kFiles) << "files the server was asked for while no frame was drawn (for a minute)";
+        EXPECT_LE(mostAtOnce, kAtOnce) << "transfers at once";
+    }
+    ASSERT_TRUE(pumpUntil([&] { return outcome.finished() == size_t(kFiles); }, std::chrono::seconds(60)));
+    EXPECT_EQ(outcome.successes.size(), size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(readFile(folder.file("f" + std::to_string(i))), "bytes");
+}
 
 // The file system is the transport worker's: no frame of a dozen downloads
 // makes a file call of its own or waits for one of the worker's. The gate

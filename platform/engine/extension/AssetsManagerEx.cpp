@@ -74,7 +74,7 @@ bool readSmallFile(const std::string& path, size_t limit, std::string& out)
 // would take them for its leftovers).
 bool isInternalName(const std::string& relative)
 {
-    const std::string first = fs::path(relative).begin()->string();
+    const std::string first = relative.substr(0, relative.find('/'));
     return first == AssetsManagerEx::kStagingFolderName || first == kFetchFolder || first == kBackupFolder ||
            first == kDiscardFolder || isSwitchName(first) || relative == AssetsManagerEx::kCachedManifestName ||
            relative == std::string(AssetsManagerEx::kCachedManifestName) + ".tmp";
@@ -410,25 +410,42 @@ bool readManifestFile(const std::string& path, Manifest& manifest)
     return false;
 }
 
+// The version of the manifest file, read no further than that member.
+bool peekManifestVersion(const std::string& path, std::string& version)
+{
+    std::error_code error;
+    std::string text;
+    return !path.empty() && fs::exists(path, error) && readSmallFile(path, Manifest::kMaxFileBytes, text) &&
+           Manifest::peekVersion(text, version);
+}
+
 } // namespace
 
+// The frame of create reads one manifest whole: beside a cached manifest
+// that reads, the bundled one is read up to its version, and whole only when
+// that is newer.
 void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl)
 {
     // Without a bundled or cached manifest that reads: an empty one, not loaded.
     _localManifest = newManifest();
-    auto bundled = newManifest();
     const std::string path =
         manifestUrl.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(manifestUrl);
     _bundledManifestPath = path;
-    if (readManifestFile(path, *bundled))
-        _localManifest = bundled;
     const std::string cachedPath = _storagePath + kCachedManifestName;
     auto cached = newManifest();
-    if (!readManifestFile(cachedPath, *cached))
+    const bool cachedRead = readManifestFile(cachedPath, *cached);
+    std::string bundledVersion;
+    if (!cachedRead || (peekManifestVersion(path, bundledVersion) &&
+                        compareVersions(cached->getVersion(), bundledVersion) < 0)) {
+        auto bundled = newManifest();
+        if (readManifestFile(path, *bundled))
+            _localManifest = bundled;
+    }
+    if (!cachedRead)
         return;
     // A bundled manifest newer than the cache (the application was updated)
     // makes the cache stale.
-    if (_localManifest->isLoaded() && compareVersions(cached->getVersion(), _localManifest->getVersion()) < 0) {
+    if (_localManifest->isLoaded()) {
         std::error_code error;
         fs::remove(cachedPath, error);
         return;
@@ -890,13 +907,15 @@ void AssetsManagerEx::onStagingReady(const std::shared_ptr<Preparing>& preparing
     pump();
 }
 
-// The transfers of a large update are made as earlier ones end, a few a
-// frame, not all in the frame that starts it. Each stops once past the size
-// its manifest declares. The asset's name goes into its address
+// The transfers of a large update are made as earlier ones end, not all in
+// the frame that starts it; the downloader holds kTransfersAhead more than
+// it runs at once and starts each as a place frees on its worker, so the
+// update keeps the network's pace between frames. Each stops once past the
+// size its manifest declares. The asset's name goes into its address
 // percent-encoded; the package address is taken as written.
 void AssetsManagerEx::pump()
 {
-    while (_transferring < _maxConcurrentTask && _nextQueued < _queued.size()) {
+    while (_transferring < _maxConcurrentTask + kTransfersAhead && _nextQueued < _queued.size()) {
         const std::string& key = _queued[_nextQueued++];
         const int64_t size = _remoteManifest->getAssets().at(key).size;
         ++_transferring;

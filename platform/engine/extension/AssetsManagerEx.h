@@ -206,8 +206,8 @@ private:
     void startUpdate(std::vector<std::string> keys, bool fresh);
     struct Preparing;
     void onStagingReady(const std::shared_ptr<Preparing>& preparing);
-    // Hands the downloader queued assets while fewer than the task limit are
-    // in transfer; called again as each transfer ends.
+    // Hands the downloader queued assets while fewer than the task limit and
+    // kTransfersAhead are in its hands; called again as each transfer ends.
     void pump();
     void onAssetTransferEnded();
     void onAssetDone(const std::string& key, bool ok, int code, const std::string& message);

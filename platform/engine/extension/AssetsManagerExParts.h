@@ -30,6 +30,10 @@ constexpr uint64_t kMaxZipBytes = uint64_t(1) << 30;
 // manifest gives no size) may bring: what an archive may unpack to.
 constexpr int64_t kMaxUndeclaredBytes = int64_t(kMaxZipBytes);
 constexpr size_t kMaxNameBytes = 128;
+// Asset transfers an update hands the downloader beyond those it runs at
+// once: what the downloader's worker starts on its own between two frames,
+// about half a second of a loopback server's pace, a queue entry each.
+constexpr int kTransfersAhead = 512;
 
 inline bool isPlainName(const std::string& name)
 {

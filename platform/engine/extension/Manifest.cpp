@@ -56,6 +56,20 @@ std::string parseErrorText(const std::string& text, const rapidjson::ParseResult
     return "line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " + error.reason;
 }
 
+// 32 hexadecimal digits, made lower case in place.
+bool lowerHexDigest(std::string& digest)
+{
+    if (digest.size() != 32)
+        return false;
+    for (char& c : digest) {
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool Manifest::readCommon(const void* value)
@@ -103,6 +117,81 @@ bool Manifest::parseVersion(const std::string& text)
     return true;
 }
 
+namespace {
+
+// Reading events up to the top-level "version" member's value; every
+// handler returns false (ending the read) once that value is read.
+class VersionPeek {
+public:
+    std::string version;
+    bool found = false;
+
+    bool Null() { return value(); }
+    bool Bool(bool) { return value(); }
+    bool Int(int) { return value(); }
+    bool Uint(unsigned) { return value(); }
+    bool Int64(int64_t) { return value(); }
+    bool Uint64(uint64_t) { return value(); }
+    bool Double(double) { return value(); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return value(); }
+    bool String(const char* s, rapidjson::SizeType length, bool)
+    {
+        if (_depth == 1 && _atVersion) {
+            version.assign(s, length);
+            found = true;
+            return false;
+        }
+        return value();
+    }
+    bool Key(const char* s, rapidjson::SizeType length, bool)
+    {
+        _atVersion = _depth == 1 && length == 7 && std::equal(s, s + 7, "version");
+        return true;
+    }
+    bool StartObject() { return enter(); }
+    bool EndObject(rapidjson::SizeType) { return leave(); }
+    // A top-level array is no manifest.
+    bool StartArray() { return _depth > 0 && enter(); }
+    bool EndArray(rapidjson::SizeType) { return leave(); }
+
+private:
+    // A "version" of another type: the manifest is refused.
+    bool value() { return !(_depth == 1 && _atVersion); }
+    bool enter()
+    {
+        if (_depth == 1 && _atVersion)
+            return false;
+        _atVersion = false;
+        return ++_depth <= kJsonMaxDepth;
+    }
+    bool leave()
+    {
+        --_depth;
+        _atVersion = false;
+        return true;
+    }
+
+    unsigned _depth = 0;
+    bool _atVersion = false;
+};
+
+} // namespace
+
+bool Manifest::peekVersion(const std::string& text, std::string& version)
+{
+    if (text.size() > kMaxFileBytes)
+        return false;
+    VersionPeek peek;
+    rapidjson::MemoryStream memory(text.data(), text.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+    rapidjson::Reader reader;
+    reader.Parse<rapidjson::kParseIterativeFlag>(input, peek);
+    if (!peek.found)
+        return false;
+    version = std::move(peek.version);
+    return true;
+}
+
 bool Manifest::parse(const std::string& text)
 {
     _loaded = _versionLoaded = false;
@@ -123,37 +212,38 @@ bool Manifest::parse(const std::string& text)
             _error = "member \"assets\" holds more than " + std::to_string(kMaxAssets) + " assets";
             return false;
         }
+        // Each entry costs the same whatever the count: the member's name
+        // for an error is made only for the error.
         for (auto& entry : list->value.GetObject()) {
             ManifestAsset asset;
             asset.path.assign(entry.name.GetString(), entry.name.GetStringLength());
-            const std::string member = "\"assets\"." + inQuotes(asset.path);
+            const auto member = [&asset] { return "\"assets\"." + inQuotes(asset.path); };
             if (!SafePath::isSafe(asset.path) || isManagerOwnName(asset.path)) {
-                _error = "member " + member + " is not a safe relative path in the storage folder";
+                _error = "member " + member() + " is not a safe relative path in the storage folder";
                 return false;
             }
             if (!entry.value.IsObject()) {
-                _error = wrongType(member, entry.value, "an object");
+                _error = wrongType(member(), entry.value, "an object");
                 return false;
             }
             auto md5 = entry.value.FindMember("md5");
             if (md5 == entry.value.MemberEnd()) {
-                _error = "member " + member + ".\"md5\" is missing";
+                _error = "member " + member() + ".\"md5\" is missing";
                 return false;
             }
-            if (!textMember(entry.value, "md5", asset.md5, _error)) {
-                _error = wrongType(member + ".\"md5\"", md5->value, "text");
+            if (!md5->value.IsString()) {
+                _error = wrongType(member() + ".\"md5\"", md5->value, "text");
                 return false;
             }
-            std::transform(asset.md5.begin(), asset.md5.end(), asset.md5.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (asset.md5.size() != 32 || !std::all_of(asset.md5.begin(), asset.md5.end(), ::isxdigit)) {
-                _error = "member " + member + ".\"md5\" is not 32 hexadecimal digits";
+            asset.md5.assign(md5->value.GetString(), md5->value.GetStringLength());
+            if (!lowerHexDigest(asset.md5)) {
+                _error = "member " + member() + ".\"md5\" is not 32 hexadecimal digits";
                 return false;
             }
             auto compressed = entry.value.FindMember("compressed");
             if (compressed != entry.value.MemberEnd()) {
                 if (!compressed->value.IsBool()) {
-                    _error = wrongType(member + ".\"compressed\"", compressed->value, "a boolean");
+                    _error = wrongType(member() + ".\"compressed\"", compressed->value, "a boolean");
                     return false;
                 }
                 asset.compressed = compressed->value.GetBool();
@@ -161,13 +251,15 @@ bool Manifest::parse(const std::string& text)
             auto size = entry.value.FindMember("size");
             if (size != entry.value.MemberEnd()) {
                 if (!size->value.IsInt64() || size->value.GetInt64() < 0) {
-                    _error = size->value.IsNumber() ? "member " + member + ".\"size\" is not a whole number of bytes"
-                                                    : wrongType(member + ".\"size\"", size->value, "a number");
+                    _error = size->value.IsNumber() ? "member " + member() + ".\"size\" is not a whole number of bytes"
+                                                    : wrongType(member() + ".\"size\"", size->value, "a number");
                     return false;
                 }
                 asset.size = size->value.GetInt64();
             }
-            assets[asset.path] = asset;
+            // A name given twice: the last entry holds.
+            auto placed = assets.try_emplace(assets.end(), asset.path);
+            placed->second = std::move(asset);
         }
     }
     std::vector<std::string> searchPaths;

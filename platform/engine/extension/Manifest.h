@@ -34,6 +34,10 @@ public:
     bool parse(const std::string& text);
     // A version file holds only the version part.
     bool parseVersion(const std::string& text);
+    // The version of a manifest's text read no further than that member
+    // (the time of a read up to it, nothing kept): false when the text
+    // breaks off or is no object before a top-level "version" of text.
+    static bool peekVersion(const std::string& text, std::string& version);
     // Why the last parse failed: "line L, column C: reason" or the member
     // and what is wrong with it.
     const std::string& getError() const { return _error; }

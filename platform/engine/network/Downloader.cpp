@@ -295,13 +295,14 @@ Downloader::Downloader(const DownloaderHints& hints) : _hints(hints), _delivery(
 {
     if (_hints.countOfMaxProcessingTasks == 0)
         _hints.countOfMaxProcessingTasks = 1;
+    _group = std::make_shared<const TransferGroup>(_hints.countOfMaxProcessingTasks);
 }
 
 Downloader::~Downloader()
 {
     _delivery.detach();
     for (auto& file : _running)
-        HttpTransport::getInstance().cancel(file->transfer);
+        HttpTransport::getInstance().cancel(file.second->transfer);
 }
 
 std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std::string& srcUrl,
@@ -320,23 +321,14 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
             d.reportError(*task, DownloadTask::ERROR_INVALID_PARAMS, 0, texts::kInvalidParams);
         });
     } else {
-        _waiting.push_back(task);
-        startWaiting();
+        start(std::move(task));
     }
     return task;
 }
 
-void Downloader::startWaiting()
-{
-    while (!_waiting.empty() && _running.size() < _hints.countOfMaxProcessingTasks) {
-        auto task = std::move(_waiting.front());
-        _waiting.pop_front();
-        start(std::move(task));
-    }
-}
-
 // The worker's callbacks hold the transfer by address: it stays in _running
-// until the transfer has ended or been cancelled.
+// until the transfer has ended or been cancelled. It waits for a place in
+// the downloader's group on the worker.
 void Downloader::start(std::shared_ptr<DownloadTask> task)
 {
     auto f = std::make_shared<FileTransfer>();
@@ -352,6 +344,7 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     options.firstByteTimeoutSeconds = long(_hints.timeoutInSeconds);
     options.minimumAverageBytes = limits::kMinimumDownloadRate;
     options.averageWindowSeconds = long(_hints.timeoutInSeconds);
+    options.group = _group;
     options.onBegin = [f](TransferOptions& begun) { f->begin(begun); };
     options.onBodyStart = [f](const BodyStart& start) { return f->open(start); };
     options.onBody = [f](const char* data, size_t bytes) {
@@ -371,7 +364,7 @@ void Downloader::start(std::shared_ptr<DownloadTask> task)
     options.onEnd = [f](const TransferResult& result) { f->end(result); };
     f->transfer = HttpTransport::getInstance().submit(
         std::move(options), [this, running = f.get()](TransferResult& result) { finish(running, result); });
-    _running.push_back(std::move(f));
+    _running.emplace(f.get(), f);
 }
 
 void Downloader::removePart(const std::string& storagePath) const
@@ -389,10 +382,11 @@ void Downloader::reportError(const DownloadTask& task, int code, int internal, c
 // The worker has put the file in place or removed the part (FileTransfer::end).
 void Downloader::finish(FileTransfer* f, TransferResult& result)
 {
-    auto it = std::find_if(_running.begin(), _running.end(), [f](const auto& file) { return file.get() == f; });
-    std::shared_ptr<FileTransfer> file = std::move(*it);
+    auto it = _running.find(f);
+    std::shared_ptr<FileTransfer> file = std::move(it->second);
     _running.erase(it);
     DownloadTask& task = *file->task;
+    // Starts afresh behind the tasks that wait.
     if (file->again) {
         start(file->task);
         return;
@@ -425,8 +419,6 @@ void Downloader::finish(FileTransfer* f, TransferResult& result)
             callback(task);
         }
     }
-    if (*alive)
-        startWaiting();
 }
 
 } // namespace cc::network

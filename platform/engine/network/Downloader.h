@@ -9,7 +9,11 @@
 // replacing the storage path only on success and removed when the transfer
 // fails, progress, success and error reported on the main thread through
 // the scheduler's main-thread queue, a size bound per task, a time-out for
-// the answer's first byte and a minimum rate from it on. Every file system
+// the answer's first byte and a minimum rate from it on. Every task goes to
+// the transport when it is made; the transport's worker runs
+// countOfMaxProcessingTasks of them at a time and starts the next as one
+// ends, so the pace of an update is the network's, whatever the frame rate
+// (a waiting task costs a queue entry on the worker). Every file system
 // call (the look at a part, the removals, the rename) runs on the
 // transport's worker: a frame never waits for the disk.
 // Simplified: file tasks only (no in-memory data tasks), no checksum or
@@ -17,17 +21,17 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "network/MainThreadDelivery.h"
 
 namespace cc::network {
 
 struct TransferResult;
+struct TransferGroup;
 
 class DownloadTask {
 public:
@@ -59,7 +63,8 @@ public:
 };
 
 struct DownloaderHints {
-    // Transfers running at the same time; the others wait in order.
+    // Transfers running at the same time; the others wait in order, on the
+    // transport's worker.
     uint32_t countOfMaxProcessingTasks = 6;
     // Connect time-out; the time-out for the answer body's first byte,
     // counted from the transfer's start; and the window over which a
@@ -123,14 +128,14 @@ public:
 
 private:
     struct FileTransfer;
-    void startWaiting();
     void start(std::shared_ptr<DownloadTask> task);
     void finish(FileTransfer* file, TransferResult& result);
     void reportError(const DownloadTask& task, int code, int internal, const std::string& text);
 
     DownloaderHints _hints;
-    std::deque<std::shared_ptr<DownloadTask>> _waiting;
-    std::vector<std::shared_ptr<FileTransfer>> _running;
+    std::shared_ptr<const TransferGroup> _group;
+    // Every task not yet ended, waiting or running.
+    std::unordered_map<const FileTransfer*, std::shared_ptr<FileTransfer>> _running;
     MainThreadDelivery<Downloader> _delivery;
 };
 

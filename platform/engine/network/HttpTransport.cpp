@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "2d/Application.h"
@@ -169,6 +170,13 @@ struct HttpTransport::Shared {
     bool stopping = false;                    // guarded by mutex
     std::vector<Handle> running;              // worker thread only
     std::vector<CURL*> idle;                  // worker thread only
+    // The groups with a transfer running or waiting, worker thread only.
+    struct Places {
+        unsigned limit = 1;
+        unsigned running = 0;
+        std::deque<Handle> waiting;
+    };
+    std::unordered_map<const TransferGroup*, Places> groups;
     CURLM* multi = nullptr;
     std::thread thread;                       // started under mutex
     // Where results go: the Director's scheduler of the last submit,
@@ -294,20 +302,21 @@ void HttpTransport::run()
         // The cancelled go first: a transfer started again into the same
         // file begins after the one it replaces has let go of it.
         auto& running = _shared->running;
+        std::vector<std::shared_ptr<const TransferGroup>> freed;
         for (auto it = running.begin(); it != running.end();) {
             if ((*it)->cancelled) {
                 drop(it->get());
+                if ((*it)->options.group)
+                    freed.push_back((*it)->options.group);
                 it = running.erase(it);
             } else {
                 ++it;
             }
         }
-        for (auto& transfer : starting) {
-            if (transfer->cancelled)
-                drop(transfer.get());
-            else
-                start(transfer);
-        }
+        for (const auto& group : freed)
+            leave(group.get());
+        for (auto& transfer : starting)
+            admit(transfer);
 
         int active = 0;
         curl_multi_perform(multi, &active);
@@ -323,6 +332,8 @@ void HttpTransport::run()
             Handle held = std::move(*it);
             running.erase(it);
             complete(held, code);
+            if (const TransferGroup* group = held->options.group.get())
+                leave(group);
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
@@ -330,12 +341,62 @@ void HttpTransport::run()
     for (auto& transfer : _shared->running)
         drop(transfer.get());
     _shared->running.clear();
+    for (auto& group : _shared->groups)
+        for (auto& transfer : group.second.waiting)
+            drop(transfer.get());
+    _shared->groups.clear();
     for (CURL* easy : _shared->idle)
         curl_easy_cleanup(easy);
     _shared->idle.clear();
 }
 
-void HttpTransport::start(const Handle& handle)
+void HttpTransport::admit(const Handle& transfer)
+{
+    if (transfer->cancelled) {
+        drop(transfer.get());
+        return;
+    }
+    const TransferGroup* group = transfer->options.group.get();
+    if (!group) {
+        start(transfer);
+        return;
+    }
+    auto& places = _shared->groups[group];
+    places.limit = group->limit;
+    if (places.running >= places.limit) {
+        places.waiting.push_back(transfer);
+        return;
+    }
+    ++places.running;
+    if (!start(transfer))
+        leave(group);
+}
+
+// The group is alive while a caller holds one of its transfers; its entry
+// goes once nothing of it runs or waits.
+void HttpTransport::leave(const TransferGroup* group)
+{
+    auto found = _shared->groups.find(group);
+    if (found == _shared->groups.end())
+        return;
+    auto& places = found->second;
+    --places.running;
+    while (!places.waiting.empty() && places.running < places.limit) {
+        Handle next = std::move(places.waiting.front());
+        places.waiting.pop_front();
+        if (next->cancelled) {
+            drop(next.get());
+            continue;
+        }
+        ++places.running;
+        if (!start(next))
+            --places.running;
+    }
+    if (places.running == 0 && places.waiting.empty())
+        _shared->groups.erase(found);
+}
+
+bool HttpTransport::start(const Handle& handle)
 {
     Transfer* transfer = handle.get();
     TransferOptions& options = transfer->options;
@@ -344,7 +405,7 @@ void HttpTransport::start(const Handle& handle)
             options.onBegin(options);
         } catch (...) {
             complete(handle, CURLE_FAILED_INIT);
-            return;
+            return false;
         }
     }
     CURL* easy = nullptr;
@@ -356,7 +417,7 @@ void HttpTransport::start(const Handle& handle)
     }
     if (!easy) {
         complete(handle, CURLE_FAILED_INIT);
-        return;
+        return false;
     }
     transfer->easy = easy;
     curl_easy_setopt(easy, CURLOPT_URL, options.url.c_str());
@@ -429,10 +490,11 @@ void HttpTransport::start(const Handle& handle)
     }
     if (curl_multi_add_handle(_shared->multi, easy) != CURLM_OK) {
         complete(handle, CURLE_FAILED_INIT);
-        return;
+        return false;
     }
     transfer->added = true;
     _shared->running.push_back(handle);
+    return true;
 }
 
 // Reads what the result needs from curl, lets go of curl's objects and

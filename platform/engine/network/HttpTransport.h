@@ -4,7 +4,9 @@
 // shared between them). A front end fills a TransferOptions record and
 // either submits it, its result reaching the main thread through the
 // scheduler's main-thread queue, or performs it, waiting for the result on
-// the calling thread. Every transfer follows at most limits::kMaxRedirects
+// the calling thread. Transfers of a group (TransferGroup) run a bounded
+// number at a time, the worker starting each waiting one as another ends.
+// Every transfer follows at most limits::kMaxRedirects
 // redirects, to http and https only. The worker starts with the first
 // transfer and stops, dropping what still runs, when the process ends.
 #pragma once
@@ -31,6 +33,15 @@ struct BodyStart {
 };
 
 struct TransferResult;
+
+// Transfers that run at most `limit` at a time: the worker keeps the others
+// in the order submitted and starts the next as one of the group ends, with
+// no hand-off from the main thread. Its cost: a queue entry a waiting
+// transfer; it ends with the last transfer that holds it.
+struct TransferGroup {
+    explicit TransferGroup(unsigned limit) : limit(limit < 1 ? 1 : limit) {}
+    const unsigned limit;
+};
 
 // One transfer: what to send and how, and the worker-thread callbacks.
 struct TransferOptions {
@@ -86,6 +97,9 @@ struct TransferOptions {
     int64_t maxBodyBytes = 0;
     // Asks for the body from this byte on (a range request).
     int64_t resumeFrom = 0;
+    // When set, the transfer waits on the worker for a free place in its
+    // group; onBegin runs once it has one.
+    std::shared_ptr<const TransferGroup> group;
 
     // Worker-thread callbacks, all optional; none may call the transport but
     // to post to the main thread. They may run for a moment after a cancel,
@@ -158,7 +172,12 @@ private:
     HttpTransport();
     Handle enqueue(TransferOptions options, Done done, bool waited);
     void run();
-    void start(const Handle& transfer);
+    // Starts the transfer, or keeps it for its group's next free place.
+    void admit(const Handle& transfer);
+    // False when the transfer ended at once (its result already handed on).
+    bool start(const Handle& transfer);
+    // A transfer of the group left the worker: the next waiting ones start.
+    void leave(const TransferGroup* group);
     void complete(const Handle& transfer, int code);
     void drop(Transfer* transfer);
     void release(Transfer* transfer);
