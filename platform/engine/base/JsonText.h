@@ -59,6 +59,17 @@ private:
 
 } // namespace detail
 
+// Runs the reader over text, handing its events to handler, without
+// recursion; the handler limits nesting itself (return false to stop).
+template <typename Handler>
+rapidjson::ParseResult readJsonEvents(const char* text, size_t length, Handler& handler)
+{
+    rapidjson::MemoryStream memory(text, length);
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+    rapidjson::Reader reader;
+    return reader.Parse<rapidjson::kParseIterativeFlag>(input, handler);
+}
+
 // Parses text into document. On failure the document is left null and the
 // result holds the error; nesting beyond maxDepth fails with
 // kParseErrorTermination at the offset where the limit was passed.
@@ -67,11 +78,8 @@ inline rapidjson::ParseResult parseJsonText(rapidjson::Document& document, const
 {
     rapidjson::ParseResult result;
     auto generate = [&](rapidjson::Document& handler) {
-        rapidjson::MemoryStream memory(text, length);
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
         detail::JsonDepthLimit limited(handler, maxDepth);
-        rapidjson::Reader reader;
-        result = reader.Parse<rapidjson::kParseIterativeFlag>(input, limited);
+        result = readJsonEvents(text, length, limited);
         return !result.IsError();
     };
     document.SetNull();

@@ -182,10 +182,7 @@ bool Manifest::peekVersion(const std::string& text, std::string& version)
     if (text.size() > kMaxFileBytes)
         return false;
     VersionPeek peek;
-    rapidjson::MemoryStream memory(text.data(), text.size());
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
-    rapidjson::Reader reader;
-    reader.Parse<rapidjson::kParseIterativeFlag>(input, peek);
+    readJsonEvents(text.data(), text.size(), peek);
     if (!peek.found)
         return false;
     version = std::move(peek.version);
