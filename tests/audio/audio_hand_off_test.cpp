@@ -38,6 +38,6 @@ TEST(AudioHandOffTest, ASoundsFramesWakeNoThreadByACondition)
     }
     AudioEngine::end();
     EXPECT_EQ(heard, "preloaded;finished;");
-    EXPECT_TRUE(wakes.empty()) << "a frame woke a thread by a condition variable, which can wait for a thread "
+    EXPECT_TRUE(wakes.empty()) << "a frame woke a thread by a condition variable or joined one, which can wait for a thread "
                                << "that has no processor: " << wakes;
 }

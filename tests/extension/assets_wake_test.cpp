@@ -1,9 +1,10 @@
 // docs/asset-manager.md, "What an update costs the game": no frame of an
 // update, nor a script's asynchronous file call, wakes a worker by a
 // condition variable's signal, which can wait until an earlier woken worker
-// has run (a frame then waits for a worker with no processor). The wakes are
-// taken over by the test program (WakeWatch), so the verdict does not depend
-// on how busy the machine is.
+// has run, or joins one, which waits for its last instructions (a frame then
+// waits for a worker with no processor). The wakes and joins are taken over
+// by the test program (WakeWatch), so the verdict does not depend on how busy
+// the machine is.
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
 #include "base/RefPtr.h"
@@ -143,8 +144,8 @@ TEST(HandOffTest, FramesWakeTheirWorkersWithoutACondition)
         }
         ASSERT_TRUE(ended) << c.work << ": did not end within two minutes";
         EXPECT_EQ(c.outcome(), "") << c.work;
-        EXPECT_TRUE(wakes.empty()) << c.work << ": the frames woke a worker by a condition variable, which can "
-                                   << "wait for a worker that has no processor: " << wakes;
+        EXPECT_TRUE(wakes.empty()) << c.work << ": the frames woke a worker by a condition variable or joined one, which "
+                                   << "can wait for a worker that has no processor: " << wakes;
     }
     update.reset();
     calls.reset();

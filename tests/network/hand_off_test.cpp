@@ -96,7 +96,7 @@ TEST(HandOffTest, NetworkFramesWakeTheNetworkThreadWithoutACondition)
             wakes = watch.wakes();
         }
         EXPECT_EQ(outcome, c.expected) << c.work;
-        EXPECT_TRUE(wakes.empty()) << c.work << ": a frame woke a worker by a condition variable, which can wait "
+        EXPECT_TRUE(wakes.empty()) << c.work << ": a frame woke a worker by a condition variable or joined one, which can wait "
                                    << "for a worker that has no processor: " << wakes;
     }
 }

@@ -1,6 +1,7 @@
-// The C library's condition-variable wakes, taken over for WakeWatch: a call
-// on the watched thread is recorded with its return addresses, then goes on
-// to the C library. Nothing is recorded while no watch lives.
+// The C library's condition-variable wakes and its thread join, taken over
+// for WakeWatch: a call on the watched thread is recorded with its return
+// addresses, then goes on to the C library. Nothing is recorded while no
+// watch lives.
 #include "wake_watch.h"
 
 #include <dlfcn.h>
@@ -103,7 +104,7 @@ std::string WakeWatch::wakes() const
     const int count = recorded.load();
     std::ostringstream text;
     if (count > 0)
-        text << count << " condition-variable wakes from the watched thread; the first:";
+        text << count << " condition-variable wakes or joins from the watched thread; the first:";
     for (int i = 0; i < count && i < kKept; ++i) {
         text << "\n" << kept[i].call << ", called from:";
         // The first two are record() and the taking-over function.
@@ -128,6 +129,13 @@ int pthread_cond_broadcast(pthread_cond_t* condition)
     static const auto real = next<int (*)(pthread_cond_t*)>("pthread_cond_broadcast");
     record("pthread_cond_broadcast");
     return real(condition);
+}
+
+int pthread_join(pthread_t thread, void** result)
+{
+    static const auto real = next<int (*)(pthread_t, void**)>("pthread_join");
+    record("pthread_join");
+    return real(thread, result);
 }
 
 } // extern "C"

@@ -1,10 +1,11 @@
 // A watch on the wakes a frame gives its workers. While a WakeWatch lives,
-// every condition variable's signal or broadcast the thread that made it
-// calls (pthread_cond_signal, pthread_cond_broadcast, taken over by this test
-// program: wake_calls.cpp) is recorded with its callers. Such a wake can wait
-// until an earlier woken thread has run, so a frame that gives one can wait
-// for a worker that has no processor; a frame that gives none cannot, however
-// busy the machine. A test makes the watch, runs the frames and script calls
+// every condition variable's signal or broadcast and every thread join the
+// thread that made it calls (pthread_cond_signal, pthread_cond_broadcast,
+// pthread_join, taken over by this test program: wake_calls.cpp) is recorded
+// with its callers. Such a wake can wait until an earlier woken thread has
+// run, and a join until the joined thread has run its last instructions, so
+// a frame that calls one can wait for a worker that has no processor; a
+// frame that calls none cannot, however busy the machine. A test makes the watch, runs the frames and script calls
 // it judges, and reads `wakes()` before it does anything else.
 #pragma once
 

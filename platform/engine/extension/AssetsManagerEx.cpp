@@ -778,7 +778,8 @@ void AssetsManagerEx::onManifestRead()
 {
     if (!_reading)
         return;
-    _reading->worker.thread.join();
+    // Its work is over: the thread ends without this frame waiting for it.
+    joinLater(std::move(_reading->worker.thread));
     const std::unique_ptr<Reading> reading = std::move(_reading);
     if (!reading->readable) {
         log("AssetsManagerEx: the manifest from %s is refused: %s",
