@@ -115,16 +115,6 @@ void startLastingWorker(std::function<void(const std::atomic<bool>& stop)> work,
     });
 }
 
-void joinLater(std::thread thread)
-{
-    if (!thread.joinable())
-        return;
-    Registry& workers = registry();
-    std::lock_guard<std::mutex> lock(workers.mutex);
-    ensureExitHandler(workers);
-    workers.lastingOver.push_back(std::move(thread));
-}
-
 void addOwnedThread(std::thread& thread, std::atomic<bool>& stop)
 {
     Registry& workers = registry();

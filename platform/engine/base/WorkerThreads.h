@@ -47,10 +47,4 @@ void startLastingWorker(std::function<void(const std::atomic<bool>& stop)> work,
 void addOwnedThread(std::thread& thread, std::atomic<bool>& stop);
 void removeOwnedThread(std::thread& thread);
 
-// A thread whose work is over (it has told its end, and touches nothing
-// more) is joined by the next lasting worker that ends, or at the program's
-// end, never by the caller: a frame does not wait for its last
-// instructions. Costs a move under the registry's lock.
-void joinLater(std::thread thread);
-
 } // namespace cc
