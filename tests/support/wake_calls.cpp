@@ -8,11 +8,13 @@
 #include <execinfo.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include <cxxabi.h>
@@ -30,6 +32,7 @@ struct Recorded {
 
 std::atomic<bool> watching{false};
 std::atomic<std::thread::id> watched;
+std::string notFrom; // set while no watch lives
 std::atomic<int> recorded{0};
 Recorded kept[kKept];
 thread_local bool recording = false;
@@ -39,10 +42,18 @@ void record(const char* call)
     if (!watching.load() || std::this_thread::get_id() != watched || recording)
         return;
     recording = true;
-    const int index = recorded.fetch_add(1);
+    void* callers[kDepth];
+    const int depth = backtrace(callers, kDepth);
+    // callers[0] is record(), [1] the taking-over function, [2] its caller.
+    Dl_info info{};
+    const bool skipped = !notFrom.empty() && depth > 2 &&
+                         dladdr(static_cast<char*>(callers[2]) - 1, &info) && info.dli_fname &&
+                         std::string(info.dli_fname).find(notFrom) != std::string::npos;
+    const int index = skipped ? kKept : recorded.fetch_add(1);
     if (index < kKept) {
         kept[index].call = call;
-        kept[index].depth = backtrace(kept[index].callers, kDepth);
+        kept[index].depth = depth;
+        std::copy(callers, callers + depth, kept[index].callers);
     }
     recording = false;
 }
@@ -89,8 +100,9 @@ std::string functionAt(void* address)
 
 } // namespace
 
-WakeWatch::WakeWatch()
+WakeWatch::WakeWatch(std::string notFromLibrary)
 {
+    notFrom = std::move(notFromLibrary);
     recorded = 0;
     watched = std::this_thread::get_id();
     watching = true;

@@ -13,7 +13,9 @@
 
 class WakeWatch {
 public:
-    WakeWatch();
+    // `notFrom`: a call made directly by a library whose file's path holds
+    // this text is not recorded (empty: every call is).
+    explicit WakeWatch(std::string notFrom = std::string());
     ~WakeWatch();
     WakeWatch(const WakeWatch&) = delete;
     WakeWatch& operator=(const WakeWatch&) = delete;
