@@ -3,7 +3,8 @@
 // compared with a local manifest of the same 10,000 paths and its downloads
 // started while each frame's wall time on the main thread stays under 50 ms;
 // the events come as before (3, then the downloads), and a manager let go
-// while the manifest is read hears nothing more.
+// while the manifest is read goes without waiting for the reading and hears
+// nothing more.
 #include "2d/Director.h"
 #include "2d/EventDispatcher.h"
 #include "base/RefPtr.h"
@@ -220,6 +221,43 @@ TEST_F(ManifestFrameTest, AManagerLetGoWhileItReadsTheManifestHearsNothingMore)
         next = nullptr;
         releaseAssets();
     }
+}
+
+// A manager let go while its manifest's reader is held at the manifest's
+// open goes in its frame: the frame does not wait for the reader, which a
+// frame that waited would show at the gate (its thread asleep on the wait).
+// Once the gate opens, the reading ends and nothing more is heard.
+TEST_F(ManifestFrameTest, AManagerLetGoWhileItsManifestIsReadDoesNotWaitForTheReading)
+{
+    const std::string storage = folder.path() + "/let-go-held/";
+    int heardAfter = 0;
+    bool gone = false;
+    auto* dispatcher = cc::Director::getInstance()->getEventDispatcher();
+    cc::EventListener* listener = nullptr;
+    DiskGate::Options opens;
+    opens.opens = true;
+    std::optional<DiskGate> gate;
+    {
+        cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundled, storage);
+        listener = cc::extension::EventListenerAssetsManagerEx::create(
+            manager.get(), [&](cc::extension::EventAssetsManagerEx*) { heardAfter += gone; });
+        dispatcher->addEventListenerWithFixedPriority(listener, 1);
+        manager->update();
+        gate.emplace(storage + ".fetch/remote.manifest", opens);
+        ASSERT_TRUE(gamenet_test::pumpUntil([&] { return gate->held() > 0; }, std::chrono::seconds(60)))
+            << "the manifest's reader never reached its open";
+        EXPECT_EQ(manager->getState(), AssetsManagerEx::State::CHECKING_MANIFEST);
+        gone = true;
+    }
+    gamenet_test::pumpFrames(2); // the manager went as its block closed
+    const bool waited = gate->openedByWatchdog();
+    const std::string why = gate->whyOpened();
+    gate.reset();
+    EXPECT_FALSE(waited) << "the frame that let the manager go waited for its manifest's reading: " << why;
+    gamenet_test::pumpFrames(20);
+    dispatcher->removeEventListener(listener);
+    EXPECT_EQ(heardAfter, 0) << "events heard after the manager went";
+    releaseAssets();
 }
 
 } // namespace

@@ -79,8 +79,8 @@ inline testing::AssertionResult callsReturnedWhileHeld(DiskGate& gate)
     if (!waited)
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
-           << "a call waited at the gate: it went on only when the watchdog opened it after " << gate.watchdog().count()
-           << " s (it waited for the worker held there, or did that work on the main thread)";
+           << "a call waited at the gate: it went on only when the watchdog opened it (" << gate.whyOpened()
+           << "): it waited for the worker held there, or did that work on the main thread";
 }
 
 // Everything in the folder: files with their bytes, folders, links.

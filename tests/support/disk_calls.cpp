@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -14,8 +15,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -23,12 +26,15 @@ struct DiskGate::State {
     std::string folder;
     Options options;
     std::thread::id maker = std::this_thread::get_id();
+    pid_t makerThread = static_cast<pid_t>(::syscall(SYS_gettid));
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     bool shut = true;
     bool workersThrough = false;
     bool byWatchdog = false;
     int held = 0;
+    int waiting = 0;  // calls waiting at the gate now
+    std::string why;  // why the watchdog opened it
 };
 
 namespace {
@@ -59,12 +65,85 @@ void before(const char* path, Call call)
     if (through())
         return;
     ++g->held;
+    ++g->waiting;
     g->changed.notify_all();
     // The watchdog: a call held this long opens the gate for every call.
     if (!g->changed.wait_for(lock, g->options.watchdog, through)) {
         g->byWatchdog = true;
+        if (g->why.empty())
+            g->why = "a call waited at the gate " + std::to_string(g->options.watchdog.count()) + " s";
         g->shut = false;
         g->changed.notify_all();
+    }
+    --g->waiting;
+}
+
+// Where a thread is: asleep on a futex, and the processor time it has run.
+struct ThreadPlace {
+    bool onFutex = false;
+    unsigned long long ran = 0;
+};
+
+bool placeOf(pid_t thread, ThreadPlace& place)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(thread);
+    std::ifstream stat(task + "/stat"), schedstat(task + "/schedstat"), call(task + "/syscall");
+    std::string line;
+    if (!std::getline(stat, line) || !(schedstat >> place.ran))
+        return false;
+    const size_t close = line.rfind(')');
+    const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+    std::string number;
+    call >> number;
+    place.onFutex = state == 'S' && number == std::to_string(SYS_futex);
+    return true;
+}
+
+// The frame bound: every 10 ms, while a call waits at the live gate, the
+// maker's thread is looked at; asleep on a futex without running for the
+// gate's frameBound, it waits for a thread, and the gate opens.
+void boundFrames()
+{
+    using Clock = std::chrono::steady_clock;
+    const DiskGate::State* seen = nullptr;
+    bool asleep = false;
+    unsigned long long ran = 0;
+    Clock::time_point since;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        DiskGate::State* g = gate.load();
+        bool waiting = false;
+        if (g) {
+            std::lock_guard<std::mutex> lock(g->mutex);
+            waiting = g->shut && g->waiting > 0;
+        }
+        ThreadPlace place;
+        if (!waiting || !placeOf(g->makerThread, place) || !place.onFutex) {
+            asleep = false;
+            continue;
+        }
+        if (!asleep || g != seen || place.ran != ran) {
+            asleep = true;
+            seen = g;
+            ran = place.ran;
+            since = Clock::now();
+            continue;
+        }
+        const double slept = std::chrono::duration<double>(Clock::now() - since).count();
+        if (slept < std::chrono::duration<double>(g->options.frameBound).count())
+            continue;
+        std::lock_guard<std::mutex> lock(g->mutex);
+        if (!g->shut)
+            continue;
+        std::ostringstream why;
+        why << "the gate's maker slept on a lock, a condition or a join " << slept
+            << " s without running while a call waited at the gate (the bound is "
+            << g->options.frameBound.count() / 1000.0 << " s)";
+        g->why = why.str();
+        g->byWatchdog = true;
+        g->shut = false;
+        g->changed.notify_all();
+        asleep = false;
     }
 }
 
@@ -110,6 +189,8 @@ DiskGate::DiskGate(std::string folder, Options options)
     state_->folder = std::move(folder);
     state_->options = options;
     gate = state_;
+    static std::once_flag watching;
+    std::call_once(watching, [] { std::thread(boundFrames).detach(); });
 }
 
 DiskGate::~DiskGate()
@@ -151,6 +232,12 @@ bool DiskGate::openedByWatchdog() const
 }
 
 std::chrono::seconds DiskGate::watchdog() const { return state_->options.watchdog; }
+
+std::string DiskGate::whyOpened() const
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->why;
+}
 
 extern "C" {
 

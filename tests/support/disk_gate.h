@@ -10,6 +10,14 @@
 // waited there `watchdog` and says so (`openedByWatchdog`). So the verdict
 // does not depend on how busy the machine is.
 //
+// The frame is bound too: while a call waits at the gate, the watchdog looks
+// at the maker's thread (/proc/self/task), and one that stays asleep on a
+// lock, a condition, a join or a semaphore (a futex) without running for
+// `frameBound` is waiting for a thread: the watchdog opens the gate at once
+// and says so the same way. A call that waits for the held worker a few
+// seconds and then answers fails as one that never returns; a frame's own
+// sleep (nanosleep) or disk or socket wait is not counted.
+//
 // With `Holds::Everyone` a call the test's own thread makes there waits too;
 // `openToWorkers` then lets the workers on while such a call still waits, so
 // frames that run while the work goes on show any file call of their own.
@@ -28,6 +36,7 @@ public:
         Holds holds = Holds::Workers;
         bool opens = false;
         std::chrono::seconds watchdog = std::chrono::seconds(15);
+        std::chrono::milliseconds frameBound = std::chrono::milliseconds(500);
     };
 
     explicit DiskGate(std::string folder) : DiskGate(std::move(folder), Options()) {}
@@ -47,8 +56,12 @@ public:
     // The watchdog opened the gate: a call waited there `watchdog`, so the
     // test's own call did not return while the gate was shut (it waited for a
     // call held there), or, with Holds::Everyone, was itself held.
+    // Also true when the maker's thread slept on a futex `frameBound` while a
+    // call waited at the gate.
     bool openedByWatchdog() const;
     std::chrono::seconds watchdog() const;
+    // Why the watchdog opened the gate, with its figures; empty if it did not.
+    std::string whyOpened() const;
 
     struct State;
 

@@ -124,14 +124,8 @@ void FileServer::stop()
     const int client = _clientSocket;
     if (client >= 0)
         shutdown(client, SHUT_RDWR);
-    {
-        std::lock_guard<std::mutex> lock(_packageMutex);
-        _packageReady.notify_all();
-    }
-    {
-        std::lock_guard<std::mutex> lock(_answerMutex);
-        _answerReady.notify_all();
-    }
+    _packageReady.wakeAll();
+    _answerReady.wakeAll();
     for (std::thread* thread : {&_receiveThread, &_writeThread, &_responseThread})
         if (thread->joinable())
             thread->join();
@@ -255,17 +249,19 @@ bool FileServer::receivePackage(int socket, std::string& chunk)
     } else {
         package.bytes = std::move(body);
     }
-    std::lock_guard<std::mutex> lock(_packageMutex);
-    _packages.push_back(std::move(package));
-    _packageReady.notify_one();
+    {
+        std::lock_guard<std::mutex> lock(_packageMutex);
+        _packages.push_back(std::move(package));
+    }
+    _packageReady.wakeOne();
     return true;
 }
 
 template <class Item>
-bool FileServer::takeNext(std::mutex& mutex, std::condition_variable& ready, std::deque<Item>& queue, Item& item)
+bool FileServer::takeNext(std::mutex& mutex, cc::Wake& ready, std::deque<Item>& queue, Item& item)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    ready.wait(lock, [&] { return _stopping || !queue.empty(); });
+    ready.sleepUntil(lock, [&] { return _stopping || !queue.empty(); });
     if (_stopping)
         return false;
     item = std::move(queue.front());
@@ -327,9 +323,11 @@ void FileServer::addResponse(int socket, const std::string& path, int outcome, i
     answer.message.set_file_path(path);
     answer.message.set_outcome(static_cast<FileSendComplete::RESULTTYPE>(outcome));
     answer.message.set_error_code(errorCode);
-    std::lock_guard<std::mutex> lock(_answerMutex);
-    _answers.push_back(std::move(answer));
-    _answerReady.notify_one();
+    {
+        std::lock_guard<std::mutex> lock(_answerMutex);
+        _answers.push_back(std::move(answer));
+    }
+    _answerReady.wakeOne();
 }
 
 void FileServer::responseLoop()

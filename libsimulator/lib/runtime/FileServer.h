@@ -9,6 +9,8 @@
 // One connection is served; it listens on 127.0.0.1 unless the project file
 // names a bind address. Paths are confined to the upload folder, sizes are
 // capped (see UploadLimits), and stop() wakes and joins every thread.
+// Each queue's hand-off is a push under its lock and a wake (base/Wake.h)
+// that never waits for the thread it wakes.
 #pragma once
 
 #include "FileSend.pb.h"
@@ -16,13 +18,14 @@
 #include <rapidjson/document.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "base/Wake.h"
 
 // Largest sizes the server accepts from the network. A package over either
 // is read and dropped, and its file is answered with RESULT_RECEIVE_FAILED
@@ -95,7 +98,7 @@ private:
 
     // Waits for the queue's next item; false once the server stops.
     template <class Item>
-    bool takeNext(std::mutex& mutex, std::condition_variable& ready, std::deque<Item>& queue, Item& item);
+    bool takeNext(std::mutex& mutex, cc::Wake& ready, std::deque<Item>& queue, Item& item);
     void receiveLoop();
     bool receivePackage(int socket, std::string& chunk);
     bool discard(int socket, uint64_t size, std::string& chunk);
@@ -114,11 +117,11 @@ private:
     std::thread _receiveThread, _writeThread, _responseThread;
 
     std::mutex _packageMutex;
-    std::condition_variable _packageReady;
+    cc::Wake _packageReady;
     std::deque<Package> _packages;
 
     std::mutex _answerMutex;
-    std::condition_variable _answerReady;
+    cc::Wake _answerReady;
     std::deque<Answer> _answers;
 
     std::mutex _fileInfoMutex;

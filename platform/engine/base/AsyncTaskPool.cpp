@@ -4,6 +4,7 @@
 
 #include "base/MainLoop.h"
 #include "base/Scheduler.h"
+#include "base/Wake.h"
 
 namespace cc {
 
@@ -23,7 +24,7 @@ public:
             _stopping = true;
             std::queue<Task>().swap(_tasks);
         }
-        _wake.notify_all();
+        _wake.wakeAll();
         if (_thread.joinable())
             _thread.join();
     }
@@ -42,7 +43,7 @@ public:
             if (!_thread.joinable())
                 _thread = std::thread([this] { run(); });
         }
-        _wake.notify_one();
+        _wake.wakeOne();
     }
 
     void clear()
@@ -65,7 +66,7 @@ private:
             Task task;
             {
                 std::unique_lock<std::mutex> lock(_mutex);
-                _wake.wait(lock, [this] { return _stopping || !_tasks.empty(); });
+                _wake.sleepUntil(lock, [this] { return _stopping || !_tasks.empty(); });
                 if (_stopping)
                     return;
                 task = std::move(_tasks.front());
@@ -81,7 +82,7 @@ private:
     }
 
     std::mutex _mutex;
-    std::condition_variable _wake;
+    Wake _wake;
     std::queue<Task> _tasks;
     std::thread _thread;
     bool _stopping = false;

@@ -2,9 +2,13 @@
 // queue. A task runs on its type's worker; its callback, when given, runs
 // afterwards on the main thread through the scheduler's main-thread queue.
 // Real threads. Empty tasks and callbacks are never invoked.
+//
+// Cost: a thread per type used; an enqueue is a push under the type's lock
+// (which its worker holds only to take a task, never across one) and a wake
+// (base/Wake.h) that never waits for the worker. End: destroyInstance drops
+// the queued tasks and joins the workers.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>

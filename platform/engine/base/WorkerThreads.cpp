@@ -1,12 +1,13 @@
 #include "base/WorkerThreads.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "base/Wake.h"
 
 namespace cc {
 
@@ -16,7 +17,7 @@ std::atomic<bool> s_ending{false};
 
 struct Registry {
     std::mutex mutex;
-    std::condition_variable lastingEnded;
+    Wake lastingEnded; // woken by an ending worker, after the registry's lock
     size_t lastingRunning = 0;
     std::vector<std::thread> lastingOver; // lasting workers whose work is over, to join
     std::map<std::thread*, std::atomic<bool>*> owned;
@@ -66,7 +67,7 @@ void endWorkerThreads()
     std::vector<std::thread> over;
     {
         std::unique_lock<std::mutex> lock(workers.mutex);
-        workers.lastingEnded.wait(lock, [&] { return workers.lastingRunning == 0; });
+        workers.lastingEnded.sleepUntil(lock, [&] { return workers.lastingRunning == 0; });
         over.swap(workers.lastingOver);
     }
     for (std::thread& thread : over)
@@ -106,8 +107,8 @@ void startLastingWorker(std::function<void(const std::atomic<bool>& stop)> work,
             earlier.swap(workers.lastingOver);
             workers.lastingOver.push_back(std::move(*self));
             --workers.lastingRunning;
-            workers.lastingEnded.notify_all();
         }
+        workers.lastingEnded.wakeAll();
         // Their work is over: each join is at most their last instructions.
         for (std::thread& thread : earlier)
             thread.join();

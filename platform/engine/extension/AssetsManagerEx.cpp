@@ -20,7 +20,6 @@
 #include "2d/Utils.h"
 #include "extension/AssetsManagerExParts.h"
 #include "extension/AssetsManagerSwitch.h"
-#include "extension/StoppableThread.h"
 #include "extension/UpdaterPool.h"
 #include "network/MainThreadDelivery.h"
 #include "base/Scheduler.h"
@@ -221,12 +220,30 @@ struct AssetsManagerEx::Checksums {
     std::atomic<bool> abandoned{false};            // the manager is gone: skip the work
 };
 
+// A remote manifest read on a thread of its own: the file parsed, then
+// compared with the local manifest (for 10,000 assets, tens of milliseconds
+// that no frame waits for). The manifests are held here, made and let go on
+// the main thread; the thread only reads the local one and fills the remote.
+// A manager let go meanwhile sets `stop` and does not wait for the thread,
+// which hands the reading back to the main thread's queue either way, so its
+// manifests are let go there.
+struct AssetsManagerEx::Reading {
+    std::string path;
+    RefPtr<Manifest> remote;
+    Changes changes; // its local manifest set before the thread starts
+    bool readable = false;
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+};
+
 AssetsManagerEx::~AssetsManagerEx()
 {
     _delivery.detach();
     // Its checksums are not waited for: those still queued are skipped.
     if (_checksums)
         _checksums->abandoned = true;
+    // Nor is the manifest's reading: it stops between pieces.
+    if (_reading)
+        _reading->stop->store(true);
     _reading.reset();
     // Neither is waited for: each stops between pieces (a switch under way
     // is finished) and keeps the folder locked until its end.
@@ -760,43 +777,34 @@ void AssetsManagerEx::checkManifest()
     });
 }
 
-// A remote manifest read on a thread of its own: the file parsed, then
-// compared with the local manifest (for 10,000 assets, tens of milliseconds
-// that no frame waits for). The manifests are held here, made and let go on
-// the main thread; the thread only reads the local one and fills the remote.
-struct AssetsManagerEx::Reading {
-    std::string path;
-    RefPtr<Manifest> remote;
-    Changes changes; // its local manifest set before the thread starts
-    bool readable = false;
-    StoppableThread worker; // last: joined before the rest goes
-};
-
 void AssetsManagerEx::onManifest(const std::string& path)
 {
-    _reading = std::make_unique<Reading>();
+    if (_reading)
+        _reading->stop->store(true);
+    _reading = std::make_shared<Reading>();
     Reading& reading = *_reading;
     reading.path = path;
     reading.remote = newManifest();
     reading.changes.local = _localManifest;
     reading.changes.remote = reading.remote;
-    reading.worker.thread = std::thread([this, &reading] {
-        std::string text;
-        reading.readable =
-            readSmallFile(reading.path, Manifest::kMaxFileBytes, text) && reading.remote->parse(text);
-        if (reading.readable)
-            findChanges(*reading.changes.local, *reading.remote, reading.changes.keys, reading.changes.bytes,
-                        &reading.worker.stop);
-        _delivery.post([](AssetsManagerEx& manager) { manager.onManifestRead(); });
-    });
+    startLastingWorker(
+        [reading = _reading, poster = _delivery.poster()](const std::atomic<bool>& stop) mutable {
+            std::string text;
+            reading->readable =
+                readSmallFile(reading->path, Manifest::kMaxFileBytes, text) && reading->remote->parse(text);
+            if (reading->readable)
+                findChanges(*reading->changes.local, *reading->remote, reading->changes.keys,
+                            reading->changes.bytes, &stop);
+            poster.post([reading = std::move(reading)](AssetsManagerEx& manager) { manager.onManifestRead(reading); });
+        },
+        reading.stop);
 }
 
-void AssetsManagerEx::onManifestRead()
+void AssetsManagerEx::onManifestRead(const std::shared_ptr<Reading>& reading)
 {
-    if (!_reading)
+    if (!_reading || _reading != reading)
         return;
-    _reading->worker.thread.join();
-    const std::unique_ptr<Reading> reading = std::move(_reading);
+    _reading.reset();
     if (!reading->readable) {
         log("AssetsManagerEx: the manifest from %s is refused: %s",
             network::addressForLog(_localManifest->getManifestFileUrl()).c_str(),

@@ -199,8 +199,9 @@ private:
     void checkManifest();
     // Reads the downloaded manifest and compares it with the local one off
     // the main thread; onManifestRead goes on with the check.
+    struct Reading;
     void onManifest(const std::string& path);
-    void onManifestRead();
+    void onManifestRead(const std::shared_ptr<Reading>& reading);
     // Readies the staging folder for the keys off the main thread (emptied
     // first when `fresh`); onStagingReady starts their downloads.
     void startUpdate(std::vector<std::string> keys, bool fresh);
@@ -283,8 +284,7 @@ private:
         int64_t bytes = 0;
     };
     Changes _changes;
-    struct Reading;
-    std::unique_ptr<Reading> _reading;
+    std::shared_ptr<Reading> _reading; // shared with its worker while it runs
     std::shared_ptr<Preparing> _preparing; // shared with its worker while it runs
     std::shared_ptr<UpdateWork> _preparingWork;
     size_t _preparingKeys = 0;       // assets whose staging folder is being readied

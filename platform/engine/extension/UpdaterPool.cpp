@@ -38,7 +38,7 @@ bool UpdaterPool::submit(Job job)
             for (int i = 0; i < kWorkers; ++i)
                 _threads.emplace_back([this] { run(); });
     }
-    _wake.notify_one();
+    _wake.wakeOne();
     return true;
 }
 
@@ -52,7 +52,7 @@ void UpdaterPool::stop()
         dropped.swap(_jobs);
         threads.swap(_threads);
     }
-    _wake.notify_all();
+    _wake.wakeAll();
     for (std::thread& thread : threads)
         if (thread.joinable())
             thread.join();
@@ -64,7 +64,7 @@ void UpdaterPool::run()
         Job job;
         {
             std::unique_lock<std::mutex> lock(_mutex);
-            _wake.wait(lock, [this] { return _stop.load(std::memory_order_relaxed) || !_jobs.empty(); });
+            _wake.sleepUntil(lock, [this] { return _stop.load(std::memory_order_relaxed) || !_jobs.empty(); });
             if (_stop.load(std::memory_order_relaxed))
                 return;
             job = std::move(_jobs.front());

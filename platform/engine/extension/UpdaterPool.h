@@ -4,7 +4,9 @@
 // thread costs kWorkers threads, never one per asset.
 //
 // Cost: kWorkers threads, started by the first job and parked between jobs;
-// a submit is one allocation and a push under a lock on the calling thread;
+// a submit is one allocation and a push under a lock on the calling thread,
+// then a wake (base/Wake.h) that never waits for the worker it wakes; the
+// lock is held by a worker only to take a job, never across one;
 // a queued job holds only what it captured (a checksum: its key, path and
 // address, about 300 bytes). A checksum reads its file in 64 KiB pieces, so a
 // running one holds 64 KiB whatever the file's size. Jobs run in the order
@@ -21,7 +23,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -29,6 +30,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/Wake.h"
 
 namespace cc::extension {
 
@@ -58,7 +61,7 @@ private:
     void run();
 
     std::mutex _mutex;
-    std::condition_variable _wake;
+    Wake _wake;
     std::deque<Job> _jobs;
     std::vector<std::thread> _threads;
     std::atomic<bool> _stop{false};

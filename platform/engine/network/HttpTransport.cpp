@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "2d/Application.h"
 #include "2d/Director.h"
 #include "base/Scheduler.h"
+#include "base/Wake.h"
 #include "network/HttpLimits.h"
 #include "network/RateWindow.h"
 
@@ -165,7 +165,7 @@ public:
 
 struct HttpTransport::Shared {
     std::mutex mutex;
-    std::condition_variable finished;         // a transfer left the worker
+    Wake finished;                            // a transfer left the worker
     std::deque<Handle> pending;               // guarded by mutex
     bool stopping = false;                    // guarded by mutex
     std::vector<Handle> running;              // worker thread only
@@ -237,7 +237,10 @@ TransferResult HttpTransport::perform(TransferOptions options)
             lock.lock();
             continue;
         }
-        _shared->finished.wait_for(lock, kStopCheckInterval);
+        const uint32_t seen = _shared->finished.ticket();
+        lock.unlock();
+        _shared->finished.sleep(seen, Wake::Clock::now() + kStopCheckInterval);
+        lock.lock();
     }
     return std::move(transfer->result);
 }
@@ -599,7 +602,7 @@ void HttpTransport::markFinished(Transfer* transfer)
         std::lock_guard<std::mutex> lock(_shared->mutex);
         transfer->finished = true;
     }
-    _shared->finished.notify_all();
+    _shared->finished.wakeAll();
 }
 
 } // namespace cc::network

@@ -9,6 +9,10 @@
 // Every transfer follows at most limits::kMaxRedirects
 // redirects, to http and https only. The worker starts with the first
 // transfer and stops, dropping what still runs, when the process ends.
+// A hand-off to the worker is a push under a lock the worker holds only to
+// take its queue, and curl's wake-up (a write on a socket pair): it never
+// waits for the worker. A performed transfer's end wakes its caller through
+// base/Wake.h.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,9 @@
 // up to a message cap, the closing handshake, connection errors. Every
 // socket's connection runs on the one network thread (one event loop for
 // the process), which reports to each socket's delegate on the main thread
-// through the scheduler's main-thread queue. No call waits for the network.
+// through the scheduler's main-thread queue. No call waits for the network:
+// a call hands its work to the event loop, whose wake is a write on its
+// interrupter descriptor that never waits for the network thread.
 // "wss://" runs the same connection over TLS: the server's certificate is
 // checked against the CA file given to init (else the system's trust store)
 // and against the URL's host. A connection that fails is an error event with

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 
 #include "base/AsyncTaskPool.h"
 #include "base/Scheduler.h"
+#include "base/Wake.h"
 #include "platform/FolderMoves.h"
 
 namespace cc {
@@ -27,9 +27,10 @@ namespace {
 FileUtils* s_instance = nullptr;
 
 // Asynchronous work that still holds the instance: destroyInstance waits for
-// it. A token is released when its task has run or was dropped.
+// it. A token is released when its task has run or was dropped; its release
+// wakes that wait without waiting for it.
 std::mutex s_pendingMutex;
-std::condition_variable s_pendingDone;
+Wake s_pendingDone;
 int s_pending = 0;
 
 std::shared_ptr<void> pendingToken()
@@ -39,9 +40,13 @@ std::shared_ptr<void> pendingToken()
         ++s_pending;
     }
     return std::shared_ptr<void>(nullptr, [](void*) {
-        std::lock_guard<std::mutex> lock(s_pendingMutex);
-        if (--s_pending == 0)
-            s_pendingDone.notify_all();
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(s_pendingMutex);
+            last = --s_pending == 0;
+        }
+        if (last)
+            s_pendingDone.wakeAll();
     });
 }
 
@@ -178,7 +183,7 @@ void FileUtils::destroyInstance()
 {
     {
         std::unique_lock<std::mutex> lock(s_pendingMutex);
-        s_pendingDone.wait(lock, [] { return s_pending == 0; });
+        s_pendingDone.sleepUntil(lock, [] { return s_pending == 0; });
     }
     delete s_instance;
     s_instance = nullptr;
