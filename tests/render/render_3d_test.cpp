@@ -492,4 +492,63 @@ TEST_F(Render3D, TerrainDrawsAtTheLevelOfDetailOfItsDistance)
     }
 }
 
+// Pixels of the colour in the rectangle, inclusive.
+int countIn(int left, int bottom, int right, int top, const Pixel& colour)
+{
+    const int width = right - left + 1, height = top - bottom + 1;
+    std::vector<unsigned char> p(static_cast<size_t>(width) * height * 4);
+    glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    int count = 0;
+    for (size_t i = 0; i < p.size(); i += 4)
+        count += Pixel{p[i], p[i + 1], p[i + 2]} == colour ? 1 : 0;
+    return count;
+}
+
+TEST_F(Render3D, TerrainWireDrawsTheGridsEdgesOnly)
+{
+    TempFolder folder;
+    // A flat white 9 x 9 terrain one unit apart, seen from 10 above: its
+    // cells are about 5 pixels wide, x -4..4 spans columns 26..70 and z
+    // -4..4 rows 10..54.
+    ASSERT_TRUE(writePng(folder.file("height.png"), 9, 9, [](int, int) { return kBlack; }));
+    ASSERT_TRUE(writePng(folder.file("white.png"), 4, 4, [](int, int) { return kWhite; }));
+    Terrain::TerrainData data;
+    data._heightMapSrc = folder.file("height.png");
+    data._detailMaps[0] = Terrain::DetailMap(folder.file("white.png"), 10);
+    data._detailMapAmount = 1;
+    data._mapScale = 1;
+    Terrain* terrain = Terrain::create(data);
+    ASSERT_NE(terrain, nullptr);
+    terrain->setLightDir(Vec3(0, -1, 0));
+    terrain->setCameraMask(static_cast<unsigned short>(CameraFlag::USER1));
+    scene->addChild(terrain);
+    Camera* camera = Camera::createPerspective(60, static_cast<float>(kWidth) / kHeight, 1, 100);
+    camera->setCameraFlag(CameraFlag::USER1);
+    camera->setPosition3D(Vec3(0, 10, 0));
+    camera->lookAt(Vec3(0, 0, 0), Vec3(0, 0, -1));
+    scene->addChild(camera);
+
+    // Inside the terrain's outline: faces leave no background; the wire
+    // leaves most of each cell's inside as background, its lines white.
+    const int left = 31, bottom = 15, right = 65, top = 49;
+    const int area = (right - left + 1) * (top - bottom + 1);
+    struct Case {
+        bool wire;
+        bool backgroundInside;
+    };
+    const Case cases[] = {{false, false}, {true, true}, {false, false}};
+    for (const Case& c : cases) {
+        terrain->setDrawWire(c.wire);
+        frame();
+        const int background = countIn(left, bottom, right, top, kBlue);
+        const int white = countIn(left, bottom, right, top, kWhite);
+        EXPECT_GT(white, 0) << "wire " << c.wire << ": the terrain is drawn";
+        if (c.backgroundInside)
+            EXPECT_GT(background, area / 3) << "wire on: " << background << " of " << area
+                                            << " pixels inside the outline are background, " << white << " white";
+        else
+            EXPECT_EQ(background, 0) << "wire off: " << background << " of " << area << " pixels are background";
+    }
+}
+
 } // namespace

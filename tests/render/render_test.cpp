@@ -585,6 +585,49 @@ TEST_F(Render, Lens3DLiftsTheGridUnderItsRadius)
     }
 }
 
+// A grid node draws its target (a node outside the scene) in its own
+// space, after its children, and through its grid while that is active.
+TEST_F(Render, GridNodeDrawsItsTargetInItsSpace)
+{
+    auto* node = NodeGrid::create();
+    scene->addChild(node);
+    Sprite* square = solidSprite(kRed, 8, 8);
+    square->setPosition(10, 20); // covers 6..14 x 16..24 of the grid node
+    node->setTarget(square);
+    struct Case {
+        const char* name;
+        float x;
+        std::vector<Expected> pixels;
+    };
+    const std::vector<Case> cases = {
+        {"at the origin", 0, {{10, 20, kRed}, {40, 20, kBlue}}},
+        {"moved right", 30, {{40, 20, kRed}, {10, 20, kBlue}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->setPositionX(c.x);
+        frame();
+        for (const Expected& e : c.pixels)
+            EXPECT_EQ(readPixel(e.x, e.y), e.colour) << "at " << e.x << ", " << e.y;
+    }
+
+    // Through a lens over the target, now at the window's middle (covering
+    // 44..52 x 28..36): lifted toward the eye, it covers more than its 8 x 8.
+    node->setPosition(38, 12);
+    auto* lens = Lens3D::create(10, Size(16, 16), Vec2(48, 32), 30);
+    ASSERT_NE(lens, nullptr);
+    node->runAction(lens);
+    frame();
+    frame();
+    EXPECT_EQ(readPixel(48, 32), kRed) << "the target drawn through the grid";
+    EXPECT_FALSE(readPixel(54, 32) == kBlue) << "the target drawn through the grid, lifted past its edge at 52";
+
+    node->stopAllActions();
+    node->setTarget(nullptr);
+    frame();
+    EXPECT_EQ(readPixel(48, 32), kBlue) << "no target, nothing drawn";
+}
+
 TEST_F(Render, NodeProgramStateReplacesTheDefaultProgram)
 {
     Sprite* sprite = solidSprite(kRed, 20, 20);

@@ -74,6 +74,34 @@ Pixel imagePixel(RenderTexture* target, int x, int y)
     return Pixel{c.r, c.g, c.b};
 }
 
+// With the matrix kept, the window's view (96 x 64) fills the texture
+// (32 x 32): a dot at the window's middle lands in the texture's middle.
+// Without, the texture is its own space: the same dot lies beyond it, and
+// one at (8, 8) lands at texel (8, 8).
+TEST_F(RenderTextures, KeptMatrixFitsTheWindowsViewIntoTheTexture)
+{
+    auto* target = RenderTexture::create(32, 32);
+    ASSERT_NE(target, nullptr);
+    Sprite* middle = solidSprite(kRed, 6, 6);
+    middle->setPosition(48, 32);
+    Sprite* low = solidSprite(kRed, 4, 4);
+    low->setPosition(8, 8);
+    struct Case {
+        bool keep;
+        Pixel atMiddle, atEight;
+    };
+    const Case cases[] = {{true, kRed, kGreen}, {false, kGreen, kRed}, {true, kRed, kGreen}};
+    for (const Case& c : cases) {
+        target->setKeepMatrix(c.keep);
+        target->beginWithClear(0, 1, 0, 1);
+        middle->visit();
+        low->visit();
+        target->end();
+        EXPECT_EQ(imagePixel(target, 16, 16), c.atMiddle) << "matrix kept: " << c.keep;
+        EXPECT_EQ(imagePixel(target, 8, 8), c.atEight) << "matrix kept: " << c.keep;
+    }
+}
+
 TEST_F(RenderTextures, DrawingsAddUpAndClearsReplaceThemInTheTextureAndOnScreen)
 {
     auto* target = RenderTexture::create(20, 10);

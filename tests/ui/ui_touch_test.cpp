@@ -122,7 +122,7 @@ int imeDelete(lua_State* L)
     return 0;
 }
 
-TEST_F(UiTouch, TextFields)
+void registerIme(lua_State* L)
 {
     lua_newtable(L);
     lua_pushcfunction(L, imeInsert);
@@ -130,8 +130,15 @@ TEST_F(UiTouch, TextFields)
     lua_pushcfunction(L, imeDelete);
     lua_setfield(L, -2, "delete");
     lua_setglobal(L, "ime");
+}
+
+TEST_F(UiTouch, TextFields)
+{
+    registerIme(L);
     EXPECT_TRUE(runFile("text_field.lua"));
 }
+
+TEST_F(UiTouch, TextFieldCursorDrawn) { EXPECT_TRUE(runFile("text_field_cursor.lua")); }
 
 // The nine slices of a 30 x 30 image with insets 10 on each side, filling
 // 100 x 60: corners keep their size, edges and centre stretch.

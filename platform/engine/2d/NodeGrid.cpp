@@ -31,9 +31,15 @@ void NodeGrid::setTarget(Node* target)
     _gridTarget = target;
 }
 
+// The target is drawn after the children, in the grid node's space, and
+// through the grid with them.
 void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
-    drawThroughGrid(renderer, [&] { Node::visit(renderer, parentTransform, parentFlags); });
+    drawThroughGrid(renderer, [&] {
+        Node::visit(renderer, parentTransform, parentFlags);
+        if (_visible && _gridTarget)
+            _gridTarget->visit(renderer, _modelViewTransform, parentFlags);
+    });
 }
 
 void NodeGrid::visitThroughGrid(Node* content, Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)

@@ -27,7 +27,9 @@ public:
     const Rect& getGridRect() const { return _gridRect; }
     void setGridRect(const Rect& gridRect) { _gridRect = gridRect; }
     Node* getTarget() const { return _gridTarget; }
-    // The grid holds its target: one that holds the grid is refused.
+    // The grid holds its target and draws it after its children, in its own
+    // space (through the grid while that is active); a target that holds
+    // the grid is refused.
     void setTarget(Node* target);
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;

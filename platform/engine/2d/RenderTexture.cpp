@@ -206,8 +206,10 @@ bool RenderTexture::intoTexture(const std::function<void()>& draw)
 void RenderTexture::begin()
 {
     _begun = true;
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
     _queuedAtBegin = renderer ? renderer->getQueuedCommandCount() : 0;
+    _projectionAtBegin = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 }
 
 void RenderTexture::drawInto(std::vector<RenderCommand*> commands)
@@ -216,9 +218,10 @@ void RenderTexture::drawInto(std::vector<RenderCommand*> commands)
         return;
     intoTexture([&] {
         Director* director = Director::getInstance();
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0, static_cast<float>(_width), 0, static_cast<float>(_height), -1024, 1024,
-                                          &projection);
+        Mat4 projection = _projectionAtBegin;
+        if (!_keepMatrix)
+            Mat4::createOrthographicOffCenter(0, static_cast<float>(_width), 0, static_cast<float>(_height), -1024,
+                                              1024, &projection);
         director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
         director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
         if (Renderer* renderer = director->getRenderer())

@@ -67,6 +67,10 @@ public:
     CC_FIELD(int, _clearStencil, ClearStencil, 0)
     CC_FIELD(unsigned int, _clearFlags, ClearFlags, 0)
     CC_FLAG(_autoDraw, AutoDraw, false)
+    // On: what is drawn between begin and end is seen through the projection
+    // in effect at begin (the window's, so the window's view fills the
+    // texture); off: through the texture's own, one unit a texel from its
+    // bottom left.
     void setKeepMatrix(bool keepMatrix) { _keepMatrix = keepMatrix; }
     void setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport);
 
@@ -132,6 +136,7 @@ private:
     RefPtr<Texture2D> _texture;
     RefPtr<Node> _sprite;
     bool _keepMatrix = false;
+    Mat4 _projectionAtBegin; // read at end with the matrix kept
     bool _begun = false;
     size_t _queuedAtBegin = 0; // the renderer's queue length at begin
     unsigned int _framebuffer = 0;

@@ -88,6 +88,7 @@ public:
     const Vec3& getLightDir() const { return _lightDir; }
     void setSkirtHeightRatio(float ratio) { _data._skirtHeightRatio = ratio; }
     void setLODDistance(float lod1, float lod2, float lod3);
+    // On: the grid's triangle edges are drawn as lines instead of its faces.
     CC_FLAG(_drawWire, DrawWire, false)
     void setIsEnableFrustumCull(bool enabled) { _frustumCull = enabled; }
     bool isEnableFrustumCull() const { return _frustumCull; }
@@ -126,6 +127,8 @@ private:
     void buildGrid(int level);
     std::vector<float> _gridVertices;
     std::vector<unsigned short> _gridIndices;
+    // The grid's triangle edges as line pairs, made while the wire is drawn.
+    std::vector<unsigned short> _wireIndices;
     std::vector<float> _gridHeights;
     int _gridLevel = -1;
     int _drawnLevel = -1;

@@ -1,7 +1,8 @@
 // Drawing of terrains: one grid over the height field at the level of
 // detail the camera's distance picks, drawn by a mesh command with the
 // terrain program (detail maps blended by the alpha map's channels, lit
-// along the terrain's light direction).
+// along the terrain's light direction). With the wire on, the triangles'
+// edges are drawn as lines: twice the grid's indices, freed when it is off.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -169,7 +170,21 @@ void Terrain::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/
     }
     MeshRenderState state;
     state.blend = BlendFunc::DISABLE;
-    _command.init(getGlobalZOrder(), nullptr, &_gridVertices, &_gridIndices, nullptr, Vec4(1, 1, 1, 1), transform,
+    const std::vector<unsigned short>* indices = &_gridIndices;
+    if (isDrawWire()) {
+        // Each triangle's three edges (shared edges twice), without culling.
+        _wireIndices.clear();
+        for (size_t i = 0; i + 2 < _gridIndices.size(); i += 3) {
+            const unsigned short a = _gridIndices[i], b = _gridIndices[i + 1], c = _gridIndices[i + 2];
+            _wireIndices.insert(_wireIndices.end(), {a, b, b, c, c, a});
+        }
+        state.lines = true;
+        state.cullFace = false;
+        indices = &_wireIndices;
+    } else {
+        std::vector<unsigned short>().swap(_wireIndices);
+    }
+    _command.init(getGlobalZOrder(), nullptr, &_gridVertices, indices, nullptr, Vec4(1, 1, 1, 1), transform,
                   nullptr, state, _programState);
     _command.set3D(true);
     renderer->addCommand(&_command, this);

@@ -414,7 +414,8 @@ void MeshCommand::execute(Renderer& /*renderer*/)
                 glVertexAttribPointer(static_cast<GLuint>(skinAttribs[k]), 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
                                       reinterpret_cast<const void*>(k * 4 * sizeof(float)));
     }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_indices->size()), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(_state.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(_indices->size()), GL_UNSIGNED_SHORT,
+                   nullptr);
     restoreState();
     // The texture is shared: its own parameters are back for other draws.
     if (sampled) {

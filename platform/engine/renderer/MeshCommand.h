@@ -61,6 +61,8 @@ struct MeshRenderState {
     bool cullFace = true;
     unsigned int cullSide = 0x0405;  // GL_BACK
     BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    // The indices pair up as lines instead of making triangles.
+    bool lines = false;
 };
 
 // What a model's material makes of a mesh's surface with the default

@@ -56,10 +56,14 @@ void TextField::report(EventType type)
         _eventCallback(this, type);
 }
 
-// The text, the password's stars, or the placeholder in its colour.
+// The text, the password's stars, or the placeholder in its colour; while
+// the field is attached with its cursor on, the cursor character stands at
+// the cursor's position (alone when the text is empty).
 void TextField::showText()
 {
-    if (_text.empty()) {
+    _cursorPosition = std::min<std::size_t>(_cursorPosition, static_cast<std::size_t>(characterCount(_text)));
+    const bool withCursor = _cursorEnabled && _attached;
+    if (_text.empty() && !withCursor) {
         _labelRenderer->setString(_placeHolder);
         _labelRenderer->setTextColor(_placeHolderColor);
     } else {
@@ -70,16 +74,25 @@ void TextField::showText()
             for (int i = characterCount(_text); i > 0; --i)
                 shown += star;
         }
+        if (withCursor)
+            shown.insert(prefixBytes(shown, static_cast<int>(_cursorPosition)), 1, _cursorChar);
         _labelRenderer->setString(shown);
         _labelRenderer->setTextColor(_textColor);
     }
-    _cursorPosition = std::min<std::size_t>(_cursorPosition, static_cast<std::size_t>(characterCount(_text)));
     updateRenderer();
 }
 
 void TextField::setString(const std::string& text)
 {
-    _text = _maxLengthEnabled ? text.substr(0, prefixBytes(text, _maxLength)) : text;
+    _text = text;
+    _cursorPosition = static_cast<std::size_t>(characterCount(_text));
+    cutToMaxLength();
+}
+
+void TextField::cutToMaxLength()
+{
+    if (_maxLengthEnabled)
+        _text.resize(prefixBytes(_text, _maxLength));
     showText();
 }
 
@@ -120,13 +133,13 @@ void TextField::setFontName(const std::string& name)
 void TextField::setMaxLengthEnabled(bool enabled)
 {
     _maxLengthEnabled = enabled;
-    setString(_text);
+    cutToMaxLength();
 }
 
 void TextField::setMaxLength(int length)
 {
     _maxLength = std::max(0, length);
-    setString(_text);
+    cutToMaxLength();
 }
 
 void TextField::setPasswordEnabled(bool enabled)
@@ -152,14 +165,30 @@ bool TextField::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const
     return Rect(origin.x, origin.y, _touchSize.width, _touchSize.height).containsPoint(local);
 }
 
+void TextField::setCursorEnabled(bool enabled)
+{
+    _cursorEnabled = enabled;
+    showText();
+}
+
+void TextField::setCursorChar(char cursor)
+{
+    if (cursor < 0x20 || cursor > 0x7e)
+        return;
+    _cursorChar = cursor;
+    showText();
+}
+
 void TextField::setCursorPosition(std::size_t position)
 {
     _cursorPosition = std::min(position, static_cast<std::size_t>(characterCount(_text)));
+    showText();
 }
 
 void TextField::setCursorFromPoint(const Vec2&, const Camera*)
 {
     _cursorPosition = static_cast<std::size_t>(characterCount(_text));
+    showText();
 }
 
 void TextField::attachWithIME()
@@ -168,6 +197,7 @@ void TextField::attachWithIME()
         return;
     _attached = true;
     _attachWithIMEFlag = true;
+    showText();
     report(EventType::ATTACH_WITH_IME);
 }
 
@@ -177,6 +207,7 @@ void TextField::didNotSelectSelf()
         return;
     _attached = false;
     _detachWithIMEFlag = true;
+    showText();
     report(EventType::DETACH_WITH_IME);
 }
 
@@ -236,6 +267,8 @@ void TextField::copySpecialProperties(Widget* model)
     _maxLengthEnabled = field->_maxLengthEnabled;
     _touchSize = field->_touchSize;
     _touchAreaEnabled = field->_touchAreaEnabled;
+    _cursorEnabled = field->_cursorEnabled;
+    _cursorChar = field->_cursorChar;
     _eventCallback = field->_eventCallback;
     setString(field->_text);
 }

@@ -1,6 +1,7 @@
 // The text input widget: a label showing the text (stars for a password,
-// the placeholder when empty), a maximum length in characters, and the
-// input entry points a text input method calls once the field is attached.
+// the placeholder when empty), a maximum length in characters, the cursor
+// drawn while attached, and the input entry points a text input method
+// calls once the field is attached.
 #pragma once
 
 #include "ui/UIText.h"
@@ -23,7 +24,7 @@ public:
     bool init() override;
     void addEventListener(const ccTextFieldCallback& callback) { _eventCallback = callback; }
 
-    // Cut to the maximum length when it is on.
+    // Cut to the maximum length when it is on; the cursor goes to the end.
     void setString(const std::string& text);
     const std::string& getString() const { return _text; }
     // In characters.
@@ -59,9 +60,11 @@ public:
     void setTouchAreaEnabled(bool enabled) { _touchAreaEnabled = enabled; }
     bool hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const override;
 
-    // The cursor is recorded only: nothing draws it.
-    void setCursorEnabled(bool enabled) { _cursorEnabled = enabled; }
-    void setCursorChar(char cursor) { _cursorChar = cursor; }
+    // On: while the field is attached, the cursor character is drawn at the
+    // cursor's position. A character outside printable ASCII keeps the one
+    // before.
+    void setCursorEnabled(bool enabled);
+    void setCursorChar(char cursor);
     // Clamped to the text's length.
     void setCursorPosition(std::size_t position);
     std::size_t getCursorPosition() const { return _cursorPosition; }
@@ -100,6 +103,7 @@ protected:
 private:
     void report(EventType type);
     void showText();
+    void cutToMaxLength();
 
     std::string _text;
     std::string _placeHolder;
