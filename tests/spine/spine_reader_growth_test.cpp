@@ -30,6 +30,7 @@
 #include "Skeleton.h"
 #include "SkeletonData.h"
 #include "SkeletonTriangles.h"
+#include "heap_state.h"
 #include "thread_time.h"
 
 namespace {
@@ -159,8 +160,7 @@ size_t heldBytes()
 #if DORVANE_ASAN
     return __sanitizer_get_current_allocated_bytes();
 #else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return heapBytesInUse();
 #endif
 }
 
