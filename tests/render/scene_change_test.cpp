@@ -97,6 +97,12 @@ TEST_F(SceneChange, NoFrameOfASceneChangeWaitsForTheMemoryToGoBack)
 // is back with the system once the give-back is let through.
 TEST_F(SceneChange, FramesGoOnWhileTheGiveBackIsHeld)
 {
+    // Warm-up: the context's and the driver's first-use memory, and a
+    // give-back of their own.
+    const int warm = showThenReplace(100);
+    for (int i = 0; i < 2 + static_cast<int>(kGiveBackWithin - kGiveBackFrames) + 4; ++i)
+        frame();
+    ASSERT_TRUE(giveBackSince(warm));
     const double before = residentMiB();
     GiveBackGate gate(std::chrono::seconds(10));
     const int soFar = showThenReplace(5000);
