@@ -105,7 +105,7 @@ TEST_F(SceneChange, FramesGoOnWhileTheGiveBackIsHeld)
     ASSERT_TRUE(giveBackSince(warm));
     const double before = residentMiB();
     GiveBackGate gate(std::chrono::seconds(10));
-    const int soFar = showThenReplace(5000);
+    const int soFar = showThenReplace(20000);
     for (int i = 0; i < 2 + static_cast<int>(kGiveBackWithin - kGiveBackFrames) + 8; ++i)
         frame();
     const bool held = gate.waitUntilHeld();
@@ -115,8 +115,8 @@ TEST_F(SceneChange, FramesGoOnWhileTheGiveBackIsHeld)
     ASSERT_FALSE(gate.openedByWatchdog()) << "a frame waited 10 s for the give-back held at the gate";
     ASSERT_TRUE(held) << "no give-back after the scene went";
     ASSERT_TRUE(giveBackSince(soFar));
-    EXPECT_LT(residentMiB() - before, 16.0 + static_cast<double>(kQuarantineBytes >> 20))
-        << "MiB kept after 5,000 objects of 10 KB went (50 MB)";
+    EXPECT_LT(residentMiB() - before, 32.0 + static_cast<double>(kQuarantineBytes >> 20))
+        << "MiB kept after 20,000 objects of 10 KB (200 MB) and a texture of 16 MiB went";
 }
 
 } // namespace
