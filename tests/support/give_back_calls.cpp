@@ -22,6 +22,7 @@ struct State {
     int waiting = 0;    // calls at the gate
     int started = 0;    // calls so far
     int lastReturned = 0; // the latest of them (in starting order) returned
+    int underWay = 0;     // started, not yet returned
     std::chrono::seconds watchdog{15};
 };
 
@@ -40,6 +41,7 @@ auto throughGate(Call&& call)
     {
         std::unique_lock<std::mutex> lock(s.mutex);
         number = ++s.started;
+        ++s.underWay;
         if (s.live) {
             ++s.waiting;
             s.changed.notify_all();
@@ -54,6 +56,7 @@ auto throughGate(Call&& call)
     auto result = call();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.lastReturned = std::max(s.lastReturned, number);
+    --s.underWay;
     s.changed.notify_all();
     return result;
 }
@@ -130,4 +133,11 @@ bool giveBackSince(int soFar, std::chrono::milliseconds limit)
     State& s = state();
     std::unique_lock<std::mutex> lock(s.mutex);
     return s.changed.wait_for(lock, limit, [&] { return s.lastReturned > soFar; });
+}
+
+bool waitForGiveBacksUnderWay(std::chrono::milliseconds limit)
+{
+    State& s = state();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    return s.changed.wait_for(lock, limit, [&] { return s.underWay == 0; });
 }

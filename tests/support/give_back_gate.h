@@ -32,3 +32,9 @@ int giveBacksSoFar();
 // answer) has returned, at most `limit`; false if none did. What it handed
 // back is then out of the process's resident memory.
 bool giveBackSince(int soFar, std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// Waits until the give-backs under way have returned, at most `limit`
+// (false if one had not): a give-back under way hands pages back while a
+// reading of resident memory is taken, and another one made meanwhile
+// finds those pages already taken and returns at once.
+bool waitForGiveBacksUnderWay(std::chrono::milliseconds limit = std::chrono::seconds(30));

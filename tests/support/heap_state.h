@@ -22,12 +22,17 @@ inline Control control()
 } // namespace heap_state
 
 // Hands every free page of the heap back to the system now, on the calling
-// thread, so that resident memory shows what the program holds.
+// thread, so that resident memory shows what the program holds. The blocks
+// the calling thread freed and keeps for its next allocations (its cache)
+// are let go first: they would otherwise keep their pages until the cache
+// lets them go later, and resident memory would fall after the reading.
 inline void giveFreePagesBackNow()
 {
-    if (heap_state::Control control = heap_state::control())
+    if (heap_state::Control control = heap_state::control()) {
+        control("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
         if (control("arena.4096.purge", nullptr, nullptr, nullptr, 0) == 0)
             return;
+    }
     malloc_trim(0);
 }
 
