@@ -15,6 +15,8 @@ packages=(
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libtinyxml2-dev libfreetype-dev fonts-dejavu-core fonts-droid-fallback fonts-alee
   libopenal-dev libsndfile1-dev
+  # the allocator: gives memory back on a thread of its own
+  libjemalloc-dev
   libwebp-dev libtiff-dev libstb-dev
   # JPEG and GIF decoding; djpeg and gif2rgb beside them in the benchmark
   libjpeg62-turbo-dev libgif-dev libjpeg-turbo-progs giflib-tools

@@ -30,6 +30,7 @@
 #include "2d/Label.h"
 #include "2d/Scene.h"
 
+#include "heap_state.h"
 #include "render/engine_stage.h"
 #include "support/ProcessCost.h"
 #include "support/ShortRun.h"
@@ -69,7 +70,7 @@ const std::vector<std::string>& fontFiles()
 
 double keptMegabytes()
 {
-    malloc_trim(0);
+    giveFreePagesBackNow();
     return bench::residentMegabytes();
 }
 

@@ -17,6 +17,8 @@
 #include "renderer/FontFreeType.h"
 #include "renderer/GLStateCache.h"
 
+#include "give_back_gate.h"
+#include "heap_state.h"
 #include "peak_memory.h"
 #include "render_support.h"
 #include "temp_folder.h"
@@ -37,7 +39,8 @@ constexpr int64_t kMiB = int64_t(1) << 20;
 int64_t keptBytes()
 {
     glFinish(); // the driver's threads let go what finished draws used
-    malloc_trim(0);
+    waitForGiveBacksUnderWay();
+    giveFreePagesBackNow();
     return anonymousResidentBytes();
 }
 

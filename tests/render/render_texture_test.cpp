@@ -17,6 +17,7 @@
 #include "renderer/Texture2D.h"
 #include "renderer/Image.h"
 
+#include "give_back_gate.h"
 #include "render_support.h"
 #include "peak_memory.h"
 #include "temp_folder.h"
@@ -160,11 +161,15 @@ TEST_F(RenderTextures, DrawingsAddUpAndClearsReplaceThemInTheTextureAndOnScreen)
 // memory back all the same, even when a give-back ran just before: within
 // five frames when they let go 16 MiB or more (96 textures of 512 x 512,
 // 96 MiB), by the end of the 122nd frame after the one that let them go
-// when they let go less (12 MiB), the figures docs/performance.md states.
+// when they let go less (12 MiB), the figures docs/performance.md states:
+// the give-back starts within those frames, and what it hands back is gone
+// once it returns.
 TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
 {
     keepFreedHeap();
     const std::vector<uint8_t> pixels(512 * 512 * 4, 200);
+    // Returns whether a give-back started within the frames after the
+    // release (and has returned since).
     const auto round = [&](int count, unsigned framesAfter) {
         std::vector<Texture2D*> textures;
         std::vector<Sprite*> sprites;
@@ -184,21 +189,24 @@ TEST_F(RenderTextures, TexturesThatGoGiveTheirMemoryBack)
             sprite->removeFromParent();
         for (Texture2D* texture : textures)
             texture->release();
+        const int soFar = giveBacksSoFar();
         for (unsigned i = 0; i < framesAfter; ++i)
             frame();
+        // No frame waits for the give-back: it runs on a thread of its own.
+        return giveBackSince(soFar);
     };
     const double bound = 16.0 + static_cast<double>(kQuarantineBytes >> 20);
     // Warm-up (the driver's own first-use allocations), its give-back run.
     round(1, 4);
     const double before = residentMiB();
     // The frame that lets them go, then five more.
-    round(96, 5);
+    EXPECT_TRUE(round(96, 5)) << "no give-back within 5 frames of 96 MiB going";
     EXPECT_LT(residentMiB() - before, bound) << "MiB kept 5 frames after 96 MiB of textures went";
     // Just after that give-back, less than starts one at once: the frame
     // that lets them go, then the 122 frames docs/performance.md promises.
     constexpr unsigned kPromisedFrames = 122;
     const double settled = residentMiB();
-    round(12, 1 + kPromisedFrames);
+    EXPECT_TRUE(round(12, 1 + kPromisedFrames)) << "no give-back within " << kPromisedFrames << " frames";
     EXPECT_LT(residentMiB() - settled, 6.0 + static_cast<double>(kQuarantineBytes >> 20))
         << "MiB kept " << kPromisedFrames << " frames after 12 MiB went";
 }

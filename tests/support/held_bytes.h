@@ -1,5 +1,5 @@
 // Bytes the program's allocations hold now: the allocator's own figure
-// (the sanitizer's under AddressSanitizer), read in constant time.
+// (the sanitizer's under AddressSanitizer).
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@
 #if DORVANE_ASAN
 #include <sanitizer/allocator_interface.h>
 #else
-#include <malloc.h>
+#include "heap_state.h"
 #endif
 
 inline size_t heldBytes()
@@ -22,7 +22,6 @@ inline size_t heldBytes()
 #if DORVANE_ASAN
     return __sanitizer_get_current_allocated_bytes();
 #else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return heapBytesInUse();
 #endif
 }

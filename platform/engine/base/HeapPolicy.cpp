@@ -1,8 +1,11 @@
 #include "base/HeapPolicy.h"
 
-#include <condition_variable>
+#include <dlfcn.h>
+#include <semaphore.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 #include "base/Ref.h"
@@ -11,8 +14,25 @@ namespace cc {
 
 namespace {
 
-void trimHeap()
+using AllocatorControl = int (*)(const char*, void*, size_t*, void*, size_t);
+
+// The allocator's control call when the process's allocator has one.
+AllocatorControl allocatorControl()
 {
+    static const auto control = reinterpret_cast<AllocatorControl>(dlsym(RTLD_DEFAULT, "mallctl"));
+    return control;
+}
+
+// Hands every free page of the heap back to the system. The background
+// allocator purges each arena's unused pages (every arena: 4096) and takes
+// no lock an allocation waits on for more than a page list's hand-over; the
+// C library's trim, where that allocator is absent (the instrumented
+// builds), walks each arena under its lock.
+void givePagesBack()
+{
+    if (AllocatorControl control = allocatorControl())
+        if (control("arena.4096.purge", nullptr, nullptr, nullptr, 0) == 0)
+            return;
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
@@ -20,11 +40,10 @@ void trimHeap()
 
 // The thread that gives pages back, one give-back at a time; started on
 // first use and never stopped. Its state is never destroyed, so a give-back
-// under way at exit reads nothing freed. The trim holds each arena's lock
-// while it walks it, and a main-thread allocation meanwhile waits for it:
-// measured with a give-back every 30 frames, the main thread's frames took
-// less wall time than with the trim run on it (and 7 ms less CPU a
-// give-back).
+// under way at exit reads nothing freed. The main thread wakes it with a
+// semaphore post, which never waits for it, and never waits for a
+// give-back to end: one that is still under way at a frame's end only
+// holds the next back.
 class GiveBackThread {
 public:
     static GiveBackThread& instance()
@@ -32,38 +51,31 @@ public:
         static GiveBackThread* thread = new GiveBackThread();
         return *thread;
     }
+    bool busy() const { return _busy.load(std::memory_order_acquire); }
     void start()
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _due = true;
-        _wake.notify_one();
-    }
-    void waitUntilDone()
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _done.wait(lock, [&] { return !_due && !_running; });
+        _busy.store(true, std::memory_order_relaxed);
+        sem_post(&_wake);
     }
 
 private:
-    GiveBackThread() { std::thread([this] { run(); }).detach(); }
+    GiveBackThread()
+    {
+        sem_init(&_wake, 0, 0);
+        std::thread([this] { run(); }).detach();
+    }
     void run()
     {
-        std::unique_lock<std::mutex> lock(_mutex);
         for (;;) {
-            _wake.wait(lock, [&] { return _due; });
-            _due = false;
-            _running = true;
-            lock.unlock();
-            trimHeap();
-            lock.lock();
-            _running = false;
-            _done.notify_all();
+            while (sem_wait(&_wake) != 0 && errno == EINTR) {
+            }
+            givePagesBack();
+            _busy.store(false, std::memory_order_release);
         }
     }
 
-    std::mutex _mutex;
-    std::condition_variable _wake, _done;
-    bool _due = false, _running = false;
+    sem_t _wake;
+    std::atomic<bool> _busy{false};
 };
 
 // Main thread only.
@@ -74,7 +86,6 @@ struct Policy {
     size_t askedBytes = 0;  // let go since the last give-back started
     bool given = false;
     uint32_t givenIn = 0;   // frame whose end started the last give-back
-    bool running = false;   // started at the last frame's end
     bool ticking = false;   // a FrameEnd waits in the frame's pool
 };
 
@@ -84,31 +95,26 @@ Policy& policy()
     return state;
 }
 
-// Let go by the frame's pool: runs at each frame's end while an ask waits
-// or a give-back runs.
+// Let go by the frame's pool: runs at each frame's end while an ask waits.
 class FrameEnd : public Ref {
 public:
     ~FrameEnd() override
     {
         Policy& p = policy();
         p.ticking = false;
-        if (p.running) {
-            GiveBackThread::instance().waitUntilDone();
-            p.running = false;
-        }
         const uint32_t frame = currentFrame();
         if (p.asked && frame - p.firstAsk >= 2 &&
-            (!p.given || frame - p.givenIn >= kGiveBackFrames || p.askedBytes >= kGiveBackBytes)) {
+            (!p.given || frame - p.givenIn >= kGiveBackFrames || p.askedBytes >= kGiveBackBytes) &&
+            !GiveBackThread::instance().busy()) {
             // Asks of this frame and the one before wait for the next.
             p.asked = frame - p.lastAsk < 2;
             p.firstAsk = p.lastAsk;
             p.given = true;
             p.givenIn = frame;
             p.askedBytes = 0;
-            p.running = true;
             GiveBackThread::instance().start();
         }
-        if (p.asked || p.running)
+        if (p.asked)
             tick();
     }
     static void tick()
