@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "2d/Scene.h"
@@ -13,6 +14,7 @@
 #include "renderer/Texture2D.h"
 
 #include "give_back_gate.h"
+#include "heap_state.h"
 #include "peak_memory.h"
 #include "render_support.h"
 #include "wall_time.h"
@@ -120,3 +122,27 @@ TEST_F(SceneChange, FramesGoOnWhileTheGiveBackIsHeld)
 }
 
 } // namespace
+
+// Free pages that no release asked to give back (a game's own objects let
+// go) are handed back by the give-back thread's own look, every ten
+// seconds, once the heap keeps more than 128 MiB of them.
+TEST(KeptFreePages, OverTheBoundGoBackWithNoAsk)
+{
+    keepFreedHeap(); // as the program runs
+    if (!heapHasBackgroundAllocator())
+        GTEST_SKIP() << "the C library's allocator trims past its own threshold as it frees";
+    const double before = residentMiB();
+    {
+        std::vector<std::string> texts(40000);
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i].assign(8 * 1024, static_cast<char>('a' + i % 26));
+        ASSERT_GT(residentMiB() - before, 250.0) << "the texts were not made resident";
+    }
+    double kept = residentMiB() - before;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (kept > 64.0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kept = residentMiB() - before;
+    }
+    EXPECT_LT(kept, 64.0) << "MiB still resident 40 s after 312 MiB of texts went with no give-back asked";
+}

@@ -52,3 +52,7 @@ inline size_t heapBytesInUse()
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
+
+// True when the program runs on the background allocator (not the C
+// library's, as in the instrumented builds).
+inline bool heapHasBackgroundAllocator() { return heap_state::control() != nullptr; }

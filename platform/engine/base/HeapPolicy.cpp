@@ -1,11 +1,16 @@
 #include "base/HeapPolicy.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <semaphore.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "base/Ref.h"
@@ -38,6 +43,28 @@ void givePagesBack()
 #endif
 }
 
+// Free pages the heap keeps with no give-back asked; the give-back thread
+// looks every kKeptFreeCheckSeconds and hands them back past this.
+constexpr size_t kKeptFreeBytes = size_t(128) << 20;
+constexpr int kKeptFreeCheckSeconds = 10;
+
+// The free pages the background allocator keeps now; 0 under the C
+// library's, which trims past its own threshold as it frees.
+size_t keptFreeBytes()
+{
+    AllocatorControl control = allocatorControl();
+    if (!control)
+        return 0;
+    uint64_t epoch = 1;
+    size_t epochSize = sizeof(epoch);
+    size_t pages = 0;
+    size_t pagesSize = sizeof(pages);
+    if (control("epoch", &epoch, &epochSize, &epoch, epochSize) != 0 ||
+        control("stats.arenas.4096.pdirty", &pages, &pagesSize, nullptr, 0) != 0)
+        return 0;
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
 // The thread that gives pages back, one give-back at a time; started on
 // first use and never stopped. Its state is never destroyed, so a give-back
 // under way at exit reads nothing freed. The main thread wakes it with a
@@ -67,9 +94,14 @@ private:
     void run()
     {
         for (;;) {
-            while (sem_wait(&_wake) != 0 && errno == EINTR) {
+            timespec deadline;
+            clock_gettime(CLOCK_REALTIME, &deadline);
+            deadline.tv_sec += kKeptFreeCheckSeconds;
+            int waited;
+            while ((waited = sem_timedwait(&_wake, &deadline)) != 0 && errno == EINTR) {
             }
-            givePagesBack();
+            if (waited == 0 || keptFreeBytes() > kKeptFreeBytes)
+                givePagesBack();
             _busy.store(false, std::memory_order_release);
         }
     }
@@ -128,6 +160,18 @@ public:
 };
 
 } // namespace
+
+void keepFreedHeap()
+{
+    GiveBackThread::instance();
+    if (allocatorControl())
+        return;
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables && std::strstr(tunables, "glibc.malloc."))
+        return;
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+}
 
 void giveBackFreedHeap(size_t bytes)
 {

@@ -2,8 +2,8 @@
 // vertex storage on every flush, and loaders free large blocks as they go;
 // an allocator that handed each free back to the kernel would have the next
 // use fault it in again. The program runs on an allocator that keeps freed
-// pages for ten seconds of disuse and gives them back on a thread of its own
-// (cmake/allocator_settings.c); under the C library's allocator (the
+// pages until a give-back (cmake/allocator_settings.c); the give-back thread
+// also looks every ten seconds and hands them back once over 128 MiB. Under the C library's allocator (the
 // instrumented builds) keepFreedHeap keeps freed memory in the heap up to a
 // bound instead, and GLIBC_TUNABLES naming a malloc setting wins over it.
 // What a large release frees (a font, a big texture, an atlas page) is given
@@ -22,20 +22,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <cstring>
-#include <malloc.h>
 
 namespace cc {
 
-inline void keepFreedHeap()
-{
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables && std::strstr(tunables, "glibc.malloc."))
-        return;
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-}
+// Sets the heap's policy and starts the give-back thread (its ten-second
+// look at the free pages kept); the program's start calls it.
+void keepFreedHeap();
 
 // Frames between two give-backs, unless this much was let go meanwhile.
 constexpr unsigned kGiveBackFrames = 120;
