@@ -189,8 +189,8 @@ void AssetsManager::setStoragePath(const char* storagePath)
     std::string folder = storagePath ? storagePath : "";
     if (folder.empty() || folder[0] != '/')
         folder = FileUtils::getInstance()->getWritablePath() + folder;
-    if (folder.back() != '/')
-        folder += '/';
+    // One spelling of the folder, the one the search paths use.
+    folder = normalFolder(folder);
     // A recovery of the folder given before runs on alone; its end is no
     // longer this manager's.
     const int number = ++_recoveries;

@@ -30,6 +30,7 @@
 #include "network/PathEncoding.h"
 #include "network/TransferFailure.h"
 #include "platform/FileUtils.h"
+#include "platform/FolderMoves.h"
 
 namespace cc::extension {
 
@@ -187,9 +188,8 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     std::string folder = storagePath;
     if (folder.empty() || folder[0] != '/')
         folder = FileUtils::getInstance()->getWritablePath() + folder;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    _storagePath = folder;
+    // One spelling of the folder, the one the search paths use.
+    _storagePath = normalFolder(folder);
     _manifestUrl = manifestUrl;
     std::error_code error;
     fs::create_directories(_storagePath, error);

@@ -1,0 +1,93 @@
+// What a game reads while an update's plan is under way, for both updaters:
+// the storage folder is one folder however the game spells its path (for
+// the manager, for its search paths or in a full path), so every read gives
+// the version the plan puts in place.
+#include "update_fixture.h"
+
+#include "extension/AssetsManagerSwitch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace update_fixture;
+
+// A start that finds a switch cut off right after its plan was written,
+// another manager holding the folder so that nothing moves: in the frame
+// that makes the manager, every file read through the search path, and by
+// a full path in the manager's spelling, is the new version, whichever
+// spelling of the folder each was given.
+TEST(PlannedViewTest, AFolderIsOneFolderHoweverItsPathIsSpelled)
+{
+    constexpr size_t kFiles = 40;
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    const struct {
+        const char* name;
+        const char* manager; // the storage folder as the manager is given it, below the test's folder
+        const char* search;  // as the search path is given it
+    } cases[] = {
+        {"a doubled slash", "//storage/", "/storage/"},
+        {"a dot", "/./storage/", "/storage"},
+        {"a step back", "/storage/../storage", "/storage/"},
+        {"no trailing slash", "/storage", "/storage//"},
+        {"the manager through a link", "/link/", "/storage/"},
+        {"the search path through a link", "/storage/", "/link"},
+    };
+    for (Kind kind : {Kind::Package, Kind::Manifest}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(kind)) + ", " + c.name);
+            TempFolder folder;
+            CutSwitch cut(kind, folder, kFiles);
+            std::filesystem::create_directory_symlink(cut.storage, folder.path() + "/link");
+            std::string managed = folder.path() + c.manager;
+            const auto searchPaths = files->getSearchPaths();
+            files->addSearchPath(folder.path() + c.search, true);
+            // What the game reads, kept to be judged once the program's output is no longer captured.
+            size_t wrong = 0;
+            std::string first, byFullPath, version = "2";
+            bool removedSeen = false, ended = false, held = false;
+            testing::internal::CaptureStdout();
+            {
+                cc::extension::StorageLock other(cut.storage);
+                held = other.held();
+                cc::RefPtr<AssetsManager> package;
+                cc::RefPtr<AssetsManagerEx> manifest;
+                if (kind == Kind::Package)
+                    package = AssetsManager::create("", "", managed.c_str(), nullptr, nullptr, nullptr);
+                else
+                    manifest = AssetsManagerEx::create(cut.bundled, managed);
+                for (size_t i = 0; i < kFiles; ++i) {
+                    const std::string name = "many/" + std::to_string(i) + ".txt";
+                    const std::string read = files->getStringFromFile(name);
+                    if (read != "v2 " + std::to_string(i) && wrong++ == 0)
+                        first = name + " reads \"" + read + "\"";
+                }
+                if (managed.back() != '/')
+                    managed += '/';
+                byFullPath = files->getStringFromFile(managed + "many/0.txt");
+                removedSeen = files->isFileExist("old/x.txt");
+                if (kind == Kind::Package)
+                    version = package->getVersion();
+                ended = gamenet_test::pumpUntil(
+                    [&] {
+                        return kind == Kind::Package ? !package->isRecovering()
+                                                     : manifest->getState() != AssetsManagerEx::State::RECOVERING;
+                    },
+                    std::chrono::seconds(60));
+            }
+            const std::string said = "; the program said: " + testing::internal::GetCapturedStdout();
+            files->setSearchPaths(searchPaths);
+            ASSERT_TRUE(held) << said;
+            EXPECT_EQ(wrong, 0u) << "files found through the search path not of the new version; " << first << said;
+            EXPECT_EQ(byFullPath, "v2 0") << "by a full path in the manager's spelling" << said;
+            EXPECT_FALSE(removedSeen) << "a file the update removes" << said;
+            EXPECT_EQ(version, "2") << said;
+            EXPECT_TRUE(ended) << "the recovery's end is told" << said;
+        }
+    }
+}
+
+} // namespace
