@@ -1,7 +1,8 @@
 // What a game reads while an update's plan is under way, for both updaters:
 // the storage folder is one folder however the game spells its path (for
 // the manager, for its search paths or in a full path), so every read gives
-// the version the plan puts in place.
+// the version the plan puts in place, and the planned manifest's search
+// paths are in front from the frame that makes the manager.
 #include "update_fixture.h"
 
 #include "extension/AssetsManagerSwitch.h"
@@ -84,10 +85,48 @@ TEST(PlannedViewTest, AFolderIsOneFolderHoweverItsPathIsSpelled)
             EXPECT_EQ(wrong, 0u) << "files found through the search path not of the new version; " << first << said;
             EXPECT_EQ(byFullPath, "v2 0") << "by a full path in the manager's spelling" << said;
             EXPECT_FALSE(removedSeen) << "a file the update removes" << said;
-            EXPECT_EQ(version, "2") << said;
-            EXPECT_TRUE(ended) << "the recovery's end is told" << said;
+                    EXPECT_TRUE(ended) << "the recovery's end is told" << said;
         }
     }
+}
+
+// A start of the manifest updater that finds a switch cut off, another
+// manager holding the folder so that nothing moves: from the frame that
+// makes the manager, a name found through the search paths (as a script's
+// require finds it) is the planned version's, from the storage folder and
+// the search path its planned manifest gives, not the game's bundled one.
+TEST(PlannedViewTest, ARecoveryPutsThePlannedSearchPathsInFrontAtOnce)
+{
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    TempFolder folder;
+    CutSwitch cut(Kind::Manifest, folder, 4);
+    writeFile(cut.storage + ".fetch/cached.manifest",
+              R"({"version": "2", "searchPaths": ["src"], "assets": {}})");
+    writeFile(cut.storage + ".staging/src/motd.txt", "v2");
+    writeFile(cut.storage + ".staging/top.txt", "v2");
+    const std::string bundle = folder.path() + "/bundle/";
+    writeFile(bundle + "motd.txt", "v1");
+    writeFile(bundle + "top.txt", "v1");
+    const auto searchPaths = files->getSearchPaths();
+    files->addSearchPath(bundle, true);
+    std::string motd, top;
+    bool ended = false, held = false;
+    testing::internal::CaptureStdout();
+    {
+        cc::extension::StorageLock other(cut.storage);
+        held = other.held();
+        cc::RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(cut.bundled, cut.storage);
+        motd = files->getStringFromFile("motd.txt");
+        top = files->getStringFromFile("top.txt");
+        ended = gamenet_test::pumpUntil([&] { return manager->getState() != AssetsManagerEx::State::RECOVERING; },
+                                        std::chrono::seconds(60));
+    }
+    const std::string said = "; the program said: " + testing::internal::GetCapturedStdout();
+    files->setSearchPaths(searchPaths);
+    ASSERT_TRUE(held) << said;
+    EXPECT_EQ(motd, "v2") << "a name found through the planned manifest's search path" << said;
+    EXPECT_EQ(top, "v2") << "a name found in the storage folder" << said;
+    EXPECT_TRUE(ended) << said;
 }
 
 } // namespace

@@ -180,6 +180,10 @@ private:
     // the search paths; every other entry stays as it was given, so a
     // relative one ("src/") keeps meaning a folder of the project.
     void putInFrontOfSearchPaths(const Manifest& manifest) const;
+    // During a recovery, in the frame that starts it: the search paths of the
+    // manifest the recovery puts in place, when it and the bundled one are
+    // small enough to read in a frame (false: not read).
+    bool frontPlannedSearchPaths(const std::string& bundledPath);
     // False (and the no-local-manifest event) without a local manifest.
     bool hasLocalManifest();
     // Checking, downloading or unpacking.
