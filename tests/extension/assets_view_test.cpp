@@ -2,7 +2,9 @@
 // the storage folder is one folder however the game spells its path (for
 // the manager, for its search paths or in a full path), so every read gives
 // the version the plan puts in place, and the planned manifest's search
-// paths are in front from the frame that makes the manager.
+// paths are in front from the frame that makes the manager; a switch of an
+// update running now is read as one version in every frame.
+#include "disk_gate.h"
 #include "update_fixture.h"
 
 #include "extension/AssetsManagerSwitch.h"
@@ -127,6 +129,95 @@ TEST(PlannedViewTest, ARecoveryPutsThePlannedSearchPathsInFrontAtOnce)
     EXPECT_EQ(motd, "v2") << "a name found through the planned manifest's search path" << said;
     EXPECT_EQ(top, "v2") << "a name found in the storage folder" << said;
     EXPECT_TRUE(ended) << said;
+}
+
+// An update switched to while the game runs, by either updater: the worker
+// is held at the move of one staged file, part of the files moved. Every
+// file the game reads in the frames meanwhile is the new version, and what
+// the game is told of the version agrees; then the update ends.
+TEST(PlannedViewTest, ARunningSwitchIsReadAsOneVersionInEveryFrame)
+{
+    constexpr size_t kFiles = 40;
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    for (Kind kind : {Kind::Package, Kind::Manifest}) {
+        SCOPED_TRACE(nameOf(kind));
+        Pages pages;
+        const std::string base = pages.server.url("");
+        Updates updates(kind, base);
+        TempFolder folder;
+        const std::string storage = std::filesystem::canonical(folder.path()).string() + "/storage/";
+        const std::string bundled = folder.write("bundled.manifest", updates.bundled());
+        const auto release = [&](const std::string& version) {
+            Release made;
+            for (size_t i = 0; i < kFiles; ++i) {
+                const std::string name = "many/" + std::to_string(i) + ".txt";
+                if (kind == Kind::Package)
+                    made.entries.push_back({name, version + " " + std::to_string(i)});
+                else
+                    made.assets[name] = {version + " " + std::to_string(i), false};
+            }
+            return made;
+        };
+        updates.serve(pages, "1", release("v1"));
+        updates.run(storage, bundled);
+        updates.serve(pages, "2", release("v2"));
+
+        size_t wrong = 0, read = 0;
+        std::string first, told;
+        bool ended = false, held = false;
+        bool watchdog = false;
+        testing::internal::CaptureStdout();
+        {
+            const std::string staged = storage + (kind == Kind::Package ? ".unpacking/files/" : ".staging/");
+            DiskGate gate(staged + "many/0.txt");
+            cc::RefPtr<AssetsManager> package;
+            cc::RefPtr<AssetsManagerEx> manifest;
+            cc::extension::EventListenerAssetsManagerEx* listener = nullptr;
+            if (kind == Kind::Package) {
+                package = AssetsManager::create((base + "/package.zip").c_str(), (base + "/version").c_str(),
+                                                storage.c_str(), [&](int) { ended = true; }, nullptr,
+                                                [&] { ended = true; });
+                package->update();
+            } else {
+                manifest = AssetsManagerEx::create(bundled, storage);
+                listener = cc::extension::EventListenerAssetsManagerEx::create(
+                    manifest.get(), [&](cc::extension::EventAssetsManagerEx* event) {
+                        const auto code = Code(event->getEventCode());
+                        ended = ended || code == Code::UPDATE_FINISHED || code == Code::UPDATE_FAILED ||
+                                code == Code::ALREADY_UP_TO_DATE || code == Code::MANIFEST_DOWNLOAD_ERROR;
+                    });
+                cc::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+                manifest->update();
+            }
+            held = gamenet_test::pumpUntil([&] { return gate.held() > 0 || ended; }, std::chrono::seconds(60)) &&
+                   gate.held() > 0;
+            if (held) {
+                // Frames while the files move.
+                gamenet_test::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+                for (size_t i = 0; i < kFiles; ++i) {
+                    const std::string name = storage + "many/" + std::to_string(i) + ".txt";
+                    const std::string text = files->getStringFromFile(name);
+                    ++read;
+                    if (text != "v2 " + std::to_string(i) && wrong++ == 0)
+                        first = name + " reads \"" + text + "\"";
+                }
+                told = kind == Kind::Package ? package->getVersion() : manifest->getLocalManifest()->getVersion();
+            }
+            watchdog = gate.openedByWatchdog();
+            gate.open();
+            ended = gamenet_test::pumpUntil([&] { return ended; }, std::chrono::seconds(120));
+            if (listener)
+                cc::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        }
+        const std::string said = "; the program said: " + testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(held) << "the switch's moves were never held" << said;
+        EXPECT_FALSE(watchdog) << "the frames were read after the gate's watchdog opened it" << said;
+        EXPECT_EQ(wrong, 0u) << "of " << read << " files read while the switch moved them, not the new version; "
+                             << first << said;
+        EXPECT_EQ(told, "2") << "the version the game is told while it reads the new one" << said;
+        EXPECT_TRUE(ended) << said;
+        EXPECT_EQ(readFile(storage + "many/0.txt"), "v2 0") << said;
+    }
 }
 
 } // namespace

@@ -363,6 +363,7 @@ void AssetsManagerEx::onRecovered(int number, const Recovered& recovered)
     if (number != _recoveries)
         return;
     _recovered.reset();
+    _pendingView.reset();
     _recoveryLeftPlan = recovered.result.outcome == SwitchOutcome::Pending;
     _recoveryWhy = recovered.result.why;
     // The folder is as the recovery left it: its cached manifest is the local one.
@@ -426,6 +427,10 @@ Manifest* AssetsManagerEx::getLocalManifest()
         _localManifest = chooseLocal(_recovered->bundled, _recovered->bundledRead, _recovered->planned,
                                      _recovered->plannedRead, cachedWins);
     }
+    // Once an update's plan is renamed into place its files are what is
+    // read: its manifest is told too.
+    if (_switching && _remoteManifest && _switching->switched.load(std::memory_order_acquire))
+        return _remoteManifest;
     return _localManifest;
 }
 

@@ -298,6 +298,8 @@ private:
     struct Checksums;
     std::shared_ptr<Checksums> _checksums; // shared with the checksums in the pool
     std::shared_ptr<UpdateWork> _finishing; // shared with the finishing's worker while it runs
+    std::shared_ptr<FinishJob> _switching;  // the same job, read for its switch while it runs
+    std::shared_ptr<void> _pendingView;     // the view of a switch left pending, until a recovery's end
     StorageLock _lock; // held from an update's start to its end
     std::shared_ptr<Recovered> _recovered; // shared with the recovery's worker while it runs
     int _recoveries = 0; // recoveries started
