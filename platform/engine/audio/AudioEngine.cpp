@@ -38,20 +38,6 @@ using FinishCallback = std::function<void(int, const std::string&)>;
 
 const char* const kUpdateKey = "audio_engine_update";
 
-// What tells a file from the one that was at its path before.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-
-    bool operator==(const FileIdentity& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
-
 struct Buffer {
     ALuint id = 0;
     float duration = 0.0f;
@@ -202,11 +188,7 @@ std::shared_ptr<Buffer> loadBuffer(const std::string& filePath, std::string* ful
             ::close(fd);
         return nullptr;
     }
-    FileIdentity file;
-    file.device = st.st_dev;
-    file.inode = st.st_ino;
-    file.size = st.st_size;
-    file.modified = st.st_mtim;
+    const FileIdentity file(st);
     auto cached = e.buffers.find(fullPath);
     if (cached != e.buffers.end() && cached->second->file == file) {
         ::close(fd);

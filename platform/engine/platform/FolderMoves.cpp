@@ -168,4 +168,18 @@ int openPlannedFile(const std::string& path)
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
+bool plannedFileIdentity(const std::string& path, FileIdentity& identity)
+{
+    std::string from;
+    const PlannedPlace place = plannedPlace(path, from);
+    if (place == PlannedPlace::Removed)
+        return false;
+    struct stat st;
+    if ((place == PlannedPlace::Elsewhere && ::stat(from.c_str(), &st) == 0) || ::stat(path.c_str(), &st) == 0) {
+        identity = FileIdentity(st);
+        return true;
+    }
+    return false;
+}
+
 } // namespace cc

@@ -14,6 +14,8 @@
 // end), and one more stat for a file of the folder.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +42,30 @@ void endFolderMoves(const std::string& folder);
 // has not moved, else the path itself; -1 (errno ENOENT) for a file the plan
 // removes. An open(2) of O_RDONLY | O_CLOEXEC.
 int openPlannedFile(const std::string& path);
+
+// What tells a file from another that was at its path before (a switch
+// renamed a new version over it).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    explicit FileIdentity(const struct stat& st = {})
+        : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim)
+    {
+    }
+    bool operator==(const FileIdentity& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+    bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+
+// The identity of the file an absolute path reads now (as openPlannedFile
+// opens it); false when there is none.
+bool plannedFileIdentity(const std::string& path, FileIdentity& identity);
 
 enum class PlannedPlace {
     Here,      // read the path itself
