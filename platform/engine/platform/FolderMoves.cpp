@@ -168,6 +168,15 @@ int openPlannedFile(const std::string& path)
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
+std::string plannedReadPath(const std::string& path)
+{
+    std::string from;
+    struct stat st;
+    if (plannedPlace(path, from) == PlannedPlace::Elsewhere && ::stat(from.c_str(), &st) == 0)
+        return from;
+    return path;
+}
+
 bool plannedFileIdentity(const std::string& path, FileIdentity& identity)
 {
     std::string from;

@@ -43,6 +43,12 @@ void endFolderMoves(const std::string& folder);
 // removes. An open(2) of O_RDONLY | O_CLOEXEC.
 int openPlannedFile(const std::string& path);
 
+// The path to read an absolute path at now, for a reader that opens it by
+// its name itself: the file the plan moves there while it has not moved,
+// else the path (also for a file the plan removes: the reader finds what is
+// on the disk).
+std::string plannedReadPath(const std::string& path);
+
 // What tells a file from another that was at its path before (a switch
 // renamed a new version over it).
 struct FileIdentity {
