@@ -21,7 +21,10 @@
 // once to move it (one rename per staged entry that meets a folder of the
 // storage, one per whole new folder), plus one syncfs before the plan is
 // written and one before it is removed, and the plan written twice (the
-// copy: one more fsync of the file and of the folder).
+// copy: one more fsync of the file and of the folder). The switch of an
+// update running now waits, on its worker, for the main thread's next frame
+// to show its plan (never the other way round); the view is freed once the
+// end is told.
 #pragma once
 
 #include <atomic>
