@@ -57,7 +57,8 @@ struct FileIdentity {
     off_t size = 0;
     timespec modified{};
 
-    explicit FileIdentity(const struct stat& st = {})
+    FileIdentity() = default;
+    explicit FileIdentity(const struct stat& st)
         : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim)
     {
     }
