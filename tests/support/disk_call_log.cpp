@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -18,6 +19,9 @@ struct Log {
 };
 
 std::atomic<Log*> live{nullptr};
+// Every log, never freed (a call that read one may still be recording), and
+// reachable from here, so the leak checker does not take them for leaks.
+auto* const logs = new std::vector<std::unique_ptr<Log>>;
 
 // The path the kernel gives an open descriptor.
 std::string pathOf(int fd)
@@ -39,7 +43,8 @@ Function realCall(const char* name)
 
 DiskCallLog::DiskCallLog(std::string folder)
 {
-    Log* log = new Log();
+    logs->push_back(std::make_unique<Log>());
+    Log* log = logs->back().get();
     log->folder = std::move(folder);
     while (!log->folder.empty() && log->folder.back() == '/')
         log->folder.pop_back();
