@@ -14,6 +14,7 @@
 #include <rapidjson/writer.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -24,7 +25,10 @@
 #include "3d/Sprite3DCache.h"
 #include "2d/Director.h"
 #include "fixture_3d.h"
+#include "platform/FileUtils.h"
+#include "platform/FolderMoves.h"
 #include "renderer/TextureCache.h"
+#include "temp_folder.h"
 #include "thread_time.h"
 
 using namespace cc;
@@ -660,6 +664,33 @@ TEST_F(Gltf, QuadKeepsTheFilesCoordinatesAndLoadsThePictureItHolds)
     EXPECT_NE(out.find("glTF file " + broken + ": its picture " + broken + "#image0 does not decode"),
               std::string::npos)
         << out;
+}
+
+// A model an update under way adds to a folder (staged, not yet moved) is
+// read from where the plan takes it, as FileUtils says it exists, in both
+// containers.
+TEST_F(Gltf, AModelIsReadWhereAnUpdateUnderWayLeavesIt)
+{
+    TempFolder folder;
+    for (const char* name : {"strip.gltf", "strip.glb"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(folder.file("staged/models"));
+        std::filesystem::copy_file(kGltfData + "/" + name, folder.file(std::string("staged/models/") + name),
+                                   std::filesystem::copy_options::overwrite_existing);
+        FolderMoves moves;
+        moves.folder = folder.path();
+        moves.stagedFolder = "staged/";
+        beginFolderMoves(moves);
+        const std::string path = folder.file(std::string("models/") + name);
+        GltfModel model;
+        std::string error;
+        const bool exists = FileUtils::getInstance()->isFileExist(path);
+        const bool read = readGltfModel(path, &model, &error);
+        endFolderMoves(moves.folder);
+        EXPECT_TRUE(exists);
+        EXPECT_TRUE(read) << error;
+        EXPECT_FALSE(model.meshes.empty());
+    }
 }
 
 } // namespace

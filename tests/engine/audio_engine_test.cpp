@@ -2,10 +2,13 @@
 // and OGG files: durations from the decoded data, states over frames, the
 // finish callback once after a short clip and never for loops or stops,
 // profile and instance limits, missing and undecodable files, preloading,
-// and the simple audio player's music, effects and volumes.
+// sounds read where an update under way leaves them and never kept past a
+// change of their file, and the simple audio player's music, effects and
+// volumes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -15,6 +18,7 @@
 #include "audio/SimpleAudioEngine.h"
 #include "audio_frames.h"
 #include "platform/FileUtils.h"
+#include "platform/FolderMoves.h"
 #include "sound_files.h"
 #include "temp_folder.h"
 
@@ -235,6 +239,42 @@ TEST_F(Audio, PreloadCachesAndUncacheStopsThePlayers)
     EXPECT_EQ(AudioEngine::getState(music), AudioState::ERROR);
     EXPECT_EQ(AudioEngine::getState(other), AudioState::PLAYING);
     EXPECT_EQ(calls, 0);
+}
+
+// A sound is what the file at its path holds now: one an update renamed
+// over it plays the new clip (not the buffer decoded from the old one), and
+// while an update's moves are shown, one the update adds plays from where
+// the plan takes it, as FileUtils says it exists.
+TEST_F(Audio, ASoundIsTheFileAnUpdateLeavesAtItsPath)
+{
+    const std::string clip = folder.file("clip.wav");
+    ASSERT_TRUE(writeTone(clip, SoundFormat::Wav, 2205)); // 0.1 s
+    const int before = AudioEngine::play2d(clip);
+    ASSERT_NE(before, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_NEAR(AudioEngine::getDuration(before), 0.1f, 1e-4);
+    AudioEngine::stop(before);
+    // The switch renames the new version over the old one.
+    ASSERT_TRUE(writeTone(folder.file("next.wav"), SoundFormat::Wav, 11025)); // 0.5 s
+    ASSERT_EQ(std::rename(folder.file("next.wav").c_str(), clip.c_str()), 0);
+    const int after = AudioEngine::play2d(clip);
+    ASSERT_NE(after, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_NEAR(AudioEngine::getDuration(after), 0.5f, 1e-4) << "the old version's sound plays";
+    AudioEngine::stop(after);
+
+    // An update staged in "staged/" under way, the folder spelled with a doubled slash.
+    folder.write("staged/sfx/.keep", "");
+    ASSERT_TRUE(writeTone(folder.file("staged/sfx/new.wav"), SoundFormat::Wav, 22050)); // 1 s
+    cc::FolderMoves moves;
+    moves.folder = folder.path() + "//";
+    moves.stagedFolder = "staged/";
+    cc::beginFolderMoves(moves);
+    const std::string added = folder.file("sfx/new.wav");
+    EXPECT_TRUE(cc::FileUtils::getInstance()->isFileExist(added));
+    const int planned = AudioEngine::play2d(added);
+    const float duration = AudioEngine::getDuration(planned);
+    cc::endFolderMoves(moves.folder);
+    ASSERT_NE(planned, AudioEngine::INVALID_AUDIO_ID) << "a sound the update adds does not play";
+    EXPECT_NEAR(duration, 1.0f, 1e-4);
 }
 
 TEST_F(Audio, FinishCallbacksMayPlayAgain)

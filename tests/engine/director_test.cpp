@@ -3,6 +3,7 @@
 // pausing and ending; a second init, and the values and releases refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "temp_folder.h"
 
 using namespace cc;
 
@@ -317,4 +319,34 @@ TEST_F(DirectorFixture, PurgeDropsOnlyWhatNothingElseHolds)
     EXPECT_EQ(textures->getTextureForKey("held"), held);
     textures->removeTexture(held);
     held->release();
+}
+
+// A picture an update renames over the cached one's file is the new one:
+// its texture is made again, while what holds the old texture keeps it.
+TEST_F(DirectorFixture, ATextureIsTheFileAtItsPathNow)
+{
+    TextureCache* textures = director->getTextureCache();
+    TempFolder folder;
+    const auto writePicture = [&](const std::string& path, int side) {
+        std::vector<unsigned char> pixels(static_cast<size_t>(side * side * 4), 200);
+        auto* image = new Image();
+        const bool written = image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), side, side, 8) &&
+                             image->saveToFile(path, false);
+        image->release();
+        return written;
+    };
+    const std::string path = folder.file("picture.png");
+    ASSERT_TRUE(writePicture(path, 4));
+    Texture2D* before = textures->addImage(path);
+    ASSERT_NE(before, nullptr);
+    before->retain();
+    EXPECT_EQ(textures->addImage(path), before) << "the same file gives the cached texture";
+    ASSERT_TRUE(writePicture(folder.file("next.png"), 8));
+    ASSERT_EQ(std::rename(folder.file("next.png").c_str(), path.c_str()), 0);
+    Texture2D* after = textures->addImage(path);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->getPixelsWide(), 8) << "the old picture is shown";
+    EXPECT_EQ(before->getPixelsWide(), 4);
+    textures->removeTexture(after);
+    before->release();
 }

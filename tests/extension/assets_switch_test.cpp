@@ -4,6 +4,7 @@
 // killed with SIGKILL while it switches), and the storage folder is judged as the player's next start
 // sees it, after a manager was made on it again: every file and the version
 // of exactly one release, nothing staged left.
+#include "disk_call_log.h"
 #include "disk_gate.h"
 #include "update_fixture.h"
 #include "zero_entry_zip.h"
@@ -24,6 +25,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -874,6 +876,43 @@ TEST(UpdateSwitchTest, NoFrameWaitsForTheUnpackingOrTheSwitch)
     cc::FileUtils::getInstance()->setSearchPaths(searchPaths);
     EXPECT_EQ(end, -1) << "an end heard after the manager went";
     EXPECT_TRUE(contentsOf(storage) == before) << "not the old version whole, or something left staged";
+}
+
+// A switch's carry-out, by either updater: the copy of its plan, then the
+// storage folder that names it, reach the disk before the first staged file
+// moves, so a cut-off power leaves a copy whenever a file has moved.
+TEST(UpdateSwitchTest, ThePlansCopyIsSyncedBeforeTheFirstFileMoves)
+{
+    for (Kind kind : {Kind::Package, Kind::Manifest}) {
+        SCOPED_TRACE(nameOf(kind));
+        TempFolder folder;
+        CutSwitch cut(kind, folder, 20);
+        const std::string storage = std::filesystem::canonical(cut.storage).string();
+        const std::string staged = storage + (kind == Kind::Package ? "/.unpacking/files/" : "/.staging/");
+        std::vector<std::string> calls;
+        {
+            DiskCallLog log(storage);
+            EXPECT_EQ(cut.nextStart(), "2");
+            calls = log.calls();
+        }
+        std::string said;
+        for (const std::string& call : calls)
+            said += "\n  " + call;
+        const auto at = [&](const std::string& wanted, size_t from) {
+            return std::find(calls.begin() + static_cast<long>(std::min(from, calls.size())), calls.end(), wanted) -
+                   calls.begin();
+        };
+        const size_t firstMove =
+            std::find_if(calls.begin(), calls.end(),
+                         [&](const std::string& call) { return call.rfind("rename " + staged, 0) == 0; }) -
+            calls.begin();
+        ASSERT_LT(firstMove, calls.size()) << "no staged file moved; the calls:" << said;
+        const size_t copySynced = at("fsync " + storage + "/.switch.begun", 0);
+        EXPECT_LT(copySynced, firstMove) << "the copy of the plan synced before the first move; the calls:" << said;
+        const size_t folderSynced = std::min(at("fsync " + storage, copySynced), at("syncfs " + storage, copySynced));
+        EXPECT_LT(folderSynced, firstMove) << "its folder synced after it and before the first move; the calls:"
+                                           << said;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The C library's file calls, taken over for DiskGate: each call on a path
 // under a live gate's folder waits as the gate says, then goes on to the C
 // library.
+#include "disk_call_log.h"
 #include "disk_gate.h"
 
 #include <dlfcn.h>
@@ -245,6 +246,8 @@ int rename(const char* from, const char* to)
 {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
     before(from, Call::DirectoryChange);
+    if (diskCallLogLive())
+        recordDiskCall("rename", from, to);
     return real(from, to);
 }
 
@@ -252,6 +255,8 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     beforeAt(fromFolder, from, Call::DirectoryChange);
+    if (diskCallLogLive())
+        recordDiskCall("rename", atPath(fromFolder, from), atPath(toFolder, to));
     return real(fromFolder, from, toFolder, to);
 }
 

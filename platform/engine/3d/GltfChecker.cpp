@@ -1,11 +1,15 @@
 #include "3d/GltfChecker.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <set>
+
+#include "platform/FolderMoves.h"
 
 namespace cc {
 namespace gltf {
@@ -19,16 +23,27 @@ const char* const kBonePaths[][2] = {{"translation", "VEC3"}, {"rotation", "VEC4
 
 bool readWholeFile(const std::string& path, std::string* out, uint64_t maxBytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Where an update under way leaves it.
+    const int fd = openPlannedFile(path);
+    if (fd < 0)
         return false;
-    in.seekg(0, std::ios::end);
-    const auto size = static_cast<uint64_t>(in.tellg());
-    if (size > maxBytes)
-        return false;
-    in.seekg(0);
-    out->resize(size);
-    return size == 0 || static_cast<bool>(in.read(&(*out)[0], static_cast<std::streamsize>(size)));
+    struct stat st;
+    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes;
+    if (whole) {
+        out->resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < out->size()) {
+            const ssize_t n = ::read(fd, &(*out)[got], out->size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        whole = got == out->size();
+    }
+    ::close(fd);
+    return whole;
 }
 
 int componentBytes(unsigned type)

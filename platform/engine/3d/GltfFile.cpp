@@ -25,6 +25,7 @@
 
 #include "base/Base64.h"
 #include "base/JsonText.h"
+#include "platform/FolderMoves.h"
 #include "base/Ref.h"
 
 namespace cc {
@@ -135,7 +136,11 @@ class ImportedFiles : public Assimp::DefaultIOSystem {
 public:
     void add(const std::string& path, std::string bytes) { _files[path] = std::move(bytes); }
 
-    bool Exists(const char* file) const override { return _files.count(file) || DefaultIOSystem::Exists(file); }
+    // Other files are read where an update under way leaves them.
+    bool Exists(const char* file) const override
+    {
+        return _files.count(file) || DefaultIOSystem::Exists(plannedReadPath(file).c_str());
+    }
 
     Assimp::IOStream* Open(const char* file, const char* mode = "rb") override
     {
@@ -143,7 +148,7 @@ public:
         if (found != _files.end())
             return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(found->second.data()),
                                               found->second.size());
-        return DefaultIOSystem::Open(file, mode);
+        return DefaultIOSystem::Open(plannedReadPath(file).c_str(), mode);
     }
 
 private:

@@ -17,10 +17,10 @@ struct SndfileCloser {
 
 } // namespace
 
-bool decodeAudioFile(const std::string& fullPath, DecodedAudio* out, std::string* error)
+bool decodeAudioDescriptor(int fd, DecodedAudio* out, std::string* error)
 {
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(fullPath.c_str(), SFM_READ, &info));
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file) {
         *error = sf_strerror(nullptr);
         return false;

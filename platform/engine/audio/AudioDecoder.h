@@ -24,10 +24,11 @@ struct DecodedAudio {
 // describe hours of audio, and nothing is allocated past what was read.
 constexpr size_t kMaxDecodedBytes = 256u << 20;
 
-// Decodes the file at a full path. False, with `error` set, for a missing or
-// unreadable file, an unknown format, an unsupported channel count, no
-// frames at all, or more than kMaxDecodedBytes of samples.
-bool decodeAudioFile(const std::string& fullPath, DecodedAudio* out, std::string* error);
+// Decodes an open file, which it closes (the caller opens it where an
+// update's moves under way leave it: platform/FolderMoves.h). False, with
+// `error` set, for an unreadable file, an unknown format, an unsupported
+// channel count, no frames at all, or more than kMaxDecodedBytes of samples.
+bool decodeAudioDescriptor(int fd, DecodedAudio* out, std::string* error);
 
 } // namespace experimental
 } // namespace cc

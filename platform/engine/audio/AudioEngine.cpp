@@ -1,15 +1,22 @@
 // The audio engine on OpenAL Soft: one device and context, a cache of
-// decoded buffers by full path, one source per instance, and a per-frame
+// decoded buffers by full path (one open and fstat per play: a buffer is
+// used while the file read there now is the one it was decoded from, and
+// freed by uncache or once replaced and no longer played), one source per
+// instance, and a per-frame
 // check that turns sources that played to their end into finish callbacks.
 #include "audio/AudioEngine.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -19,6 +26,7 @@
 #include "base/Ref.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
+#include "platform/FolderMoves.h"
 
 namespace cc {
 namespace experimental {
@@ -33,6 +41,7 @@ const char* const kUpdateKey = "audio_engine_update";
 struct Buffer {
     ALuint id = 0;
     float duration = 0.0f;
+    FileIdentity file; // what it was decoded from
     ~Buffer()
     {
         if (id)
@@ -169,12 +178,25 @@ std::shared_ptr<Buffer> loadBuffer(const std::string& filePath, std::string* ful
         return nullptr;
     }
     *fullPathOut = fullPath;
+    // Read where an update under way will leave it; a buffer decoded from
+    // another file at this path (an update replaced it) is not used.
+    const int fd = openPlannedFile(fullPath);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        log("AudioEngine: cannot decode %s: %s", filePath.c_str(), std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return nullptr;
+    }
+    const FileIdentity file(st);
     auto cached = e.buffers.find(fullPath);
-    if (cached != e.buffers.end())
+    if (cached != e.buffers.end() && cached->second->file == file) {
+        ::close(fd);
         return cached->second;
+    }
     DecodedAudio decoded;
     std::string error;
-    if (!decodeAudioFile(fullPath, &decoded, &error)) {
+    if (!decodeAudioDescriptor(fd, &decoded, &error)) {
         log("AudioEngine: cannot decode %s: %s", filePath.c_str(), error.c_str());
         return nullptr;
     }
@@ -191,6 +213,7 @@ std::shared_ptr<Buffer> loadBuffer(const std::string& filePath, std::string* ful
     if (alGetError() != AL_NO_ERROR)
         return nullptr;
     buffer->duration = decoded.duration();
+    buffer->file = file;
     e.buffers[fullPath] = buffer;
     return buffer;
 }

@@ -59,6 +59,7 @@ struct Installed {
     bool pending = false;
     AssetsManager::ErrorCode code = AssetsManager::ErrorCode::UNCOMPRESS;
     std::string why;
+    std::shared_ptr<void> shown; // the switch's planned view, held until the end is told
 };
 
 // What an update leaves in the storage folder while it runs: the package,
@@ -83,7 +84,8 @@ bool isOwnName(const std::string& first)
 // to in one step (AssetsManagerSwitch.h). Whatever fails before the switch
 // leaves the installed files and version as they were; the package and the
 // staging folder go whatever the outcome.
-Installed installPackage(const std::string& storage, const std::string& version, const std::atomic<bool>& stop)
+Installed installPackage(const std::string& storage, const std::string& version, const std::atomic<bool>& stop,
+                         const MainThreadPost& post)
 {
     const std::string archive = storage + kPackageName;
     const std::string staging = storage + kUnpackFolder + "/";
@@ -134,10 +136,11 @@ Installed installPackage(const std::string& storage, const std::string& version,
         plan.renames.emplace_back(std::string(kUnpackFolder) + "/" + AssetsManager::kVersionFileName,
                                   AssetsManager::kVersionFileName);
         plan.leftovers.push_back(kUnpackFolder);
-        const SwitchResult switched = switchStorage(storage, plan);
+        const SwitchResult switched = switchStorage(storage, plan, nullptr, post, &stop);
         result.ok = switched.outcome == SwitchOutcome::Finished;
         result.pending = switched.outcome == SwitchOutcome::Pending;
         result.why = switched.why;
+        result.shown = switched.shown;
         if (!result.ok)
             result.code = AssetsManager::ErrorCode::CREATE_FILE;
     }
@@ -189,8 +192,8 @@ void AssetsManager::setStoragePath(const char* storagePath)
     std::string folder = storagePath ? storagePath : "";
     if (folder.empty() || folder[0] != '/')
         folder = FileUtils::getInstance()->getWritablePath() + folder;
-    if (folder.back() != '/')
-        folder += '/';
+    // One spelling of the folder, the one the search paths use.
+    folder = normalFolder(folder);
     // A recovery of the folder given before runs on alone; its end is no
     // longer this manager's.
     const int number = ++_recoveries;
@@ -226,6 +229,7 @@ void AssetsManager::onRecovered(int number)
     // The end of a recovery of a folder given before.
     if (number != _recoveries)
         return;
+    _pendingView.reset();
     _recovering = false;
     if (_deleteAfterRecovery) {
         _deleteAfterRecovery = false;
@@ -418,8 +422,13 @@ void AssetsManager::onPackage(bool ok)
     }
     _unpacking = startUpdateWork([storage = _storagePath, version = _serverVersion,
                                   poster = _delivery.poster()](const std::atomic<bool>& stop) {
-        Installed installed = installPackage(storage, version, stop);
+        const MainThreadPost post = [poster](std::function<void()> task) {
+            poster.post([task = std::move(task)](AssetsManager&) { task(); });
+        };
+        Installed installed = installPackage(storage, version, stop, post);
+        // The planned view of its switch lasts until the end is told.
         poster.post([installed = std::move(installed)](AssetsManager& manager) {
+            manager._pendingView = installed.pending ? installed.shown : nullptr;
             manager.onUnpacked(installed.ok, installed.pending, static_cast<int>(installed.code), installed.why);
         });
     });

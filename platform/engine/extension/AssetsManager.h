@@ -127,6 +127,7 @@ private:
     SuccessCallback _successCallback;
     std::unique_ptr<network::Downloader> _downloader;
     std::shared_ptr<UpdateWork> _unpacking; // shared with the unpacking's worker while it runs
+    std::shared_ptr<void> _pendingView;     // the view of a switch left pending, until a recovery's end
     bool _recovering = false; // a start's recovery of the storage folder runs
     int _recoveries = 0;      // starts (storage folders given)
     bool _updateAfterRecovery = false;

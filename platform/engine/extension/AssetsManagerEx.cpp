@@ -29,6 +29,7 @@
 #include "network/PathEncoding.h"
 #include "network/TransferFailure.h"
 #include "platform/FileUtils.h"
+#include "platform/FolderMoves.h"
 
 namespace cc::extension {
 
@@ -186,9 +187,8 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     std::string folder = storagePath;
     if (folder.empty() || folder[0] != '/')
         folder = FileUtils::getInstance()->getWritablePath() + folder;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    _storagePath = folder;
+    // One spelling of the folder, the one the search paths use.
+    _storagePath = normalFolder(folder);
     _manifestUrl = manifestUrl;
     std::error_code error;
     fs::create_directories(_storagePath, error);
@@ -298,7 +298,11 @@ void AssetsManagerEx::startRecovery(RecoveryLock lock)
         _manifestUrl.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(_manifestUrl);
     _bundledManifestPath = state->bundledPath;
     _recovered = state;
-    startLastingWorker([state, lock, poster = _delivery.poster(), number](const std::atomic<bool>&) mutable {
+    // From this frame on the game finds the planned version's files through
+    // its search paths, as after a start without a recovery; manifests too
+    // large to read in a frame give theirs once the worker has read them.
+    const bool fronted = frontPlannedSearchPaths(state->bundledPath);
+    startLastingWorker([state, lock, poster = _delivery.poster(), number, fronted](const std::atomic<bool>&) mutable {
         Recovered& r = *state;
         const std::string cachedPath = r.storage + kCachedManifestName;
         std::string source = plannedSource(r.storage, kCachedManifestName, size_t(-1));
@@ -309,6 +313,15 @@ void AssetsManagerEx::startRecovery(RecoveryLock lock)
         r.bundledRead = readManifestFile(r.bundledPath, *r.bundled);
         r.plannedRead = readManifestFile(source.empty() ? cachedPath : r.storage + source, *r.planned);
         r.answered.store(true, std::memory_order_release);
+        if (!fronted)
+            poster.post([number, state](AssetsManagerEx& manager) {
+                if (number != manager._recoveries || !manager._recovered)
+                    return;
+                bool plannedWins = false;
+                chooseLocal(state->bundled, state->bundledRead, state->planned, state->plannedRead, plannedWins);
+                if (plannedWins)
+                    manager.putInFrontOfSearchPaths(*state->planned);
+            });
         r.result = recoverStorage(r.storage, leftovers(), kManifestUpdater, lock);
         r.cachedIsPlanned = source.empty() || r.result.outcome == SwitchOutcome::Finished;
         if (!r.cachedIsPlanned)
@@ -323,6 +336,33 @@ void AssetsManagerEx::startRecovery(RecoveryLock lock)
         }
         poster.post([number, state = std::move(state)](AssetsManagerEx& manager) { manager.onRecovered(number, *state); });
     });
+}
+
+bool AssetsManagerEx::frontPlannedSearchPaths(const std::string& bundledPath)
+{
+    std::string source = plannedSource(_storagePath, kCachedManifestName, kMaxPlanReadInFrame);
+    std::error_code error;
+    if (source.empty() || !fs::exists(fs::symlink_status(_storagePath + source, error)))
+        source = kCachedManifestName; // renamed into place already
+    std::string text;
+    auto planned = newManifest();
+    if (!fs::exists(_storagePath + source, error))
+        return true; // no manifest of the storage folder: nothing to put in front
+    if (!readSmallFile(_storagePath + source, kMaxPlanReadInFrame, text))
+        return false;
+    const bool plannedRead = planned->parse(text);
+    auto bundled = newManifest();
+    bool bundledRead = false;
+    if (!bundledPath.empty() && fs::exists(bundledPath, error)) {
+        if (!readSmallFile(bundledPath, kMaxPlanReadInFrame, text))
+            return false;
+        bundledRead = bundled->parse(text);
+    }
+    bool plannedWins = false;
+    chooseLocal(bundled, bundledRead, planned, plannedRead, plannedWins);
+    if (plannedWins)
+        putInFrontOfSearchPaths(*planned);
+    return true;
 }
 
 RefPtr<Manifest> AssetsManagerEx::chooseLocal(const RefPtr<Manifest>& bundled, bool bundledRead,
@@ -340,6 +380,7 @@ void AssetsManagerEx::onRecovered(int number, const Recovered& recovered)
     if (number != _recoveries)
         return;
     _recovered.reset();
+    _pendingView.reset();
     _recoveryLeftPlan = recovered.result.outcome == SwitchOutcome::Pending;
     _recoveryWhy = recovered.result.why;
     // The folder is as the recovery left it: its cached manifest is the local one.
@@ -403,6 +444,10 @@ Manifest* AssetsManagerEx::getLocalManifest()
         _localManifest = chooseLocal(_recovered->bundled, _recovered->bundledRead, _recovered->planned,
                                      _recovered->plannedRead, cachedWins);
     }
+    // Once an update's plan is renamed into place its files are what is
+    // read: its manifest is told too.
+    if (_switching && _remoteManifest && _switching->switched.load(std::memory_order_acquire))
+        return _remoteManifest;
     return _localManifest;
 }
 

@@ -180,6 +180,10 @@ private:
     // the search paths; every other entry stays as it was given, so a
     // relative one ("src/") keeps meaning a folder of the project.
     void putInFrontOfSearchPaths(const Manifest& manifest) const;
+    // During a recovery, in the frame that starts it: the search paths of the
+    // manifest the recovery puts in place, when it and the bundled one are
+    // small enough to read in a frame (false: not read).
+    bool frontPlannedSearchPaths(const std::string& bundledPath);
     // False (and the no-local-manifest event) without a local manifest.
     bool hasLocalManifest();
     // Checking, downloading or unpacking.
@@ -294,6 +298,8 @@ private:
     struct Checksums;
     std::shared_ptr<Checksums> _checksums; // shared with the checksums in the pool
     std::shared_ptr<UpdateWork> _finishing; // shared with the finishing's worker while it runs
+    std::shared_ptr<FinishJob> _switching;  // the same job, read for its switch while it runs
+    std::shared_ptr<void> _pendingView;     // the view of a switch left pending, until a recovery's end
     StorageLock _lock; // held from an update's start to its end
     std::shared_ptr<Recovered> _recovered; // shared with the recovery's worker while it runs
     int _recoveries = 0; // recoveries started

@@ -89,10 +89,11 @@ void finishStaged(FinishJob& job, const std::atomic<bool>& stop)
         const StorageLeftovers own = leftovers();
         plan.leftovers = own.staged;
         plan.leftovers.insert(plan.leftovers.end(), own.work.begin(), own.work.end());
-        const SwitchResult switched = switchStorage(job.storage, plan);
+        const SwitchResult switched = switchStorage(job.storage, plan, &job.switched, job.post, &stop);
         job.committed = switched.outcome == SwitchOutcome::Finished;
         job.pending = switched.outcome == SwitchOutcome::Pending;
         job.why = switched.why;
+        job.shown = switched.shown;
     }
     // A pending plan still needs what was staged.
     if (!job.committed && !job.pending) {
@@ -131,6 +132,10 @@ void AssetsManagerEx::finishInBackground(std::shared_ptr<FinishJob> job, bool do
     _state = State::UNZIPPING;
     job->storage = _storagePath;
     job->manifestText = _remoteManifest->getText();
+    _switching = job;
+    job->post = [poster = _delivery.poster()](std::function<void()> task) {
+        poster.post([task = std::move(task)](AssetsManagerEx&) { task(); });
+    };
     _finishing = startUpdateWork([job, downloadAgain, poster = _delivery.poster()](const std::atomic<bool>& stop) {
         finishStaged(*job, stop);
         poster.post([job, downloadAgain](AssetsManagerEx& manager) { manager.onFinished(*job, downloadAgain); });
@@ -140,6 +145,9 @@ void AssetsManagerEx::finishInBackground(std::shared_ptr<FinishJob> job, bool do
 void AssetsManagerEx::onFinished(const FinishJob& job, bool downloadAgain)
 {
     _finishing.reset();
+    _switching.reset();
+    // A pending switch is read as its plan leaves the folder until a recovery finishes it.
+    _pendingView = job.pending ? job.shown : nullptr;
     if (job.pending) {
         // The new files are partly in place, the old manifest still recorded:
         // the next start, or a retry here, finishes the switch.

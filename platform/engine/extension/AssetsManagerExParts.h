@@ -72,6 +72,9 @@ struct FinishJob {
     bool committed = false;
     bool pending = false; // switched to, the rest left to the next start
     std::string why;
+    std::atomic<bool> switched{false}; // the plan is renamed into place: the new version is read
+    std::shared_ptr<void> shown;       // the planned view, held until the end is told
+    MainThreadPost post;               // hands the view's beginning to the main thread
 };
 
 } // namespace cc::extension

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <semaphore.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -726,7 +728,57 @@ bool canMergeStaged(const std::string& storage, const std::string& stagedFolder,
     return ok;
 }
 
-SwitchResult switchStorage(const std::string& storage, const SwitchPlan& plan)
+namespace {
+
+std::shared_ptr<void> showPlan(const std::string& storage, const SwitchPlan& plan);
+
+// `begin` run by the main thread between frames, through `post`; by the
+// calling worker itself once `stop` is set or the program ends first.
+std::shared_ptr<void> beginBetweenFrames(const std::function<std::shared_ptr<void>()>& begin,
+                                         const MainThreadPost& post, const std::atomic<bool>* stop)
+{
+    struct Handoff {
+        Handoff() { ::sem_init(&done, 0, 0); }
+        ~Handoff() { ::sem_destroy(&done); }
+        std::mutex mutex;
+        bool given = false;     // begun by the main thread
+        bool abandoned = false; // the worker went on without it
+        std::shared_ptr<void> shown;
+        sem_t done;
+    };
+    auto handoff = std::make_shared<Handoff>();
+    post([handoff, begin] {
+        std::lock_guard<std::mutex> lock(handoff->mutex);
+        if (handoff->abandoned)
+            return;
+        handoff->shown = begin();
+        handoff->given = true;
+        ::sem_post(&handoff->done);
+    });
+    for (;;) {
+        timespec until{};
+        ::clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += 20 * 1000 * 1000;
+        if (until.tv_nsec >= 1000 * 1000 * 1000) {
+            until.tv_nsec -= 1000 * 1000 * 1000;
+            ++until.tv_sec;
+        }
+        if (::sem_timedwait(&handoff->done, &until) == 0)
+            break;
+        if (programEnding() || (stop && stop->load()))
+            break;
+    }
+    std::lock_guard<std::mutex> lock(handoff->mutex);
+    if (handoff->given)
+        return std::move(handoff->shown);
+    handoff->abandoned = true;
+    return begin();
+}
+
+} // namespace
+
+SwitchResult switchStorage(const std::string& storage, const SwitchPlan& plan, std::atomic<bool>* switched,
+                           const MainThreadPost& post, const std::atomic<bool>* stop)
 {
     SwitchResult result;
     result.outcome = SwitchOutcome::NotSwitched;
@@ -767,8 +819,17 @@ SwitchResult switchStorage(const std::string& storage, const SwitchPlan& plan)
         ::close(root);
         return result;
     }
+    // The game reads the new version from now on, whole.
+    const auto begin = [&storage, &plan, switched]() {
+        std::shared_ptr<void> view = showPlan(storage, plan);
+        if (switched)
+            switched->store(true, std::memory_order_release);
+        return view;
+    };
+    std::shared_ptr<void> shown = post ? beginBetweenFrames(begin, post, stop) : begin();
     ::fsync(root);
     result = carryOut(root, storage, plan);
+    result.shown = std::move(shown);
     ::close(root);
     return result;
 }
@@ -939,6 +1000,13 @@ std::shared_ptr<void> showPlannedFiles(const std::string& storage, size_t maxByt
     SwitchPlan plan;
     if (!readPlannedOutcome(storage, maxBytes, plan))
         return nullptr;
+    return showPlan(storage, plan);
+}
+
+namespace {
+
+std::shared_ptr<void> showPlan(const std::string& storage, const SwitchPlan& plan)
+{
     FolderMoves moves;
     moves.folder = storage;
     if (!plan.stagedFolder.empty())
@@ -957,6 +1025,8 @@ std::shared_ptr<void> showPlannedFiles(const std::string& storage, size_t maxByt
     beginFolderMoves(std::move(moves));
     return std::make_shared<Shown>(storage);
 }
+
+} // namespace
 
 std::shared_ptr<UpdateWork> startUpdateWork(std::function<void(const std::atomic<bool>& stop)> work)
 {

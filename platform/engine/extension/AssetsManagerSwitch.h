@@ -21,7 +21,10 @@
 // once to move it (one rename per staged entry that meets a folder of the
 // storage, one per whole new folder), plus one syncfs before the plan is
 // written and one before it is removed, and the plan written twice (the
-// copy: one more fsync of the file and of the folder).
+// copy: one more fsync of the file and of the folder). The switch of an
+// update running now waits, on its worker, for the main thread's next frame
+// to show its plan (never the other way round); the view is freed once the
+// end is told.
 #pragma once
 
 #include <atomic>
@@ -109,6 +112,10 @@ struct SwitchResult {
     size_t placed = 0;  // files put in place by this run
     size_t removed = 0; // files of the old version removed, or staged files removed when undone
     std::string why;    // the step that failed, or why a plan was refused
+    // A switch of an update running now: FileUtils reads the folder as its
+    // plan leaves it from the plan's rename on, until the last holder of
+    // this (the one that tells the end) lets go. Null otherwise.
+    std::shared_ptr<void> shown;
 };
 
 // The names of the plan file and of its temporary file; names an update may
@@ -130,7 +137,16 @@ bool canMergeStaged(const std::string& storage, const std::string& stagedFolder,
 // switch) and carries it out. NotSwitched (the installed version untouched)
 // when a folder cannot be written or the plan cannot be; Pending when a step
 // failed after the switch; Finished otherwise. why says which.
-SwitchResult switchStorage(const std::string& storage, const SwitchPlan& plan);
+// From the plan's rename on, the folder's files are read as the plan leaves
+// them (result.shown) and `switched`, when given, is set, both before any
+// file moves. With `post` (a hand-off of a task to the main thread) that is
+// done by the main thread between two frames, so that no frame reads the
+// old version then the new one: the worker waits for it, or does it itself
+// once `stop` is set or the program ends (a task that will not run).
+using MainThreadPost = std::function<void(std::function<void()>)>;
+SwitchResult switchStorage(const std::string& storage, const SwitchPlan& plan,
+                           std::atomic<bool>* switched = nullptr, const MainThreadPost& post = nullptr,
+                           const std::atomic<bool>* stop = nullptr);
 
 // Whether a start finds anything to finish or undo: a plan, its temporary
 // file or a staged leftover. A few lookups; takes no lock.

@@ -191,16 +191,6 @@ void FileUtils::destroyInstance()
 
 FileUtils::FileUtils() : _defaultResRootPath(programFolder()) {}
 
-namespace {
-
-// One spelling of a folder: "res", "./res", "res//" and "res/." are "res/".
-std::string normalFolder(const std::string& path)
-{
-    return withTrailingSlash(fs::path(path).lexically_normal().string());
-}
-
-} // namespace
-
 std::string FileUtils::resolveSearchPath(const std::string& path) const
 {
     return normalFolder(isAbsolutePath(path) ? path : _defaultResRootPath + path);

@@ -44,13 +44,26 @@ std::map<std::string, Texture2D*>::const_iterator TextureCache::find(const std::
 Texture2D* TextureCache::addImage(const std::string& filepath)
 {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(filepath);
-    if (auto found = _textures.find(fullPath); !fullPath.empty() && found != _textures.end())
-        return found->second;
+    FileIdentity file;
+    const bool identified = !fullPath.empty() && plannedFileIdentity(fullPath, file);
+    if (auto found = _textures.find(fullPath); !fullPath.empty() && found != _textures.end()) {
+        const auto info = _infos.find(fullPath);
+        if (!identified || info == _infos.end() || !info->second.fromFile || info->second.file == file)
+            return found->second;
+        // Another file is at the path now: the cache lets the old texture go
+        // (what shows it keeps it).
+        erase(found);
+    }
     // The image logs a refusal under the name as given.
     Image image;
     if (!image.initWithImageFile(filepath))
         return nullptr;
-    return addImage(&image, fullPath);
+    Texture2D* texture = addImage(&image, fullPath);
+    if (texture && identified) {
+        _infos[fullPath].fromFile = true;
+        _infos[fullPath].file = file;
+    }
+    return texture;
 }
 
 void TextureCache::addImageAsync(const std::string& path, const std::function<void(Texture2D*)>& callback)

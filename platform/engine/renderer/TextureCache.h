@@ -1,5 +1,8 @@
 // The director's texture cache: one texture per key, retained while cached.
-// A file's key is its full path as FileUtils resolves it. The memory figure,
+// A file's key is its full path as FileUtils resolves it; a texture cached
+// from a file is given again while the file read at that path is the one it
+// was made from (one stat per addImage of a cached file), else made again
+// from the file there now (an update replaced it). The memory figure,
 // the limit, checkReleaseTex and initTexFormat follow docs/texture-cache.md.
 // Simplified: an asynchronous load completes on the main thread at the next
 // frame (the unbind and wait calls have nothing to do); no reload after a
@@ -13,6 +16,7 @@
 #include <unordered_map>
 
 #include "base/Ref.h"
+#include "platform/FolderMoves.h"
 
 namespace cc {
 
@@ -23,6 +27,8 @@ class Texture2D;
 struct TexInfo {
     int32_t mem = 0;     // bytes: pixels wide x high x bits per pixel / 8, capped
     uint64_t order = 0;  // when it was cached, for checkReleaseTex
+    bool fromFile = false;
+    FileIdentity file;   // the file it was made from, when fromFile
 };
 
 class TextureCache : public Ref {
