@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include "2d/Label.h"
+#include "platform/FolderMoves.h"
 #include "renderer/FontFreeType.h"
 
 #include "render_support.h"
@@ -440,6 +441,34 @@ TEST_F(LabelFonts, ANewFontFileGivenARemovedFilesInodeDrawsInItsOwnFace)
     EXPECT_EQ(inkColumns(drawn, kWidth, kHeight), inkColumns(expected, kWidth, kHeight))
         << "drawn as the serif file it now is";
     EXPECT_TRUE(drawn == expected) << "drawn as the serif file it now is";
+    scene->removeAllChildren();
+    frame();
+}
+
+// An update under way that renames a new version over a font file: a label
+// made meanwhile draws in the version the update puts there, though the
+// disk still holds the old one at the path.
+TEST_F(LabelFonts, AFontIsTheFileAnUpdateUnderWayLeavesAtItsPath)
+{
+    const std::string text = "Hello WWW";
+    TempFolder folder;
+    const std::string path = folder.write("fonts/title.ttf", fileBytes(FontFreeType::kDefaultFontFile));
+    folder.write("staged/fonts/title.ttf", fileBytes(kDejaVuSerif));
+    FolderMoves moves;
+    moves.folder = folder.path() + "/./";
+    moves.stagedFolder = "staged/";
+    moves.renames["fonts/title.ttf"] = "staged/fonts/title.ttf";
+    beginFolderMoves(moves);
+    place(Label::createWithTTF(text, path, 20), 2, 4);
+    frame();
+    const std::vector<unsigned char> drawn = framePixels(kWidth, kHeight);
+    endFolderMoves(moves.folder);
+    scene->removeAllChildren();
+    place(Label::createWithTTF(text, kDejaVuSerif, 20), 2, 4);
+    frame();
+    const std::vector<unsigned char> expected = framePixels(kWidth, kHeight);
+    EXPECT_EQ(inkColumns(drawn, kWidth, kHeight), inkColumns(expected, kWidth, kHeight))
+        << "drawn in the face the disk holds, not the one the update puts there";
     scene->removeAllChildren();
     frame();
 }

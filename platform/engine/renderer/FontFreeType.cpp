@@ -18,6 +18,7 @@
 #include "base/Ref.h"
 #include "base/Utf8.h"
 #include "platform/FileUtils.h"
+#include "platform/FolderMoves.h"
 
 namespace cc {
 
@@ -63,34 +64,21 @@ FT_Library library()
 // while a file made later that the file system gives a freed inode, or a
 // file written over, is read as itself. The face reads from bytes it owns:
 // a label showing it keeps drawing what was read.
-struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t modified = 0; // nanoseconds
+using FileId = FileIdentity;
 
-    static FileId of(const struct stat& st)
-    {
-        return FileId{st.st_dev, st.st_ino, st.st_size,
-                      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-    }
-    bool operator==(const FileId& other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size && modified == other.modified;
-    }
-    std::string text() const
-    {
-        return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) + ":" +
-               std::to_string(modified);
-    }
-};
+std::string fileIdText(const FileId& id)
+{
+    return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" + std::to_string(id.size) + ":" +
+           std::to_string(id.modified.tv_sec) + "." + std::to_string(id.modified.tv_nsec);
+}
 
 struct FileIdHash {
     size_t operator()(const FileId& id) const
     {
         uint64_t h = static_cast<uint64_t>(id.inode) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(id.device);
         h = (h ^ static_cast<uint64_t>(id.size)) * 0x9E3779B97F4A7C15ull;
-        return std::hash<uint64_t>()(h ^ static_cast<uint64_t>(id.modified));
+        return std::hash<uint64_t>()(h ^ static_cast<uint64_t>(id.modified.tv_sec) * 1000000000 ^
+                                     static_cast<uint64_t>(id.modified.tv_nsec));
     }
 };
 
@@ -114,13 +102,13 @@ FaceFile& fileOf(void* face) { return *static_cast<FaceFile*>(faceOf(face)->gene
 // false when it cannot be read.
 bool readFontFile(const std::string& path, std::vector<FT_Byte>* bytes, FileId* id)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openPlannedFile(path); // where an update under way leaves it
     if (fd < 0)
         return false;
     struct stat st;
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (regular) {
-        *id = FileId::of(st);
+        *id = FileId(st);
         bytes->resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
         while (got < bytes->size()) {
@@ -142,8 +130,8 @@ FT_Face openFace(const std::string& path, FT_Error* error)
 {
     *error = 0;
     auto& files = faceFiles();
-    struct stat st;
-    auto found = ::stat(path.c_str(), &st) == 0 ? files.find(FileId::of(st)) : files.end();
+    FileId seen;
+    auto found = plannedFileIdentity(path, seen) ? files.find(seen) : files.end();
     std::vector<FT_Byte> bytes;
     FileId id;
     if (found == files.end()) {
@@ -437,9 +425,9 @@ std::string sharedKey(const std::string& fontName, float fontSize)
 {
     const std::string size = "\n" + std::to_string(std::lround(fontSize));
     const std::string path = fontName.empty() ? "" : FileUtils::getInstance()->fullPathForFilename(fontName);
-    struct stat st;
-    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return "\n" + FileId::of(st).text() + size;
+    FileId id;
+    if (!path.empty() && plannedFileIdentity(path, id))
+        return "\n" + fileIdText(id) + size;
     return fontName + size;
 }
 
