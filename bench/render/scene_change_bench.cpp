@@ -23,27 +23,13 @@
 
 #include "engine_stage.h"
 #include "peak_memory.h"
+#include "text_sprite.h"
 #include "thread_time.h"
 #include "wall_time.h"
 
 namespace {
 
 using namespace cc;
-
-class TextSprite : public Sprite {
-public:
-    static TextSprite* create(Texture2D* texture, char letter)
-    {
-        auto* sprite = new TextSprite();
-        sprite->initWithTexture(texture);
-        sprite->autorelease();
-        sprite->_text.assign(10 * 1024, letter);
-        return sprite;
-    }
-
-private:
-    std::string _text;
-};
 
 Texture2D* solid(int side, unsigned char shade)
 {

@@ -8,6 +8,7 @@
 #include "network/WebSocket.h"
 #include "network_servers.h"
 #include "pump_frames.h"
+#include "socket_events.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -128,22 +129,10 @@ TEST(HttpClientTest, SideBySideTransfersDoNotWaitForEachOther)
     quickRequest->release();
 }
 
-class Recorder : public WebSocket::Delegate {
-public:
-    void onOpen(WebSocket*) override { events += "open;"; }
-    void onMessage(WebSocket*, const WebSocket::Data& data) override
-    {
-        events += std::string(data.isBinary ? "binary:" : "text:") + std::string(data.bytes, size_t(data.len)) + ";";
-    }
-    void onClose(WebSocket*) override { events += "close;"; }
-    void onError(WebSocket*, const WebSocket::ErrorCode&) override { events += "error;"; }
-    std::string events;
-};
-
 TEST(WebSocketTest, SendsBothFrameKindsAndClosesCleanly)
 {
     nettest::EchoServer server;
-    Recorder recorder;
+    SocketEvents recorder;
     WebSocket socket;
     EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
     ASSERT_TRUE(socket.init(recorder, server.url()));
@@ -171,7 +160,7 @@ TEST(WebSocketTest, DestroyedWhileConnectingReturnsAtOnceAndReportsNothing)
     TempFolder folder;
     const std::string caFile = folder.file("ca.pem");
     std::ofstream(caFile) << "not a certificate\n";
-    Recorder recorder;
+    SocketEvents recorder;
     auto socket = std::make_unique<WebSocket>();
     socket->init(recorder, server.url());
     ASSERT_TRUE(server.waitForClient()) << "the socket never reached the server";
@@ -179,7 +168,7 @@ TEST(WebSocketTest, DestroyedWhileConnectingReturnsAtOnceAndReportsNothing)
     DiskGate::Options opens;
     opens.opens = true;
     DiskGate gate(folder.path(), opens);
-    Recorder busyRecorder;
+    SocketEvents busyRecorder;
     WebSocket busy;
     busy.init(busyRecorder, server.url("wss"), nullptr, caFile);
     ASSERT_TRUE(gate.waitUntilHeld()) << "the network thread never read the CA file";
@@ -217,7 +206,7 @@ TEST(WebSocketTest, FailedConnectionsReportErrorThenCloseAndLogTheirCause)
         {silent.url() + "?token=s3cret", silent.url() + ": the opening handshake timed out"},
     };
     for (const auto& c : cases) {
-        Recorder recorder;
+        SocketEvents recorder;
         WebSocket socket;
         testing::internal::CaptureStdout();
         socket.init(recorder, c.url);
@@ -234,7 +223,7 @@ TEST(WebSocketTest, FailedConnectionsReportErrorThenCloseAndLogTheirCause)
 
 // Records each message by kind and size, checking its bytes against the
 // echo server's "send:N" pattern.
-struct SizeRecorder : Recorder {
+struct SizeRecorder : SocketEvents {
     void onMessage(WebSocket*, const WebSocket::Data& data) override
     {
         bool pattern = true;
@@ -272,7 +261,7 @@ TEST(WebSocketTest, AMessageUpToTheCapArrivesAndOneByteMoreIsAnError)
 TEST(WebSocketTest, CloseWhileConnectingClosesOnceOpenWithoutAnError)
 {
     nettest::EchoServer server;
-    Recorder recorder;
+    SocketEvents recorder;
     WebSocket socket;
     socket.init(recorder, server.url());
     // Once the connection reached the server (no frame runs, so the socket
@@ -300,7 +289,7 @@ size_t threadCount()
 }
 
 // Opens a socket to the server and waits until it is open.
-void openOne(WebSocket& socket, Recorder& recorder, const std::string& url)
+void openOne(WebSocket& socket, SocketEvents& recorder, const std::string& url)
 {
     socket.init(recorder, url);
     ASSERT_TRUE(pumpUntil([&] { return socket.getReadyState() == WebSocket::State::OPEN; })) << recorder.events;
@@ -311,13 +300,13 @@ TEST(WebSocketTest, ManySocketsShareOneNetworkThread)
     nettest::EchoServer server;
     {
         // The network thread and its name lookups start with the first socket.
-        Recorder recorder;
+        SocketEvents recorder;
         WebSocket first;
         openOne(first, recorder, server.url());
     }
     const size_t before = threadCount();
     constexpr int kSockets = 64;
-    std::vector<Recorder> recorders(kSockets);
+    std::vector<SocketEvents> recorders(kSockets);
     std::vector<std::unique_ptr<WebSocket>> sockets;
     for (int i = 0; i < kSockets; ++i) {
         sockets.push_back(std::make_unique<WebSocket>());
@@ -333,7 +322,7 @@ TEST(WebSocketTest, ManySocketsShareOneNetworkThread)
     ASSERT_TRUE(pumpUntil([&] { return server.messagesReceived() == kSockets; }));
     ASSERT_TRUE(pumpUntil([&] {
         return std::all_of(recorders.begin(), recorders.end(),
-                           [](const Recorder& recorder) { return recorder.events.size() > 5; });
+                           [](const SocketEvents& recorder) { return recorder.events.size() > 5; });
     }));
     for (int i = 0; i < kSockets; ++i)
         EXPECT_EQ(recorders[size_t(i)].events, "open;text:m" + std::to_string(i) + ";") << i;
@@ -378,11 +367,11 @@ TEST(WebSocketTest, SocketsThatCannotBeMadeReportErrorThenClose)
 {
     nettest::EchoServer server;
     // Open through the test, so that no descriptor comes free while it runs.
-    Recorder firstRecorder;
+    SocketEvents firstRecorder;
     WebSocket first;
     openOne(first, firstRecorder, server.url());
     constexpr int kSockets = 8;
-    std::vector<Recorder> recorders(kSockets);
+    std::vector<SocketEvents> recorders(kSockets);
     std::vector<std::unique_ptr<WebSocket>> sockets;
     {
         NoFileDescriptorsLeft exhausted;
@@ -399,7 +388,7 @@ TEST(WebSocketTest, SocketsThatCannotBeMadeReportErrorThenClose)
     for (int i = 0; i < kSockets; ++i)
         EXPECT_EQ(recorders[size_t(i)].events, "error;close;") << i;
     // With descriptors back, sockets open again.
-    Recorder recorder;
+    SocketEvents recorder;
     WebSocket after;
     openOne(after, recorder, server.url());
 }

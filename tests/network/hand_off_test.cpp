@@ -8,6 +8,7 @@
 #include "network/WebSocket.h"
 #include "network_servers.h"
 #include "pump_frames.h"
+#include "socket_events.h"
 #include "wake_watch.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +23,6 @@ using cc::network::HttpClient;
 using cc::network::HttpRequest;
 using cc::network::HttpResponse;
 using cc::network::WebSocket;
-
-class LifeRecorder : public WebSocket::Delegate {
-public:
-    void onOpen(WebSocket*) override { events += "open;"; }
-    void onMessage(WebSocket*, const WebSocket::Data& data) override
-    {
-        events += std::string(data.isBinary ? "binary:" : "text:") + std::string(data.bytes, size_t(data.len)) + ";";
-    }
-    void onClose(WebSocket*) override { events += "close;"; }
-    void onError(WebSocket*, const WebSocket::ErrorCode&) override { events += "error;"; }
-    std::string events;
-};
 
 // The work of a case, run on the watched thread with frames between its
 // steps; what it saw, for a check that it did what it should.
@@ -60,7 +49,7 @@ std::string httpRequests(nettest::HttpServer& server)
 
 std::string webSocketLife(nettest::EchoServer& server)
 {
-    LifeRecorder recorder;
+    SocketEvents recorder;
     WebSocket socket;
     if (!socket.init(recorder, server.url()))
         return "init refused";

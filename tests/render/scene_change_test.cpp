@@ -15,6 +15,7 @@
 
 #include "give_back_gate.h"
 #include "heap_state.h"
+#include "text_sprite.h"
 #include "peak_memory.h"
 #include "render_support.h"
 #include "wall_time.h"
@@ -22,22 +23,6 @@
 using namespace cc;
 
 namespace {
-
-// A sprite holding a text of a game's own, 10 KB.
-class TextSprite : public Sprite {
-public:
-    static TextSprite* create(Texture2D* texture, char letter)
-    {
-        auto* sprite = new TextSprite();
-        sprite->initWithTexture(texture);
-        sprite->autorelease();
-        sprite->_text.assign(10 * 1024, letter);
-        return sprite;
-    }
-
-private:
-    std::string _text;
-};
 
 class SceneChange : public Render {
 protected:
