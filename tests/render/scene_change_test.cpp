@@ -15,6 +15,7 @@
 
 #include "give_back_gate.h"
 #include "heap_state.h"
+#include "held_bytes.h"
 #include "text_sprite.h"
 #include "peak_memory.h"
 #include "render_support.h"
@@ -65,6 +66,10 @@ protected:
 // lock) took 88-175 ms at 5,000 objects and 0.2-1.4 s at 20,000.
 TEST_F(SceneChange, NoFrameOfASceneChangeWaitsForTheMemoryToGoBack)
 {
+#if DORVANE_ASAN
+    GTEST_SKIP() << "the instrumented build's frees alone cost a frame more than the bound at 20,000 objects; "
+                    "FramesGoOnWhileTheGiveBackIsHeld judges the wait in every build";
+#endif
     for (const int count : {5000, 20000}) {
         const double worst = longestOfBetterRun([&] {
             const int soFar = giveBacksSoFar();

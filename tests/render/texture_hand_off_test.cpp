@@ -36,10 +36,7 @@ TEST_F(TextureHandOff, AsynchronousLoadsWakeNoThreadByACondition)
     }
     std::string sizes, wakes;
     {
-        // The headless context's software GL driver (its library in a "dri"
-        // folder) hands each drawn frame to its own rasterizer threads at the
-        // buffer swap: a stand-in for a GPU, not a hand-off of the engine.
-        WakeWatch watch("/dri/");
+        WakeWatch watch; // leaves out the GL driver's own hand-offs at the swap
         for (const std::string& path : paths)
             director->getTextureCache()->addImageAsync(path, [&](Texture2D* texture) {
                 sizes += texture ? std::to_string(texture->getPixelsWide()) + ";" : "none;";

@@ -3,21 +3,19 @@
 // library's (the instrumented builds).
 #pragma once
 
-#include <dlfcn.h>
 #include <malloc.h>
 
 #include <cstddef>
 #include <cstdint>
 
+// The background allocator's control call, null under the C library's.
+extern "C" int mallctl(const char*, void*, size_t*, void*, size_t) __attribute__((weak));
+
 namespace heap_state {
 
 using Control = int (*)(const char*, void*, size_t*, void*, size_t);
 
-inline Control control()
-{
-    static const auto call = reinterpret_cast<Control>(dlsym(RTLD_DEFAULT, "mallctl"));
-    return call;
-}
+inline Control control() { return &mallctl; }
 
 } // namespace heap_state
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -44,10 +45,16 @@ void record(const char* call)
     recording = true;
     void* callers[kDepth];
     const int depth = backtrace(callers, kDepth);
-    // callers[0] is record(), [1] the taking-over function, [2] its caller.
+    // callers[0] is record(), [1] the taking-over function, [2] its caller:
+    // a sanitizer's interceptor of the same call in the instrumented builds,
+    // stepped over, so the caller judged is the one that made the call.
     Dl_info info{};
-    const bool skipped = !notFrom.empty() && depth > 2 &&
-                         dladdr(static_cast<char*>(callers[2]) - 1, &info) && info.dli_fname &&
+    int caller = 2;
+    while (caller < depth && dladdr(static_cast<char*>(callers[caller]) - 1, &info) && info.dli_sname &&
+           std::strstr(info.dli_sname, call))
+        ++caller;
+    const bool skipped = !notFrom.empty() && caller < depth &&
+                         dladdr(static_cast<char*>(callers[caller]) - 1, &info) && info.dli_fname &&
                          std::string(info.dli_fname).find(notFrom) != std::string::npos;
     const int index = skipped ? kKept : recorded.fetch_add(1);
     if (index < kKept) {

@@ -14,8 +14,11 @@
 class WakeWatch {
 public:
     // `notFrom`: a call made directly by a library whose file's path holds
-    // this text is not recorded (empty: every call is).
-    explicit WakeWatch(std::string notFrom = std::string());
+    // this text is not recorded (empty: every call is). By default the
+    // headless context's software GL driver (its library in a "dri" folder),
+    // which hands each drawn frame to its own rasterizer threads at the
+    // buffer swap: a stand-in for a GPU, not a hand-off of the engine.
+    explicit WakeWatch(std::string notFrom = "/dri/");
     ~WakeWatch();
     WakeWatch(const WakeWatch&) = delete;
     WakeWatch& operator=(const WakeWatch&) = delete;

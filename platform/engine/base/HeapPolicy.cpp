@@ -1,6 +1,5 @@
 #include "base/HeapPolicy.h"
 
-#include <dlfcn.h>
 #include <malloc.h>
 #include <semaphore.h>
 #include <time.h>
@@ -21,12 +20,18 @@ namespace {
 
 using AllocatorControl = int (*)(const char*, void*, size_t*, void*, size_t);
 
-// The allocator's control call when the process's allocator has one.
-AllocatorControl allocatorControl()
-{
-    static const auto control = reinterpret_cast<AllocatorControl>(dlsym(RTLD_DEFAULT, "mallctl"));
-    return control;
-}
+} // namespace
+} // namespace cc
+
+// The background allocator's control call; null where the program runs on
+// the C library's allocator (a weak reference, so no failed lookup is left
+// behind).
+extern "C" int mallctl(const char*, void*, size_t*, void*, size_t) __attribute__((weak));
+
+namespace cc {
+namespace {
+
+AllocatorControl allocatorControl() { return &mallctl; }
 
 // Hands every free page of the heap back to the system. The background
 // allocator purges each arena's unused pages (every arena: 4096) and takes
