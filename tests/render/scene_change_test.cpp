@@ -107,8 +107,10 @@ TEST_F(SceneChange, FramesGoOnWhileTheGiveBackIsHeld)
     ASSERT_FALSE(gate.openedByWatchdog()) << "a frame waited 10 s for the give-back held at the gate";
     ASSERT_TRUE(held) << "no give-back after the scene went";
     ASSERT_TRUE(giveBackSince(soFar));
+#if !DORVANE_ASAN // the sanitizer's allocator hands pages back on its own schedule, not at a trim
     EXPECT_LT(residentMiB() - before, 32.0 + static_cast<double>(kQuarantineBytes >> 20))
         << "MiB kept after 20,000 objects of 10 KB (200 MB) and a texture of 16 MiB went";
+#endif
 }
 
 } // namespace

@@ -53,4 +53,10 @@ inline size_t heapBytesInUse()
 
 // True when the program runs on the background allocator (not the C
 // library's, as in the instrumented builds).
-inline bool heapHasBackgroundAllocator() { return heap_state::control() != nullptr; }
+inline bool heapHasBackgroundAllocator()
+{
+    heap_state::Control control = heap_state::control();
+    unsigned arenas = 0;
+    size_t size = sizeof(arenas);
+    return control && control("arenas.narenas", &arenas, &size, nullptr, 0) == 0;
+}

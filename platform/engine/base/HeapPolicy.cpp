@@ -33,6 +33,19 @@ namespace {
 
 AllocatorControl allocatorControl() { return &mallctl; }
 
+// True when the program runs on the background allocator (a test program
+// may define the control call itself over the C library's allocator).
+bool onBackgroundAllocator()
+{
+    static const bool answer = [] {
+        unsigned arenas = 0;
+        size_t size = sizeof(arenas);
+        AllocatorControl control = allocatorControl();
+        return control && control("arenas.narenas", &arenas, &size, nullptr, 0) == 0;
+    }();
+    return answer;
+}
+
 // Hands every free page of the heap back to the system. The background
 // allocator purges each arena's unused pages (every arena: 4096) and takes
 // no lock an allocation waits on for more than a page list's hand-over; the
@@ -169,7 +182,7 @@ public:
 void keepFreedHeap()
 {
     GiveBackThread::instance();
-    if (allocatorControl())
+    if (onBackgroundAllocator())
         return;
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     if (tunables && std::strstr(tunables, "glibc.malloc."))
