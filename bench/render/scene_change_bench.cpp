@@ -50,16 +50,8 @@ void BM_scene_change(benchmark::State& state)
     for (auto _ : state) {
         Texture2D* dot = solid(2, 200);
         Texture2D* background = solid(2048, 90);
-        Scene* full = Scene::create();
-        Sprite* back = Sprite::createWithTexture(background);
-        back->setScale(1.0f / 32);
-        full->addChild(back);
+        Scene* full = textScene(dot, background, count, 480, 320);
         background->release();
-        for (int i = 0; i < count; ++i) {
-            TextSprite* sprite = TextSprite::create(dot, static_cast<char>('a' + i % 26));
-            sprite->setPosition(static_cast<float>(i % 480), static_cast<float>(i / 480 % 320));
-            full->addChild(sprite);
-        }
         dot->release();
         director->replaceScene(full);
         frame();

@@ -39,16 +39,8 @@ protected:
         auto* background = new Texture2D();
         background->initWithData(pixels.data(), pixels.size(), Texture2D::PixelFormat::RGBA8888, 2048, 2048,
                                  Size(2048, 2048));
-        Scene* full = Scene::create();
-        Sprite* back = Sprite::createWithTexture(background);
-        back->setScale(1.0f / 32);
-        full->addChild(back);
+        Scene* full = textScene(dot, background, count, kWidth, kHeight);
         background->release();
-        for (int i = 0; i < count; ++i) {
-            TextSprite* sprite = TextSprite::create(dot, static_cast<char>('a' + i % 26));
-            sprite->setPosition(static_cast<float>(i % kWidth), static_cast<float>(i / kWidth % kHeight));
-            full->addChild(sprite);
-        }
         director->replaceScene(full);
         frame();
         frame();
